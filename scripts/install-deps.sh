@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs, when missing, every Debian package that the build and the tests need.
+# Safe to run again: it installs only what is not there and says what it installs.
+set -euo pipefail
+
+packages=(
+  # build and tests
+  cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # windows
+  qt6-base-dev qt6-qpa-plugins libgl-dev
+  # raster images, data sources, triangulation
+  libfreeimage-dev unixodbc-dev odbc-mdbtools libsqliteodbc libqhull-dev
+  # outside references used by some tests (minimum-curvature and grid import checks)
+  gmt python3-numpy
+  # pipes to other computers go through ssh
+  openssh-client
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: every package is already installed"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "install-deps: done"

@@ -1,0 +1,64 @@
+// Helpers shared by the tests: a private scratch folder per test, fixture lookup,
+// whole-file reads and writes, and running the console programs as processes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+// Returns the folder of the checked-in fixtures, tests/data.
+std::filesystem::path data_path(std::string_view relative = {});
+
+// Returns the path of a program built by the project (build/bin/<name>).
+std::filesystem::path program_path(std::string_view name);
+
+// A fresh, empty folder that is removed when the object goes out of scope.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Returns the bytes of a file; fails the current test when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+// Writes bytes to a file, replacing it.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+struct ProgramResult {
+  int exit_code = -1;  // -1 when the program did not end normally
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+// Runs a program with its arguments (no shell) in the given folder, feeding it
+// standard input, and returns what it wrote and its exit code.
+ProgramResult run_program(const std::filesystem::path& program,
+                          const std::vector<std::string>& arguments,
+                          std::string_view standard_input = {},
+                          const std::filesystem::path& working_folder = {});
+
+// Replaces every CR LF with LF: for comparing console text written on either system.
+std::string without_cr(std::string_view text);
+
+}  // namespace ostrel::test
+
+// Compares two reals and prints expected, got and their difference when they differ.
+#define EXPECT_CLOSE(expected, got, tolerance)                                             \
+  do {                                                                                     \
+    const double ostrel_e = (expected), ostrel_g = (got);                                  \
+    EXPECT_LE(std::abs(ostrel_e - ostrel_g), (tolerance))                                  \
+        << "expected " << ostrel_e << ", got " << ostrel_g << ", difference "             \
+        << (ostrel_g - ostrel_e);                                                          \
+  } while (0)

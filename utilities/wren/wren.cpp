@@ -1,0 +1,7 @@
+// Wren: prints its one greeting line and ends. Arguments are ignored.
+#include <cstdio>
+
+int main() {
+  std::fputs(" Hello World\n", stdout);
+  return 0;
+}
