@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ostrel::platform {
 
@@ -19,7 +20,8 @@ struct PipeOptions {
   // (BatchMode, no terminal, no forwardings); the relay connects to the local pipe on
   // that computer and carries the bytes over ssh's standard input and output.
   std::string ssh_program = "ssh";
-  std::string relay_program = "ostrel_pipe_relay";
+  // The words that start the relay there; the pipe's name and the wait follow them.
+  std::vector<std::string> relay_command = {"ostrel_pipe_relay"};
   // Added to the wait for a free instance, for ssh to reach the other computer.
   std::chrono::milliseconds remote_setup_allowance{15000};
 

@@ -1,7 +1,6 @@
 #include "platform/pipe_transport/pipe_relay.h"
 
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,20 +51,16 @@ int run_pipe_relay(std::string_view name, std::chrono::milliseconds wait, int in
   }
   if (!write_all(out, &handover_accepted, 1)) return system_error::broken_pipe;
 
+  // Either end closing ends the connection: a caller waits for each reply before it closes.
   const int pipe = connection->native_handle();
-  bool caller_open = true;
   for (;;) {
-    pollfd watch[2] = {{pipe, POLLIN, 0}, {caller_open ? in : -1, POLLIN, 0}};
+    pollfd watch[2] = {{pipe, POLLIN, 0}, {in, POLLIN, 0}};
     if (::poll(watch, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (watch[0].revents != 0 && !carry(pipe, out)) break;  // the server ended it
-    if (watch[1].revents != 0 && !carry(in, pipe)) {
-      // The caller is done: let the server see the end, and finish its last reply.
-      ::shutdown(pipe, SHUT_WR);
-      caller_open = false;
-    }
+    if (watch[0].revents != 0 && !carry(pipe, out)) break;
+    if (watch[1].revents != 0 && !carry(in, pipe)) break;
   }
   return system_error::success;
 }

@@ -54,15 +54,17 @@ std::vector<std::string> ssh_relay_command(const PipeAddress& address,
                                            const PipeOptions& options) {
   const auto connect_seconds =
       std::chrono::ceil<std::chrono::seconds>(options.remote_setup_allowance).count();
-  return {options.ssh_program,
-          "-o", "BatchMode=yes",
-          "-o", "ConnectTimeout=" + std::to_string(connect_seconds > 0 ? connect_seconds : 1),
-          "-o", "ClearAllForwardings=yes",
-          "-T", "-a", "-x",
-          "--", address.host,
-          quoted_for_shell(options.relay_program),
-          quoted_for_shell(address.name),
-          quoted_for_shell(std::to_string(wait.count()))};
+  std::vector<std::string> words = {
+      options.ssh_program,
+      "-o", "BatchMode=yes",
+      "-o", "ConnectTimeout=" + std::to_string(connect_seconds > 0 ? connect_seconds : 1),
+      "-o", "ClearAllForwardings=yes",
+      "-T", "-a", "-x",
+      "--", address.host};
+  for (const auto& word : options.relay_command) words.push_back(quoted_for_shell(word));
+  words.push_back(quoted_for_shell(address.name));
+  words.push_back(quoted_for_shell(std::to_string(wait.count())));
+  return words;
 }
 
 OpenResult open_remote_pipe(const PipeAddress& address, std::chrono::milliseconds wait,
