@@ -1,5 +1,6 @@
 #include "pipecall/sluice.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -226,7 +227,7 @@ void Sluice::Listen() {
   }
   if (timeout_ == 0 || timeout_ == 1 || timeout_ == -1) timeout_ = listening_default_timeout;
   listening_name_ = pipe_name_;
-  request_buffer_.assign(static_cast<size_t>(max_request_ > 0 ? max_request_ : 1), 0);
+  request_buffer_.assign(static_cast<size_t>(std::max(max_request_, std::int32_t{0})), 0);
   CreatePipeInstance();
   ++generation_;
   state_ = PipeState::pstListening;
