@@ -120,11 +120,7 @@ TEST(SluiceServer, TheLowestFreeSlotIsReused) {
   ServedSluice server;
   server.sluice.SetMaxClients(3);
   server.sluice.Listen();
-  std::vector<std::unique_ptr<Sluice>> clients;
-  for (int i = 0; i < 3; ++i) {
-    clients.push_back(make_client(100));
-    ASSERT_EQ(server.serve_while([&] { return clients.back()->OpenPipe(); }), 0);
-  }
+  auto clients = open_clients(server, 3, 100);
   auto fourth = make_client(100);
   EXPECT_EQ(server.serve_while([&] { return fourth->OpenPipe(); }), 121);
 
@@ -144,11 +140,7 @@ TEST(SluiceServer, ClosePipeDisconnectsEveryClientAndListenStartsAgainFromSlotZe
   ServedSluice server;
   server.sluice.SetMaxClients(255);
   server.sluice.Listen();
-  std::vector<std::unique_ptr<Sluice>> clients;
-  for (int i = 0; i < 3; ++i) {
-    clients.push_back(make_client());
-    ASSERT_EQ(server.serve_while([&] { return clients.back()->OpenPipe(); }), 0);
-  }
+  auto clients = open_clients(server, 3);
   server.poll_until_logged(3);
   server.take_log();
 

@@ -78,6 +78,17 @@ inline std::unique_ptr<Sluice> make_client(std::int32_t timeout_ms = 1000,
   return client;
 }
 
+// Opens `count` client connections to a listening server; every open must succeed.
+inline std::vector<std::unique_ptr<Sluice>> open_clients(ServedSluice& server, int count,
+                                                         std::int32_t timeout_ms = 1000) {
+  std::vector<std::unique_ptr<Sluice>> clients;
+  for (int i = 0; i < count; ++i) {
+    clients.push_back(make_client(timeout_ms));
+    EXPECT_EQ(server.serve_while([&] { return clients.back()->OpenPipe(); }), 0);
+  }
+  return clients;
+}
+
 // Returns the description of the SluiceError that `action` raises, with its number.
 template <typename Action>
 std::pair<std::int32_t, std::string> raised_by(Action action) {
