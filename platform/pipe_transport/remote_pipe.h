@@ -1,0 +1,34 @@
+// Reaching a pipe of another computer: ssh runs the relay program there, with our socket as
+// its standard input and output. Every argument goes to ssh as its own word (no local
+// shell); the remote command is quoted word by word for the remote shell.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pipe_transport/pipe_client.h"
+#include "platform/pipe_transport/pipe_names.h"
+
+namespace ostrel::platform {
+
+// Returns the words of the ssh command that runs the relay for `address` on its host.
+std::vector<std::string> ssh_relay_command(const PipeAddress& address,
+                                           std::chrono::milliseconds wait,
+                                           const PipeOptions& options);
+
+// Returns a word quoted for a POSIX shell: in single quotes, each ' written as '\''.
+std::string quoted_for_shell(std::string_view word);
+
+// Starts the relay for `address` and waits for its hand-over. Returns the socket and the
+// ssh process, or the failure (bad_netpath when ssh or the relay cannot run there).
+OpenResult open_remote_pipe(const PipeAddress& address, std::chrono::milliseconds wait,
+                            const PipeOptions& options, UniqueFd& socket, pid_t& carrier);
+
+// Ends the ssh process of a remote connection whose socket is already closed, and reaps it.
+void end_carrier(pid_t carrier);
+
+}  // namespace ostrel::platform

@@ -1,0 +1,133 @@
+// Pipes of another computer, reached through ssh and the relay. The relay's work is shown
+// with a stand-in for ssh that runs the remote command here; real ssh is tried when this
+// computer lets the test log in to itself without a password.
+#include "platform/pipe_transport/remote_pipe.h"
+
+#include <sys/stat.h>
+
+#include "platform/pipe_transport/pipe_server.h"
+#include "platform/pipe_transport/system_errors.h"
+#include "platform/pipe_test_support.h"
+#include "support/test_support.h"
+
+using namespace ostrel::platform;
+using namespace ostrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Stands in for ssh: keeps its words for the test, passes over the options, host and all,
+// and runs the remote command through a shell as sshd would.
+constexpr std::string_view fake_ssh = R"(#!/bin/sh
+printf '%s\n' "$@" > "$0.words"
+while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do shift; done
+shift 2
+exec /bin/sh -c "$*"
+)";
+
+std::filesystem::path write_script(const ScratchFolder& folder, std::string_view text) {
+  const auto path = folder / "ssh";
+  write_file(path, text);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+PipeOptions remote_options(const std::filesystem::path& ssh) {
+  PipeOptions options;
+  options.ssh_program = ssh.string();
+  options.relay_command = {program_path("ostrel_pipe_relay").string()};
+  options.remote_setup_allowance = 5000ms;
+  return options;
+}
+
+std::unique_ptr<PipeInstance> make_instance() {
+  std::unique_ptr<PipeInstance> instance;
+  EXPECT_EQ(PipeInstance::create("Pelorus_Server", {1, 200, {}}, instance), 0);
+  return instance;
+}
+
+// Opens the remote address and makes one call over it while this thread serves.
+std::pair<OpenResult, std::string> call_remote(PipeInstance* instance, std::string_view address,
+                                               const PipeOptions& options) {
+  std::vector<std::uint8_t> request;
+  return while_serving(
+      [&] {
+        std::unique_ptr<PipeConnection> connection;
+        const OpenResult opened = PipeConnection::open(address, 1000ms, options, connection);
+        std::string reply;
+        if (opened.code == 0) {
+          std::vector<std::uint8_t> answer(16);
+          size_t count = 0;
+          EXPECT_EQ(connection->transact(bytes_of("Num pipes:"), answer, count), 0);
+          reply = text_of({answer.data(), count});
+        }
+        return std::pair{opened, reply};
+      },
+      [&] {
+        if (instance && request.empty() && read_next(*instance, request) == 0) {
+          size_t written = 0;
+          instance->write(bytes_of("Max pipes: 4"), written);
+        }
+      });
+}
+
+}  // namespace
+
+TEST(RemotePipe, SshGetsEveryArgumentAsItsOwnWordAndTheRemoteCommandQuoted) {
+  EXPECT_EQ(quoted_for_shell("it's $HOME"), R"('it'\''s $HOME')");
+  PipeOptions options;
+  const auto words = ssh_relay_command({"node07", "a b;c"}, 250ms, options);
+  const std::vector<std::string> expected = {
+      "ssh", "-o", "BatchMode=yes", "-o", "ConnectTimeout=15", "-o", "ClearAllForwardings=yes",
+      "-T",  "-a", "-x", "--", "node07", "'ostrel_pipe_relay'", "'a b;c'", "'250'"};
+  EXPECT_EQ(words, expected);
+}
+
+TEST(RemotePipe, RelayCarriesCallsToThePipeOfTheOtherComputer) {
+  ScratchFolder folder;
+  const auto options = remote_options(write_script(folder, fake_ssh));
+  auto instance = make_instance();
+  const auto [opened, reply] = call_remote(instance.get(), R"(\\node07\pipe\Pelorus_Server)", options);
+  EXPECT_EQ(opened.code, 0);
+  EXPECT_EQ(reply, "Max pipes: 4");
+  const std::string words = read_file(folder / "ssh.words");
+  EXPECT_NE(words.find("BatchMode=yes\n"), std::string::npos);
+  EXPECT_NE(words.find("\nnode07\n"), std::string::npos);
+
+  // The relay ends with the connection, so the server sees the client leave.
+  std::vector<std::uint8_t> message;
+  EXPECT_EQ(read_next(*instance, message), system_error::broken_pipe);
+}
+
+TEST(RemotePipe, FailuresOnTheOtherComputerComeBackAsTheirCodes) {
+  ScratchFolder folder;
+  const auto options = remote_options(write_script(folder, fake_ssh));
+  const auto [missing, ignored] = call_remote(nullptr, R"(\\node07\pipe\nothing)", options);
+  EXPECT_EQ(missing.code, system_error::file_not_found);
+  EXPECT_TRUE(missing.while_waiting);
+
+  ScratchFolder unreachable;
+  const auto failing = remote_options(write_script(unreachable, "#!/bin/sh\nexit 255\n"));
+  const auto [lost, nothing] = call_remote(nullptr, R"(\\node07\pipe\Pelorus_Server)", failing);
+  EXPECT_EQ(lost.code, system_error::bad_netpath);
+  EXPECT_TRUE(lost.while_waiting);
+
+  std::filesystem::remove(folder / "ssh.words");
+  const auto [unsafe, none] = call_remote(nullptr, R"(\\-oProxyCommand=x\pipe\p)", options);
+  EXPECT_EQ(unsafe.code, system_error::bad_netpath);
+  EXPECT_FALSE(std::filesystem::exists(folder / "ssh.words"));  // ssh never ran
+}
+
+TEST(RemotePipe, RealSshToThisComputer) {
+  const auto check = run_program("/usr/bin/ssh", {"-o", "BatchMode=yes", "-o", "ConnectTimeout=3",
+                                                  "localhost", "true"});
+  if (check.exit_code != 0) GTEST_SKIP() << "ssh localhost is not available here";
+  // The login on the other side has its own runtime folder; point the relay at ours.
+  PipeOptions options;
+  options.relay_command = {"env", std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR"),
+                           program_path("ostrel_pipe_relay").string()};
+  auto instance = make_instance();
+  const auto [opened, reply] = call_remote(instance.get(), R"(\\localhost\pipe\Pelorus_Server)", options);
+  EXPECT_EQ(opened.code, 0);
+  EXPECT_EQ(reply, "Max pipes: 4");
+}
