@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <cstdint>
+
+#include "common/number_format.h"
+#include "common/text_line_reader.h"
+#include "common/tokenizer.h"
 
 namespace ostrel::kestrel {
 
@@ -26,6 +31,37 @@ double snap_to_cells(double bound, double origin, double width) {
 
 void reset_point_transform_definition(point_transform_definition& record) {
   record = point_transform_definition{};
+}
+
+void write_point_transform_definition(std::string& out, const point_transform_definition& t) {
+  // Each number in the signed general form followed by a blank, as a print statement writes.
+  const auto line = [&out](std::initializer_list<double> values) {
+    for (double value : values) out += signed_general_text(value) + " ";
+    out += "\r\n";
+  };
+  line({t.rotation, t.further_values[0], t.further_values[1]});
+  line({t.x_source_origin, t.x_scale, t.x_target_origin, t.x_reference_1, t.x_reference_2});
+  line({t.y_source_origin, t.y_scale, t.y_target_origin, t.y_reference_1, t.y_reference_2});
+}
+
+void read_point_transform_definition(TextFile& file, int& line_count,
+                                     point_transform_definition& t,
+                                     point_transformer* transformer) {
+  // Fields of each line in order; a line with fewer numbers leaves the rest alone.
+  double* const lines[3][5] = {
+      {&t.rotation, &t.further_values[0], &t.further_values[1], nullptr, nullptr},
+      {&t.x_source_origin, &t.x_scale, &t.x_target_origin, &t.x_reference_1, &t.x_reference_2},
+      {&t.y_source_origin, &t.y_scale, &t.y_target_origin, &t.y_reference_1, &t.y_reference_2},
+  };
+  for (const auto& fields : lines) {
+    std::string text = read_line_if_not_eof(file);
+    ++line_count;
+    *fields[0] = leading_value(next_token(text));
+    for (int i = 1; i < 5 && fields[i] && !text.empty(); ++i)
+      *fields[i] = leading_value(next_token(text));
+  }
+  t.defined = -1;
+  if (transformer) transformer->set(t);
 }
 
 transformed_box transform_points_with_bounds(double x1, double x2, double y1, double y2,

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <string>
+
+#include "common/text_file.h"
 
 namespace ostrel::kestrel {
 
@@ -51,12 +52,14 @@ void reset_point_transform_definition(point_transform_definition& record);
 // ended by CR LF.
 void write_point_transform_definition(std::string& out, const point_transform_definition& record);
 
-// Reads the three number lines of the block from the stream (the caller has found the
+// Reads the three number lines of the block from the file (the caller has found the
 // heading line), adding one to the line counter for each line. A line with fewer numbers
-// leaves the missing fields as they were. The record is marked defined: the block is
-// written only for a defined transform.
-void read_point_transform_definition(std::istream& in, int& line_count,
-                                     point_transform_definition& record);
+// leaves the missing fields as they were. The record is marked defined, since the block is
+// written only for a defined transform, and is then handed to the component's set
+// operation when one is given.
+void read_point_transform_definition(TextFile& file, int& line_count,
+                                     point_transform_definition& record,
+                                     point_transformer* transformer = nullptr);
 
 // The bounds of a box whose four corners went through the transform.
 struct transformed_box {
