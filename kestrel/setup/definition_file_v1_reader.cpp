@@ -6,10 +6,11 @@
 // are stored only for the groups that take them.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 
+#include "common/folders.h"
 #include "common/number_format.h"
+#include "common/path_text.h"
 #include "common/text_line_reader.h"
 #include "kestrel/setup/definition_file_parts.h"
 
@@ -106,14 +107,8 @@ class version1_reader {
   // the relocation service when it is not where the file says.
   void check_data_file(int entry, std::string_view description) {
     std::string& name = d_.data_files[entry];
-    if (name.starts_with('.')) {
-      std::error_code error;
-      const auto absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(name), error);
-      if (!error) name = absolute.string();
-    }
-    if (name.empty() || is_null_name(name)) return;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(name, error)) return;
+    if (name.starts_with('.')) name = absolute_path_text(name);
+    if (name.empty() || is_null_name(name) || !existing_file_name(name).empty()) return;
     if (!services_.locate_data_file ||
         services_.locate_data_file(description, name, definition_file_) != 0)
       throw definition_file_given_up();
