@@ -460,13 +460,17 @@ class version1_reader {
   }
 
   // The models line reads initial model, reference model, bounds and rock property model,
-  // separated by "|"; a line without "|" is the bounds file only.
+  // separated by "|"; a line without "|" is the bounds file only, one of two names has no
+  // bounds file.
   void split_models_line() {
     std::string& bounds = d_.model_bounds[0];
     if (bounds.find('|') == std::string::npos) return;
     const std::string line = bounds;
     d_.initial_model = split_head_at('|', line, d_.reference_model);
-    if (d_.reference_model.find('|') == std::string::npos) return;
+    if (d_.reference_model.find('|') == std::string::npos) {
+      bounds = "null";  // two names: the line names no bounds file
+      return;
+    }
     const std::string reference = d_.reference_model;
     d_.reference_model = split_head_at('|', reference, bounds);
     if (bounds.find('|') == std::string::npos) return;

@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -70,13 +73,25 @@ TEST(DefinitionFileWriter, ReportsAFileItCannotWrite) {
             std::vector<std::string>{"An error occurred while writing the parameters file: "
                                      "cannot create '" + path.string() +
                                      "': No such file or directory"});
-  if (std::filesystem::exists("/dev/full")) {
-    messages.clear();
-    EXPECT_EQ(save_inversion_parameters("/dev/full", d, messages), -1);
-    EXPECT_EQ(messages.last_text(),
-              "An error occurred while writing the parameters file: cannot write '/dev/full': "
-              "No space left on device");
-  }
+
+  // A file that cannot be written to its end (the process may write only 100 bytes) is
+  // reported and not left behind half written.
+  messages.clear();
+  struct rlimit saved_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small_limit = saved_limit;
+  small_limit.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small_limit), 0);
+  const int status = save_inversion_parameters(folder / "cut.inp", d, messages);
+  setrlimit(RLIMIT_FSIZE, &saved_limit);
+  std::signal(SIGXFSZ, saved_handler);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(messages.texts(),
+            std::vector<std::string>{"An error occurred while writing the parameters file: "
+                                     "cannot write '" + (folder / "cut.inp").string() +
+                                     "': File too large"});
+  EXPECT_FALSE(std::filesystem::exists(folder / "cut.inp"));
 }
 
 TEST(DefinitionFile, SavedReadAndSavedAgainIsTheSameFile) {
