@@ -7,6 +7,66 @@
 namespace ostrel::kestrel {
 namespace {
 
+point_transform_definition sample_transform() {
+  point_transform_definition t;
+  t.defined = -1;
+  t.rotation = -12.5;
+  t.further_values[1] = 0.25;
+  t.x_source_origin = 1000;
+  t.x_scale = 1.000125;
+  t.x_target_origin = 431000.75;
+  t.x_reference_1 = 1500;
+  t.x_reference_2 = -2500;
+  t.y_source_origin = -500;
+  t.y_scale = 0.5;
+  t.y_target_origin = 6702000.123456789;
+  t.y_reference_1 = 1e-7;
+  t.y_reference_2 = 750;
+  return t;
+}
+
+TEST(PointTransformBlock, WritesEachNumberSignedAndFollowedByABlank) {
+  std::string text;
+  write_point_transform_definition(text, sample_transform());
+  EXPECT_EQ(text,
+            "-12.5  0  0.25 \r\n"
+            " 1000  1.000125  431000.75  1500 -2500 \r\n"
+            "-500  0.5  6702000.12345679  1E-07  750 \r\n");
+}
+
+TEST(PointTransformBlock, ReadsBackWhatWasWritten) {
+  struct counting_transformer : point_transformer {
+    int sets = 0;
+    void set(point_transform_definition&) override { ++sets; }
+    void reset(point_transform_definition&) override {}
+  } transformer;
+  std::string text;
+  write_point_transform_definition(text, sample_transform());
+  TextFile file = TextFile::from_text(text + "[Comments]\r\n");
+  point_transform_definition read;
+  int line_count = 4;
+  read_point_transform_definition(file, line_count, read, &transformer);
+  point_transform_definition expected = sample_transform();
+  expected.y_target_origin = 6702000.12345679;  // 15 significant digits
+  EXPECT_TRUE(read == expected);
+  EXPECT_EQ(line_count, 7);
+  EXPECT_EQ(transformer.sets, 1);
+}
+
+TEST(PointTransformBlock, ShortLinesLeaveTheirOtherFields) {
+  TextFile file = TextFile::from_text("\n 5\n-500\n");
+  point_transform_definition t = sample_transform();
+  int line_count = 0;
+  read_point_transform_definition(file, line_count, t);
+  EXPECT_EQ(t.rotation, 0);  // the first number of a line is always taken
+  EXPECT_EQ(t.further_values[1], 0.25);
+  EXPECT_EQ(t.x_source_origin, 5);
+  EXPECT_EQ(t.x_scale, 1.000125);
+  EXPECT_EQ(t.y_source_origin, -500);
+  EXPECT_EQ(t.y_scale, 0.5);
+  EXPECT_EQ(t.y_reference_2, 750);
+}
+
 TEST(TransformPointsWithBounds, IdentityKeepsTheBox) {
   point_transform_definition identity;
   const auto box = transform_points_with_bounds(100, 300, -50, 150, 10, 20, identity, false);

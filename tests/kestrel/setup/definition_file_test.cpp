@@ -244,6 +244,10 @@ TEST(DefinitionFileReader, ReadsTypeListsOfOlderVersionsWithoutTheirUnusedCodes)
   EXPECT_EQ(d.obs_data_type_count, 1);
   ASSERT_EQ(read_text("Version 3.4\r\nObs data types  : 1 -1 -1\r\n", d, messages), 0);
   EXPECT_EQ(d.obs_data_type_count, 3);
+  // A later version is read by its keys, as far as they are known.
+  ASSERT_EQ(read_text("Version 7.0\r\nObs data types  : 2 -1\r\nNew key: 5\r\n", d, messages), 0);
+  EXPECT_EQ(d.obs_data_type_count, 1);
+  EXPECT_EQ(d.obs_data_types[0], 2);
 }
 
 TEST(DefinitionFileReader, ReadsTheTransformBlockAboveTheComments) {
@@ -286,6 +290,9 @@ TEST(DefinitionFileReader, RefusesBadFilesAndLeavesTheDefinitionAlone) {
        "An error occured while reading the parameters: Overflow"},
       {"Version 1e12\r\nInversion method: 1\r\n",
        "An error occured while reading the parameters: Overflow"},
+      // Not a definition at all: read as an older positional file that ends too soon.
+      {"x,y,value\r\n1,2,3\r\n4,5,6\r\n",
+       "An error occured while reading the parameters: Input past end of file"},
   };
   for (const auto& c : cases) {
     RecordingPrompt messages;
