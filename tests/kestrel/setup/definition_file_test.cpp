@@ -290,9 +290,9 @@ TEST(DefinitionFileReader, RefusesBadFilesAndLeavesTheDefinitionAlone) {
        "An error occured while reading the parameters: Overflow"},
       {"Version 1e12\r\nInversion method: 1\r\n",
        "An error occured while reading the parameters: Overflow"},
-      // Not a definition at all: read as an older positional file that ends too soon.
-      {"x,y,value\r\n1,2,3\r\n4,5,6\r\n",
-       "An error occured while reading the parameters: Input past end of file"},
+      // Not definitions at all, read as older positional files.
+      {"x,y,value\r\n1,2,3\r\n4,5,6\r\n", "Vizor cannot handle this file format"},
+      {"x,y,value\r\n1,2,3\r\n", "An error occured while reading the parameters: Input past end of file"},
   };
   for (const auto& c : cases) {
     RecordingPrompt messages;
