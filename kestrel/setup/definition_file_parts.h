@@ -56,6 +56,11 @@ inline constexpr std::string_view comments_heading = "[Comments]";
 void read_definition_sections(TextFile& file, int group, inversion_definition& d,
                               point_transformer* transformer);
 
+// Fills the fields of a "Version 3.0" key from the values of its line; returns false for
+// a key that is not known. The older file's lines that hold the same values use it too.
+bool read_key_values(std::string_view key, value_list& values, inversion_definition& d,
+                     int version = 3);
+
 // The keyed reader, from the line after the version line to the comments line.
 void read_inversion_parameters(TextFile& file, int version, inversion_definition& d);
 

@@ -209,18 +209,24 @@ const std::pair<std::string_view, key_reader> key_readers[] = {
 
 }  // namespace
 
+bool read_key_values(std::string_view key, value_list& values, inversion_definition& d,
+                     int version) {
+  for (const auto& [name, read] : key_readers) {
+    if (key == name) {
+      read(values, d, version);
+      return true;
+    }
+  }
+  return false;
+}
+
 void read_inversion_parameters(TextFile& file, int version, inversion_definition& d) {
   while (!file.at_end()) {
     std::string rest = read_text_line(file);
     if (trim_blanks(rest) == comments_heading) break;
     const std::string key = split_head_before(rest, ':');
-    for (const auto& [name, read] : key_readers) {
-      if (key == name) {
-        value_list values(std::move(rest));
-        read(values, d, version);
-        break;
-      }
-    }
+    value_list values(std::move(rest));
+    read_key_values(key, values, d, version);
   }
 }
 

@@ -5,7 +5,6 @@
 // which older files may lack; the tail stops at the first section line. Each line's values
 // are stored only for the groups that take them.
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "common/folders.h"
@@ -29,6 +28,9 @@ constexpr group_set group_0_only = 0b00001;
 constexpr const char* file_rejected = "Vizor cannot handle this file format";
 constexpr const char* past_end = "Input past end of file";
 
+// The older files keep the sensor elevation file in the slot that now holds the third grid.
+constexpr int old_sensor_file = third_data_grid;
+
 constexpr std::string_view observed_data_description = "Observed data file";
 constexpr std::string_view sensor_file_description = "Mag observation elevation file";
 constexpr std::string_view topography_description = "Topo data file file";
@@ -42,9 +44,8 @@ class version1_reader {
       : file_(file), group_(group), d_(d), services_(services), definition_file_(definition_file) {}
 
   void read() {
-    const std::string first = required_line();
-    std::string first_text = first;
-    const bool simple = is_numeric(next_token(first_text));
+    std::string first_line = required_line();
+    const bool simple = is_numeric(next_token(first_line));
     d_.refinement_mode = simple ? 0 : 1;
     if (simple)
       read_simple_variant();
@@ -149,17 +150,14 @@ class version1_reader {
       check_data_file(second_data_grid, observed_data_description);
     }
     read_cell_data_line(value_list(required_line()));
-    d_.data_files[third_data_grid] = required_line();
-    if (in(groups_0_to_3)) check_data_file(third_data_grid, sensor_file_description);
+    d_.data_files[old_sensor_file] = required_line();
+    if (in(groups_0_to_3)) check_data_file(old_sensor_file, sensor_file_description);
     {
       value_list v(required_line());
-      const int32_t first = to_whole_number(v.real() + 1);
-      const int32_t x = v.whole(), y = v.whole(), z = v.whole(), data = v.whole();
+      const column_layout columns = read_columns(v);
+      const int32_t data = v.whole();
       if (in(groups_0_to_3)) {
-        d_.first_data_line[observed_columns] = first;
-        d_.x_column[observed_columns] = x;
-        d_.y_column[observed_columns] = y;
-        d_.z_column[observed_columns] = z;
+        store_columns(observed_columns, columns);
         d_.data_columns[0] = data;
       }
       if (in(groups_0_and_4) && !v.empty()) {
@@ -198,18 +196,14 @@ class version1_reader {
     }
     {
       value_list v(required_line());
-      const int32_t first = to_whole_number(v.real() + 1);
-      const int32_t x = v.whole(), y = v.whole(), z = v.whole();
+      const column_layout columns = read_columns(v);
       int32_t shift = 1;
       if (!v.empty()) {
         const std::string token = v.token();
         if (is_numeric(token)) shift = whole_value(token);
       }
       if (in(groups_0_to_3)) {
-        d_.first_data_line[topography_columns] = first;
-        d_.x_column[topography_columns] = x;
-        d_.y_column[topography_columns] = y;
-        d_.z_column[topography_columns] = z;
+        store_columns(topography_columns, columns);
         d_.topo_shift_option = shift;
       }
     }
@@ -225,10 +219,7 @@ class version1_reader {
     check_data_file(topography_data_file, topography_description);
     if (has_topography_columns(peek_line())) {
       value_list v(required_line());
-      d_.first_data_line[topography_columns] = to_whole_number(v.real() + 1);
-      d_.x_column[topography_columns] = v.whole();
-      d_.y_column[topography_columns] = v.whole();
-      d_.z_column[topography_columns] = v.whole();
+      store_columns(topography_columns, read_columns(v));
       d_.elevation_offsets[1] = v.single_or(0);
     }
     read_data_files_line(required_line());
@@ -240,14 +231,11 @@ class version1_reader {
       d_.sensor_height_option = v.whole();
       read_cell_data_values(v);
     }
-    d_.data_files[third_data_grid] = required_line();
-    check_data_file(third_data_grid, sensor_file_description);
+    d_.data_files[old_sensor_file] = required_line();
+    check_data_file(old_sensor_file, sensor_file_description);
     {
       value_list v(required_line());
-      d_.first_data_line[observed_columns] = to_whole_number(v.real() + 1);
-      d_.x_column[observed_columns] = v.whole();
-      d_.y_column[observed_columns] = v.whole();
-      d_.z_column[observed_columns] = v.whole();
+      store_columns(observed_columns, read_columns(v));
       d_.data_columns[0] = v.whole();
       d_.elevation_offsets[0] = v.single_or(0);
       if (!v.empty()) d_.elevation_offsets[2] = v.single();
@@ -268,10 +256,7 @@ class version1_reader {
       const std::string alphas = required_line();
       if (in(groups_0_and_1) && !alphas.empty() && !is_null_name(alphas)) {
         value_list v(alphas);
-        d_.alpha_s = v.single();
-        d_.alpha_e = v.single();
-        d_.alpha_n = v.single();
-        d_.alpha_v = v.single();
+        read_key_values("Alpha values", v, d_);
         if (!v.empty()) d_.alpha_method = v.whole();
       }
     }
@@ -296,6 +281,23 @@ class version1_reader {
         if (!v.empty()) order = v.whole();
     }
     required_line();
+  }
+
+  // The first data line and the x, y and z columns of a column file. The file holds one
+  // less than the first data line.
+  struct column_layout {
+    int32_t first_data_line, x, y, z;
+  };
+  static column_layout read_columns(value_list& v) {
+    const int32_t first = to_whole_number(v.real() + 1);
+    const int32_t x = v.whole(), y = v.whole(), z = v.whole();
+    return {first, x, y, z};
+  }
+  void store_columns(int which, const column_layout& columns) {
+    d_.first_data_line[which] = columns.first_data_line;
+    d_.x_column[which] = columns.x;
+    d_.y_column[which] = columns.y;
+    d_.z_column[which] = columns.z;
   }
 
   // The optional topography-columns line of the refinement variant: at least three values,
@@ -347,48 +349,22 @@ class version1_reader {
   void read_tail() {
     std::string line;
     if (!tail_line(line)) return;
-    if (in(groups_0_and_1)) {
-      value_list v(line);
-      d_.mag_inclination = v.single();
-      d_.mag_declination = v.single();
-      d_.mag_intensity = v.single();
-    }
+    read_tail_line(line, "Mag field");
     if (!tail_line(line)) return;
     read_method_line(value_list(line));
     if (!tail_line(line)) return;
     if (in(groups_0_and_1)) {
       value_list v(line);
       d_.alpha_mode = v.whole();
-      d_.alpha_s = v.single();
-      d_.alpha_e = v.single();
-      d_.alpha_n = v.single();
-      d_.alpha_v = v.single();
+      read_key_values("Alpha values", v, d_);
       if (!v.empty()) d_.alpha_method = v.whole();
     }
     if (!tail_line(line)) return;
-    if (in(groups_0_and_1)) {
-      value_list v(line);
-      d_.depth_weighting = v.whole();
-      d_.depth_weighting_type = v.whole();
-      d_.weighting_beta = v.single();
-      d_.weighting_znot = v.single();
-      if (!v.empty()) d_.smoothness_method = v.whole();
-    }
+    read_tail_line(line, "Depth weighting");
     if (!tail_line(line)) return;
-    if (in(groups_0_and_1)) {
-      value_list v(line);
-      d_.wavelet_definition = v.whole();
-      d_.wavelet_type = v.whole();
-      d_.wavelet_itol = v.single();
-      d_.wavelet_eps = v.single();
-    }
+    read_tail_line(line, "Wavelet definitions");
     if (!tail_line(line)) return;
-    if (in(groups_0_and_1)) {
-      value_list v(line);
-      d_.grav3d_v2_iterations = v.whole();
-      d_.grav3d_v2_chi_factor = v.single();
-      d_.grav3d_v2_subspace = v.whole();
-    }
+    read_tail_line(line, "Grav3D V2");
     if (!tail_line(line)) return;
     std::string z_padding;
     const bool has_z_padding = tail_line(z_padding);
@@ -396,6 +372,13 @@ class version1_reader {
       d_.padding_multipliers[0] = line;
       if (has_z_padding) d_.padding_multipliers[1] = z_padding;
     }
+  }
+
+  // A tail line of the inversion parameters that holds the values of a keyed line.
+  void read_tail_line(const std::string& line, std::string_view key) {
+    if (!in(groups_0_and_1)) return;
+    value_list v(line);
+    read_key_values(key, v, d_);
   }
 
   // The method line of the tail: the method and its run options, the mesh options, and
