@@ -45,8 +45,9 @@ struct definition_file_services {
   // window's first image definition), else -1; reports a missing file itself.
   std::function<int(const std::string& name)> check_image_file;
   // Finds a data file named in a definition file that is not where the file says, asking
-  // the user when all else fails. Returns 0 with the path set (empty when the user chose to
-  // go on without it), or -1 when the user gives up reading the file.
+  // the user when all else fails (common's locate_specification_data_file, bound to the
+  // window's relocation memory, dialogs and prompt). Returns 0 with the path set (empty
+  // when the user chose to go on without it), or -1 when the user gives up reading the file.
   std::function<int(std::string_view description, std::string& path,
                     const std::string& definition_file)>
       locate_data_file;

@@ -121,6 +121,38 @@ TEST(DefinitionFile, SavedReadAndSavedAgainIsTheSameFile) {
   EXPECT_TRUE(messages.entries().empty());
 }
 
+TEST(DefinitionFile, ValuesWithMoreDigitsThanWrittenReadBackWithinTheirDecimals) {
+  ScratchFolder folder;
+  RecordingPrompt messages;
+  inversion_definition saved = test::sample_definition();
+  saved.range_min[0] = 1.0 / 3;
+  saved.range_max[1] = -987654.123456789;
+  saved.trade_off_parameter = 1.0f / 3;
+  saved.alpha_s = 1e-7f;
+  saved.alpha_v = 12345678;
+  saved.background_topo = no_background_topo;
+  saved.mag_intensity = 57123.456f;
+  saved.weighting_beta = 2.345f;
+  saved.wavelet_eps = 0.000123456f;
+  saved.point_transform.x_scale = 1.0 / 7;
+  ASSERT_EQ(save_inversion_parameters(folder / "first.inp", saved, messages), 0);
+  inversion_definition read = defaults();
+  ASSERT_EQ(read_inversion_parameter_file(folder / "first.inp", 0, read, messages), 0);
+  ASSERT_EQ(save_inversion_parameters(folder / "second.inp", read, messages), 0);
+  EXPECT_EQ(read_file(folder / "first.inp"), read_file(folder / "second.inp"));
+
+  EXPECT_CLOSE(saved.range_min[0], read.range_min[0], 0.5e-6);
+  EXPECT_CLOSE(saved.range_max[1], read.range_max[1], 0.5e-7);
+  EXPECT_CLOSE(saved.trade_off_parameter, read.trade_off_parameter, 0.5e-7);
+  EXPECT_EQ(read.alpha_s, 1e-7f);
+  EXPECT_EQ(read.alpha_v, 12345680);  // seven significant digits
+  EXPECT_EQ(read.background_topo, no_background_topo);
+  EXPECT_CLOSE(saved.mag_intensity, read.mag_intensity, 0.005);
+  EXPECT_CLOSE(saved.weighting_beta, read.weighting_beta, 0.005);
+  EXPECT_CLOSE(saved.wavelet_eps, read.wavelet_eps, 0.5e-5);
+  EXPECT_CLOSE(saved.point_transform.x_scale, read.point_transform.x_scale, 1e-15);
+}
+
 TEST(DefinitionFileReader, TakesTheTransformOnlyForTheInversionParameters) {
   ScratchFolder folder;
   RecordingPrompt messages;
