@@ -1,0 +1,106 @@
+#include "kestrel/coords/point_transform_definition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <cstdint>
+
+#include "common/number_format.h"
+#include "common/text_line_reader.h"
+#include "common/tokenizer.h"
+
+namespace ostrel::kestrel {
+
+namespace {
+
+constexpr double degrees_per_radian = 57.29577951;
+
+// Returns an extent in cells, rounded with halves to even and kept within 32 bits.
+int32_t cells_in(double extent, double width) {
+  const double cells = std::nearbyint(extent / width);
+  if (!(cells > -2147483648.0)) return cells < 0 ? INT32_MIN : 0;
+  return cells < 2147483647.0 ? static_cast<int32_t>(cells) : INT32_MAX;
+}
+
+// Moves a bound down onto the cell grid through the origin.
+double snap_to_cells(double bound, double origin, double width) {
+  return std::floor((bound - origin) / width) * width + origin;
+}
+
+}  // namespace
+
+void reset_point_transform_definition(point_transform_definition& record) {
+  record = point_transform_definition{};
+}
+
+void write_point_transform_definition(std::string& out, const point_transform_definition& t) {
+  // Each number in the signed general form followed by a blank, as a print statement writes.
+  const auto line = [&out](std::initializer_list<double> values) {
+    for (double value : values) out += signed_general_text(value) + " ";
+    out += "\r\n";
+  };
+  line({t.rotation, t.further_values[0], t.further_values[1]});
+  line({t.x_source_origin, t.x_scale, t.x_target_origin, t.x_reference_1, t.x_reference_2});
+  line({t.y_source_origin, t.y_scale, t.y_target_origin, t.y_reference_1, t.y_reference_2});
+}
+
+void read_point_transform_definition(TextFile& file, int& line_count,
+                                     point_transform_definition& t,
+                                     point_transformer* transformer) {
+  // Fields of each line in order; a line with fewer numbers leaves the rest alone.
+  double* const lines[3][5] = {
+      {&t.rotation, &t.further_values[0], &t.further_values[1], nullptr, nullptr},
+      {&t.x_source_origin, &t.x_scale, &t.x_target_origin, &t.x_reference_1, &t.x_reference_2},
+      {&t.y_source_origin, &t.y_scale, &t.y_target_origin, &t.y_reference_1, &t.y_reference_2},
+  };
+  for (const auto& fields : lines) {
+    std::string text = read_line_if_not_eof(file);
+    ++line_count;
+    *fields[0] = leading_value(next_token(text));
+    for (int i = 1; i < 5 && fields[i] && !text.empty(); ++i)
+      *fields[i] = leading_value(next_token(text));
+  }
+  t.defined = -1;
+  if (transformer) transformer->set(t);
+}
+
+transformed_box transform_points_with_bounds(double x1, double x2, double y1, double y2,
+                                             double cell_width_x, double cell_width_y,
+                                             const point_transform_definition& t, bool snap) {
+  // The rotation is handled as a 32-bit real, and so are its sine and cosine.
+  const double angle = static_cast<float>(t.rotation) / degrees_per_radian;
+  const double s = static_cast<float>(std::sin(angle));
+  const double c = static_cast<float>(std::cos(angle));
+  const auto map_x = [&](double x, double y) {
+    const double X = (x - t.x_source_origin) * t.x_scale, Y = (y - t.y_source_origin) * t.y_scale;
+    return X * c + Y * s + t.x_target_origin;
+  };
+  const auto map_y = [&](double x, double y) {
+    const double X = (x - t.x_source_origin) * t.x_scale, Y = (y - t.y_source_origin) * t.y_scale;
+    return -X * s + Y * c + t.y_target_origin;
+  };
+
+  const double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+  transformed_box box;
+  for (int i = 0; i < 4; ++i) {
+    const double x = map_x(corners[i][0], corners[i][1]);
+    const double y = map_y(corners[i][0], corners[i][1]);
+    box.x_min = i == 0 ? x : std::min(box.x_min, x);
+    box.x_max = i == 0 ? x : std::max(box.x_max, x);
+    box.y_min = i == 0 ? y : std::min(box.y_min, y);
+    box.y_max = i == 0 ? y : std::max(box.y_max, y);
+  }
+  if (!(cell_width_x > 0) || !(cell_width_y > 0)) return box;
+
+  if (snap) {
+    box.x_min = snap_to_cells(box.x_min, t.x_target_origin, cell_width_x);
+    box.x_max = snap_to_cells(box.x_max, t.x_target_origin, cell_width_x);
+    box.y_min = snap_to_cells(box.y_min, t.y_target_origin, cell_width_y);
+    box.y_max = snap_to_cells(box.y_max, t.y_target_origin, cell_width_y);
+  }
+  box.cell_count_x = cells_in(box.x_max - box.x_min, cell_width_x);
+  box.cell_count_y = cells_in(box.y_max - box.y_min, cell_width_y);
+  return box;
+}
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,79 @@
+// The local-to-map point transform of an inversion: a shift, a scale and a rotation that
+// carry the survey's own x and y onto the map grid of its grids and images. The record is
+// stored as the "[Coordinate transform]" block of the inversion definition file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/text_file.h"
+
+namespace ostrel::kestrel {
+
+// A point transform. A point (x, y) maps to (X c + Y s + x target, -X s + Y c + y target),
+// with X = (x - x source) * x scale, Y = (y - y source) * y scale and c, s the cosine and
+// sine of the rotation.
+struct point_transform_definition {
+  int16_t defined = 0;  // -1 when a transform is defined, 0 when not
+  double rotation = 0;  // degrees
+  double component_values[2] = {0, 0};  // kept for the point-transform component, not stored
+  double x_scale = 1;
+  double y_scale = 1;
+  double x_source_origin = 0;  // subtracted before scaling
+  double y_source_origin = 0;
+  double x_target_origin = 0;  // added after the rotation
+  double y_target_origin = 0;
+  int32_t component_code = 0;  // kept for the point-transform component, not stored
+  double x_reference_1 = 0;    // reference values used only by the component
+  double y_reference_1 = 0;
+  double x_reference_2 = 0;
+  double y_reference_2 = 0;
+  double further_values[2] = {0, 0};  // stored after the rotation, used only by the component
+
+  bool is_defined() const { return defined != 0; }
+  friend bool operator==(const point_transform_definition&,
+                         const point_transform_definition&) = default;
+};
+
+// The point-transform component as the definition files and the window see it: set checks
+// and keeps a record (and may clear its defined flag), reset clears one.
+class point_transformer {
+ public:
+  virtual ~point_transformer() = default;
+  virtual void set(point_transform_definition& record) = 0;
+  virtual void reset(point_transform_definition& record) = 0;
+};
+
+// Returns the cleared record: not defined, no rotation, unit scales, zero origins.
+void reset_point_transform_definition(point_transform_definition& record);
+
+// Appends the three number lines of the "[Coordinate transform]" block (the caller writes
+// the heading line), each number in the signed general form followed by a blank, lines
+// ended by CR LF.
+void write_point_transform_definition(std::string& out, const point_transform_definition& record);
+
+// Reads the three number lines of the block from the file (the caller has found the
+// heading line), adding one to the line counter for each line. A line with fewer numbers
+// leaves the missing fields as they were. The record is marked defined, since the block is
+// written only for a defined transform, and is then handed to the component's set
+// operation when one is given.
+void read_point_transform_definition(TextFile& file, int& line_count,
+                                     point_transform_definition& record,
+                                     point_transformer* transformer = nullptr);
+
+// The bounds of a box whose four corners went through the transform.
+struct transformed_box {
+  double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+  int32_t cell_count_x = 0, cell_count_y = 0;
+};
+
+// Returns the bounds of the box (x1..x2, y1..y2) carried through the record's transform;
+// with snap set, each bound moves down onto the cell grid through the target origin. The
+// cell counts are the bounds' extents in cells, 0 when a cell width is not above 0 (the
+// bounds are then left unsnapped).
+transformed_box transform_points_with_bounds(double x1, double x2, double y1, double y2,
+                                             double cell_width_x, double cell_width_y,
+                                             const point_transform_definition& record,
+                                             bool snap);
+
+}  // namespace ostrel::kestrel
