@@ -1,0 +1,1 @@
+#include "inversion_fixture.h"
