@@ -34,9 +34,10 @@ bool same_file(const std::filesystem::path& first, const std::filesystem::path& 
   std::error_code error;
   if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error))
     return std::filesystem::equivalent(a, b, error);
-  const auto resolved_a = std::filesystem::weakly_canonical(a, error);
+  // Made absolute first: a relative path whose first folder does not exist stays relative.
+  const auto resolved_a = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
   if (error) return false;
-  const auto resolved_b = std::filesystem::weakly_canonical(b, error);
+  const auto resolved_b = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
   if (error) return false;
   return resolved_a == resolved_b;
 }
