@@ -83,8 +83,8 @@ void OutputFile::fail(int error) {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   buffer_.clear();
-  std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
+  std::error_code ignored;  // a partial file goes; a device or pipe written to stays
+  if (std::filesystem::is_regular_file(path_, ignored)) std::filesystem::remove(path_, ignored);
   throw FileError(describe("write", path_, error));
 }
 

@@ -31,7 +31,7 @@ TEST(TextFiles, FailuresNameTheFile) {
 }
 
 TEST(TextFiles, AFailedWriteIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full device";
   OutputFile file("/dev/full");
   file.line("x");
   EXPECT_THROW(file.close(), FileError);
