@@ -16,7 +16,7 @@ void put_justified(std::string& line, std::string_view text, int width) {
     line.append(w, '*');
     return;
   }
-  line.append(w - text.size(), ' ');
+  for (std::size_t blanks = w - text.size(); blanks > 0; --blanks) line.push_back(' ');  // mostly one or two
   line.append(text);
 }
 

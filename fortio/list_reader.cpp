@@ -23,7 +23,9 @@ template <typename T>
 bool parse_real(std::string_view text, T& value) {
   if (!drop_plus(text)) return false;
   char buffer[64];
-  if (text.find_first_of("dD") != std::string_view::npos) {
+  bool d_exponent = false;
+  for (const char c : text) d_exponent = d_exponent || c == 'd' || c == 'D';
+  if (d_exponent) {
     // A D exponent marks a double-precision constant; the value is the same.
     if (text.size() >= sizeof buffer) return false;
     std::memcpy(buffer, text.data(), text.size());
@@ -55,15 +57,13 @@ constexpr const char* kind_name() {
 
 bool BufferLines::next_line(std::string_view& line) {
   if (rest_.empty()) return false;
-  const void* found = std::memchr(rest_.data(), '\n', rest_.size());
-  if (found == nullptr) {
-    line = rest_;
-    rest_ = {};
-  } else {
-    const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - rest_.data());
-    line = rest_.substr(0, length);
-    rest_.remove_prefix(length + 1);
-  }
+  // Lines are short (a model holds one value a line): a plain scan beats a library call.
+  const char* begin = rest_.data();
+  const char* end = begin + rest_.size();
+  const char* c = begin;
+  while (c != end && *c != '\n') ++c;
+  line = std::string_view(begin, static_cast<std::size_t>(c - begin));
+  rest_ = c == end ? std::string_view() : std::string_view(c + 1, static_cast<std::size_t>(end - c - 1));
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
 }
@@ -111,11 +111,11 @@ std::string_view ListReader::next_value() {
     if (c == '/') fail(ReadError::Kind::BadValue, "a slash among the values");
 
     const std::size_t start = position_;
-    while (position_ < line_.size() && !is_separator(line_[position_])) ++position_;
+    std::size_t star = std::string_view::npos;
+    for (; position_ < line_.size() && !is_separator(line_[position_]); ++position_)
+      if (line_[position_] == '*' && star == std::string_view::npos) star = position_ - start;
     const std::string_view token = line_.substr(start, position_ - start);
     comma_seen_ = false;
-
-    const std::size_t star = token.find('*');
     if (star == std::string_view::npos) return token;
     std::int64_t count = 0;
     const auto [end, error] = std::from_chars(token.data(), token.data() + star, count);

@@ -1,8 +1,12 @@
 #include "fortio/text_files.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace ostrel::fortio {
 namespace {
@@ -13,30 +17,40 @@ std::string describe(std::string_view action, const std::filesystem::path& path,
          std::strerror(error);
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
-std::string read_text_file(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw FileError(describe("open", path, errno, " for reading"));
-  std::string bytes;
+InputText::InputText(const std::filesystem::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw FileError(describe("open", path, errno, " for reading"));
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                       descriptor, 0);
+    if (map != MAP_FAILED) {
+      mapped_ = static_cast<const char*>(map);
+      size_ = static_cast<std::size_t>(status.st_size);
+      ::close(descriptor);
+      return;
+    }
+  }
   char chunk[1 << 16];
-  // Size the text once when the file tells its size; a pipe or device is read as it comes.
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    const long size = std::ftell(file.get());
-    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
-    std::rewind(file.get());
-  }
   for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-    bytes.append(chunk, n);
-    if (n < sizeof chunk) break;
+    const ssize_t n = ::read(descriptor, chunk, sizeof chunk);
+    if (n > 0) {
+      bytes_.append(chunk, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int error = errno;
+      ::close(descriptor);
+      throw FileError(describe("read", path, error));
+    }
   }
-  if (std::ferror(file.get())) throw FileError(describe("read", path, errno));
-  return bytes;
+  ::close(descriptor);
+}
+
+InputText::~InputText() {
+  if (mapped_ != nullptr) ::munmap(const_cast<char*>(mapped_), size_);
 }
 
 OutputFile::OutputFile(const std::filesystem::path& path) : path_(path) {

@@ -16,8 +16,23 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Returns the bytes of a file.
-std::string read_text_file(const std::filesystem::path& path);
+// The bytes of a file: mapped into memory when it is a regular file (models reach
+// hundreds of megabytes), else read, as from a pipe.
+class InputText {
+ public:
+  explicit InputText(const std::filesystem::path& path);
+  ~InputText();
+  InputText(const InputText&) = delete;
+  InputText& operator=(const InputText&) = delete;
+
+  // Returns the bytes; they live as long as the object.
+  std::string_view view() const { return mapped_ ? std::string_view(mapped_, size_) : std::string_view(bytes_); }
+
+ private:
+  const char* mapped_ = nullptr;
+  std::size_t size_ = 0;
+  std::string bytes_;
+};
 
 // A file created or replaced, written through a buffer. A failed write removes the
 // partial file and throws; so does a failed close.

@@ -15,13 +15,13 @@ TEST(TextFiles, WriteThenReadBack) {
     file.write("third");
     file.close();
   }
-  EXPECT_EQ(read_text_file(folder / "out.txt"), "first\nsecond\nthird");
+  EXPECT_EQ(InputText(folder / "out.txt").view(), "first\nsecond\nthird");
 }
 
 TEST(TextFiles, FailuresNameTheFile) {
   ScratchFolder folder;
   try {
-    read_text_file(folder / "missing");
+    InputText(folder / "missing");
     FAIL();
   } catch (const FileError& error) {
     EXPECT_NE(std::string(error.what()).find("cannot open '"), std::string::npos);

@@ -34,7 +34,7 @@ std::string in_folder(const std::string& folder, const std::string& name) { retu
 // Reads the parameter file's records in order, checking each as it comes.
 class ParameterRecords {
  public:
-  ParameterRecords(const std::string& name, const std::string& text) : name_(name), lines_(text), reader_(lines_) {}
+  ParameterRecords(const std::string& name, std::string_view text) : name_(name), lines_(text), reader_(lines_) {}
 
   std::string text() {
     const auto line = reader_.read_line();
@@ -76,7 +76,8 @@ void write_mesh(const UtilityMesh& mesh, const CellBox& box, const std::string& 
 
 // Copies a text file line by line, each line without its trailing blanks.
 void copy_lines(const std::string& from, const std::string& to) {
-  const std::string text = fortio::read_text_file(native_path(from));
+  const fortio::InputText input(native_path(from));
+  const std::string_view text = input.view();
   fortio::OutputFile file(native_path(to));
   fortio::BufferLines lines(text);
   std::string_view line;
@@ -99,7 +100,8 @@ void put_datum(std::string& line, std::span<const float> v) {  // (3f12.1,2f12.2
 }  // namespace
 
 SubsetParameters read_subset_parameters(const std::string& name) {
-  const std::string text = fortio::read_text_file(native_path(name));
+  const fortio::InputText input(native_path(name));
+  const std::string_view text = input.view();
   ParameterRecords records(name, text);
   SubsetParameters p;
   p.inversion_folder = records.text();

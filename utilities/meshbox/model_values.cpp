@@ -26,7 +26,8 @@ std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages me
 }
 
 void read_model(const std::string& name, std::span<float> values) {
-  const std::string text = fortio::read_text_file(native_path(name));
+  const fortio::InputText input(native_path(name));
+  const std::string_view text = input.view();
   fortio::BufferLines lines(text);
   fortio::ListReader reader(lines);
   try {

@@ -28,7 +28,8 @@ std::int32_t read_header(fortio::ListReader& reader, int header_lines, std::vect
 
 int copy_points(const std::string& input_name, const std::string& output_name, const PointFileLayout& layout,
                 const std::function<bool(float x, float y)>& inside, const PointWriters& writers) {
-  const std::string text = fortio::read_text_file(native_path(input_name));
+  const fortio::InputText input(native_path(input_name));
+  const std::string_view text = input.view();
   std::vector<float> values(static_cast<std::size_t>(std::max(layout.values_to_count, layout.values_to_copy)));
   try {
     fortio::BufferLines count_lines(text);

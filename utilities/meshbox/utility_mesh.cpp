@@ -31,7 +31,8 @@ void derive_nodes(float origin, const std::vector<float>& widths, float sign, st
 CellBox whole_mesh(const UtilityMesh& mesh) { return {1, mesh.NX, 1, mesh.NY, 1, mesh.NZ}; }
 
 UtilityMesh read_mesh(const std::string& name, AllocationMessages messages) {
-  const std::string text = fortio::read_text_file(native_path(name));
+  const fortio::InputText input(native_path(name));
+  const std::string_view text = input.view();
   fortio::BufferLines lines(text);
   fortio::ListReader reader(lines);
   UtilityMesh mesh;
