@@ -33,7 +33,10 @@ class SubsetFixture : public InversionFixture {
     for (const char* name : kFixtureFiles) std::filesystem::rename(*this / name, *this / "inv" / name);
   }
   // Writes the parameter file with the given records.
-  void parameters(const std::string& records) { write_file(*this / "subset.inp", records); }
+  void parameters(const std::string& records) {
+    write_file(*this / "subset.inp", records);
+    snapshot();
+  }
 };
 
 // The x window starts on node 2: the padding cell 2 (50 wide, narrowing inwards) is left
@@ -99,11 +102,8 @@ TEST(Dunlin, StopsBeforeWritingAnything) {
     SubsetFixture inversion;
     inversion.parameters(c.records);
     const auto result = inversion.run("dunlin", {"subset.inp"});
-    EXPECT_EQ(result.exit_code, 1) << c.last_line;
-    EXPECT_TRUE(result.out.ends_with(std::string(c.last_line) + "\n")) << result.out;
-    EXPECT_FALSE(inversion.has("cut"));
-    for (const char* name : kFixtureFiles)
-      EXPECT_EQ(inversion.file(std::string("inv/") + name), read_file(data_path("utilities") / name));
+    expect_stopped(result, c.last_line);
+    inversion.expect_unchanged();
   }
 }
 

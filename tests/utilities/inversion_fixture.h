@@ -3,6 +3,7 @@
 // utility programs are run as processes.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,20 @@ class InversionFixture {
   std::string file(std::string_view name) const { return read_file(folder_ / name); }
   bool has(std::string_view name) const { return std::filesystem::exists(folder_ / name); }
 
+  // Remembers every file and folder below the folder with its bytes (done on construction).
+  void snapshot();
+  // Checks that nothing was written since the snapshot: the same files and folders, unchanged.
+  void expect_unchanged() const;
+
  private:
+  std::map<std::string, std::string> listing() const;
+
   ScratchFolder folder_;
+  std::map<std::string, std::string> snapshot_;
 };
+
+// Checks that a program stopped (exit status 1) after writing `last_line` last.
+void expect_stopped(const ProgramResult& result, std::string_view last_line);
 
 // Returns an expected output from tests/data/utilities/expected.
 std::string expected(std::string_view name);

@@ -97,10 +97,8 @@ TEST(Linnet, StopsWithItsMessagesAndWritesNothing) {
   for (const auto& c : cases) {
     InversionFixture inversion;
     const auto result = inversion.run("linnet", c.arguments);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_TRUE(result.out.ends_with(std::string(c.last_line) + "\n")) << result.out;
-    EXPECT_FALSE(inversion.has("out.sus"));
-    EXPECT_EQ(inversion.file("model.sus"), read_file(data_path("utilities/model.sus")));
+    expect_stopped(result, c.last_line);
+    inversion.expect_unchanged();
   }
 }
 

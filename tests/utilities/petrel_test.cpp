@@ -93,8 +93,10 @@ TEST(Petrel, StopsWithItsMessages) {
   for (const auto& c : cases) {
     InversionFixture inversion;
     const auto result = inversion.run("petrel", c.arguments);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_TRUE(result.out.ends_with(std::string(c.last_line) + "\n")) << result.out;
+    expect_stopped(result, c.last_line);
+    // The tile folder is made before the limits are read; nothing else is written.
+    const bool tile_named = c.arguments.size() >= 5 && !c.arguments[4].empty();
+    if (!tile_named) inversion.expect_unchanged();
     EXPECT_FALSE(inversion.has("t1/mesh"));
   }
 }
@@ -103,12 +105,12 @@ TEST(Petrel, RefusesATileFolderWhoseOutputsReplaceTheInputs) {
   InversionFixture inversion;
   const auto result = inversion.run("petrel", {"mesh", "model.sus", "mag.obs", "-", ".", "2", "4", "2", "3", "1", "2"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_TRUE(result.out.ends_with("  cannot write '.\\mesh': it would replace the input file 'mesh'\n")) << result.out;
-  for (const char* name : kFixtureFiles) EXPECT_EQ(inversion.file(name), read_file(data_path("utilities") / name));
+  expect_stopped(result, "  cannot write '.\\mesh': it would replace the input file 'mesh'");
+  inversion.expect_unchanged();
   // A folder that does not exist yet is not made.
   const auto nested = inversion.run("petrel", {"mesh", "model.sus", "mag.obs", "-", "new/..", "2", "4", "2", "3", "1", "2"});
   EXPECT_EQ(nested.exit_code, 1);
-  EXPECT_FALSE(inversion.has("new"));
+  inversion.expect_unchanged();
 }
 
 TEST(Petrel, ExtractionLinesWriteTheBoxOfTheModelUnderTheThirdName) {
@@ -168,9 +170,7 @@ TEST(Petrel, RefusesWhatItCannotProvideAndWritesNothing) {
   for (const auto& c : cases) {
     InversionFixture inversion;
     const auto result = inversion.run("petrel", c.arguments);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_TRUE(result.out.ends_with(std::string(c.last_line) + "\n")) << result.out;
-    EXPECT_FALSE(inversion.has("ref.sus"));
-    EXPECT_EQ(inversion.file("model.sus"), read_file(data_path("utilities/model.sus")));
+    expect_stopped(result, c.last_line);
+    inversion.expect_unchanged();
   }
 }

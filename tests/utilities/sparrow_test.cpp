@@ -112,11 +112,8 @@ TEST(Sparrow, StopsWithItsMessagesAndWritesNothing) {
   for (const auto& c : cases) {
     InversionFixture inversion;
     const auto result = inversion.run("sparrow", c.arguments, c.input);
-    EXPECT_EQ(result.exit_code, 1) << c.last_line;
-    EXPECT_TRUE(result.out.ends_with(std::string(c.last_line) + "\n")) << result.out;
-    EXPECT_FALSE(inversion.has("out.sus")) << c.last_line;
-    EXPECT_EQ(inversion.file("model.sus"), read_file(data_path("utilities/model.sus")));
-    EXPECT_EQ(inversion.file("mesh"), read_file(data_path("utilities/mesh")));
+    expect_stopped(result, c.last_line);
+    inversion.expect_unchanged();
   }
 }
 

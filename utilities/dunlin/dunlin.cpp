@@ -8,6 +8,7 @@
 #include "fortio/text_files.h"
 #include "meshbox/console.h"
 #include "meshbox/file_names.h"
+#include "meshbox/mesh_dialogue.h"
 #include "meshbox/model_values.h"
 #include "meshbox/point_files.h"
 
@@ -171,9 +172,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 
     const UtilityMesh mesh = read_mesh(in_folder(p.inversion_folder, p.mesh), AllocationMessages::Platform);
     std::vector<float> SUS = allocate_model(mesh, AllocationMessages::Platform);
-    console.line(" original limits of full mesh");
-    print_mesh_ranges(console, mesh, whole_mesh(mesh));
-    console.empty_line();
+    report_mesh(console, mesh, Program::Dunlin);
     check_coordinate_window(mesh, p.window);
     const CellBox box = cell_window(mesh, p.window);
 
@@ -182,8 +181,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     write_mesh(mesh, box, in_folder(p.output_folder, p.mesh));
     for (const char* file : kInputFiles)
       copy_lines(in_folder(p.inversion_folder, file), in_folder(p.output_folder, file));
-    console.line(" total limits of extracted mesh");
-    print_mesh_ranges(console, mesh, box);
+    report_box(console, mesh, box, Program::Dunlin);
     write_model(in_folder(p.output_folder, p.model), SUS, mesh, box);
 
     const float west = mesh.xnode(box.IXS), east = mesh.xnode(box.IXE + 1);

@@ -1,6 +1,7 @@
 #include "linnet/linnet.h"
 
 #include "meshbox/console.h"
+#include "meshbox/mesh_dialogue.h"
 #include "meshbox/model_values.h"
 
 namespace ostrel::linnet {
@@ -42,33 +43,17 @@ CellBox cells_in_box(const UtilityMesh& mesh, const CoordinateBox& box) {
 int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
   Console console(options.arguments, in, out);
   return run_dialogue(console, err, [&] {
-    for (const char* line : kBanner) console.line(line);
-    console.empty_line();
+    auto [mesh_name, mesh, SUS] = open_mesh(console, kBanner, Program::Linnet);
 
-    const std::string mesh_name = get_file_name(console, 1, " Enter name of mesh file : ");
-    check_input_name(mesh_name);
-    const UtilityMesh mesh = read_mesh(mesh_name, AllocationMessages::Platform);
-    std::vector<float> SUS = allocate_model(mesh, AllocationMessages::Platform);
-    console.empty_line();
-    console.line(" total mesh limits: ");
-    console.empty_line();
-    print_mesh_ranges(console, mesh, whole_mesh(mesh));
-
-    const std::string model_name = get_file_name(console, 2, " Enter the name of the model file : ");
-    check_input_name(model_name);
-    const bool density = is_density_model(model_name);
-    const std::string output_name =
-        get_output_name(console, 3, " Enter name of output susceptability file : ", {mesh_name, model_name});
+    const auto [model_name, output_name] =
+        get_model_names(console, mesh_name, " Enter name of output susceptability file : ");
     const CoordinateBox box = ask_coordinate_limits(console, mesh, 4, kLimitPrompts);
 
     const CellBox cells = cells_in_box(mesh, box);
-    console.empty_line();
-    console.line(" region to be nulled: ");
-    console.empty_line();
-    print_mesh_ranges(console, mesh, cells);
+    report_box(console, mesh, cells, Program::Linnet);
 
     const float null_value = model_null_value(model_name, Program::Linnet);
-    if (density)
+    if (is_density_model(model_name))
       console.line(" model is not mag");
     else
       console.record(fortio::FreeRecord().text(" model is mag").number(null_value));

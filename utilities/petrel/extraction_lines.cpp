@@ -7,6 +7,7 @@
 #include "meshbox/box_limits.h"
 #include "meshbox/console.h"
 #include "meshbox/file_names.h"
+#include "meshbox/mesh_dialogue.h"
 #include "meshbox/model_values.h"
 #include "petrel/petrel.h"
 #include "petrel/petrel_banner.h"
@@ -84,21 +85,13 @@ int run_extraction_line(const std::vector<std::string>& arguments, std::istream&
                         std::ostream& err) {
   Console console(arguments, in, out);
   return run_dialogue(console, err, [&] {
-    for (const char* line : kBanner) console.line(line);
-    console.empty_line();
+    auto [mesh_name, mesh, SUS] = open_mesh(console, kBanner, Program::Petrel);
     const LineOptions options = read_options(arguments);
     if (!options.rock_property_file.empty())
       throw Stop(std::string(" cannot derive a ") +
                  (options.model == LineOptions::Model::Bounds ? "bounds" : "reference") +
                  " model from the rock property file '" + options.rock_property_file +
                  "': rock property tables are not supported");
-
-    const std::string mesh_name = trim_trailing_blanks(arguments[0]);
-    check_input_name(mesh_name);
-    const UtilityMesh mesh = read_mesh(mesh_name, AllocationMessages::Own);
-    console.line(kFullMeshHeading);
-    print_mesh_ranges(console, mesh, whole_mesh(mesh));
-    console.empty_line();
 
     const std::string model_name = trim_trailing_blanks(arguments[1]);
     check_input_name(model_name);
@@ -107,16 +100,13 @@ int run_extraction_line(const std::vector<std::string>& arguments, std::istream&
     refuse_replacing_inputs({output_name}, {mesh_name, model_name});
 
     const CellBox box = ask_cell_limits(console, mesh, kLimitsFirst, kLimitPrompts, Program::Petrel);
-    console.line(kExtractedHeading);
-    print_mesh_ranges(console, mesh, box);
+    report_box(console, mesh, box, Program::Petrel);
 
-    std::vector<float> values;
     if (options.model == LineOptions::Model::Bounds) {
-      const int per_cell = read_bounds(model_name, mesh, values);
-      write_model(output_name, values, mesh, box, per_cell);
+      const int per_cell = read_bounds(model_name, mesh, SUS);
+      write_model(output_name, SUS, mesh, box, per_cell);
     } else {
-      values = allocate_model(mesh, AllocationMessages::Own);
-      EXTRACT(mesh, model_name, values, box, output_name);
+      EXTRACT(mesh, model_name, SUS, box, output_name);
     }
   });
 }

@@ -7,6 +7,7 @@
 #include "fortio/text_files.h"
 #include "meshbox/box_limits.h"
 #include "meshbox/console.h"
+#include "meshbox/mesh_dialogue.h"
 #include "meshbox/file_names.h"
 #include "meshbox/model_values.h"
 #include "meshbox/point_files.h"
@@ -70,16 +71,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
   if (is_extraction_line(options.arguments)) return run_extraction_line(options.arguments, in, out, err);
   Console console(options.arguments, in, out);
   return run_dialogue(console, err, [&] {
-    for (const char* line : kBanner) console.line(line);
-    console.empty_line();
-
-    const std::string mesh_name = get_file_name(console, 1, " Enter name of mesh file : ");
-    check_input_name(mesh_name);
-    const UtilityMesh mesh = read_mesh(mesh_name, AllocationMessages::Own);
-    std::vector<float> SUS = allocate_model(mesh, AllocationMessages::Own);
-    console.line(kFullMeshHeading);
-    print_mesh_ranges(console, mesh, whole_mesh(mesh));
-    console.empty_line();
+    auto [mesh_name, mesh, SUS] = open_mesh(console, kBanner, Program::Petrel);
 
     const std::string model_name = get_file_name(console, 2, " Enter name of susceptability file : ");
     check_input_name(model_name);
@@ -102,8 +94,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     std::filesystem::create_directory(native_path(tile), ignored);
 
     const CellBox box = ask_cell_limits(console, mesh, 6, kLimitPrompts, Program::Petrel);
-    console.line(kExtractedHeading);
-    print_mesh_ranges(console, mesh, box);
+    report_box(console, mesh, box, Program::Petrel);
 
     write_sub_mesh(mesh, box, output_name_in(tile, mesh_name));
     EXTRACT(mesh, model_name, SUS, box, output_name_in(tile, model_name));

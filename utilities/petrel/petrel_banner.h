@@ -18,7 +18,4 @@ inline constexpr meshbox::AxisPrompts kLimitPrompts = {
     " Enter z cell limits of volume to extract : ",
 };
 
-inline constexpr const char* kFullMeshHeading = " original limits of full mesh";
-inline constexpr const char* kExtractedHeading = " total limits of extracted mesh";
-
 }  // namespace ostrel::petrel

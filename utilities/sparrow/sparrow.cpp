@@ -2,6 +2,7 @@
 
 #include "meshbox/box_limits.h"
 #include "meshbox/console.h"
+#include "meshbox/mesh_dialogue.h"
 #include "meshbox/model_values.h"
 
 namespace ostrel::sparrow {
@@ -36,30 +37,13 @@ void NULLMODEL(const UtilityMesh& mesh, const std::string& model_name, bool dens
 int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
   Console console(options.arguments, in, out);
   return run_dialogue(console, err, [&] {
-    for (const char* line : kBanner) console.line(line);
-    console.empty_line();
+    auto [mesh_name, mesh, SUS] = open_mesh(console, kBanner, Program::Sparrow);
 
-    const std::string mesh_name = get_file_name(console, 1, " Enter name of mesh file : ");
-    check_input_name(mesh_name);
-    const UtilityMesh mesh = read_mesh(mesh_name, AllocationMessages::Own);
-    std::vector<float> SUS = allocate_model(mesh, AllocationMessages::Own);
-    console.empty_line();
-    console.line(" total mesh limits: ");
-    console.empty_line();
-    print_mesh_ranges(console, mesh, whole_mesh(mesh));
-
-    const std::string model_name = get_file_name(console, 2, " Enter the name of the model file : ");
-    check_input_name(model_name);
-    const bool density = is_density_model(model_name);
-    const std::string output_name =
-        get_output_name(console, 3, " Enter the name of the output file : ", {mesh_name, model_name});
+    const auto [model_name, output_name] = get_model_names(console, mesh_name, " Enter the name of the output file : ");
     const CellBox box = ask_cell_limits(console, mesh, 4, kLimitPrompts, Program::Sparrow);
 
-    console.empty_line();
-    console.line(" region to be nulled: ");
-    console.empty_line();
-    print_mesh_ranges(console, mesh, box);
-    NULLMODEL(mesh, model_name, density, SUS, box, output_name);
+    report_box(console, mesh, box, Program::Sparrow);
+    NULLMODEL(mesh, model_name, is_density_model(model_name), SUS, box, output_name);
   });
 }
 
