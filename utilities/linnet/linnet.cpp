@@ -17,12 +17,6 @@ constexpr const char* kBanner[] = {
     " Sparrow mesh susin susout xmin xmax ymin ymax zmin zmax",
 };
 
-constexpr AxisPrompts kLimitPrompts = {
-    " Enter x limits of volume to null : ",
-    " Enter y limits of volume to null : ",
-    " Enter z limits of volume to null : ",
-};
-
 }  // namespace
 
 CellBox cells_in_box(const UtilityMesh& mesh, const CoordinateBox& box) {
@@ -47,7 +41,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 
     const auto [model_name, output_name] =
         get_model_names(console, mesh_name, " Enter name of output susceptability file : ");
-    const CoordinateBox box = ask_coordinate_limits(console, mesh, 4, kLimitPrompts);
+    const CoordinateBox box = ask_coordinate_limits(console, mesh, 4, kNullBoxPrompts);
 
     const CellBox cells = cells_in_box(mesh, box);
     report_box(console, mesh, cells, Program::Linnet);

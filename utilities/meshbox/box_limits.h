@@ -21,6 +21,13 @@ class Console;
 
 using AxisPrompts = std::array<std::string_view, 3>;
 
+// The prompts of Sparrow and Linnet, which null a box.
+inline constexpr AxisPrompts kNullBoxPrompts = {
+    " Enter x limits of volume to null : ",
+    " Enter y limits of volume to null : ",
+    " Enter z limits of volume to null : ",
+};
+
 // Cell limits from arguments first_position .. first_position + 5 or the console, with
 // the range checks of Sparrow or Petrel.
 CellBox ask_cell_limits(Console& console, const UtilityMesh& mesh, int first_position, const AxisPrompts& prompts,

@@ -18,12 +18,6 @@ constexpr const char* kBanner[] = {
     " Sparrow mesh susin susout ixmin ixmax iymin iymax izmin izmax",
 };
 
-constexpr AxisPrompts kLimitPrompts = {
-    " Enter x limits of volume to null : ",
-    " Enter y limits of volume to null : ",
-    " Enter z limits of volume to null : ",
-};
-
 }  // namespace
 
 void NULLMODEL(const UtilityMesh& mesh, const std::string& model_name, bool density, std::vector<float>& SUS,
@@ -40,7 +34,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     auto [mesh_name, mesh, SUS] = open_mesh(console, kBanner, Program::Sparrow);
 
     const auto [model_name, output_name] = get_model_names(console, mesh_name, " Enter the name of the output file : ");
-    const CellBox box = ask_cell_limits(console, mesh, 4, kLimitPrompts, Program::Sparrow);
+    const CellBox box = ask_cell_limits(console, mesh, 4, kNullBoxPrompts, Program::Sparrow);
 
     report_box(console, mesh, box, Program::Sparrow);
     NULLMODEL(mesh, model_name, is_density_model(model_name), SUS, box, output_name);
