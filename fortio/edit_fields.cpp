@@ -16,7 +16,8 @@ void put_justified(std::string& line, std::string_view text, int width) {
     line.append(w, '*');
     return;
   }
-  for (std::size_t blanks = w - text.size(); blanks > 0; --blanks) line.push_back(' ');  // mostly one or two
+  for (std::size_t blanks = w - text.size(); blanks > 0; --blanks)
+    line.push_back(' ');  // mostly one or two
   line.append(text);
 }
 
@@ -53,7 +54,8 @@ void put_blanks(std::string& line, int count) {
 void put_integer(std::string& line, long long value, int width) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  put_justified(line, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), width);
+  put_justified(line, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)),
+                width);
 }
 
 void put_fixed(std::string& line, double value, int width, int decimals) {
@@ -63,7 +65,8 @@ void put_fixed(std::string& line, double value, int width, int decimals) {
     line.append(static_cast<std::size_t>(std::max(width, 0)), '*');
     return;
   }
-  auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, decimals);
+  auto result =
+      std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, decimals);
   char* end = result.ptr;
   if (decimals == 0) *end++ = '.';  // the point is always written
   if (end - buffer > width) drop_leading_zero(buffer, end);

@@ -17,7 +17,8 @@ void put_shortest(std::string& line, T value) {
   const std::size_t e = text.find('e');
   std::string_view mantissa = text.substr(0, e);
   int exponent = 0;
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  exponent);
 
   if (mantissa.front() == '-') {
     line.push_back('-');

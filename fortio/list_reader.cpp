@@ -6,9 +6,7 @@
 namespace ostrel::fortio {
 namespace {
 
-bool is_separator(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '/';
-}
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '/'; }
 
 // Drops one leading "+", which std::from_chars does not take; a second sign is refused.
 bool drop_plus(std::string_view& text) {
@@ -49,8 +47,10 @@ bool parse(std::string_view text, std::int32_t& value) { return parse_integer(te
 
 template <typename T>
 constexpr const char* kind_name() {
-  if constexpr (std::is_same_v<T, std::int32_t>) return "an integer";
-  else return "a real number";
+  if constexpr (std::is_same_v<T, std::int32_t>)
+    return "an integer";
+  else
+    return "a real number";
 }
 
 }  // namespace
@@ -63,7 +63,8 @@ bool BufferLines::next_line(std::string_view& line) {
   const char* c = begin;
   while (c != end && *c != '\n') ++c;
   line = std::string_view(begin, static_cast<std::size_t>(c - begin));
-  rest_ = c == end ? std::string_view() : std::string_view(c + 1, static_cast<std::size_t>(end - c - 1));
+  rest_ = c == end ? std::string_view()
+                   : std::string_view(c + 1, static_cast<std::size_t>(end - c - 1));
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
 }
@@ -93,7 +94,8 @@ std::string_view ListReader::next_value() {
   }
   for (;;) {
     if (!in_record_ || position_ >= line_.size()) {
-      if (!fetch_line()) fail(ReadError::Kind::EndOfInput, "the input ends before all values are read");
+      if (!fetch_line())
+        fail(ReadError::Kind::EndOfInput, "the input ends before all values are read");
       in_record_ = true;
       continue;
     }
@@ -120,7 +122,8 @@ std::string_view ListReader::next_value() {
     std::int64_t count = 0;
     const auto [end, error] = std::from_chars(token.data(), token.data() + star, count);
     if (star == 0 || error != std::errc() || end != token.data() + star || count < 1)
-      fail(ReadError::Kind::BadValue, "'" + std::string(token) + "' is not a repeat count and value");
+      fail(ReadError::Kind::BadValue,
+           "'" + std::string(token) + "' is not a repeat count and value");
     if (star + 1 == token.size())
       fail(ReadError::Kind::BadValue, "'" + std::string(token) + "' repeats an empty value");
     repeat_value_ = token.substr(star + 1);
@@ -162,8 +165,9 @@ bool read_column(std::string_view field, double& value) {
   for (const char c : field) {
     if (c == ' ') continue;
     if (n + 2 >= sizeof buffer) return false;
-    const bool signed_exponent = (c == '+' || c == '-') && n > 0 &&
-                                 (buffer[n - 1] == '.' || (buffer[n - 1] >= '0' && buffer[n - 1] <= '9'));
+    const bool signed_exponent =
+        (c == '+' || c == '-') && n > 0 &&
+        (buffer[n - 1] == '.' || (buffer[n - 1] >= '0' && buffer[n - 1] <= '9'));
     if (signed_exponent) buffer[n++] = 'e';  // "1.5+3" is 1.5e+3
     buffer[n++] = (c == 'd' || c == 'D' || c == 'E') ? 'e' : c;
   }

@@ -100,10 +100,10 @@ class ListReader {
   [[noreturn]] void fail(ReadError::Kind kind, std::string_view why) const;
 
   LineSource& source_;
-  std::string_view line_;    // the line being read
-  std::size_t position_ = 0; // next character of `line_`
-  bool in_record_ = false;   // a read has taken `line_` and not finished with it
-  bool comma_seen_ = false;  // a comma stands since the last value
+  std::string_view line_;     // the line being read
+  std::size_t position_ = 0;  // next character of `line_`
+  bool in_record_ = false;    // a read has taken `line_` and not finished with it
+  bool comma_seen_ = false;   // a comma stands since the last value
   long line_number_ = 0;
   std::string_view repeat_value_;  // the value of a repeat "r*v" still being handed out
   std::int64_t repeats_left_ = 0;

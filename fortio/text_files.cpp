@@ -13,8 +13,8 @@ namespace {
 
 std::string describe(std::string_view action, const std::filesystem::path& path, int error,
                      std::string_view purpose = {}) {
-  return "cannot " + std::string(action) + " '" + path.string() + "'" + std::string(purpose) + ": " +
-         std::strerror(error);
+  return "cannot " + std::string(action) + " '" + path.string() + "'" + std::string(purpose) +
+         ": " + std::strerror(error);
 }
 
 }  // namespace
@@ -24,8 +24,8 @@ InputText::InputText(const std::filesystem::path& path) {
   if (descriptor < 0) throw FileError(describe("open", path, errno, " for reading"));
   struct stat status {};
   if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    void* map = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                       descriptor, 0);
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ,
+                       MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
     if (map != MAP_FAILED) {
       mapped_ = static_cast<const char*>(map);
       size_ = static_cast<std::size_t>(status.st_size);

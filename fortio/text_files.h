@@ -26,7 +26,9 @@ class InputText {
   InputText& operator=(const InputText&) = delete;
 
   // Returns the bytes; they live as long as the object.
-  std::string_view view() const { return mapped_ ? std::string_view(mapped_, size_) : std::string_view(bytes_); }
+  std::string_view view() const {
+    return mapped_ ? std::string_view(mapped_, size_) : std::string_view(bytes_);
+  }
 
  private:
   const char* mapped_ = nullptr;

@@ -44,7 +44,8 @@ void write_inversion(const fs::path& folder, int nx, int ny, int nz) {
     const int air_cells = air(random);
     for (int k = 0; k < nz; ++k) {
       const double value = k < air_cells ? -1.0 : susceptibility(random);
-      const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 5).ptr;
+      const auto end =
+          std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 5).ptr;
       std::string& buffer = model.buffer();
       buffer.push_back(' ');
       for (const char* c = text; c < end; ++c) buffer.push_back(*c == 'e' ? 'E' : *c);
@@ -56,7 +57,8 @@ void write_inversion(const fs::path& folder, int nx, int ny, int nz) {
 }
 
 // Runs the program in the folder with its output thrown away; returns the wall seconds.
-double time_run(const fs::path& folder, const std::string& program, const std::vector<std::string>& arguments) {
+double time_run(const fs::path& folder, const std::string& program,
+                const std::vector<std::string>& arguments) {
   const fs::path executable = fs::path(OSTREL_BIN_DIR) / program;
   std::vector<std::string> words{executable.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -73,11 +75,14 @@ double time_run(const fs::path& folder, const std::string& program, const std::v
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    waitpid(pid, &status, 0);
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   fs::current_path(previous);
   posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("  %s failed (status %d)\n", program.c_str(), status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    std::printf("  %s failed (status %d)\n", program.c_str(), status);
   return seconds;
 }
 
@@ -97,15 +102,20 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   write_inversion(folder, nx, ny, nz);
-  const double setup = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double setup =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("model of %d x %d x %d = %.0f cells, %.0f MB, written in %.2f s\n", nx, ny, nz, cells,
               static_cast<double>(fs::file_size(folder / "model.sus")) / 1e6, setup);
 
   const std::string x1 = std::to_string(nx / 4), x2 = std::to_string(3 * nx / 4);
   const std::string y1 = std::to_string(ny / 4), y2 = std::to_string(3 * ny / 4);
-  const double sparrow = time_run(folder, "sparrow", {"mesh", "model.sus", "sparrow.sus", x1, x2, y1, y2, "1", std::to_string(nz / 2)});
+  const double sparrow =
+      time_run(folder, "sparrow",
+               {"mesh", "model.sus", "sparrow.sus", x1, x2, y1, y2, "1", std::to_string(nz / 2)});
   std::printf("sparrow: %.2f s (target 5 s)\n", sparrow);
-  const double linnet = time_run(folder, "linnet", {"mesh", "model.sus", "linnet.sus", "1000", "4000", "1000", "4000", "0", "900"});
+  const double linnet =
+      time_run(folder, "linnet",
+               {"mesh", "model.sus", "linnet.sus", "1000", "4000", "1000", "4000", "0", "900"});
   std::printf("linnet:  %.2f s (target 5 s)\n", linnet);
   fs::remove_all(folder);
   return 0;

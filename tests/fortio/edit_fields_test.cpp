@@ -27,7 +27,17 @@ TEST(EditFields, WriteNumbersRightJustifiedWithCorrectRounding) {
   for (const auto& c : cases) {
     const double v = c.value;
     Record record;
-    record.e(v, 14, 6).a("|").f(v, 8, 1).a("|").f(v, 12, 2).a("|").f(v, 4, 2).a("|").e(v, 10, 3).a("|").f(v, 5, 0);
+    record.e(v, 14, 6)
+        .a("|")
+        .f(v, 8, 1)
+        .a("|")
+        .f(v, 12, 2)
+        .a("|")
+        .f(v, 4, 2)
+        .a("|")
+        .e(v, 10, 3)
+        .a("|")
+        .f(v, 5, 0);
     EXPECT_EQ(record.str(), c.line) << c.value;
   }
 }

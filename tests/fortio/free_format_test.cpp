@@ -10,9 +10,10 @@ TEST(FreeFormat, WritesRealsInTheirShortestGeneralForm) {
   const struct {
     float value;
     const char* text;
-  } cases[] = {{0.0f, "0.0"},          {-1.0f, "-1.0"},        {1000.0f, "1000.0"},   {0.0123f, "0.0123"},
-               {50.5f, "50.5"},        {123456.7f, "123456.7"}, {1.0e-5f, "1.0E-05"}, {-1.0e32f, "-1.0E+32"},
-               {2.5e9f, "2.5E+09"},    {0.1f, "0.1"},          {3.0e8f, "300000000.0"}};
+  } cases[] = {{0.0f, "0.0"},        {-1.0f, "-1.0"},        {1000.0f, "1000.0"},
+               {0.0123f, "0.0123"},  {50.5f, "50.5"},        {123456.7f, "123456.7"},
+               {1.0e-5f, "1.0E-05"}, {-1.0e32f, "-1.0E+32"}, {2.5e9f, "2.5E+09"},
+               {0.1f, "0.1"},        {3.0e8f, "300000000.0"}};
   for (const auto& c : cases) {
     std::string text;
     put_general(text, c.value);

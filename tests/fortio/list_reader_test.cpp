@@ -32,7 +32,8 @@ ReadError::Kind failure_of(std::string_view text, std::size_t count) {
 
 TEST(ListReader, TakesBlanksCommasTabsAndLineEndsAsSeparators) {
   const std::vector<float> expected{1, 2, 3, 4, 5, 6};
-  for (const char* text : {"1 2 3 4 5 6", "1,2,3,4,5,6", "1\t2 , 3\n4\r\n5,\n 6", "  1 2\n\n3 4\n5 6 7 junk"})
+  for (const char* text :
+       {"1 2 3 4 5 6", "1,2,3,4,5,6", "1\t2 , 3\n4\r\n5,\n 6", "  1 2\n\n3 4\n5 6 7 junk"})
     EXPECT_EQ(read_all<float>(text, 6), expected) << text;
 }
 
@@ -133,7 +134,7 @@ TEST(ReadColumn, ReadsAFixedColumnIgnoringBlanks) {
     const char* field;
     double value;
   } cases[] = {{"    1234.5", 1234.5}, {"       123", 123}, {"          ", 0}, {" 1 2 . 5 ", 12.5},
-               {"-1.5E+02", -150},      {"1.5D2", 150},      {"1.5+2", 150},     {"2.5-1", 0.25}};
+               {"-1.5E+02", -150},     {"1.5D2", 150},      {"1.5+2", 150},    {"2.5-1", 0.25}};
   for (const auto& c : cases) {
     double value = -1;
     EXPECT_TRUE(read_column(c.field, value)) << c.field;

@@ -25,7 +25,8 @@ TEST(TextFiles, FailuresNameTheFile) {
     FAIL();
   } catch (const FileError& error) {
     EXPECT_NE(std::string(error.what()).find("cannot open '"), std::string::npos);
-    EXPECT_NE(std::string(error.what()).find("missing' for reading: No such file or directory"), std::string::npos);
+    EXPECT_NE(std::string(error.what()).find("missing' for reading: No such file or directory"),
+              std::string::npos);
   }
   EXPECT_THROW(OutputFile(folder / "no" / "such" / "folder"), FileError);
 }

@@ -32,7 +32,8 @@ void InversionFixture::expect_unchanged() const {
     if (!now.contains(name)) ADD_FAILURE() << "'" << name << "' was removed";
 }
 
-ProgramResult InversionFixture::run(std::string_view program, const std::vector<std::string>& arguments,
+ProgramResult InversionFixture::run(std::string_view program,
+                                    const std::vector<std::string>& arguments,
                                     std::string_view standard_input, std::string_view where) const {
   const auto folder = where.empty() ? folder_.path() : folder_ / where;
   return run_program(program_path(program), arguments, standard_input, folder);
@@ -40,8 +41,9 @@ ProgramResult InversionFixture::run(std::string_view program, const std::vector<
 
 void expect_stopped(const ProgramResult& result, std::string_view last_line) {
   EXPECT_EQ(result.exit_code, 1) << last_line;
-  EXPECT_TRUE(result.out.ends_with(std::string(last_line) + "\n")) << "expected the last line '" << last_line
-                                                                      << "' in\n" << result.out << result.err;
+  EXPECT_TRUE(result.out.ends_with(std::string(last_line) + "\n"))
+      << "expected the last line '" << last_line << "' in\n"
+      << result.out << result.err;
 }
 
 std::string expected(std::string_view name) {

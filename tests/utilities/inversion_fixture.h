@@ -46,7 +46,7 @@ void expect_stopped(const ProgramResult& result, std::string_view last_line);
 std::string expected(std::string_view name);
 
 // The original fixture files.
-inline constexpr const char* kFixtureFiles[] = {"mesh", "model.sus", "mag.obs", "topo.dat", "magsen3d.inp",
-                                                "maginv3d.inp"};
+inline constexpr const char* kFixtureFiles[] = {"mesh",     "model.sus",    "mag.obs",
+                                                "topo.dat", "magsen3d.inp", "maginv3d.inp"};
 
 }  // namespace ostrel::test

@@ -23,7 +23,9 @@ TEST(ReadMesh, ReadsCountsOriginWidthsAndNodes) {
 TEST(ReadMesh, RepeatsSplitListsAndExtensionLinesReadAlike) {
   ScratchFolder folder;
   write_file(folder / "a", "3 2 1\n0 0 0\n3*100.0\n2*5\n7\n");
-  write_file(folder / "b", "3,2,1 counts\r\n0. 0. 0.\r\n100.0\r\n 100.0 100.0\r\n5 5\r\n7.0\r\nMesh format: 5\r\n");
+  write_file(
+      folder / "b",
+      "3,2,1 counts\r\n0. 0. 0.\r\n100.0\r\n 100.0 100.0\r\n5 5\r\n7.0\r\nMesh format: 5\r\n");
   const auto a = read_mesh((folder / "a").string(), AllocationMessages::Own);
   const auto b = read_mesh((folder / "b").string(), AllocationMessages::Own);
   EXPECT_EQ(a.XMESH, b.XMESH);
@@ -131,7 +133,9 @@ TEST(BoxLimits, CellLimitsBeyondTheMeshByProgram) {
       {Program::Petrel, {"7", "8", "1", "2", "1", "2"}, " minimum x is larger than mesh x limit"},
       {Program::Petrel, {"-2", "0", "1", "2", "1", "2"}, " maximum x is smaller than mesh x limit"},
       {Program::Sparrow, {"1", "2", "5", "9", "1", "2"}, " minimum y is larger than mesh y limit"},
-      {Program::Sparrow, {"1", "2", "1", "2", "1", "x"}, "cannot read the z limits from argument 6: 'x' is not an integer"},
+      {Program::Sparrow,
+       {"1", "2", "1", "2", "1", "x"},
+       "cannot read the z limits from argument 6: 'x' is not an integer"},
   };
   for (const auto& c : cases) {
     std::istringstream in;
@@ -155,11 +159,13 @@ TEST(BoxLimits, CoordinateLimitsOfLinnet) {
     const char* message;
   } cases[] = {
       {{"1000", "1350", "2000", "2120", "470", "500"}, ""},
-      {{"1251", "1300", "2000", "2120", "470", "500"}, " minimum x is larger than mesh x limit"},  // in the last column
+      {{"1251", "1300", "2000", "2120", "470", "500"},
+       " minimum x is larger than mesh x limit"},  // in the last column
       {{"900", "1000", "2000", "2120", "470", "500"}, " maximum x is smaller than mesh x limit"},
       {{"1000", "1350", "2081", "2100", "470", "500"}, " minimum y is larger than mesh y limit"},
       {{"1000", "1350", "2000", "2120", "500", "510"}, " minimum z is larger than mesh z limit"},
-      {{"1000", "1350", "2000", "2120", "470", "489"}, " maximum z is smaller than mesh z limit"},  // in the bottom layer
+      {{"1000", "1350", "2000", "2120", "470", "489"},
+       " maximum z is smaller than mesh z limit"},  // in the bottom layer
       {{"1000", "1350", "2000", "2120", "480", "480"}, " z limits are invalid"},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,8 @@
+#include "sparrow/sparrow.h"
+
 #include <sstream>
 
 #include "inversion_fixture.h"
-#include "sparrow/sparrow.h"
 
 using namespace ostrel::test;
 
@@ -30,7 +31,8 @@ constexpr const char* kBoxRanges =
     "  y mesh range : 2000.0 2060.0\n"
     "  z mesh range : 500.0 470.0\n";
 
-const std::vector<std::string> kBoxArguments{"mesh", "model.sus", "out.sus", "4", "5", "1", "2", "1", "2"};
+const std::vector<std::string> kBoxArguments{"mesh", "model.sus", "out.sus", "4", "5",
+                                             "1",    "2",         "1",       "2"};
 
 int count_lines(const std::string& text, const std::string& line) {
   int n = 0;
@@ -52,7 +54,8 @@ TEST(Sparrow, NullsTheBoxGivenOnTheCommandLine) {
 TEST(Sparrow, AsksForWhatTheCommandLineLeavesOut) {
   InversionFixture inversion;
   // Limits typed with a comma, with a blank and over two lines.
-  const auto result = inversion.run("Sparrow", {"mesh", "model.sus"}, "out.sus\n4,5\n1\n2 \n1 2 and a note\n");
+  const auto result =
+      inversion.run("Sparrow", {"mesh", "model.sus"}, "out.sus\n4,5\n1\n2 \n1 2 and a note\n");
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, std::string(kBanner) + kMeshRanges +
                             "\n Enter the name of the output file : "
@@ -67,7 +70,8 @@ TEST(Sparrow, AsksBeforeReplacingATypedOutputAndDefaultsToNo) {
   InversionFixture inversion;
   write_file(inversion / "out.sus", "keep\n");
   // An empty answer asks for the name again; "Yes" accepts it.
-  const auto result = inversion.run("sparrow", {}, "mesh\nmodel.sus\nout.sus\n\nout.sus\nYes\n4 5\n1 2\n1 2\n");
+  const auto result =
+      inversion.run("sparrow", {}, "mesh\nmodel.sus\nout.sus\n\nout.sus\nYes\n4 5\n1 2\n1 2\n");
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(count_lines(result.out, " The specified file already exists, overwrite [n] : "), 2);
   EXPECT_EQ(count_lines(result.out, " Enter the name of the output file : "), 2);
@@ -78,7 +82,9 @@ TEST(Sparrow, AsksBeforeReplacingATypedOutputAndDefaultsToNo) {
   write_file(untouched / "out.sus", "keep\n");
   const auto ended = untouched.run("sparrow", {}, "mesh\nmodel.sus\nout.sus\n");
   EXPECT_EQ(ended.exit_code, 1);
-  EXPECT_TRUE(ended.out.ends_with("\n Enter the name of the output file :   No file name supplied\n")) << ended.out;
+  EXPECT_TRUE(
+      ended.out.ends_with("\n Enter the name of the output file :   No file name supplied\n"))
+      << ended.out;
   EXPECT_EQ(untouched.file("out.sus"), "keep\n");
 }
 
@@ -99,15 +105,25 @@ TEST(Sparrow, StopsWithItsMessagesAndWritesNothing) {
   } cases[] = {
       {{}, "", "  No file name supplied"},
       {{"nomesh"}, "", "  The specified file does not exist"},
-      {{"mesh", "model.sus", "out.sus", "4", "5", "1", "2", "3", "3"}, "", "  z limits are invalid"},
+      {{"mesh", "model.sus", "out.sus", "4", "5", "1", "2", "3", "3"},
+       "",
+       "  z limits are invalid"},
       {{"mesh", "model.sus", "out.sus", "5", "4"}, "", "  x limits are invalid"},
-      {{"mesh", "model.sus", "out.sus", "7", "9", "1", "2", "1", "2"}, "", "  minimum x is larger than mesh x limit"},
-      {{"mesh", "model.sus", "out.sus", "1", "2", "-3", "1", "1", "2"}, "", "  maximum y is smaller than mesh y limit"},
-      {{"mesh", "model.sus", "out.sus", "1", "2", "1", "2", "3", "4"}, "", "  minimum z is larger than mesh z limit"},
+      {{"mesh", "model.sus", "out.sus", "7", "9", "1", "2", "1", "2"},
+       "",
+       "  minimum x is larger than mesh x limit"},
+      {{"mesh", "model.sus", "out.sus", "1", "2", "-3", "1", "1", "2"},
+       "",
+       "  maximum y is smaller than mesh y limit"},
+      {{"mesh", "model.sus", "out.sus", "1", "2", "1", "2", "3", "4"},
+       "",
+       "  minimum z is larger than mesh z limit"},
       {{"mesh", "model.sus", "model.sus", "4", "5", "1", "2", "1", "2"},
        "",
        "  cannot write 'model.sus': it would replace the input file 'model.sus'"},
-      {{"mesh", "model.sus", "./mesh"}, "", "  cannot write './mesh': it would replace the input file 'mesh'"},
+      {{"mesh", "model.sus", "./mesh"},
+       "",
+       "  cannot write './mesh': it would replace the input file 'mesh'"},
   };
   for (const auto& c : cases) {
     InversionFixture inversion;
@@ -120,10 +136,12 @@ TEST(Sparrow, StopsWithItsMessagesAndWritesNothing) {
 TEST(Sparrow, AsksAgainForAnAxisBeyondTheMeshAndKeepsTheOthers) {
   InversionFixture inversion;
   // A y maximum of 1 is beyond the mesh for Sparrow; an x or z maximum of 1 is not.
-  const auto result = inversion.run("sparrow", {"mesh", "model.sus", "out.sus"}, "4 5\n0 1\n1 2\n1 2\n");
+  const auto result =
+      inversion.run("sparrow", {"mesh", "model.sus", "out.sus"}, "4 5\n0 1\n1 2\n1 2\n");
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_NE(result.out.find(" Enter y limits of volume to null :   maximum y is smaller than mesh y limit\n"
-                            "\n Enter y limits of volume to null : \n"),
+  EXPECT_NE(result.out.find(
+                " Enter y limits of volume to null :   maximum y is smaller than mesh y limit\n"
+                "\n Enter y limits of volume to null : \n"),
             std::string::npos)
       << result.out;
   EXPECT_EQ(count_lines(result.out, "Enter x limits"), 1);
@@ -132,21 +150,25 @@ TEST(Sparrow, AsksAgainForAnAxisBeyondTheMeshAndKeepsTheOthers) {
 
 TEST(Sparrow, ClipsABoxReachingBeyondTheMesh) {
   InversionFixture inversion;
-  const auto result = inversion.run("sparrow", {"mesh", "model.sus", "out.sus", "-3", "99", "0", "9", "-1", "5"});
+  const auto result =
+      inversion.run("sparrow", {"mesh", "model.sus", "out.sus", "-3", "99", "0", "9", "-1", "5"});
   EXPECT_EQ(result.exit_code, 0) << result.out;
-  EXPECT_TRUE(result.out.ends_with("  x mesh range : 1000.0 1350.0\n"
-                                   "  y mesh range : 2000.0 2120.0\n"
-                                   "  z mesh range : 500.0 470.0\n"));
+  EXPECT_TRUE(
+      result.out.ends_with("  x mesh range : 1000.0 1350.0\n"
+                           "  y mesh range : 2000.0 2120.0\n"
+                           "  z mesh range : 500.0 470.0\n"));
   const std::string model = inversion.file("out.sus");
   EXPECT_EQ(count_lines(model, " -0.100000E+01\n"), 48);
   EXPECT_EQ(model.size(), 48u * 15u);
 }
 
 TEST(Sparrow, NullsADensityModelWithZero) {
-  for (const auto& [name, nulls] : {std::pair{"model.den", 8}, std::pair{"model.DEN", 8}, std::pair{"model.Den", 0}}) {
+  for (const auto& [name, nulls] :
+       {std::pair{"model.den", 8}, std::pair{"model.DEN", 8}, std::pair{"model.Den", 0}}) {
     InversionFixture inversion;
     std::filesystem::copy_file(inversion / "model.sus", inversion / name);
-    const auto result = inversion.run("sparrow", {"mesh", name, "out", "1", "2", "1", "2", "1", "2"});
+    const auto result =
+        inversion.run("sparrow", {"mesh", name, "out", "1", "2", "1", "2", "1", "2"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(count_lines(inversion.file("out"), "  0.000000E+00\n"), nulls) << name;
   }
@@ -156,8 +178,11 @@ TEST(Sparrow, RunsInProcessOnScriptedAnswers) {
   InversionFixture inversion;
   std::istringstream in("5 4\n");
   std::ostringstream out, err;
-  const std::filesystem::path mesh = inversion / "mesh", model = inversion / "model.sus", output = inversion / "o";
-  const int status = ostrel::sparrow::run({{mesh.string(), model.string(), output.string()}}, in, out, err);
+  const std::filesystem::path mesh = inversion / "mesh", model = inversion / "model.sus",
+                              output = inversion / "o";
+  const int status =
+      ostrel::sparrow::run({{mesh.string(), model.string(), output.string()}}, in, out, err);
   EXPECT_EQ(status, 1);
-  EXPECT_TRUE(out.str().ends_with(" Enter x limits of volume to null :   x limits are invalid\n")) << out.str();
+  EXPECT_TRUE(out.str().ends_with(" Enter x limits of volume to null :   x limits are invalid\n"))
+      << out.str();
 }

@@ -30,12 +30,15 @@ constexpr const char* kInputFiles[] = {"magsen3d.inp", "maginv3d.inp"};
 constexpr char kEndOfFileMark = '\x1a';  // ends text files from some Windows editors
 
 // A file of the inversion folder or of the output folder.
-std::string in_folder(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return folder + "\\" + name;
+}
 
 // Reads the parameter file's records in order, checking each as it comes.
 class ParameterRecords {
  public:
-  ParameterRecords(const std::string& name, std::string_view text) : name_(name), lines_(text), reader_(lines_) {}
+  ParameterRecords(const std::string& name, std::string_view text)
+      : name_(name), lines_(text), reader_(lines_) {}
 
   std::string text() {
     const auto line = reader_.read_line();
@@ -52,8 +55,8 @@ class ParameterRecords {
 
  private:
   [[noreturn]] void fail(const std::string& why) const {
-    throw Failure("cannot read the parameter file '" + name_ + "', line " + std::to_string(reader_.line_number()) +
-                  ": " + why);
+    throw Failure("cannot read the parameter file '" + name_ + "', line " +
+                  std::to_string(reader_.line_number()) + ": " + why);
   }
   std::string name_;
   fortio::BufferLines lines_;
@@ -62,12 +65,22 @@ class ParameterRecords {
 
 void write_mesh(const UtilityMesh& mesh, const CellBox& box, const std::string& name) {
   fortio::OutputFile file(native_path(name));
-  file.line(fortio::FreeRecord().number(box.IXE - box.IXS + 1).number(box.IYE - box.IYS + 1).number(mesh.NZ).str());
-  file.line(fortio::FreeRecord().number(mesh.xnode(box.IXS)).number(mesh.ynode(box.IYS)).number(mesh.ZOR).str());
+  file.line(fortio::FreeRecord()
+                .number(box.IXE - box.IXS + 1)
+                .number(box.IYE - box.IYS + 1)
+                .number(mesh.NZ)
+                .str());
+  file.line(fortio::FreeRecord()
+                .number(mesh.xnode(box.IXS))
+                .number(mesh.ynode(box.IYS))
+                .number(mesh.ZOR)
+                .str());
   const auto put_widths = [&](const std::vector<float>& widths, int first, int last) {
     const std::span<const float> all(widths);
-    file.line(fortio::FreeRecord(80).numbers(all.subspan(static_cast<std::size_t>(first - 1),
-                                                         static_cast<std::size_t>(last - first + 1))).str());
+    file.line(fortio::FreeRecord(80)
+                  .numbers(all.subspan(static_cast<std::size_t>(first - 1),
+                                       static_cast<std::size_t>(last - first + 1)))
+                  .str());
   };
   put_widths(mesh.XMESH, box.IXS, box.IXE);
   put_widths(mesh.YMESH, box.IYS, box.IYE);
@@ -116,7 +129,8 @@ SubsetParameters read_subset_parameters(const std::string& name) {
   std::string output = records.text();
   output = trim_trailing_blanks(output.substr(0, output.find(kEndOfFileMark)));
   if (output.empty()) throw Stop(" no directory name supplied");
-  if (output == p.inversion_folder || same_file(native_path(output), native_path(p.inversion_folder)))
+  if (output == p.inversion_folder ||
+      same_file(native_path(output), native_path(p.inversion_folder)))
     throw Stop(" the original and refined directories must be different");
   p.output_folder = output;
   return p;
@@ -137,10 +151,12 @@ CellBox cell_window(const UtilityMesh& mesh, const CoordinateBox& window) {
     while (a.last > 1 && width(a.last - 1) < width(a.last)) --a.last;
     return a;
   };
-  const Axis x = search(mesh.NX, window.XS, window.XE, [&](int i) { return mesh.xnode(i); },
-                        [&](int i) { return mesh.xmesh(i); });
-  const Axis y = search(mesh.NY, window.YS, window.YE, [&](int j) { return mesh.ynode(j); },
-                        [&](int j) { return mesh.ymesh(j); });
+  const Axis x = search(
+      mesh.NX, window.XS, window.XE, [&](int i) { return mesh.xnode(i); },
+      [&](int i) { return mesh.xmesh(i); });
+  const Axis y = search(
+      mesh.NY, window.YS, window.YE, [&](int j) { return mesh.ynode(j); },
+      [&](int j) { return mesh.ymesh(j); });
   if (x.first > x.last) throw Stop(" the x limits hold no whole cell of the mesh");
   if (y.first > y.last) throw Stop(" the y limits hold no whole cell of the mesh");
   return {x.first, x.last, y.first, y.last, 1, mesh.NZ};
@@ -152,10 +168,12 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     for (const char* line : kBanner) console.line(line);
     console.empty_line();
 
-    const std::string parameter_name = get_file_name(console, 1, " Enter name of input parameter file : ");
+    const std::string parameter_name =
+        get_file_name(console, 1, " Enter name of input parameter file : ");
     if (parameter_name.empty()) throw Stop(" no file name supplied");
     std::error_code error;
-    if (!std::filesystem::exists(native_path(parameter_name), error)) throw Stop(" that file does not exist");
+    if (!std::filesystem::exists(native_path(parameter_name), error))
+      throw Stop(" that file does not exist");
     const SubsetParameters p = read_subset_parameters(parameter_name);
 
     // Every file that the run reads, and what it writes in its place; nothing is written
@@ -170,13 +188,15 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     }
     refuse_replacing_inputs(outputs, inputs);
 
-    const UtilityMesh mesh = read_mesh(in_folder(p.inversion_folder, p.mesh), AllocationMessages::Platform);
+    const UtilityMesh mesh =
+        read_mesh(in_folder(p.inversion_folder, p.mesh), AllocationMessages::Platform);
     std::vector<float> SUS = allocate_model(mesh, AllocationMessages::Platform);
     report_mesh(console, mesh, Program::Dunlin);
     check_coordinate_window(mesh, p.window);
     const CellBox box = cell_window(mesh, p.window);
 
-    std::filesystem::create_directory(native_path(p.output_folder), error);  // an existing one is used
+    std::filesystem::create_directory(native_path(p.output_folder),
+                                      error);  // an existing one is used
     read_model(in_folder(p.inversion_folder, p.model), SUS);
     write_mesh(mesh, box, in_folder(p.output_folder, p.mesh));
     for (const char* file : kInputFiles)
@@ -186,15 +206,19 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 
     const float west = mesh.xnode(box.IXS), east = mesh.xnode(box.IXE + 1);
     const float south = mesh.ynode(box.IYS), north = mesh.ynode(box.IYE + 1);
-    const auto inside = [&](float x, float y) { return west < x && x < east && south < y && y < north; };
+    const auto inside = [&](float x, float y) {
+      return west < x && x < east && south < y && y < north;
+    };
     if (!p.topography.empty())
-      copy_points(in_folder(p.inversion_folder, p.topography), in_folder(p.output_folder, p.topography),
-                  {.header_lines = 0, .values_to_count = 3, .values_to_copy = 3, .write_when_empty = false}, inside,
-                  {put_count, put_topography_point});
+      copy_points(
+          in_folder(p.inversion_folder, p.topography), in_folder(p.output_folder, p.topography),
+          {.header_lines = 0, .values_to_count = 3, .values_to_copy = 3, .write_when_empty = false},
+          inside, {put_count, put_topography_point});
     if (!p.data.empty())
-      copy_points(in_folder(p.inversion_folder, p.data), in_folder(p.output_folder, p.data),
-                  {.header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false}, inside,
-                  {put_count, put_datum});
+      copy_points(
+          in_folder(p.inversion_folder, p.data), in_folder(p.output_folder, p.data),
+          {.header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false},
+          inside, {put_count, put_datum});
   });
 }
 

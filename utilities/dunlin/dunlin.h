@@ -39,6 +39,7 @@ SubsetParameters read_subset_parameters(const std::string& name);
 
 // Returns the window of whole cells inside the limits, trimmed of padding at both ends,
 // all layers in z. Stops when no whole cell lies inside.
-meshbox::CellBox cell_window(const meshbox::UtilityMesh& mesh, const meshbox::CoordinateBox& window);
+meshbox::CellBox cell_window(const meshbox::UtilityMesh& mesh,
+                             const meshbox::CoordinateBox& window);
 
 }  // namespace ostrel::dunlin

@@ -12,12 +12,16 @@ namespace {
 
 constexpr const char* kAxisNames[] = {"x", "y", "z"};
 
-std::string invalid_message(int axis) { return std::string(" ") + kAxisNames[axis] + " limits are invalid"; }
+std::string invalid_message(int axis) {
+  return std::string(" ") + kAxisNames[axis] + " limits are invalid";
+}
 std::string minimum_message(int axis) {
-  return std::string(" minimum ") + kAxisNames[axis] + " is larger than mesh " + kAxisNames[axis] + " limit";
+  return std::string(" minimum ") + kAxisNames[axis] + " is larger than mesh " + kAxisNames[axis] +
+         " limit";
 }
 std::string maximum_message(int axis) {
-  return std::string(" maximum ") + kAxisNames[axis] + " is smaller than mesh " + kAxisNames[axis] + " limit";
+  return std::string(" maximum ") + kAxisNames[axis] + " is smaller than mesh " + kAxisNames[axis] +
+         " limit";
 }
 
 // Reads one number in free format from a command-line argument.
@@ -49,7 +53,8 @@ bool read_axis(Console& console, int position, int axis, std::string_view prompt
   try {
     console.reader().read_values(low, high);
   } catch (const fortio::ReadError& error) {
-    throw Failure("cannot read the " + std::string(kAxisNames[axis]) + " limits from the console: " + error.what());
+    throw Failure("cannot read the " + std::string(kAxisNames[axis]) +
+                  " limits from the console: " + error.what());
   }
   return false;
 }
@@ -57,7 +62,8 @@ bool read_axis(Console& console, int position, int axis, std::string_view prompt
 // The dialogue of one axis: read, stop when invalid, warn and ask again while `warning`
 // finds a limit beyond the mesh.
 template <typename T, typename Check>
-void ask_axis(Console& console, int position, int axis, std::string_view prompt, T& low, T& high, Check warning) {
+void ask_axis(Console& console, int position, int axis, std::string_view prompt, T& low, T& high,
+              Check warning) {
   for (;;) {
     const bool from_arguments = read_axis(console, position, axis, prompt, low, high);
     if (!(low < high)) throw Stop(invalid_message(axis));
@@ -70,15 +76,16 @@ void ask_axis(Console& console, int position, int axis, std::string_view prompt,
 
 }  // namespace
 
-CellBox ask_cell_limits(Console& console, const UtilityMesh& mesh, int first_position, const AxisPrompts& prompts,
-                        Program program) {
+CellBox ask_cell_limits(Console& console, const UtilityMesh& mesh, int first_position,
+                        const AxisPrompts& prompts, Program program) {
   const bool petrel = program == Program::Petrel;
   const std::int32_t counts[] = {mesh.NX, mesh.NY, mesh.NZ};
   std::int32_t limits[3][2];
   for (int axis = 0; axis < 3; ++axis) {
     const std::int32_t n = counts[axis];
-    ask_axis(console, first_position + 2 * axis, axis, prompts[static_cast<std::size_t>(axis)], limits[axis][0],
-             limits[axis][1], [&](std::int32_t low, std::int32_t high) -> std::optional<std::string> {
+    ask_axis(console, first_position + 2 * axis, axis, prompts[static_cast<std::size_t>(axis)],
+             limits[axis][0], limits[axis][1],
+             [&](std::int32_t low, std::int32_t high) -> std::optional<std::string> {
                if (axis == 2 && petrel) {  // Petrel's z limits must lie inside the mesh
                  if (low < 1) return minimum_message(axis);
                  if (high > n) return maximum_message(axis);
@@ -107,8 +114,9 @@ CoordinateBox ask_coordinate_limits(Console& console, const UtilityMesh& mesh, i
   const float last_south = mesh.ynode(mesh.NY), first_south = mesh.ynode(1);
   const float top = mesh.znode(1), bottom_layer_top = mesh.znode(mesh.NZ);
   for (int axis = 0; axis < 3; ++axis) {
-    ask_axis(console, first_position + 2 * axis, axis, prompts[static_cast<std::size_t>(axis)], *limits[axis][0],
-             *limits[axis][1], [&](float low, float high) -> std::optional<std::string> {
+    ask_axis(console, first_position + 2 * axis, axis, prompts[static_cast<std::size_t>(axis)],
+             *limits[axis][0], *limits[axis][1],
+             [&](float low, float high) -> std::optional<std::string> {
                switch (axis) {
                  case 0:
                    if (low > last_west) return minimum_message(axis);

@@ -30,8 +30,8 @@ inline constexpr AxisPrompts kNullBoxPrompts = {
 
 // Cell limits from arguments first_position .. first_position + 5 or the console, with
 // the range checks of Sparrow or Petrel.
-CellBox ask_cell_limits(Console& console, const UtilityMesh& mesh, int first_position, const AxisPrompts& prompts,
-                        Program program);
+CellBox ask_cell_limits(Console& console, const UtilityMesh& mesh, int first_position,
+                        const AxisPrompts& prompts, Program program);
 
 // A box in coordinates; z are elevations (ZE the upper face).
 struct CoordinateBox {

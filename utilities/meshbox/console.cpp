@@ -19,7 +19,8 @@ std::string replacing_input_message(const std::string& output, const std::string
 }
 
 // Returns the input that the output would replace, or nothing.
-const std::string* replaced_input(const std::string& output, const std::vector<std::string>& inputs) {
+const std::string* replaced_input(const std::string& output,
+                                  const std::vector<std::string>& inputs) {
   for (const auto& input : inputs)
     if (same_file(native_path(output), native_path(input))) return &input;
   return nullptr;
@@ -72,9 +73,11 @@ void check_input_name(std::string_view name) {
   if (!std::filesystem::exists(native_path(name), error)) throw Stop(std::string(kNoSuchFile));
 }
 
-void refuse_replacing_inputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+void refuse_replacing_inputs(const std::vector<std::string>& outputs,
+                             const std::vector<std::string>& inputs) {
   for (const auto& output : outputs)
-    if (const std::string* input = replaced_input(output, inputs)) throw Stop(replacing_input_message(output, *input));
+    if (const std::string* input = replaced_input(output, inputs))
+      throw Stop(replacing_input_message(output, *input));
 }
 
 std::string get_output_name(Console& console, int position, std::string_view prompt,

@@ -42,7 +42,9 @@ class Console {
   // Returns true when the command line holds at least `position` arguments.
   bool has_argument(int position) const { return argument_count() >= position; }
   // Returns argument `position`, counted from 1.
-  const std::string& argument(int position) const { return arguments_.at(static_cast<std::size_t>(position - 1)); }
+  const std::string& argument(int position) const {
+    return arguments_.at(static_cast<std::size_t>(position - 1));
+  }
 
   // Writes a free-format line holding the text.
   void line(std::string_view text);
@@ -84,6 +86,7 @@ std::string get_output_name(Console& console, int position, std::string_view pro
                             const std::vector<std::string>& inputs);
 
 // Stops, before anything is written, when one of `outputs` would replace one of `inputs`.
-void refuse_replacing_inputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+void refuse_replacing_inputs(const std::vector<std::string>& outputs,
+                             const std::vector<std::string>& inputs);
 
 }  // namespace ostrel::meshbox

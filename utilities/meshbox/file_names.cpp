@@ -12,7 +12,8 @@ std::string trim_trailing_blanks(std::string_view name) {
 std::filesystem::path native_path(std::string_view name) {
   std::error_code error;
   const std::filesystem::path as_given{std::string(name)};
-  if (name.find('\\') == std::string_view::npos || std::filesystem::exists(as_given, error)) return as_given;
+  if (name.find('\\') == std::string_view::npos || std::filesystem::exists(as_given, error))
+    return as_given;
   std::string native(name);
   std::replace(native.begin(), native.end(), '\\', '/');
   return native;
@@ -22,7 +23,8 @@ namespace {
 
 // "inv/" and "inv" name one folder.
 std::filesystem::path without_trailing_separator(std::filesystem::path path) {
-  while (!path.empty() && !path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  while (!path.empty() && !path.has_filename() && path.has_relative_path())
+    path = path.parent_path();
   return path;
 }
 

@@ -6,12 +6,14 @@
 namespace ostrel::meshbox {
 namespace {
 
-bool nulls_a_box(Program program) { return program == Program::Sparrow || program == Program::Linnet; }
+bool nulls_a_box(Program program) {
+  return program == Program::Sparrow || program == Program::Linnet;
+}
 
 // Sparrow and Petrel stop with their own message when an array cannot be had.
 AllocationMessages allocation_messages(Program program) {
   return program == Program::Sparrow || program == Program::Petrel ? AllocationMessages::Own
-                                                                    : AllocationMessages::Platform;
+                                                                   : AllocationMessages::Platform;
 }
 
 }  // namespace
@@ -28,7 +30,8 @@ OpenedMesh open_mesh(Console& console, std::span<const char* const> banner, Prog
   return opened;
 }
 
-ModelNames get_model_names(Console& console, const std::string& mesh_name, std::string_view output_prompt) {
+ModelNames get_model_names(Console& console, const std::string& mesh_name,
+                           std::string_view output_prompt) {
   ModelNames names;
   names.model = get_file_name(console, 2, " Enter the name of the model file : ");
   check_input_name(names.model);

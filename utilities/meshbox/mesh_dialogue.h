@@ -30,7 +30,8 @@ struct ModelNames {
 
 // Takes the input model from argument 2 or the console, checks it, and takes the output
 // model from argument 3 or the console (get_output_name), which may replace neither input.
-ModelNames get_model_names(Console& console, const std::string& mesh_name, std::string_view output_prompt);
+ModelNames get_model_names(Console& console, const std::string& mesh_name,
+                           std::string_view output_prompt);
 
 // Reports the whole mesh under the program's heading: " total mesh limits: " between
 // empty lines (Sparrow, Linnet), or " original limits of full mesh" and an empty line

@@ -33,8 +33,8 @@ void read_model(const std::string& name, std::span<float> values) {
   try {
     reader.read(values);
   } catch (const fortio::ReadError& error) {
-    throw Failure("cannot read the model file '" + name + "', line " + std::to_string(error.line()) + ": " +
-                  error.what());
+    throw Failure("cannot read the model file '" + name + "', line " +
+                  std::to_string(error.line()) + ": " + error.what());
   }
 }
 
@@ -48,10 +48,12 @@ void write_model(const std::string& name, std::span<const float> values, const U
   bool have_last = false;
   for (int j = box.IYS; j <= box.IYE; ++j) {
     for (int i = box.IXS; i <= box.IXE; ++i) {
-      const std::size_t column = cell_index(mesh, i, j, 1) * static_cast<std::size_t>(values_per_cell);
+      const std::size_t column =
+          cell_index(mesh, i, j, 1) * static_cast<std::size_t>(values_per_cell);
       for (int k = box.IZS; k <= box.IZE; ++k) {
         for (int v = 0; v < values_per_cell; ++v) {
-          const float value = values[column + static_cast<std::size_t>((k - 1) * values_per_cell + v)];
+          const float value =
+              values[column + static_cast<std::size_t>((k - 1) * values_per_cell + v)];
           if (have_last && std::memcmp(&value, &last_value, sizeof value) == 0) {
             buffer.append(last_text, kValueWidth);
           } else {
@@ -77,7 +79,8 @@ void set_box(std::span<float> values, const UtilityMesh& mesh, const CellBox& bo
 }
 
 bool is_density_model(std::string_view model_name) {
-  return model_name.find(".den") != std::string_view::npos || model_name.find(".DEN") != std::string_view::npos;
+  return model_name.find(".den") != std::string_view::npos ||
+         model_name.find(".DEN") != std::string_view::npos;
 }
 
 float model_null_value(std::string_view model_name, Program program) {

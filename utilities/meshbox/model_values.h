@@ -16,7 +16,8 @@ namespace ostrel::meshbox {
 
 // Returns the place of cell (i, j, k) in the model, cells counted from 1.
 inline std::size_t cell_index(const UtilityMesh& mesh, int i, int j, int k) {
-  return (static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(mesh.NX) + static_cast<std::size_t>(i - 1)) *
+  return (static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(mesh.NX) +
+          static_cast<std::size_t>(i - 1)) *
              static_cast<std::size_t>(mesh.NZ) +
          static_cast<std::size_t>(k - 1);
 }

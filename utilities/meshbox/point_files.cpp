@@ -12,11 +12,13 @@ namespace ostrel::meshbox {
 namespace {
 
 // Reads through the header lines and the count line.
-std::int32_t read_header(fortio::ListReader& reader, int header_lines, std::vector<std::string>* headers) {
+std::int32_t read_header(fortio::ListReader& reader, int header_lines,
+                         std::vector<std::string>* headers) {
   for (int i = 0; i < header_lines; ++i) {
     const auto line = reader.read_line();
-    if (!line) throw fortio::ReadError(fortio::ReadError::Kind::EndOfInput, reader.line_number(),
-                                       "the file ends in its header lines");
+    if (!line)
+      throw fortio::ReadError(fortio::ReadError::Kind::EndOfInput, reader.line_number(),
+                              "the file ends in its header lines");
     if (headers) headers->push_back(trim_trailing_blanks(*line));
   }
   std::int32_t count = 0;
@@ -26,11 +28,13 @@ std::int32_t read_header(fortio::ListReader& reader, int header_lines, std::vect
 
 }  // namespace
 
-int copy_points(const std::string& input_name, const std::string& output_name, const PointFileLayout& layout,
-                const std::function<bool(float x, float y)>& inside, const PointWriters& writers) {
+int copy_points(const std::string& input_name, const std::string& output_name,
+                const PointFileLayout& layout, const std::function<bool(float x, float y)>& inside,
+                const PointWriters& writers) {
   const fortio::InputText input(native_path(input_name));
   const std::string_view text = input.view();
-  std::vector<float> values(static_cast<std::size_t>(std::max(layout.values_to_count, layout.values_to_copy)));
+  std::vector<float> values(
+      static_cast<std::size_t>(std::max(layout.values_to_count, layout.values_to_copy)));
   try {
     fortio::BufferLines count_lines(text);
     fortio::ListReader counter(count_lines);
@@ -62,7 +66,8 @@ int copy_points(const std::string& input_name, const std::string& output_name, c
     output.close();
     return found;
   } catch (const fortio::ReadError& error) {
-    throw Failure("cannot read '" + input_name + "', line " + std::to_string(error.line()) + ": " + error.what());
+    throw Failure("cannot read '" + input_name + "', line " + std::to_string(error.line()) + ": " +
+                  error.what());
   }
 }
 

@@ -11,9 +11,9 @@
 namespace ostrel::meshbox {
 
 struct PointFileLayout {
-  int header_lines = 0;      // lines before the count, copied without trailing blanks
-  int values_to_count = 2;   // values read from each point while counting (x, y first)
-  int values_to_copy = 3;    // values read from each point and written
+  int header_lines = 0;          // lines before the count, copied without trailing blanks
+  int values_to_count = 2;       // values read from each point while counting (x, y first)
+  int values_to_copy = 3;        // values read from each point and written
   bool write_when_empty = true;  // whether a file is written when no point lies inside
 };
 
@@ -23,7 +23,8 @@ struct PointWriters {
 };
 
 // Copies the points inside; returns their number. Throws Failure.
-int copy_points(const std::string& input_name, const std::string& output_name, const PointFileLayout& layout,
-                const std::function<bool(float x, float y)>& inside, const PointWriters& writers);
+int copy_points(const std::string& input_name, const std::string& output_name,
+                const PointFileLayout& layout, const std::function<bool(float x, float y)>& inside,
+                const PointWriters& writers);
 
 }  // namespace ostrel::meshbox

@@ -11,7 +11,8 @@ namespace ostrel::meshbox {
 namespace {
 
 // Sizes an array, stopping with the program's own message when asked to.
-void allocate(std::vector<float>& array, std::int64_t size, const char* name, AllocationMessages messages) {
+void allocate(std::vector<float>& array, std::int64_t size, const char* name,
+              AllocationMessages messages) {
   try {
     array.resize(static_cast<std::size_t>(size));
   } catch (const std::exception&) {  // std::bad_alloc, or std::length_error for an absurd size
@@ -21,7 +22,8 @@ void allocate(std::vector<float>& array, std::int64_t size, const char* name, Al
 }
 
 // Each node from the one before, in 32-bit floating point; `sign` -1 makes depths fall.
-void derive_nodes(float origin, const std::vector<float>& widths, float sign, std::vector<float>& nodes) {
+void derive_nodes(float origin, const std::vector<float>& widths, float sign,
+                  std::vector<float>& nodes) {
   nodes[0] = origin;
   for (std::size_t i = 0; i < widths.size(); ++i) nodes[i + 1] = nodes[i] + sign * widths[i];
 }
@@ -37,8 +39,8 @@ UtilityMesh read_mesh(const std::string& name, AllocationMessages messages) {
   fortio::ListReader reader(lines);
   UtilityMesh mesh;
   const auto fail = [&](const std::string& why) -> Failure {
-    return Failure("cannot read the mesh file '" + name + "', line " + std::to_string(reader.line_number()) +
-                   ": " + why);
+    return Failure("cannot read the mesh file '" + name + "', line " +
+                   std::to_string(reader.line_number()) + ": " + why);
   };
   try {
     reader.read_values(mesh.NX, mesh.NY, mesh.NZ);
@@ -66,9 +68,18 @@ UtilityMesh read_mesh(const std::string& name, AllocationMessages messages) {
 
 void print_mesh_ranges(Console& console, const UtilityMesh& mesh, const CellBox& box) {
   using fortio::FreeRecord;
-  console.record(FreeRecord().text(" x mesh range : ").number(mesh.xnode(box.IXS)).number(mesh.xnode(box.IXE + 1)));
-  console.record(FreeRecord().text(" y mesh range : ").number(mesh.ynode(box.IYS)).number(mesh.ynode(box.IYE + 1)));
-  console.record(FreeRecord().text(" z mesh range : ").number(mesh.znode(box.IZS)).number(mesh.znode(box.IZE + 1)));
+  console.record(FreeRecord()
+                     .text(" x mesh range : ")
+                     .number(mesh.xnode(box.IXS))
+                     .number(mesh.xnode(box.IXE + 1)));
+  console.record(FreeRecord()
+                     .text(" y mesh range : ")
+                     .number(mesh.ynode(box.IYS))
+                     .number(mesh.ynode(box.IYE + 1)));
+  console.record(FreeRecord()
+                     .text(" z mesh range : ")
+                     .number(mesh.znode(box.IZS))
+                     .number(mesh.znode(box.IZE + 1)));
 }
 
 }  // namespace ostrel::meshbox

@@ -25,7 +25,8 @@ struct UtilityMesh {
   float znode(int k) const { return ZNODE.at(static_cast<std::size_t>(k - 1)); }
   // Returns NX × NY × NZ.
   std::size_t cell_count() const {
-    return static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY) * static_cast<std::size_t>(NZ);
+    return static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY) *
+           static_cast<std::size_t>(NZ);
   }
 };
 

@@ -1,8 +1,9 @@
 #include "petrel/extraction_lines.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <charconv>
-#include <strings.h>
 
 #include "meshbox/box_limits.h"
 #include "meshbox/console.h"
@@ -28,7 +29,9 @@ bool is_whole_number(std::string_view text) {
   return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
-bool is_word(const std::string& argument, const char* word) { return ::strcasecmp(argument.c_str(), word) == 0; }
+bool is_word(const std::string& argument, const char* word) {
+  return ::strcasecmp(argument.c_str(), word) == 0;
+}
 
 // The words after the cell limits.
 struct LineOptions {
@@ -77,12 +80,13 @@ int read_bounds(const std::string& name, const UtilityMesh& mesh, std::vector<fl
 
 bool is_extraction_line(const std::vector<std::string>& arguments) {
   if (arguments.size() < kFixedArguments) return false;
-  return std::all_of(arguments.begin() + kLimitsFirst - 1, arguments.begin() + kFixedArguments,
-                     [](const std::string& argument) { return is_whole_number(trim_trailing_blanks(argument)); });
+  return std::all_of(
+      arguments.begin() + kLimitsFirst - 1, arguments.begin() + kFixedArguments,
+      [](const std::string& argument) { return is_whole_number(trim_trailing_blanks(argument)); });
 }
 
-int run_extraction_line(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-                        std::ostream& err) {
+int run_extraction_line(const std::vector<std::string>& arguments, std::istream& in,
+                        std::ostream& out, std::ostream& err) {
   Console console(arguments, in, out);
   return run_dialogue(console, err, [&] {
     auto [mesh_name, mesh, SUS] = open_mesh(console, kBanner, Program::Petrel);
@@ -99,7 +103,8 @@ int run_extraction_line(const std::vector<std::string>& arguments, std::istream&
     if (output_name.empty()) throw Stop(" No file name supplied");
     refuse_replacing_inputs({output_name}, {mesh_name, model_name});
 
-    const CellBox box = ask_cell_limits(console, mesh, kLimitsFirst, kLimitPrompts, Program::Petrel);
+    const CellBox box =
+        ask_cell_limits(console, mesh, kLimitsFirst, kLimitPrompts, Program::Petrel);
     report_box(console, mesh, box, Program::Petrel);
 
     if (options.model == LineOptions::Model::Bounds) {

@@ -22,7 +22,7 @@ namespace ostrel::petrel {
 bool is_extraction_line(const std::vector<std::string>& arguments);
 
 // Runs the extraction; returns the exit status.
-int run_extraction_line(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-                        std::ostream& err);
+int run_extraction_line(const std::vector<std::string>& arguments, std::istream& in,
+                        std::ostream& out, std::ostream& err);
 
 }  // namespace ostrel::petrel

@@ -7,8 +7,8 @@
 #include "fortio/text_files.h"
 #include "meshbox/box_limits.h"
 #include "meshbox/console.h"
-#include "meshbox/mesh_dialogue.h"
 #include "meshbox/file_names.h"
+#include "meshbox/mesh_dialogue.h"
 #include "meshbox/model_values.h"
 #include "meshbox/point_files.h"
 #include "petrel/extraction_lines.h"
@@ -22,7 +22,9 @@ namespace {
 
 // The output of an input file: the tile folder, a folder separator and the input name as
 // given, so an input "..\mesh" lands beside the tile folder.
-std::string output_name_in(const std::string& tile, const std::string& input) { return tile + "\\" + input; }
+std::string output_name_in(const std::string& tile, const std::string& input) {
+  return tile + "\\" + input;
+}
 
 // The sub-mesh: counts and origin in free format, then every width on a line of its own
 // in (1x,f8.1).
@@ -33,9 +35,14 @@ void write_sub_mesh(const UtilityMesh& mesh, const CellBox& box, const std::stri
                 .number(box.IYE - box.IYS + 1)
                 .number(box.IZE - box.IZS + 1)
                 .str());
-  file.line(fortio::FreeRecord().number(mesh.xnode(box.IXS)).number(mesh.ynode(box.IYS)).number(mesh.znode(box.IZS)).str());
+  file.line(fortio::FreeRecord()
+                .number(mesh.xnode(box.IXS))
+                .number(mesh.ynode(box.IYS))
+                .number(mesh.znode(box.IZS))
+                .str());
   const auto put_widths = [&](const std::vector<float>& widths, int first, int last) {
-    for (int i = first; i <= last; ++i) file.line(fortio::Record().x(1).f(widths.at(static_cast<std::size_t>(i - 1)), 8, 1).str());
+    for (int i = first; i <= last; ++i)
+      file.line(fortio::Record().x(1).f(widths.at(static_cast<std::size_t>(i - 1)), 8, 1).str());
   };
   put_widths(mesh.XMESH, box.IXS, box.IXE);
   put_widths(mesh.YMESH, box.IYS, box.IYE);
@@ -43,7 +50,9 @@ void write_sub_mesh(const UtilityMesh& mesh, const CellBox& box, const std::stri
   file.close();
 }
 
-void put_free_count(std::string& line, int count) { line += fortio::FreeRecord().number(count).str(); }
+void put_free_count(std::string& line, int count) {
+  line += fortio::FreeRecord().number(count).str();
+}
 
 void put_free_values(std::string& line, std::span<const float> values) {
   line += fortio::FreeRecord().numbers(values).str();
@@ -51,33 +60,40 @@ void put_free_values(std::string& line, std::span<const float> values) {
 
 }  // namespace
 
-void EXTRACT(const UtilityMesh& mesh, const std::string& model_name, std::vector<float>& SUS, const CellBox& box,
-             const std::string& output_name) {
+void EXTRACT(const UtilityMesh& mesh, const std::string& model_name, std::vector<float>& SUS,
+             const CellBox& box, const std::string& output_name) {
   read_model(model_name, SUS);
   write_model(output_name, SUS, mesh, box);
 }
 
-void EXTRACT_DATA(const std::string& data_name, const PointBox& window, const std::string& output_name) {
-  copy_points(data_name, output_name, {.header_lines = 2, .values_to_count = 2, .values_to_copy = 5},
-              [&](float x, float y) { return window.holds(x, y); }, {put_free_count, put_free_values});
+void EXTRACT_DATA(const std::string& data_name, const PointBox& window,
+                  const std::string& output_name) {
+  copy_points(
+      data_name, output_name, {.header_lines = 2, .values_to_count = 2, .values_to_copy = 5},
+      [&](float x, float y) { return window.holds(x, y); }, {put_free_count, put_free_values});
 }
 
-void EXTRACT_TOPO(const std::string& topo_name, const PointBox& window, const std::string& output_name) {
-  copy_points(topo_name, output_name, {.header_lines = 0, .values_to_count = 2, .values_to_copy = 3},
-              [&](float x, float y) { return window.holds(x, y); }, {put_free_count, put_free_values});
+void EXTRACT_TOPO(const std::string& topo_name, const PointBox& window,
+                  const std::string& output_name) {
+  copy_points(
+      topo_name, output_name, {.header_lines = 0, .values_to_count = 2, .values_to_copy = 3},
+      [&](float x, float y) { return window.holds(x, y); }, {put_free_count, put_free_values});
 }
 
 int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (is_extraction_line(options.arguments)) return run_extraction_line(options.arguments, in, out, err);
+  if (is_extraction_line(options.arguments))
+    return run_extraction_line(options.arguments, in, out, err);
   Console console(options.arguments, in, out);
   return run_dialogue(console, err, [&] {
     auto [mesh_name, mesh, SUS] = open_mesh(console, kBanner, Program::Petrel);
 
-    const std::string model_name = get_file_name(console, 2, " Enter name of susceptability file : ");
+    const std::string model_name =
+        get_file_name(console, 2, " Enter name of susceptability file : ");
     check_input_name(model_name);
     const std::string data_name = get_file_name(console, 3, " Enter name of observed data file : ");
     check_input_name(data_name);
-    const std::string topo_name = get_file_name(console, 4, " Enter name of topo file (- for none): ");
+    const std::string topo_name =
+        get_file_name(console, 4, " Enter name of topo file (- for none): ");
     if (topo_name.empty()) throw Stop(" No file name supplied");
     const bool has_topo = topo_name.front() != '-';
     if (has_topo) check_input_name(topo_name);
@@ -98,7 +114,8 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 
     write_sub_mesh(mesh, box, output_name_in(tile, mesh_name));
     EXTRACT(mesh, model_name, SUS, box, output_name_in(tile, model_name));
-    const PointBox window{mesh.xnode(box.IXS), mesh.xnode(box.IXE + 1), mesh.ynode(box.IYS), mesh.ynode(box.IYE + 1)};
+    const PointBox window{mesh.xnode(box.IXS), mesh.xnode(box.IXE + 1), mesh.ynode(box.IYS),
+                          mesh.ynode(box.IYE + 1)};
     EXTRACT_DATA(data_name, window, output_name_in(tile, data_name));
     if (has_topo) EXTRACT_TOPO(topo_name, window, output_name_in(tile, topo_name));
   });

@@ -20,8 +20,8 @@ constexpr const char* kBanner[] = {
 
 }  // namespace
 
-void NULLMODEL(const UtilityMesh& mesh, const std::string& model_name, bool density, std::vector<float>& SUS,
-               const CellBox& box, const std::string& output_name) {
+void NULLMODEL(const UtilityMesh& mesh, const std::string& model_name, bool density,
+               std::vector<float>& SUS, const CellBox& box, const std::string& output_name) {
   const float null_value = density ? 0.0f : -1.0f;
   read_model(model_name, SUS);
   set_box(SUS, mesh, box, null_value);
@@ -33,7 +33,8 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
   return run_dialogue(console, err, [&] {
     auto [mesh_name, mesh, SUS] = open_mesh(console, kBanner, Program::Sparrow);
 
-    const auto [model_name, output_name] = get_model_names(console, mesh_name, " Enter the name of the output file : ");
+    const auto [model_name, output_name] =
+        get_model_names(console, mesh_name, " Enter the name of the output file : ");
     const CellBox box = ask_cell_limits(console, mesh, 4, kNullBoxPrompts, Program::Sparrow);
 
     report_box(console, mesh, box, Program::Sparrow);

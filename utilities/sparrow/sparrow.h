@@ -25,6 +25,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 // Reads the input model, sets every cell of the box to the null value of a density or
 // other model, and writes the whole model to the output.
 void NULLMODEL(const meshbox::UtilityMesh& mesh, const std::string& model_name, bool density,
-               std::vector<float>& SUS, const meshbox::CellBox& box, const std::string& output_name);
+               std::vector<float>& SUS, const meshbox::CellBox& box,
+               const std::string& output_name);
 
 }  // namespace ostrel::sparrow
