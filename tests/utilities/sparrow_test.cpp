@@ -186,3 +186,16 @@ TEST(Sparrow, RunsInProcessOnScriptedAnswers) {
   EXPECT_TRUE(out.str().ends_with(" Enter x limits of volume to null :   x limits are invalid\n"))
       << out.str();
 }
+
+TEST(Sparrow, TakesFileNamesOfAnyLength) {
+  InversionFixture inversion;
+  const std::string folder(100, 'f');
+  std::filesystem::create_directory(inversion / folder);
+  std::filesystem::copy_file(inversion / "model.sus", inversion / folder / "model.sus");
+  std::vector<std::string> arguments = kBoxArguments;
+  arguments[1] = folder + "/model.sus";
+  arguments[2] = folder + "/out.sus";
+  const auto result = inversion.run("sparrow", arguments);
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(inversion.file(folder + "/out.sus"), expected("sparrow.sus"));
+}
