@@ -1,0 +1,182 @@
+#include "fortio/list_reader.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace ostrel::fortio {
+namespace {
+
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '/'; }
+
+// Drops one leading "+", which std::from_chars does not take; a second sign is refused.
+bool drop_plus(std::string_view& text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
+  }
+  return !text.empty();
+}
+
+template <typename T>
+bool parse_real(std::string_view text, T& value) {
+  if (!drop_plus(text)) return false;
+  char buffer[64];
+  bool d_exponent = false;
+  for (const char c : text) d_exponent = d_exponent || c == 'd' || c == 'D';
+  if (d_exponent) {
+    // A D exponent marks a double-precision constant; the value is the same.
+    if (text.size() >= sizeof buffer) return false;
+    std::memcpy(buffer, text.data(), text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (buffer[i] == 'd' || buffer[i] == 'D') buffer[i] = 'e';
+    text = std::string_view(buffer, text.size());
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool parse_integer(std::string_view text, std::int32_t& value) {
+  if (!drop_plus(text)) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool parse(std::string_view text, float& value) { return parse_real(text, value); }
+bool parse(std::string_view text, double& value) { return parse_real(text, value); }
+bool parse(std::string_view text, std::int32_t& value) { return parse_integer(text, value); }
+
+template <typename T>
+constexpr const char* kind_name() {
+  if constexpr (std::is_same_v<T, std::int32_t>)
+    return "an integer";
+  else
+    return "a real number";
+}
+
+}  // namespace
+
+bool BufferLines::next_line(std::string_view& line) {
+  if (rest_.empty()) return false;
+  // Lines are short (a model holds one value a line): a plain scan beats a library call.
+  const char* begin = rest_.data();
+  const char* end = begin + rest_.size();
+  const char* c = begin;
+  while (c != end && *c != '\n') ++c;
+  line = std::string_view(begin, static_cast<std::size_t>(c - begin));
+  rest_ = c == end ? std::string_view()
+                   : std::string_view(c + 1, static_cast<std::size_t>(end - c - 1));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+bool StreamLines::next_line(std::string_view& line) {
+  if (!std::getline(in_, buffer_)) return false;
+  if (!buffer_.empty() && buffer_.back() == '\r') buffer_.pop_back();
+  line = buffer_;
+  return true;
+}
+
+bool ListReader::fetch_line() {
+  if (!source_.next_line(line_)) return false;
+  ++line_number_;
+  position_ = 0;
+  return true;
+}
+
+void ListReader::fail(ReadError::Kind kind, std::string_view why) const {
+  throw ReadError(kind, line_number_, std::string(why));
+}
+
+std::string_view ListReader::next_value() {
+  if (repeats_left_ > 0) {
+    --repeats_left_;
+    return repeat_value_;
+  }
+  for (;;) {
+    if (!in_record_ || position_ >= line_.size()) {
+      if (!fetch_line())
+        fail(ReadError::Kind::EndOfInput, "the input ends before all values are read");
+      in_record_ = true;
+      continue;
+    }
+    const char c = line_[position_];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++position_;
+      continue;
+    }
+    if (c == ',') {
+      if (comma_seen_) fail(ReadError::Kind::BadValue, "empty value between separators");
+      comma_seen_ = true;
+      ++position_;
+      continue;
+    }
+    if (c == '/') fail(ReadError::Kind::BadValue, "a slash among the values");
+
+    const std::size_t start = position_;
+    std::size_t star = std::string_view::npos;
+    for (; position_ < line_.size() && !is_separator(line_[position_]); ++position_)
+      if (line_[position_] == '*' && star == std::string_view::npos) star = position_ - start;
+    const std::string_view token = line_.substr(start, position_ - start);
+    comma_seen_ = false;
+    if (star == std::string_view::npos) return token;
+    std::int64_t count = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + star, count);
+    if (star == 0 || error != std::errc() || end != token.data() + star || count < 1)
+      fail(ReadError::Kind::BadValue,
+           "'" + std::string(token) + "' is not a repeat count and value");
+    if (star + 1 == token.size())
+      fail(ReadError::Kind::BadValue, "'" + std::string(token) + "' repeats an empty value");
+    repeat_value_ = token.substr(star + 1);
+    repeats_left_ = count - 1;
+    return repeat_value_;
+  }
+}
+
+template <typename T>
+void ListReader::read_list(std::span<T> values) {
+  in_record_ = false;  // every read starts on a new line
+  comma_seen_ = true;  // so that a leading comma counts as an empty value
+  repeats_left_ = 0;
+  if (values.empty() && !fetch_line())
+    fail(ReadError::Kind::EndOfInput, "the input ends before all values are read");
+  for (T& value : values) {
+    const std::string_view token = next_value();
+    if (!parse(token, value))
+      fail(ReadError::Kind::BadValue, "'" + std::string(token) + "' is not " + kind_name<T>());
+  }
+  in_record_ = false;  // the rest of the last line is dropped
+  repeats_left_ = 0;
+}
+
+void ListReader::read(std::span<float> values) { read_list(values); }
+void ListReader::read(std::span<double> values) { read_list(values); }
+void ListReader::read(std::span<std::int32_t> values) { read_list(values); }
+
+std::optional<std::string_view> ListReader::read_line() {
+  in_record_ = false;
+  repeats_left_ = 0;
+  if (!fetch_line()) return std::nullopt;
+  return line_;
+}
+
+bool read_column(std::string_view field, double& value) {
+  char buffer[64];
+  std::size_t n = 0;
+  for (const char c : field) {
+    if (c == ' ') continue;
+    if (n + 2 >= sizeof buffer) return false;
+    const bool signed_exponent =
+        (c == '+' || c == '-') && n > 0 &&
+        (buffer[n - 1] == '.' || (buffer[n - 1] >= '0' && buffer[n - 1] <= '9'));
+    if (signed_exponent) buffer[n++] = 'e';  // "1.5+3" is 1.5e+3
+    buffer[n++] = (c == 'd' || c == 'D' || c == 'E') ? 'e' : c;
+  }
+  if (n == 0) {
+    value = 0.0;
+    return true;
+  }
+  std::string_view text(buffer, n);
+  return parse_real(text, value);
+}
+
+}  // namespace ostrel::fortio

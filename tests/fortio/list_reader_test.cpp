@@ -1,0 +1,145 @@
+#include "fortio/list_reader.h"
+
+#include <sstream>
+#include <vector>
+
+#include "support/test_support.h"
+
+using namespace ostrel::fortio;
+
+namespace {
+
+template <typename T>
+std::vector<T> read_all(std::string_view text, std::size_t count) {
+  BufferLines lines(text);
+  ListReader reader(lines);
+  std::vector<T> values(count);
+  reader.read(std::span<T>(values));
+  return values;
+}
+
+ReadError::Kind failure_of(std::string_view text, std::size_t count) {
+  try {
+    read_all<float>(text, count);
+  } catch (const ReadError& error) {
+    return error.kind();
+  }
+  ADD_FAILURE() << "no read error for '" << text << "'";
+  return ReadError::Kind::BadValue;
+}
+
+}  // namespace
+
+TEST(ListReader, TakesBlanksCommasTabsAndLineEndsAsSeparators) {
+  const std::vector<float> expected{1, 2, 3, 4, 5, 6};
+  for (const char* text :
+       {"1 2 3 4 5 6", "1,2,3,4,5,6", "1\t2 , 3\n4\r\n5,\n 6", "  1 2\n\n3 4\n5 6 7 junk"})
+    EXPECT_EQ(read_all<float>(text, 6), expected) << text;
+}
+
+TEST(ListReader, ExpandsRepeatCounts) {
+  EXPECT_EQ(read_all<float>("3*100.0 25", 4), (std::vector<float>{100, 100, 100, 25}));
+  EXPECT_EQ(read_all<float>("2*0.5", 2), (std::vector<float>{0.5f, 0.5f}));
+  EXPECT_EQ(read_all<std::int32_t>("2*7,1", 3), (std::vector<std::int32_t>{7, 7, 1}));
+}
+
+TEST(ListReader, ReadSpanningLinesDropsTheRestOfItsLastLine) {
+  BufferLines lines("1 2\n3 4 5 ignored text\n6\n7 8");
+  ListReader reader(lines);
+  float a[3];
+  reader.read(a);
+  EXPECT_EQ(a[2], 3.0f);
+  EXPECT_EQ(reader.line_number(), 2);
+  std::int32_t i = 0;
+  reader.read_values(i);
+  EXPECT_EQ(i, 6);  // the 4 and 5 went with the line
+  // A repeat that outlasts its read is dropped as well.
+  BufferLines repeated("4*1.5\n2.5");
+  ListReader second(repeated);
+  double x = 0, y = 0;
+  second.read_values(x, y);
+  second.read_values(x);
+  EXPECT_EQ(x, 2.5);
+}
+
+TEST(ListReader, ReadsRealFormsWithoutLocale) {
+  EXPECT_EQ(read_all<double>("+1.5 -2 .5 3. 1e3 1.5D+02 2d-1 -0.0", 8),
+            (std::vector<double>{1.5, -2, 0.5, 3, 1000, 150, 0.2, -0.0}));
+}
+
+TEST(ListReader, RefusesWhatIsNotANumberOfTheKindAsked) {
+  for (const char* text : {"3.0", "3e2", "abc", "++3", "99999999999"}) {
+    BufferLines lines(text);
+    ListReader reader(lines);
+    std::int32_t value = 0;
+    EXPECT_THROW(reader.read_values(value), ReadError) << text;
+  }
+  const struct {
+    const char* text;
+    ReadError::Kind kind;
+  } cases[] = {
+      {"1 2", ReadError::Kind::EndOfInput},   {"1,,2 3", ReadError::Kind::BadValue},
+      {", 1 2 3", ReadError::Kind::BadValue}, {"1 2 / 3", ReadError::Kind::BadValue},
+      {"1 x 3", ReadError::Kind::BadValue},   {"*5 1 2", ReadError::Kind::BadValue},
+      {"0*5 1 2", ReadError::Kind::BadValue}, {"3* 1", ReadError::Kind::BadValue},
+      {"a*5 1 2", ReadError::Kind::BadValue}, {"1 2 1e99", ReadError::Kind::BadValue},
+      {"1 2 --3", ReadError::Kind::BadValue},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure_of(c.text, 3), c.kind) << c.text;
+}
+
+TEST(ListReader, ReportsTheLineOfAFailure) {
+  BufferLines lines("1\n2\nx");
+  ListReader reader(lines);
+  float values[3];
+  try {
+    reader.read(values);
+    FAIL();
+  } catch (const ReadError& error) {
+    EXPECT_EQ(error.line(), 3);
+    EXPECT_STREQ(error.what(), "'x' is not a real number");
+  }
+}
+
+TEST(ListReader, ReadsTextLinesBetweenListReads) {
+  BufferLines lines("first line  \r\n1 2 rest\nthird\n");
+  ListReader reader(lines);
+  EXPECT_EQ(reader.read_line(), "first line  ");
+  float a = 0, b = 0;
+  reader.read_values(a, b);
+  EXPECT_EQ(reader.read_line(), "third");
+  EXPECT_EQ(reader.read_line(), std::nullopt);
+  // A read of no values takes one line.
+  BufferLines two("skip\nkeep\n");
+  ListReader skipper(two);
+  skipper.read(std::span<float>());
+  EXPECT_EQ(skipper.read_line(), "keep");
+}
+
+TEST(ListReader, ReadsAStreamLineByLineAsTheReadsNeedThem) {
+  std::istringstream console("name.txt\r\n3,\n7\nnext\n");
+  StreamLines lines(console);
+  ListReader reader(lines);
+  EXPECT_EQ(reader.read_line(), "name.txt");
+  std::int32_t low = 0, high = 0;
+  reader.read_values(low, high);
+  EXPECT_EQ(low, 3);
+  EXPECT_EQ(high, 7);
+  EXPECT_EQ(reader.read_line(), "next");
+  EXPECT_EQ(reader.read_line(), std::nullopt);
+}
+
+TEST(ReadColumn, ReadsAFixedColumnIgnoringBlanks) {
+  const struct {
+    const char* field;
+    double value;
+  } cases[] = {{"    1234.5", 1234.5}, {"       123", 123}, {"          ", 0}, {" 1 2 . 5 ", 12.5},
+               {"-1.5E+02", -150},     {"1.5D2", 150},      {"1.5+2", 150},    {"2.5-1", 0.25}};
+  for (const auto& c : cases) {
+    double value = -1;
+    EXPECT_TRUE(read_column(c.field, value)) << c.field;
+    EXPECT_EQ(value, c.value) << c.field;
+  }
+  double value;
+  EXPECT_FALSE(read_column("  12x4", value));
+}

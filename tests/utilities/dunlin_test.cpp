@@ -1,0 +1,156 @@
+#include "dunlin/dunlin.h"
+
+#include "inversion_fixture.h"
+#include "meshbox/console.h"
+
+using namespace ostrel::test;
+
+namespace {
+
+constexpr const char* kConsole =
+    "  This program reads a UBC model and inversion input\n"
+    "  files and extracts the specified region, storing\n"
+    "  the new data into the specified directory\n"
+    "  Command line usage is : \n"
+    "    Dunlin input\n"
+    "\n"
+    "  original limits of full mesh\n"
+    "  x mesh range : 1000.0 1350.0\n"
+    "  y mesh range : 2000.0 2120.0\n"
+    "  z mesh range : 500.0 470.0\n"
+    "\n"
+    "  total limits of extracted mesh\n"
+    "  x mesh range : 1150.0 1200.0\n"
+    "  y mesh range : 2040.0 2080.0\n"
+    "  z mesh range : 500.0 470.0\n";
+
+constexpr const char* kOutputs[] = {"mesh",    "model.sus",    "topo.dat",
+                                    "mag.obs", "magsen3d.inp", "maginv3d.inp"};
+
+// The fixture's files moved into the inversion folder "inv".
+class SubsetFixture : public InversionFixture {
+ public:
+  SubsetFixture() {
+    std::filesystem::create_directory(*this / "inv");
+    for (const char* name : kFixtureFiles)
+      std::filesystem::rename(*this / name, *this / "inv" / name);
+  }
+  // Writes the parameter file with the given records.
+  void parameters(const std::string& records) {
+    write_file(*this / "subset.inp", records);
+    snapshot();
+  }
+};
+
+// The x window starts on node 2: the padding cell 2 (50 wide, narrowing inwards) is left
+// out. The y limits are the mesh's edges: padding rows 1 and 4 are left out.
+constexpr const char* kRecords =
+    "inv\nmesh\nmodel.sus\ntopo.dat\nmag.obs\n1100 1300\n2000,2120\ncut\n";
+
+}  // namespace
+
+TEST(Dunlin, CutsTheWindowOutOfTheInversion) {
+  SubsetFixture inversion;
+  inversion.parameters(kRecords);
+  const auto result = inversion.run("dunlin", {"subset.inp"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, kConsole);
+  // Only points strictly inside the window in x and in y are kept; input lines are copied
+  // whole, without their trailing blanks.
+  for (const char* name : kOutputs)
+    EXPECT_EQ(inversion.file(std::string("cut/") + name), expected(std::string("dunlin/") + name))
+        << name;
+}
+
+TEST(Dunlin, AsksForTheParameterFileAndTakesAnOutputFolderEndedByCtrlZ) {
+  SubsetFixture inversion;
+  inversion.parameters(
+      std::string("inv  \nmesh\nmodel.sus\n\n\n1100 1300\n2000 2120\ncut  \x1a\r\n"));
+  const auto result = inversion.run("Dunlin", {}, "subset.inp\n");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(
+      result.out.find("\n\n Enter name of input parameter file :   original limits of full mesh\n"),
+      std::string::npos);
+  EXPECT_EQ(inversion.file("cut/model.sus"), expected("dunlin/model.sus"));
+  EXPECT_FALSE(inversion.has("cut/topo.dat"));  // no topography and no data named
+  EXPECT_FALSE(inversion.has("cut/mag.obs"));
+}
+
+TEST(Dunlin, WritesNoPointFileWhenNoPointLiesInside) {
+  SubsetFixture inversion;
+  inversion.parameters("inv\nmesh\nmodel.sus\ntopo.dat\nmag.obs\n1100 1300\n2000 2060\ncut\n");
+  const auto result = inversion.run("dunlin", {"subset.inp"});
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_TRUE(inversion.has("cut/model.sus"));
+  EXPECT_FALSE(inversion.has("cut/topo.dat"));
+  EXPECT_FALSE(inversion.has("cut/mag.obs"));
+}
+
+TEST(Dunlin, StopsBeforeWritingAnything) {
+  const struct {
+    const char* records;
+    const char* last_line;
+  } cases[] = {
+      {"\nmesh\n", "  no ubc directory supplied"},
+      {"inv\nmesh\nmodel.sus\ntopo.dat\nmag.obs\n1100 1300\n2000 2120\n\x1a\n",
+       "  no directory name supplied"},
+      {"inv\nmesh\nmodel.sus\ntopo.dat\nmag.obs\n1100 1300\n2000 2120\ninv\n",
+       "  the original and refined directories must be different"},
+      {"inv\nmesh\nmodel.sus\ntopo.dat\nmag.obs\n1100 1300\n2000 2120\n./inv/\n",
+       "  the original and refined directories must be different"},
+      {"inv\n../inv/mesh\nmodel.sus\n\n\n1100 1300\n2000 2120\ncut\n",
+       "  cannot write 'cut\\../inv/mesh': it would replace the input file 'inv\\../inv/mesh'"},
+      {"inv\nmesh\nmodel.sus\n\n\n1300 1100\n2000 2120\ncut\n", "  x limits are invalid"},
+      {"inv\nmesh\nmodel.sus\n\n\n1100 1300\n2000 2000\ncut\n", "  y limits are invalid"},
+      {"inv\nmesh\nmodel.sus\n\n\n1360 1400\n2000 2120\ncut\n",
+       "  minimum x is larger than mesh x limit"},
+      {"inv\nmesh\nmodel.sus\n\n\n1100 1300\n1000 1999\ncut\n",
+       "  maximum y is smaller than mesh y limit"},
+      {"inv\nmesh\nmodel.sus\n\n\n1101 1149\n2000 2120\ncut\n",
+       "  the x limits hold no whole cell of the mesh"},
+  };
+  for (const auto& c : cases) {
+    SubsetFixture inversion;
+    inversion.parameters(c.records);
+    const auto result = inversion.run("dunlin", {"subset.inp"});
+    expect_stopped(result, c.last_line);
+    inversion.expect_unchanged();
+  }
+}
+
+TEST(Dunlin, StopsOnAMissingOrShortParameterFile) {
+  SubsetFixture inversion;
+  EXPECT_TRUE(
+      inversion.run("dunlin", {}, "")
+          .out.ends_with("\n Enter name of input parameter file :   no file name supplied\n"));
+  EXPECT_TRUE(
+      inversion.run("dunlin", {"nothing.inp"}).out.ends_with("  that file does not exist\n"));
+  inversion.parameters("inv\nmesh\nmodel.sus\n");
+  const auto short_file = inversion.run("dunlin", {"subset.inp"});
+  EXPECT_EQ(short_file.exit_code, 1);
+  EXPECT_EQ(short_file.err,
+            " cannot read the parameter file 'subset.inp', line 3: the file ends before its eight "
+            "records\n");
+}
+
+TEST(Dunlin, WindowHoldsWholeCellsWithoutPadding) {
+  const auto mesh = ostrel::meshbox::read_mesh(data_path("utilities/mesh").string(),
+                                               ostrel::meshbox::AllocationMessages::Platform);
+  const struct {
+    float xs, xe;
+    int first, last;
+  } cases[] = {
+      {1000, 1350, 3, 4},  // the whole mesh: padding off both ends
+      {1101, 1350, 3, 4},  // a minimum inside cell 2 starts at cell 3
+      {1175, 1350, 4, 4},
+      {1150, 1250, 3, 4},  // cell 5 widens outwards
+  };
+  for (const auto& c : cases) {
+    const auto box = ostrel::dunlin::cell_window(mesh, {c.xs, c.xe, 2000, 2120, 0, 0});
+    EXPECT_EQ(box.IXS, c.first) << c.xs;
+    EXPECT_EQ(box.IXE, c.last) << c.xs;
+    EXPECT_EQ(box.IZE, 2);
+  }
+  EXPECT_THROW(ostrel::dunlin::cell_window(mesh, {1340, 1350, 2000, 2120, 0, 0}),
+               ostrel::meshbox::Stop);
+}

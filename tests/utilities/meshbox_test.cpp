@@ -1,0 +1,182 @@
+#include <sstream>
+
+#include "inversion_fixture.h"
+#include "meshbox/box_limits.h"
+#include "meshbox/console.h"
+#include "meshbox/file_names.h"
+#include "meshbox/model_values.h"
+
+using namespace ostrel::meshbox;
+using namespace ostrel::test;
+
+TEST(ReadMesh, ReadsCountsOriginWidthsAndNodes) {
+  const UtilityMesh mesh = read_mesh(data_path("utilities/mesh").string(), AllocationMessages::Own);
+  EXPECT_EQ(mesh.NX, 6);
+  EXPECT_EQ(mesh.NY, 4);
+  EXPECT_EQ(mesh.NZ, 2);
+  EXPECT_EQ(mesh.XMESH, (std::vector<float>{100, 50, 25, 25, 50, 100}));
+  EXPECT_EQ(mesh.XNODE, (std::vector<float>{1000, 1100, 1150, 1175, 1200, 1250, 1350}));
+  EXPECT_EQ(mesh.YNODE, (std::vector<float>{2000, 2040, 2060, 2080, 2120}));
+  EXPECT_EQ(mesh.ZNODE, (std::vector<float>{500, 490, 470}));
+}
+
+TEST(ReadMesh, RepeatsSplitListsAndExtensionLinesReadAlike) {
+  ScratchFolder folder;
+  write_file(folder / "a", "3 2 1\n0 0 0\n3*100.0\n2*5\n7\n");
+  write_file(
+      folder / "b",
+      "3,2,1 counts\r\n0. 0. 0.\r\n100.0\r\n 100.0 100.0\r\n5 5\r\n7.0\r\nMesh format: 5\r\n");
+  const auto a = read_mesh((folder / "a").string(), AllocationMessages::Own);
+  const auto b = read_mesh((folder / "b").string(), AllocationMessages::Own);
+  EXPECT_EQ(a.XMESH, b.XMESH);
+  EXPECT_EQ(a.YMESH, b.YMESH);
+  EXPECT_EQ(a.ZNODE, b.ZNODE);
+}
+
+TEST(ReadMesh, FailuresNameTheFileAndLine) {
+  ScratchFolder folder;
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"2 1 1\n0 0 0\n10 x 10\n1\n1\n", "line 3: 'x' is not a real number"},
+      {"2 1 1\n0 0 0\n10\n", "line 3: the input ends before all values are read"},
+      {"2 0 1\n0 0 0\n", "line 2: the cell counts must be at least 1, not 2 0 1"},
+      {"2.5 1 1\n", "line 1: '2.5' is not an integer"},
+  };
+  for (const auto& c : cases) {
+    write_file(folder / "mesh", c.text);
+    try {
+      read_mesh((folder / "mesh").string(), AllocationMessages::Own);
+      ADD_FAILURE() << c.text;
+    } catch (const Failure& failure) {
+      const std::string what = failure.what();
+      EXPECT_TRUE(what.starts_with("cannot read the mesh file '")) << what;
+      EXPECT_TRUE(what.ends_with(c.message)) << what;
+    }
+  }
+}
+
+TEST(ModelValues, ReadRepeatsAndWriteTheFourteenColumnForm) {
+  ScratchFolder folder;
+  write_file(folder / "in", "2*0.5\r\n0.0123 -1\n-1.0E32\n1 2 3 junk after the last value\n");
+  UtilityMesh mesh;
+  mesh.NX = 1, mesh.NY = 1, mesh.NZ = 6;
+  std::vector<float> values = allocate_model(mesh, AllocationMessages::Own);
+  read_model((folder / "in").string(), values);
+  EXPECT_EQ(values, (std::vector<float>{0.5f, 0.5f, 0.0123f, -1.0f, -1.0e32f, 1.0f}));
+  write_model((folder / "out").string(), values, mesh, {1, 1, 1, 1, 2, 5});
+  EXPECT_EQ(read_file(folder / "out"),
+            "  0.500000E+00\n  0.123000E-01\n -0.100000E+01\n -0.100000E+33\n");
+}
+
+TEST(ModelValues, NullValueFollowsTheModelName) {
+  const struct {
+    const char* name;
+    Program program;
+    float value;
+  } cases[] = {{"model.sus", Program::Sparrow, -1.0f},   {"model.den", Program::Sparrow, 0.0f},
+               {"a.DEN.bak", Program::Sparrow, 0.0f},    {"model.Den", Program::Sparrow, -1.0f},
+               {"grav.den", Program::Linnet, -100.0f},   {"dens/model.sus", Program::Linnet, -1.0f},
+               {"x.den/model", Program::Linnet, -100.0f}};
+  for (const auto& c : cases) EXPECT_EQ(model_null_value(c.name, c.program), c.value) << c.name;
+}
+
+TEST(FileNames, BackslashesSeparateFoldersWhenNoFileHasTheName) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder / "tile");
+  write_file(folder / "mesh", "");
+  write_file(folder / "odd\\name", "");
+  const std::string root = folder.path().string();
+  EXPECT_EQ(native_path(root + "/tile\\..\\mesh"), std::filesystem::path(root + "/tile/../mesh"));
+  EXPECT_EQ(native_path(root + "/odd\\name"), std::filesystem::path(root + "/odd\\name"));
+  EXPECT_EQ(native_path("plain name "), std::filesystem::path("plain name "));
+  EXPECT_EQ(trim_trailing_blanks(" a b  "), " a b");
+  EXPECT_EQ(trim_trailing_blanks("   "), "");
+}
+
+TEST(FileNames, SameFileSeesThroughFoldersThatDoNotExistYet) {
+  ScratchFolder folder;
+  write_file(folder / "mesh", "");
+  std::filesystem::create_directory(folder / "inv");
+  std::filesystem::create_symlink(folder / "mesh", folder / "link");
+  EXPECT_TRUE(same_file(folder / "new" / ".." / "mesh", folder / "mesh"));
+  EXPECT_TRUE(same_file(folder / "link", folder / "mesh"));
+  EXPECT_TRUE(same_file(folder / "inv/", folder / "." / "inv"));
+  EXPECT_FALSE(same_file(folder / "new" / "mesh", folder / "mesh"));
+}
+
+TEST(Console, EndOfInputIsAnEmptyAnswer) {
+  std::istringstream in("");
+  std::ostringstream out;
+  Console console({}, in, out);
+  EXPECT_EQ(get_file_name(console, 1, " Enter name of mesh file : "), "");
+  EXPECT_EQ(out.str(), "\n Enter name of mesh file : ");
+  std::ostringstream err;
+  EXPECT_EQ(run_dialogue(console, err, [] { check_input_name(""); }), 1);
+  EXPECT_EQ(out.str(), "\n Enter name of mesh file :   No file name supplied\n");
+}
+
+TEST(BoxLimits, CellLimitsBeyondTheMeshByProgram) {
+  const UtilityMesh mesh = read_mesh(data_path("utilities/mesh").string(), AllocationMessages::Own);
+  const struct {
+    Program program;
+    std::vector<std::string> limits;
+    const char* message;  // empty when the limits pass
+  } cases[] = {
+      {Program::Sparrow, {"1", "2", "1", "2", "2", "3"}, ""},  // z clipped to the mesh
+      {Program::Sparrow, {"0", "1", "1", "2", "1", "2"}, ""},
+      {Program::Sparrow, {"1", "2", "0", "1", "1", "2"}, " maximum y is smaller than mesh y limit"},
+      {Program::Petrel, {"1", "2", "0", "1", "1", "2"}, ""},
+      {Program::Petrel, {"1", "2", "1", "2", "0", "2"}, " minimum z is larger than mesh z limit"},
+      {Program::Petrel, {"1", "2", "1", "2", "1", "3"}, " maximum z is smaller than mesh z limit"},
+      {Program::Petrel, {"7", "8", "1", "2", "1", "2"}, " minimum x is larger than mesh x limit"},
+      {Program::Petrel, {"-2", "0", "1", "2", "1", "2"}, " maximum x is smaller than mesh x limit"},
+      {Program::Sparrow, {"1", "2", "5", "9", "1", "2"}, " minimum y is larger than mesh y limit"},
+      {Program::Sparrow,
+       {"1", "2", "1", "2", "1", "x"},
+       "cannot read the z limits from argument 6: 'x' is not an integer"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(c.limits, in, out);
+    try {
+      const CellBox box = ask_cell_limits(console, mesh, 1, {"x", "y", "z"}, c.program);
+      EXPECT_EQ(std::string(c.message), "");
+      EXPECT_GE(box.IXS, 1);
+      EXPECT_LE(box.IZE, 2);
+    } catch (const std::runtime_error& stop) {
+      EXPECT_EQ(std::string(stop.what()), c.message);
+    }
+  }
+}
+
+TEST(BoxLimits, CoordinateLimitsOfLinnet) {
+  const UtilityMesh mesh = read_mesh(data_path("utilities/mesh").string(), AllocationMessages::Own);
+  const struct {
+    std::vector<std::string> limits;
+    const char* message;
+  } cases[] = {
+      {{"1000", "1350", "2000", "2120", "470", "500"}, ""},
+      {{"1251", "1300", "2000", "2120", "470", "500"},
+       " minimum x is larger than mesh x limit"},  // in the last column
+      {{"900", "1000", "2000", "2120", "470", "500"}, " maximum x is smaller than mesh x limit"},
+      {{"1000", "1350", "2081", "2100", "470", "500"}, " minimum y is larger than mesh y limit"},
+      {{"1000", "1350", "2000", "2120", "500", "510"}, " minimum z is larger than mesh z limit"},
+      {{"1000", "1350", "2000", "2120", "470", "489"},
+       " maximum z is smaller than mesh z limit"},  // in the bottom layer
+      {{"1000", "1350", "2000", "2120", "480", "480"}, " z limits are invalid"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(c.limits, in, out);
+    try {
+      ask_coordinate_limits(console, mesh, 1, {"x", "y", "z"});
+      EXPECT_EQ(std::string(c.message), "");
+    } catch (const Stop& stop) {
+      EXPECT_EQ(std::string(stop.what()), c.message);
+    }
+  }
+}

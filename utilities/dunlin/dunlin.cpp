@@ -1,0 +1,225 @@
+#include "dunlin/dunlin.h"
+
+#include <filesystem>
+
+#include "fortio/edit_fields.h"
+#include "fortio/free_format.h"
+#include "fortio/list_reader.h"
+#include "fortio/text_files.h"
+#include "meshbox/console.h"
+#include "meshbox/file_names.h"
+#include "meshbox/mesh_dialogue.h"
+#include "meshbox/model_values.h"
+#include "meshbox/point_files.h"
+
+namespace ostrel::dunlin {
+
+using namespace meshbox;
+
+namespace {
+
+constexpr const char* kBanner[] = {
+    " This program reads a UBC model and inversion input",
+    " files and extracts the specified region, storing",
+    " the new data into the specified directory",
+    " Command line usage is : ",
+    "   Dunlin input",
+};
+
+constexpr const char* kInputFiles[] = {"magsen3d.inp", "maginv3d.inp"};
+constexpr char kEndOfFileMark = '\x1a';  // ends text files from some Windows editors
+
+// A file of the inversion folder or of the output folder.
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return folder + "\\" + name;
+}
+
+// Reads the parameter file's records in order, checking each as it comes.
+class ParameterRecords {
+ public:
+  ParameterRecords(const std::string& name, std::string_view text)
+      : name_(name), lines_(text), reader_(lines_) {}
+
+  std::string text() {
+    const auto line = reader_.read_line();
+    if (!line) fail("the file ends before its eight records");
+    return trim_trailing_blanks(*line);
+  }
+  void pair(float& low, float& high) {
+    try {
+      reader_.read_values(low, high);
+    } catch (const fortio::ReadError& error) {
+      fail(error.what());
+    }
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& why) const {
+    throw Failure("cannot read the parameter file '" + name_ + "', line " +
+                  std::to_string(reader_.line_number()) + ": " + why);
+  }
+  std::string name_;
+  fortio::BufferLines lines_;
+  fortio::ListReader reader_;
+};
+
+void write_mesh(const UtilityMesh& mesh, const CellBox& box, const std::string& name) {
+  fortio::OutputFile file(native_path(name));
+  file.line(fortio::FreeRecord()
+                .number(box.IXE - box.IXS + 1)
+                .number(box.IYE - box.IYS + 1)
+                .number(mesh.NZ)
+                .str());
+  file.line(fortio::FreeRecord()
+                .number(mesh.xnode(box.IXS))
+                .number(mesh.ynode(box.IYS))
+                .number(mesh.ZOR)
+                .str());
+  const auto put_widths = [&](const std::vector<float>& widths, int first, int last) {
+    const std::span<const float> all(widths);
+    file.line(fortio::FreeRecord(80)
+                  .numbers(all.subspan(static_cast<std::size_t>(first - 1),
+                                       static_cast<std::size_t>(last - first + 1)))
+                  .str());
+  };
+  put_widths(mesh.XMESH, box.IXS, box.IXE);
+  put_widths(mesh.YMESH, box.IYS, box.IYE);
+  put_widths(mesh.ZMESH, 1, mesh.NZ);
+  file.close();
+}
+
+// Copies a text file line by line, each line without its trailing blanks.
+void copy_lines(const std::string& from, const std::string& to) {
+  const fortio::InputText input(native_path(from));
+  const std::string_view text = input.view();
+  fortio::OutputFile file(native_path(to));
+  fortio::BufferLines lines(text);
+  std::string_view line;
+  while (lines.next_line(line)) file.line(trim_trailing_blanks(line));
+  file.close();
+}
+
+void put_count(std::string& line, int count) { fortio::put_integer(line, count, 8); }
+
+void put_topography_point(std::string& line, std::span<const float> v) {  // (3f12.1)
+  for (int i = 0; i < 3; ++i) fortio::put_fixed(line, v[static_cast<std::size_t>(i)], 12, 1);
+}
+
+void put_datum(std::string& line, std::span<const float> v) {  // (3f12.1,2f12.2)
+  put_topography_point(line, v);
+  fortio::put_fixed(line, v[3], 12, 2);
+  fortio::put_fixed(line, v[4], 12, 2);
+}
+
+}  // namespace
+
+SubsetParameters read_subset_parameters(const std::string& name) {
+  const fortio::InputText input(native_path(name));
+  const std::string_view text = input.view();
+  ParameterRecords records(name, text);
+  SubsetParameters p;
+  p.inversion_folder = records.text();
+  if (p.inversion_folder.empty()) throw Stop(" no ubc directory supplied");
+  p.mesh = records.text();
+  p.model = records.text();
+  p.topography = records.text();
+  p.data = records.text();
+  records.pair(p.window.XS, p.window.XE);
+  records.pair(p.window.YS, p.window.YE);
+  std::string output = records.text();
+  output = trim_trailing_blanks(output.substr(0, output.find(kEndOfFileMark)));
+  if (output.empty()) throw Stop(" no directory name supplied");
+  if (output == p.inversion_folder ||
+      same_file(native_path(output), native_path(p.inversion_folder)))
+    throw Stop(" the original and refined directories must be different");
+  p.output_folder = output;
+  return p;
+}
+
+CellBox cell_window(const UtilityMesh& mesh, const CoordinateBox& window) {
+  struct Axis {
+    std::int32_t first, last;
+  };
+  // First cell whose west edge is at or past the minimum, then past any cells narrowing
+  // inwards; last cell whose east edge is at or before the maximum, then back past any
+  // cells widening outwards. The searches stay inside the mesh.
+  const auto search = [](int n, float low, float high, auto node, auto width) -> Axis {
+    Axis a{1, n};
+    while (a.first <= n && node(a.first) < low) ++a.first;
+    while (a.first < n && width(a.first + 1) < width(a.first)) ++a.first;
+    while (a.last >= 1 && node(a.last + 1) > high) --a.last;
+    while (a.last > 1 && width(a.last - 1) < width(a.last)) --a.last;
+    return a;
+  };
+  const Axis x = search(
+      mesh.NX, window.XS, window.XE, [&](int i) { return mesh.xnode(i); },
+      [&](int i) { return mesh.xmesh(i); });
+  const Axis y = search(
+      mesh.NY, window.YS, window.YE, [&](int j) { return mesh.ynode(j); },
+      [&](int j) { return mesh.ymesh(j); });
+  if (x.first > x.last) throw Stop(" the x limits hold no whole cell of the mesh");
+  if (y.first > y.last) throw Stop(" the y limits hold no whole cell of the mesh");
+  return {x.first, x.last, y.first, y.last, 1, mesh.NZ};
+}
+
+int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+  Console console(options.arguments, in, out);
+  return run_dialogue(console, err, [&] {
+    for (const char* line : kBanner) console.line(line);
+    console.empty_line();
+
+    const std::string parameter_name =
+        get_file_name(console, 1, " Enter name of input parameter file : ");
+    if (parameter_name.empty()) throw Stop(" no file name supplied");
+    std::error_code error;
+    if (!std::filesystem::exists(native_path(parameter_name), error))
+      throw Stop(" that file does not exist");
+    const SubsetParameters p = read_subset_parameters(parameter_name);
+
+    // Every file that the run reads, and what it writes in its place; nothing is written
+    // when one would replace the other.
+    std::vector<std::string> names{p.mesh, p.model, kInputFiles[0], kInputFiles[1]};
+    if (!p.topography.empty()) names.push_back(p.topography);
+    if (!p.data.empty()) names.push_back(p.data);
+    std::vector<std::string> inputs, outputs;
+    for (const auto& name : names) {
+      inputs.push_back(in_folder(p.inversion_folder, name));
+      outputs.push_back(in_folder(p.output_folder, name));
+    }
+    refuse_replacing_inputs(outputs, inputs);
+
+    const UtilityMesh mesh =
+        read_mesh(in_folder(p.inversion_folder, p.mesh), AllocationMessages::Platform);
+    std::vector<float> SUS = allocate_model(mesh, AllocationMessages::Platform);
+    report_mesh(console, mesh, Program::Dunlin);
+    check_coordinate_window(mesh, p.window);
+    const CellBox box = cell_window(mesh, p.window);
+
+    std::filesystem::create_directory(native_path(p.output_folder),
+                                      error);  // an existing one is used
+    read_model(in_folder(p.inversion_folder, p.model), SUS);
+    write_mesh(mesh, box, in_folder(p.output_folder, p.mesh));
+    for (const char* file : kInputFiles)
+      copy_lines(in_folder(p.inversion_folder, file), in_folder(p.output_folder, file));
+    report_box(console, mesh, box, Program::Dunlin);
+    write_model(in_folder(p.output_folder, p.model), SUS, mesh, box);
+
+    const float west = mesh.xnode(box.IXS), east = mesh.xnode(box.IXE + 1);
+    const float south = mesh.ynode(box.IYS), north = mesh.ynode(box.IYE + 1);
+    const auto inside = [&](float x, float y) {
+      return west < x && x < east && south < y && y < north;
+    };
+    if (!p.topography.empty())
+      copy_points(
+          in_folder(p.inversion_folder, p.topography), in_folder(p.output_folder, p.topography),
+          {.header_lines = 0, .values_to_count = 3, .values_to_copy = 3, .write_when_empty = false},
+          inside, {put_count, put_topography_point});
+    if (!p.data.empty())
+      copy_points(
+          in_folder(p.inversion_folder, p.data), in_folder(p.output_folder, p.data),
+          {.header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false},
+          inside, {put_count, put_datum});
+  });
+}
+
+}  // namespace ostrel::dunlin

@@ -1,0 +1,92 @@
+// The console dialogue that Sparrow, Linnet, Petrel and Dunlin share: arguments, prompts,
+// answers, message lines and the way a run stops.
+//
+// Every line written begins with a blank; a message quoted with its own leading blank is
+// therefore shown behind two. Prompts are written as they stand, without a line end, so
+// the answer is typed on the same line. The end of the input answers a prompt with an
+// empty line, so a dialogue fed from a script always comes to an end.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fortio/free_format.h"
+#include "fortio/list_reader.h"
+
+namespace ostrel::meshbox {
+
+// A stop with one of the program's own messages, e.g. " No file name supplied".
+class Stop : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A failure below the dialogue: a file that cannot be opened, read or written, or an
+// answer that is not a number. Its text names what and where, e.g.
+// "cannot read the mesh file 'mesh', line 3: 'x' is not a real number".
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Console {
+ public:
+  Console(std::vector<std::string> arguments, std::istream& in, std::ostream& out);
+
+  // Returns the number of command-line arguments.
+  int argument_count() const { return static_cast<int>(arguments_.size()); }
+  // Returns true when the command line holds at least `position` arguments.
+  bool has_argument(int position) const { return argument_count() >= position; }
+  // Returns argument `position`, counted from 1.
+  const std::string& argument(int position) const {
+    return arguments_.at(static_cast<std::size_t>(position - 1));
+  }
+
+  // Writes a free-format line holding the text.
+  void line(std::string_view text);
+  // Writes a free-format record and ends its line.
+  void record(const fortio::FreeRecord& record);
+  void empty_line();
+  // Writes the prompt without a line end.
+  void prompt(std::string_view text);
+  // Returns one console line, or an empty one at the end of the input.
+  std::string answer();
+  // Returns the reader of list-directed answers.
+  fortio::ListReader& reader() { return reader_; }
+
+ private:
+  std::vector<std::string> arguments_;
+  fortio::StreamLines lines_;
+  fortio::ListReader reader_;
+  std::ostream& out_;
+};
+
+// Runs a program's dialogue. A Stop writes its message as a console line; a Failure, an
+// out-of-memory error or another error of the platform goes to `err`. Returns 0 when
+// `body` ends normally, 1 after a stop or failure.
+int run_dialogue(Console& console, std::ostream& err, const std::function<void()>& body);
+
+// Returns a file name: argument `position` when the command line holds it, else, after an
+// empty line and the prompt, the console's answer. Trailing blanks are dropped.
+std::string get_file_name(Console& console, int position, std::string_view prompt);
+
+// Stops with " No file name supplied" for an empty name and with " The specified file
+// does not exist" when no file of that name exists.
+void check_input_name(std::string_view name);
+
+// Returns the output file name: as get_file_name, an empty name stopping the program. A
+// typed name of an existing file is asked about (" The specified file already exists,
+// overwrite [n] : "); any answer but y or Y asks for the name again. A name that would
+// replace one of `inputs` is refused: a typed one is asked again, an argument stops.
+std::string get_output_name(Console& console, int position, std::string_view prompt,
+                            const std::vector<std::string>& inputs);
+
+// Stops, before anything is written, when one of `outputs` would replace one of `inputs`.
+void refuse_replacing_inputs(const std::vector<std::string>& outputs,
+                             const std::vector<std::string>& inputs);
+
+}  // namespace ostrel::meshbox

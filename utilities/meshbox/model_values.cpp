@@ -1,0 +1,91 @@
+#include "meshbox/model_values.h"
+
+#include <cstring>
+
+#include "fortio/edit_fields.h"
+#include "fortio/list_reader.h"
+#include "fortio/text_files.h"
+#include "meshbox/console.h"
+#include "meshbox/file_names.h"
+
+namespace ostrel::meshbox {
+namespace {
+
+constexpr int kValueWidth = 14;  // e14.6
+constexpr int kValueDigits = 6;
+
+}  // namespace
+
+std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages messages) {
+  try {
+    return std::vector<float>(mesh.cell_count());
+  } catch (const std::exception&) {
+    if (messages == AllocationMessages::Own) throw Stop(" error allocating sus");
+    throw std::bad_alloc();
+  }
+}
+
+void read_model(const std::string& name, std::span<float> values) {
+  const fortio::InputText input(native_path(name));
+  const std::string_view text = input.view();
+  fortio::BufferLines lines(text);
+  fortio::ListReader reader(lines);
+  try {
+    reader.read(values);
+  } catch (const fortio::ReadError& error) {
+    throw Failure("cannot read the model file '" + name + "', line " +
+                  std::to_string(error.line()) + ": " + error.what());
+  }
+}
+
+void write_model(const std::string& name, std::span<const float> values, const UtilityMesh& mesh,
+                 const CellBox& box, int values_per_cell) {
+  fortio::OutputFile file(native_path(name));
+  std::string& buffer = file.buffer();
+  // Runs of one value (air cells, a nulled box) are common: its text is formatted once.
+  float last_value = 0.0f;
+  char last_text[kValueWidth];
+  bool have_last = false;
+  for (int j = box.IYS; j <= box.IYE; ++j) {
+    for (int i = box.IXS; i <= box.IXE; ++i) {
+      const std::size_t column =
+          cell_index(mesh, i, j, 1) * static_cast<std::size_t>(values_per_cell);
+      for (int k = box.IZS; k <= box.IZE; ++k) {
+        for (int v = 0; v < values_per_cell; ++v) {
+          const float value =
+              values[column + static_cast<std::size_t>((k - 1) * values_per_cell + v)];
+          if (have_last && std::memcmp(&value, &last_value, sizeof value) == 0) {
+            buffer.append(last_text, kValueWidth);
+          } else {
+            const std::size_t at = buffer.size();
+            fortio::put_exponent(buffer, value, kValueWidth, kValueDigits);
+            std::memcpy(last_text, buffer.data() + at, kValueWidth);
+            last_value = value;
+            have_last = true;
+          }
+        }
+        buffer.push_back('\n');
+      }
+      file.flush_if_full();
+    }
+  }
+  file.close();
+}
+
+void set_box(std::span<float> values, const UtilityMesh& mesh, const CellBox& box, float value) {
+  for (int j = box.IYS; j <= box.IYE; ++j)
+    for (int i = box.IXS; i <= box.IXE; ++i)
+      for (int k = box.IZS; k <= box.IZE; ++k) values[cell_index(mesh, i, j, k)] = value;
+}
+
+bool is_density_model(std::string_view model_name) {
+  return model_name.find(".den") != std::string_view::npos ||
+         model_name.find(".DEN") != std::string_view::npos;
+}
+
+float model_null_value(std::string_view model_name, Program program) {
+  if (!is_density_model(model_name)) return -1.0f;
+  return program == Program::Linnet ? -100.0f : 0.0f;
+}
+
+}  // namespace ostrel::meshbox

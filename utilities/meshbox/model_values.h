@@ -1,0 +1,47 @@
+// The model on a utility mesh: one 32-bit value a cell, held in model-file order (z
+// fastest from the top, then x west to east, then y south to north), read in free format
+// and written one value a line in the 14-column exponent form (" -0.100000E+01").
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "meshbox/program.h"
+#include "meshbox/utility_mesh.h"
+
+namespace ostrel::meshbox {
+
+// Returns the place of cell (i, j, k) in the model, cells counted from 1.
+inline std::size_t cell_index(const UtilityMesh& mesh, int i, int j, int k) {
+  return (static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(mesh.NX) +
+          static_cast<std::size_t>(i - 1)) *
+             static_cast<std::size_t>(mesh.NZ) +
+         static_cast<std::size_t>(k - 1);
+}
+
+// Returns a model of NX × NY × NZ values, stopping with " error allocating sus" when it
+// cannot be had and the program reports its own allocation failures.
+std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages messages);
+
+// Reads the model file into `values` (sized by allocate_model) with one free-format read.
+// Throws Failure.
+void read_model(const std::string& name, std::span<float> values);
+
+// Writes, one line a cell in model-file order, the cells of `box`, each cell as
+// `values_per_cell` values of the model side by side. Replaces an existing file.
+void write_model(const std::string& name, std::span<const float> values, const UtilityMesh& mesh,
+                 const CellBox& box, int values_per_cell = 1);
+
+// Sets every cell of the box to `value`.
+void set_box(std::span<float> values, const UtilityMesh& mesh, const CellBox& box, float value);
+
+// Returns true for a density model: the name holds ".den" or ".DEN".
+bool is_density_model(std::string_view model_name);
+
+// Returns the value that Sparrow or Linnet gives a nulled cell of the model.
+float model_null_value(std::string_view model_name, Program program);
+
+}  // namespace ostrel::meshbox

@@ -1,0 +1,30 @@
+// Copying the points of a topography file (point form: a count, then x y z a line) or of
+// an observation file (two header lines, a count, then x y z value error a line) that lie
+// over a window of the mesh. Two passes over the input: the first counts the points
+// inside, the second writes the count and those points.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+
+namespace ostrel::meshbox {
+
+struct PointFileLayout {
+  int header_lines = 0;          // lines before the count, copied without trailing blanks
+  int values_to_count = 2;       // values read from each point while counting (x, y first)
+  int values_to_copy = 3;        // values read from each point and written
+  bool write_when_empty = true;  // whether a file is written when no point lies inside
+};
+
+struct PointWriters {
+  std::function<void(std::string& line, int count)> count;
+  std::function<void(std::string& line, std::span<const float> values)> point;
+};
+
+// Copies the points inside; returns their number. Throws Failure.
+int copy_points(const std::string& input_name, const std::string& output_name,
+                const PointFileLayout& layout, const std::function<bool(float x, float y)>& inside,
+                const PointWriters& writers);
+
+}  // namespace ostrel::meshbox

@@ -1,0 +1,85 @@
+#include "meshbox/utility_mesh.h"
+
+#include <new>
+
+#include "fortio/list_reader.h"
+#include "fortio/text_files.h"
+#include "meshbox/console.h"
+#include "meshbox/file_names.h"
+
+namespace ostrel::meshbox {
+namespace {
+
+// Sizes an array, stopping with the program's own message when asked to.
+void allocate(std::vector<float>& array, std::int64_t size, const char* name,
+              AllocationMessages messages) {
+  try {
+    array.resize(static_cast<std::size_t>(size));
+  } catch (const std::exception&) {  // std::bad_alloc, or std::length_error for an absurd size
+    if (messages == AllocationMessages::Own) throw Stop(std::string(" error allocating ") + name);
+    throw std::bad_alloc();
+  }
+}
+
+// Each node from the one before, in 32-bit floating point; `sign` -1 makes depths fall.
+void derive_nodes(float origin, const std::vector<float>& widths, float sign,
+                  std::vector<float>& nodes) {
+  nodes[0] = origin;
+  for (std::size_t i = 0; i < widths.size(); ++i) nodes[i + 1] = nodes[i] + sign * widths[i];
+}
+
+}  // namespace
+
+CellBox whole_mesh(const UtilityMesh& mesh) { return {1, mesh.NX, 1, mesh.NY, 1, mesh.NZ}; }
+
+UtilityMesh read_mesh(const std::string& name, AllocationMessages messages) {
+  const fortio::InputText input(native_path(name));
+  const std::string_view text = input.view();
+  fortio::BufferLines lines(text);
+  fortio::ListReader reader(lines);
+  UtilityMesh mesh;
+  const auto fail = [&](const std::string& why) -> Failure {
+    return Failure("cannot read the mesh file '" + name + "', line " +
+                   std::to_string(reader.line_number()) + ": " + why);
+  };
+  try {
+    reader.read_values(mesh.NX, mesh.NY, mesh.NZ);
+    reader.read_values(mesh.XOR, mesh.YOR, mesh.ZOR);
+    if (mesh.NX < 1 || mesh.NY < 1 || mesh.NZ < 1)
+      throw fail("the cell counts must be at least 1, not " + std::to_string(mesh.NX) + " " +
+                 std::to_string(mesh.NY) + " " + std::to_string(mesh.NZ));
+    allocate(mesh.XMESH, mesh.NX, "xmesh", messages);
+    allocate(mesh.XNODE, mesh.NX + std::int64_t{1}, "xnode", messages);
+    allocate(mesh.YMESH, mesh.NY, "ymesh", messages);
+    allocate(mesh.YNODE, mesh.NY + std::int64_t{1}, "ynode", messages);
+    allocate(mesh.ZMESH, mesh.NZ, "zmesh", messages);
+    allocate(mesh.ZNODE, mesh.NZ + std::int64_t{1}, "znode", messages);
+    reader.read(std::span<float>(mesh.XMESH));
+    reader.read(std::span<float>(mesh.YMESH));
+    reader.read(std::span<float>(mesh.ZMESH));
+  } catch (const fortio::ReadError& error) {
+    throw fail(error.what());
+  }
+  derive_nodes(mesh.XOR, mesh.XMESH, 1.0f, mesh.XNODE);
+  derive_nodes(mesh.YOR, mesh.YMESH, 1.0f, mesh.YNODE);
+  derive_nodes(mesh.ZOR, mesh.ZMESH, -1.0f, mesh.ZNODE);
+  return mesh;
+}
+
+void print_mesh_ranges(Console& console, const UtilityMesh& mesh, const CellBox& box) {
+  using fortio::FreeRecord;
+  console.record(FreeRecord()
+                     .text(" x mesh range : ")
+                     .number(mesh.xnode(box.IXS))
+                     .number(mesh.xnode(box.IXE + 1)));
+  console.record(FreeRecord()
+                     .text(" y mesh range : ")
+                     .number(mesh.ynode(box.IYS))
+                     .number(mesh.ynode(box.IYE + 1)));
+  console.record(FreeRecord()
+                     .text(" z mesh range : ")
+                     .number(mesh.znode(box.IZS))
+                     .number(mesh.znode(box.IZE + 1)));
+}
+
+}  // namespace ostrel::meshbox

@@ -1,0 +1,124 @@
+#include "petrel/petrel.h"
+
+#include <filesystem>
+
+#include "fortio/edit_fields.h"
+#include "fortio/free_format.h"
+#include "fortio/text_files.h"
+#include "meshbox/box_limits.h"
+#include "meshbox/console.h"
+#include "meshbox/file_names.h"
+#include "meshbox/mesh_dialogue.h"
+#include "meshbox/model_values.h"
+#include "meshbox/point_files.h"
+#include "petrel/extraction_lines.h"
+#include "petrel/petrel_banner.h"
+
+namespace ostrel::petrel {
+
+using namespace meshbox;
+
+namespace {
+
+// The output of an input file: the tile folder, a folder separator and the input name as
+// given, so an input "..\mesh" lands beside the tile folder.
+std::string output_name_in(const std::string& tile, const std::string& input) {
+  return tile + "\\" + input;
+}
+
+// The sub-mesh: counts and origin in free format, then every width on a line of its own
+// in (1x,f8.1).
+void write_sub_mesh(const UtilityMesh& mesh, const CellBox& box, const std::string& output_name) {
+  fortio::OutputFile file(native_path(output_name));
+  file.line(fortio::FreeRecord()
+                .number(box.IXE - box.IXS + 1)
+                .number(box.IYE - box.IYS + 1)
+                .number(box.IZE - box.IZS + 1)
+                .str());
+  file.line(fortio::FreeRecord()
+                .number(mesh.xnode(box.IXS))
+                .number(mesh.ynode(box.IYS))
+                .number(mesh.znode(box.IZS))
+                .str());
+  const auto put_widths = [&](const std::vector<float>& widths, int first, int last) {
+    for (int i = first; i <= last; ++i)
+      file.line(fortio::Record().x(1).f(widths.at(static_cast<std::size_t>(i - 1)), 8, 1).str());
+  };
+  put_widths(mesh.XMESH, box.IXS, box.IXE);
+  put_widths(mesh.YMESH, box.IYS, box.IYE);
+  put_widths(mesh.ZMESH, box.IZS, box.IZE);
+  file.close();
+}
+
+void put_free_count(std::string& line, int count) {
+  line += fortio::FreeRecord().number(count).str();
+}
+
+void put_free_values(std::string& line, std::span<const float> values) {
+  line += fortio::FreeRecord().numbers(values).str();
+}
+
+}  // namespace
+
+void EXTRACT(const UtilityMesh& mesh, const std::string& model_name, std::vector<float>& SUS,
+             const CellBox& box, const std::string& output_name) {
+  read_model(model_name, SUS);
+  write_model(output_name, SUS, mesh, box);
+}
+
+void EXTRACT_DATA(const std::string& data_name, const PointBox& window,
+                  const std::string& output_name) {
+  copy_points(
+      data_name, output_name, {.header_lines = 2, .values_to_count = 2, .values_to_copy = 5},
+      [&](float x, float y) { return window.holds(x, y); }, {put_free_count, put_free_values});
+}
+
+void EXTRACT_TOPO(const std::string& topo_name, const PointBox& window,
+                  const std::string& output_name) {
+  copy_points(
+      topo_name, output_name, {.header_lines = 0, .values_to_count = 2, .values_to_copy = 3},
+      [&](float x, float y) { return window.holds(x, y); }, {put_free_count, put_free_values});
+}
+
+int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (is_extraction_line(options.arguments))
+    return run_extraction_line(options.arguments, in, out, err);
+  Console console(options.arguments, in, out);
+  return run_dialogue(console, err, [&] {
+    auto [mesh_name, mesh, SUS] = open_mesh(console, kBanner, Program::Petrel);
+
+    const std::string model_name =
+        get_file_name(console, 2, " Enter name of susceptability file : ");
+    check_input_name(model_name);
+    const std::string data_name = get_file_name(console, 3, " Enter name of observed data file : ");
+    check_input_name(data_name);
+    const std::string topo_name =
+        get_file_name(console, 4, " Enter name of topo file (- for none): ");
+    if (topo_name.empty()) throw Stop(" No file name supplied");
+    const bool has_topo = topo_name.front() != '-';
+    if (has_topo) check_input_name(topo_name);
+    const std::string tile = get_file_name(console, 5, " Enter name of tile directory : ");
+    if (tile.empty()) throw Stop(" No tile directory name supplied");
+
+    // Nothing is written, the tile folder included, when an output would replace an input.
+    std::vector<std::string> inputs{mesh_name, model_name, data_name};
+    if (has_topo) inputs.push_back(topo_name);
+    std::vector<std::string> outputs;
+    for (const auto& input : inputs) outputs.push_back(output_name_in(tile, input));
+    refuse_replacing_inputs(outputs, inputs);
+    std::error_code ignored;  // an existing folder is used as it is
+    std::filesystem::create_directory(native_path(tile), ignored);
+
+    const CellBox box = ask_cell_limits(console, mesh, 6, kLimitPrompts, Program::Petrel);
+    report_box(console, mesh, box, Program::Petrel);
+
+    write_sub_mesh(mesh, box, output_name_in(tile, mesh_name));
+    EXTRACT(mesh, model_name, SUS, box, output_name_in(tile, model_name));
+    const PointBox window{mesh.xnode(box.IXS), mesh.xnode(box.IXE + 1), mesh.ynode(box.IYS),
+                          mesh.ynode(box.IYE + 1)};
+    EXTRACT_DATA(data_name, window, output_name_in(tile, data_name));
+    if (has_topo) EXTRACT_TOPO(topo_name, window, output_name_in(tile, topo_name));
+  });
+}
+
+}  // namespace ostrel::petrel
