@@ -1,0 +1,101 @@
+#include "kestrel/files/file_common.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "common/number_format.h"
+#include "kestrel/files/prompt_stand_in.h"
+
+namespace ostrel::kestrel {
+
+namespace {
+constexpr std::size_t output_buffer_bytes = 1 << 20;
+}
+
+std::string error_description(int error_number) {
+  return std::generic_category().message(error_number);
+}
+
+TextFile open_text_file(const std::filesystem::path& path, std::string& reason) {
+  errno = 0;
+  TextFile file(path);
+  if (!file.is_open()) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+      reason = error_description(ENOENT);
+    else if (std::filesystem::is_directory(path, error))
+      reason = error_description(EISDIR);
+    else
+      reason = error_description(errno != 0 ? errno : EIO);
+  }
+  return file;
+}
+
+std::string bad_cell_message(char axis, int cell, double width) {
+  return std::string("Bad ") + axis + " cell " + integer_text(cell) + " " +
+         format_number(width, "0.00");
+}
+
+output_file::output_file(std::filesystem::path path) : path_(std::move(path)) {
+  file_.reset(std::fopen(path_.c_str(), "wb"));
+  if (!file_) {
+    error_ = error_description(errno);
+    return;
+  }
+  std::setvbuf(file_.get(), nullptr, _IOFBF, output_buffer_bytes);
+}
+
+output_file::~output_file() {
+  if (committed_ || !file_) return;
+  file_.reset();
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
+void output_file::write(std::string_view bytes) {
+  if (!error_.empty() || bytes.empty()) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size())
+    error_ = error_description(errno);
+}
+
+std::string output_file::commit() {
+  if (!error_.empty()) return error_;
+  if (std::fflush(file_.get()) != 0) {
+    error_ = error_description(errno);
+    return error_;
+  }
+  std::FILE* f = file_.release();
+  if (std::fclose(f) != 0) {
+    error_ = error_description(errno);
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+    return error_;
+  }
+  committed_ = true;
+  return {};
+}
+
+void show_message(prompt& prompter, std::string_view text) { prompter.show_message(text); }
+
+std::optional<std::string> ask_text(prompt& prompter, std::string_view question,
+                                    std::string_view title, std::string_view default_answer) {
+  return prompter.ask_text(question, title, default_answer);
+}
+
+bool ask_check_options(prompt& prompter, std::string_view title,
+                       std::vector<check_option>& options) {
+  std::vector<std::pair<std::string, bool>> items;
+  for (const auto& o : options) items.emplace_back(o.caption, o.on);
+  if (!prompter.ask_options(title, items)) return false;
+  for (std::size_t i = 0; i < options.size() && i < items.size(); ++i) options[i].on = items[i].second;
+  return true;
+}
+
+std::string write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  output_file file(path);
+  file.write(bytes);
+  return file.commit();
+}
+
+}  // namespace ostrel::kestrel

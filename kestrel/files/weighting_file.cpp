@@ -1,0 +1,87 @@
+// "w.dat": the smoothing weights of the top layers go on the x and y faces, 1 everywhere
+// else. The wy block has one line for each of the nx * (ny - 1) faces between y neighbours.
+#include "kestrel/files/weighting_file.h"
+
+#include <string>
+#include <vector>
+
+#include "common/number_format.h"
+#include "kestrel/files/file_common.h"
+
+namespace ostrel::kestrel {
+
+namespace {
+
+constexpr std::string_view write_failed =
+    "An error occurred while setting up the weighting matrix: ";
+
+constexpr std::string_view bad_weight = "The weighting definitions are not valid for weight ";
+
+// Splits the weights at commas, each entry kept as typed; every entry must be a number
+// above 0. Shows the message for the first bad entry (unless quiet) and returns -1.
+// TODO: move to common/ beside the other number helpers when it offers one.
+int parse_weight_list(bool quiet, std::string_view text, std::vector<std::string>& entries,
+                      prompt& prompter) {
+  entries.clear();
+  if (text.empty()) return 0;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    entries.emplace_back(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+    const auto value = parse_number(entries.back());
+    if (!value || !(*value > 0)) {
+      if (!quiet) show_message(prompter, std::string(bad_weight) + integer_text(static_cast<long long>(entries.size())));
+      entries.clear();
+      return -1;
+    }
+    if (comma == std::string_view::npos) return 0;
+    start = comma + 1;
+  }
+}
+
+// Returns the line of one column: the first entries for the top layers, 1 below.
+std::string column_line(const std::vector<std::string>& entries, int nz) {
+  std::string line;
+  for (int layer = 0; layer < nz; ++layer) {
+    line += ' ';
+    line += static_cast<std::size_t>(layer) < entries.size() ? entries[layer] : "1";
+  }
+  line += "\r\n";
+  return line;
+}
+
+void write_block(output_file& file, const std::string& line, long long lines) {
+  for (long long i = 0; i < lines; ++i) file.write(line);
+}
+
+}  // namespace
+
+int write_weighting_files(int /*mode*/, std::string_view weights,
+                          const std::filesystem::path& path, int nx, int ny, int nz,
+                          prompt& prompter) {
+  std::vector<std::string> entries;
+  if (parse_weight_list(false, weights, entries, prompter) != 0) return -1;
+  if (nx < 1 || ny < 1 || nz < 1) {
+    show_message(prompter, std::string(write_failed) + "the mesh has no cells");
+    return -1;
+  }
+
+  const std::string ones = column_line({}, nz);
+  const std::string weighted = column_line(entries, nz);
+  const std::string z_faces = column_line({}, nz - 1);
+  const long long columns = static_cast<long long>(nx) * ny;
+
+  output_file file(path);
+  write_block(file, ones, columns);
+  write_block(file, weighted, static_cast<long long>(nx - 1) * ny);
+  write_block(file, weighted, static_cast<long long>(nx) * (ny - 1));
+  write_block(file, z_faces, columns);
+  const std::string error = file.commit();
+  if (!error.empty()) {
+    show_message(prompter, std::string(write_failed) + error);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace ostrel::kestrel
