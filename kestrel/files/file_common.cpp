@@ -11,7 +11,14 @@ namespace ostrel::kestrel {
 
 namespace {
 constexpr std::size_t output_buffer_bytes = 1 << 20;
+
+// Removes what a failed write left, but never a device or anything else that is not a
+// plain file.
+void remove_partial(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
 }
+}  // namespace
 
 std::string error_description(int error_number) {
   return std::generic_category().message(error_number);
@@ -49,8 +56,7 @@ output_file::output_file(std::filesystem::path path) : path_(std::move(path)) {
 output_file::~output_file() {
   if (committed_ || !file_) return;
   file_.reset();
-  std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
+  remove_partial(path_);
 }
 
 void output_file::write(std::string_view bytes) {
@@ -68,8 +74,7 @@ std::string output_file::commit() {
   std::FILE* f = file_.release();
   if (std::fclose(f) != 0) {
     error_ = error_description(errno);
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    remove_partial(path_);
     return error_;
   }
   committed_ = true;

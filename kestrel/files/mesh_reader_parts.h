@@ -95,11 +95,11 @@ inline void check_counts(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
 }
 
 // Checks that the rest of the file can hold the given number of values of at least
-// bytes_each bytes, before anything is sized for them.
+// bytes_each bytes (the last may lack its separator), before anything is sized for them.
 inline void check_room_for(TextFile& source, std::uintmax_t values, std::uintmax_t bytes_each,
                            std::string_view what) {
-  if (values > source.size() / bytes_each + 1)
-    fail_reading("the file is too short for the " + std::string(what));
+  const std::uintmax_t left = source.size() > source.position() ? source.size() - source.position() : 0;
+  if (values > left / bytes_each + 1) fail_reading("the file is too short for the " + std::string(what));
 }
 
 // Reads the layered mesh of an inversion file, from the line after its counts.
