@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "common/number_format.h"
-#include "kestrel/files/prompt_stand_in.h"
 
 namespace ostrel::kestrel {
 
@@ -79,22 +78,6 @@ std::string output_file::commit() {
   }
   committed_ = true;
   return {};
-}
-
-void show_message(prompt& prompter, std::string_view text) { prompter.show_message(text); }
-
-std::optional<std::string> ask_text(prompt& prompter, std::string_view question,
-                                    std::string_view title, std::string_view default_answer) {
-  return prompter.ask_text(question, title, default_answer);
-}
-
-bool ask_check_options(prompt& prompter, std::string_view title,
-                       std::vector<check_option>& options) {
-  std::vector<std::pair<std::string, bool>> items;
-  for (const auto& o : options) items.emplace_back(o.caption, o.on);
-  if (!prompter.ask_options(title, items)) return false;
-  for (std::size_t i = 0; i < options.size() && i < items.size(); ++i) options[i].on = items[i].second;
-  return true;
 }
 
 std::string write_whole_file(const std::filesystem::path& path, std::string_view bytes) {

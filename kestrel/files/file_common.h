@@ -3,19 +3,15 @@
 // that leave nothing behind when writing fails. Internal to kestrel/files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "common/progress.h"
 #include "common/text_file.h"
-
-namespace ostrel {
-class prompt;
-}
 
 namespace ostrel::kestrel {
 
@@ -28,23 +24,25 @@ std::string error_description(int error_number);
 // Returns the message of a cell width that is not positive: "Bad x cell 3 0.00".
 std::string bad_cell_message(char axis, int cell, double width);
 
-// Shows a message through the prompt interface.
-void show_message(prompt& prompter, std::string_view text);
+// Moves the progress bar through a known amount of work: shows it at 0, then the
+// percentage done whenever it grows, and hides it at the end.
+class progress_counter {
+ public:
+  progress_counter(Progress& progress, std::int64_t total) : progress_(progress), total_(total) {
+    progress_.start_bar();
+  }
+  ~progress_counter() { progress_.hide_bar(); }
+  progress_counter(const progress_counter&) = delete;
+  progress_counter& operator=(const progress_counter&) = delete;
 
-// Asks for a text in an input box; returns nothing when the user cancels.
-std::optional<std::string> ask_text(prompt& prompter, std::string_view question,
-                                    std::string_view title, std::string_view default_answer);
+  void done(std::int64_t amount) {
+    progress_.update_fraction(static_cast<double>(amount), static_cast<double>(total_));
+  }
 
-// One on/off option of an options dialog.
-struct check_option {
-  std::string caption;
-  std::string help;
-  bool on = false;
+ private:
+  Progress& progress_;
+  std::int64_t total_;
 };
-
-// Lets the user set on/off options; returns false when the dialog is cancelled.
-bool ask_check_options(prompt& prompter, std::string_view title,
-                       std::vector<check_option>& options);
 
 // An output file written through a large buffer. A file that is not committed is removed
 // when the object goes out of scope, so that a failed write leaves nothing behind.

@@ -128,7 +128,7 @@ void reset_mesh_and_model(inversion_mesh& mesh, inversion_model& model) {
   std::filesystem::remove("~model.tmp", ignored);
 }
 
-int check_mesh_cells(inversion_mesh& mesh, prompt& prompter) {
+int check_mesh_cells(inversion_mesh& mesh, Prompt& prompter) {
   struct axis {
     char letter;
     double origin;
@@ -149,7 +149,7 @@ int check_mesh_cells(inversion_mesh& mesh, prompt& prompter) {
     a.centres.resize(a.widths.size(), 0.0);
     const int bad = fill_nodes(a.origin, a.widths, a.nodes, a.direction);
     if (bad >= 0) {
-      show_message(prompter, bad_cell_message(a.letter, bad + 1, a.widths[bad]));
+      prompter.show_message(bad_cell_message(a.letter, bad + 1, a.widths[bad]));
       a.count = 0;
       return -1;
     }

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrel {
-class prompt;
-}
+#include "common/prompt.h"
 
 namespace ostrel::kestrel {
 
@@ -97,7 +95,7 @@ void reset_mesh_and_model(inversion_mesh& mesh, inversion_model& model);
 // Derives nodes, reversed z nodes, centres, padding counts and core minimum widths from
 // the format, counts, origin and widths. A width of 0 or less shows a message and sets
 // the count of its axis to 0; returns 0, or -1 after such a message.
-int check_mesh_cells(inversion_mesh& mesh, prompt& prompter);
+int check_mesh_cells(inversion_mesh& mesh, Prompt& prompter);
 
 // Computes the mean row angle, its sine and cosine and the column and row ranges of a
 // trapezoidal mesh from its node positions.

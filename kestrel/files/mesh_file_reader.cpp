@@ -313,8 +313,8 @@ void read_segment_mesh(TextFile& source, const std::string& first, inversion_mes
 }
 
 // Asks for the coordinate options of an inversion file; they are not applied further.
-bool ask_coordinate_options(prompt& prompter, bool& swap_xy) {
-  std::vector<check_option> options = {
+bool ask_coordinate_options(const mesh_options_dialog& ask_options, bool& swap_xy) {
+  std::vector<mesh_read_option> options = {
       {"Swap X and Y coords",
        "Enable this option to interchange the X and Y coordinates in the inversion file", false},
       {"Flip X coord",
@@ -324,14 +324,15 @@ bool ask_coordinate_options(prompt& prompter, bool& swap_xy) {
       {"Mask model using data",
        "Enable this option to mask the models to the extents of the data", false},
   };
-  if (!ask_check_options(prompter, "ResInv3D coordinate Option", options)) return false;
+  if (ask_options && !ask_options("ResInv3D coordinate Option", options)) return false;
   swap_xy = options[0].on;
   return true;
 }
 
 // An inversion file: a layered mesh, or the header of a regular, nonuniform or trapezoidal
 // grid, whose cells this reader does not take.
-void read_inversion_file(token_stream& tokens, inversion_mesh& mesh, prompt& prompter) {
+void read_inversion_file(token_stream& tokens, inversion_mesh& mesh,
+                         const mesh_options_dialog& ask_options) {
   TextFile& source = tokens.source();
   const std::string second = read_next_nonblank_line(source);
   if (second.find("Number of north") != std::string::npos) {
@@ -377,14 +378,14 @@ void read_inversion_file(token_stream& tokens, inversion_mesh& mesh, prompt& pro
     mesh.mesh_format = 2;
   }
   bool swap_xy = false;
-  if (!ask_coordinate_options(prompter, swap_xy)) throw read_error{std::string(input_cancelled)};
+  if (!ask_coordinate_options(ask_options, swap_xy)) throw read_error{std::string(input_cancelled)};
   std::int64_t nx = nodes[0] - 1, ny = nodes[1] - 1;
   if (swap_xy) std::swap(nx, ny);
   set_counts(mesh, nx, ny, 10);
 }
 
 // Reads the file into the mesh; returns false for a file that is recognised and left unread.
-bool read_mesh_body(inversion_mesh& mesh, prompt& prompter) {
+bool read_mesh_body(inversion_mesh& mesh, const mesh_options_dialog& ask_options) {
   std::string reason;
   TextFile source = open_text_file(mesh.mesh_path, reason);
   if (!source.is_open()) fail_reading(reason);
@@ -413,7 +414,7 @@ bool read_mesh_body(inversion_mesh& mesh, prompt& prompter) {
       read_segment_mesh(source, std::string(trim_blanks(first.substr(0, first.find('!')))), mesh);
       break;
     case mesh_form::inversion_file:
-      read_inversion_file(tokens, mesh, prompter);
+      read_inversion_file(tokens, mesh, ask_options);
       break;
   }
   return true;
@@ -421,15 +422,16 @@ bool read_mesh_body(inversion_mesh& mesh, prompt& prompter) {
 
 }  // namespace
 
-int read_mesh_file(inversion_mesh& mesh, inversion_model& model, prompt& prompter) {
+int read_mesh_file(inversion_mesh& mesh, inversion_model& model, Prompt& prompter,
+                   const mesh_options_dialog& ask_options) {
   reset_mesh_state(mesh, model);
   try {
-    if (!read_mesh_body(mesh, prompter)) return -1;
+    if (!read_mesh_body(mesh, ask_options)) return -1;
   } catch (const read_error& e) {
-    show_message(prompter, e.message);
+    prompter.show_message(e.message);
     return -1;
   } catch (const std::bad_alloc&) {
-    show_message(prompter, std::string(read_failed) + " : \n" + error_description(ENOMEM));
+    prompter.show_message(std::string(read_failed) + " : \n" + error_description(ENOMEM));
     return -1;
   }
   if (mesh.mesh_format == -100) mesh.mesh_format = 0;

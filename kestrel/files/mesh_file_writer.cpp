@@ -163,11 +163,11 @@ std::string format_width_list(std::span<const double> widths) {
 
 int write_mesh_file(const std::filesystem::path& path, const node_window& window,
                     const mesh_geometry& geometry, const mesh_extension& extension,
-                    prompt& prompter) {
+                    Prompt& prompter) {
   std::string problem = window_problem(window, geometry);
   if (problem.empty()) problem = extension_problem(geometry, extension);
   if (!problem.empty()) {
-    show_message(prompter, std::string(write_failed) + problem);
+    prompter.show_message(std::string(write_failed) + problem);
     return -1;
   }
   const node_window& w = window;
@@ -184,7 +184,7 @@ int write_mesh_file(const std::filesystem::path& path, const node_window& window
 
   std::string error = write_whole_file(path, out);
   if (!error.empty()) {
-    show_message(prompter, std::string(write_failed) + error);
+    prompter.show_message(std::string(write_failed) + error);
     return -1;
   }
   return 0;

@@ -42,6 +42,6 @@ std::string format_width_list(std::span<const double> widths);
 // Returns 0, or -1 after showing a message (no partial file is left).
 int write_mesh_file(const std::filesystem::path& path, const node_window& window,
                     const mesh_geometry& geometry, const mesh_extension& extension,
-                    prompt& prompter);
+                    Prompt& prompter);
 
 }  // namespace ostrel::kestrel

@@ -90,11 +90,11 @@ bool read_binary_model(TextFile& file, std::size_t cells, std::vector<float>& va
 }
 
 // Asks which component of a multi-component model to read; returns it counted from 0.
-std::size_t ask_component(prompt& prompter, std::size_t count) {
+std::size_t ask_component(Prompt& prompter, std::size_t count) {
   const std::string question =
       "The specified file is a multicomponent model, select which component you require (1," +
       integer_text(static_cast<long long>(count)) + ")";
-  const auto answer = ask_text(prompter, question, component_title, "1");
+  const auto answer = prompter.input_text(question, component_title, "1");
   if (!answer || !parse_number(*answer)) throw read_error{};
   const auto chosen = parse_integer(*answer);
   if (!chosen || *chosen < 1 || static_cast<std::size_t>(*chosen) > count)
@@ -160,7 +160,7 @@ void read_layered_values(TextFile& file, const inversion_mesh& mesh, std::vector
 }
 
 void read_model_values(const std::filesystem::path& path, const inversion_mesh& mesh,
-                       std::vector<float>& values, progress_bar& progress, prompt& prompter) {
+                       std::vector<float>& values, Progress& progress, Prompt& prompter) {
   if (mesh.nx < 1 || mesh.ny < 1 || mesh.nz < 1)
     throw read_error{std::string(read_failed) + "no mesh has been read"};
   const std::size_t cells = static_cast<std::size_t>(mesh.nx) * mesh.ny * mesh.nz;
@@ -200,21 +200,21 @@ void read_model_values(const std::filesystem::path& path, const inversion_mesh& 
 }  // namespace
 
 int read_model_file(const std::filesystem::path& path, const inversion_mesh& mesh,
-                    std::vector<float>& values, progress_bar& progress, prompt& prompter) {
+                    std::vector<float>& values, Progress& progress, Prompt& prompter) {
   try {
     read_model_values(path, mesh, values, progress, prompter);
   } catch (const read_error& e) {
-    if (!e.message.empty()) show_message(prompter, e.message);
+    if (!e.message.empty()) prompter.show_message(e.message);
     return -1;
   } catch (const std::bad_alloc&) {
-    show_message(prompter, std::string(read_failed) + error_description(ENOMEM));
+    prompter.show_message(std::string(read_failed) + error_description(ENOMEM));
     return -1;
   }
   return 0;
 }
 
-int read_inversion_model(inversion_mesh& mesh, inversion_model& model, progress_bar& progress,
-                         prompt& prompter) {
+int read_inversion_model(inversion_mesh& mesh, inversion_model& model, Progress& progress,
+                         Prompt& prompter) {
   reset_model_state(model);
   if (read_model_file(model.model_path, mesh, model.model_values, progress, prompter) != 0)
     return -1;

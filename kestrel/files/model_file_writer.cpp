@@ -44,10 +44,10 @@ bool window_inside(const node_window& w, int nx, int ny, int nz) {
 
 int write_model_file(const std::filesystem::path& path, const node_window& window, int nx,
                      int ny, int nz, std::span<const float> values, float null_value, float scale,
-                     progress_bar& progress, prompt& prompter) {
+                     Progress& progress, Prompt& prompter) {
   if (!window_inside(window, nx, ny, nz) ||
       values.size() < static_cast<std::size_t>(nx) * ny * nz) {
-    show_message(prompter, std::string(write_failed) + "the cell window lies outside the model");
+    prompter.show_message(std::string(write_failed) + "the cell window lies outside the model");
     return -1;
   }
   if (!(scale > 0)) scale = 1.0f;
@@ -85,7 +85,7 @@ int write_model_file(const std::filesystem::path& path, const node_window& windo
   file.write(chunk);
   const std::string error = file.commit();
   if (!error.empty()) {
-    show_message(prompter, std::string(write_failed) + error);
+    prompter.show_message(std::string(write_failed) + error);
     return -1;
   }
   return 0;

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "kestrel/files/inversion_mesh.h"
-#include "kestrel/files/progress_bar.h"
+#include "common/progress.h"
 
 namespace ostrel::kestrel {
 
@@ -15,6 +15,6 @@ namespace ostrel::kestrel {
 // or less is taken as 1. Returns 0, or -1 after showing a message (no partial file is left).
 int write_model_file(const std::filesystem::path& path, const node_window& window, int nx,
                      int ny, int nz, std::span<const float> values, float null_value, float scale,
-                     progress_bar& progress, prompt& prompter);
+                     Progress& progress, Prompt& prompter);
 
 }  // namespace ostrel::kestrel

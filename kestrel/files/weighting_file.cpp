@@ -21,7 +21,7 @@ constexpr std::string_view bad_weight = "The weighting definitions are not valid
 // above 0. Shows the message for the first bad entry (unless quiet) and returns -1.
 // TODO: move to common/ beside the other number helpers when it offers one.
 int parse_weight_list(bool quiet, std::string_view text, std::vector<std::string>& entries,
-                      prompt& prompter) {
+                      Prompt& prompter) {
   entries.clear();
   if (text.empty()) return 0;
   std::size_t start = 0;
@@ -30,7 +30,7 @@ int parse_weight_list(bool quiet, std::string_view text, std::vector<std::string
     entries.emplace_back(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
     const auto value = parse_number(entries.back());
     if (!value || !(*value > 0)) {
-      if (!quiet) show_message(prompter, std::string(bad_weight) + integer_text(static_cast<long long>(entries.size())));
+      if (!quiet) prompter.show_message(std::string(bad_weight) + integer_text(static_cast<long long>(entries.size())));
       entries.clear();
       return -1;
     }
@@ -58,11 +58,11 @@ void write_block(output_file& file, const std::string& line, long long lines) {
 
 int write_weighting_files(int /*mode*/, std::string_view weights,
                           const std::filesystem::path& path, int nx, int ny, int nz,
-                          prompt& prompter) {
+                          Prompt& prompter) {
   std::vector<std::string> entries;
   if (parse_weight_list(false, weights, entries, prompter) != 0) return -1;
   if (nx < 1 || ny < 1 || nz < 1) {
-    show_message(prompter, std::string(write_failed) + "the mesh has no cells");
+    prompter.show_message(std::string(write_failed) + "the mesh has no cells");
     return -1;
   }
 
@@ -78,7 +78,7 @@ int write_weighting_files(int /*mode*/, std::string_view weights,
   write_block(file, z_faces, columns);
   const std::string error = file.commit();
   if (!error.empty()) {
-    show_message(prompter, std::string(write_failed) + error);
+    prompter.show_message(std::string(write_failed) + error);
     return -1;
   }
   return 0;

@@ -4,9 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace ostrel {
-class prompt;
-}
+#include "common/prompt.h"
 
 namespace ostrel::kestrel {
 
@@ -17,6 +15,6 @@ namespace ostrel::kestrel {
 // The mode is 2, the only one in use. Returns 0, or -1 after showing a message: a bad
 // weight is refused before the file is opened.
 int write_weighting_files(int mode, std::string_view weights, const std::filesystem::path& path,
-                          int nx, int ny, int nz, prompt& prompter);
+                          int nx, int ny, int nz, Prompt& prompter);
 
 }  // namespace ostrel::kestrel

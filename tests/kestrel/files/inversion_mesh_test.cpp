@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrel/files/inversion_model.h"
-#include "recording_prompt.h"
+#include "files_test_support.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -34,7 +34,7 @@ const std::vector<double> padded = {100, 50, 25, 10, 10, 10, 10, 10, 10, 25, 50,
 
 TEST(InversionMesh, DerivesNodesCentresAndReversedZ) {
   auto mesh = mesh_with_widths({10, 20}, {5}, {1, 2, 3});
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   ASSERT_EQ(check_mesh_cells(mesh, prompt), 0);
   EXPECT_EQ(mesh.x_nodes, (std::vector<double>{1000, 1010, 1030}));
   EXPECT_EQ(mesh.y_nodes, (std::vector<double>{2000, 2005}));
@@ -42,12 +42,12 @@ TEST(InversionMesh, DerivesNodesCentresAndReversedZ) {
   EXPECT_EQ(mesh.z_nodes_up, (std::vector<double>{294, 297, 299, 300}));
   EXPECT_EQ(mesh.x_centres, (std::vector<double>{1005, 1020}));
   EXPECT_EQ(mesh.z_centres, (std::vector<double>{299.5, 298, 295.5}));
-  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(prompt.entries().empty());
 }
 
 TEST(InversionMesh, FindsPaddingThatShrinksTowardsTheCore) {
   auto mesh = mesh_with_widths(padded, padded, {10, 10, 10, 10, 10, 20, 40});
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   ASSERT_EQ(check_mesh_cells(mesh, prompt), 0);
   // Three shrinking cells on each side count as four.
   EXPECT_EQ(mesh.pad_west, 4);
@@ -73,7 +73,7 @@ TEST(InversionMesh, PaddingCasesThatComeToNothing) {
   };
   for (const auto& c : cases) {
     auto mesh = mesh_with_widths(c.widths, {1}, {1});
-    test::RecordingPrompt prompt;
+    RecordingPrompt prompt;
     ASSERT_EQ(check_mesh_cells(mesh, prompt), 0);
     EXPECT_EQ(mesh.pad_west, c.west) << testing::PrintToString(c.widths);
     EXPECT_EQ(mesh.pad_east, c.east) << testing::PrintToString(c.widths);
@@ -84,7 +84,7 @@ TEST(InversionMesh, LayeredMeshPadsTheTopWithItsAirCells) {
   auto mesh = mesh_with_widths({1}, {1}, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
   mesh.mesh_format = 1;
   mesh.air_cells = 3;
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   ASSERT_EQ(check_mesh_cells(mesh, prompt), 0);
   EXPECT_EQ(mesh.pad_top, 3);
   EXPECT_EQ(mesh.pad_bottom, 0);
@@ -101,9 +101,9 @@ TEST(InversionMesh, RefusesAWidthThatIsNotPositive) {
   };
   for (const auto& c : cases) {
     auto mesh = mesh_with_widths(c.x, {1}, c.z);
-    test::RecordingPrompt prompt;
+    RecordingPrompt prompt;
     EXPECT_EQ(check_mesh_cells(mesh, prompt), -1);
-    EXPECT_EQ(prompt.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(test::messages_of(prompt), std::vector<std::string>{c.message});
     EXPECT_EQ(mesh.nx * mesh.nz, 0);
   }
 }

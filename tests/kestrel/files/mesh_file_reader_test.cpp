@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrel/files/mesh_file_writer.h"
-#include "recording_prompt.h"
+#include "files_test_support.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -15,7 +15,8 @@ namespace {
 struct read_result {
   int status = 0;
   inversion_mesh mesh;
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
+  mesh_options_dialog dialog;
 };
 
 void read_mesh_text(std::string_view text, read_result& result) {
@@ -23,13 +24,13 @@ void read_mesh_text(std::string_view text, read_result& result) {
   test::write_file(folder / "mesh", text);
   inversion_model model;
   result.mesh.mesh_path = (folder / "mesh").string();
-  result.status = read_mesh_file(result.mesh, model, result.prompt);
+  result.status = read_mesh_file(result.mesh, model, result.prompt, result.dialog);
 }
 
 TEST(MeshFileReader, ReadsKestrelsOwnMeshFile) {
   read_result r;
   read_mesh_text(test::read_file(test::data_path("kestrel/files/mesh_whole.msh")), r);
-  ASSERT_EQ(r.status, 0) << testing::PrintToString(r.prompt.messages);
+  ASSERT_EQ(r.status, 0) << testing::PrintToString(test::messages_of(r.prompt));
   const auto& m = r.mesh;
   EXPECT_TRUE(m.mesh_loaded);
   EXPECT_EQ(m.mesh_format, 0);
@@ -61,7 +62,7 @@ TEST(MeshFileReader, WriteReadWriteGivesTheSameBytes) {
     extension.air_cells = m.air_cells;
     extension.drape_top = m.drape_top;
     extension.drape_base = m.drape_base;
-    test::RecordingPrompt prompt;
+    RecordingPrompt prompt;
     ASSERT_EQ(write_mesh_file(folder / "first", whole_mesh_window(m.nx, m.ny, m.nz),
                               geometry_of(m), extension, prompt),
               0);
@@ -115,7 +116,7 @@ TEST(MeshFileReader, AcceptsTheLayoutsOfAPlainMeshFile) {
   for (const auto& c : cases) {
     read_result r;
     read_mesh_text(c.text, r);
-    ASSERT_EQ(r.status, 0) << c.name << testing::PrintToString(r.prompt.messages);
+    ASSERT_EQ(r.status, 0) << c.name << testing::PrintToString(test::messages_of(r.prompt));
     EXPECT_EQ(r.mesh.x_widths, c.x_widths) << c.name;
     EXPECT_EQ(r.mesh.y_widths, c.y_widths) << c.name;
     EXPECT_EQ(r.mesh.z_widths, std::vector<double>{5}) << c.name;
@@ -154,17 +155,17 @@ TEST(MeshFileReader, RefusesBadMeshFilesWithTheirMessages) {
     read_mesh_text(c.text, r);
     EXPECT_EQ(r.status, -1) << c.text;
     EXPECT_FALSE(r.mesh.mesh_loaded) << c.text;
-    EXPECT_EQ(r.prompt.messages, std::vector<std::string>{c.message}) << c.text;
+    EXPECT_EQ(test::messages_of(r.prompt), std::vector<std::string>{c.message}) << c.text;
   }
 }
 
 TEST(MeshFileReader, ReportsAFileThatCannotBeOpened) {
   inversion_mesh mesh;
   inversion_model model;
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   mesh.mesh_path = "/nonexistent/mesh";
   EXPECT_EQ(read_mesh_file(mesh, model, prompt), -1);
-  EXPECT_EQ(prompt.messages, std::vector<std::string>{
+  EXPECT_EQ(test::messages_of(prompt), std::vector<std::string>{
                                  "An error occurred while reading the mesh file : \nNo such file "
                                  "or directory"});
 }
@@ -176,7 +177,7 @@ TEST(MeshFileReader, LeavesVoxetAndVtkFilesUnreadWithoutAMessage) {
     read_mesh_text(text, r);
     EXPECT_EQ(r.status, -1) << text;
     EXPECT_FALSE(r.mesh.mesh_loaded);
-    EXPECT_TRUE(r.prompt.messages.empty()) << text;
+    EXPECT_TRUE(r.prompt.entries().empty()) << text;
   }
 }
 
@@ -218,7 +219,7 @@ TEST(MeshFileReader, ReadsATrapezoidBlock) {
   read_result r;
   read_mesh_text(
       "1 1 1\n0 0 0\n10\n10\n5\nTrapezoidal nodes\n0 0\n10 0\n0 10\n10 10\n", r);
-  ASSERT_EQ(r.status, 0) << testing::PrintToString(r.prompt.messages);
+  ASSERT_EQ(r.status, 0) << testing::PrintToString(test::messages_of(r.prompt));
   EXPECT_EQ(r.mesh.mesh_format, 4);
   EXPECT_TRUE(r.mesh.is_trapezoidal);
   EXPECT_EQ(r.mesh.trapezoid.node_xy, (std::vector<double>{0, 0, 10, 0, 0, 10, 10, 10}));
@@ -231,7 +232,7 @@ TEST(MeshFileReader, ReadsANodeListMesh) {
       "number of grid nodes in x y z\n3, 2, 3\nx coordinates\n0 10 30\ny coordinates\n5\n25\n"
       "z coordinates\n-100 0 50\n",
       r);
-  ASSERT_EQ(r.status, 0) << testing::PrintToString(r.prompt.messages);
+  ASSERT_EQ(r.status, 0) << testing::PrintToString(test::messages_of(r.prompt));
   EXPECT_EQ(r.mesh.nx, 2);
   EXPECT_EQ(r.mesh.ny, 1);
   EXPECT_EQ(r.mesh.nz, 2);
@@ -250,7 +251,7 @@ TEST(MeshFileReader, ReadsASegmentMesh) {
 
   read_result s;
   read_mesh_text("2\n0 100 2\n# the second\n300 4\n\n1\n0 50 5\n", s);
-  ASSERT_EQ(s.status, 0) << testing::PrintToString(s.prompt.messages);
+  ASSERT_EQ(s.status, 0) << testing::PrintToString(test::messages_of(s.prompt));
   EXPECT_EQ(s.mesh.mesh_format, 0);
   EXPECT_EQ(s.mesh.x_widths, (std::vector<double>(6, 50.0)));
   EXPECT_EQ(s.mesh.y_widths, (std::vector<double>(3, 100.0)));
@@ -271,7 +272,7 @@ TEST(MeshFileReader, ReadsTheLayeredMeshOfAnInversionFile) {
     }
   read_result r;
   read_mesh_text(text, r);
-  ASSERT_EQ(r.status, 0) << testing::PrintToString(r.prompt.messages);
+  ASSERT_EQ(r.status, 0) << testing::PrintToString(test::messages_of(r.prompt));
   const auto& m = r.mesh;
   EXPECT_EQ(m.mesh_format, 1);
   EXPECT_EQ(m.nx, 3);
@@ -289,31 +290,41 @@ TEST(MeshFileReader, ReadsTheLayeredMeshOfAnInversionFile) {
 
   read_result bad;
   read_mesh_text("t\nNumber of north\n1 1 1 0 0\nEarth\n-4\n", bad);
-  EXPECT_EQ(bad.prompt.messages,
+  EXPECT_EQ(test::messages_of(bad.prompt),
             std::vector<std::string>{"The earth mesh cell value is not positive : -4"});
   read_result cut;
   read_mesh_text("t\nNumber of north\n1 1 1 0 0\nEarth\n4\nSea\n\nAir\n\nNodes\n0 0 1\n0 1 1\n1 0 1\n", cut);
-  EXPECT_EQ(cut.prompt.messages, std::vector<std::string>{"An error occurred while reading the mesh file"});
+  EXPECT_EQ(test::messages_of(cut.prompt), std::vector<std::string>{"An error occurred while reading the mesh file"});
 }
 
 TEST(MeshFileReader, AsksTheCoordinateOptionsOfAGridInversionFile) {
   const char* text = "Inversion\n21 11\nNonuniform grid\n";
+  std::vector<std::string> captions;
   read_result cancelled;
-  cancelled.prompt.option_answers.push_back(std::nullopt);
+  cancelled.dialog = [&](std::string_view caption, std::vector<mesh_read_option>& options) {
+    captions.emplace_back(caption);
+    EXPECT_EQ(options.size(), 4u);
+    EXPECT_EQ(options[3].caption, "Mask model using data");
+    EXPECT_EQ(options[3].help, "Enable this option to mask the models to the extents of the data");
+    return false;
+  };
   read_mesh_text(text, cancelled);
   EXPECT_EQ(cancelled.status, -1);
-  EXPECT_EQ(cancelled.prompt.questions, std::vector<std::string>{"ResInv3D coordinate Option"});
-  EXPECT_EQ(cancelled.prompt.messages,
+  EXPECT_EQ(captions, std::vector<std::string>{"ResInv3D coordinate Option"});
+  EXPECT_EQ(test::messages_of(cancelled.prompt),
             std::vector<std::string>{"The inversion input has been cancelled"});
 
   // The grid's cells are not read, so the mesh is refused by its first width.
   read_result accepted;
-  accepted.prompt.option_answers.push_back(std::vector<bool>{true, false, false, false});
+  accepted.dialog = [](std::string_view, std::vector<mesh_read_option>& options) {
+    options[0].on = true;  // swap x and y
+    return true;
+  };
   read_mesh_text(text, accepted);
   EXPECT_EQ(accepted.status, -1);
   EXPECT_EQ(accepted.mesh.mesh_format, 3);
   EXPECT_EQ(accepted.mesh.ny, 20);  // swapped
-  EXPECT_EQ(accepted.prompt.messages, std::vector<std::string>{"Bad x cell 1 0.00"});
+  EXPECT_EQ(test::messages_of(accepted.prompt), std::vector<std::string>{"Bad x cell 1 0.00"});
 }
 
 }  // namespace

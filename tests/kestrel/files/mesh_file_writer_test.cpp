@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_prompt.h"
+#include "files_test_support.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -63,12 +63,12 @@ TEST(MeshFileWriter, WidthListsRunWrapAndNeverCutAnEntry) {
 TEST(MeshFileWriter, WritesTheWholeMesh) {
   test::ScratchFolder folder;
   const sample_mesh mesh(500000);
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   ASSERT_EQ(write_mesh_file(folder / "mesh", whole_mesh_window(12, 4, 3), mesh.geometry(), {}, prompt),
             0);
   EXPECT_EQ(test::read_file(folder / "mesh"),
             test::read_file(test::data_path("kestrel/files/mesh_whole.msh")));
-  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(prompt.entries().empty());
 }
 
 TEST(MeshFileWriter, WritesAWindowWithItsExtensionLines) {
@@ -81,7 +81,7 @@ TEST(MeshFileWriter, WritesAWindowWithItsExtensionLines) {
   extension.air_cells = 3;
   extension.drape_top = 250;
   extension.drape_base = -1234.5f;
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   ASSERT_EQ(write_mesh_file(folder / "mesh", {2, 12, 2, 4, 1, 4}, mesh.geometry(), extension, prompt),
             0);
   EXPECT_EQ(test::read_file(folder / "mesh"),
@@ -105,7 +105,7 @@ TEST(MeshFileWriter, ExtensionLinesFollowTheirSettings) {
   extension.sea_cells = 2;
   extension.trapezoid = true;
   extension.drape_top = 10;  // not written for format 0
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   ASSERT_EQ(write_mesh_file(folder / "mesh", {1, 2, 1, 2, 1, 2}, geometry, extension, prompt), 0);
   EXPECT_EQ(test::read_file(folder / "mesh"),
             "1 1 1\r\n 0  7000000  400\r\n1.0000\r\n50.0000\r\n10.0000\r\n"
@@ -120,13 +120,13 @@ TEST(MeshFileWriter, ExtensionLinesFollowTheirSettings) {
   ASSERT_EQ(write_mesh_file(folder / "mesh", {1, 2, 1, 2, 1, 2}, geometry, extension, prompt), 0);
   EXPECT_EQ(test::read_file(folder / "mesh"),
             "1 1 1\r\n 0  7000000  400\r\n1.0000\r\n50.0000\r\n10.0000\r\nMesh format: 5\r\n");
-  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(prompt.entries().empty());
 }
 
 TEST(MeshFileWriter, RefusesBeforeWritingAndLeavesNoPartialFile) {
   test::ScratchFolder folder;
   const sample_mesh mesh(0);
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   EXPECT_EQ(write_mesh_file(folder / "mesh", {1, 14, 1, 2, 1, 2}, mesh.geometry(), {}, prompt), -1);
   EXPECT_FALSE(std::filesystem::exists(folder / "mesh"));
   EXPECT_EQ(write_mesh_file(folder / "missing" / "mesh", whole_mesh_window(12, 4, 3),
@@ -137,12 +137,12 @@ TEST(MeshFileWriter, RefusesBeforeWritingAndLeavesNoPartialFile) {
               -1);
   });
   EXPECT_FALSE(std::filesystem::exists(folder / "mesh"));
-  ASSERT_EQ(prompt.messages.size(), 3u);
-  EXPECT_EQ(prompt.messages[0],
+  ASSERT_EQ(test::messages_of(prompt).size(), 3u);
+  EXPECT_EQ(test::messages_of(prompt)[0],
             "An error occurred while writing the mesh file: the node window lies outside the mesh");
-  EXPECT_EQ(prompt.messages[1],
+  EXPECT_EQ(test::messages_of(prompt)[1],
             "An error occurred while writing the mesh file: No such file or directory");
-  EXPECT_EQ(prompt.messages[2],
+  EXPECT_EQ(test::messages_of(prompt)[2],
             "An error occurred while writing the mesh file: File too large");
 }
 

@@ -8,7 +8,7 @@
 #include "common/number_format.h"
 #include "kestrel/files/model_file_reader.h"
 #include "kestrel/files/model_file_writer.h"
-#include "recording_prompt.h"
+#include "files_test_support.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -25,13 +25,13 @@ inversion_mesh mesh_of(int nx, int ny, int nz) {
 struct model_read {
   int status = 0;
   std::vector<float> values;
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
 };
 
 void read_model_text(std::string_view text, const inversion_mesh& mesh, model_read& r) {
   test::ScratchFolder folder;
   test::write_file(folder / "model", text);
-  no_progress_bar bar;
+  NullProgress bar;
   r.status = read_model_file(folder / "model", mesh, r.values, bar, r.prompt);
 }
 
@@ -48,8 +48,8 @@ TEST(ModelFileWriter, WritesAWindowWithScaleAndInactiveCells) {
   at(0, 1, 2) = -1.5E32f;
   at(1, 1, 2) = -2500;
   test::ScratchFolder folder;
-  test::RecordingPrompt prompt;
-  no_progress_bar bar;
+  RecordingPrompt prompt;
+  NullProgress bar;
   ASSERT_EQ(write_model_file(folder / "model.sus", {2, 4, 1, 3, 1, 3}, nx, ny, nz, values, -1.0f,
                              1.0E6f, bar, prompt),
             0);
@@ -73,8 +73,8 @@ TEST(ModelFileWriter, WritesEachValueAsThePatternFormatterDoes) {
   values.push_back(-0.0f);
   expected += " " + format_number(-0.0f, "0.00000E+00") + "\r\n";
   test::ScratchFolder folder;
-  test::RecordingPrompt prompt;
-  no_progress_bar bar;
+  RecordingPrompt prompt;
+  NullProgress bar;
   const int nz = static_cast<int>(values.size());
   ASSERT_EQ(write_model_file(folder / "m", whole_mesh_window(1, 1, nz), 1, 1, nz, values, -1, 1,
                              bar, prompt),
@@ -85,8 +85,8 @@ TEST(ModelFileWriter, WritesEachValueAsThePatternFormatterDoes) {
 TEST(ModelFileWriter, RefusesABadWindowAndReportsAFailedWrite) {
   std::vector<float> values(8, 1.0f);
   test::ScratchFolder folder;
-  test::RecordingPrompt prompt;
-  no_progress_bar bar;
+  RecordingPrompt prompt;
+  NullProgress bar;
   EXPECT_EQ(write_model_file(folder / "m", {1, 4, 1, 3, 1, 3}, 2, 2, 2, values, -1, 1, bar, prompt), -1);
   EXPECT_FALSE(std::filesystem::exists(folder / "m"));
   test::with_file_size_limit(50, [&] {
@@ -95,7 +95,7 @@ TEST(ModelFileWriter, RefusesABadWindowAndReportsAFailedWrite) {
               -1);
   });
   EXPECT_FALSE(std::filesystem::exists(folder / "m"));
-  EXPECT_EQ(prompt.messages,
+  EXPECT_EQ(test::messages_of(prompt),
             (std::vector<std::string>{
                 "An error occured while writing the model file: the cell window lies outside the model",
                 "An error occured while writing the model file: File too large"}));
@@ -115,7 +115,7 @@ TEST(ModelFileReader, ReadsAnyNumberOfValuesALineInMeshOrder) {
                            "1\r2\r3\r4\r5\r6\r7\r8\r9\r10\r11\r12"}) {
     model_read r;
     read_model_text(text, mesh, r);
-    ASSERT_EQ(r.status, 0) << text << testing::PrintToString(r.prompt.messages);
+    ASSERT_EQ(r.status, 0) << text << testing::PrintToString(test::messages_of(r.prompt));
     EXPECT_EQ(r.values, expected) << text;
   }
 }
@@ -139,13 +139,13 @@ TEST(ModelFileReader, RefusesShortFilesAndValuesThatAreNotNumbers) {
     model_read r;
     read_model_text(c.text, mesh_of(1, 2, 3), r);
     EXPECT_EQ(r.status, -1) << c.text;
-    EXPECT_EQ(r.prompt.messages, std::vector<std::string>{c.message}) << c.text;
+    EXPECT_EQ(test::messages_of(r.prompt), std::vector<std::string>{c.message}) << c.text;
   }
 
   // A mesh far larger than the file is refused before anything is allocated.
   model_read huge;
   read_model_text("1 2 3\n", mesh_of(2000, 2000, 500), huge);
-  EXPECT_EQ(huge.prompt.messages,
+  EXPECT_EQ(test::messages_of(huge.prompt),
             std::vector<std::string>{"Unexpected end of file was encountered while reading the model file"});
   EXPECT_TRUE(huge.values.empty());
 }
@@ -166,7 +166,7 @@ TEST(ModelFileReader, ReadsTheBinaryForm) {
 
   model_read short_file;
   read_model_text(bytes.substr(0, bytes.size() - 1), mesh, short_file);
-  EXPECT_EQ(short_file.prompt.messages,
+  EXPECT_EQ(test::messages_of(short_file.prompt),
             std::vector<std::string>{"Unexpected end of file was encountered while reading the model file"});
 }
 
@@ -174,33 +174,35 @@ TEST(ModelFileReader, AsksForTheComponentOfAMultiComponentModel) {
   const auto mesh = mesh_of(1, 1, 2);
   const char* text = "(1.0,2.0,3.0)\n( 4, 5 ,6 )\n";
   model_read second;
-  second.prompt.answers.push_back("2");
+  second.prompt.queue_input("2");
   read_model_text(text, mesh, second);
   ASSERT_EQ(second.status, 0);
   EXPECT_EQ(second.values, (std::vector<float>{2, 5}));
-  EXPECT_EQ(second.prompt.questions,
-            std::vector<std::string>{"Read model component: The specified file is a multicomponent "
-                                     "model, select which component you require (1,3)"});
+  ASSERT_EQ(second.prompt.entries().size(), 1u);
+  EXPECT_EQ(second.prompt.entries()[0].kind, RecordingPrompt::Kind::input);
+  EXPECT_EQ(second.prompt.entries()[0].title, "Read model component");
+  EXPECT_EQ(second.prompt.entries()[0].text,
+            "The specified file is a multicomponent model, select which component you require (1,3)");
 
   model_read fourth;
-  fourth.prompt.answers.push_back("4");
+  fourth.prompt.queue_input("4");
   read_model_text(text, mesh, fourth);
   EXPECT_EQ(fourth.status, -1);
-  EXPECT_EQ(fourth.prompt.messages, std::vector<std::string>{"The selecetd component is invalid"});
+  EXPECT_EQ(test::messages_of(fourth.prompt), std::vector<std::string>{"The selecetd component is invalid"});
 
   for (std::optional<std::string> answer : {std::optional<std::string>{}, std::optional<std::string>{""},
                                             std::optional<std::string>{"x"}}) {
     model_read silent;
-    silent.prompt.answers.push_back(answer);
+    silent.prompt.queue_input(answer);
     read_model_text(text, mesh, silent);
     EXPECT_EQ(silent.status, -1);
-    EXPECT_TRUE(silent.prompt.messages.empty());
+    EXPECT_TRUE(test::messages_of(silent.prompt).empty());
   }
 
   model_read bad;
-  bad.prompt.answers.push_back("3");
+  bad.prompt.queue_input("3");
   read_model_text("(1,2,3)\n(4,5)\n", mesh, bad);
-  EXPECT_EQ(bad.prompt.messages,
+  EXPECT_EQ(test::messages_of(bad.prompt),
             std::vector<std::string>{
                 "An error occurred while reading the model file : \nthe value '' on line 2 is not a number"});
 }
@@ -212,7 +214,7 @@ TEST(ModelFileReader, ReadsTheLayeredModelOfALayeredMesh) {
   mesh.sea_cells = 1;
   model_read r;
   read_model_text("0.5 -1\n1 2\n3 4\n", mesh, r);
-  ASSERT_EQ(r.status, 0) << testing::PrintToString(r.prompt.messages);
+  ASSERT_EQ(r.status, 0) << testing::PrintToString(test::messages_of(r.prompt));
   // Columns x = 0 and x = 1, each from the top: air, sea, then the two earth layers.
   EXPECT_EQ(r.values, (std::vector<float>{-1, 0.5, 1, 3, -1, 0.5, 2, 4}));
 }
@@ -223,8 +225,8 @@ TEST(ModelFileReader, HoldsValuesScaledAndNullsAsInactive) {
   auto mesh = mesh_of(1, 1, 4);
   inversion_model model;
   model.model_path = (folder / "model.sus").string();
-  test::RecordingPrompt prompt;
-  no_progress_bar bar;
+  RecordingPrompt prompt;
+  NullProgress bar;
   ASSERT_EQ(read_inversion_model(mesh, model, bar, prompt), 0);
   EXPECT_TRUE(model.model_loaded);
   EXPECT_EQ(model.model_values, (std::vector<float>{2500, unknown_value, unknown_value, -990000}));
@@ -234,7 +236,7 @@ TEST(ModelFileReader, HoldsValuesScaledAndNullsAsInactive) {
   model.model_path = (folder / "missing.sus").string();
   EXPECT_EQ(read_inversion_model(mesh, model, bar, prompt), -1);
   EXPECT_FALSE(model.model_loaded);
-  EXPECT_EQ(prompt.messages, std::vector<std::string>{
+  EXPECT_EQ(test::messages_of(prompt), std::vector<std::string>{
                                  "An error occurred while reading the model file : \nNo such file "
                                  "or directory"});
 }
@@ -246,8 +248,8 @@ TEST(ModelFile, WriteReadWriteGivesTheSameBytes) {
   std::uniform_real_distribution<float> held(-0.5e6f, 2e6f);
   for (int i = 0; i < nx * ny * nz; ++i) values.push_back(i % 7 == 0 ? unknown_value : held(random));
   test::ScratchFolder folder;
-  test::RecordingPrompt prompt;
-  no_progress_bar bar;
+  RecordingPrompt prompt;
+  NullProgress bar;
   ASSERT_EQ(write_model_file(folder / "first", whole_mesh_window(nx, ny, nz), nx, ny, nz, values,
                              -1, 1.0E6f, bar, prompt),
             0);

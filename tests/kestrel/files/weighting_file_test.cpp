@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_prompt.h"
+#include "files_test_support.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -13,16 +13,16 @@ namespace {
 
 TEST(WeightingFile, WritesTheFourBlocksKeepingWeightsAsTyped) {
   test::ScratchFolder folder;
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   ASSERT_EQ(write_weighting_files(2, "16, 8", folder / "w.dat", 3, 2, 4, prompt), 0);
   EXPECT_EQ(test::read_file(folder / "w.dat"),
             test::read_file(test::data_path("kestrel/files/w.dat")));
-  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(prompt.entries().empty());
 }
 
 TEST(WeightingFile, EdgeCountsAndLongLists) {
   test::ScratchFolder folder;
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   // More weights than layers: only the top ones are used. One column along x: no wx lines.
   ASSERT_EQ(write_weighting_files(2, "16,8,4,2,1", folder / "w.dat", 1, 2, 2, prompt), 0);
   EXPECT_EQ(test::read_file(folder / "w.dat"),
@@ -37,20 +37,20 @@ TEST(WeightingFile, EdgeCountsAndLongLists) {
 TEST(WeightingFile, RefusesABadWeightBeforeOpeningTheFile) {
   for (const char* weights : {"4,0,2", "4,x", "4,,2", "4,-1"}) {
     test::ScratchFolder folder;
-    test::RecordingPrompt prompt;
+    RecordingPrompt prompt;
     EXPECT_EQ(write_weighting_files(2, weights, folder / "w.dat", 2, 2, 2, prompt), -1);
     EXPECT_FALSE(std::filesystem::exists(folder / "w.dat"));
-    EXPECT_EQ(prompt.messages,
+    EXPECT_EQ(test::messages_of(prompt),
               std::vector<std::string>{"The weighting definitions are not valid for weight 2"})
         << weights;
   }
   test::ScratchFolder folder;
-  test::RecordingPrompt prompt;
+  RecordingPrompt prompt;
   test::with_file_size_limit(1000, [&] {
     EXPECT_EQ(write_weighting_files(2, "1", folder / "w.dat", 50, 50, 50, prompt), -1);
   });
   EXPECT_FALSE(std::filesystem::exists(folder / "w.dat"));
-  EXPECT_EQ(prompt.messages, std::vector<std::string>{"An error occurred while setting up the "
+  EXPECT_EQ(test::messages_of(prompt), std::vector<std::string>{"An error occurred while setting up the "
                                                       "weighting matrix: File too large"});
 }
 
