@@ -292,6 +292,10 @@ TEST(MeshFileReader, ReadsTheLayeredMeshOfAnInversionFile) {
   read_mesh_text("t\nNumber of north\n1 1 1 0 0\nEarth\n-4\n", bad);
   EXPECT_EQ(test::messages_of(bad.prompt),
             std::vector<std::string>{"The earth mesh cell value is not positive : -4"});
+  read_result invalid;
+  read_mesh_text("t\nNumber of north\n1 1 1 1 0\nEarth\n4\nSea\nabc\n", invalid);
+  EXPECT_EQ(test::messages_of(invalid.prompt),
+            std::vector<std::string>{"The sea mesh cell value is invalid : abc"});
   read_result cut;
   read_mesh_text("t\nNumber of north\n1 1 1 0 0\nEarth\n4\nSea\n\nAir\n\nNodes\n0 0 1\n0 1 1\n1 0 1\n", cut);
   EXPECT_EQ(test::messages_of(cut.prompt), std::vector<std::string>{"An error occurred while reading the mesh file"});
