@@ -80,10 +80,11 @@ std::string output_file::commit() {
   return {};
 }
 
-std::string write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  output_file file(path);
-  file.write(bytes);
-  return file.commit();
+int commit_output(output_file& file, Prompt& prompter, std::string_view message_head) {
+  const std::string error = file.commit();
+  if (error.empty()) return 0;
+  prompter.show_message(std::string(message_head) + error);
+  return -1;
 }
 
 }  // namespace ostrel::kestrel

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/progress.h"
+#include "common/prompt.h"
 #include "common/text_file.h"
 
 namespace ostrel::kestrel {
@@ -69,8 +70,9 @@ class output_file {
   bool committed_ = false;
 };
 
-// Writes bytes to a file, replacing it. Returns an empty text, or the description of the
-// failure after removing what was written.
-std::string write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+// Commits the file; on failure shows the message head followed by the system's
+// description. Returns 0 or -1.
+int commit_output(output_file& file, Prompt& prompter, std::string_view message_head);
+
 
 }  // namespace ostrel::kestrel

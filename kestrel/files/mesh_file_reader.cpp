@@ -180,6 +180,10 @@ void read_trapezoid_block(token_stream& tokens, inversion_mesh& mesh) {
 
 // Reads the extension lines that may follow the widths, each test in its turn.
 void read_extension_lines(token_stream& tokens, inversion_mesh& mesh) {
+  // A drape top below its base means that no drape line was read.
+  mesh.drape_top = unknown_value;
+  mesh.drape_base = -unknown_value;
+  mesh.drape_depth = 0;
   TextFile& source = tokens.source();
   std::string line = read_next_nonblank_line(source);
   const auto tokens_after = [&](std::size_t head) {
@@ -399,15 +403,9 @@ bool read_mesh_body(inversion_mesh& mesh, const mesh_options_dialog& ask_options
     case mesh_form::plain:
       set_counts(mesh, count_of(kind.numbers[0]), count_of(kind.numbers[1]),
                  count_of(kind.numbers[2]));
-      mesh.drape_top = unknown_value;
-      mesh.drape_base = -unknown_value;
-      mesh.drape_depth = 0;
       read_plain_body(tokens, mesh);
       break;
     case mesh_form::node_list:
-      mesh.drape_top = unknown_value;
-      mesh.drape_base = -unknown_value;
-      mesh.drape_depth = 0;
       read_node_list(tokens, mesh);
       break;
     case mesh_form::segments:

@@ -182,12 +182,9 @@ int write_mesh_file(const std::filesystem::path& path, const node_window& window
   out += format_width_list(geometry.z_widths.subspan(w.z_first - 1, w.z_last - w.z_first));
   if (extension.write_extension) append_extension(out, w, geometry, extension);
 
-  std::string error = write_whole_file(path, out);
-  if (!error.empty()) {
-    prompter.show_message(std::string(write_failed) + error);
-    return -1;
-  }
-  return 0;
+  output_file file(path);
+  file.write(out);
+  return commit_output(file, prompter, write_failed);
 }
 
 }  // namespace ostrel::kestrel

@@ -83,12 +83,7 @@ int write_model_file(const std::filesystem::path& path, const node_window& windo
     }
   }
   file.write(chunk);
-  const std::string error = file.commit();
-  if (!error.empty()) {
-    prompter.show_message(std::string(write_failed) + error);
-    return -1;
-  }
-  return 0;
+  return commit_output(file, prompter, write_failed);
 }
 
 }  // namespace ostrel::kestrel

@@ -76,12 +76,7 @@ int write_weighting_files(int /*mode*/, std::string_view weights,
   write_block(file, weighted, static_cast<long long>(nx - 1) * ny);
   write_block(file, weighted, static_cast<long long>(nx) * (ny - 1));
   write_block(file, z_faces, columns);
-  const std::string error = file.commit();
-  if (!error.empty()) {
-    prompter.show_message(std::string(write_failed) + error);
-    return -1;
-  }
-  return 0;
+  return commit_output(file, prompter, write_failed);
 }
 
 }  // namespace ostrel::kestrel
