@@ -1,10 +1,10 @@
 // Writing and reading a UBC model of 10 million cells (250 x 200 x 200), the size of a
 // large refined inversion. Target: each at most 2 s on a 2-core machine.
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <random>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "common/progress.h"
 #include "common/recording_prompt.h"

@@ -74,5 +74,4 @@ class output_file {
 // description. Returns 0 or -1.
 int commit_output(output_file& file, Prompt& prompter, std::string_view message_head);
 
-
 }  // namespace ostrel::kestrel

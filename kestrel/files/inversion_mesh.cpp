@@ -64,7 +64,8 @@ void find_vertical_padding(const inversion_mesh& mesh, int& top, int& bottom) {
   top = plain ? 0 : mesh.air_cells;
   bottom = 0;
   if (n <= 6 || !plain) return;
-  while (bottom < max_padding_cells && widths[n - bottom - 2] < widths[n - bottom - 1] / padding_ratio)
+  while (bottom < max_padding_cells &&
+         widths[n - bottom - 2] < widths[n - bottom - 1] / padding_ratio)
     ++bottom;
   if (top + bottom >= n - 2) {
     top = 0;

@@ -43,7 +43,7 @@ struct inversion_mesh {
   // inversion file (4 also for a trapezoid block); 5 draped; -100 while reading segments.
   int mesh_format = 0;
   int nx = 0, ny = 0, nz = 0;
-  double x0 = 0, y0 = 0, z0 = 0;  // west edge, south edge, top
+  double x0 = 0, y0 = 0, z0 = 0;                     // west edge, south edge, top
   std::vector<double> x_widths, y_widths, z_widths;  // z from the top down
   std::vector<double> x_nodes, y_nodes, z_nodes;     // n + 1 each; z_nodes decreases
   std::vector<double> z_nodes_up;                    // z_nodes bottom first

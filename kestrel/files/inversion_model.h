@@ -17,8 +17,9 @@ struct inversion_model {
   int model_type_code = 1;  // 1: susceptibility in 10^-6 SI
   std::string model_unit = "SIx10^-6";
   float model_scale = 1.0E6f;  // file value to held value
-  float model_null = -1.0f;    // written for an inactive cell; read values at or below it are inactive
-  float model_min = 1.0E32f;   // range of the values read
+  float model_null =
+      -1.0f;  // written for an inactive cell; read values at or below it are inactive
+  float model_min = 1.0E32f;  // range of the values read
   float model_max = -1.0E32f;
 };
 

@@ -51,13 +51,15 @@ std::vector<double> distinct_sorted(std::vector<double> values) {
 // Sets the origin and widths of a horizontal axis from its distinct node coordinates.
 void set_axis(const std::vector<double>& nodes, int cells, double& origin,
               std::vector<double>& widths) {
-  if (nodes.size() != static_cast<std::size_t>(cells) + 1) throw read_error{std::string(invalid_format)};
+  if (nodes.size() != static_cast<std::size_t>(cells) + 1)
+    throw read_error{std::string(invalid_format)};
   origin = nodes.front();
   for (int i = 0; i < cells; ++i) widths[i] = nodes[i + 1] - nodes[i];
 }
 
 std::size_t position_of(const std::vector<double>& nodes, double value) {
-  return static_cast<std::size_t>(std::lower_bound(nodes.begin(), nodes.end(), value) - nodes.begin());
+  return static_cast<std::size_t>(std::lower_bound(nodes.begin(), nodes.end(), value) -
+                                  nodes.begin());
 }
 
 }  // namespace
@@ -80,7 +82,8 @@ void read_layered_mesh(token_stream& tokens, inversion_mesh& mesh) {
     double* fields[] = {&node.y, &node.x, &node.depth};
     for (double* field : fields)
       if (!read_number(next_token(line), *field))
-        fail_reading("the node line '" + std::string(trim_blanks(as_read)) + "' does not hold three numbers");
+        fail_reading("the node line '" + std::string(trim_blanks(as_read)) +
+                     "' does not hold three numbers");
   }
 
   std::vector<double> xs, ys;

@@ -121,7 +121,8 @@ void store_widths(char axis, const std::vector<double>& values, std::vector<doub
 void store_node_list(char axis, const std::vector<double>& values, double& origin,
                      std::vector<double>& widths, bool depths) {
   if (values.size() < widths.size() + 1)
-    throw read_error{bad_cell_message(axis, static_cast<int>(std::max<std::size_t>(values.size(), 1)), 0.0)};
+    throw read_error{
+        bad_cell_message(axis, static_cast<int>(std::max<std::size_t>(values.size(), 1)), 0.0)};
   origin = depths ? -values[0] : values[0];
   for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = values[i + 1] - values[i];
 }
@@ -217,7 +218,8 @@ void read_extension_lines(token_stream& tokens, inversion_mesh& mesh) {
     if (mesh.mesh_format == 3 || mesh.mesh_format == 5) mesh.z0 = 0;
     if (!read_topography_block(source, mesh)) return;
     line = read_next_nonblank_line(source);
-    if (trim_blanks(line).empty() && source.at_end() && mesh.topography_min == mesh.topography_max &&
+    if (trim_blanks(line).empty() && source.at_end() &&
+        mesh.topography_min == mesh.topography_max &&
         std::any_of(mesh.node_topography.begin(), mesh.node_topography.end(),
                     [](float v) { return v > unknown_value; })) {
       // A flat topography: the mesh is a plain mesh whose top is that elevation.
@@ -325,8 +327,8 @@ bool ask_coordinate_options(const mesh_options_dialog& ask_options, bool& swap_x
        "Enable this option to swap the sign of the X coordinate (before swap is applied)", false},
       {"Flip Y coord",
        "Enable this option to swap the sign of the Y coordinate (before swap is applied)", false},
-      {"Mask model using data",
-       "Enable this option to mask the models to the extents of the data", false},
+      {"Mask model using data", "Enable this option to mask the models to the extents of the data",
+       false},
   };
   if (ask_options && !ask_options("ResInv3D coordinate Option", options)) return false;
   swap_xy = options[0].on;
@@ -345,7 +347,8 @@ void read_inversion_file(token_stream& tokens, inversion_mesh& mesh,
     double counts[5];
     for (double& c : counts) {
       std::string token;
-      if (!tokens.next(token) || !read_number(token, c)) throw read_error{std::string(invalid_format)};
+      if (!tokens.next(token) || !read_number(token, c))
+        throw read_error{std::string(invalid_format)};
     }
     const auto layers = [](double v) { return v == 0 ? std::int64_t{0} : count_of(v); };
     const std::int64_t ny = count_of(counts[0]);
@@ -366,7 +369,8 @@ void read_inversion_file(token_stream& tokens, inversion_mesh& mesh,
   for (auto& n : nodes) {
     std::string token;
     double value = 0;
-    if (!tokens.next(token) || !read_number(token, value)) throw read_error{std::string(invalid_format)};
+    if (!tokens.next(token) || !read_number(token, value))
+      throw read_error{std::string(invalid_format)};
     n = count_of(value);
   }
   std::string grid_line = read_next_nonblank_line(source);
@@ -436,7 +440,8 @@ int read_mesh_file(inversion_mesh& mesh, inversion_model& model, Prompt& prompte
   if (check_mesh_cells(mesh, prompter) != 0) return -1;
   if (mesh.mesh_format == 5 && mesh.drape_base > mesh.drape_top) {
     mesh.drape_top = mesh.topography_min;
-    mesh.drape_base = static_cast<float>(mesh.topography_min - (mesh.z_nodes.front() - mesh.z_nodes.back()));
+    mesh.drape_base =
+        static_cast<float>(mesh.topography_min - (mesh.z_nodes.front() - mesh.z_nodes.back()));
     mesh.drape_depth = mesh.drape_top - mesh.drape_base;
   }
   mesh.mesh_is_draped =

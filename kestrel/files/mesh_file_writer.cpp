@@ -120,7 +120,8 @@ void append_extension(std::string& out, const node_window& w, const mesh_geometr
 std::string extension_problem(const mesh_geometry& g, const mesh_extension& e) {
   if (!e.write_extension) return {};
   const std::size_t nodes = g.x_nodes.size() * g.y_nodes.size();
-  if (e.has_topography && e.format_code >= 2 && e.format_code <= 5 && g.node_topography.size() < nodes)
+  if (e.has_topography && e.format_code >= 2 && e.format_code <= 5 &&
+      g.node_topography.size() < nodes)
     return "the topography grid does not cover the mesh nodes";
   if (e.trapezoid && g.trapezoid_nodes.size() < 2 * nodes)
     return "the trapezoid nodes do not cover the mesh nodes";
@@ -172,8 +173,8 @@ int write_mesh_file(const std::filesystem::path& path, const node_window& window
   }
   const node_window& w = window;
   std::string out;
-  out += integer_text(w.x_last - w.x_first) + " " + integer_text(w.y_last - w.y_first) +
-         " " + integer_text(w.z_last - w.z_first) + std::string(line_end);
+  out += integer_text(w.x_last - w.x_first) + " " + integer_text(w.y_last - w.y_first) + " " +
+         integer_text(w.z_last - w.z_first) + std::string(line_end);
   out += origin_text(geometry.x_nodes[w.x_first - 1]) + " " +
          origin_text(geometry.y_nodes[w.y_first - 1]) + " " +
          origin_text(geometry.z_nodes[w.z_first - 1]) + std::string(line_end);

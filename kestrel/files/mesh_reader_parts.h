@@ -82,7 +82,8 @@ inline bool read_number(std::string_view text, double& value) {
 
 // Returns the value as a cell count: a whole number from 1 up; -1 for anything else.
 inline std::int64_t count_of(double value) {
-  if (!(value >= 1 && value <= 2147483647.0) || value != static_cast<double>(static_cast<std::int64_t>(value)))
+  if (!(value >= 1 && value <= 2147483647.0) ||
+      value != static_cast<double>(static_cast<std::int64_t>(value)))
     return -1;
   return static_cast<std::int64_t>(value);
 }
@@ -98,8 +99,10 @@ inline void check_counts(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
 // bytes_each bytes (the last may lack its separator), before anything is sized for them.
 inline void check_room_for(TextFile& source, std::uintmax_t values, std::uintmax_t bytes_each,
                            std::string_view what) {
-  const std::uintmax_t left = source.size() > source.position() ? source.size() - source.position() : 0;
-  if (values > left / bytes_each + 1) fail_reading("the file is too short for the " + std::string(what));
+  const std::uintmax_t left =
+      source.size() > source.position() ? source.size() - source.position() : 0;
+  if (values > left / bytes_each + 1)
+    fail_reading("the file is too short for the " + std::string(what));
 }
 
 // Reads the layered mesh of an inversion file, from the line after its counts.

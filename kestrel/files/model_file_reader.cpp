@@ -154,7 +154,8 @@ void read_layered_values(TextFile& file, const inversion_mesh& mesh, std::vector
   std::int64_t done = 0;
   for (int z = mesh.air_cells + mesh.sea_cells; z < mesh.nz; ++z) {
     for (int y = 0; y < mesh.ny; ++y)
-      for (int x = 0; x < mesh.nx; ++x) values[model_cell_index(mesh.nz, mesh.ny, z, y, x)] = stream.next();
+      for (int x = 0; x < mesh.nx; ++x)
+        values[model_cell_index(mesh.nz, mesh.ny, z, y, x)] = stream.next();
     counter.done(done += layer_cells);
   }
 }
@@ -172,11 +173,11 @@ void read_model_values(const std::filesystem::path& path, const inversion_mesh& 
 
   file.rewind();
   const bool layered = mesh.mesh_format == 1;
-  const std::uintmax_t needed =
-      layered ? 2 + static_cast<std::uintmax_t>(mesh.nx) * mesh.ny *
-                        (mesh.nz - mesh.air_cells - mesh.sea_cells)
-              : cells;
-  if (needed > file.size() / least_text_value_bytes + 1) throw read_error{std::string(unexpected_end)};
+  const std::uintmax_t needed = layered ? 2 + static_cast<std::uintmax_t>(mesh.nx) * mesh.ny *
+                                                  (mesh.nz - mesh.air_cells - mesh.sea_cells)
+                                        : cells;
+  if (needed > file.size() / least_text_value_bytes + 1)
+    throw read_error{std::string(unexpected_end)};
 
   std::size_t component = 0;
   bool components = false;

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/progress.h"
 #include "kestrel/files/inversion_mesh.h"
 #include "kestrel/files/inversion_model.h"
-#include "common/progress.h"
 
 namespace ostrel::kestrel {
 

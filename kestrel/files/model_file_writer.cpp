@@ -26,7 +26,8 @@ void append_value(std::string& out, double value) {
     return;
   }
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 5);
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 5);
   for (char* p = text; p < result.ptr; ++p)
     if (*p == 'e') *p = 'E';
   out.append(text, result.ptr);
@@ -42,8 +43,8 @@ bool window_inside(const node_window& w, int nx, int ny, int nz) {
 
 }  // namespace
 
-int write_model_file(const std::filesystem::path& path, const node_window& window, int nx,
-                     int ny, int nz, std::span<const float> values, float null_value, float scale,
+int write_model_file(const std::filesystem::path& path, const node_window& window, int nx, int ny,
+                     int nz, std::span<const float> values, float null_value, float scale,
                      Progress& progress, Prompt& prompter) {
   if (!window_inside(window, nx, ny, nz) ||
       values.size() < static_cast<std::size_t>(nx) * ny * nz) {
@@ -53,7 +54,8 @@ int write_model_file(const std::filesystem::path& path, const node_window& windo
   if (!(scale > 0)) scale = 1.0f;
   const node_window& w = window;
   const std::int64_t column_cells = w.z_last - w.z_first;
-  const std::int64_t columns = static_cast<std::int64_t>(w.y_last - w.y_first) * (w.x_last - w.x_first);
+  const std::int64_t columns =
+      static_cast<std::int64_t>(w.y_last - w.y_first) * (w.x_last - w.x_first);
   const std::string null_line = " " + format_number(null_value, value_pattern) + "\r\n";
 
   output_file file(path);

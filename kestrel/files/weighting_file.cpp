@@ -27,10 +27,13 @@ int parse_weight_list(bool quiet, std::string_view text, std::vector<std::string
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
-    entries.emplace_back(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+    entries.emplace_back(
+        text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
     const auto value = parse_number(entries.back());
     if (!value || !(*value > 0)) {
-      if (!quiet) prompter.show_message(std::string(bad_weight) + integer_text(static_cast<long long>(entries.size())));
+      if (!quiet)
+        prompter.show_message(std::string(bad_weight) +
+                              integer_text(static_cast<long long>(entries.size())));
       entries.clear();
       return -1;
     }
@@ -56,9 +59,8 @@ void write_block(output_file& file, const std::string& line, long long lines) {
 
 }  // namespace
 
-int write_weighting_files(int /*mode*/, std::string_view weights,
-                          const std::filesystem::path& path, int nx, int ny, int nz,
-                          Prompt& prompter) {
+int write_weighting_files(int /*mode*/, std::string_view weights, const std::filesystem::path& path,
+                          int nx, int ny, int nz, Prompt& prompter) {
   std::vector<std::string> entries;
   if (parse_weight_list(false, weights, entries, prompter) != 0) return -1;
   if (nx < 1 || ny < 1 || nz < 1) {

@@ -1,13 +1,13 @@
 #include "kestrel/files/inversion_mesh.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "kestrel/files/inversion_model.h"
 #include "files_test_support.h"
+#include "kestrel/files/inversion_model.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -66,8 +66,8 @@ TEST(InversionMesh, PaddingCasesThatComeToNothing) {
     int west, east;
   };
   const Case cases[] = {
-      {{20, 10, 10, 10, 10, 10, 10}, 0, 0},  // a single padding cell is none
-      {{100, 50, 25, 10, 25, 50}, 0, 0},     // six cells never have padding
+      {{20, 10, 10, 10, 10, 10, 10}, 0, 0},    // a single padding cell is none
+      {{100, 50, 25, 10, 25, 50}, 0, 0},       // six cells never have padding
       {{100, 50, 25, 10, 25, 50, 100}, 0, 0},  // padding would leave no core
       {{10, 10, 10, 10, 10, 20, 40}, 0, 2},
   };

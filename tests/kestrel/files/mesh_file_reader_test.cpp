@@ -1,12 +1,12 @@
 #include "kestrel/files/mesh_file_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "kestrel/files/mesh_file_writer.h"
 #include "files_test_support.h"
+#include "kestrel/files/mesh_file_writer.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -63,8 +63,8 @@ TEST(MeshFileReader, WriteReadWriteGivesTheSameBytes) {
     extension.drape_top = m.drape_top;
     extension.drape_base = m.drape_base;
     RecordingPrompt prompt;
-    ASSERT_EQ(write_mesh_file(folder / "first", whole_mesh_window(m.nx, m.ny, m.nz),
-                              geometry_of(m), extension, prompt),
+    ASSERT_EQ(write_mesh_file(folder / "first", whole_mesh_window(m.nx, m.ny, m.nz), geometry_of(m),
+                              extension, prompt),
               0);
     read_result again;
     read_mesh_text(test::read_file(folder / "first"), again);
@@ -110,7 +110,9 @@ TEST(MeshFileReader, AcceptsTheLayoutsOfAPlainMeshFile) {
       {"run longer than the list", "3 1 1\n0 0 0\n1 5*2\n4\n5\n", {1, 2, 2}, {4}},
       {"extra tokens are dropped", "2 2 1\n0 0 0\n1 2 99\n3 4\n5\n", {1, 2}, {3, 4}},
       {"origin over lines, blank lines, CR ends",
-       "2 1 1\r\r0\r0 0 7 7\r\r1,2\r\r4\r5", {1, 2}, {4}},
+       "2 1 1\r\r0\r0 0 7 7\r\r1,2\r\r4\r5",
+       {1, 2},
+       {4}},
       {"tabs and semicolons", "2 1 1\n0\t0\t0\n1;\t2\n4\n5\n", {1, 2}, {4}},
   };
   for (const auto& c : cases) {
@@ -139,13 +141,17 @@ TEST(MeshFileReader, RefusesBadMeshFilesWithTheirMessages) {
       {"2.5 3 3\n0 0 0\n1\n1\n1\n", "The number of cells in the mesh file is invalid"},
       {"100000 100000 100000\n0 0 0\n1\n1\n1\n", "The number of cells in the mesh file is invalid"},
       {"2 2 1\n0 0 0\n1 1\n1\n", "Bad y cell 2 0.00"},
-      {"1 1 1\n0 0\n", "An error occurred while reading the mesh file : \nthe file ends inside the origin"},
+      {"1 1 1\n0 0\n",
+       "An error occurred while reading the mesh file : \nthe file ends inside the origin"},
       {"1 1 1\n0 x 0\n1\n1\n1\n",
-       "An error occurred while reading the mesh file : \nthe origin holds 'x', which is not a number"},
+       "An error occurred while reading the mesh file : \nthe origin holds 'x', which is not a "
+       "number"},
       {"100 100 1\n0 0 0\n100*1\n100*1\n1\nMesh format: 5\nTopography\n1 2 3 4 5 6 7 8 9 10",
-       "An error occurred while reading the mesh file : \nthe file is too short for the topography block"},
+       "An error occurred while reading the mesh file : \nthe file is too short for the topography "
+       "block"},
       {"1 1 1\n0 0 0\n1\n1\n1\nTrapezoidal nodes\n0 0 1 0\n0  1  1\n",
-       "An error occurred while reading the mesh file : \nthe file ends inside the trapezoid block"},
+       "An error occurred while reading the mesh file : \nthe file ends inside the trapezoid "
+       "block"},
       {"2\n0 100 0\n1\n0 50 5\n", "The mesh line is invalid : 0 100 0"},
       {"1\n100 0 2\n1\n0 50 5\n", "The mesh line is invalid : 100 0 2"},
       {"x\n21 abc\n", "The format of the mesh file is invalid"},
@@ -165,14 +171,15 @@ TEST(MeshFileReader, ReportsAFileThatCannotBeOpened) {
   RecordingPrompt prompt;
   mesh.mesh_path = "/nonexistent/mesh";
   EXPECT_EQ(read_mesh_file(mesh, model, prompt), -1);
-  EXPECT_EQ(test::messages_of(prompt), std::vector<std::string>{
-                                 "An error occurred while reading the mesh file : \nNo such file "
-                                 "or directory"});
+  EXPECT_EQ(
+      test::messages_of(prompt),
+      std::vector<std::string>{"An error occurred while reading the mesh file : \nNo such file "
+                               "or directory"});
 }
 
 TEST(MeshFileReader, LeavesVoxetAndVtkFilesUnreadWithoutAMessage) {
-  for (const char* text : {"GOCAD Voxet 1\nAXIS_O 0 0 0\n", "gocad voxet\n",
-                           "# vtk DataFile Version 3.0\nx\n"}) {
+  for (const char* text :
+       {"GOCAD Voxet 1\nAXIS_O 0 0 0\n", "gocad voxet\n", "# vtk DataFile Version 3.0\nx\n"}) {
     read_result r;
     read_mesh_text(text, r);
     EXPECT_EQ(r.status, -1) << text;
@@ -217,8 +224,7 @@ TEST(MeshFileReader, TopographyBlockRulesForDrapeAndFlatness) {
 
 TEST(MeshFileReader, ReadsATrapezoidBlock) {
   read_result r;
-  read_mesh_text(
-      "1 1 1\n0 0 0\n10\n10\n5\nTrapezoidal nodes\n0 0\n10 0\n0 10\n10 10\n", r);
+  read_mesh_text("1 1 1\n0 0 0\n10\n10\n5\nTrapezoidal nodes\n0 0\n10 0\n0 10\n10 10\n", r);
   ASSERT_EQ(r.status, 0) << testing::PrintToString(test::messages_of(r.prompt));
   EXPECT_EQ(r.mesh.mesh_format, 4);
   EXPECT_TRUE(r.mesh.is_trapezoidal);
@@ -297,8 +303,10 @@ TEST(MeshFileReader, ReadsTheLayeredMeshOfAnInversionFile) {
   EXPECT_EQ(test::messages_of(invalid.prompt),
             std::vector<std::string>{"The sea mesh cell value is invalid : abc"});
   read_result cut;
-  read_mesh_text("t\nNumber of north\n1 1 1 0 0\nEarth\n4\nSea\n\nAir\n\nNodes\n0 0 1\n0 1 1\n1 0 1\n", cut);
-  EXPECT_EQ(test::messages_of(cut.prompt), std::vector<std::string>{"An error occurred while reading the mesh file"});
+  read_mesh_text(
+      "t\nNumber of north\n1 1 1 0 0\nEarth\n4\nSea\n\nAir\n\nNodes\n0 0 1\n0 1 1\n1 0 1\n", cut);
+  EXPECT_EQ(test::messages_of(cut.prompt),
+            std::vector<std::string>{"An error occurred while reading the mesh file"});
 }
 
 TEST(MeshFileReader, AsksTheCoordinateOptionsOfAGridInversionFile) {

@@ -1,9 +1,9 @@
 #include "kestrel/files/mesh_file_writer.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "files_test_support.h"
 #include "support/test_support.h"
@@ -64,8 +64,9 @@ TEST(MeshFileWriter, WritesTheWholeMesh) {
   test::ScratchFolder folder;
   const sample_mesh mesh(500000);
   RecordingPrompt prompt;
-  ASSERT_EQ(write_mesh_file(folder / "mesh", whole_mesh_window(12, 4, 3), mesh.geometry(), {}, prompt),
-            0);
+  ASSERT_EQ(
+      write_mesh_file(folder / "mesh", whole_mesh_window(12, 4, 3), mesh.geometry(), {}, prompt),
+      0);
   EXPECT_EQ(test::read_file(folder / "mesh"),
             test::read_file(test::data_path("kestrel/files/mesh_whole.msh")));
   EXPECT_TRUE(prompt.entries().empty());
@@ -82,8 +83,8 @@ TEST(MeshFileWriter, WritesAWindowWithItsExtensionLines) {
   extension.drape_top = 250;
   extension.drape_base = -1234.5f;
   RecordingPrompt prompt;
-  ASSERT_EQ(write_mesh_file(folder / "mesh", {2, 12, 2, 4, 1, 4}, mesh.geometry(), extension, prompt),
-            0);
+  ASSERT_EQ(
+      write_mesh_file(folder / "mesh", {2, 12, 2, 4, 1, 4}, mesh.geometry(), extension, prompt), 0);
   EXPECT_EQ(test::read_file(folder / "mesh"),
             test::read_file(test::data_path("kestrel/files/mesh_window_extension.msh")));
 }
@@ -133,8 +134,9 @@ TEST(MeshFileWriter, RefusesBeforeWritingAndLeavesNoPartialFile) {
                             mesh.geometry(), {}, prompt),
             -1);
   test::with_file_size_limit(100, [&] {
-    EXPECT_EQ(write_mesh_file(folder / "mesh", whole_mesh_window(12, 4, 3), mesh.geometry(), {}, prompt),
-              -1);
+    EXPECT_EQ(
+        write_mesh_file(folder / "mesh", whole_mesh_window(12, 4, 3), mesh.geometry(), {}, prompt),
+        -1);
   });
   EXPECT_FALSE(std::filesystem::exists(folder / "mesh"));
   ASSERT_EQ(test::messages_of(prompt).size(), 3u);

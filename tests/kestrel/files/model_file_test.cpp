@@ -1,14 +1,14 @@
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "common/number_format.h"
+#include "files_test_support.h"
 #include "kestrel/files/model_file_reader.h"
 #include "kestrel/files/model_file_writer.h"
-#include "files_test_support.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -38,7 +38,9 @@ void read_model_text(std::string_view text, const inversion_mesh& mesh, model_re
 TEST(ModelFileWriter, WritesAWindowWithScaleAndInactiveCells) {
   const int nx = 3, ny = 2, nz = 2;
   std::vector<float> values(nx * ny * nz, 7777.0f);
-  const auto at = [&](int z, int y, int x) -> float& { return values[model_cell_index(nz, ny, z, y, x)]; };
+  const auto at = [&](int z, int y, int x) -> float& {
+    return values[model_cell_index(nz, ny, z, y, x)];
+  };
   at(0, 0, 1) = 2500;
   at(1, 0, 1) = -1.0E32f;
   at(0, 0, 2) = -990000;
@@ -87,7 +89,8 @@ TEST(ModelFileWriter, RefusesABadWindowAndReportsAFailedWrite) {
   test::ScratchFolder folder;
   RecordingPrompt prompt;
   NullProgress bar;
-  EXPECT_EQ(write_model_file(folder / "m", {1, 4, 1, 3, 1, 3}, 2, 2, 2, values, -1, 1, bar, prompt), -1);
+  EXPECT_EQ(write_model_file(folder / "m", {1, 4, 1, 3, 1, 3}, 2, 2, 2, values, -1, 1, bar, prompt),
+            -1);
   EXPECT_FALSE(std::filesystem::exists(folder / "m"));
   test::with_file_size_limit(50, [&] {
     EXPECT_EQ(write_model_file(folder / "m", whole_mesh_window(2, 2, 2), 2, 2, 2, values, -1, 1,
@@ -95,10 +98,11 @@ TEST(ModelFileWriter, RefusesABadWindowAndReportsAFailedWrite) {
               -1);
   });
   EXPECT_FALSE(std::filesystem::exists(folder / "m"));
-  EXPECT_EQ(test::messages_of(prompt),
-            (std::vector<std::string>{
-                "An error occured while writing the model file: the cell window lies outside the model",
-                "An error occured while writing the model file: File too large"}));
+  EXPECT_EQ(
+      test::messages_of(prompt),
+      (std::vector<std::string>{
+          "An error occured while writing the model file: the cell window lies outside the model",
+          "An error occured while writing the model file: File too large"}));
 }
 
 TEST(ModelFileReader, ReadsAnyNumberOfValuesALineInMeshOrder) {
@@ -127,13 +131,16 @@ TEST(ModelFileReader, RefusesShortFilesAndValuesThatAreNotNumbers) {
   };
   const Case cases[] = {
       {"1 2 3\n4 5\n", "Unexpected end of file was encountered while reading the model file"},
-      {"1\r\n2\r\n3\r\n4\r\n5\r\n", "Unexpected end of file was encountered while reading the model file"},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n",
+       "Unexpected end of file was encountered while reading the model file"},
       {"1 2\nabc 4 5 6\n",
-       "An error occurred while reading the model file : \nthe value 'abc' on line 2 is not a number"},
+       "An error occurred while reading the model file : \nthe value 'abc' on line 2 is not a "
+       "number"},
       {"1,,2 3 4 5 6\n",
        "An error occurred while reading the model file : \nthe value '' on line 1 is not a number"},
       {"UBC\t1 2 3 4 5 6\n",
-       "An error occurred while reading the model file : \nthe value 'UBC' on line 1 is not a number"},
+       "An error occurred while reading the model file : \nthe value 'UBC' on line 1 is not a "
+       "number"},
   };
   for (const auto& c : cases) {
     model_read r;
@@ -146,7 +153,8 @@ TEST(ModelFileReader, RefusesShortFilesAndValuesThatAreNotNumbers) {
   model_read huge;
   read_model_text("1 2 3\n", mesh_of(2000, 2000, 500), huge);
   EXPECT_EQ(test::messages_of(huge.prompt),
-            std::vector<std::string>{"Unexpected end of file was encountered while reading the model file"});
+            std::vector<std::string>{
+                "Unexpected end of file was encountered while reading the model file"});
   EXPECT_TRUE(huge.values.empty());
 }
 
@@ -167,7 +175,8 @@ TEST(ModelFileReader, ReadsTheBinaryForm) {
   model_read short_file;
   read_model_text(bytes.substr(0, bytes.size() - 1), mesh, short_file);
   EXPECT_EQ(test::messages_of(short_file.prompt),
-            std::vector<std::string>{"Unexpected end of file was encountered while reading the model file"});
+            std::vector<std::string>{
+                "Unexpected end of file was encountered while reading the model file"});
 }
 
 TEST(ModelFileReader, AsksForTheComponentOfAMultiComponentModel) {
@@ -181,17 +190,20 @@ TEST(ModelFileReader, AsksForTheComponentOfAMultiComponentModel) {
   ASSERT_EQ(second.prompt.entries().size(), 1u);
   EXPECT_EQ(second.prompt.entries()[0].kind, RecordingPrompt::Kind::input);
   EXPECT_EQ(second.prompt.entries()[0].title, "Read model component");
-  EXPECT_EQ(second.prompt.entries()[0].text,
-            "The specified file is a multicomponent model, select which component you require (1,3)");
+  EXPECT_EQ(
+      second.prompt.entries()[0].text,
+      "The specified file is a multicomponent model, select which component you require (1,3)");
 
   model_read fourth;
   fourth.prompt.queue_input("4");
   read_model_text(text, mesh, fourth);
   EXPECT_EQ(fourth.status, -1);
-  EXPECT_EQ(test::messages_of(fourth.prompt), std::vector<std::string>{"The selecetd component is invalid"});
+  EXPECT_EQ(test::messages_of(fourth.prompt),
+            std::vector<std::string>{"The selecetd component is invalid"});
 
-  for (std::optional<std::string> answer : {std::optional<std::string>{}, std::optional<std::string>{""},
-                                            std::optional<std::string>{"x"}}) {
+  for (std::optional<std::string> answer :
+       {std::optional<std::string>{}, std::optional<std::string>{""},
+        std::optional<std::string>{"x"}}) {
     model_read silent;
     silent.prompt.queue_input(answer);
     read_model_text(text, mesh, silent);
@@ -203,8 +215,8 @@ TEST(ModelFileReader, AsksForTheComponentOfAMultiComponentModel) {
   bad.prompt.queue_input("3");
   read_model_text("(1,2,3)\n(4,5)\n", mesh, bad);
   EXPECT_EQ(test::messages_of(bad.prompt),
-            std::vector<std::string>{
-                "An error occurred while reading the model file : \nthe value '' on line 2 is not a number"});
+            std::vector<std::string>{"An error occurred while reading the model file : \nthe value "
+                                     "'' on line 2 is not a number"});
 }
 
 TEST(ModelFileReader, ReadsTheLayeredModelOfALayeredMesh) {
@@ -236,9 +248,10 @@ TEST(ModelFileReader, HoldsValuesScaledAndNullsAsInactive) {
   model.model_path = (folder / "missing.sus").string();
   EXPECT_EQ(read_inversion_model(mesh, model, bar, prompt), -1);
   EXPECT_FALSE(model.model_loaded);
-  EXPECT_EQ(test::messages_of(prompt), std::vector<std::string>{
-                                 "An error occurred while reading the model file : \nNo such file "
-                                 "or directory"});
+  EXPECT_EQ(
+      test::messages_of(prompt),
+      std::vector<std::string>{"An error occurred while reading the model file : \nNo such file "
+                               "or directory"});
 }
 
 TEST(ModelFile, WriteReadWriteGivesTheSameBytes) {
@@ -246,7 +259,8 @@ TEST(ModelFile, WriteReadWriteGivesTheSameBytes) {
   std::vector<float> values;
   std::mt19937 random(11);
   std::uniform_real_distribution<float> held(-0.5e6f, 2e6f);
-  for (int i = 0; i < nx * ny * nz; ++i) values.push_back(i % 7 == 0 ? unknown_value : held(random));
+  for (int i = 0; i < nx * ny * nz; ++i)
+    values.push_back(i % 7 == 0 ? unknown_value : held(random));
   test::ScratchFolder folder;
   RecordingPrompt prompt;
   NullProgress bar;

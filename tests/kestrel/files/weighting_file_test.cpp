@@ -1,9 +1,9 @@
 #include "kestrel/files/weighting_file.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "files_test_support.h"
 #include "support/test_support.h"
@@ -50,8 +50,9 @@ TEST(WeightingFile, RefusesABadWeightBeforeOpeningTheFile) {
     EXPECT_EQ(write_weighting_files(2, "1", folder / "w.dat", 50, 50, 50, prompt), -1);
   });
   EXPECT_FALSE(std::filesystem::exists(folder / "w.dat"));
-  EXPECT_EQ(test::messages_of(prompt), std::vector<std::string>{"An error occurred while setting up the "
-                                                      "weighting matrix: File too large"});
+  EXPECT_EQ(test::messages_of(prompt),
+            std::vector<std::string>{"An error occurred while setting up the "
+                                     "weighting matrix: File too large"});
 }
 
 }  // namespace
