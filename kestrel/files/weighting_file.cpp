@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/number_format.h"
+#include "common/weight_list.h"
 #include "kestrel/files/file_common.h"
 
 namespace ostrel::kestrel {
@@ -14,33 +14,6 @@ namespace {
 
 constexpr std::string_view write_failed =
     "An error occurred while setting up the weighting matrix: ";
-
-constexpr std::string_view bad_weight = "The weighting definitions are not valid for weight ";
-
-// Splits the weights at commas, each entry kept as typed; every entry must be a number
-// above 0. Shows the message for the first bad entry (unless quiet) and returns -1.
-// TODO: move to common/ beside the other number helpers when it offers one.
-int parse_weight_list(bool quiet, std::string_view text, std::vector<std::string>& entries,
-                      Prompt& prompter) {
-  entries.clear();
-  if (text.empty()) return 0;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    entries.emplace_back(
-        text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
-    const auto value = parse_number(entries.back());
-    if (!value || !(*value > 0)) {
-      if (!quiet)
-        prompter.show_message(std::string(bad_weight) +
-                              integer_text(static_cast<long long>(entries.size())));
-      entries.clear();
-      return -1;
-    }
-    if (comma == std::string_view::npos) return 0;
-    start = comma + 1;
-  }
-}
 
 // Returns the line of one column: the first entries for the top layers, 1 below.
 std::string column_line(const std::vector<std::string>& entries, int nz) {
