@@ -63,8 +63,9 @@ void choose_open_file(FileDialogs& dialogs, std::string& file_name, std::string_
 
 // The same with the save dialog; the default extension, when not empty, goes to the dialog.
 // The dialog does not ask before an existing file is chosen.
-void choose_save_file(FileDialogs& dialogs, std::string& file_name, std::string_view default_extension,
-                      std::string_view filter, std::string_view title, int& status);
+void choose_save_file(FileDialogs& dialogs, std::string& file_name,
+                      std::string_view default_extension, std::string_view filter,
+                      std::string_view title, int& status);
 
 // Shows the open dialog for the file name; on a choice the file name takes the chosen name
 // and the box shows its name without folder. Then applies first_dialog_sets_folder. The
