@@ -28,13 +28,13 @@ std::string with_separator(std::string folder) {
 }
 
 std::vector<std::string> candidates(std::string_view path, const std::string& name,
-                                    std::string_view specification_file,
+                                    std::string_view definition_file,
                                     const RelocationMemory& memory) {
   const std::string trimmed(trim_blanks(path));
   const std::string here = with_separator(current_folder());
   std::vector<std::string> list{here + name};
-  if (!specification_file.empty()) {
-    const std::string folder = with_separator(folder_of_path(specification_file));
+  if (!definition_file.empty()) {
+    const std::string folder = with_separator(folder_of_path(definition_file));
     list.push_back(folder + trimmed);
     list.push_back(folder + name);
     const bool relative_with_folder = trimmed.find_first_of("\\/") != std::string::npos &&
@@ -111,11 +111,11 @@ int ask_whether_to_stop(std::string& path, Prompt& prompt) {
   return 0;
 }
 
-int search(std::string_view description, std::string& path, std::string_view specification_file,
+int search(std::string_view description, std::string& path, std::string_view definition_file,
            RelocationMemory& memory, FileDialogs& dialogs, Prompt& prompt,
            const std::string& folder_before) {
   const std::string name(trim_blanks(file_name_of_path(path)));
-  for (const auto& candidate : candidates(path, name, specification_file, memory)) {
+  for (const auto& candidate : candidates(path, name, definition_file, memory)) {
     if (auto found = existing(candidate)) {
       path = *found;
       return 0;
@@ -146,12 +146,12 @@ int search(std::string_view description, std::string& path, std::string_view spe
 }  // namespace
 
 int locate_specification_data_file(std::string_view description, std::string& path,
-                                   std::string_view specification_file, RelocationMemory& memory,
+                                   std::string_view definition_file, RelocationMemory& memory,
                                    FileDialogs& dialogs, Prompt& prompt) {
   const std::string folder_before = current_folder();
   int status = 0;
   try {
-    status = search(description, path, specification_file, memory, dialogs, prompt, folder_before);
+    status = search(description, path, definition_file, memory, dialogs, prompt, folder_before);
   } catch (...) {
     status = ask_whether_to_stop(path, prompt);
   }

@@ -6,8 +6,8 @@
 // "Inversion Definition Files (*.inp)|*.inp|All files (*.*)|*.*". A status is 0 when the
 // user chose a file and -1 when the dialog was cancelled; on entry it selects the filter
 // pair shown first (1-based; a number outside the pairs selects the first).
-// Like the dialogs of the original platform, a choice makes the chosen file's folder
-// current; first_dialog_sets_folder decides whether the routines that honour it keep it.
+// As desktop file dialogs traditionally do, a choice makes the chosen file's folder current;
+// first_dialog_sets_folder decides whether the routines that honour it keep it.
 #pragma once
 
 #include <optional>
