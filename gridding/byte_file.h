@@ -1,0 +1,78 @@
+// Raw byte files with checked calls: create or truncate, open for reading or for
+// reading and writing, seek, read, write and close, with 64-bit offsets. Every call
+// that fails throws FileError naming the file and the operation, so a caller can
+// never go on with a half-written or unread file without knowing it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace ostrel::gridding {
+
+// A failed file call: which operation on which file, and the system's reason.
+class FileError : public std::runtime_error {
+ public:
+  FileError(std::string operation, const std::filesystem::path& path, int error_number);
+  const std::string& operation() const { return operation_; }
+  const std::filesystem::path& path() const { return path_; }
+  int error_number() const { return error_number_; }
+
+ private:
+  std::string operation_;
+  std::filesystem::path path_;
+  int error_number_;
+};
+
+class ByteFile {
+ public:
+  enum class Mode {
+    read,        // existing file, read only
+    read_write,  // existing file, read and write
+    create,      // create or truncate, read and write
+  };
+
+  ByteFile() = default;
+  ByteFile(const std::filesystem::path& path, Mode mode);
+  // Wraps a descriptor that the caller opened and keeps owning.
+  static ByteFile borrow(int descriptor, const std::filesystem::path& name);
+  ~ByteFile();
+  ByteFile(ByteFile&& other) noexcept;
+  ByteFile& operator=(ByteFile&& other) noexcept;
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+
+  bool is_open() const { return descriptor_ >= 0; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Sets the position to `offset` bytes from the start.
+  void seek(std::int64_t offset);
+  // Returns the current position.
+  std::int64_t position() const;
+  // Returns the size of the file in bytes.
+  std::int64_t size() const;
+  // Reads up to `count` bytes at the current position; returns how many were read,
+  // fewer only at the end of the file.
+  std::size_t read_some(void* buffer, std::size_t count);
+  // Reads exactly `count` bytes; a short read throws.
+  void read(void* buffer, std::size_t count);
+  // Writes all `count` bytes at the current position.
+  void write(const void* buffer, std::size_t count);
+  // Positioned forms of read and write.
+  void read_at(std::int64_t offset, void* buffer, std::size_t count);
+  void write_at(std::int64_t offset, const void* buffer, std::size_t count);
+  // Closes the file and reports a failed close; the destructor closes silently.
+  void close();
+
+ private:
+  int descriptor_ = -1;
+  bool owned_ = true;
+  std::filesystem::path path_;
+};
+
+// Removes a file if it exists; never throws.
+void remove_quietly(const std::filesystem::path& path) noexcept;
+
+}  // namespace ostrel::gridding

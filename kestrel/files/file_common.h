@@ -1,0 +1,77 @@
+// Small helpers shared by the mesh, model and weighting file readers and writers:
+// opening a text file with a reason for failure, messages and questions, and output files
+// that leave nothing behind when writing fails. Internal to kestrel/files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/progress.h"
+#include "common/prompt.h"
+#include "common/text_file.h"
+
+namespace ostrel::kestrel {
+
+// Opens a file for reading; on failure returns a closed file and sets the reason.
+TextFile open_text_file(const std::filesystem::path& path, std::string& reason);
+
+// Returns the system's description of the error number.
+std::string error_description(int error_number);
+
+// Returns the message of a cell width that is not positive: "Bad x cell 3 0.00".
+std::string bad_cell_message(char axis, int cell, double width);
+
+// Moves the progress bar through a known amount of work: shows it at 0, then the
+// percentage done whenever it grows, and hides it at the end.
+class progress_counter {
+ public:
+  progress_counter(Progress& progress, std::int64_t total) : progress_(progress), total_(total) {
+    progress_.start_bar();
+  }
+  ~progress_counter() { progress_.hide_bar(); }
+  progress_counter(const progress_counter&) = delete;
+  progress_counter& operator=(const progress_counter&) = delete;
+
+  void done(std::int64_t amount) {
+    progress_.update_fraction(static_cast<double>(amount), static_cast<double>(total_));
+  }
+
+ private:
+  Progress& progress_;
+  std::int64_t total_;
+};
+
+// An output file written through a large buffer. A file that is not committed is removed
+// when the object goes out of scope, so that a failed write leaves nothing behind.
+class output_file {
+ public:
+  explicit output_file(std::filesystem::path path);
+  ~output_file();
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+
+  // Returns an empty text while all is well, else the description of the first failure.
+  const std::string& error() const { return error_; }
+  void write(std::string_view bytes);
+  // Flushes and closes the file; returns an empty text or the description of the failure.
+  std::string commit();
+
+ private:
+  struct closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::filesystem::path path_;
+  std::unique_ptr<std::FILE, closer> file_;
+  std::string error_;
+  bool committed_ = false;
+};
+
+// Commits the file; on failure shows the message head followed by the system's
+// description. Returns 0 or -1.
+int commit_output(output_file& file, Prompt& prompter, std::string_view message_head);
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,453 @@
+// The mesh file reader. The form of a file is told by its first non-blank line (three
+// numbers: a UBC mesh file; one number: a segment mesh; a node-list title; none or two
+// numbers: an inversion file). Counts are checked before anything is sized for them, and a
+// width list is gathered as it is read, so that a file never makes the reader reserve more
+// than it describes.
+#include "kestrel/files/mesh_file_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "kestrel/files/mesh_reader_parts.h"
+
+namespace ostrel::kestrel {
+
+namespace {
+
+using namespace mesh_reading;
+
+constexpr std::string_view invalid_mesh_line = "The mesh line is invalid : ";
+constexpr std::string_view input_cancelled = "The inversion input has been cancelled";
+
+enum class mesh_form { plain, gocad_voxet, vtk, node_list, segments, inversion_file };
+
+struct first_line {
+  mesh_form form = mesh_form::inversion_file;
+  std::vector<double> numbers;  // up to three leading numbers
+};
+
+first_line classify(std::string_view raw) {
+  const std::string line(trim_blanks(raw.substr(0, raw.find('!'))));
+  first_line result;
+  std::string rest = line;
+  while (result.numbers.size() < 3 && !trim_blanks(rest).empty()) {
+    double value = 0;
+    if (!read_number(next_token(rest), value)) break;
+    result.numbers.push_back(value);
+  }
+  std::string after_first = line;
+  const std::string first_token = upper_case(next_token(after_first));
+  if (first_token == "GOCAD" && starts_with_text(upper_case(trim_blanks(after_first)), "VOXET"))
+    result.form = mesh_form::gocad_voxet;
+  else if (line.find("vtk DataFile") != std::string::npos)
+    result.form = mesh_form::vtk;
+  else if (line.find("grid nodes in x y z") != std::string::npos)
+    result.form = mesh_form::node_list;
+  else if (result.numbers.size() == 3)
+    result.form = mesh_form::plain;
+  else if (result.numbers.size() == 1)
+    result.form = mesh_form::segments;
+  return result;
+}
+
+// Stores checked counts and sizes the arrays.
+void set_counts(inversion_mesh& mesh, std::int64_t nx, std::int64_t ny, std::int64_t nz) {
+  check_counts(nx, ny, nz);
+  mesh.nx = static_cast<int>(nx);
+  mesh.ny = static_cast<int>(ny);
+  mesh.nz = static_cast<int>(nz);
+  allocate_mesh_arrays(mesh, mesh.nx, mesh.ny, mesh.nz);
+}
+
+std::int64_t count_from_token(std::string_view token) {
+  double value = 0;
+  return read_number(token, value) ? count_of(value) : -1;
+}
+
+// Reads the widths (or, in a node list, the node values) of one axis, starting on a fresh
+// line. Returns fewer than count values when the file ends first.
+std::vector<double> read_axis_list(token_stream& tokens, char axis, std::int64_t count,
+                                   bool node_list) {
+  const std::string axis_name(1, axis);
+  TextFile& source = tokens.source();
+  std::vector<double> values;
+  values.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(count, source.size() / 2 + 1)));
+  tokens.drop_line();
+  std::string token;
+  while (static_cast<std::int64_t>(values.size()) < count) {
+    if (!tokens.next_on_line(token)) {
+      if (source.at_end()) break;
+      const std::string line(trim_blanks(read_text_line(source)));
+      if (node_list && line.find("coordinates") != std::string::npos) continue;
+      tokens.set_line(line);
+      continue;
+    }
+    const auto star = token.find('*');
+    if (star == std::string::npos) {
+      const double value = leading_value(token);
+      if (!node_list && !(value > 0))
+        throw read_error{"The " + axis_name + " mesh value is not positive : " + token};
+      values.push_back(value);
+      continue;
+    }
+    const std::string count_text = token.substr(0, star);
+    std::string width_text = token.substr(star + 1);
+    if (trim_blanks(width_text).empty() && !tokens.next_on_line(width_text)) width_text.clear();
+    const std::int64_t repeat = count_from_token(count_text);
+    if (repeat < 1)
+      throw read_error{"The " + axis_name + " mesh cell multiple is invalid : " + count_text};
+    const double width = leading_value(width_text);
+    if (!(width > 0))
+      throw read_error{"The " + axis_name + " mesh cell multiple is not positive : " + count_text};
+    const auto missing = count - static_cast<std::int64_t>(values.size());
+    values.insert(values.end(), static_cast<std::size_t>(std::min(repeat, missing)), width);
+  }
+  return values;
+}
+
+// Stores the widths of one axis; a list cut short by the end of the file is refused as
+// its first missing cell, a width of 0.
+void store_widths(char axis, const std::vector<double>& values, std::vector<double>& widths) {
+  if (values.size() < widths.size())
+    throw read_error{bad_cell_message(axis, static_cast<int>(values.size()) + 1, 0.0)};
+  std::copy(values.begin(), values.end(), widths.begin());
+}
+
+// Turns a node list into its origin and widths (differences of successive values).
+void store_node_list(char axis, const std::vector<double>& values, double& origin,
+                     std::vector<double>& widths, bool depths) {
+  if (values.size() < widths.size() + 1)
+    throw read_error{
+        bad_cell_message(axis, static_cast<int>(std::max<std::size_t>(values.size(), 1)), 0.0)};
+  origin = depths ? -values[0] : values[0];
+  for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = values[i + 1] - values[i];
+}
+
+// Reads the topography block into the node grid. Returns false when a blank line or the
+// end of the file inside the block ends the whole reading.
+bool read_topography_block(TextFile& source, inversion_mesh& mesh) {
+  const std::uint64_t nodes = (static_cast<std::uint64_t>(mesh.nx) + 1) * (mesh.ny + 1);
+  check_room_for(source, nodes, 2, "topography block");
+  mesh.node_topography.assign(static_cast<std::size_t>(nodes), unknown_value);
+  mesh.has_topography = true;
+  bool any = false;
+  float least = 0, greatest = 0;
+  std::string rest;
+  bool complete = true;
+  for (std::uint64_t i = 0; i < nodes; ++i) {
+    while (trim_blanks(rest).empty()) {
+      if (source.at_end()) {
+        complete = false;
+        break;
+      }
+      rest = read_text_line(source);
+      if (trim_blanks(rest).empty()) {
+        complete = false;
+        break;
+      }
+    }
+    if (!complete) break;
+    double value = 0;
+    if (!read_number(next_token(rest), value)) continue;  // unknown node
+    const float elevation = static_cast<float>(value);
+    mesh.node_topography[i] = elevation;
+    if (!any || elevation < least) least = elevation;
+    if (!any || elevation > greatest) greatest = elevation;
+    any = true;
+  }
+  mesh.topography_min = least;
+  mesh.topography_max = greatest;
+  return complete;
+}
+
+void read_trapezoid_block(token_stream& tokens, inversion_mesh& mesh) {
+  const std::size_t nodes = (static_cast<std::size_t>(mesh.nx) + 1) * (mesh.ny + 1);
+  check_room_for(tokens.source(), 2 * nodes, 2, "trapezoid block");
+  mesh.mesh_format = 4;
+  mesh.is_trapezoidal = true;
+  trapezoid_grid& t = mesh.trapezoid;
+  t.search_hint = 0;
+  t.mean_angle = 0;
+  t.node_xy.assign(2 * nodes, 0.0);
+  t.cell_coefficients.assign(6 * nodes, 0.0);
+  tokens.drop_line();
+  for (double& value : t.node_xy) value = tokens.next_number("trapezoid block");
+  build_trapezoid_tables(mesh.nx, mesh.ny, t);
+}
+
+// Reads the extension lines that may follow the widths, each test in its turn.
+void read_extension_lines(token_stream& tokens, inversion_mesh& mesh) {
+  // A drape top below its base means that no drape line was read.
+  mesh.drape_top = unknown_value;
+  mesh.drape_base = -unknown_value;
+  mesh.drape_depth = 0;
+  TextFile& source = tokens.source();
+  std::string line = read_next_nonblank_line(source);
+  const auto tokens_after = [&](std::size_t head) {
+    return line.size() > head ? line.substr(head) : std::string();
+  };
+  if (starts_with_text(line, "Mesh format:")) {
+    std::string rest = tokens_after(12);
+    mesh.mesh_format = static_cast<int>(leading_value(next_token(rest)));
+    line = read_next_nonblank_line(source);
+  }
+  if (starts_with_text(line, "Mesh topo drape:")) {
+    std::string rest = tokens_after(16);
+    mesh.drape_top = static_cast<float>(leading_value(next_token(rest)));
+    mesh.drape_base = static_cast<float>(leading_value(next_token(rest)));
+    mesh.drape_depth = mesh.drape_top - mesh.drape_base;
+    line = read_next_nonblank_line(source);
+  }
+  for (auto [head, cells] : {std::pair{"Number of air cells:", &mesh.air_cells},
+                             std::pair{"Number of sea cells:", &mesh.sea_cells}}) {
+    if (!starts_with_text(line, head)) continue;
+    std::string rest = tokens_after(20);
+    *cells = static_cast<int>(leading_value(next_token(rest)));
+    line = read_next_nonblank_line(source);
+  }
+  if (mesh.air_cells < 0 || mesh.sea_cells < 0 ||
+      static_cast<std::int64_t>(mesh.air_cells) + mesh.sea_cells > mesh.nz)
+    throw read_error{std::string(invalid_cell_count)};
+  mesh.earth_cells = mesh.nz - mesh.sea_cells - mesh.air_cells;
+
+  if (starts_with_text(line, "Topography")) {
+    if (mesh.mesh_format == 3 || mesh.mesh_format == 5) mesh.z0 = 0;
+    if (!read_topography_block(source, mesh)) return;
+    line = read_next_nonblank_line(source);
+    if (trim_blanks(line).empty() && source.at_end() &&
+        mesh.topography_min == mesh.topography_max &&
+        std::any_of(mesh.node_topography.begin(), mesh.node_topography.end(),
+                    [](float v) { return v > unknown_value; })) {
+      // A flat topography: the mesh is a plain mesh whose top is that elevation.
+      mesh.z0 = mesh.topography_min;
+      mesh.has_topography = false;
+      mesh.topography_min = mesh.topography_max = 0;
+      mesh.drape_top = mesh.drape_base = mesh.drape_depth = 0;
+      mesh.mesh_format = 0;
+      return;
+    }
+  }
+  if (starts_with_text(line, "Trapezoidal")) read_trapezoid_block(tokens, mesh);
+}
+
+// The counts line of a plain mesh has been read; reads the origin, widths and extension.
+void read_plain_body(token_stream& tokens, inversion_mesh& mesh) {
+  tokens.drop_line();
+  mesh.x0 = tokens.next_number("origin");
+  mesh.y0 = tokens.next_number("origin");
+  mesh.z0 = tokens.next_number("origin");
+  store_widths('x', read_axis_list(tokens, 'x', mesh.nx, false), mesh.x_widths);
+  store_widths('y', read_axis_list(tokens, 'y', mesh.ny, false), mesh.y_widths);
+  store_widths('z', read_axis_list(tokens, 'z', mesh.nz, false), mesh.z_widths);
+  read_extension_lines(tokens, mesh);
+}
+
+void read_node_list(token_stream& tokens, inversion_mesh& mesh) {
+  TextFile& source = tokens.source();
+  std::string line = read_next_nonblank_line(source);
+  std::int64_t nodes[3];
+  for (auto& n : nodes) n = count_from_token(next_token(line));
+  for (auto n : nodes)
+    if (n < 2) throw read_error{std::string(invalid_cell_count)};
+  check_room_for(source, nodes[0] + nodes[1] + nodes[2], 2, "node lists");
+  set_counts(mesh, nodes[0] - 1, nodes[1] - 1, nodes[2] - 1);
+  store_node_list('x', read_axis_list(tokens, 'x', nodes[0], true), mesh.x0, mesh.x_widths, false);
+  store_node_list('y', read_axis_list(tokens, 'y', nodes[1], true), mesh.y0, mesh.y_widths, false);
+  store_node_list('z', read_axis_list(tokens, 'z', nodes[2], true), mesh.z0, mesh.z_widths, true);
+  read_extension_lines(tokens, mesh);
+}
+
+struct segment {
+  double start = 0, end = 0;
+  std::int64_t cells = 0;
+};
+
+// Reads one block of a segment mesh: a count line, then one line a segment.
+std::vector<segment> read_segment_block(TextFile& source, std::string count_line) {
+  std::string rest = count_line;
+  const std::int64_t count = count_from_token(next_token(rest));
+  if (count < 1 || static_cast<std::uintmax_t>(count) > source.size())
+    throw read_error{std::string(invalid_mesh_line) + count_line};
+  std::vector<segment> segments;
+  double previous_end = 0;
+  for (std::int64_t s = 0; s < count; ++s) {
+    const std::string line = read_next_data_line(source);
+    rest = line;
+    segment seg;
+    seg.start = s == 0 ? leading_value(next_token(rest)) : previous_end;
+    seg.end = leading_value(next_token(rest));
+    seg.cells = count_from_token(next_token(rest));
+    if (!(seg.start < seg.end) || seg.cells < 1)
+      throw read_error{std::string(invalid_mesh_line) + line};
+    previous_end = seg.end;
+    segments.push_back(seg);
+  }
+  return segments;
+}
+
+std::int64_t cells_of(const std::vector<segment>& segments) {
+  std::int64_t cells = 0;
+  for (const auto& s : segments) {
+    cells += s.cells;
+    if (cells > 2147483647) throw read_error{std::string(invalid_cell_count)};
+  }
+  return cells;
+}
+
+void fill_segment_widths(const std::vector<segment>& segments, std::vector<double>& widths) {
+  std::size_t i = 0;
+  for (const auto& s : segments)
+    for (std::int64_t c = 0; c < s.cells; ++c) widths[i++] = (s.end - s.start) / s.cells;
+}
+
+void read_segment_mesh(TextFile& source, const std::string& first, inversion_mesh& mesh) {
+  mesh.mesh_format = -100;
+  const auto x_segments = read_segment_block(source, first);
+  const auto z_segments = read_segment_block(source, read_next_data_line(source));
+  set_counts(mesh, cells_of(x_segments), 3, cells_of(z_segments));
+  fill_segment_widths(x_segments, mesh.x_widths);
+  fill_segment_widths(z_segments, mesh.z_widths);
+  std::fill(mesh.y_widths.begin(), mesh.y_widths.end(), 100.0);
+  mesh.x0 = x_segments.front().start;
+  mesh.y0 = -150;
+  mesh.z0 = z_segments.front().start;
+  mesh.mesh_format = 0;
+}
+
+// Asks for the coordinate options of an inversion file; they are not applied further.
+bool ask_coordinate_options(const mesh_options_dialog& ask_options, bool& swap_xy) {
+  std::vector<mesh_read_option> options = {
+      {"Swap X and Y coords",
+       "Enable this option to interchange the X and Y coordinates in the inversion file", false},
+      {"Flip X coord",
+       "Enable this option to swap the sign of the X coordinate (before swap is applied)", false},
+      {"Flip Y coord",
+       "Enable this option to swap the sign of the Y coordinate (before swap is applied)", false},
+      {"Mask model using data", "Enable this option to mask the models to the extents of the data",
+       false},
+  };
+  if (ask_options && !ask_options("ResInv3D coordinate Option", options)) return false;
+  swap_xy = options[0].on;
+  return true;
+}
+
+// An inversion file: a layered mesh, or the header of a regular, nonuniform or trapezoidal
+// grid, whose cells this reader does not take.
+void read_inversion_file(token_stream& tokens, inversion_mesh& mesh,
+                         const mesh_options_dialog& ask_options) {
+  TextFile& source = tokens.source();
+  const std::string second = read_next_nonblank_line(source);
+  if (second.find("Number of north") != std::string::npos) {
+    mesh.mesh_format = 1;
+    tokens.drop_line();
+    double counts[5];
+    for (double& c : counts) {
+      std::string token;
+      if (!tokens.next(token) || !read_number(token, c))
+        throw read_error{std::string(invalid_format)};
+    }
+    const auto layers = [](double v) { return v == 0 ? std::int64_t{0} : count_of(v); };
+    const std::int64_t ny = count_of(counts[0]);
+    const std::int64_t nx = count_of(counts[1]);
+    const std::int64_t earth = count_of(counts[2]);
+    const std::int64_t sea = layers(counts[3]);
+    const std::int64_t air = layers(counts[4]);
+    if (earth < 1 || sea < 0 || air < 0) throw read_error{std::string(invalid_cell_count)};
+    set_counts(mesh, nx, ny, earth + sea + air);
+    mesh.earth_cells = static_cast<int>(earth);
+    mesh.sea_cells = static_cast<int>(sea);
+    mesh.air_cells = static_cast<int>(air);
+    read_layered_mesh(tokens, mesh);
+    return;
+  }
+  tokens.set_line(second);
+  std::int64_t nodes[2];
+  for (auto& n : nodes) {
+    std::string token;
+    double value = 0;
+    if (!tokens.next(token) || !read_number(token, value))
+      throw read_error{std::string(invalid_format)};
+    n = count_of(value);
+  }
+  std::string grid_line = read_next_nonblank_line(source);
+  if (grid_line.find("Nonuniform grid") != std::string::npos) {
+    mesh.mesh_format = 3;
+  } else if (grid_line.find("Trapezoidal Grid used") != std::string::npos) {
+    mesh.mesh_format = 4;
+  } else {
+    for (int i = 0; i < 2; ++i) {
+      double value = 0;
+      if (!read_number(next_token(grid_line), value)) throw read_error{std::string(invalid_format)};
+    }
+    mesh.mesh_format = 2;
+  }
+  bool swap_xy = false;
+  if (!ask_coordinate_options(ask_options, swap_xy)) throw read_error{std::string(input_cancelled)};
+  std::int64_t nx = nodes[0] - 1, ny = nodes[1] - 1;
+  if (swap_xy) std::swap(nx, ny);
+  set_counts(mesh, nx, ny, 10);
+}
+
+// Reads the file into the mesh; returns false for a file that is recognised and left unread.
+bool read_mesh_body(inversion_mesh& mesh, const mesh_options_dialog& ask_options) {
+  std::string reason;
+  TextFile source = open_text_file(mesh.mesh_path, reason);
+  if (!source.is_open()) fail_reading(reason);
+  token_stream tokens(source);
+  const std::string first = read_next_nonblank_line(source);
+  const first_line kind = classify(first);
+  switch (kind.form) {
+    case mesh_form::gocad_voxet:
+    case mesh_form::vtk:
+      return false;
+    case mesh_form::plain:
+      set_counts(mesh, count_of(kind.numbers[0]), count_of(kind.numbers[1]),
+                 count_of(kind.numbers[2]));
+      read_plain_body(tokens, mesh);
+      break;
+    case mesh_form::node_list:
+      read_node_list(tokens, mesh);
+      break;
+    case mesh_form::segments:
+      read_segment_mesh(source, std::string(trim_blanks(first.substr(0, first.find('!')))), mesh);
+      break;
+    case mesh_form::inversion_file:
+      read_inversion_file(tokens, mesh, ask_options);
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+int read_mesh_file(inversion_mesh& mesh, inversion_model& model, Prompt& prompter,
+                   const mesh_options_dialog& ask_options) {
+  reset_mesh_state(mesh, model);
+  try {
+    if (!read_mesh_body(mesh, ask_options)) return -1;
+  } catch (const read_error& e) {
+    prompter.show_message(e.message);
+    return -1;
+  } catch (const std::bad_alloc&) {
+    prompter.show_message(std::string(read_failed) + " : \n" + error_description(ENOMEM));
+    return -1;
+  }
+  if (mesh.mesh_format == -100) mesh.mesh_format = 0;
+  if (check_mesh_cells(mesh, prompter) != 0) return -1;
+  if (mesh.mesh_format == 5 && mesh.drape_base > mesh.drape_top) {
+    mesh.drape_top = mesh.topography_min;
+    mesh.drape_base =
+        static_cast<float>(mesh.topography_min - (mesh.z_nodes.front() - mesh.z_nodes.back()));
+    mesh.drape_depth = mesh.drape_top - mesh.drape_base;
+  }
+  mesh.mesh_is_draped =
+      mesh.has_topography && mesh.mesh_format > 0 && mesh.topography_max > mesh.topography_min;
+  mesh.mesh_loaded = true;
+  return 0;
+}
+
+}  // namespace ostrel::kestrel

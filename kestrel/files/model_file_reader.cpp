@@ -1,0 +1,245 @@
+// The model file reader. Text values may be separated by blanks, tabs, commas, semicolons
+// and line ends, whatever the line ends of the file; a value that is not a number stops the
+// read with a message rather than becoming 0. Sizes are weighed against the file's size
+// before the values are allocated.
+#include "kestrel/files/model_file_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "common/number_format.h"
+#include "common/text_helpers.h"
+#include "common/text_line_reader.h"
+#include "common/tokenizer.h"
+#include "kestrel/files/file_common.h"
+
+namespace ostrel::kestrel {
+
+namespace {
+
+constexpr std::string_view unexpected_end =
+    "Unexpected end of file was encountered while reading the model file";
+constexpr std::string_view read_failed = "An error occurred while reading the model file : \n";
+constexpr std::string_view invalid_component = "The selecetd component is invalid";
+constexpr std::string_view component_title = "Read model component";
+
+// Binary models begin with "UBC" and a model type byte from 1 to 8.
+constexpr std::size_t binary_header_bytes = 4;
+// The fewest bytes a text value takes with its separator.
+constexpr std::uintmax_t least_text_value_bytes = 2;
+
+// Ends a model read; an empty message ends it silently.
+struct read_error {
+  std::string message;
+};
+
+std::string not_a_number(std::string_view token, std::int64_t line) {
+  return std::string(read_failed) + "the value '" + std::string(token) + "' on line " +
+         integer_text(line) + " is not a number";
+}
+
+// Values taken one by one across the lines of a text model.
+class value_stream {
+ public:
+  explicit value_stream(TextFile& file) : file_(file) {}
+
+  float next() {
+    while (trim_blanks(rest_).empty()) {
+      if (file_.at_end()) throw read_error{std::string(unexpected_end)};
+      read_text_line(file_, line_);
+      ++line_number_;
+      rest_ = line_;
+    }
+    const std::string_view token = next_token(rest_);
+    const auto value = parse_number(token);
+    if (!value) throw read_error{not_a_number(token, line_number_)};
+    return static_cast<float>(*value);
+  }
+
+ private:
+  TextFile& file_;
+  std::string line_;
+  std::string_view rest_;
+  std::int64_t line_number_ = 0;
+};
+
+bool read_binary_model(TextFile& file, std::size_t cells, std::vector<float>& values) {
+  char header[binary_header_bytes];
+  if (file.read(header) != binary_header_bytes || std::memcmp(header, "UBC", 3) != 0 ||
+      header[3] < 1 || header[3] > 8)
+    return false;
+  if (file.size() < binary_header_bytes || (file.size() - binary_header_bytes) / 4 < cells)
+    throw read_error{std::string(unexpected_end)};
+  values.assign(cells, 0.0f);
+  const std::span<char> bytes(reinterpret_cast<char*>(values.data()), cells * 4);
+  if (file.read(bytes) != bytes.size()) throw read_error{std::string(unexpected_end)};
+  if constexpr (std::endian::native == std::endian::big) {
+    for (float& v : values) {
+      std::uint32_t word;
+      std::memcpy(&word, &v, 4);
+      word = __builtin_bswap32(word);
+      std::memcpy(&v, &word, 4);
+    }
+  }
+  return true;
+}
+
+// Asks which component of a multi-component model to read; returns it counted from 0.
+std::size_t ask_component(Prompt& prompter, std::size_t count) {
+  const std::string question =
+      "The specified file is a multicomponent model, select which component you require (1," +
+      integer_text(static_cast<long long>(count)) + ")";
+  const auto answer = prompter.input_text(question, component_title, "1");
+  if (!answer || !parse_number(*answer)) throw read_error{};
+  const auto chosen = parse_integer(*answer);
+  if (!chosen || *chosen < 1 || static_cast<std::size_t>(*chosen) > count)
+    throw read_error{std::string(invalid_component)};
+  return static_cast<std::size_t>(*chosen - 1);
+}
+
+void read_plain_values(TextFile& file, const inversion_mesh& mesh, std::vector<float>& values,
+                       progress_counter& counter) {
+  value_stream stream(file);
+  std::int64_t done = 0;
+  for (int y = 0; y < mesh.ny; ++y)
+    for (int x = 0; x < mesh.nx; ++x) {
+      float* column = values.data() + model_cell_index(mesh.nz, mesh.ny, 0, y, x);
+      for (int z = 0; z < mesh.nz; ++z) column[z] = stream.next();
+      counter.done(done += mesh.nz);
+    }
+}
+
+void read_components(TextFile& file, const inversion_mesh& mesh, std::size_t component,
+                     std::vector<float>& values, progress_counter& counter) {
+  std::string line;
+  std::int64_t line_number = 0, done = 0;
+  for (int y = 0; y < mesh.ny; ++y)
+    for (int x = 0; x < mesh.nx; ++x) {
+      float* column = values.data() + model_cell_index(mesh.nz, mesh.ny, 0, y, x);
+      for (int z = 0; z < mesh.nz; ++z) {
+        if (file.at_end()) throw read_error{std::string(unexpected_end)};
+        read_text_line(file, line);
+        ++line_number;
+        const std::string_view cell = trim_blanks(line);
+        std::string inside(cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : std::string_view());
+        const auto fields = split_fields(inside, ',');
+        const std::string field = component < fields.size() ? fields[component] : std::string();
+        const auto value = parse_number(field);
+        if (!value) throw read_error{not_a_number(field, line_number)};
+        column[z] = static_cast<float>(*value);
+      }
+      counter.done(done += mesh.nz);
+    }
+}
+
+// A layered model: the sea value, the air value, then the earth layers top first, each
+// layer south to north and west to east.
+void read_layered_values(TextFile& file, const inversion_mesh& mesh, std::vector<float>& values,
+                         progress_counter& counter) {
+  value_stream stream(file);
+  const float sea = stream.next();
+  const float air = stream.next();
+  for (int y = 0; y < mesh.ny; ++y)
+    for (int x = 0; x < mesh.nx; ++x) {
+      float* column = values.data() + model_cell_index(mesh.nz, mesh.ny, 0, y, x);
+      std::fill(column, column + mesh.air_cells, air);
+      std::fill(column + mesh.air_cells, column + mesh.air_cells + mesh.sea_cells, sea);
+    }
+  const std::int64_t layer_cells = static_cast<std::int64_t>(mesh.nx) * mesh.ny;
+  std::int64_t done = 0;
+  for (int z = mesh.air_cells + mesh.sea_cells; z < mesh.nz; ++z) {
+    for (int y = 0; y < mesh.ny; ++y)
+      for (int x = 0; x < mesh.nx; ++x)
+        values[model_cell_index(mesh.nz, mesh.ny, z, y, x)] = stream.next();
+    counter.done(done += layer_cells);
+  }
+}
+
+void read_model_values(const std::filesystem::path& path, const inversion_mesh& mesh,
+                       std::vector<float>& values, Progress& progress, Prompt& prompter) {
+  if (mesh.nx < 1 || mesh.ny < 1 || mesh.nz < 1)
+    throw read_error{std::string(read_failed) + "no mesh has been read"};
+  const std::size_t cells = static_cast<std::size_t>(mesh.nx) * mesh.ny * mesh.nz;
+  std::string reason;
+  TextFile file = open_text_file(path, reason);
+  if (!file.is_open()) throw read_error{std::string(read_failed) + reason};
+  progress_counter counter(progress, static_cast<std::int64_t>(cells));
+  if (read_binary_model(file, cells, values)) return;
+
+  file.rewind();
+  const bool layered = mesh.mesh_format == 1;
+  const std::uintmax_t needed = layered ? 2 + static_cast<std::uintmax_t>(mesh.nx) * mesh.ny *
+                                                  (mesh.nz - mesh.air_cells - mesh.sea_cells)
+                                        : cells;
+  if (needed > file.size() / least_text_value_bytes + 1)
+    throw read_error{std::string(unexpected_end)};
+
+  std::size_t component = 0;
+  bool components = false;
+  if (mesh.mesh_format == 0) {
+    std::string first = read_text_line(file);
+    const std::string_view cell = trim_blanks(first);
+    components = !cell.empty() && cell.front() == '(' && cell.back() == ')';
+    if (components)
+      component = ask_component(prompter, 1 + std::count(cell.begin(), cell.end(), ','));
+    file.rewind();
+  }
+  values.assign(cells, 0.0f);
+  if (layered)
+    read_layered_values(file, mesh, values, counter);
+  else if (components)
+    read_components(file, mesh, component, values, counter);
+  else
+    read_plain_values(file, mesh, values, counter);
+}
+
+}  // namespace
+
+int read_model_file(const std::filesystem::path& path, const inversion_mesh& mesh,
+                    std::vector<float>& values, Progress& progress, Prompt& prompter) {
+  try {
+    read_model_values(path, mesh, values, progress, prompter);
+  } catch (const read_error& e) {
+    if (!e.message.empty()) prompter.show_message(e.message);
+    return -1;
+  } catch (const std::bad_alloc&) {
+    prompter.show_message(std::string(read_failed) + error_description(ENOMEM));
+    return -1;
+  }
+  return 0;
+}
+
+int read_inversion_model(inversion_mesh& mesh, inversion_model& model, Progress& progress,
+                         Prompt& prompter) {
+  reset_model_state(model);
+  if (read_model_file(model.model_path, mesh, model.model_values, progress, prompter) != 0)
+    return -1;
+  const float scale = model.model_scale;
+  const float null_value = model.model_null;
+  {
+    progress_counter counter(progress, static_cast<std::int64_t>(model.model_values.size()));
+    std::int64_t done = 0;
+    for (float& value : model.model_values) {
+      if (value > null_value) {
+        value *= scale;
+        model.model_min = std::min(model.model_min, value);
+        model.model_max = std::max(model.model_max, value);
+      } else {
+        value = unknown_value;
+      }
+      if ((++done & 0xFFFF) == 0) counter.done(done);
+    }
+  }
+  model.model_loaded = true;
+  // TODO: derive the mesh topography from the model here once the topography routines
+  // exist, when the mesh has no topography grid of its own.
+  if (mesh.mesh_format == 1) mesh.pad_top = mesh.air_cells + mesh.sea_cells;
+  return 0;
+}
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,28 @@
+// Reading a UBC model file onto the existing mesh: text with any number of values a line,
+// a multi-component text model (one parenthesised cell a line, the component asked for),
+// the binary "UBC" form, and the layered model of a layered mesh.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "common/progress.h"
+#include "kestrel/files/inversion_mesh.h"
+#include "kestrel/files/inversion_model.h"
+
+namespace ostrel::kestrel {
+
+// Reads the file's values for the mesh's cells into values (laid out as by
+// model_cell_index), unscaled. Returns 0, or -1 after a message; a cancelled component
+// question returns -1 without one. A value that is not a number is an error.
+int read_model_file(const std::filesystem::path& path, const inversion_mesh& mesh,
+                    std::vector<float>& values, Progress& progress, Prompt& prompter);
+
+// Reads the file at model.model_path onto the loaded mesh: values above the model's null
+// value are held times its scale, the others as inactive (-1.0E32). Sets model_loaded and
+// the value range. For a layered mesh the top padding becomes the air and sea layers.
+// Returns 0, or -1 after a message.
+int read_inversion_model(inversion_mesh& mesh, inversion_model& model, Progress& progress,
+                         Prompt& prompter);
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,91 @@
+// The model file writer. The null value's line is formatted once; every other cell costs
+// one division and one number text. Lines end with CR LF.
+#include "kestrel/files/model_file_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "common/number_format.h"
+#include "kestrel/files/file_common.h"
+#include "kestrel/files/inversion_model.h"
+
+namespace ostrel::kestrel {
+
+namespace {
+
+constexpr std::string_view write_failed = "An error occured while writing the model file: ";
+constexpr std::string_view value_pattern = "0.00000E+00";
+constexpr std::size_t chunk_bytes = 1 << 20;
+
+// Appends the value in the form "0.00000E+00" exactly as format_number writes it, without
+// taking the pattern apart for each of millions of cells.
+void append_value(std::string& out, double value) {
+  if (value == 0 || !std::isfinite(value)) {
+    out += format_number(value, value_pattern);
+    return;
+  }
+  char text[32];
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 5);
+  for (char* p = text; p < result.ptr; ++p)
+    if (*p == 'e') *p = 'E';
+  out.append(text, result.ptr);
+}
+
+bool window_inside(const node_window& w, int nx, int ny, int nz) {
+  const auto inside = [](int first, int last, int n) {
+    return first >= 1 && first < last && last <= n + 1;
+  };
+  return inside(w.x_first, w.x_last, nx) && inside(w.y_first, w.y_last, ny) &&
+         inside(w.z_first, w.z_last, nz);
+}
+
+}  // namespace
+
+int write_model_file(const std::filesystem::path& path, const node_window& window, int nx, int ny,
+                     int nz, std::span<const float> values, float null_value, float scale,
+                     Progress& progress, Prompt& prompter) {
+  if (!window_inside(window, nx, ny, nz) ||
+      values.size() < static_cast<std::size_t>(nx) * ny * nz) {
+    prompter.show_message(std::string(write_failed) + "the cell window lies outside the model");
+    return -1;
+  }
+  if (!(scale > 0)) scale = 1.0f;
+  const node_window& w = window;
+  const std::int64_t column_cells = w.z_last - w.z_first;
+  const std::int64_t columns =
+      static_cast<std::int64_t>(w.y_last - w.y_first) * (w.x_last - w.x_first);
+  const std::string null_line = " " + format_number(null_value, value_pattern) + "\r\n";
+
+  output_file file(path);
+  progress_counter counter(progress, columns * column_cells);
+  std::string chunk;
+  chunk.reserve(chunk_bytes + 4096);
+  std::int64_t written = 0;
+  for (int y = w.y_first - 1; y < w.y_last - 1 && file.error().empty(); ++y) {
+    for (int x = w.x_first - 1; x < w.x_last - 1; ++x) {
+      const float* column = values.data() + model_cell_index(nz, ny, 0, y, x);
+      for (int z = w.z_first - 1; z < w.z_last - 1; ++z) {
+        const float value = column[z];
+        if (value > unknown_value) {
+          chunk += ' ';
+          append_value(chunk, value / scale);
+          chunk += "\r\n";
+        } else {
+          chunk += null_line;
+        }
+      }
+      written += column_cells;
+      counter.done(written);
+      if (chunk.size() >= chunk_bytes) {
+        file.write(chunk);
+        chunk.clear();
+      }
+    }
+  }
+  file.write(chunk);
+  return commit_output(file, prompter, write_failed);
+}
+
+}  // namespace ostrel::kestrel

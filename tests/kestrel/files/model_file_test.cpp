@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/number_format.h"
+#include "files_test_support.h"
+#include "kestrel/files/model_file_reader.h"
+#include "kestrel/files/model_file_writer.h"
+#include "support/test_support.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+inversion_mesh mesh_of(int nx, int ny, int nz) {
+  inversion_mesh mesh;
+  mesh.nx = nx;
+  mesh.ny = ny;
+  mesh.nz = nz;
+  return mesh;
+}
+
+struct model_read {
+  int status = 0;
+  std::vector<float> values;
+  RecordingPrompt prompt;
+};
+
+void read_model_text(std::string_view text, const inversion_mesh& mesh, model_read& r) {
+  test::ScratchFolder folder;
+  test::write_file(folder / "model", text);
+  NullProgress bar;
+  r.status = read_model_file(folder / "model", mesh, r.values, bar, r.prompt);
+}
+
+TEST(ModelFileWriter, WritesAWindowWithScaleAndInactiveCells) {
+  const int nx = 3, ny = 2, nz = 2;
+  std::vector<float> values(nx * ny * nz, 7777.0f);
+  const auto at = [&](int z, int y, int x) -> float& {
+    return values[model_cell_index(nz, ny, z, y, x)];
+  };
+  at(0, 0, 1) = 2500;
+  at(1, 0, 1) = -1.0E32f;
+  at(0, 0, 2) = -990000;
+  at(1, 0, 2) = 0;
+  at(0, 1, 1) = 1;
+  at(1, 1, 1) = 123456789;
+  at(0, 1, 2) = -1.5E32f;
+  at(1, 1, 2) = -2500;
+  test::ScratchFolder folder;
+  RecordingPrompt prompt;
+  NullProgress bar;
+  ASSERT_EQ(write_model_file(folder / "model.sus", {2, 4, 1, 3, 1, 3}, nx, ny, nz, values, -1.0f,
+                             1.0E6f, bar, prompt),
+            0);
+  EXPECT_EQ(test::read_file(folder / "model.sus"),
+            test::read_file(test::data_path("kestrel/files/model_window.sus")));
+}
+
+TEST(ModelFileWriter, WritesEachValueAsThePatternFormatterDoes) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> mantissa(-10.0f, 10.0f);
+  std::uniform_int_distribution<int> exponent(-40, 30);
+  std::vector<float> values;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    const float v = std::ldexp(mantissa(random), exponent(random));
+    values.push_back(v);
+    expected += " " + format_number(v, "0.00000E+00") + "\r\n";
+  }
+  values.push_back(0.0f);
+  expected += " 0.00000E+00\r\n";
+  values.push_back(-0.0f);
+  expected += " " + format_number(-0.0f, "0.00000E+00") + "\r\n";
+  test::ScratchFolder folder;
+  RecordingPrompt prompt;
+  NullProgress bar;
+  const int nz = static_cast<int>(values.size());
+  ASSERT_EQ(write_model_file(folder / "m", whole_mesh_window(1, 1, nz), 1, 1, nz, values, -1, 1,
+                             bar, prompt),
+            0);
+  EXPECT_EQ(test::read_file(folder / "m"), expected);
+}
+
+TEST(ModelFileWriter, RefusesABadWindowAndReportsAFailedWrite) {
+  std::vector<float> values(8, 1.0f);
+  test::ScratchFolder folder;
+  RecordingPrompt prompt;
+  NullProgress bar;
+  EXPECT_EQ(write_model_file(folder / "m", {1, 4, 1, 3, 1, 3}, 2, 2, 2, values, -1, 1, bar, prompt),
+            -1);
+  EXPECT_FALSE(std::filesystem::exists(folder / "m"));
+  test::with_file_size_limit(50, [&] {
+    EXPECT_EQ(write_model_file(folder / "m", whole_mesh_window(2, 2, 2), 2, 2, 2, values, -1, 1,
+                               bar, prompt),
+              -1);
+  });
+  EXPECT_FALSE(std::filesystem::exists(folder / "m"));
+  EXPECT_EQ(
+      test::messages_of(prompt),
+      (std::vector<std::string>{
+          "An error occured while writing the model file: the cell window lies outside the model",
+          "An error occured while writing the model file: File too large"}));
+}
+
+TEST(ModelFileReader, ReadsAnyNumberOfValuesALineInMeshOrder) {
+  const auto mesh = mesh_of(2, 2, 3);
+  // File order: y outer, x middle, z inner.
+  const std::vector<float> file_values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  std::vector<float> expected(12);
+  std::size_t i = 0;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      for (int z = 0; z < 3; ++z) expected[model_cell_index(3, 2, z, y, x)] = file_values[i++];
+  for (const char* text : {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n",
+                           "1 2 3 4 5\n\n6,7;8\t9 10\r\n11 12 and what follows",
+                           "1\r2\r3\r4\r5\r6\r7\r8\r9\r10\r11\r12"}) {
+    model_read r;
+    read_model_text(text, mesh, r);
+    ASSERT_EQ(r.status, 0) << text << testing::PrintToString(test::messages_of(r.prompt));
+    EXPECT_EQ(r.values, expected) << text;
+  }
+}
+
+TEST(ModelFileReader, RefusesShortFilesAndValuesThatAreNotNumbers) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1 2 3\n4 5\n", "Unexpected end of file was encountered while reading the model file"},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n",
+       "Unexpected end of file was encountered while reading the model file"},
+      {"1 2\nabc 4 5 6\n",
+       "An error occurred while reading the model file : \nthe value 'abc' on line 2 is not a "
+       "number"},
+      {"1,,2 3 4 5 6\n",
+       "An error occurred while reading the model file : \nthe value '' on line 1 is not a number"},
+      {"UBC\t1 2 3 4 5 6\n",
+       "An error occurred while reading the model file : \nthe value 'UBC' on line 1 is not a "
+       "number"},
+  };
+  for (const auto& c : cases) {
+    model_read r;
+    read_model_text(c.text, mesh_of(1, 2, 3), r);
+    EXPECT_EQ(r.status, -1) << c.text;
+    EXPECT_EQ(test::messages_of(r.prompt), std::vector<std::string>{c.message}) << c.text;
+  }
+
+  // A mesh far larger than the file is refused before anything is allocated.
+  model_read huge;
+  read_model_text("1 2 3\n", mesh_of(2000, 2000, 500), huge);
+  EXPECT_EQ(test::messages_of(huge.prompt),
+            std::vector<std::string>{
+                "Unexpected end of file was encountered while reading the model file"});
+  EXPECT_TRUE(huge.values.empty());
+}
+
+TEST(ModelFileReader, ReadsTheBinaryForm) {
+  const auto mesh = mesh_of(2, 3, 2);
+  std::string bytes = "UBC";
+  bytes += '\x03';
+  std::vector<float> stored;
+  for (int i = 0; i < 12; ++i) stored.push_back(i * 0.5f - 1);
+  bytes.append(reinterpret_cast<const char*>(stored.data()), stored.size() * 4);
+  model_read r;
+  read_model_text(bytes, mesh, r);
+  ASSERT_EQ(r.status, 0);
+  // Stored z fastest, then y, then x: the order the values are held in.
+  EXPECT_EQ(r.values, stored);
+  EXPECT_EQ(r.values[model_cell_index(2, 3, 1, 2, 0)], stored[5]);
+
+  model_read short_file;
+  read_model_text(bytes.substr(0, bytes.size() - 1), mesh, short_file);
+  EXPECT_EQ(test::messages_of(short_file.prompt),
+            std::vector<std::string>{
+                "Unexpected end of file was encountered while reading the model file"});
+}
+
+TEST(ModelFileReader, AsksForTheComponentOfAMultiComponentModel) {
+  const auto mesh = mesh_of(1, 1, 2);
+  const char* text = "(1.0,2.0,3.0)\n( 4, 5 ,6 )\n";
+  model_read second;
+  second.prompt.queue_input("2");
+  read_model_text(text, mesh, second);
+  ASSERT_EQ(second.status, 0);
+  EXPECT_EQ(second.values, (std::vector<float>{2, 5}));
+  ASSERT_EQ(second.prompt.entries().size(), 1u);
+  EXPECT_EQ(second.prompt.entries()[0].kind, RecordingPrompt::Kind::input);
+  EXPECT_EQ(second.prompt.entries()[0].title, "Read model component");
+  EXPECT_EQ(
+      second.prompt.entries()[0].text,
+      "The specified file is a multicomponent model, select which component you require (1,3)");
+
+  model_read fourth;
+  fourth.prompt.queue_input("4");
+  read_model_text(text, mesh, fourth);
+  EXPECT_EQ(fourth.status, -1);
+  EXPECT_EQ(test::messages_of(fourth.prompt),
+            std::vector<std::string>{"The selecetd component is invalid"});
+
+  for (std::optional<std::string> answer :
+       {std::optional<std::string>{}, std::optional<std::string>{""},
+        std::optional<std::string>{"x"}}) {
+    model_read silent;
+    silent.prompt.queue_input(answer);
+    read_model_text(text, mesh, silent);
+    EXPECT_EQ(silent.status, -1);
+    EXPECT_TRUE(test::messages_of(silent.prompt).empty());
+  }
+
+  model_read bad;
+  bad.prompt.queue_input("3");
+  read_model_text("(1,2,3)\n(4,5)\n", mesh, bad);
+  EXPECT_EQ(test::messages_of(bad.prompt),
+            std::vector<std::string>{"An error occurred while reading the model file : \nthe value "
+                                     "'' on line 2 is not a number"});
+}
+
+TEST(ModelFileReader, ReadsTheLayeredModelOfALayeredMesh) {
+  auto mesh = mesh_of(2, 1, 4);
+  mesh.mesh_format = 1;
+  mesh.air_cells = 1;
+  mesh.sea_cells = 1;
+  model_read r;
+  read_model_text("0.5 -1\n1 2\n3 4\n", mesh, r);
+  ASSERT_EQ(r.status, 0) << testing::PrintToString(test::messages_of(r.prompt));
+  // Columns x = 0 and x = 1, each from the top: air, sea, then the two earth layers.
+  EXPECT_EQ(r.values, (std::vector<float>{-1, 0.5, 1, 3, -1, 0.5, 2, 4}));
+}
+
+TEST(ModelFileReader, HoldsValuesScaledAndNullsAsInactive) {
+  test::ScratchFolder folder;
+  test::write_file(folder / "model.sus", "2.5E-03\n-1\n-1.5\n-0.99\n");
+  auto mesh = mesh_of(1, 1, 4);
+  inversion_model model;
+  model.model_path = (folder / "model.sus").string();
+  RecordingPrompt prompt;
+  NullProgress bar;
+  ASSERT_EQ(read_inversion_model(mesh, model, bar, prompt), 0);
+  EXPECT_TRUE(model.model_loaded);
+  EXPECT_EQ(model.model_values, (std::vector<float>{2500, unknown_value, unknown_value, -990000}));
+  EXPECT_EQ(model.model_min, -990000);
+  EXPECT_EQ(model.model_max, 2500);
+
+  model.model_path = (folder / "missing.sus").string();
+  EXPECT_EQ(read_inversion_model(mesh, model, bar, prompt), -1);
+  EXPECT_FALSE(model.model_loaded);
+  EXPECT_EQ(
+      test::messages_of(prompt),
+      std::vector<std::string>{"An error occurred while reading the model file : \nNo such file "
+                               "or directory"});
+}
+
+TEST(ModelFile, WriteReadWriteGivesTheSameBytes) {
+  const int nx = 4, ny = 3, nz = 5;
+  std::vector<float> values;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> held(-0.5e6f, 2e6f);
+  for (int i = 0; i < nx * ny * nz; ++i)
+    values.push_back(i % 7 == 0 ? unknown_value : held(random));
+  test::ScratchFolder folder;
+  RecordingPrompt prompt;
+  NullProgress bar;
+  ASSERT_EQ(write_model_file(folder / "first", whole_mesh_window(nx, ny, nz), nx, ny, nz, values,
+                             -1, 1.0E6f, bar, prompt),
+            0);
+  auto mesh = mesh_of(nx, ny, nz);
+  inversion_model model;
+  model.model_path = (folder / "first").string();
+  ASSERT_EQ(read_inversion_model(mesh, model, bar, prompt), 0);
+  ASSERT_EQ(write_model_file(folder / "second", whole_mesh_window(nx, ny, nz), nx, ny, nz,
+                             model.model_values, model.model_null, model.model_scale, bar, prompt),
+            0);
+  EXPECT_EQ(test::read_file(folder / "first"), test::read_file(folder / "second"));
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel
