@@ -1,0 +1,111 @@
+#include "kestrel/setup/definition_loading.h"
+
+#include <cmath>
+
+#include "common/number_format.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+// The data errors put in when a definition has neither a percentage nor a floor.
+void default_data_errors(inversion_definition& d) {
+  if (d.error_percent > 0 || d.error_floor > 0) return;
+  const int32_t first = d.obs_data_types[0];
+  if (d.inversion_method == inversion_method::corvex) {
+    d.error_percent = 0;
+    if (first == -1 || first == 1)
+      d.error_floor = 1;
+    else if (first == 2 || first >= 3)
+      d.error_floor = 0.1f;
+    else
+      d.error_floor = 0.01f;
+  } else {
+    d.error_percent = 1;
+    d.error_floor = first == 1 ? 1.0f : 0.05f;
+  }
+}
+
+}  // namespace
+
+void load_definition_values(inversion_definition& loaded, inversion_definition& current) {
+  if (inversion_method_position(loaded.inversion_method) < 0)
+    loaded.inversion_method = inversion_method::corvex;
+  default_data_errors(loaded);
+  if (loaded.obs_data_scale_value == 0) loaded.obs_data_scale_value = 1;
+  const bool take_tiles = loaded.refinement_mode == 1 && current.refinement_mode == 1;
+  if (take_tiles && (loaded.tile_coarse_model < 0 || loaded.tile_coarse_model > 2))
+    loaded.tile_coarse_model = 2;
+
+  const inversion_definition window = current;
+  current = loaded;
+  current.refinement_mode = window.refinement_mode;
+  current.use_cluster_controller = loaded.use_cluster_controller == 1 ? 1 : 0;
+  if (loaded.positivity_flag < 0 || loaded.positivity_flag >= static_cast<int>(positivity_flag_texts.size()))
+    current.positivity_flag = 0;
+  current.data_field_counts = {0, 0};
+  if (!take_tiles) {
+    current.x_tile_size = window.x_tile_size;
+    current.y_tile_size = window.y_tile_size;
+    current.tile_overlap = window.tile_overlap;
+    current.tile_xy_blend = window.tile_xy_blend;
+    current.tile_z_blend = window.tile_z_blend;
+    current.tile_min_points = window.tile_min_points;
+    current.include_regional_mesh = window.include_regional_mesh;
+    current.tile_coarse_model = window.tile_coarse_model;
+    current.tile_use_reference = window.tile_use_reference;
+    current.tile_order = window.tile_order;
+  }
+}
+
+void load_mesh_boxes(inversion_definition& loaded, const inversion_definition& current,
+                     mesh_tab_boxes& boxes, int x_tiles, int y_tiles) {
+  inversion_definition& d = loaded;
+  if (d.range_max[axis_z] <= d.range_min[axis_z]) d.range_min[axis_z] = d.range_max[axis_z] - 1000;
+  for (int axis = axis_x; axis <= axis_z; ++axis) {
+    if (d.cell_size[axis] <= 0) {
+      if (d.cell_count[axis] <= 0) d.cell_count[axis] = 1;
+      d.cell_size[axis] = (d.range_max[axis] - d.range_min[axis]) / d.cell_count[axis];
+    }
+    if (d.cell_size[axis] <= 0 || d.cell_count[axis] == 1)
+      d.cell_size[axis] = axis == axis_z && d.cell_count[axis] == 1 ? 50 : 100;
+    boxes.Text_cell_size[axis]->set_text(general_text(d.cell_size[axis]));
+    d.cell_count[axis] = static_cast<int32_t>(
+        std::nearbyint((d.range_max[axis] - d.range_min[axis]) / d.cell_size[axis]));
+    boxes.Text_num_cells[axis]->set_text(integer_text(d.cell_count[axis]));
+    boxes.Text_min_val[axis]->set_text(general_text(d.range_min[axis]));
+    d.range_max[axis] = d.range_min[axis] + d.cell_count[axis] * d.cell_size[axis];
+    boxes.Text_max_val[axis]->set_text(general_text(d.range_max[axis]));
+  }
+
+  const int growing = d.cell_count[axis_z_extension];
+  if (growing >= 1) {
+    const double factor = d.cell_size[axis_z_extension];
+    d.range_min[axis_z_extension] =
+        factor > 1 ? d.range_min[axis_z] - d.cell_size[axis_z] * (std::pow(factor, growing) - 1) / (factor - 1)
+                   : d.range_min[axis_z] - d.cell_size[axis_z] * growing;
+  } else {
+    d.cell_count[axis_z_extension] = 0;
+    d.cell_size[axis_z_extension] = 1;
+    d.range_min[axis_z_extension] = d.range_min[axis_z];
+  }
+  boxes.Text_num_cells[3]->set_text(integer_text(d.cell_count[axis_z_extension]));
+  boxes.Text_cell_size[3]->set_text(general_text(d.cell_size[axis_z_extension]));
+  boxes.Text_num_cells[4]->set_text(integer_text(d.cell_count[axis_z] + d.cell_count[axis_z_extension]));
+  boxes.Text_min_val[3]->set_text(format_number(d.range_min[axis_z_extension], "0.0"));
+  for (int axis = axis_x; axis <= axis_z; ++axis)
+    boxes.Text_max_val[3 + axis]->set_text(general_text(d.range_max[axis] - d.range_min[axis]));
+  boxes.Text_padding_multipliers[0]->set_text(d.padding_multipliers[0]);
+  boxes.Text_padding_multipliers[1]->set_text(d.padding_multipliers[1]);
+
+  if (current.refinement_mode == 1) {
+    boxes.Text_x_tile_size->set_text(integer_text(current.x_tile_size));
+    boxes.Text_y_tile_size->set_text(integer_text(current.y_tile_size));
+    boxes.Text_tile_overlap->set_text(integer_text(current.tile_overlap));
+    boxes.Text_blend_overlap->set_text(integer_text(current.tile_xy_blend));
+    boxes.Text_z_blend->set_text(integer_text(current.tile_z_blend));
+    boxes.Text_number_x_tiles->set_text(integer_text(x_tiles));
+    boxes.Text_number_y_tiles->set_text(integer_text(y_tiles));
+  }
+}
+
+}  // namespace ostrel::kestrel
