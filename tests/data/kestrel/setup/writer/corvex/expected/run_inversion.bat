@@ -1,0 +1,3 @@
+pelorus pelorus.inp
+corvex corvex.inp
+Chisel mag.obs corvex.pre error.dat mesh

@@ -1,0 +1,1 @@
+Chisel mag.obs corvex.pre error.dat mesh

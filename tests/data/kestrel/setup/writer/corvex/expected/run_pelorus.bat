@@ -1,0 +1,1 @@
+pelorus pelorus.inp

@@ -1,0 +1,2 @@
+call run_pelorus_cluster.bat
+call run_corvex.bat

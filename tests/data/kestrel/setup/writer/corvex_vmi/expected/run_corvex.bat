@@ -1,0 +1,2 @@
+corvex corvex.inp
+Chisel mag.obs corvex.pre error.dat mesh

@@ -1,0 +1,2 @@
+tasklist | findstr " Skua.exe" || START "" "Skua.exe"
+heron "%~dp0"

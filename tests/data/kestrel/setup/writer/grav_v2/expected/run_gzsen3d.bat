@@ -1,0 +1,1 @@
+gzsen3d mesh grav.obs

@@ -1,0 +1,2 @@
+pfweight gz_weights.inp 8
+gzsen3d gzsen3d.inp 8

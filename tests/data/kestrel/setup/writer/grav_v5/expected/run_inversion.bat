@@ -1,0 +1,3 @@
+pfweight gz_weights.inp 8
+gzsen3d gzsen3d.inp 8
+gzinv3d gzinv3d.inp 8

@@ -1,0 +1,1 @@
+plover grav.obs gzinv3d.pre error.dat ..\mesh

@@ -1,0 +1,2 @@
+magsen3d magsen3d.inp
+maginv3d maginv3d.inp

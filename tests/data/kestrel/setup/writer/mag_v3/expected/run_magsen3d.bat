@@ -1,0 +1,1 @@
+magsen3d magsen3d.inp

@@ -1,0 +1,1 @@
+plover mag.obs maginv3d.pre error.dat mesh
