@@ -32,14 +32,17 @@ int refuse(Prompt& prompt, std::string_view sentence) {
   return -1;
 }
 
-int run_command(create_command& c, const definition_box_texts& boxes, std::string_view chosen_folder,
-                std::string_view name, int Index, bool update_data_files) {
+int run_command(create_command& c, const definition_box_texts& boxes,
+                std::string_view chosen_folder, std::string_view name, int Index,
+                bool update_data_files) {
   mesh_design& design = c.design;
   inversion_definition& d = design.current;
   Prompt& prompt = design.prompt;
 
-  if (trim_blanks(chosen_folder).empty()) return refuse(prompt, "No file location has been selected");
-  if (trim_blanks(name).empty()) return refuse(prompt, "No output directory name has been specified");
+  if (trim_blanks(chosen_folder).empty())
+    return refuse(prompt, "No file location has been selected");
+  if (trim_blanks(name).empty())
+    return refuse(prompt, "No output directory name has been specified");
   if (name_conflicts(d.inversion_method, name))
     return refuse(prompt, "The output directory name conflicts with the output file names");
   const std::string folder = inversion_folder_path(chosen_folder, name);
@@ -47,8 +50,11 @@ int run_command(create_command& c, const definition_box_texts& boxes, std::strin
   const bool refinement = d.refinement_mode == 1;
   const inversion_mesh& existing = design.existing;
   if (refinement && d.tile_use_reference == 1 && !existing.mesh_path.empty()) {
-    if (equal_case_blind(absolute_path_text(folder), absolute_path_text(folder_of_path(existing.mesh_path))))
-      return refuse(prompt, "The refinement directory must be different from the original inversion directory");
+    if (equal_case_blind(absolute_path_text(folder),
+                         absolute_path_text(folder_of_path(existing.mesh_path))))
+      return refuse(
+          prompt,
+          "The refinement directory must be different from the original inversion directory");
     if (existing.mesh_path.find(' ') != std::string::npos)
       return refuse(prompt, "The original mesh path/file name cannot contain blank characters");
     if (c.existing_model.model_path.find(' ') != std::string::npos)
@@ -56,7 +62,8 @@ int run_command(create_command& c, const definition_box_texts& boxes, std::strin
   }
   if (refinement && d.inversion_method == inversion_method::corvex) {
     if (Index == variation_button)
-      return refuse(prompt, "The inversion variation option is not available for refined inversions");
+      return refuse(prompt,
+                    "The inversion variation option is not available for refined inversions");
     if (d.tile_coarse_model == 0) d.tile_coarse_model = 1;
     if (d.use_expanded_mesh == 1) d.use_expanded_mesh = 0;
   }
@@ -69,7 +76,8 @@ int run_command(create_command& c, const definition_box_texts& boxes, std::strin
   services.existing_mesh = refinement ? &existing : nullptr;
   if (check_inversion_definitions(boxes, d, c.checked, prompt, services) != 0) return -1;
   if (Index == variation_button && c.checked.rock_model_used && d.rock_properties_application != 1)
-    return refuse(prompt, "The inversion variation option is not available for Rock Property inversions");
+    return refuse(prompt,
+                  "The inversion variation option is not available for Rock Property inversions");
 
   if (!folder_exists(folder)) {
     make_folder_path(folder);

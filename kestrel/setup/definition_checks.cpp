@@ -71,7 +71,8 @@ class definition_checker {
     if (!data_files()) return false;
     if (!data_types(checked)) return false;
     if (!method_values()) return false;
-    if (d_.inversion_method != inversion_method::ubc_gravity_v2 && !inversion_values()) return false;
+    if (d_.inversion_method != inversion_method::ubc_gravity_v2 && !inversion_values())
+      return false;
     d_.error_floor = static_cast<float>(*number_of(boxes_.error_floor));
     d_.error_percent = static_cast<float>(*number_of(boxes_.error_percent));
     if (!alphas()) return false;
@@ -82,7 +83,8 @@ class definition_checker {
       if (iterations && *iterations < 0) return fail("The number of iterations is not valid");
     }
     if (d_.refinement_mode == 1 && !tiles()) return false;
-    if (services_.determine_inversion_mesh && services_.determine_inversion_mesh() != 0) return false;
+    if (services_.determine_inversion_mesh && services_.determine_inversion_mesh() != 0)
+      return false;
     return refinement_bottom();
   }
 
@@ -100,7 +102,8 @@ class definition_checker {
       return fail("The grid file format could not be dertermined for the file: " +
                   file_name_of_path(name));
 
-    if (kind != 1 && index <= topography_data_file && !column_definitions(index, kind)) return false;
+    if (kind != 1 && index <= topography_data_file && !column_definitions(index, kind))
+      return false;
 
     if (index <= observed_data_grid) {
       const auto offset = number_of(boxes_.elevation_offsets[index]);
@@ -204,7 +207,8 @@ class definition_checker {
     int highest = std::max({d_.x_column[index], d_.y_column[index], d_.z_column[index]});
     if (index == observed_data_file) {
       if (d_.data_columns[0] < 1) return fail("The mag column location must be defined");
-      const auto per_cell = number_box(boxes_.values_per_cell, "The nuber of values per cell is not numeric");
+      const auto per_cell =
+          number_box(boxes_.values_per_cell, "The nuber of values per cell is not numeric");
       if (!per_cell) return false;
       if (*per_cell < 0) return fail("The nuber of values per cell must be non-negative");
       d_.obs_data_per_cell = whole(*per_cell);
@@ -339,7 +343,8 @@ class definition_checker {
     const std::string initial(trim_blanks(boxes_.initial_model));
     if (!initial.empty() && !is_null_text(initial)) {
       if (!file_exists(initial) && !is_numeric(initial))
-        return fail("The specified initial model file does not exist in the folder: " + current_folder());
+        return fail("The specified initial model file does not exist in the folder: " +
+                    current_folder());
       d_.initial_model = initial;
     } else {
       d_.initial_model = "null";
@@ -387,7 +392,8 @@ class definition_checker {
       checked.rock_model_used = true;
       d_.rock_property_model = rock;
     }
-    if (!checked.reference_model_used && !checked.bounds_model_used) checked.rock_model_used = false;
+    if (!checked.reference_model_used && !checked.bounds_model_used)
+      checked.rock_model_used = false;
     return true;
   }
 
@@ -405,7 +411,8 @@ class definition_checker {
     };
     const bool bounds_line =
         checked.bounds_model_used && (tiles ? d_.inversion_method > 1 : rock && application != 1);
-    const bool reference_line = checked.reference_model_used && (tiles || (rock && application != 2));
+    const bool reference_line =
+        checked.reference_model_used && (tiles || (rock && application != 2));
     return check(tiles, d_.initial_model, "initial model") &&
            check(reference_line, d_.reference_model, "reference model") &&
            check(bounds_line, d_.model_bounds[0], "bounds model") &&
@@ -435,7 +442,8 @@ class definition_checker {
     if (!min_points) return fail("The minimum number of points per tile is not valid");
     if (*min_points < 0) return fail("The minimum number of points per tile must be positive");
     if (d_.cell_count[axis_z_extension] >= 1)
-      return fail("The use of multiplicative Z mesh cells is not supported for refinement inversions");
+      return fail(
+          "The use of multiplicative Z mesh cells is not supported for refinement inversions");
     d_.tile_overlap = whole(*overlap);
     d_.x_tile_size = whole(*x_size);
     d_.y_tile_size = whole(*y_size);
@@ -468,7 +476,8 @@ definition_box_texts box_texts_of(const inversion_definition& d) {
   definition_box_texts b;
   b.padding_multipliers = d.padding_multipliers;
   b.base_value = format_number(d.obs_data_base_value, "0.0");
-  b.scale_value = format_number(d.obs_data_scale_value == 0 ? 1.0f : d.obs_data_scale_value, "0.0000");
+  b.scale_value =
+      format_number(d.obs_data_scale_value == 0 ? 1.0f : d.obs_data_scale_value, "0.0000");
   b.error_percent = general_text(d.error_percent);
   b.error_floor = general_text(d.error_floor);
   for (int i = 0; i < 2; ++i) {

@@ -40,7 +40,8 @@ void load_definition_values(inversion_definition& loaded, inversion_definition& 
   current = loaded;
   current.refinement_mode = window.refinement_mode;
   current.use_cluster_controller = loaded.use_cluster_controller == 1 ? 1 : 0;
-  if (loaded.positivity_flag < 0 || loaded.positivity_flag >= static_cast<int>(positivity_flag_texts.size()))
+  if (loaded.positivity_flag < 0 ||
+      loaded.positivity_flag >= static_cast<int>(positivity_flag_texts.size()))
     current.positivity_flag = 0;
   current.data_field_counts = {0, 0};
   if (!take_tiles) {
@@ -81,7 +82,8 @@ void load_mesh_boxes(inversion_definition& loaded, const inversion_definition& c
   if (growing >= 1) {
     const double factor = d.cell_size[axis_z_extension];
     d.range_min[axis_z_extension] =
-        factor > 1 ? d.range_min[axis_z] - d.cell_size[axis_z] * (std::pow(factor, growing) - 1) / (factor - 1)
+        factor > 1 ? d.range_min[axis_z] -
+                         d.cell_size[axis_z] * (std::pow(factor, growing) - 1) / (factor - 1)
                    : d.range_min[axis_z] - d.cell_size[axis_z] * growing;
   } else {
     d.cell_count[axis_z_extension] = 0;
@@ -90,7 +92,8 @@ void load_mesh_boxes(inversion_definition& loaded, const inversion_definition& c
   }
   boxes.Text_num_cells[3]->set_text(integer_text(d.cell_count[axis_z_extension]));
   boxes.Text_cell_size[3]->set_text(general_text(d.cell_size[axis_z_extension]));
-  boxes.Text_num_cells[4]->set_text(integer_text(d.cell_count[axis_z] + d.cell_count[axis_z_extension]));
+  boxes.Text_num_cells[4]->set_text(
+      integer_text(d.cell_count[axis_z] + d.cell_count[axis_z_extension]));
   boxes.Text_min_val[3]->set_text(format_number(d.range_min[axis_z_extension], "0.0"));
   for (int axis = axis_x; axis <= axis_z; ++axis)
     boxes.Text_max_val[3 + axis]->set_text(general_text(d.range_max[axis] - d.range_min[axis]));

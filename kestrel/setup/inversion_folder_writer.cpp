@@ -41,12 +41,13 @@ void run_step(const std::function<int(const std::filesystem::path&)>& step,
 class folder_run {
  public:
   folder_run(inversion_writer& w, const std::filesystem::path& fpath, int output_mode)
-      : w_(w),
-        d_(w.current),
-        mesh_(w.design.mesh),
-        folder_(fpath),
-        run_{w.current, w.checked, output_mode, w.design.mesh.nx, w.design.mesh.ny, w.design.mesh.nz,
-             ""} {}
+      : w_(w), d_(w.current), mesh_(w.design.mesh), folder_(fpath), run_{w.current,
+                                                                         w.checked,
+                                                                         output_mode,
+                                                                         w.design.mesh.nx,
+                                                                         w.design.mesh.ny,
+                                                                         w.design.mesh.nz,
+                                                                         ""} {}
 
   void write() {
     const bool refinement = d_.refinement_mode == 1;
@@ -162,7 +163,8 @@ class folder_run {
     w_.progress.add_line("Writing inversion model file");
     w_.progress.set_caption("Write model file");
     const bool magnetic = uses_magnetic_names(d_);
-    const std::string name = std::string(refinement ? "refined" : "model") + (magnetic ? ".sus" : ".den");
+    const std::string name =
+        std::string(refinement ? "refined" : "model") + (magnetic ? ".sus" : ".den");
     std::filesystem::remove(folder_ / name);
     const float scale = w_.existing_model.model_scale > 0 ? w_.existing_model.model_scale : 1.0f;
     check_status(write_model_file(folder_ / name, whole_mesh_window(mesh_.nx, mesh_.ny, mesh_.nz),

@@ -48,7 +48,7 @@ struct create_inversion_steps {
   // Refinement mode: the tile folders with their batch files and inputs; the tile meshes
   // and weighting files; the tile models and model copies; "insert_all.bat", "iter_all.bat"
   // and the tile observation files; the tile topography files.
-  std::function<int(const std::filesystem::path& folder)> tile_folders, tile_meshes, tile_models,
+  std::function<int(const std::filesystem::path&folder)> tile_folders, tile_meshes, tile_models,
       tile_data, tile_topography;
 };
 

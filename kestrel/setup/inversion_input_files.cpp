@@ -53,8 +53,9 @@ class input_writer {
     const bool three_components = corvex && first_type() == observation_data_type::three_components;
 
     if (corvex)
-      out_.add(three_components ? integer_text(restart) + " 3 1 1"
-                                : integer_text(restart) + " " + integer_text(run_.checked.data_type_count));
+      out_.add(three_components
+                   ? integer_text(restart) + " 3 1 1"
+                   : integer_text(restart) + " " + integer_text(run_.checked.data_type_count));
     else if (!v5)
       out_.add(integer_text(restart));
     if (corvex)
@@ -68,8 +69,8 @@ class input_writer {
     out_.add(initial_model_line());
     out_.add(reference_model_line());
     if (v5) out_.add("null");
-    if (method_ == inversion_method::ubc_gravity_v3 || method_ == inversion_method::ubc_magnetic_v4 ||
-        corvex)
+    if (method_ == inversion_method::ubc_gravity_v3 ||
+        method_ == inversion_method::ubc_magnetic_v4 || corvex)
       out_.add(bounds_line());
     if (v5) {
       out_.add(v5_bound_line(d_.model_bounds[0], "VALUE -2.0"));
@@ -89,8 +90,8 @@ class input_writer {
   std::string prefixed(std::string_view name) const { return with_parent_prefix(p_, name); }
 
   std::string trade_off_line() const {
-    std::string line =
-        signed_general_text(d_.trade_off_parameter) + " " + signed_general_text(d_.misfit_tolerance);
+    std::string line = signed_general_text(d_.trade_off_parameter) + " " +
+                       signed_general_text(d_.misfit_tolerance);
     if (method_ != inversion_method::corvex) return line;
     if (d_.positivity_flag == 0)
       line += first_type() == observation_data_type::magnetic ||
@@ -111,7 +112,8 @@ class input_writer {
   }
 
   std::string matrix_line() const {
-    if (method_ != inversion_method::corvex) return prefixed(std::string(inversion_program(method_)) + ".mtx");
+    if (method_ != inversion_method::corvex)
+      return prefixed(std::string(inversion_program(method_)) + ".mtx");
     if (first_type() == observation_data_type::three_components)
       return run_.checked.sensitivity_files[0];
     if (run_.checked.data_type_count <= 1) return prefixed("corvex.mtx");
@@ -198,7 +200,8 @@ class input_writer {
 generated_file inversion_input_file(const inversion_run& run, int restart) {
   const int32_t method = run.d.inversion_method;
   std::string name = std::string(inversion_program(method)) + (restart == 0 ? ".inp" : ".restart");
-  if (method == inversion_method::ubc_gravity_v2) return {std::move(name), gravity_v2_text(run.d, restart)};
+  if (method == inversion_method::ubc_gravity_v2)
+    return {std::move(name), gravity_v2_text(run.d, restart)};
   return {std::move(name), input_writer(run).text(restart)};
 }
 

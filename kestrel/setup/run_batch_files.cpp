@@ -27,8 +27,8 @@ void add_rock_extraction_lines(const inversion_run& run, text_lines& out) {
   const bool magnetic = uses_magnetic_names(d);
   const std::string command =
       d.inversion_method == inversion_method::corvex ? "Gimlet mesh " : "Petrel mesh ";
-  const std::string box = " 1 " + integer_text(run.nx) + " 1 " + integer_text(run.ny) + " 1 " +
-                          integer_text(run.nz);
+  const std::string box =
+      " 1 " + integer_text(run.nx) + " 1 " + integer_text(run.ny) + " 1 " + integer_text(run.nz);
   if (c.bounds_model_used && d.rock_properties_application != 1)
     out.add(command + d.model_bounds[0] + (magnetic ? " mag3d_bounds.sus" : " grav3d_bounds.den") +
             box + " -Bounds " + d.rock_property_model);
@@ -58,8 +58,8 @@ std::vector<generated_file> run_batch_files(const inversion_run& run) {
   const int32_t method = d.inversion_method;
   const std::string& s = run.thread_suffix;
   const std::string e = error_line(run);
-  const std::string inversion =
-      std::string(inversion_program(method)) + " " + std::string(inversion_program(method)) + ".inp";
+  const std::string inversion = std::string(inversion_program(method)) + " " +
+                                std::string(inversion_program(method)) + ".inp";
 
   text_lines all, inversion_file, error_file, sensitivity_file;
   if (method == inversion_method::corvex) {
@@ -101,8 +101,9 @@ std::vector<generated_file> run_batch_files(const inversion_run& run) {
     if (method == inversion_method::corvex) {
       files.push_back({"run_pelorus_cluster.bat",
                        text_lines().add(start_task_server_line).add(R"(heron "%~dp0")").text()});
-      files.push_back({"run_cluster_inversion.bat",
-                       text_lines().add("call run_pelorus_cluster.bat").add("call run_corvex.bat").text()});
+      files.push_back(
+          {"run_cluster_inversion.bat",
+           text_lines().add("call run_pelorus_cluster.bat").add("call run_corvex.bat").text()});
     }
   }
   return files;

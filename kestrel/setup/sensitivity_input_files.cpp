@@ -90,9 +90,10 @@ std::optional<generated_file> sensitivity_input_file(const inversion_run& run) {
   if (is_v5_method(method)) {
     out.add(d.depth_weighting_type == 1 ? "distance_weight.txt" : "depth_weight.txt");
   } else if (corvex) {
-    const int types = d.obs_data_types[0] == observation_data_type::three_components
-                          ? 3
-                          : run.checked.data_type_count + leading_type_count(d.calculation_data_types);
+    const int types =
+        d.obs_data_types[0] == observation_data_type::three_components
+            ? 3
+            : run.checked.data_type_count + leading_type_count(d.calculation_data_types);
     out.add(integer_text(d.depth_weighting_type + 1) + " " + integer_text(types) + " " +
             integer_text(d.inversion_mode));
   } else {
@@ -104,7 +105,9 @@ std::optional<generated_file> sensitivity_input_file(const inversion_run& run) {
   if (corvex) out.add(corvex_data_types_line(run));
   if (is_v5_method(method)) out.add(integer_text(d.output_debug_information));
 
-  std::string name = corvex ? "pelorus.inp" : is_ubc_magnetic(method) ? "magsen3d.inp" : "gzsen3d.inp";
+  std::string name = corvex                    ? "pelorus.inp"
+                     : is_ubc_magnetic(method) ? "magsen3d.inp"
+                                               : "gzsen3d.inp";
   return generated_file{std::move(name), out.text()};
 }
 

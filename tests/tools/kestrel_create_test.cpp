@@ -18,18 +18,19 @@ std::set<std::string> file_names(const fs::path& folder) {
 
 TEST(KestrelCreate, WritesTheMagneticExample) {
   ScratchFolder scratch;
-  const auto result = run_program(program_path("kestrel_create"),
-                                  {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge"},
-                                  {}, scratch.path());
+  const auto result = run_program(
+      program_path("kestrel_create"),
+      {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge"}, {}, scratch.path());
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("Checking inversion definitions\n"), std::string::npos);
-  EXPECT_TRUE(result.out.ends_with("Inversion processing complete\nOutput complete\n")) << result.out;
+  EXPECT_TRUE(result.out.ends_with("Inversion processing complete\nOutput complete\n"))
+      << result.out;
 
   const fs::path folder = scratch / "runs" / "ridge";
   EXPECT_EQ(file_names(folder),
             (std::set<std::string>{"mag_weights.inp", "magsen3d.inp", "maginv3d.inp", "mesh",
-                                   "model.sus", "ridge.inp", "run_inversion.bat", "run_magerror.bat",
-                                   "run_maginv3d.bat", "run_magsen3d.bat"}));
+                                   "model.sus", "ridge.inp", "run_inversion.bat",
+                                   "run_magerror.bat", "run_maginv3d.bat", "run_magsen3d.bat"}));
   EXPECT_EQ(read_file(folder / "run_inversion.bat"),
             "pfweight mag_weights.inp 2\r\nmagsen3d magsen3d.inp 2\r\nmaginv3d maginv3d.inp 2\r\n");
   EXPECT_TRUE(read_file(folder / "mesh").starts_with("26 26 13\r\n"));
@@ -50,8 +51,9 @@ TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {
   result = run_program(program_path("kestrel_create"), {definition, "runs/ridge", "alpha", "2"}, {},
                        scratch.path());
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
-  EXPECT_EQ(file_names(folder / "alpha"),
-            (std::set<std::string>{"alpha.inp", "gzinv3d.inp", "run_gzinv3d.bat", "run_magerror.bat"}));
+  EXPECT_EQ(
+      file_names(folder / "alpha"),
+      (std::set<std::string>{"alpha.inp", "gzinv3d.inp", "run_gzinv3d.bat", "run_magerror.bat"}));
   EXPECT_EQ(read_file(folder / "alpha" / "run_magerror.bat"),
             "plover ..\\grav.obs gzinv3d.pre error.dat ..\\mesh\r\n");
 }
@@ -59,7 +61,8 @@ TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {
 TEST(KestrelCreate, PrintsTheRefusalAndFailsOnABadDefinition) {
   ScratchFolder scratch;
   write_file(scratch / "empty.inp", "Version 3.0\r\n");
-  auto result = run_program(program_path("kestrel_create"), {"empty.inp", "runs", "x"}, {}, scratch.path());
+  auto result =
+      run_program(program_path("kestrel_create"), {"empty.inp", "runs", "x"}, {}, scratch.path());
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "The specified file was empty\n");
 

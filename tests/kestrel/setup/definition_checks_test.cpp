@@ -84,7 +84,8 @@ class CreateCommandRefuses : public ::testing::TestWithParam<refusal> {
 
   std::set<std::string> folder_contents() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(scratch.path())) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(scratch.path()))
+      names.insert(entry.path().filename());
     return names;
   }
 
@@ -122,9 +123,10 @@ change method(int32_t code, change then = {}) {
   return with([code](inversion_definition& d) { d.inversion_method = code; }, then);
 }
 change corvex_type(int32_t first, change then = {}) {
-  return method(inversion_method::corvex,
-                with([first](inversion_definition& d) { d.obs_data_types = {first, -1, -1, -1, -1, -1}; },
-                     then));
+  return method(
+      inversion_method::corvex,
+      with([first](inversion_definition& d) { d.obs_data_types = {first, -1, -1, -1, -1, -1}; },
+           then));
 }
 change grid_data(std::array<std::string, 4> grids) {
   return with([grids](inversion_definition& d) {
@@ -164,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{"The mag column location must be defined",
                 with([](inversion_definition& d) { d.data_columns[0] = 0; })},
         refusal{"The nuber of values per cell is not numeric", box(&B::values_per_cell, "a")},
-        refusal{"The nuber of values per cell must be non-negative", box(&B::values_per_cell, "-1")},
+        refusal{"The nuber of values per cell must be non-negative",
+                box(&B::values_per_cell, "-1")},
         refusal{"The integration interval is not numeric", box(&B::integration_interval, "a")},
         refusal{"The integration interval cannot be negative", box(&B::integration_interval, "-1")},
         refusal{"There are not enough distinct fields for the observed data file",
@@ -187,35 +190,47 @@ INSTANTIATE_TEST_SUITE_P(
                   d.data_file_type = 1;
                   d.data_files[observed_data_grid] = d.data_files[observed_data_file];
                 })},
-        refusal{"The observed data 2 grid file does not exist", grid_data({"grid.grd", "no2.grd", "", ""})},
-        refusal{"The observed data 3 grid file does not exist", grid_data({"grid.grd", "", "no3.grd", ""})},
+        refusal{"The observed data 2 grid file does not exist",
+                grid_data({"grid.grd", "no2.grd", "", ""})},
+        refusal{"The observed data 3 grid file does not exist",
+                grid_data({"grid.grd", "", "no3.grd", ""})},
         refusal{"The sensor grid file does not exist", grid_data({"grid.grd", "", "", "none.grd"})},
         refusal{"No data types have been selected", corvex_type(-1)},
         refusal{"The mag inclination is not numeric", box(&B::mag_inclination, "up")},
-        refusal{"The mag declination is not numeric", corvex_type(20, box(&B::mag_declination, "-"))},
+        refusal{"The mag declination is not numeric",
+                corvex_type(20, box(&B::mag_declination, "-"))},
         refusal{"The mag intensity is not numeric", box(&B::mag_intensity, "strong")},
         refusal{"The mag intensity must be positive", box(&B::mag_intensity, "0")},
         refusal{"The line azimuth is not numeric", corvex_type(3, box(&B::line_azimuth, "N"))},
         refusal{"The model background value is not numeric",
                 corvex_type(0, with([](inversion_definition& d) { d.background_removal = 2; },
                                     box(&B::background_value, "?")))},
-        refusal{"The number of iterations is not numeric", method(1, box(&B::grav3d_iterations, "x"))},
-        refusal{"The number of iterations must be positive", method(1, box(&B::grav3d_iterations, "0"))},
+        refusal{"The number of iterations is not numeric",
+                method(1, box(&B::grav3d_iterations, "x"))},
+        refusal{"The number of iterations must be positive",
+                method(1, box(&B::grav3d_iterations, "0"))},
         refusal{"The Chi factor is not numeric", method(1, box(&B::grav3d_chi_factor, "x"))},
         refusal{"The Chi factor must be positive", method(1, box(&B::grav3d_chi_factor, "0"))},
         refusal{"The Subspace size is not numeric", method(1, box(&B::grav3d_subspace, "x"))},
         refusal{"The Subspace size cannot be negative", method(1, box(&B::grav3d_subspace, "-1"))},
         refusal{"The beta value is not numeric",
-                with([](inversion_definition& d) { d.depth_weighting = 1; }, box(&B::weighting_beta, "b"))},
+                with([](inversion_definition& d) { d.depth_weighting = 1; },
+                     box(&B::weighting_beta, "b"))},
         refusal{"The beta value must be positive",
-                with([](inversion_definition& d) { d.depth_weighting = 1; }, box(&B::weighting_beta, "0"))},
+                with([](inversion_definition& d) { d.depth_weighting = 1; },
+                     box(&B::weighting_beta, "0"))},
         refusal{"The znot value is not numeric",
-                with([](inversion_definition& d) { d.depth_weighting = 1; }, box(&B::weighting_znot, "z"))},
+                with([](inversion_definition& d) { d.depth_weighting = 1; },
+                     box(&B::weighting_znot, "z"))},
         refusal{"The itol parameter must be either 1 or 2", box(&B::wavelet_itol, "1.0")},
-        refusal{"The wavelet compression tolerance value is not numeric", box(&B::wavelet_eps, "e")},
-        refusal{"The wavelet compression tolerance value must be positive", box(&B::wavelet_eps, "0")},
-        refusal{"The misfit/smoothness trade-off parameter is not numeric", box(&B::trade_off, "t")},
-        refusal{"The misfit/smoothness trade-off parameter must be positive", box(&B::trade_off, "-1")},
+        refusal{"The wavelet compression tolerance value is not numeric",
+                box(&B::wavelet_eps, "e")},
+        refusal{"The wavelet compression tolerance value must be positive",
+                box(&B::wavelet_eps, "0")},
+        refusal{"The misfit/smoothness trade-off parameter is not numeric",
+                box(&B::trade_off, "t")},
+        refusal{"The misfit/smoothness trade-off parameter must be positive",
+                box(&B::trade_off, "-1")},
         refusal{"The misfit tolerance value is not numeric", box(&B::misfit_tolerance, "t")},
         refusal{"The misfit tolerance value must be positive", box(&B::misfit_tolerance, "0")},
         refusal{"The alpha s value is not numeric", box(&B::alpha_s, "s")},
@@ -224,24 +239,28 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{"The alpha N value must be positive", box(&B::alpha_n, "-2")},
         refusal{"The alpha V value is not numeric", box(&B::alpha_v, "")},
         refusal{"The alpha values cannot all be zero",
-                [](inversion_definition&, B& b) { b.alpha_s = b.alpha_e = b.alpha_n = b.alpha_v = "0"; }},
+                [](inversion_definition&,
+                   B& b) { b.alpha_s = b.alpha_e = b.alpha_n = b.alpha_v = "0"; }},
         refusal{"The specified weighting matrix model file does not exist",
                 box(&B::weighting_model, "weights.dat")},
-        refusal{"The specified reference model file does not exist", box(&B::reference_model, "ref.sus")},
+        refusal{"The specified reference model file does not exist",
+                box(&B::reference_model, "ref.sus")},
         refusal{"The specified bounds file does not exist",
                 method(3, [](inversion_definition&, B& b) { b.model_bounds[0] = "bounds.sus"; })},
         refusal{"The specified depth weighting matrix model file does not exist",
                 method(1, [](inversion_definition&, B& b) { b.model_bounds[0] = "depth.den"; })},
         refusal{"The specified rock property file does not exist",
                 method(3, box(&B::rock_property_model, "rocks.txt"))},
-        refusal{"The reference model path/file name cannot contain blank characters or any of & | < > ^ % \"",
-                method(3, [](inversion_definition&, B& b) {
-                  b.reference_model = "my ref.sus";
-                  b.rock_property_model = "grid.grd";
-                })},
-        refusal{"The number of iterations is not valid", corvex_type(1, box(&B::maximum_iterations, "-1"))}),
+        refusal{"The reference model path/file name cannot contain blank characters or any of & | "
+                "< > ^ % \"",
+                method(3,
+                       [](inversion_definition&, B& b) {
+                         b.reference_model = "my ref.sus";
+                         b.rock_property_model = "grid.grd";
+                       })},
+        refusal{"The number of iterations is not valid",
+                corvex_type(1, box(&B::maximum_iterations, "-1"))}),
     [](const auto& info) { return "Sentence" + std::to_string(info.index); });
-
 
 using CreateCommand = CreateCommandRefuses;
 
@@ -283,10 +302,10 @@ TEST_F(CreateCommand, TakesAnEmptyTopographyFileAsNoTopography) {
   EXPECT_EQ(ostrel::test::read_file(scratch / "inv" / "magsen3d.inp"),
             "mesh\r\nmag.obs\r\nnull\r\n1\r\nnull\r\ndaub4\r\n1 0.001\r\n");
   EXPECT_EQ(progress.lines,
-            (std::vector<std::string>{"Checking inversion definitions", "Creating inversion directory",
-                                      "Saving the inversion definitions",
-                                      "Creating inversion parameter files",
-                                      "Creating inversion batch file", "Inversion processing complete"}));
+            (std::vector<std::string>{
+                "Checking inversion definitions", "Creating inversion directory",
+                "Saving the inversion definitions", "Creating inversion parameter files",
+                "Creating inversion batch file", "Inversion processing complete"}));
 }
 
 TEST_F(CreateCommand, ReportsEachStepOfACreateRun) {
@@ -296,9 +315,9 @@ TEST_F(CreateCommand, ReportsEachStepOfACreateRun) {
             (std::vector<std::string>{
                 "Checking inversion definitions", "Creating inversion directory",
                 "Saving the inversion definitions", "Creating inversion parameter files",
-                "Creating inversion batch file", "Gridding topo data ", "Creating inversion mesh files",
-                "Writing inversion model file", "Reading inversion data file",
-                "Number of data read from file: 0",
+                "Creating inversion batch file", "Gridding topo data ",
+                "Creating inversion mesh files", "Writing inversion model file",
+                "Reading inversion data file", "Number of data read from file: 0",
                 "Ensuring reading elevations are consistent with topo",
                 "Writing observed data for use in the inversion",
                 "Writing topo data for use in the inversion", "Inversion processing complete"}));
@@ -318,7 +337,8 @@ class DefinitionChecks : public ::testing::Test {
 
 TEST_F(DefinitionChecks, RefuseAMeshAxisWithoutExtentCellsOrCellSize) {
   const std::vector<std::pair<std::function<void(inversion_definition&)>, std::string>> cases{
-      {[](inversion_definition& d) { d.range_max[0] = d.range_min[0]; }, "Min x mesh must be less than max"},
+      {[](inversion_definition& d) { d.range_max[0] = d.range_min[0]; },
+       "Min x mesh must be less than max"},
       {[](inversion_definition& d) { d.range_min[2] = 5; }, "Min z mesh must be less than max"},
       {[](inversion_definition& d) { d.cell_size[1] = 0; }, "Mesh y cell size must be positive"},
       {[](inversion_definition& d) { d.cell_count[2] = 0; }, "Mesh z must have more than one cell"},
@@ -368,21 +388,27 @@ TEST_F(DefinitionChecks, SetTheModelFlagsFromTheModelBoxes) {
 
 TEST_F(DefinitionChecks, RefuseTileValuesInRefinementMode) {
   d.refinement_mode = 1;
-  const std::vector<std::pair<std::function<void(definition_box_texts&, inversion_definition&)>, std::string>>
+  const std::vector<
+      std::pair<std::function<void(definition_box_texts&, inversion_definition&)>, std::string>>
       cases{
-          {[](auto& b, auto&) { b.tile_overlap = "x"; }, "The number of overlap cells is not valid"},
-          {[](auto& b, auto&) { b.tile_overlap = "-1"; }, "The number of overlap cells must be positive"},
+          {[](auto& b, auto&) { b.tile_overlap = "x"; },
+           "The number of overlap cells is not valid"},
+          {[](auto& b, auto&) { b.tile_overlap = "-1"; },
+           "The number of overlap cells must be positive"},
           {[](auto& b, auto&) { b.x_tile_size = ""; }, "The X tile size is not valid"},
           {[](auto& b, auto&) { b.y_tile_size = "y"; }, "The Y tile size is not valid"},
           {[](auto& b, auto&) { b.tile_xy_blend = "b"; }, "The blend overlap is not valid"},
-          {[](auto& b, auto&) { b.tile_xy_blend = "-1"; }, "The number of blend cells must be positive"},
+          {[](auto& b, auto&) { b.tile_xy_blend = "-1"; },
+           "The number of blend cells must be positive"},
           {[](auto& b, auto&) { b.tile_xy_blend = "21"; },
            "The number of blend cells must be less than the number of overlap cells"},
           {[](auto& b, auto&) { b.tile_z_blend = "z"; }, "The z blend overlap is not valid"},
-          {[](auto& b, auto&) { b.tile_z_blend = "-2"; }, "The number of z blend cells must be positive"},
+          {[](auto& b, auto&) { b.tile_z_blend = "-2"; },
+           "The number of z blend cells must be positive"},
           {[](auto& b, auto&) { b.tile_z_blend = "21"; },
            "The number of z blend cells must be less than the number of overlap cells"},
-          {[](auto& b, auto&) { b.tile_min_points = "m"; }, "The minimum number of points per tile is not valid"},
+          {[](auto& b, auto&) { b.tile_min_points = "m"; },
+           "The minimum number of points per tile is not valid"},
           {[](auto& b, auto&) { b.tile_min_points = "-1"; },
            "The minimum number of points per tile must be positive"},
           {[](auto&, auto& d) { d.cell_count[axis_z_extension] = 2; },

@@ -71,18 +71,64 @@ TEST_P(WrittenFolder, MatchesTheHandCheckedFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, WrittenFolder,
-    ::testing::Values(folder_case{"mag_v3", output_create, {}},
-                      folder_case{"mag_v4", output_update, {"reference.sus", "bounds.sus", "rocks.txt"}},
-                      folder_case{"mag_v5", output_update, {"init.sus", "upper.sus", "weights.dat"}},
-                      folder_case{"grav_v2", output_update, {"ref.den", "wdepth.den"}},
-                      folder_case{"grav_v3", output_update, {"ref.den", "rocks.txt"}},
-                      folder_case{"grav_v5", output_update, {}},
-                      folder_case{"corvex", output_update, {}},
-                      folder_case{"corvex_vmi", output_update, {}},
-                      folder_case{"mag_v3_variation", output_variation, {}},
-                      folder_case{"grav_v5_update_data", output_variation_with_data,
-                                  {"init.den", "upper.den"}}),
+    ::testing::Values(
+        folder_case{"mag_v3", output_create, {}},
+        folder_case{"mag_v4", output_update, {"reference.sus", "bounds.sus", "rocks.txt"}},
+        folder_case{"mag_v5", output_update, {"init.sus", "upper.sus", "weights.dat"}},
+        folder_case{"grav_v2", output_update, {"ref.den", "wdepth.den"}},
+        folder_case{"grav_v3", output_update, {"ref.den", "rocks.txt"}},
+        folder_case{"grav_v5", output_update, {}}, folder_case{"corvex", output_update, {}},
+        folder_case{"corvex_vmi", output_update, {}},
+        folder_case{"mag_v3_variation", output_variation, {}},
+        folder_case{"grav_v5_update_data", output_variation_with_data, {"init.den", "upper.den"}}),
     [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace ostrel::kestrel
+
+namespace ostrel::kestrel {
+namespace {
+
+class FailedRun : public ::testing::Test {
+ protected:
+  int run(int mode) {
+    const fs::path definition = data_path("kestrel/setup/writer/mag_v3/definition.inp");
+    return run_create_road({definition.string(), scratch.path(), "inv", mode}, prompt, progress);
+  }
+  ScratchFolder scratch;
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+};
+
+TEST_F(FailedRun, EndsWithOneMessageAndKeepsWhatWasWritten) {
+  fs::create_directories(scratch / "inv" / "maginv3d.inp");  // a file that cannot be written
+  EXPECT_EQ(run(output_update), -1);
+  ASSERT_EQ(prompt.texts().size(), 1u);
+  EXPECT_TRUE(
+      prompt.last_text().starts_with("An error occurred while generating the inversion files: "))
+      << prompt.last_text();
+  EXPECT_TRUE(fs::exists(scratch / "inv" / "magsen3d.inp"));
+  EXPECT_FALSE(fs::exists(scratch / "inv" / "run_inversion.bat"));
+  EXPECT_FALSE(progress.busy);
+}
+
+TEST_F(FailedRun, FollowsTheMessageOfAWriterThatFailed) {
+  const fs::path definition = scratch / "bad_weights.inp";
+  std::string text = read_file(data_path("kestrel/setup/writer/mag_v3/definition.inp"));
+  const auto at = text.find("Smoothness weighting: 1 2,1");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 27, "Smoothness weighting: 1 4,x");
+  write_file(definition, text);
+  write_file(scratch / "data.csv", read_file(data_path("kestrel/setup/writer/data.csv")));
+  EXPECT_EQ(run_create_road({definition.string(), scratch.path(), "inv", output_create}, prompt,
+                            progress),
+            -1);
+  EXPECT_EQ(prompt.texts(),
+            (std::vector<std::string>{"The weighting definitions are not valid for weight 2",
+                                      "An error occurred while generating the inversion files: "}));
+  EXPECT_TRUE(fs::exists(scratch / "inv" / "run_inversion.bat"));
+  EXPECT_FALSE(fs::exists(scratch / "inv" / "mesh"));
+}
 
 }  // namespace
 }  // namespace ostrel::kestrel
