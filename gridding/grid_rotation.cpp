@@ -212,4 +212,89 @@ GridRange GEOROT(const GeorotRequest& rq) {
   }
 }
 
+void ROTGRD(const RotgrdRequest& rq) {
+  const float angle = rq.rotang * degrees_to_radians;
+  const float sine = std::sin(angle), cosine = std::cos(angle);
+  ByteFile source(rq.infile, ByteFile::Mode::read);
+  std::int32_t kx;
+  source.read_at(16, &kx, 4);
+  if (rq.nco < 1 || rq.nro < 1 || rq.nci < 1 || rq.nri < 1)
+    throw FileError("resample a lattice without nodes from", rq.infile, EINVAL);
+  if (source.size() < grid_header_bytes + std::int64_t{rq.nco} * rq.nro * 4)
+    throw FileError("find every row of", rq.infile, 0);
+  const auto value_at = [&](std::int32_t is, std::int32_t it) {
+    return GETROTVALUE(is, it, 4, kx, false, &source, rq.nco, rq.nro, nullptr, nullptr);
+  };
+
+  const std::filesystem::path name = output_grid_name(rq.outfil);
+  GridHeader header;
+  header.columns = rq.nci;
+  header.rows = rq.nri;
+  header.orientation = orientation_for(rq.idir);
+  header.column_spacing = rq.delxi;
+  header.row_spacing = rq.delyi;
+  header.x0 = rq.xoi;
+  header.y0 = rq.yoi;
+  header.minimum = rq.header_range.minimum;
+  header.maximum = rq.header_range.maximum;
+  ByteFile out(name, ByteFile::Mode::create);
+  try {
+    const auto header_bytes = encode_grid_header(header);
+    out.write(header_bytes.data(), header_bytes.size());
+    std::vector<float> row(static_cast<std::size_t>(rq.nci));
+    for (std::int32_t j = 1; j <= rq.nri; ++j) {
+      const float y = static_cast<float>(j - 1) * rq.delyi + rq.yoi;
+      for (std::int32_t i = 1; i <= rq.nci; ++i) {
+        const float x = static_cast<float>(i - 1) * rq.delxi + rq.xoi;
+        const float s = ((x - rq.xorigin) * cosine - (y - rq.yorigin) * sine) / rq.delxi - rq.xo;
+        const float t = ((x - rq.xorigin) * sine + (y - rq.yorigin) * cosine) / rq.delyi - rq.yo;
+        float& result = row[i - 1];
+        if (!(s > -1.0f && s < static_cast<float>(rq.nco) && t > -1.0f && t < static_cast<float>(rq.nro))) {
+          result = grid_dummy;
+          continue;
+        }
+        const auto is = static_cast<std::int32_t>(s), it = static_cast<std::int32_t>(t);
+        const float ds = s - static_cast<float>(is), dt = t - static_cast<float>(it);
+        if (is < rq.nco - 1 && it < rq.nro - 1) {
+          const float z11 = value_at(is, it), z21 = value_at(is + 1, it);
+          const float z12 = value_at(is, it + 1), z22 = value_at(is + 1, it + 1);
+          const bool v11 = usable(z11), v21 = usable(z21), v12 = usable(z12), v22 = usable(z22);
+          if (v11 && v21 && v12 && v22)
+            result = dt * (ds * z22 + (1.0f - ds) * z12) + (1.0f - dt) * (ds * z21 + (1.0f - ds) * z11);
+          else if (v11 && v21)
+            result = ds * z21 + (1.0f - ds) * z11;
+          else if (v12 && v22)
+            result = ds * z22 + (1.0f - ds) * z12;
+          else if (v11 && v12)
+            result = dt * z12 + (1.0f - dt) * z11;
+          else if (v21 && v22)
+            result = dt * z22 + (1.0f - dt) * z21;
+          else if (v11)
+            result = z11;
+          else if (v12)
+            result = z12;
+          else if (v21)
+            result = z21;
+          else if (v22)
+            result = z22;
+          else
+            result = z11;
+          continue;
+        }
+        // The last source column or row: the node itself, else a neighbour.
+        result = value_at(is, it);
+        if (result < empty_corner_limit && is < rq.nco - 1) result = value_at(is + 1, it);
+        if (result < empty_corner_limit && it < rq.nro - 1) result = value_at(is, it + 1);
+      }
+      const std::int64_t stored = rq.idir == 1 ? j - 1 : rq.nri - j;
+      out.write_at(grid_row_offset(stored, std::int64_t{rq.nci} * 4), row.data(), row.size() * 4);
+    }
+    out.close();
+  } catch (...) {
+    out = ByteFile();
+    remove_quietly(name);
+    throw;
+  }
+}
+
 }  // namespace ostrel::gridding
