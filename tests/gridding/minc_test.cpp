@@ -254,6 +254,17 @@ TEST_F(Minc, SearchRadiusBlanksNodesFarFromData) {
   EXPECT_NE(test::read_file("minc.log").find(" half window              1."), std::string::npos);
 }
 
+TEST_F(Minc, HalfWindowIsReducedToFitTheWorkArea) {
+  // (2h + 3)(2h + 1000) must stay within 384000 words: h = 201 becomes 146.
+  write_points("points.bin", scattered_points(4000, 999.0f, 199.0f, plane));
+  MincRequest request = request_for(1000, 200);
+  request.radiusi = 200.0f;
+  ASSERT_EQ(grid(request).ierr, 0);
+  const std::string log = test::read_file("minc.log");
+  EXPECT_NE(log.find(" half window            146.\r\n radius used         146.000\r\n"), std::string::npos);
+  EXPECT_NE(log.find(" total columns         1292.\r\n"), std::string::npos);
+}
+
 TEST_F(Minc, NonFiniteAndNullValuesAreSkipped) {
   auto points = scattered_points(500, 39.0f, 39.0f, plane);
   write_points("clean.bin", points);
