@@ -96,7 +96,7 @@ Block uneven_block(std::int32_t nc, std::int32_t nr, unsigned seed) {
 }
 
 TEST(SectionSolver, InterleavedSweepEqualsTheSweepInIndexOrder) {
-  for (const auto [nc, nr] : {std::pair{37, 29}, std::pair{9, 14}, std::pair{5, 5}, std::pair{64, 7}}) {
+  for (const auto& [nc, nr] : {std::pair{37, 29}, std::pair{9, 14}, std::pair{5, 5}, std::pair{64, 7}}) {
     Block plain = uneven_block(nc, nr, 5), interleaved = plain;
     for (int sweep = 0; sweep < 6; ++sweep) {
       const float w = 1.0f + 0.1f * sweep;
