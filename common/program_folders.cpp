@@ -1,0 +1,121 @@
+#include "common/program_folders.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "common/folders.h"
+#include "common/path_text.h"
+#include "common/text_helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace ostrel {
+namespace {
+
+std::string environment_folder(const char* variable, const char* below_home) {
+  if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') return value;
+  const char* home = std::getenv("HOME");
+  return (fs::path(home != nullptr ? home : "/") / below_home).string();
+}
+
+void create_quietly(const std::string& folder) {
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+}
+
+ProgramFolders compute_program_folders() {
+  ProgramFolders folders;
+  std::error_code error;
+  folders.temporary = fs::temp_directory_path(error).string();
+  if (error) folders.temporary = "/tmp";
+  if (folders.temporary.back() != '/') folders.temporary += '/';
+  folders.application_data = environment_folder("XDG_DATA_HOME", ".local/share") + "/Ostrel";
+  folders.program = folders.application_data + "/Bin";
+  return folders;
+}
+
+std::optional<ProgramFolders>& fixed_folders() {
+  static std::optional<ProgramFolders> folders;
+  return folders;
+}
+
+bool is_file(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+}  // namespace
+
+const ProgramFolders& set_program_folders() {
+  fixed_folders() = compute_program_folders();
+  create_quietly(fixed_folders()->application_data);
+  create_quietly(fixed_folders()->program);
+  return *fixed_folders();
+}
+
+const ProgramFolders& program_folders() {
+  if (!fixed_folders()) return set_program_folders();
+  return *fixed_folders();
+}
+
+std::string special_folder_path(int folder_number) {
+  switch (folder_number) {
+    case kPersonalFolder: return environment_folder("HOME", "");
+    case kApplicationDataFolder: return environment_folder("XDG_CONFIG_HOME", ".config");
+    case kLocalApplicationDataFolder: return environment_folder("XDG_DATA_HOME", ".local/share");
+    default: return {};
+  }
+}
+
+std::string executable_folder() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? current_folder() : self.parent_path().string();
+}
+
+std::string locate_data_file(std::string_view target) noexcept {
+  try {
+    const std::string wanted(trim_blanks(target));
+    if (wanted.empty()) return {};
+    const auto native_target = native_path(wanted);
+    if (native_target && is_file(native_target->string())) return wanted;
+    const std::string name = file_name_of_path(wanted);
+    const ProgramFolders& folders = program_folders();
+    const std::string executable = executable_folder();
+    const std::string places[] = {folders.program, folders.application_data, executable,
+                                  executable + "/../share/ostrel"};
+    for (const auto& place : places) {
+      const std::string candidate = place + "/" + name;
+      if (!is_file(candidate)) continue;
+      std::error_code error;
+      if (native_target) fs::copy_file(candidate, *native_target, fs::copy_options::overwrite_existing, error);
+      return native_target && !error ? wanted : fs::path(candidate).lexically_normal().string();
+    }
+  } catch (...) {
+  }
+  return {};
+}
+
+std::string make_temporary_file_name(std::string_view folder, std::string_view prefix) {
+  const auto native = native_path(folder);
+  if (!native) return {};
+  std::string pattern = (*native / (std::string(prefix.substr(0, 3)) + "XXXXXX.tmp")).string();
+  const int fd = ::mkstemps(pattern.data(), 4);
+  if (fd < 0) return {};
+  ::close(fd);
+  return pattern;
+}
+
+void* load_library_checked(std::string_view library, Prompt& prompt) {
+  void* handle = ::dlopen(std::string(library).c_str(), RTLD_NOW);
+  if (handle == nullptr) {
+    prompt.show_message(" Loadlib error return for " + std::string(library) + " : 0");
+  }
+  return handle;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,77 @@
+#include "common/text_helpers.h"
+
+#include <algorithm>
+
+namespace ostrel {
+
+std::string_view trim_leading_blanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+std::string_view trim_trailing_blanks(std::string_view text) {
+  const auto last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  return trim_trailing_blanks(trim_leading_blanks(text));
+}
+
+namespace {
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+std::string upper_case(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = upper(c);
+  return result;
+}
+
+bool equal_case_blind(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+}
+
+bool starts_with_text(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string right_justify_text(std::string_view text, int width) {
+  if (width <= 0) return {};
+  const auto w = static_cast<std::size_t>(width);
+  if (text.size() >= w) return std::string(text.substr(0, w));
+  return std::string(w - text.size(), ' ') + std::string(text);
+}
+
+std::string cut_at_null(std::string_view text) {
+  text = trim_blanks(text);
+  const auto nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  return std::string(trim_blanks(text));
+}
+
+std::string cut_at_null_and_trim(std::string_view text) { return cut_at_null(text); }
+
+std::string trim_null_terminated(std::string& text) {
+  const auto nul = text.find('\0');
+  if (nul != std::string::npos) text.erase(nul);
+  return std::string(trim_blanks(text));
+}
+
+void clean_definition_text(std::string& text) { text = cut_at_null(text); }
+
+std::string bytes_to_text(std::span<const std::uint8_t> bytes, int length, int& position) {
+  if (length <= 0) return {};
+  const std::size_t start = position < 1 ? 0 : static_cast<std::size_t>(position);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  for (std::size_t i = 0; i < text.size() && start + i < bytes.size(); ++i) {
+    text[i] = static_cast<char>(bytes[start + i]);
+  }
+  if (position >= 0) position += length;
+  return cut_at_null(text);
+}
+
+std::string yes_no_text(int flag) { return flag != 0 ? "Yes" : "No"; }
+
+}  // namespace ostrel

@@ -1,0 +1,52 @@
+// Small text helpers shared by every reader and writer: blank trimming, case-blind
+// comparison, fixed-width fields and the clean-up of texts that arrive with NUL padding.
+//
+// "Blank" means the space character only; tabs are not trimmed (readers turn tabs into
+// blanks first where that matters).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// Returns the text without blanks at either end.
+std::string_view trim_blanks(std::string_view text);
+// Returns the text without blanks at its start.
+std::string_view trim_leading_blanks(std::string_view text);
+// Returns the text without blanks at its end.
+std::string_view trim_trailing_blanks(std::string_view text);
+
+// Returns the text with the ASCII letters in upper case; other bytes are kept.
+std::string upper_case(std::string_view text);
+// Returns true when the texts are equal with ASCII letters compared without case.
+bool equal_case_blind(std::string_view a, std::string_view b);
+// Returns true when the text begins with the prefix, letter case included.
+bool starts_with_text(std::string_view text, std::string_view prefix);
+
+// Returns the text with blanks added in front up to the width; a longer text is cut to
+// its first width characters.
+std::string right_justify_text(std::string_view text, int width);
+
+// Returns the trimmed text cut before its first NUL and trimmed again (empty when the
+// NUL comes first).
+std::string cut_at_null(std::string_view text);
+// Returns the same as cut_at_null.
+std::string cut_at_null_and_trim(std::string_view text);
+// Cuts the text itself before its first NUL and returns it trimmed.
+std::string trim_null_terminated(std::string& text);
+// Replaces the text by cut_at_null of it.
+void clean_definition_text(std::string& text);
+
+// Returns length characters taken from the bytes after the first `position` bytes (from
+// the first byte when the position is below 1), cut at the first NUL and trimmed. The
+// position grows by the length unless it was negative. Empty for a length of 0 or less;
+// bytes beyond the end of the array count as NUL.
+std::string bytes_to_text(std::span<const std::uint8_t> bytes, int length, int& position);
+
+// Returns "Yes" when the flag is not 0, else "No".
+std::string yes_no_text(int flag);
+
+}  // namespace ostrel

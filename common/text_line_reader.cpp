@@ -1,0 +1,100 @@
+#include "common/text_line_reader.h"
+
+#include "common/text_helpers.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int kCR = 13;
+constexpr int kLF = 10;
+
+// At the first byte of the file, passes over a UTF-8 byte-order mark.
+void skip_byte_order_mark(TextFile& file) {
+  if (file.position() != 0) return;
+  if (file.get() == 0xEF && file.get() == 0xBB && file.get() == 0xBF) return;
+  file.rewind();
+}
+
+}  // namespace
+
+void read_text_line(TextFile& file, std::string& line) {
+  line.clear();
+  skip_byte_order_mark(file);
+  int previous = -1;
+  for (int byte = file.get(); byte >= 0; byte = file.get()) {
+    if (byte == kLF) break;
+    if (previous == kCR) {
+      file.unget();
+      break;
+    }
+    if (byte >= 32 && byte != 127) {
+      line.push_back(static_cast<char>(byte));
+    } else if (byte == '\t') {
+      line.push_back(' ');
+    }
+    if (line.size() >= kLongestTextLine) break;
+    previous = byte;
+  }
+}
+
+std::string read_text_line(TextFile& file) {
+  std::string line;
+  read_text_line(file, line);
+  return line;
+}
+
+std::string read_line_if_not_eof(TextFile& file) {
+  std::string line;
+  skip_byte_order_mark(file);
+  for (int byte = file.get(); byte >= 0; byte = file.get()) {
+    if (byte == kLF) break;
+    if (byte == kCR) {
+      const int next = file.get();
+      if (next >= 0 && next != kLF) file.unget();
+      break;
+    }
+    line.push_back(static_cast<char>(byte));
+  }
+  return line;
+}
+
+std::string read_next_nonblank_line(TextFile& file) {
+  std::string text;
+  while (trim_blanks(text).empty()) {
+    read_text_line(file, text);
+    if (file.at_end()) break;
+  }
+  return text;
+}
+
+std::string read_next_data_line(TextFile& file) {
+  std::string text;
+  std::string line;
+  while (text.empty() && !file.at_end()) {
+    read_text_line(file, line);
+    text = trim_blanks(line);
+    if (!text.empty() && (text.front() == '#' || text.front() == '!')) text.clear();
+  }
+  return text;
+}
+
+int detect_carriage_returns(TextFile& file) {
+  int flag = 1;
+  for (int i = 0; i < 512; ++i) {
+    const int byte = file.get();
+    if (byte < 0) break;
+    if (byte == kCR) {
+      flag = 0;
+      break;
+    }
+    if (i == 0 && byte == 0xEF) break;
+  }
+  file.rewind();
+  return flag;
+}
+
+std::string read_line_with_flag(TextFile& file, int carriage_return_flag) {
+  return carriage_return_flag == 1 ? read_text_line(file) : read_line_if_not_eof(file);
+}
+
+}  // namespace ostrel

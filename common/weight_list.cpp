@@ -1,0 +1,32 @@
+#include "common/weight_list.h"
+
+#include "common/number_format.h"
+#include "common/text_helpers.h"
+
+namespace ostrel {
+
+int parse_weight_list(bool quiet, std::string_view text, std::vector<std::string>& weights, Prompt& prompt) {
+  weights.clear();
+  if (trim_blanks(text).empty()) return 0;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t comma = text.find(','); comma != std::string_view::npos; comma = text.find(',', start)) {
+    parts.emplace_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  parts.emplace_back(text.substr(start));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto value = parse_number(parts[i]);
+    if (!value || !(*value > 0)) {
+      if (!quiet) {
+        prompt.show_message("The weighting definitions are not valid for weight " +
+                            integer_text(static_cast<long long>(i + 1)));
+      }
+      return -1;
+    }
+  }
+  weights = std::move(parts);
+  return 0;
+}
+
+}  // namespace ostrel

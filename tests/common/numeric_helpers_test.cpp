@@ -1,0 +1,167 @@
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "common/bytes.h"
+#include "common/degrees_text.h"
+#include "common/number_format.h"
+#include "common/recording_prompt.h"
+#include "common/small_math.h"
+#include "common/value_patterns.h"
+#include "common/weight_list.h"
+#include "support/test_support.h"
+
+namespace ostrel {
+namespace {
+
+TEST(ValuePatterns, FormatsDecimals) {
+  EXPECT_EQ(format_decimals(2.345, 0), "2");
+  EXPECT_EQ(format_decimals(2.345, 1), "2.3");
+  EXPECT_EQ(format_decimals(-2.5, 3), "-2.500");
+  EXPECT_EQ(format_decimals(1, -4), "1");
+}
+
+TEST(ValuePatterns, ChoosesAPatternByMagnitude) {
+  const std::pair<float, const char*> cases[] = {
+      {0.0f, "0.00"},          {-0.00005f, "0.0000E+00;-0.0000E+00"},
+      {0.0005f, "0.000000"},   {0.005f, "0.00000"},
+      {0.05f, "0.0000"},       {-0.5f, "0.000"},
+      {1.0f, "0.00"},          {12345.0f, "0.00"},
+      {0.0001f, "0.000000"},   {std::numeric_limits<float>::quiet_NaN(), "0.00"},
+  };
+  for (const auto& [value, pattern] : cases) EXPECT_EQ(number_format_for_magnitude(value), pattern) << value;
+}
+
+TEST(ValuePatterns, FitsAValueInAWidth) {
+  EXPECT_EQ(format_value_in_width(123.4, 10), "  000.000; -000.000");
+  EXPECT_EQ(format_value_in_width(0.00001, 10), "  0.000000E+00; -0.000000E+00");
+  EXPECT_EQ(format_value_in_width(0, 10), "  0.00; -0.00");
+  EXPECT_EQ(format_value_in_width(12345, 4), "  0.000000E+00; -0.000000E+00");
+  EXPECT_EQ(format_value_in_width(1234567, 10), "  0.00; -0.00");
+  EXPECT_EQ(format_value_in_width(0.5, 10), "  .000000; -.000000");
+  EXPECT_EQ(format_value_in_width(std::nan(""), 10), "  0.00; -0.00");
+  EXPECT_EQ(format_number(-123.4, format_value_in_width(-123.4, 10)), " -123.400");
+}
+
+TEST(SmallMath, LogarithmsAndMinMax) {
+  EXPECT_EQ(log10_abs(0), 0.0f);
+  EXPECT_EQ(log10_abs(-1000), 3.0f);
+  EXPECT_EQ(min_variant(2, 3), 2);
+  EXPECT_EQ(max_variant(2.0, 3.0), 3.0);
+  EXPECT_EQ(is_array_allocated(std::vector<int>{}), false);
+  EXPECT_EQ(is_array_allocated(std::vector<int>{1}), true);
+}
+
+TEST(SmallMath, AngleOfVectorIsTheTwoArgumentArcTangent) {
+  double x = -1;
+  EXPECT_CLOSE(3.14159265358979, angle_of_vector(0, x), 1e-15);
+  x = 0;
+  const double up = angle_of_vector(1, x);
+  EXPECT_EQ(x, 0.000000001);  // the caller's variable is replaced too
+  EXPECT_LT(up, M_PI / 2);
+  EXPECT_CLOSE(M_PI / 2, up, 1e-8);
+  for (const auto& [yy, xx] : {std::pair{1.0, 1.0}, {-1.0, 1.0}, {-2.0, -3.0}, {0.5, -4.0}}) {
+    double copy = xx;
+    EXPECT_CLOSE(std::atan2(yy, xx), angle_of_vector(yy, copy), 1e-14);
+  }
+}
+
+TEST(SmallMath, BearingsOfSegments) {
+  EXPECT_EQ(segment_bearing(0, 0, 1, 0), 90.0);
+  EXPECT_EQ(segment_bearing(0, 0, -1, 0), -90.0);
+  EXPECT_EQ(segment_bearing(0, 0, 100, 0.5), 90.0);  // within 0.01 of east
+  EXPECT_CLOSE(44.9999992, segment_bearing(0, 0, 1, 1), 1e-7);  // 3.1415926 for pi
+  EXPECT_CLOSE(-179.9999985, segment_bearing(0, 0, 0, -1), 1e-6);
+  EXPECT_CLOSE(0.0, segment_bearing(5, 5, 5, 10), 1e-5);
+  EXPECT_THROW(segment_bearing(1, 1, 1, 1), std::invalid_argument);
+}
+
+TEST(DegreesText, FormatsDegreesMinutesSeconds) {
+  const std::tuple<double, int, const char*> cases[] = {
+      {32.5, -1, "  32 30  0.000N"},
+      {-32.5, -1, "  32 30  0.000S"},
+      {-151.25, 1, " 151 15  0.000W"},
+      {12.3456789, 1, "  12 20 44.444E"},
+      {-5.5, 0, "  -5 30  0.000"},
+      {-123.5, 0, "-123 30  0.000"},
+      {10.0 + 1.0 / 60 + 5.0 / 3600, 2, "  10  1  5E"},
+      {10.0 + 1.0 / 60 + 5.0 / 3600, -3, "  10  1' 5\"N"},
+      // Forms 4 and 5 count whole seconds, as forms 2 and 3 do.
+      {5.4 / 3600, 4, "   0  0  5.0000E"},
+      {5.4 / 3600, 5, "   0  0  5.00000E"},
+      {59.9999999, 1, "  60  0  0.000E"},
+      {1e300, 1, " "},
+      {std::nan(""), -1, " "},
+  };
+  for (const auto& [angle, mode, expected] : cases) {
+    EXPECT_EQ(format_degrees_minutes_seconds(angle, mode), expected) << angle << " mode " << mode;
+  }
+}
+
+TEST(DegreesText, ParsesDegreesText) {
+  const std::tuple<const char*, int, double> cases[] = {
+      {"12 30 S", -1, -12.5},
+      {"12 30 X", -1, 12.5},
+      {"ab", -1, -999},
+      {"", 1, -999},
+      {"W", 1, -999},
+      {" 12 30 0 W ", 1, -12.5},
+      {"  -0 30 ", 1, -0.5},      // the sign of "-0" is kept
+      {"-12 30 S", -1, -12.5},    // a minus and a southern letter: still south
+      {"12 30 W", -1, 12.5},      // W means nothing for a latitude
+      {"12.5", 0, 12.5},
+      {"45 0 36", 1, 45.01},
+      {"12 3x 0", 1, -999},
+      {"1 2 3 4", 1, 1 + (2 + 3 / 60.0) / 60},  // a fourth field is not read
+  };
+  for (const auto& [text, mode, expected] : cases) EXPECT_CLOSE(expected, parse_degrees_text(text, mode), 1e-12);
+}
+
+TEST(DegreesText, ChecksDegreesText) {
+  const std::tuple<const char*, int, int> cases[] = {
+      {"12 60", -1, -1}, {"12 59 60", -1, 0}, {"12 30 N", 1, -1}, {"12 30 N", -1, 0},
+      {"12 30 e", 1, 0}, {"181", 1, -1},      {"-180", 1, 0},     {"12 -1", 1, -1},
+      {"", 1, -1},       {"x", 1, -1},        {"12 30 N", 0, -1}, {"12 0 60.5", 1, -1},
+  };
+  for (const auto& [text, mode, status] : cases) EXPECT_EQ(check_degrees_text(text, mode), status) << text;
+}
+
+TEST(WeightList, ReadsPositiveWeights) {
+  RecordingPrompt prompt;
+  std::vector<std::string> weights{"stale"};
+  EXPECT_EQ(parse_weight_list(false, "1, 2.5,0.1", weights, prompt), 0);
+  EXPECT_EQ(weights, (std::vector<std::string>{"1", " 2.5", "0.1"}));
+  EXPECT_EQ(parse_weight_list(false, "", weights, prompt), 0);
+  EXPECT_TRUE(weights.empty());
+  EXPECT_TRUE(prompt.entries().empty());
+
+  EXPECT_EQ(parse_weight_list(false, "1,0,2", weights, prompt), -1);
+  EXPECT_TRUE(weights.empty());
+  EXPECT_EQ(prompt.last_text(), "The weighting definitions are not valid for weight 2");
+  EXPECT_EQ(parse_weight_list(false, "1,2,", weights, prompt), -1);
+  EXPECT_EQ(prompt.last_text(), "The weighting definitions are not valid for weight 3");
+  EXPECT_EQ(parse_weight_list(true, "x", weights, prompt), -1);
+  EXPECT_EQ(prompt.entries().size(), 2u);
+}
+
+TEST(Bytes, SplitsColoursAndSwapsBytes) {
+  const std::int32_t colour = 0x00336699;  // blue 0x33, green 0x66, red 0x99
+  EXPECT_EQ(red_of_colour(colour), 0x99);
+  EXPECT_EQ(green_of_colour(colour), 0x66);
+  EXPECT_EQ(blue_of_colour(colour), 0x33);
+  EXPECT_EQ(red_of_colour(-1), 255);
+  EXPECT_EQ(swap_int16_bytes(0x1234), 0x3412);
+  EXPECT_EQ(swap_int16_bytes(static_cast<std::int16_t>(0x00FF)), static_cast<std::int16_t>(0xFF00));
+  std::vector<std::uint8_t> bytes{1, 2, 3};
+  reverse_byte_array(bytes);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{3, 2, 1}));
+  EXPECT_EQ(reverse_double_bytes(reverse_double_bytes(1.2345)), 1.2345);
+  // 1.0 is 3F F0 00 .. 00; reversed it is the bytes of 0x000000000000F03F.
+  const double reversed = reverse_double_bytes(1.0);
+  std::uint64_t bits;
+  std::memcpy(&bits, &reversed, sizeof bits);
+  EXPECT_EQ(bits, 0xF03Full);
+}
+
+}  // namespace
+}  // namespace ostrel
