@@ -26,6 +26,7 @@ std::string padded(const std::string& text) { return text + std::string(text.siz
 class TaskServerTest : public ::testing::Test {
  protected:
   TaskServerTest() {
+    delete_registry_setting("Ostrel", "RPC", "Number");
     server.log = [this](std::string_view line) { log.emplace_back(line); };
     server.time_text = [] { return std::string("21:51:20"); };
     server.process_events = [this] { ++event_passes; };
