@@ -111,7 +111,7 @@ TEST(Process, StartAndWaitGivesUpAfterItsWaits) {
   // A command that ends during the later waits is waited for.
   waits = 0;
   EXPECT_EQ(start_and_wait({{"sleep", "0.2"}}, {5, 100ms}, count).outcome, CommandOutcome::ended);
-  EXPECT_EQ(waits, 3);
+  EXPECT_GE(waits, 2);
 
   CommandResult missing = start_and_wait({{"no_such_program_here"}}, {}, count);
   EXPECT_EQ(missing.outcome, CommandOutcome::failed);

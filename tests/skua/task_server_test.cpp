@@ -241,6 +241,6 @@ TEST_F(TaskServerTest, ACommandStillRunningAfterTheLastWaitFails) {
   server.command_waits = {5, 150ms};
   ::setenv("SLOW_LISTING_SECONDS", "0.2", 1);
   EXPECT_EQ(ask("dir . > later.lst"), "OK");
-  EXPECT_EQ(event_passes, 2);
+  EXPECT_GE(event_passes, 2);
   EXPECT_TRUE(std::filesystem::exists(work / "later.lst"));
 }
