@@ -9,10 +9,19 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/test_support.h"
 
 namespace ostrel::test {
+
+using Lines = std::vector<std::string>;
+
+// Returns a request's text as the task server reads and logs it: padded with one blank less
+// than it has characters.
+inline std::string padded(const std::string& text) {
+  return text + std::string(text.size() - 1, ' ');
+}
 
 // Writes what it was given, one argument a line, and its process id beside itself.
 inline constexpr std::string_view fake_task_program = R"(#!/bin/sh

@@ -24,8 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // The application lives until the process ends: destroyed among the other statics at exit,
 // it would outlive Qt's own input devices.
 QApplication& application() {
@@ -35,8 +33,6 @@ QApplication& application() {
   static auto* app = new QApplication(argc, argv);
   return *app;
 }
-
-std::string padded(const std::string& text) { return text + std::string(text.size() - 1, ' '); }
 
 // Runs `work` on a thread of its own while the event loop runs here (at most 20 s).
 template <typename Work>

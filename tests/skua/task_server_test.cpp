@@ -17,12 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-// Returns a request's text as the server reads it: padded with one blank less than it has
-// characters.
-std::string padded(const std::string& text) { return text + std::string(text.size() - 1, ' '); }
-
 class TaskServerTest : public ::testing::Test {
  protected:
   TaskServerTest() {
