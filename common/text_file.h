@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace ostrel {
 
@@ -47,6 +48,15 @@ class TextFile {
   // Reads up to the size of the destination; returns the count of bytes read.
   std::size_t read(std::span<char> destination);
 
+  // Returns the bytes read ahead and not yet taken (refilling the buffer when it is used
+  // up); empty at the end of the file. For readers that scan many bytes at once.
+  std::string_view buffered() {
+    if (next_ >= end_ && !refill()) return {};
+    return std::string_view(buffer_.data() + next_, end_ - next_);
+  }
+  // Takes `count` bytes of those that buffered() returned.
+  void advance(std::size_t count) { next_ += count; }
+
  private:
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -55,9 +65,9 @@ class TextFile {
 
   std::unique_ptr<std::FILE, Closer> file_;
   std::string buffer_;
-  std::size_t next_ = 0;             // index of the next byte in the buffer
-  std::size_t end_ = 0;              // count of valid bytes in the buffer
-  std::uint64_t buffer_start_ = 0;   // file position of the buffer's first byte
+  std::size_t next_ = 0;            // index of the next byte in the buffer
+  std::size_t end_ = 0;             // count of valid bytes in the buffer
+  std::uint64_t buffer_start_ = 0;  // file position of the buffer's first byte
   std::uint64_t size_ = 0;
   bool open_ = false;
 };

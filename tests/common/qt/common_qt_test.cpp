@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "common/qt/qt_file_dialogs.h"
 #include "common/qt/qt_progress.h"
@@ -20,13 +21,23 @@
 namespace ostrel {
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "common_qt_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The application lives from before the first test to after the last one, and is gone
+// before the process ends (Qt must not be torn down by static destructors).
+class QtApplication final : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+  static QApplication& get() { return *static_cast<QApplication*>(QApplication::instance()); }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "common_qt_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] auto* const kApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+QApplication& application() { return QtApplication::get(); }
 
 // Runs `act` on the modal dialog of type D as soon as it is shown.
 template <class D>
@@ -63,7 +74,8 @@ TEST_F(QtCommon, QuestionsGiveTheDefaultOnEnterAndCancelOrNoOnEscape) {
     EXPECT_EQ(box->windowTitle(), "Kestrel");
     box->defaultButton()->click();
   });
-  EXPECT_EQ(prompt.ask("That file already, exists, overwrite?", Buttons::yes_no, Answer::no), Answer::no);
+  EXPECT_EQ(prompt.ask("That file already, exists, overwrite?", Buttons::yes_no, Answer::no),
+            Answer::no);
   when_shown<QMessageBox>([](QMessageBox* box) { box->escapeButton()->click(); });
   EXPECT_EQ(prompt.ask("Go on?", Buttons::yes_no_cancel, Answer::yes, "Title"), Answer::cancel);
   when_shown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
@@ -110,7 +122,8 @@ TEST_F(QtCommon, FileDialogsShowTheRequestAndReturnTheChoice) {
   ASSERT_TRUE(chosen.has_value());
   // The file need not exist.
   EXPECT_EQ(QFileInfo(QString::fromStdString(*chosen)).fileName(), "chosen.inp");
-  EXPECT_EQ(QFileInfo(QString::fromStdString(*chosen)).dir().canonicalPath(), QDir(root).canonicalPath());
+  EXPECT_EQ(QFileInfo(QString::fromStdString(*chosen)).dir().canonicalPath(),
+            QDir(root).canonicalPath());
 
   request.default_extension = "inp";
   when_shown<QFileDialog>([](QFileDialog* dialog) {
