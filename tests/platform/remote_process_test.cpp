@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/fake_ssh.h"
 #include "platform/pipe_transport/pipe_names.h"
 #include "support/test_support.h"
 
@@ -13,17 +14,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::string_view fake_ssh = R"(#!/bin/sh
-printf '%s\n' "$@" > "$0.words"
-while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do shift; done
-shift 2
-exec /bin/sh -c "$*"
-)";
-
 RemoteStartOptions options_with(const ScratchFolder& folder, std::string_view script) {
-  const auto path = folder / "ssh";
-  write_file(path, script);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  const auto path = write_ssh_script(folder, script);
   RemoteStartOptions options;
   options.ssh_program = path.string();
   options.connect_timeout = 5s;
