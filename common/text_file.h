@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace ostrel {
 
@@ -46,6 +47,15 @@ class TextFile {
   void rewind() { seek(0); }
   // Reads up to the size of the destination; returns the count of bytes read.
   std::size_t read(std::span<char> destination);
+
+  // Returns the bytes read ahead and not yet taken (refilling the buffer when it is used
+  // up); empty at the end of the file. For readers that scan many bytes at once.
+  std::string_view buffered() {
+    if (next_ >= end_ && !refill()) return {};
+    return std::string_view(buffer_.data() + next_, end_ - next_);
+  }
+  // Takes `count` bytes of those that buffered() returned.
+  void advance(std::size_t count) { next_ += count; }
 
  private:
   struct Closer {

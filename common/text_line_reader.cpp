@@ -15,25 +15,45 @@ void skip_byte_order_mark(TextFile& file) {
   file.rewind();
 }
 
+// Printable ASCII and every byte above 127: taken as they are.
+bool is_plain(unsigned char byte) { return byte >= 32 && byte != 127; }
+
 }  // namespace
 
 void read_text_line(TextFile& file, std::string& line) {
   line.clear();
   skip_byte_order_mark(file);
-  int previous = -1;
-  for (int byte = file.get(); byte >= 0; byte = file.get()) {
-    if (byte == kLF) break;
-    if (previous == kCR) {
-      file.unget();
-      break;
+  bool after_cr = false;
+  for (std::string_view chunk = file.buffered(); !chunk.empty(); chunk = file.buffered()) {
+    std::size_t i = 0;
+    while (i < chunk.size()) {
+      const auto byte = static_cast<unsigned char>(chunk[i]);
+      if (byte == kLF) {
+        file.advance(i + 1);
+        return;
+      }
+      if (after_cr) {  // a lone CR ends the line; this byte starts the next one
+        file.advance(i);
+        return;
+      }
+      if (is_plain(byte)) {
+        // Take the whole run of plain bytes at once, up to the longest line.
+        const std::size_t room = kLongestTextLine - line.size();
+        std::size_t end = i + 1;
+        while (end < chunk.size() && end - i < room && is_plain(static_cast<unsigned char>(chunk[end]))) ++end;
+        line.append(chunk.data() + i, end - i);
+        i = end;
+      } else {
+        if (byte == '\t') line.push_back(' ');
+        after_cr = byte == kCR;
+        ++i;
+      }
+      if (line.size() >= kLongestTextLine) {
+        file.advance(i);
+        return;
+      }
     }
-    if (byte >= 32 && byte != 127) {
-      line.push_back(static_cast<char>(byte));
-    } else if (byte == '\t') {
-      line.push_back(' ');
-    }
-    if (line.size() >= kLongestTextLine) break;
-    previous = byte;
+    file.advance(i);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "common/tokenizer.h"
 
+#include <array>
+
 #include "common/text_helpers.h"
 
 namespace ostrel {
@@ -7,11 +9,21 @@ namespace {
 
 constexpr std::string_view kDelimiters = " \t,;'";
 
-bool is_delimiter(char c) { return kDelimiters.find(c) != std::string_view::npos; }
+// The delimiter set as a table, since next_token runs for every value of every file.
+constexpr auto kIsDelimiter = [] {
+  std::array<bool, 256> table{};
+  for (char c : kDelimiters) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool is_delimiter(char c) { return kIsDelimiter[static_cast<unsigned char>(c)]; }
+
+bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view skip_blanks_and_tabs(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+  std::size_t i = 0;
+  while (i < text.size() && is_blank_or_tab(text[i])) ++i;
+  return text.substr(i);
 }
 
 // Removes the blanks and tabs after a token and then one separator.
@@ -24,7 +36,7 @@ std::string_view after_separator(std::string_view rest) {
 }  // namespace
 
 std::string_view next_token(std::string_view& text) {
-  std::string_view s = skip_blanks_and_tabs(trim_blanks(text));
+  std::string_view s = skip_blanks_and_tabs(trim_trailing_blanks(text));
   if (s.empty()) {
     text = {};
     return {};
@@ -48,10 +60,10 @@ std::string_view next_token(std::string_view& text) {
       return {};
     }
   }
-  const auto end = std::min(s.find_first_of(kDelimiters), s.size());
-  const std::string_view token = s.substr(0, end);
+  std::size_t end = 0;
+  while (end < s.size() && !is_delimiter(s[end])) ++end;
   text = after_separator(s.substr(end));
-  return trim_blanks(token);
+  return s.substr(0, end);
 }
 
 std::string next_token(std::string& text) {

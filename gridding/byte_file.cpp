@@ -127,6 +127,14 @@ void ByteFile::write_at(std::int64_t offset, const void* buffer, std::size_t cou
   write(buffer, count);
 }
 
+void ByteFile::resize(std::int64_t size) {
+  int result;
+  do {
+    result = ::ftruncate(descriptor_, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) throw FileError("resize", path_, errno);
+}
+
 void ByteFile::close() {
   if (descriptor_ < 0) return;
   const int descriptor = std::exchange(descriptor_, -1);

@@ -63,6 +63,8 @@ class ByteFile {
   // Positioned forms of read and write.
   void read_at(std::int64_t offset, void* buffer, std::size_t count);
   void write_at(std::int64_t offset, const void* buffer, std::size_t count);
+  // Sets the size of the file; new bytes read as zeros.
+  void resize(std::int64_t size);
   // Closes the file and reports a failed close; the destructor closes silently.
   void close();
 

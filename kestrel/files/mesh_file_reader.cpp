@@ -1,8 +1,8 @@
 // The mesh file reader. The form of a file is told by its first non-blank line (three
 // numbers: a UBC mesh file; one number: a segment mesh; a node-list title; none or two
-// numbers: an inversion file). Counts are checked before anything is sized for them, and a
-// width list is gathered as it is read, so that a file never makes the reader reserve more
-// than it describes.
+// numbers: an inversion file). Counts are checked before anything is sized for them, and
+// the width lists are gathered as they are read, so that the arrays are sized only for what
+// the file describes (a run such as 1000*50 describes its cells).
 #include "kestrel/files/mesh_file_reader.h"
 
 #include <algorithm>
@@ -109,20 +109,18 @@ std::vector<double> read_axis_list(token_stream& tokens, char axis, std::int64_t
   return values;
 }
 
-// Stores the widths of one axis; a list cut short by the end of the file is refused as
-// its first missing cell, a width of 0.
-void store_widths(char axis, const std::vector<double>& values, std::vector<double>& widths) {
-  if (values.size() < widths.size())
-    throw read_error{bad_cell_message(axis, static_cast<int>(values.size()) + 1, 0.0)};
-  std::copy(values.begin(), values.end(), widths.begin());
+// Refuses a list cut short by the end of the file, as a width of 0 in its first missing
+// cell, before anything is sized for the list.
+void check_complete(char axis, const std::vector<double>& values, std::int64_t count,
+                    std::int64_t first_cell) {
+  if (static_cast<std::int64_t>(values.size()) < count)
+    throw read_error{bad_cell_message(
+        axis, static_cast<int>(std::max<std::int64_t>(values.size() + first_cell, 1)), 0.0)};
 }
 
 // Turns a node list into its origin and widths (differences of successive values).
-void store_node_list(char axis, const std::vector<double>& values, double& origin,
-                     std::vector<double>& widths, bool depths) {
-  if (values.size() < widths.size() + 1)
-    throw read_error{
-        bad_cell_message(axis, static_cast<int>(std::max<std::size_t>(values.size(), 1)), 0.0)};
+void store_node_list(const std::vector<double>& values, double& origin, std::vector<double>& widths,
+                     bool depths) {
   origin = depths ? -values[0] : values[0];
   for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = values[i + 1] - values[i];
 }
@@ -235,14 +233,29 @@ void read_extension_lines(token_stream& tokens, inversion_mesh& mesh) {
 }
 
 // The counts line of a plain mesh has been read; reads the origin, widths and extension.
-void read_plain_body(token_stream& tokens, inversion_mesh& mesh) {
+// The arrays are sized once the lists are read, so that their size follows what the
+// file holds rather than what its first line claims.
+void read_plain_body(token_stream& tokens, inversion_mesh& mesh, const first_line& kind) {
+  const std::int64_t nx = count_of(kind.numbers[0]), ny = count_of(kind.numbers[1]),
+                     nz = count_of(kind.numbers[2]);
+  check_counts(nx, ny, nz);
   tokens.drop_line();
-  mesh.x0 = tokens.next_number("origin");
-  mesh.y0 = tokens.next_number("origin");
-  mesh.z0 = tokens.next_number("origin");
-  store_widths('x', read_axis_list(tokens, 'x', mesh.nx, false), mesh.x_widths);
-  store_widths('y', read_axis_list(tokens, 'y', mesh.ny, false), mesh.y_widths);
-  store_widths('z', read_axis_list(tokens, 'z', mesh.nz, false), mesh.z_widths);
+  const double x0 = tokens.next_number("origin");
+  const double y0 = tokens.next_number("origin");
+  const double z0 = tokens.next_number("origin");
+  const auto x = read_axis_list(tokens, 'x', nx, false);
+  const auto y = read_axis_list(tokens, 'y', ny, false);
+  const auto z = read_axis_list(tokens, 'z', nz, false);
+  check_complete('x', x, nx, 1);
+  check_complete('y', y, ny, 1);
+  check_complete('z', z, nz, 1);
+  set_counts(mesh, nx, ny, nz);
+  mesh.x0 = x0;
+  mesh.y0 = y0;
+  mesh.z0 = z0;
+  mesh.x_widths = x;
+  mesh.y_widths = y;
+  mesh.z_widths = z;
   read_extension_lines(tokens, mesh);
 }
 
@@ -253,11 +266,18 @@ void read_node_list(token_stream& tokens, inversion_mesh& mesh) {
   for (auto& n : nodes) n = count_from_token(next_token(line));
   for (auto n : nodes)
     if (n < 2) throw read_error{std::string(invalid_cell_count)};
+  check_counts(nodes[0] - 1, nodes[1] - 1, nodes[2] - 1);
   check_room_for(source, nodes[0] + nodes[1] + nodes[2], 2, "node lists");
+  const auto x = read_axis_list(tokens, 'x', nodes[0], true);
+  const auto y = read_axis_list(tokens, 'y', nodes[1], true);
+  const auto z = read_axis_list(tokens, 'z', nodes[2], true);
+  check_complete('x', x, nodes[0], 0);
+  check_complete('y', y, nodes[1], 0);
+  check_complete('z', z, nodes[2], 0);
   set_counts(mesh, nodes[0] - 1, nodes[1] - 1, nodes[2] - 1);
-  store_node_list('x', read_axis_list(tokens, 'x', nodes[0], true), mesh.x0, mesh.x_widths, false);
-  store_node_list('y', read_axis_list(tokens, 'y', nodes[1], true), mesh.y0, mesh.y_widths, false);
-  store_node_list('z', read_axis_list(tokens, 'z', nodes[2], true), mesh.z0, mesh.z_widths, true);
+  store_node_list(x, mesh.x0, mesh.x_widths, false);
+  store_node_list(y, mesh.y0, mesh.y_widths, false);
+  store_node_list(z, mesh.z0, mesh.z_widths, true);
   read_extension_lines(tokens, mesh);
 }
 
@@ -405,9 +425,7 @@ bool read_mesh_body(inversion_mesh& mesh, const mesh_options_dialog& ask_options
     case mesh_form::vtk:
       return false;
     case mesh_form::plain:
-      set_counts(mesh, count_of(kind.numbers[0]), count_of(kind.numbers[1]),
-                 count_of(kind.numbers[2]));
-      read_plain_body(tokens, mesh);
+      read_plain_body(tokens, mesh, kind);
       break;
     case mesh_form::node_list:
       read_node_list(tokens, mesh);

@@ -88,10 +88,16 @@ inline std::int64_t count_of(double value) {
   return static_cast<std::int64_t>(value);
 }
 
-// Checks the cell counts: each at least 1 and the cell total within a 32-bit index.
+// A mesh axis of more cells than this is refused: far beyond any inversion mesh, and it
+// keeps a mistyped count or run from exhausting memory.
+inline constexpr std::int64_t max_axis_cells = 1000000;
+
+// Checks the cell counts: each from 1 to max_axis_cells, and the cell total within a
+// 32-bit index.
 inline void check_counts(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
   constexpr std::int64_t max_cells = 2147483647;
-  if (nx < 1 || ny < 1 || nz < 1 || nx > max_cells / ny || nx * ny > max_cells / nz)
+  const auto in_range = [](std::int64_t n) { return n >= 1 && n <= max_axis_cells; };
+  if (!in_range(nx) || !in_range(ny) || !in_range(nz) || nx * ny > max_cells / nz)
     throw read_error{std::string(invalid_cell_count)};
 }
 

@@ -121,6 +121,24 @@ TEST(TextLineReader, ReadsRealFilesAcrossBufferBoundaries) {
   EXPECT_EQ(expected, 100000);
 }
 
+TEST(TextLineReader, LineEndsSplitAcrossTheFileBufferStayWhole) {
+  test::ScratchFolder folder;
+  // The file is read in blocks of 256 KiB: put a CR as the last byte of the first block.
+  const std::size_t block = 1 << 18;
+  for (const char* after : {"\n", "y"}) {
+    std::string bytes;
+    while (bytes.size() + 9000 < block) bytes += std::string(8999, 'x') + "\n";
+    bytes += std::string(block - 1 - bytes.size(), 'z') + "\r" + after + "last";
+    test::write_file(folder / "split.txt", bytes);
+    TextFile file(folder / "split.txt");
+    Lines lines;
+    while (!file.at_end()) lines.push_back(read_text_line(file));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].find_first_not_of('z'), std::string::npos);
+    EXPECT_EQ(lines.back(), std::string(after) == "y" ? "ylast" : "last");
+  }
+}
+
 TEST(TextFile, MissingFileReadsAsEmpty) {
   TextFile file("/nonexistent/file.txt");
   EXPECT_FALSE(file.is_open());

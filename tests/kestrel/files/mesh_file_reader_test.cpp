@@ -141,6 +141,10 @@ TEST(MeshFileReader, RefusesBadMeshFilesWithTheirMessages) {
       {"2.5 3 3\n0 0 0\n1\n1\n1\n", "The number of cells in the mesh file is invalid"},
       {"100000 100000 100000\n0 0 0\n1\n1\n1\n", "The number of cells in the mesh file is invalid"},
       {"2 2 1\n0 0 0\n1 1\n1\n", "Bad y cell 2 0.00"},
+      // A count the file does not back up is never allocated.
+      {"1 1 200000\n0 0 0\n1\n1\n1\n", "Bad z cell 2 0.00"},
+      {"1 1 2000000\n0 0 0\n1\n1\n2000000*1\n", "The number of cells in the mesh file is invalid"},
+      {"1\n0 100 2000000\n1\n0 50 5\n", "The number of cells in the mesh file is invalid"},
       {"1 1 1\n0 0\n",
        "An error occurred while reading the mesh file : \nthe file ends inside the origin"},
       {"1 1 1\n0 x 0\n1\n1\n1\n",

@@ -1,0 +1,215 @@
+#include "gridding/grid_rotation.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace ostrel::gridding {
+
+namespace {
+
+constexpr float degrees_to_radians = 3.141593f / 180.0f;
+
+// The corners of the source cell used for one output node, with empty edges repaired.
+struct Cell {
+  float z11, z21, z12, z22;
+};
+
+bool usable(float z) { return z > empty_corner_limit; }
+
+// Replaces at most one empty corner from the parallel edge; false when the cell
+// cannot be repaired.
+bool repair_corner(Cell& c) {
+  const bool d1 = usable(c.z21) && usable(c.z11);  // bottom edge
+  const bool d2 = usable(c.z22) && usable(c.z12);  // top edge
+  const bool d3 = usable(c.z12) && usable(c.z11);  // left edge
+  const bool d4 = usable(c.z22) && usable(c.z21);  // right edge
+  if (d1 && d2) return true;
+  if (d1) {
+    if (d3) {
+      c.z22 = c.z21 + (c.z12 - c.z11);
+      return true;
+    }
+    if (d4) {
+      c.z12 = c.z11 + (c.z22 - c.z21);
+      return true;
+    }
+    return false;
+  }
+  if (d2) {
+    if (d3) {
+      c.z21 = c.z22 - (c.z12 - c.z11);
+      return true;
+    }
+    if (d4) {
+      c.z11 = c.z12 - (c.z22 - c.z21);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int16_t to_int16(float value) {
+  if (value < -32767.0f) return -32767;
+  if (value > 32766.0f) return 32766;
+  return static_cast<std::int16_t>(value);
+}
+
+}  // namespace
+
+float GETROTVALUE(std::int32_t is, std::int32_t it, std::int32_t ies, std::int32_t kxin,
+                  bool in_memory, ByteFile* grid, std::int32_t nci, std::int32_t nri,
+                  const float* zr, const std::int16_t* zi2) {
+  const std::int64_t row = kxin == 1 ? it : nri - 1 - it;
+  const std::int64_t index = row * nci + is;
+  if (ies == 2) {
+    std::int16_t value;
+    if (in_memory)
+      value = zi2[index];
+    else
+      grid->read_at(grid_header_bytes + index * 2, &value, 2);
+    return value == grid_dummy_int16 ? grid_dummy : static_cast<float>(value);
+  }
+  if (in_memory) return zr[index];
+  float value;
+  grid->read_at(grid_header_bytes + index * 4, &value, 4);
+  return value;
+}
+
+GridRange GEOROT(const GeorotRequest& rq) {
+  const float angle = rq.rotang * degrees_to_radians;
+  const float sine = std::sin(angle), cosine = std::cos(angle);
+
+  ByteFile source(rq.infile, ByteFile::Mode::read);
+  std::int16_t element_size_word;
+  std::int32_t kx;
+  source.read_at(0, &element_size_word, 2);
+  source.read_at(16, &kx, 4);
+  const std::int32_t es = element_size_word == 2 ? 2 : 4;
+  if (rq.nci < 2 || rq.nri < 2)
+    throw FileError("resample a grid of fewer than 2 columns or rows from", rq.infile, EINVAL);
+  if (rq.nco < 1 || rq.nro < 1)
+    throw FileError("resample onto a lattice without nodes from", rq.infile, EINVAL);
+  const std::int64_t nodes = std::int64_t{rq.nci} * rq.nri;
+  if (source.size() < grid_header_bytes + nodes * es)
+    throw FileError("find every row of", rq.infile, 0);
+
+  // The source in memory when it can be held, else read value by value.
+  std::vector<float> zr;
+  std::vector<std::int16_t> zi2;
+  bool in_memory = true;
+  try {
+    if (es == 4) {
+      zr.resize(static_cast<std::size_t>(nodes));
+      source.read_at(grid_header_bytes, zr.data(), zr.size() * 4);
+    } else {
+      zi2.resize(static_cast<std::size_t>(nodes));
+      source.read_at(grid_header_bytes, zi2.data(), zi2.size() * 2);
+    }
+  } catch (const std::bad_alloc&) {
+    in_memory = false;
+  }
+  const auto value_at = [&](std::int32_t is, std::int32_t it) {
+    return GETROTVALUE(is, it, es, kx, in_memory, &source, rq.nci, rq.nri, zr.data(), zi2.data());
+  };
+
+  const std::filesystem::path name = output_grid_name(rq.outfil);
+  GridHeader header;
+  header.element_size = es;
+  header.element_kind = es == 4 ? 2 : 1;
+  header.columns = rq.nco;
+  header.rows = rq.nro;
+  header.orientation = orientation_for(rq.idir);
+  header.column_spacing = rq.delxo;
+  header.row_spacing = rq.delyo;
+  header.x0 = rq.xo;
+  header.y0 = rq.yo;
+  header.minimum = rq.header_range.minimum;
+  header.maximum = rq.header_range.maximum;
+
+  ByteFile out(name, ByteFile::Mode::create);
+  try {
+    const auto header_bytes = encode_grid_header(header);
+    out.write(header_bytes.data(), header_bytes.size());
+    std::vector<float> row(static_cast<std::size_t>(rq.nco));
+    std::vector<std::int16_t> row16(es == 2 ? row.size() : 0);
+    float low = std::numeric_limits<float>::infinity();
+    float high = -std::numeric_limits<float>::infinity();
+    const auto last_column = static_cast<float>(rq.nci), last_row = static_cast<float>(rq.nri);
+
+    for (std::int32_t j = 1; j <= rq.nro; ++j) {
+      const float y = static_cast<float>(j - 1) * rq.delyo + rq.yo;
+      for (std::int32_t i = 1; i <= rq.nco; ++i) {
+        const float x = static_cast<float>(i - 1) * rq.delxo + rq.xo;
+        const float s = ((x - rq.xornew) * cosine - (y - rq.yornew) * sine) / rq.xscale + rq.xorold;
+        const float t = ((x - rq.xornew) * sine + (y - rq.yornew) * cosine) / rq.yscale + rq.yorold;
+        const float u = (s - rq.xi) / rq.delxi;
+        const float v = (t - rq.yi) / rq.delyi;
+        float& result = row[i - 1];
+        // Truncation toward zero: up to one cell before the source still gives index 0.
+        if (!(u > -1.0f && u < last_column && v > -1.0f && v < last_row)) {
+          result = grid_dummy;
+          continue;
+        }
+        std::int32_t is = static_cast<std::int32_t>(u), it = static_cast<std::int32_t>(v);
+        float ds = u - static_cast<float>(is), dt = v - static_cast<float>(it);
+        const float base = value_at(is, it);
+        if (base <= empty_node_limit) {
+          result = base;
+          continue;
+        }
+        if (is == rq.nci - 1) {  // on the last column: the cell to the left
+          --is;
+          ds += 1.0f;
+        }
+        if (it == rq.nri - 1) {  // on the last row: the cell below
+          --it;
+          dt += 1.0f;
+        }
+        Cell c{value_at(is, it), value_at(is + 1, it), value_at(is, it + 1), value_at(is + 1, it + 1)};
+        if (!repair_corner(c)) {
+          result = grid_dummy;
+          continue;
+        }
+        const float bottom = ds * c.z21 + (1.0f - ds) * c.z11;
+        const float top = ds * c.z22 + (1.0f - ds) * c.z12;
+        result = dt * top + (1.0f - dt) * bottom;
+      }
+
+      if (rq.measure_range)
+        for (const float value : row)
+          if (value > empty_corner_limit && std::isfinite(value)) {
+            if (value < low) low = value;
+            if (value > high) high = value;
+          }
+      const std::int64_t stored = rq.idir == 1 ? j - 1 : rq.nro - j;
+      if (es == 4) {
+        out.write_at(grid_row_offset(stored, std::int64_t{rq.nco} * 4), row.data(), row.size() * 4);
+      } else {
+        for (std::size_t k = 0; k < row.size(); ++k) row16[k] = to_int16(row[k]);
+        out.write_at(grid_row_offset(stored, std::int64_t{rq.nco} * 2), row16.data(), row16.size() * 2);
+      }
+      if (rq.row_pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rq.row_pause_ms));
+    }
+
+    GridRange range = rq.header_range;
+    if (rq.measure_range) {
+      range = low <= high ? GridRange{low, high} : empty_grid_range;
+      const float values[2] = {range.minimum, range.maximum};
+      out.write_at(160, values, sizeof values);
+    }
+    out.close();
+    if (rq.zout != nullptr) std::memcpy(rq.zout, row.data(), row.size() * 4);
+    return range;
+  } catch (...) {
+    out = ByteFile();
+    remove_quietly(name);
+    throw;
+  }
+}
+
+}  // namespace ostrel::gridding

@@ -1,0 +1,56 @@
+#include "gridding/minc_log.h"
+
+#include <string>
+
+#include "gridding/number_text.h"
+
+namespace ostrel::gridding {
+
+namespace {
+
+constexpr std::string_view crlf = "\r\n";
+
+// The label at column 1, blank-padded to column `value_column` - 1.
+std::string label_field(std::string_view label, std::size_t value_column) {
+  std::string text(label.substr(0, value_column - 1));
+  text.resize(value_column - 1, ' ');
+  return text;
+}
+
+}  // namespace
+
+void MincLog::open(const std::filesystem::path& path) {
+  file_ = ByteFile(path, ByteFile::Mode::create);
+}
+
+void MincLog::close() { file_.close(); }
+
+void MincLog::write(std::string_view text) { file_.write(text.data(), text.size()); }
+
+void MincLog::parameter(std::string_view label, float value, int decimals) {
+  write(label_field(label, 17) + REAL2CHAR(value, 12, decimals) + std::string(crlf));
+}
+
+void MincLog::y_origin(float value) {
+  write(label_field(" y origin ", 15) + REAL2CHAR(value, 14, 2) + std::string(crlf));
+}
+
+void MincLog::rotation_angle(float value) {
+  write(label_field(" rotation angle ", 17) + REAL2CHAR(value, 12, 3) + " " + std::string(crlf));
+}
+
+void MincLog::block_header() {
+  write(crlf);
+  write(" tier  sect   init err    end err    #iterations\r\n");
+}
+
+void MincLog::block_row(int tier, int block, float first_change, float last_change,
+                        int iterations) {
+  std::string row = " " + REAL2CHAR(static_cast<float>(tier), 4, 0) + "  " +
+                    REAL2CHAR(static_cast<float>(block), 4, 0) + " " +
+                    REAL2CHAR(first_change, 10, 4) + " " + REAL2CHAR(last_change, 10, 4) +
+                    "    " + REAL2CHAR(static_cast<float>(iterations), 4, 0) + std::string(crlf);
+  write(row);
+}
+
+}  // namespace ostrel::gridding

@@ -1,0 +1,35 @@
+// minc.log, the text log of a gridding run: the parameter lines, the block layout and
+// one table row per solved block, every line ending in CR LF.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "gridding/byte_file.h"
+
+namespace ostrel::gridding {
+
+class MincLog {
+ public:
+  // Creates or truncates the log.
+  void open(const std::filesystem::path& path);
+  void close();
+  bool is_open() const { return file_.is_open(); }
+
+  // Writes a parameter line: the label, then the value in columns 17-28 as F12.d.
+  void parameter(std::string_view label, float value, int decimals);
+  // The " y origin " line: the value in columns 15-28 as F14.2.
+  void y_origin(float value);
+  // The " rotation angle " line: F12.3 in columns 17-28 and a blank before CR LF.
+  void rotation_angle(float value);
+  // An empty line and the block table header.
+  void block_header();
+  // One block table row.
+  void block_row(int tier, int block, float first_change, float last_change, int iterations);
+
+ private:
+  void write(std::string_view text);
+  ByteFile file_;
+};
+
+}  // namespace ostrel::gridding

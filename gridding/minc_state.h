@@ -1,0 +1,110 @@
+// The working state of one minimum-curvature gridding run: the settings that every
+// routine of the run shares, the open scratch files and the block work arrays. One
+// object lives for one call of MINC; nothing in it survives the call.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "gridding/byte_file.h"
+#include "gridding/gridding_profile.h"
+#include "gridding/minc_log.h"
+
+namespace ostrel::gridding {
+
+// Ends a gridding run with one of its error codes.
+struct MincFailure {
+  std::int32_t code;
+};
+
+// Error codes of MINC.
+namespace minc_error {
+constexpr std::int32_t too_many_blocks = -2;
+constexpr std::int32_t lattice_too_narrow = -999;
+constexpr std::int32_t bad_point_file = -1000;
+constexpr std::int32_t no_block_shape = -1001;
+constexpr std::int32_t no_point_on_lattice = -1002;
+constexpr std::int32_t chain_record_number = -1003;
+constexpr std::int32_t chain_record_count = -1004;
+constexpr std::int32_t block_left_of_regional = -1005;
+constexpr std::int32_t block_below_regional = -1006;
+constexpr std::int32_t window_too_large = -1007;
+constexpr std::int32_t block_before_window = -1008;
+constexpr std::int32_t block_beyond_window = -1009;
+constexpr std::int32_t block_without_values = -1010;
+constexpr std::int32_t insert_outside = -1011;
+constexpr std::int32_t mask_too_wide = -1013;
+constexpr std::int32_t half_window_not_positive = -1014;
+constexpr std::int32_t file_failure = -1015;  // a file could not be created, read or written
+}  // namespace minc_error
+
+struct MincState {
+  explicit MincState(const GriddingProfile& p) : profile(p) {}
+  const GriddingProfile& profile;
+
+  // Padded lattice, block layout and solver settings.
+  std::int32_t mxc = 0, mxr = 0;    // padded lattice: working lattice + 2 nodes each side
+  std::int32_t nc = 0, nr = 0;      // working lattice size, then the size of one block
+  std::int32_t nsec = 0, ntier = 0; // blocks per tier, tiers
+  std::int32_t lapovr = 10;         // overlap of neighbouring blocks, nodes
+  std::int32_t nim = 512;           // iteration limit per block
+  float epsm = 1.0e-4f;             // convergence tolerance
+  float dval = 0.0f;                // null value
+  float slope = 0.1f;               // weighting constant of the point assignment
+  float rotang = 0.0f;              // working rotation, degrees
+  float xscale = 1.0f, yscale = 1.0f;  // node spacing of the requested lattice
+  float xorig = 0.0f, yorig = 0.0f;    // rotation centre
+  float srot = 0.0f, crot = 1.0f;      // sine and cosine of the rotation
+
+  // Working lattice in cell units.
+  float xo = 0.0f, yo = 0.0f;  // lower-left node
+  float del = 1.0f;            // node spacing
+  std::int32_t nco = 0, nro = 0;
+  std::int32_t npmin = 1;      // data nodes a window needs to count as supported
+  float radius = 0.0f;         // search radius, cells
+
+  // Radius mask.
+  std::int32_t ihwind = 0;         // half window, nodes
+  std::int32_t mxcq = 0, mxrq = 0; // mask lattice: working lattice + ihwind each side
+  std::int32_t maxq = 0, maxg = 0; // mask or grid rows assembled per chunk
+
+  // Record lengths in 4-byte words: mask file, point-chain file, section file.
+  std::int32_t imlen = 0, irlen = 0, islen = 0;
+
+  // Files.
+  MincLog log;
+  ByteFile grid_rows;  // finished working-lattice rows, bottom first
+  ByteFile mask;       // node codes of the mask lattice
+  ByteFile points;     // the caller's point file
+  ByteFile chains;     // per-block chains of point records
+  ByteFile sections;   // solved blocks of the current tier
+  ByteFile clipped;    // grid rows after blanking
+
+  // Point records.
+  std::int32_t izchan = 1;  // value gridded, 1-based
+  std::int32_t maxchn = 1;  // values per record after x and y
+  std::int32_t iglog = 1;   // value scale
+  std::int32_t maxrec = 0;  // highest point-chain record written
+  std::int32_t npb3 = 0;    // words of points in one chain record (3 per point)
+
+  // Rows written: grid rows, mask rows.
+  std::int32_t grid_rows_written = 0, mask_rows_written = 0;
+
+  // Coarse regional grid.
+  std::int32_t mc = 0, mr = 0;      // size
+  std::int32_t irxo = 0, iryo = 0;  // padded-lattice node of the regional origin
+  std::int32_t mdel = 4;            // spacing in working nodes
+  std::vector<float> rg;            // values
+
+  // Saved strips that join a block to its left and lower neighbours (3 per row or column).
+  std::vector<float> zl, zb;
+
+  // Block work arrays: node values, node codes, 6 coefficients per node.
+  std::vector<float> zg;
+  std::vector<std::int32_t> iqd;
+  std::vector<float> b;
+  std::vector<float> xyz;  // one chain record of points
+};
+
+}  // namespace ostrel::gridding

@@ -1,0 +1,324 @@
+#include "gridding/radius_mask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gridding/block_assembly.h"
+
+namespace ostrel::gridding {
+
+namespace {
+
+struct MaskSize {
+  std::int32_t columns, rows;
+};
+
+MaskSize read_mask_size(MincState& s) {
+  std::int32_t words[2];
+  s.mask.read_at(0, words, sizeof words);
+  return {words[0], words[1]};
+}
+
+// Half width of the window for a window size.
+std::int32_t half_window(std::int32_t iwind) {
+  std::int32_t h = iwind / 2;
+  if (2 * h + 1 > iwind) --h;
+  return h;
+}
+
+// Reads mask row `row`; returns false when it cannot be read.
+bool ROWMSK(MincState& s, std::int32_t n, std::int32_t* codes, std::int32_t row) {
+  try {
+    ROWDA(s, n, codes, true, row);
+    return true;
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
+// The window walk shared by the removal and marking passes: for every row r of
+// h+1 .. rows-h, `visit(row, counts)` gets the current row and, for columns h+1 ..
+// columns-h, the number of data nodes in the window as the rows were read before the
+// pass; it returns whether to write the row back. Returns 1 on a failed read.
+template <typename Visit>
+std::int32_t window_walk(MincState& s, MaskSize size, std::int32_t h, Visit visit) {
+  const std::int32_t w = 2 * h + 1;
+  const std::size_t columns = static_cast<std::size_t>(size.columns);
+  std::vector<std::int32_t> buffer(static_cast<std::size_t>(w) * columns);
+  std::vector<std::int64_t> column_sums(columns, 0);
+  std::vector<std::int32_t> current(columns), counts(columns, 0);
+  const auto slot = [&](std::int32_t row) {
+    return buffer.data() + static_cast<std::size_t>((row - 1) % w) * columns;
+  };
+  const auto add = [&](const std::int32_t* row, int sign) {
+    for (std::size_t c = 0; c < columns; ++c) column_sums[c] += sign * row[c];
+  };
+  for (std::int32_t row = 1; row <= w; ++row) {
+    if (!ROWMSK(s, size.columns, slot(row), row)) return 1;
+    add(slot(row), 1);
+  }
+  for (std::int32_t r = h + 1; r <= size.rows - h; ++r) {
+    if (!ROWMSK(s, size.columns, current.data(), r)) return 1;
+    std::int64_t running = 0;
+    for (std::int32_t c = 1; c <= std::min(w, size.columns); ++c) running += column_sums[c - 1];
+    for (std::int32_t c = h + 1; c <= size.columns - h; ++c) {
+      if (c > h + 1) running += column_sums[c + h - 1] - column_sums[c - h - 2];
+      counts[c - 1] = static_cast<std::int32_t>(std::min<std::int64_t>(running, INT32_MAX));
+    }
+    if (visit(current.data(), counts.data())) ROWDA(s, size.columns, current.data(), false, r);
+    if (r == size.rows - h) break;
+    const std::int32_t incoming = r + h + 1;
+    if (incoming > size.rows) break;
+    add(slot(r - h), -1);
+    if (!ROWMSK(s, size.columns, slot(incoming), incoming)) return 1;
+    add(slot(incoming), 1);
+  }
+  return 0;
+}
+
+// One side of the outline: a list of points along one axis with its extent array.
+enum class Side { bottom, right, top, left };
+
+struct OutlinePoint {
+  std::int32_t position;  // column for the bottom and top lists, row for the others
+  std::int32_t level;     // the other coordinate
+};
+
+// Whether `level` lies outward of `own` (or on it, when `or_equal`).
+bool outward(Side side, std::int32_t level, std::int32_t own, bool or_equal) {
+  if (or_equal && level == own) return true;
+  return (side == Side::bottom || side == Side::left) ? level < own : level > own;
+}
+
+std::int32_t truncated(float value) { return static_cast<std::int32_t>(value); }
+
+// Adds a point and smooths concave notches: points between the new point and an earlier
+// one within h take the chord between the two when that lies outward.
+void add_outline_point(std::vector<OutlinePoint>& list, OutlinePoint p, Side side, std::int32_t h) {
+  list.push_back(p);
+  const std::size_t n = list.size() - 1;
+  if (list.size() < 3) return;
+  for (std::size_t back = 2; back <= n; ++back) {
+    const OutlinePoint q = list[n - back];
+    if (std::abs(p.position - q.position) > h) break;
+    const auto dx = static_cast<float>(p.position - q.position);
+    const auto dy = static_cast<float>(p.level - q.level);
+    if (std::sqrt(dx * dx + dy * dy) > static_cast<float>(h)) continue;
+    for (std::size_t k = n - back + 1; k < n; ++k) {
+      const std::int32_t chord =
+          truncated(static_cast<float>(q.level) +
+                    static_cast<float>(list[k].position - q.position) * dy / dx);
+      if (outward(side, chord, list[k].level, true)) list[k].level = chord;
+    }
+  }
+}
+
+}  // namespace
+
+std::int32_t RADREM(MincState& s, std::int32_t, std::int32_t ncol, std::int32_t iwind) {
+  const MaskSize size = read_mask_size(s);
+  if (ncol < size.columns) return minc_error::mask_too_wide;
+  const std::int32_t h = half_window(iwind);
+  if (h <= 0) return minc_error::half_window_not_positive;
+  return window_walk(s, size, h, [&](std::int32_t* row, const std::int32_t* counts) {
+    for (std::int32_t c = h + 1; c <= size.columns - h; ++c)
+      if (counts[c - 1] <= 1 && row[c - 1] != 0) row[c - 1] = 0;
+    return true;
+  });
+}
+
+std::int32_t RADMSK(MincState& s, std::int32_t np, std::int32_t, std::int32_t iwind) {
+  const MaskSize size = read_mask_size(s);
+  const std::int32_t h = half_window(iwind);
+  const std::int32_t w = 2 * h + 1;
+  const std::int32_t minimum = std::clamp(np, 1, w * w);
+  return window_walk(s, size, h, [&](std::int32_t* row, const std::int32_t* counts) {
+    bool changed = false;
+    for (std::int32_t c = h + 1; c <= size.columns - h; ++c)
+      if (row[c - 1] == 0 && counts[c - 1] >= minimum) {
+        row[c - 1] = 2;
+        changed = true;
+      }
+    return changed;
+  });
+}
+
+void RADCLP(MincState& s, std::int32_t iwind) {
+  const MaskSize size = read_mask_size(s);
+  const std::int32_t ncol = size.columns, nrow = size.rows;
+  const std::int32_t h = half_window(iwind);
+  const std::int32_t k_snap = std::max(1, h / 2);
+  const std::int32_t first = h, last_column = ncol - h + 1, last_row = nrow - h + 1;
+
+  // Extents, 1-based: left/right per row, bottom/top per column.
+  std::vector<std::int32_t> left(static_cast<std::size_t>(nrow) + 2, ncol + 1);
+  std::vector<std::int32_t> right(static_cast<std::size_t>(nrow) + 2, 0);
+  std::vector<std::int32_t> bottom(static_cast<std::size_t>(ncol) + 2, nrow + 1);
+  std::vector<std::int32_t> top(static_cast<std::size_t>(ncol) + 2, 0);
+  std::vector<std::int32_t> row_codes(static_cast<std::size_t>(ncol));
+
+  // 1. Extents of the data nodes, each also widening its neighbouring rows and columns.
+  for (std::int32_t r = first; r <= last_row; ++r) {
+    ROWDA(s, ncol, row_codes.data(), true, r);
+    const bool row_below = r > h, row_above = r < last_row;
+    for (std::int32_t c = first; c <= last_column; ++c) {
+      if (row_codes[c - 1] != 1) continue;
+      const bool column_left = c > h, column_right = c < last_column;
+      if (c < left[r]) {
+        if (c - h < k_snap) {
+          if (row_below) left[r - 1] = 1;
+          left[r] = 1;
+          if (row_above) left[r + 1] = 1;
+        } else {
+          const std::int32_t edge = std::max(1, c - 1);
+          left[r] = edge;
+          if (row_below) left[r - 1] = std::min(left[r - 1], edge);
+          if (row_above) left[r + 1] = std::min(left[r + 1], edge);
+        }
+      }
+      if (c > right[r]) {
+        if (ncol - h - c + 1 < k_snap) {
+          if (row_below) right[r - 1] = ncol;
+          right[r] = ncol;
+          if (row_above) right[r + 1] = ncol;
+        } else {
+          const std::int32_t edge = std::min(ncol, c + 1);
+          right[r] = edge;
+          if (row_below) right[r - 1] = std::max(right[r - 1], edge);
+          if (row_above) right[r + 1] = std::max(right[r + 1], edge);
+        }
+      }
+      if (r < bottom[c]) {
+        if (r - h < k_snap) {
+          if (column_left) bottom[c - 1] = 1;
+          bottom[c] = 1;
+          if (column_right) bottom[c + 1] = 1;
+        } else {
+          const std::int32_t edge = std::max(1, r - 1);
+          bottom[c] = edge;
+          if (column_left) bottom[c - 1] = std::min(bottom[c - 1], edge);
+          if (column_right) bottom[c + 1] = std::min(bottom[c + 1], edge);
+        }
+      }
+      if (r > top[c]) {
+        if (nrow - h - r + 1 < k_snap) {
+          if (column_left) top[c - 1] = nrow;
+          top[c] = nrow;
+          if (column_right) top[c + 1] = nrow;
+        } else {
+          const std::int32_t edge = std::min(nrow, r + 1);
+          top[c] = edge;
+          if (column_left) top[c - 1] = std::max(top[c - 1], edge);
+          if (column_right) top[c + 1] = std::max(top[c + 1], edge);
+        }
+      }
+    }
+  }
+
+  // 2. The four outline lists, smoothed as they grow.
+  struct SideData {
+    Side side;
+    std::vector<std::int32_t>* extent;
+    std::int32_t empty;  // the value of an empty extent
+    std::int32_t limit;  // the scanned area's edge on this side
+    std::vector<OutlinePoint> points;
+  };
+  SideData sides[4] = {{Side::bottom, &bottom, nrow + 1, h, {}},
+                       {Side::right, &right, 0, last_column, {}},
+                       {Side::top, &top, 0, last_row, {}},
+                       {Side::left, &left, ncol + 1, h, {}}};
+  for (std::int32_t c = first; c <= last_column; ++c)
+    if (bottom[c] <= top[c]) add_outline_point(sides[0].points, {c, bottom[c]}, Side::bottom, h);
+  for (std::int32_t r = first; r <= last_row; ++r)
+    if (left[r] <= right[r]) add_outline_point(sides[1].points, {r, right[r]}, Side::right, h);
+  for (std::int32_t c = last_column; c >= first; --c)
+    if (bottom[c] <= top[c]) add_outline_point(sides[2].points, {c, top[c]}, Side::top, h);
+  for (std::int32_t r = last_row; r >= first; --r)
+    if (left[r] <= right[r]) add_outline_point(sides[3].points, {r, left[r]}, Side::left, h);
+
+  // 3. Write the outlines back into the extents: between neighbouring points along
+  // lines that bulge outward by the window's circle, and empty across wide gaps.
+  for (SideData& side : sides) {
+    std::vector<std::int32_t>& extent = *side.extent;
+    const auto& points = side.points;
+    const bool low_side = side.side == Side::bottom || side.side == Side::left;
+    const auto take_outward = [&](std::int32_t position, std::int32_t level) {
+      if (outward(side.side, level, extent[position], false)) extent[position] = level;
+    };
+    for (std::size_t n = 0; n + 1 < points.size(); ++n) {
+      const OutlinePoint kp = points[n];
+      take_outward(kp.position, kp.level);
+      const OutlinePoint np = points[n + 1];
+      if (std::abs(np.position - kp.position) > h) {
+        const std::int32_t step = np.position > kp.position ? 1 : -1;
+        for (std::int32_t p = kp.position + step; p != np.position; p += step) extent[p] = side.empty;
+        continue;
+      }
+      for (std::size_t m = n + 1; m < points.size(); ++m) {
+        const OutlinePoint ip = points[m];
+        const std::int32_t d = std::abs(ip.position - kp.position);
+        if (d > h) break;
+        const auto e = static_cast<std::int32_t>(
+            std::sqrt(static_cast<float>(std::max(0, h * h - d * d))));
+        std::int32_t y_k, y_i;
+        if (low_side) {
+          y_k = std::max({side.limit, ip.level - e, kp.level});
+          y_i = std::max({side.limit, kp.level - e, ip.level});
+        } else {
+          y_k = std::min({side.limit, ip.level + e, kp.level});
+          y_i = std::min({side.limit, kp.level + e, ip.level});
+        }
+        const std::int32_t step = ip.position > kp.position ? 1 : -1;
+        for (std::int32_t p = kp.position;; p += step) {
+          const std::int32_t level =
+              truncated(static_cast<float>(y_k) + static_cast<float>(p - kp.position) *
+                                                      static_cast<float>(y_i - y_k) /
+                                                      static_cast<float>(ip.position - kp.position));
+          take_outward(p, level);
+          if (p == ip.position) break;
+        }
+      }
+    }
+    if (!points.empty()) extent[points.back().position] = points.back().level;
+  }
+
+  // 4. Widen every extent by one node.
+  for (std::int32_t r = first; r <= last_row; ++r) {
+    --left[r];
+    ++right[r];
+  }
+  for (std::int32_t c = first; c <= last_column; ++c) {
+    --bottom[c];
+    ++top[c];
+  }
+
+  // 5. Clear what lies outside.
+  for (std::int32_t r = first; r <= last_row; ++r) {
+    ROWDA(s, ncol, row_codes.data(), true, r);
+    bool outside_any = false;
+    for (std::int32_t c = first; c <= last_column; ++c)
+      if (r < bottom[c] || r > top[c] || c < left[r] || c > right[r]) {
+        row_codes[c - 1] = 0;
+        outside_any = true;
+      }
+    if (outside_any) ROWDA(s, ncol, row_codes.data(), false, r);
+  }
+}
+
+void TEMPLAT(MincState& s, std::int32_t istart, std::int32_t jstart, std::int32_t iflag,
+             float dval, std::int32_t ncm, std::int32_t nrm, std::int32_t nc, std::int32_t nr) {
+  if (istart <= 0 || jstart <= 0 || istart - 1 + nc > ncm || jstart - 1 + nr > nrm) return;
+  std::vector<std::int32_t> codes(static_cast<std::size_t>(ncm));
+  std::vector<float> values(static_cast<std::size_t>(nc));
+  s.grid_rows.seek(0);
+  for (std::int32_t j = 1; j <= nr; ++j) {
+    ROWDA(s, ncm, codes.data(), true, j + jstart - 1);
+    s.grid_rows.read(values.data(), values.size() * 4);
+    for (std::int32_t i = 1; i <= nc; ++i)
+      if (codes[i + istart - 2] == iflag) values[i - 1] = dval;
+    s.clipped.write(values.data(), values.size() * 4);
+  }
+}
+
+}  // namespace ostrel::gridding
