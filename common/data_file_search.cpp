@@ -28,19 +28,22 @@ std::string with_separator(std::string folder) {
 }
 
 std::vector<std::string> candidates(std::string_view path, const std::string& name,
-                                    std::string_view specification_file, const RelocationMemory& memory) {
+                                    std::string_view definition_file,
+                                    const RelocationMemory& memory) {
   const std::string trimmed(trim_blanks(path));
   const std::string here = with_separator(current_folder());
   std::vector<std::string> list{here + name};
-  if (!specification_file.empty()) {
-    const std::string folder = with_separator(folder_of_path(specification_file));
+  if (!definition_file.empty()) {
+    const std::string folder = with_separator(folder_of_path(definition_file));
     list.push_back(folder + trimmed);
     list.push_back(folder + name);
     const bool relative_with_folder = trimmed.find_first_of("\\/") != std::string::npos &&
                                       !is_path_separator(trimmed.front()) &&
                                       trimmed.find(':') == std::string::npos;
-    if (const auto native = native_path(folder); relative_with_folder && native && !native->empty()) {
-      for (fs::path above = native->lexically_normal(); !above.empty(); above = above.parent_path()) {
+    if (const auto native = native_path(folder);
+        relative_with_folder && native && !native->empty()) {
+      for (fs::path above = native->lexically_normal(); !above.empty();
+           above = above.parent_path()) {
         if (!above.has_filename()) above = above.parent_path();
         list.push_back(with_separator(above.string()) + trimmed);
         if (above == above.parent_path()) break;
@@ -64,8 +67,10 @@ std::vector<std::string> candidates(std::string_view path, const std::string& na
 std::vector<std::string> split_at_separators(std::string_view text) {
   std::vector<std::string> parts(1);
   for (char c : text) {
-    if (is_path_separator(c)) parts.emplace_back();
-    else parts.back() += c;
+    if (is_path_separator(c))
+      parts.emplace_back();
+    else
+      parts.back() += c;
   }
   return parts;
 }
@@ -76,7 +81,8 @@ char separator_of(std::string_view path) {
 
 // Learns which old folder tree moved where, from the trailing folder names that the old
 // and the new folder share.
-void learn_prefixes(std::string_view old_path, const std::string& folder_before, RelocationMemory& memory) {
+void learn_prefixes(std::string_view old_path, const std::string& folder_before,
+                    RelocationMemory& memory) {
   std::string old_folder = folder_with_separators(old_path);
   if (old_folder.empty()) old_folder = with_separator(folder_before);
   const auto old_parts = split_at_separators(old_folder);
@@ -86,7 +92,8 @@ void learn_prefixes(std::string_view old_path, const std::string& folder_before,
   std::size_t n = 0;
   while (old_parts[L - 1 - n] == new_parts[M - 1 - n] && n + 1 != L && n + 1 != M) ++n;
   if (n == 0) return;
-  auto prefix = [](std::string drive, const std::vector<std::string>& parts, std::size_t last, char separator) {
+  auto prefix = [](std::string drive, const std::vector<std::string>& parts, std::size_t last,
+                   char separator) {
     for (std::size_t i = 0; i <= last; ++i) drive += parts[i] + separator;
     return drive;
   };
@@ -96,17 +103,19 @@ void learn_prefixes(std::string_view old_path, const std::string& folder_before,
 }
 
 int ask_whether_to_stop(std::string& path, Prompt& prompt) {
-  if (prompt.ask("Cancel reading rest of specification file?", Buttons::yes_no, Answer::yes) == Answer::yes) {
+  if (prompt.ask("Cancel reading rest of specification file?", Buttons::yes_no, Answer::yes) ==
+      Answer::yes) {
     return -1;
   }
   path.clear();
   return 0;
 }
 
-int search(std::string_view description, std::string& path, std::string_view specification_file,
-           RelocationMemory& memory, FileDialogs& dialogs, Prompt& prompt, const std::string& folder_before) {
+int search(std::string_view description, std::string& path, std::string_view definition_file,
+           RelocationMemory& memory, FileDialogs& dialogs, Prompt& prompt,
+           const std::string& folder_before) {
   const std::string name(trim_blanks(file_name_of_path(path)));
-  for (const auto& candidate : candidates(path, name, specification_file, memory)) {
+  for (const auto& candidate : candidates(path, name, definition_file, memory)) {
     if (auto found = existing(candidate)) {
       path = *found;
       return 0;
@@ -116,8 +125,10 @@ int search(std::string_view description, std::string& path, std::string_view spe
   const std::string filter = extension.empty() ? "All files (*.*)|*.*"
                                                : "Data files (*." + extension + ")|*." + extension +
                                                      "|All files (*.*)|*.*";
-  const std::string title = "Could not find " + std::string(description) + " please specify its location";
-  std::string chosen = memory.located_folder.empty() ? path : with_separator(memory.located_folder) + name;
+  const std::string title =
+      "Could not find " + std::string(description) + " please specify its location";
+  std::string chosen =
+      memory.located_folder.empty() ? path : with_separator(memory.located_folder) + name;
   int status = 1;
   choose_open_file(dialogs, chosen, filter, title, status);
   if (status != 0) return ask_whether_to_stop(path, prompt);
@@ -135,12 +146,12 @@ int search(std::string_view description, std::string& path, std::string_view spe
 }  // namespace
 
 int locate_specification_data_file(std::string_view description, std::string& path,
-                                   std::string_view specification_file, RelocationMemory& memory,
+                                   std::string_view definition_file, RelocationMemory& memory,
                                    FileDialogs& dialogs, Prompt& prompt) {
   const std::string folder_before = current_folder();
   int status = 0;
   try {
-    status = search(description, path, specification_file, memory, dialogs, prompt, folder_before);
+    status = search(description, path, definition_file, memory, dialogs, prompt, folder_before);
   } catch (...) {
     status = ask_whether_to_stop(path, prompt);
   }

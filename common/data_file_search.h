@@ -20,13 +20,13 @@ struct RelocationMemory {
 };
 
 // Looks for the data file `path` (described by `description` in the question shown when
-// all else fails) named in the definition file `specification_file` (may be empty). On
+// all else fails) named in the definition file `definition_file` (may be empty). On
 // success the path becomes the file found and the status is 0. When the user cancels the
 // dialog and agrees to stop, returns -1 (stop reading the definition); when the user gives
 // up on this one file only, the path becomes empty and the status is 0. The current folder
 // is the same afterwards.
 int locate_specification_data_file(std::string_view description, std::string& path,
-                                   std::string_view specification_file, RelocationMemory& memory,
+                                   std::string_view definition_file, RelocationMemory& memory,
                                    FileDialogs& dialogs, Prompt& prompt);
 
 }  // namespace ostrel

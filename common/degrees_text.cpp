@@ -20,8 +20,8 @@ std::string padded(std::string text, std::size_t width) {
 // A degrees text taken apart.
 struct DegreesText {
   bool readable = false;
-  bool minus = false;   // the number part begins with "-"
-  char letter = 0;      // the hemisphere letter, upper case, or 0
+  bool minus = false;  // the number part begins with "-"
+  char letter = 0;     // the hemisphere letter, upper case, or 0
   double degrees = 0, minutes = 0, seconds = 0;
 };
 
@@ -67,12 +67,23 @@ std::string format_degrees_minutes_seconds(double degrees, int mode) {
                      padded(format_number(static_cast<double>(minutes), "#0"), 2);
   switch (form) {
     case 0:
-    case 1: text += " " + padded(format_number(seconds, "#0.000"), 6); break;
-    case 2: text += " " + padded(format_number(seconds, "#0"), 2); break;
-    case 3: text += "'" + padded(format_number(seconds, "#0"), 2) + "\""; break;
-    case 4: text += " " + padded(format_number(seconds, "#0.0000"), 7); break;
-    case 5: text += " " + padded(format_number(seconds, "#0.00000"), 8); break;
-    default: break;
+    case 1:
+      text += " " + padded(format_number(seconds, "#0.000"), 6);
+      break;
+    case 2:
+      text += " " + padded(format_number(seconds, "#0"), 2);
+      break;
+    case 3:
+      text += "'" + padded(format_number(seconds, "#0"), 2) + "\"";
+      break;
+    case 4:
+      text += " " + padded(format_number(seconds, "#0.0000"), 7);
+      break;
+    case 5:
+      text += " " + padded(format_number(seconds, "#0.00000"), 8);
+      break;
+    default:
+      break;
   }
   if (mode < 0) {
     text += degrees < 0 ? "S" : "N";
@@ -80,8 +91,10 @@ std::string format_degrees_minutes_seconds(double degrees, int mode) {
     text += degrees < 0 ? "W" : "E";
   } else if (degrees < 0) {
     const auto blank = text.find_first_not_of(' ');
-    if (blank != std::string::npos && blank > 0) text[blank - 1] = '-';
-    else text.insert(0, "-");
+    if (blank != std::string::npos && blank > 0)
+      text[blank - 1] = '-';
+    else
+      text.insert(0, "-");
   }
   return text;
 }

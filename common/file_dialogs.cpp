@@ -10,18 +10,11 @@ namespace ostrel {
 namespace {
 
 std::vector<std::string_view> filter_parts(std::string_view filter) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t bar = filter.find('|'); bar != std::string_view::npos; bar = filter.find('|', start)) {
-    parts.push_back(filter.substr(start, bar - start));
-    start = bar + 1;
-  }
-  parts.push_back(filter.substr(start));
-  return parts;
+  return split_text(filter, '|');
 }
 
-FileDialogRequest request_for(std::string_view file_name, std::string_view filter, std::string_view title,
-                              int status) {
+FileDialogRequest request_for(std::string_view file_name, std::string_view filter,
+                              std::string_view title, int status) {
   FileDialogRequest request;
   request.title = title;
   request.filter = filter;
@@ -50,7 +43,8 @@ std::vector<FilterPair> filter_pairs(std::string_view filter) {
   std::vector<FilterPair> pairs;
   for (std::size_t i = 0; i < parts.size(); i += 2) {
     if (parts[i].empty() && i + 1 >= parts.size()) break;
-    pairs.push_back({std::string(parts[i]), i + 1 < parts.size() ? std::string(parts[i + 1]) : std::string{}});
+    pairs.push_back(
+        {std::string(parts[i]), i + 1 < parts.size() ? std::string(parts[i + 1]) : std::string{}});
   }
   return pairs;
 }
@@ -68,14 +62,16 @@ void apply_first_dialog_rule(std::string_view folder_before_dialog) {
 }
 
 void choose_open_file(FileDialogs& dialogs, std::string& file_name, std::string_view filter,
-                      std::string_view title, int& status, std::optional<std::string_view> initial_folder) {
+                      std::string_view title, int& status,
+                      std::optional<std::string_view> initial_folder) {
   FileDialogRequest request = request_for(file_name, filter, title, status);
   if (initial_folder && !initial_folder->empty()) request.initial_folder = *initial_folder;
   take_choice(dialogs.open_file(request), file_name, status);
 }
 
-void choose_save_file(FileDialogs& dialogs, std::string& file_name, std::string_view default_extension,
-                      std::string_view filter, std::string_view title, int& status) {
+void choose_save_file(FileDialogs& dialogs, std::string& file_name,
+                      std::string_view default_extension, std::string_view filter,
+                      std::string_view title, int& status) {
   FileDialogRequest request = request_for(file_name, filter, title, status);
   request.default_extension = default_extension;
   take_choice(dialogs.save_file(request), file_name, status);

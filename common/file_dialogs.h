@@ -6,8 +6,8 @@
 // "Inversion Definition Files (*.inp)|*.inp|All files (*.*)|*.*". A status is 0 when the
 // user chose a file and -1 when the dialog was cancelled; on entry it selects the filter
 // pair shown first (1-based; a number outside the pairs selects the first).
-// Like the dialogs of the original platform, a choice makes the chosen file's folder
-// current; first_dialog_sets_folder decides whether the routines that honour it keep it.
+// As desktop file dialogs traditionally do, a choice makes the chosen file's folder current;
+// first_dialog_sets_folder decides whether the routines that honour it keep it.
 #pragma once
 
 #include <optional>
@@ -63,8 +63,9 @@ void choose_open_file(FileDialogs& dialogs, std::string& file_name, std::string_
 
 // The same with the save dialog; the default extension, when not empty, goes to the dialog.
 // The dialog does not ask before an existing file is chosen.
-void choose_save_file(FileDialogs& dialogs, std::string& file_name, std::string_view default_extension,
-                      std::string_view filter, std::string_view title, int& status);
+void choose_save_file(FileDialogs& dialogs, std::string& file_name,
+                      std::string_view default_extension, std::string_view filter,
+                      std::string_view title, int& status);
 
 // Shows the open dialog for the file name; on a choice the file name takes the chosen name
 // and the box shows its name without folder. Then applies first_dialog_sets_folder. The

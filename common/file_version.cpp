@@ -33,11 +33,12 @@ std::string find_fixed_file_info(TextFile& file) {
     const std::size_t n = file.read(chunk);
     if (n == 0) return {};
     window.append(chunk.data(), n);
-    for (std::size_t at = window.find(kSignature.data(), 0, kSignature.size()); at != std::string::npos;
-         at = window.find(kSignature.data(), at + 1, kSignature.size())) {
+    for (std::size_t at = window.find(kSignature.data(), 0, kSignature.size());
+         at != std::string::npos; at = window.find(kSignature.data(), at + 1, kSignature.size())) {
       if (window.size() - at < kBlockBytes) break;
       // The structure version of every such block is 1.0.
-      if (little_endian_word(window.data() + at + 4) == 0x00010000) return window.substr(at, kBlockBytes);
+      if (little_endian_word(window.data() + at + 4) == 0x00010000)
+        return window.substr(at, kBlockBytes);
     }
     // Keep the tail, in case a block straddles two chunks.
     if (window.size() > kBlockBytes) window.erase(0, window.size() - kBlockBytes);

@@ -15,16 +15,17 @@ namespace ostrel {
 namespace {
 
 bool on_a_drive(std::string_view path) {
-  const bool drive_letter = path.size() >= 2 && path[1] == ':' &&
-                            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool drive_letter =
+      path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   return drive_letter || (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
 }
 
 std::string first_match(const fs::path& folder, const std::string& pattern) {
   std::vector<std::string> names;
   std::error_code error;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end; !error && it != end;
-       it.increment(error)) {
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end;
+       !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0 && it->is_regular_file(error)) {
       names.push_back(name);
@@ -56,7 +57,8 @@ std::string existing_file_name(std::string_view path) noexcept {
     const auto native = native_path(trimmed);
     if (!native || !native->has_filename()) return {};
     const std::string name = native->filename().string();
-    if (name.find_first_of("*?") != std::string::npos) return first_match(native->parent_path(), name);
+    if (name.find_first_of("*?") != std::string::npos)
+      return first_match(native->parent_path(), name);
     std::error_code error;
     return fs::is_regular_file(*native, error) ? name : std::string{};
   } catch (...) {
@@ -69,7 +71,8 @@ bool folder_exists(std::string_view path) {
   if (!native || native->empty()) return false;
   std::error_code error;
   const bool found = fs::exists(*native, error);
-  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+  if (error && error != std::errc::no_such_file_or_directory &&
+      error != std::errc::not_a_directory) {
     throw fs::filesystem_error("cannot search for the folder", *native, error);
   }
   return found;

@@ -124,8 +124,10 @@ std::vector<std::string_view> split_sections(std::string_view pattern) {
   std::size_t start = 0;
   bool quoted = false;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '"') quoted = !quoted;
-    else if (pattern[i] == '\\' && !quoted) ++i;
+    if (pattern[i] == '"')
+      quoted = !quoted;
+    else if (pattern[i] == '\\' && !quoted)
+      ++i;
     else if (pattern[i] == ';' && !quoted) {
       sections.push_back(pattern.substr(start, i - start));
       start = i + 1;
@@ -159,7 +161,8 @@ Digits fixed_digits(double magnitude, int decimals) {
 
 Digits exponent_digits(double magnitude, const Section& s) {
   Digits d;
-  const int whole = s.integer_places > 0 || s.fraction_places == 0 ? std::max(s.integer_places, 1) : 0;
+  const int whole =
+      s.integer_places > 0 || s.fraction_places == 0 ? std::max(s.integer_places, 1) : 0;
   if (magnitude == 0) {
     d.fraction.assign(static_cast<std::size_t>(s.fraction_places), '0');
     return d;
@@ -227,12 +230,15 @@ std::string write_section(const Section& s, const Digits& d, bool minus) {
         break;
       case Item::exponent_mark:
         out += item.c;
-        if (d.exponent < 0) out += '-';
-        else if (item.sign == '+') out += '+';
+        if (d.exponent < 0)
+          out += '-';
+        else if (item.sign == '+')
+          out += '+';
         break;
       case Item::exponent_digit:
         if (!exponent_written) {
-          out += exponent_text(std::abs(d.exponent), false, std::max<std::size_t>(s.exponent_zeros, 1));
+          out += exponent_text(std::abs(d.exponent), false,
+                               std::max<std::size_t>(s.exponent_zeros, 1));
           exponent_written = true;
         }
         break;
@@ -300,8 +306,8 @@ std::string format_number(double value, std::string_view pattern) {
   }
   const Section section = parse_section(chosen);
   const double magnitude = std::fabs(value);
-  const Digits digits =
-      section.exponent ? exponent_digits(magnitude, section) : fixed_digits(magnitude, section.fraction_places);
+  const Digits digits = section.exponent ? exponent_digits(magnitude, section)
+                                         : fixed_digits(magnitude, section.fraction_places);
   if (minus && all_zero(digits)) minus = false;
   return write_section(section, digits, minus);
 }

@@ -54,9 +54,9 @@ PathParts take_apart(std::string_view path) {
     parts.separator = path[0];
     parts.root = std::string(1, path[0]);
   } else {
-    parts.separator = path.find('\\') != std::string_view::npos && path.find('/') == std::string_view::npos
-                          ? '\\'
-                          : '/';
+    parts.separator =
+        path.find('\\') != std::string_view::npos && path.find('/') == std::string_view::npos ? '\\'
+                                                                                              : '/';
   }
   parts.components = split_components(rest);
   return parts;
@@ -79,7 +79,8 @@ std::vector<std::string_view> normalised(const PathParts& parts) {
   return kept;
 }
 
-std::string joined(const std::vector<std::string_view>& parts, char separator, std::size_t from = 0) {
+std::string joined(const std::vector<std::string_view>& parts, char separator,
+                   std::size_t from = 0) {
   std::string text;
   for (std::size_t i = from; i < parts.size(); ++i) {
     if (i > from) text += separator;
@@ -166,7 +167,9 @@ std::string file_base_name(std::string_view path) {
   return std::string(name.substr(0, name.rfind('.')));
 }
 
-std::string drive_of_path(std::string_view path) { return take_apart(absolute_path_text(path)).drive; }
+std::string drive_of_path(std::string_view path) {
+  return take_apart(absolute_path_text(path)).drive;
+}
 
 std::string canonical_path(std::string_view path) {
   const PathParts parts = take_apart(path);
@@ -181,7 +184,8 @@ std::string relative_path(std::string_view base_folder, std::string_view path) {
   if (base_folder.substr(0, 3) != path.substr(0, 3)) return std::string(path);
   const auto base = split_components(base_folder);
   const auto target = split_components(path);
-  const char separator = take_apart(path).separator == '\\' || take_apart(base_folder).separator == '\\' ? '\\' : '/';
+  const char separator =
+      take_apart(path).separator == '\\' || take_apart(base_folder).separator == '\\' ? '\\' : '/';
   std::size_t first = 0;
   while (first < base.size() && first < target.size() && base[first] == target[first]) ++first;
   const std::size_t base_last = base.size() - 1;

@@ -64,10 +64,14 @@ const ProgramFolders& program_folders() {
 
 std::string special_folder_path(int folder_number) {
   switch (folder_number) {
-    case kPersonalFolder: return environment_folder("HOME", "");
-    case kApplicationDataFolder: return environment_folder("XDG_CONFIG_HOME", ".config");
-    case kLocalApplicationDataFolder: return environment_folder("XDG_DATA_HOME", ".local/share");
-    default: return {};
+    case kPersonalFolder:
+      return environment_folder("HOME", "");
+    case kApplicationDataFolder:
+      return environment_folder("XDG_CONFIG_HOME", ".config");
+    case kLocalApplicationDataFolder:
+      return environment_folder("XDG_DATA_HOME", ".local/share");
+    default:
+      return {};
   }
 }
 
@@ -92,7 +96,8 @@ std::string locate_data_file(std::string_view target) noexcept {
       const std::string candidate = place + "/" + name;
       if (!is_file(candidate)) continue;
       std::error_code error;
-      if (native_target) fs::copy_file(candidate, *native_target, fs::copy_options::overwrite_existing, error);
+      if (native_target)
+        fs::copy_file(candidate, *native_target, fs::copy_options::overwrite_existing, error);
       return native_target && !error ? wanted : fs::path(candidate).lexically_normal().string();
     }
   } catch (...) {

@@ -35,12 +35,10 @@ class Prompt {
   }
 
  protected:
-  virtual void do_show_message(std::string_view text, std::string_view title,
-                               MessageIcon icon) = 0;
+  virtual void do_show_message(std::string_view text, std::string_view title, MessageIcon icon) = 0;
   virtual Answer do_ask(std::string_view text, Buttons buttons, Answer default_answer,
                         std::string_view title, MessageIcon icon) = 0;
-  virtual std::optional<std::string> do_input_text(std::string_view prompt,
-                                                   std::string_view title,
+  virtual std::optional<std::string> do_input_text(std::string_view prompt, std::string_view title,
                                                    std::string_view default_text) = 0;
 };
 

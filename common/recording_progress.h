@@ -10,9 +10,9 @@ namespace ostrel {
 
 class RecordingProgress final : public Progress {
  public:
-  std::vector<std::string> lines;      // the progress box, one entry a line
-  std::string caption;                 // the caption label
-  std::vector<int> percentages;        // every percentage drawn, in order
+  std::vector<std::string> lines;  // the progress box, one entry a line
+  std::string caption;             // the caption label
+  std::vector<int> percentages;    // every percentage drawn, in order
   bool bar_visible = false;
   bool busy = false;
 

@@ -20,8 +20,8 @@ class RecordingPrompt final : public Prompt {
     std::string title;
     MessageIcon icon = MessageIcon::none;
     Buttons buttons = Buttons::ok_only;
-    Answer answer = Answer::ok;                // the answer given to a question
-    std::optional<std::string> input;          // the text given to an input box
+    Answer answer = Answer::ok;        // the answer given to a question
+    std::optional<std::string> input;  // the text given to an input box
   };
 
   // Queues the answer to the next question (else it gets its default answer).
@@ -39,12 +39,13 @@ class RecordingPrompt final : public Prompt {
 
  protected:
   void do_show_message(std::string_view text, std::string_view title, MessageIcon icon) override;
-  Answer do_ask(std::string_view text, Buttons buttons, Answer default_answer, std::string_view title,
-             MessageIcon icon) override;
+  Answer do_ask(std::string_view text, Buttons buttons, Answer default_answer,
+                std::string_view title, MessageIcon icon) override;
   std::optional<std::string> do_input_text(std::string_view prompt, std::string_view title,
-                                        std::string_view default_text) override;
+                                           std::string_view default_text) override;
 
  private:
+  Entry& record(Kind kind, std::string_view text, std::string_view title, MessageIcon icon);
   std::vector<Entry> entries_;
   std::deque<Answer> answers_;
   std::deque<std::optional<std::string>> inputs_;
@@ -56,10 +57,10 @@ class PrintingPrompt final : public Prompt {
 
  protected:
   void do_show_message(std::string_view text, std::string_view title, MessageIcon icon) override;
-  Answer do_ask(std::string_view text, Buttons buttons, Answer default_answer, std::string_view title,
-             MessageIcon icon) override;
+  Answer do_ask(std::string_view text, Buttons buttons, Answer default_answer,
+                std::string_view title, MessageIcon icon) override;
   std::optional<std::string> do_input_text(std::string_view prompt, std::string_view title,
-                                        std::string_view default_text) override;
+                                           std::string_view default_text) override;
 
  private:
   std::FILE* out_;

@@ -26,10 +26,18 @@ std::string escape(std::string_view text, std::string_view special) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\0': out += "\\0"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (special.find(c) != std::string_view::npos) out += '\\';
         out += c;
@@ -57,8 +65,10 @@ std::string unescape(std::string_view text) {
 // Returns the index of the first unescaped `mark`, or npos.
 std::size_t find_unescaped(std::string_view text, char mark, std::size_t from = 0) {
   for (std::size_t i = from; i < text.size(); ++i) {
-    if (text[i] == '\\') ++i;
-    else if (text[i] == mark) return i;
+    if (text[i] == '\\')
+      ++i;
+    else if (text[i] == mark)
+      return i;
   }
   return std::string_view::npos;
 }
@@ -87,12 +97,14 @@ Store parse_store(std::string_view bytes) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && line.front() == '[') {
       const auto close = find_unescaped(line, ']', 1);
-      store.push_back({unescape(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)), {}});
+      store.push_back(
+          {unescape(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)), {}});
       continue;
     }
     const auto equals = find_unescaped(line, '=');
     if (equals == std::string_view::npos || store.empty()) continue;
-    store.back().settings.push_back({unescape(line.substr(0, equals)), unescape(line.substr(equals + 1))});
+    store.back().settings.push_back(
+        {unescape(line.substr(0, equals)), unescape(line.substr(equals + 1))});
   }
   return store;
 }
@@ -121,7 +133,9 @@ Setting* find_setting(Section& section, std::string_view key) {
   return nullptr;
 }
 
-std::string up_to_nul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+std::string up_to_nul(std::string_view text) {
+  return std::string(text.substr(0, text.find('\0')));
+}
 
 [[noreturn]] void fail(const std::filesystem::path& path, const char* what) {
   throw std::system_error(errno, std::generic_category(),
@@ -195,7 +209,8 @@ std::filesystem::path configuration_folder() {
   return std::filesystem::path(home != nullptr ? home : "/") / ".config";
 }
 
-void set_value(Store& store, std::string_view section_name, std::string_view key, std::string_view text) {
+void set_value(Store& store, std::string_view section_name, std::string_view key,
+               std::string_view text) {
   Section* section = find_section(store, section_name);
   if (section == nullptr) {
     store.push_back({std::string(section_name), {}});
@@ -222,7 +237,9 @@ std::string application_folder_name(std::string_view application) {
 SettingsStore::SettingsStore(std::string_view application)
     : file_(configuration_folder() / application_folder_name(application) / "settings.ini") {}
 
-SettingsStore SettingsStore::in_file(std::filesystem::path file) { return SettingsStore(std::move(file), 0); }
+SettingsStore SettingsStore::in_file(std::filesystem::path file) {
+  return SettingsStore(std::move(file), 0);
+}
 
 std::string SettingsStore::get(std::string_view section, std::string_view key,
                                std::string_view default_text) const {
@@ -233,7 +250,8 @@ std::string SettingsStore::get(std::string_view section, std::string_view key,
   return std::string(default_text);
 }
 
-void SettingsStore::save(std::string_view section, std::string_view key, std::string_view text) const {
+void SettingsStore::save(std::string_view section, std::string_view key,
+                         std::string_view text) const {
   update_store(file_, [&](Store& store) {
     set_value(store, section, key, text);
     return true;
@@ -254,7 +272,8 @@ void SettingsStore::remove(std::string_view section, std::string_view key) const
       Section* s = find_section(store, section);
       if (s == nullptr) return false;
       const auto before = s->settings.size();
-      std::erase_if(s->settings, [&](const Setting& setting) { return equal_case_blind(setting.name, key); });
+      std::erase_if(s->settings,
+                    [&](const Setting& setting) { return equal_case_blind(setting.name, key); });
       return s->settings.size() != before;
     });
   } catch (...) {
@@ -275,7 +294,8 @@ std::vector<Setting> SettingsStore::list(std::string_view section) const {
   return result;
 }
 
-std::string get_setting(std::string_view section, std::string_view key, std::string_view default_text) {
+std::string get_setting(std::string_view section, std::string_view key,
+                        std::string_view default_text) {
   return SettingsStore().get(section, key, default_text);
 }
 
@@ -294,7 +314,8 @@ void delete_registry_setting(std::string_view application, std::string_view sect
 std::vector<Setting> enumerate_settings(std::string_view application_and_section) {
   const auto slash = application_and_section.find('\\');
   if (slash == std::string_view::npos) return {};
-  return SettingsStore(application_and_section.substr(0, slash)).list(application_and_section.substr(slash + 1));
+  return SettingsStore(application_and_section.substr(0, slash))
+      .list(application_and_section.substr(slash + 1));
 }
 
 }  // namespace ostrel

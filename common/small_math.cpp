@@ -8,8 +8,9 @@ namespace {
 
 double sign_of(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }
 
-// The constants are those of the original routines, so that bearings agree with theirs to
-// the last digit (a bearing is a few millionths of a degree larger than the exact one).
+// The constants are kept as they are (3.1415926 for degrees) so that bearings agree to the last
+// digit with those in files already written: a bearing is a few millionths of a degree larger
+// than the exact one.
 constexpr double kHalfPi = 1.570796326794895;
 constexpr double kPi = 3.14159265358979;
 constexpr double kTwoPi = 6.28318530717958;

@@ -29,7 +29,8 @@ bool equal(const std::string& element, std::string_view key, bool case_sensitive
 }
 
 bool starts_with(const std::string& element, std::string_view key, bool case_sensitive) {
-  return element.size() >= key.size() && compare(std::string_view(element).substr(0, key.size()), key, case_sensitive) == 0;
+  return element.size() >= key.size() &&
+         compare(std::string_view(element).substr(0, key.size()), key, case_sensitive) == 0;
 }
 
 bool above(const std::string& element, std::string_view key, bool case_sensitive) {

@@ -32,8 +32,10 @@ int partition(std::vector<T>& a, int lo, int hi) {
   const T pivot = a[lo];
   int i = lo, j = hi + 1;
   for (;;) {
-    do ++i; while (i < hi && less(a[i], pivot));
-    do --j; while (j > lo && less(pivot, a[j]));
+    do ++i;
+    while (i < hi && less(a[i], pivot));
+    do --j;
+    while (j > lo && less(pivot, a[j]));
     if (i >= j) break;
     std::swap(a[i], a[j]);
   }
@@ -132,7 +134,8 @@ int binary_search_array(const std::vector<T>& array, const K& key, int order, in
     const int mid = first + (last - first) / 2;
     bool match;
     if constexpr (std::is_same_v<T, std::string>) {
-      match = prefix ? starts_with(array[mid], key, case_sensitive) : equal(array[mid], key, case_sensitive);
+      match = prefix ? starts_with(array[mid], key, case_sensitive)
+                     : equal(array[mid], key, case_sensitive);
     } else {
       match = equal(array[mid], static_cast<T>(key), case_sensitive);
     }
@@ -142,9 +145,12 @@ int binary_search_array(const std::vector<T>& array, const K& key, int order, in
       continue;
     }
     if (first == mid) return -1;
-    const bool go_down = order < 0 ? below(array[mid], key, case_sensitive) : above(array[mid], key, case_sensitive);
-    if (go_down) last = mid;
-    else first = mid;
+    const bool go_down =
+        order < 0 ? below(array[mid], key, case_sensitive) : above(array[mid], key, case_sensitive);
+    if (go_down)
+      last = mid;
+    else
+      first = mid;
   }
 }
 

@@ -65,9 +65,9 @@ class TextFile {
 
   std::unique_ptr<std::FILE, Closer> file_;
   std::string buffer_;
-  std::size_t next_ = 0;             // index of the next byte in the buffer
-  std::size_t end_ = 0;              // count of valid bytes in the buffer
-  std::uint64_t buffer_start_ = 0;   // file position of the buffer's first byte
+  std::size_t next_ = 0;            // index of the next byte in the buffer
+  std::size_t end_ = 0;             // count of valid bytes in the buffer
+  std::uint64_t buffer_start_ = 0;  // file position of the buffer's first byte
   std::uint64_t size_ = 0;
   bool open_ = false;
 };

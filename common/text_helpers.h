@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel {
 
@@ -25,6 +26,10 @@ std::string upper_case(std::string_view text);
 bool equal_case_blind(std::string_view a, std::string_view b);
 // Returns true when the text begins with the prefix, letter case included.
 bool starts_with_text(std::string_view text, std::string_view prefix);
+
+// Returns the parts of the text between the separators (one more than the separators;
+// one empty part for an empty text), as views into the text.
+std::vector<std::string_view> split_text(std::string_view text, char separator);
 
 // Returns the text with blanks added in front up to the width; a longer text is cut to
 // its first width characters.

@@ -40,7 +40,9 @@ void read_text_line(TextFile& file, std::string& line) {
         // Take the whole run of plain bytes at once, up to the longest line.
         const std::size_t room = kLongestTextLine - line.size();
         std::size_t end = i + 1;
-        while (end < chunk.size() && end - i < room && is_plain(static_cast<unsigned char>(chunk[end]))) ++end;
+        while (end < chunk.size() && end - i < room &&
+               is_plain(static_cast<unsigned char>(chunk[end])))
+          ++end;
         line.append(chunk.data() + i, end - i);
         i = end;
       } else {

@@ -5,16 +5,12 @@
 
 namespace ostrel {
 
-int parse_weight_list(bool quiet, std::string_view text, std::vector<std::string>& weights, Prompt& prompt) {
+int parse_weight_list(bool quiet, std::string_view text, std::vector<std::string>& weights,
+                      Prompt& prompt) {
   weights.clear();
   if (trim_blanks(text).empty()) return 0;
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t comma = text.find(','); comma != std::string_view::npos; comma = text.find(',', start)) {
-    parts.emplace_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  parts.emplace_back(text.substr(start));
+  const auto views = split_text(text, ',');
+  std::vector<std::string> parts(views.begin(), views.end());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const auto value = parse_number(parts[i]);
     if (!value || !(*value > 0)) {

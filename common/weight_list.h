@@ -13,6 +13,7 @@ namespace ostrel {
 // Returns 0 with the weights (none for an empty text), or -1 with no weights at the first
 // part that fails; unless quiet, that failure first shows "The weighting definitions are
 // not valid for weight " and the part's number, counted from 1.
-int parse_weight_list(bool quiet, std::string_view text, std::vector<std::string>& weights, Prompt& prompt);
+int parse_weight_list(bool quiet, std::string_view text, std::vector<std::string>& weights,
+                      Prompt& prompt);
 
 }  // namespace ostrel

@@ -26,12 +26,14 @@ std::uintmax_t write_csv(const std::filesystem::path& path, long lines) {
   unsigned state = 12345;
   auto next = [&state] { return state = state * 1103515245u + 12345u; };
   for (long i = 0; i < lines; ++i) {
-    const double values[] = {500000.0 + (next() % 10000000) / 1000.0, 7000000.0 + (next() % 10000000) / 1000.0,
-                             (next() % 300000) / 100.0, ((next() % 2000000) - 1000000.0) / 1000.0,
-                             (next() % 1000) / 100.0};
+    const double values[] = {500000.0 + (next() % 10000000) / 1000.0,
+                             7000000.0 + (next() % 10000000) / 1000.0, (next() % 300000) / 100.0,
+                             ((next() % 2000000) - 1000000.0) / 1000.0, (next() % 1000) / 100.0};
     for (int k = 0; k < 5; ++k) {
       char number[32];
-      const auto end = std::to_chars(number, number + sizeof number, values[k], std::chars_format::fixed, k < 2 ? 3 : 2).ptr;
+      const auto end = std::to_chars(number, number + sizeof number, values[k],
+                                     std::chars_format::fixed, k < 2 ? 3 : 2)
+                           .ptr;
       block.append(number, end);
       block += k < 4 ? ',' : '\r';
     }
@@ -82,10 +84,12 @@ int main(int argc, char** argv) {
   }
   const double parse_seconds = std::chrono::duration<double>(Clock::now() - parse_start).count();
 
-  std::printf("read_text_line + next_token: %ld lines, %ld tokens, %.1f MB in %.3f s: %.1f MB/s (target < 3 s)\n",
-              read_lines, tokens, megabytes, seconds, megabytes / seconds);
-  std::printf("the same with every token read as a number: %.3f s: %.1f MB/s (checksum %.6g)\n", parse_seconds,
-              megabytes / parse_seconds, total + sum * 0);
+  std::printf(
+      "read_text_line + next_token: %ld lines, %ld tokens, %.1f MB in %.3f s: %.1f MB/s (target < "
+      "3 s)\n",
+      read_lines, tokens, megabytes, seconds, megabytes / seconds);
+  std::printf("the same with every token read as a number: %.3f s: %.1f MB/s (checksum %.6g)\n",
+              parse_seconds, megabytes / parse_seconds, total + sum * 0);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -8,7 +8,9 @@
 namespace ostrel {
 namespace {
 
-QString to_qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString to_qt(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString qt_patterns(const std::string& pattern) {
   QStringList patterns;
@@ -20,17 +22,21 @@ QString qt_patterns(const std::string& pattern) {
 }
 
 std::optional<std::string> run(QWidget* parent, const FileDialogRequest& request, bool save) {
-  QFileDialog dialog(parent != nullptr ? parent : QApplication::activeWindow(), to_qt(request.title));
+  QFileDialog dialog(parent != nullptr ? parent : QApplication::activeWindow(),
+                     to_qt(request.title));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   if (save) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!request.default_extension.empty()) dialog.setDefaultSuffix(to_qt(request.default_extension));
+    if (!request.default_extension.empty())
+      dialog.setDefaultSuffix(to_qt(request.default_extension));
   }
   const QStringList filters = qt_name_filters(request.filter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
-    const int index = request.filter_index >= 1 && request.filter_index <= filters.size() ? request.filter_index : 1;
+    const int index = request.filter_index >= 1 && request.filter_index <= filters.size()
+                          ? request.filter_index
+                          : 1;
     dialog.selectNameFilter(filters[index - 1]);
   }
   const QString folder = request.initial_folder.empty() || request.initial_folder == "."
@@ -53,7 +59,9 @@ QStringList qt_name_filters(std::string_view filter) {
       if (open >= 0) description = description.left(open).trimmed();
     }
     const QString patterns = qt_patterns(pair.pattern);
-    filters << (patterns.isEmpty() ? description : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    filters << (patterns.isEmpty()
+                    ? description
+                    : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
   }
   return filters;
 }

@@ -12,7 +12,8 @@ namespace ostrel {
 
 class QtProgress final : public Progress {
  public:
-  QtProgress(QPlainTextEdit* box, QLabel* caption, QProgressBar* bar) : box_(box), caption_(caption), bar_(bar) {}
+  QtProgress(QPlainTextEdit* box, QLabel* caption, QProgressBar* bar)
+      : box_(box), caption_(caption), bar_(bar) {}
   ~QtProgress() override;
   QtProgress(const QtProgress&) = delete;
   QtProgress& operator=(const QtProgress&) = delete;

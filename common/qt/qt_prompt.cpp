@@ -8,7 +8,9 @@
 namespace ostrel {
 namespace {
 
-QString to_qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString to_qt(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString title_or_name(std::string_view title) {
   return title.empty() ? QApplication::applicationName() : to_qt(title);
@@ -16,64 +18,88 @@ QString title_or_name(std::string_view title) {
 
 QMessageBox::Icon to_qt(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::critical: return QMessageBox::Critical;
-    case MessageIcon::question: return QMessageBox::Question;
-    case MessageIcon::exclamation: return QMessageBox::Warning;
-    case MessageIcon::information: return QMessageBox::Information;
-    case MessageIcon::none: break;
+    case MessageIcon::critical:
+      return QMessageBox::Critical;
+    case MessageIcon::question:
+      return QMessageBox::Question;
+    case MessageIcon::exclamation:
+      return QMessageBox::Warning;
+    case MessageIcon::information:
+      return QMessageBox::Information;
+    case MessageIcon::none:
+      break;
   }
   return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButton to_qt(Answer answer) {
   switch (answer) {
-    case Answer::ok: return QMessageBox::Ok;
-    case Answer::cancel: return QMessageBox::Cancel;
-    case Answer::yes: return QMessageBox::Yes;
-    case Answer::no: return QMessageBox::No;
+    case Answer::ok:
+      return QMessageBox::Ok;
+    case Answer::cancel:
+      return QMessageBox::Cancel;
+    case Answer::yes:
+      return QMessageBox::Yes;
+    case Answer::no:
+      return QMessageBox::No;
   }
   return QMessageBox::Ok;
 }
 
 QMessageBox::StandardButtons to_qt(Buttons buttons) {
   switch (buttons) {
-    case Buttons::ok_only: return QMessageBox::Ok;
-    case Buttons::ok_cancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case Buttons::yes_no: return QMessageBox::Yes | QMessageBox::No;
-    case Buttons::yes_no_cancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::ok_only:
+      return QMessageBox::Ok;
+    case Buttons::ok_cancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::yes_no:
+      return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::yes_no_cancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   }
   return QMessageBox::Ok;
 }
 
-QWidget* parent_or_active(QWidget* parent) { return parent != nullptr ? parent : QApplication::activeWindow(); }
+QWidget* parent_or_active(QWidget* parent) {
+  return parent != nullptr ? parent : QApplication::activeWindow();
+}
 
 }  // namespace
 
 void QtPrompt::do_show_message(std::string_view text, std::string_view title, MessageIcon icon) {
-  QMessageBox box(to_qt(icon), title_or_name(title), to_qt(text), QMessageBox::Ok, parent_or_active(parent_));
+  QMessageBox box(to_qt(icon), title_or_name(title), to_qt(text), QMessageBox::Ok,
+                  parent_or_active(parent_));
   box.exec();
 }
 
-Answer QtPrompt::do_ask(std::string_view text, Buttons buttons, Answer default_answer, std::string_view title,
-                        MessageIcon icon) {
-  QMessageBox box(to_qt(icon), title_or_name(title), to_qt(text), to_qt(buttons), parent_or_active(parent_));
+Answer QtPrompt::do_ask(std::string_view text, Buttons buttons, Answer default_answer,
+                        std::string_view title, MessageIcon icon) {
+  QMessageBox box(to_qt(icon), title_or_name(title), to_qt(text), to_qt(buttons),
+                  parent_or_active(parent_));
   box.setDefaultButton(to_qt(default_answer));
   // Closing the box with Escape or its close button gives Cancel, or No when there is none.
   const bool has_cancel = buttons == Buttons::ok_cancel || buttons == Buttons::yes_no_cancel;
-  box.setEscapeButton(has_cancel ? QMessageBox::Cancel : buttons == Buttons::yes_no ? QMessageBox::No : QMessageBox::Ok);
+  box.setEscapeButton(has_cancel                   ? QMessageBox::Cancel
+                      : buttons == Buttons::yes_no ? QMessageBox::No
+                                                   : QMessageBox::Ok);
   switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::yes;
-    case QMessageBox::No: return Answer::no;
-    case QMessageBox::Cancel: return Answer::cancel;
-    default: return Answer::ok;
+    case QMessageBox::Yes:
+      return Answer::yes;
+    case QMessageBox::No:
+      return Answer::no;
+    case QMessageBox::Cancel:
+      return Answer::cancel;
+    default:
+      return Answer::ok;
   }
 }
 
 std::optional<std::string> QtPrompt::do_input_text(std::string_view prompt, std::string_view title,
                                                    std::string_view default_text) {
   bool accepted = false;
-  const QString text = QInputDialog::getText(parent_or_active(parent_), title_or_name(title), to_qt(prompt),
-                                             QLineEdit::Normal, to_qt(default_text), &accepted);
+  const QString text =
+      QInputDialog::getText(parent_or_active(parent_), title_or_name(title), to_qt(prompt),
+                            QLineEdit::Normal, to_qt(default_text), &accepted);
   if (!accepted) return std::nullopt;
   return text.toStdString();
 }

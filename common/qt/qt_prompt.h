@@ -15,8 +15,8 @@ class QtPrompt final : public Prompt {
 
  protected:
   void do_show_message(std::string_view text, std::string_view title, MessageIcon icon) override;
-  Answer do_ask(std::string_view text, Buttons buttons, Answer default_answer, std::string_view title,
-                MessageIcon icon) override;
+  Answer do_ask(std::string_view text, Buttons buttons, Answer default_answer,
+                std::string_view title, MessageIcon icon) override;
   std::optional<std::string> do_input_text(std::string_view prompt, std::string_view title,
                                            std::string_view default_text) override;
 

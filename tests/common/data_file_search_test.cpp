@@ -15,7 +15,8 @@ class DataFileSearch : public ::testing::Test {
   void SetUp() override {
     previous_ = fs::current_path();
     root_ = fs::canonical(scratch_.path()).string();
-    for (const char* folder : {"defs/sub", "defs/data", "work", "moved/tree/data", "moved/tree/other"}) {
+    for (const char* folder :
+         {"defs/sub", "defs/data", "work", "moved/tree/data", "moved/tree/other"}) {
       fs::create_directories(scratch_ / folder);
     }
     fs::current_path(root_ + "/work");
@@ -23,7 +24,8 @@ class DataFileSearch : public ::testing::Test {
   void TearDown() override { fs::current_path(previous_); }
 
   int locate(std::string& path, const std::string& definition = {}) {
-    return locate_specification_data_file("Observed Data File", path, definition, memory_, dialogs_, prompt_);
+    return locate_specification_data_file("Observed Data File", path, definition, memory_, dialogs_,
+                                          prompt_);
   }
   void touch(const std::string& relative) { test::write_file(root_ + "/" + relative, "x"); }
 

@@ -30,8 +30,8 @@ class FileDialogsTest : public ::testing::Test {
 
 TEST(FilterPairs, CountsAndSplitsPairs) {
   EXPECT_EQ(filter_pair_count(kFilter), 2);
-  EXPECT_EQ(filter_pair_count("a|b|c"), 2);       // 1.5 rounds to 2
-  EXPECT_EQ(filter_pair_count("a|b|c|d|e"), 2);   // 2.5 rounds to even
+  EXPECT_EQ(filter_pair_count("a|b|c"), 2);      // 1.5 rounds to 2
+  EXPECT_EQ(filter_pair_count("a|b|c|d|e"), 2);  // 2.5 rounds to even
   EXPECT_EQ(filter_pair_count("a"), 0);
   const auto pairs = filter_pairs(kFilter);
   ASSERT_EQ(pairs.size(), 2u);

@@ -76,13 +76,22 @@ TEST(NumberFormat, WritesNonFiniteValuesReadably) {
 
 TEST(NumberFormat, WritesGeneralForm) {
   const std::pair<double, const char*> cases[] = {
-      {0, "0"},         {-0.0, "0"},          {1, "1"},
-      {-2.5, "-2.5"},   {0.5, "0.5"},         {0.1 + 0.2, "0.3"},
-      {1.0 / 3, "0.333333333333333"},         {0.0001, "0.0001"},
-      {0.00001, "1E-05"},                     {1.5e-7, "1.5E-07"},
-      {123456789012345.0, "123456789012345"}, {1e15, "1E+15"},
-      {-1.25e20, "-1.25E+20"},                {1e100, "1E+100"},
-      {100, "100"},     {1234.5, "1234.5"},
+      {0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {-2.5, "-2.5"},
+      {0.5, "0.5"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3, "0.333333333333333"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-05"},
+      {1.5e-7, "1.5E-07"},
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1E+15"},
+      {-1.25e20, "-1.25E+20"},
+      {1e100, "1E+100"},
+      {100, "100"},
+      {1234.5, "1234.5"},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(general_text(value), expected) << value;
 }
@@ -110,12 +119,11 @@ TEST(NumberFormat, RoundTripTextReadsBackExactly) {
 
 TEST(NumberFormat, ReadsNumbers) {
   const std::pair<const char*, std::optional<double>> cases[] = {
-      {"1.5", 1.5},      {"  -2  ", -2.0},  {"+3", 3.0},     {"\t.5", 0.5},
-      {"5.", 5.0},       {"1E3", 1000.0},   {"1e-3", 0.001}, {"-1.0E+32", -1.0e32},
-      {"", std::nullopt}, {" ", std::nullopt}, {".", std::nullopt}, {"1,5", std::nullopt},
-      {"1e", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
-      {"1 2", std::nullopt}, {"--1", std::nullopt}, {"1e999", std::nullopt},
-      {"abc", std::nullopt},
+      {"1.5", 1.5},          {"  -2  ", -2.0},        {"+3", 3.0},           {"\t.5", 0.5},
+      {"5.", 5.0},           {"1E3", 1000.0},         {"1e-3", 0.001},       {"-1.0E+32", -1.0e32},
+      {"", std::nullopt},    {" ", std::nullopt},     {".", std::nullopt},   {"1,5", std::nullopt},
+      {"1e", std::nullopt},  {"nan", std::nullopt},   {"inf", std::nullopt}, {"1 2", std::nullopt},
+      {"--1", std::nullopt}, {"1e999", std::nullopt}, {"abc", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(parse_number(text), expected) << '"' << text << '"';

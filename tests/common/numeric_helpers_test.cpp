@@ -23,13 +23,14 @@ TEST(ValuePatterns, FormatsDecimals) {
 
 TEST(ValuePatterns, ChoosesAPatternByMagnitude) {
   const std::pair<float, const char*> cases[] = {
-      {0.0f, "0.00"},          {-0.00005f, "0.0000E+00;-0.0000E+00"},
-      {0.0005f, "0.000000"},   {0.005f, "0.00000"},
-      {0.05f, "0.0000"},       {-0.5f, "0.000"},
-      {1.0f, "0.00"},          {12345.0f, "0.00"},
-      {0.0001f, "0.000000"},   {std::numeric_limits<float>::quiet_NaN(), "0.00"},
+      {0.0f, "0.00"},        {-0.00005f, "0.0000E+00;-0.0000E+00"},
+      {0.0005f, "0.000000"}, {0.005f, "0.00000"},
+      {0.05f, "0.0000"},     {-0.5f, "0.000"},
+      {1.0f, "0.00"},        {12345.0f, "0.00"},
+      {0.0001f, "0.000000"}, {std::numeric_limits<float>::quiet_NaN(), "0.00"},
   };
-  for (const auto& [value, pattern] : cases) EXPECT_EQ(number_format_for_magnitude(value), pattern) << value;
+  for (const auto& [value, pattern] : cases)
+    EXPECT_EQ(number_format_for_magnitude(value), pattern) << value;
 }
 
 TEST(ValuePatterns, FitsAValueInAWidth) {
@@ -69,7 +70,7 @@ TEST(SmallMath, AngleOfVectorIsTheTwoArgumentArcTangent) {
 TEST(SmallMath, BearingsOfSegments) {
   EXPECT_EQ(segment_bearing(0, 0, 1, 0), 90.0);
   EXPECT_EQ(segment_bearing(0, 0, -1, 0), -90.0);
-  EXPECT_EQ(segment_bearing(0, 0, 100, 0.5), 90.0);  // within 0.01 of east
+  EXPECT_EQ(segment_bearing(0, 0, 100, 0.5), 90.0);             // within 0.01 of east
   EXPECT_CLOSE(44.9999992, segment_bearing(0, 0, 1, 1), 1e-7);  // 3.1415926 for pi
   EXPECT_CLOSE(-179.9999985, segment_bearing(0, 0, 0, -1), 1e-6);
   EXPECT_CLOSE(0.0, segment_bearing(5, 5, 5, 10), 1e-5);
@@ -106,15 +107,16 @@ TEST(DegreesText, ParsesDegreesText) {
       {"", 1, -999},
       {"W", 1, -999},
       {" 12 30 0 W ", 1, -12.5},
-      {"  -0 30 ", 1, -0.5},      // the sign of "-0" is kept
-      {"-12 30 S", -1, -12.5},    // a minus and a southern letter: still south
-      {"12 30 W", -1, 12.5},      // W means nothing for a latitude
+      {"  -0 30 ", 1, -0.5},    // the sign of "-0" is kept
+      {"-12 30 S", -1, -12.5},  // a minus and a southern letter: still south
+      {"12 30 W", -1, 12.5},    // W means nothing for a latitude
       {"12.5", 0, 12.5},
       {"45 0 36", 1, 45.01},
       {"12 3x 0", 1, -999},
       {"1 2 3 4", 1, 1 + (2 + 3 / 60.0) / 60},  // a fourth field is not read
   };
-  for (const auto& [text, mode, expected] : cases) EXPECT_CLOSE(expected, parse_degrees_text(text, mode), 1e-12);
+  for (const auto& [text, mode, expected] : cases)
+    EXPECT_CLOSE(expected, parse_degrees_text(text, mode), 1e-12);
 }
 
 TEST(DegreesText, ChecksDegreesText) {
@@ -123,7 +125,8 @@ TEST(DegreesText, ChecksDegreesText) {
       {"12 30 e", 1, 0}, {"181", 1, -1},      {"-180", 1, 0},     {"12 -1", 1, -1},
       {"", 1, -1},       {"x", 1, -1},        {"12 30 N", 0, -1}, {"12 0 60.5", 1, -1},
   };
-  for (const auto& [text, mode, status] : cases) EXPECT_EQ(check_degrees_text(text, mode), status) << text;
+  for (const auto& [text, mode, status] : cases)
+    EXPECT_EQ(check_degrees_text(text, mode), status) << text;
 }
 
 TEST(WeightList, ReadsPositiveWeights) {

@@ -115,11 +115,21 @@ TEST(RelativePath, NamesFilesFromABaseFolder) {
       {"/home/u/inv/", "/home/u/inv/tile0101/a.txt", "tile0101/a.txt"},
       {"", "", ""},
   };
-  for (const auto& [base, path, expected] : cases) EXPECT_EQ(relative_path(base, path), expected) << path;
+  for (const auto& [base, path, expected] : cases)
+    EXPECT_EQ(relative_path(base, path), expected) << path;
 }
 
 TEST(PathTextOdd, NeverFailsOnOddInput) {
-  const std::string odd[] = {"", " ", "\\", "/", "\\\\", "C:", ":", "..", "\0"s, std::string(5000, '\\'),
+  const std::string odd[] = {"",
+                             " ",
+                             "\\",
+                             "/",
+                             "\\\\",
+                             "C:",
+                             ":",
+                             "..",
+                             "\0"s,
+                             std::string(5000, '\\'),
                              std::string(3000, 'a') + "\\" + std::string(3000, '.')};
   for (const auto& path : odd) {
     file_name_of_path(path);

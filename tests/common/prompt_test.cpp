@@ -17,8 +17,8 @@ TEST(RecordingPrompt, RecordsMessagesAndAnswersFromTheQueueThenWithDefaults) {
   EXPECT_EQ(shown.input_text("Name?", "Specify Name", "x"), std::nullopt);
   EXPECT_EQ(shown.input_text("Component?", "Read model component", "1"), "1");
 
-  EXPECT_EQ(prompt.texts(),
-            (std::vector<std::string>{"Output complete", "Overwrite?", "Again?", "Name?", "Component?"}));
+  EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Output complete", "Overwrite?", "Again?",
+                                                      "Name?", "Component?"}));
   const auto& entries = prompt.entries();
   EXPECT_EQ(entries[1].kind, RecordingPrompt::Kind::question);
   EXPECT_EQ(entries[1].buttons, Buttons::yes_no);

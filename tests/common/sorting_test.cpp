@@ -40,7 +40,9 @@ TEST(QuickSort, SortsNumbersAndTextsWithoutLetterCase) {
 TEST(QuickSort, LeavesEqualElementsInTheClassicOrder) {
   std::mt19937 random(7);
   const Texts letters{"a", "A", "b", "B", "c"};
-  const auto before = [](const std::string& x, const std::string& y) { return sorting_detail::less(x, y); };
+  const auto before = [](const std::string& x, const std::string& y) {
+    return sorting_detail::less(x, y);
+  };
   for (int round = 0; round < 400; ++round) {
     Texts texts(1 + random() % 40);
     for (auto& t : texts) t = letters[random() % letters.size()];
@@ -84,9 +86,11 @@ TEST(BinarySearch, FindsElementsIncludingTheLast) {
   EXPECT_EQ(binary_search_array(ascending, 11, 1, -1, -1), -1);
   EXPECT_EQ(binary_search_array(ascending, 0, 1, -1, -1), -1);
   EXPECT_EQ(binary_search_array(ascending, 5, 1, 5, 9), -1);  // outside the window
-  EXPECT_EQ(binary_search_array(ascending, 7, 1, 5, 2), 6);   // last below first: the whole upper part
+  EXPECT_EQ(binary_search_array(ascending, 7, 1, 5, 2),
+            6);  // last below first: the whole upper part
   std::vector<int> descending{10, 8, 6, 4, 2};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(binary_search_array(descending, descending[i], -1, 0, 4), i);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(binary_search_array(descending, descending[i], -1, 0, 4), i);
   EXPECT_EQ(binary_search_array(descending, 5, -1, 0, 4), -1);
   EXPECT_EQ(binary_search_array(std::vector<int>{}, 1, 1, -1, -1), -1);
   EXPECT_EQ(binary_search_array(std::vector<int>{4}, 4, 1, -1, -1), 0);

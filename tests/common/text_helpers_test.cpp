@@ -23,6 +23,13 @@ TEST(TextHelpers, ComparesWithoutCase) {
   EXPECT_EQ(upper_case("ab1\xe9"), "AB1\xe9");
 }
 
+TEST(TextHelpers, SplitsAtASeparator) {
+  using Parts = std::vector<std::string_view>;
+  EXPECT_EQ(split_text("a|b||c", '|'), (Parts{"a", "b", "", "c"}));
+  EXPECT_EQ(split_text("", ','), (Parts{""}));
+  EXPECT_EQ(split_text(",", ','), (Parts{"", ""}));
+}
+
 TEST(TextHelpers, RightJustifiesAndCuts) {
   EXPECT_EQ(right_justify_text("abc", 5), "  abc");
   EXPECT_EQ(right_justify_text("abc", 2), "ab");

@@ -32,12 +32,18 @@ TEST(TextLineReader, EndsLinesAtLfCrOrCrLf) {
 
 TEST(TextLineReader, CleansTheLine) {
   EXPECT_EQ(all_text_lines("a\tb"), (Lines{"a b"}));
-  EXPECT_EQ(all_text_lines("a\0b\x7f" "c\x01\x1f"s), (Lines{"abc"}));
+  EXPECT_EQ(all_text_lines("a\0b\x7f"
+                           "c\x01\x1f"s),
+            (Lines{"abc"}));
   EXPECT_EQ(all_text_lines("\xEF\xBB\xBFx,y\n1,2"), (Lines{"x,y", "1,2"}));
   // Bytes above 127 are kept, so UTF-8 names survive.
   EXPECT_EQ(all_text_lines("caf\xC3\xA9.txt"), (Lines{"caf\xC3\xA9.txt"}));
   // Only a mark at the very start of the file is dropped.
-  EXPECT_EQ(all_text_lines("a\n\xEF\xBB\xBF" "b"), (Lines{"a", "\xEF\xBB\xBF" "b"}));
+  EXPECT_EQ(all_text_lines("a\n\xEF\xBB\xBF"
+                           "b"),
+            (Lines{"a",
+                   "\xEF\xBB\xBF"
+                   "b"}));
 }
 
 TEST(TextLineReader, CutsVeryLongLines) {
@@ -57,7 +63,9 @@ TEST(TextLineReader, ReadsBinaryBytesWithoutHarm) {
 }
 
 TEST(TextLineReader, WholeLineReadKeepsTheLineAsItIs) {
-  TextFile file = TextFile::from_text("\xEF\xBB\xBF" "a\tb\x01\r\nc\rd\ne\n\nlast");
+  TextFile file = TextFile::from_text(
+      "\xEF\xBB\xBF"
+      "a\tb\x01\r\nc\rd\ne\n\nlast");
   Lines lines;
   while (!file.at_end()) lines.push_back(read_line_if_not_eof(file));
   EXPECT_EQ(lines, (Lines{"a\tb\x01", "c", "d", "e", "", "last"}));
@@ -90,7 +98,9 @@ TEST(TextLineReader, DetectsCarriageReturnsAndRewinds) {
       {"a\nb\n", 1},
       {std::string(600, 'x') + "\r\n", 1},
       {std::string(511, 'x') + "\r\n", 0},
-      {"\xEF\xBB\xBF" "a\r\n", 1},
+      {"\xEF\xBB\xBF"
+       "a\r\n",
+       1},
       {"", 1},
   };
   for (const auto& c : cases) {

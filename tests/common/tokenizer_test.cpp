@@ -15,14 +15,9 @@ Tokens all_tokens(std::string text) {
 
 TEST(Tokenizer, SplitsAtBlanksTabsCommasSemicolonsAndApostrophes) {
   const std::pair<const char*, Tokens> cases[] = {
-      {"a, b", {"a", "b"}},
-      {"a,,b", {"a", "", "b"}},
-      {"'x' y", {"", "x", "y"}},
-      {"\"p q\" r", {"p q", "r"}},
-      {"  1\t2 ;3  ", {"1", "2", "3"}},
-      {"\"a,b\",c", {"a,b", "c"}},
-      {"\" padded \"", {"padded"}},
-      {"1.5e3 -2", {"1.5e3", "-2"}},
+      {"a, b", {"a", "b"}},         {"a,,b", {"a", "", "b"}},         {"'x' y", {"", "x", "y"}},
+      {"\"p q\" r", {"p q", "r"}},  {"  1\t2 ;3  ", {"1", "2", "3"}}, {"\"a,b\",c", {"a,b", "c"}},
+      {"\" padded \"", {"padded"}}, {"1.5e3 -2", {"1.5e3", "-2"}},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(all_tokens(text), expected) << text;
 }
@@ -32,16 +27,9 @@ TEST(Tokenizer, HandlesEmptyAndQuoteEdges) {
     std::string text, token, rest;
   };
   const Case cases[] = {
-      {"   ", "", ""},
-      {"", "", ""},
-      {"\"abc", "abc", ""},
-      {"\"", "", ""},
-      {"\"\"", "", ""},
-      {"\"\" x", "", "x"},
-      {"x;y", "x", "y"},
-      {"x ;; y", "x", "; y"},
-      {"\t\t", "", ""},
-      {"\" ", "", ""},
+      {"   ", "", ""},  {"", "", ""},        {"\"abc", "abc", ""}, {"\"", "", ""},
+      {"\"\"", "", ""}, {"\"\" x", "", "x"}, {"x;y", "x", "y"},    {"x ;; y", "x", "; y"},
+      {"\t\t", "", ""}, {"\" ", "", ""},
   };
   for (const auto& c : cases) {
     std::string text = c.text;

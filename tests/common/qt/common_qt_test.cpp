@@ -74,7 +74,8 @@ TEST_F(QtCommon, QuestionsGiveTheDefaultOnEnterAndCancelOrNoOnEscape) {
     EXPECT_EQ(box->windowTitle(), "Kestrel");
     box->defaultButton()->click();
   });
-  EXPECT_EQ(prompt.ask("That file already, exists, overwrite?", Buttons::yes_no, Answer::no), Answer::no);
+  EXPECT_EQ(prompt.ask("That file already, exists, overwrite?", Buttons::yes_no, Answer::no),
+            Answer::no);
   when_shown<QMessageBox>([](QMessageBox* box) { box->escapeButton()->click(); });
   EXPECT_EQ(prompt.ask("Go on?", Buttons::yes_no_cancel, Answer::yes, "Title"), Answer::cancel);
   when_shown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
@@ -121,7 +122,8 @@ TEST_F(QtCommon, FileDialogsShowTheRequestAndReturnTheChoice) {
   ASSERT_TRUE(chosen.has_value());
   // The file need not exist.
   EXPECT_EQ(QFileInfo(QString::fromStdString(*chosen)).fileName(), "chosen.inp");
-  EXPECT_EQ(QFileInfo(QString::fromStdString(*chosen)).dir().canonicalPath(), QDir(root).canonicalPath());
+  EXPECT_EQ(QFileInfo(QString::fromStdString(*chosen)).dir().canonicalPath(),
+            QDir(root).canonicalPath());
 
   request.default_extension = "inp";
   when_shown<QFileDialog>([](QFileDialog* dialog) {
