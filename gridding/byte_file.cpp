@@ -141,6 +141,23 @@ void ByteFile::close() {
   if (owned_ && ::close(descriptor) != 0 && errno != EINTR) throw FileError("close", path_, errno);
 }
 
+NewFile::NewFile(const std::filesystem::path& path) : file_(path, ByteFile::Mode::create) {}
+
+NewFile::NewFile(const std::filesystem::path& path, ByteFile::Mode mode, bool created_here)
+    : file_(path, mode), remove_on_failure_(created_here) {}
+
+NewFile::~NewFile() {
+  if (kept_) return;
+  const std::filesystem::path path = file_.path();
+  file_ = ByteFile();
+  if (remove_on_failure_) remove_quietly(path);
+}
+
+void NewFile::keep() {
+  file_.close();
+  kept_ = true;
+}
+
 void remove_quietly(const std::filesystem::path& path) noexcept {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);

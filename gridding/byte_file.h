@@ -74,6 +74,28 @@ class ByteFile {
   std::filesystem::path path_;
 };
 
+// An output file being written: it is removed again unless keep() is called, so that
+// a writer that fails part-way leaves nothing behind.
+class NewFile {
+ public:
+  // Creates or truncates the file.
+  explicit NewFile(const std::filesystem::path& path);
+  // Opens with `mode`; only a file created here is removed on failure.
+  NewFile(const std::filesystem::path& path, ByteFile::Mode mode, bool created_here);
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  ByteFile& file() { return file_; }
+  // Closes the file (checked) and keeps it.
+  void keep();
+
+ private:
+  ByteFile file_;
+  bool remove_on_failure_ = true;
+  bool kept_ = false;
+};
+
 // Removes a file if it exists; never throws.
 void remove_quietly(const std::filesystem::path& path) noexcept;
 

@@ -64,6 +64,26 @@ std::array<char, grid_header_bytes> encode_grid_header(const GridHeader& header)
   return bytes;
 }
 
+GridHeader grid_header_for(std::int32_t columns, std::int32_t rows, std::int32_t idir, float delx,
+                           float dely, float x0, float y0, GridRange range) {
+  GridHeader header;
+  header.columns = columns;
+  header.rows = rows;
+  header.orientation = orientation_for(idir);
+  header.column_spacing = delx;
+  header.row_spacing = dely;
+  header.x0 = x0;
+  header.y0 = y0;
+  header.minimum = range.minimum;
+  header.maximum = range.maximum;
+  return header;
+}
+
+void write_grid_header(ByteFile& file, const GridHeader& header) {
+  const auto bytes = encode_grid_header(header);
+  file.write_at(0, bytes.data(), bytes.size());
+}
+
 GridHeader read_grid_header(ByteFile& file) {
   std::array<char, grid_header_bytes> bytes{};
   file.read_at(0, bytes.data(), bytes.size());
@@ -123,69 +143,55 @@ GridRange GEOOUT(const GeooutRequest& request) {
   const std::filesystem::path name = output_grid_name(request.outfil);
   if (nc < 1 || nr < 1) throw FileError("write a grid without nodes to", name, EINVAL);
 
-  GridHeader header;
-  header.columns = nc;
-  header.rows = nr;
-  header.orientation = orientation_for(request.idir);
-  header.column_spacing = request.delx;
-  header.row_spacing = request.dely;
-  header.x0 = request.xo;
-  header.y0 = request.yo;
-  header.minimum = 1.0e30f;  // patched once the rows are written
-  header.maximum = -1.0e30f;
+  // ZMIN and ZMAX are patched once the rows are written.
+  const GridHeader header = grid_header_for(nc, nr, request.idir, request.delx, request.dely,
+                                            request.xo, request.yo, {1.0e30f, -1.0e30f});
+  NewFile output(name);
+  ByteFile& out = output.file();
+  write_grid_header(out, header);
+  if (request.source == RowSource::scratch_file) request.rows_file->seek(0);
 
-  ByteFile out(name, ByteFile::Mode::create);
-  try {
-    const auto header_bytes = encode_grid_header(header);
-    out.write(header_bytes.data(), header_bytes.size());
-    if (request.source == RowSource::scratch_file) request.rows_file->seek(0);
-
-    float low = std::numeric_limits<float>::infinity();
-    float high = -std::numeric_limits<float>::infinity();
-    std::vector<float> row(static_cast<std::size_t>(nc));
-    const std::int64_t row_bytes = std::int64_t{nc} * 4;
-    for (std::int32_t j = 0; j < nr; ++j) {
-      switch (request.source) {
-        case RowSource::scratch_file:
-          request.rows_file->read(row.data(), static_cast<std::size_t>(row_bytes));
-          break;
-        case RowSource::array:
-          std::memcpy(row.data(), request.g + std::int64_t{j} * nc, static_cast<std::size_t>(row_bytes));
-          break;
-        case RowSource::array_reversed:
-          std::memcpy(row.data(), request.g + std::int64_t{nr - 1 - j} * nc,
-                      static_cast<std::size_t>(row_bytes));
-          break;
-        case RowSource::array_transposed:
-          for (std::int32_t i = 0; i < nc; ++i) row[i] = request.g[j + std::int64_t{i} * nr];
-          break;
-      }
-      for (float& v : row) {
-        if (v == request.dval || !std::isfinite(v)) {
-          v = grid_dummy;
-          continue;
-        }
-        v = undo_value_scale(v, request.iglog, request.signed_log_scale);
-        if (!std::isfinite(v)) {
-          v = grid_dummy;
-          continue;
-        }
-        if (v < low) low = v;
-        if (v > high) high = v;
-      }
-      const std::int64_t stored = request.idir == 1 ? j : nr - 1 - j;
-      out.write_at(grid_row_offset(stored, row_bytes), row.data(), static_cast<std::size_t>(row_bytes));
+  float low = std::numeric_limits<float>::infinity();
+  float high = -std::numeric_limits<float>::infinity();
+  std::vector<float> row(static_cast<std::size_t>(nc));
+  const std::int64_t row_bytes = std::int64_t{nc} * 4;
+  for (std::int32_t j = 0; j < nr; ++j) {
+    switch (request.source) {
+      case RowSource::scratch_file:
+        request.rows_file->read(row.data(), static_cast<std::size_t>(row_bytes));
+        break;
+      case RowSource::array:
+        std::memcpy(row.data(), request.g + std::int64_t{j} * nc, static_cast<std::size_t>(row_bytes));
+        break;
+      case RowSource::array_reversed:
+        std::memcpy(row.data(), request.g + std::int64_t{nr - 1 - j} * nc,
+                    static_cast<std::size_t>(row_bytes));
+        break;
+      case RowSource::array_transposed:
+        for (std::int32_t i = 0; i < nc; ++i) row[i] = request.g[j + std::int64_t{i} * nr];
+        break;
     }
-
-    const GridRange range = low <= high ? GridRange{low, high} : empty_grid_range;
-    write_range(out, range);
-    out.close();
-    return range;
-  } catch (...) {
-    out = ByteFile();
-    remove_quietly(name);
-    throw;
+    for (float& v : row) {
+      if (v == request.dval || !std::isfinite(v)) {
+        v = grid_dummy;
+        continue;
+      }
+      v = undo_value_scale(v, request.iglog, request.signed_log_scale);
+      if (!std::isfinite(v)) {
+        v = grid_dummy;
+        continue;
+      }
+      if (v < low) low = v;
+      if (v > high) high = v;
+    }
+    const std::int64_t stored = request.idir == 1 ? j : nr - 1 - j;
+    out.write_at(grid_row_offset(stored, row_bytes), row.data(), static_cast<std::size_t>(row_bytes));
   }
+
+  const GridRange range = low <= high ? GridRange{low, high} : empty_grid_range;
+  write_range(out, range);
+  output.keep();
+  return range;
 }
 
 }  // namespace ostrel::gridding

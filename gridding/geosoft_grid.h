@@ -19,6 +19,11 @@ constexpr std::int16_t grid_dummy_int16 = -32767;  // empty node of a 16-bit gri
 constexpr float empty_node_limit = -1.0e32f;     // a node at or below this is empty
 constexpr float empty_corner_limit = -1.0e30f;   // a corner at or below this is empty
 
+struct GridRange {
+  float minimum = 0.0f;
+  float maximum = 0.0f;
+};
+
 struct GridHeader {
   std::int32_t element_size = 4;  // ES: 4 = float32, 2 = int16
   std::int32_t element_kind = 2;  // SF: 2 = IEEE float, 1 = signed integer
@@ -41,6 +46,13 @@ struct GridHeader {
 
 // Returns the 512 bytes of a header; texts are blank-filled, unused integers 0.
 std::array<char, grid_header_bytes> encode_grid_header(const GridHeader& header);
+
+// Returns the header of a float grid of `columns` x `rows` nodes, KX from `idir`.
+GridHeader grid_header_for(std::int32_t columns, std::int32_t rows, std::int32_t idir, float delx,
+                           float dely, float x0, float y0, GridRange range);
+
+// Writes a header at the start of a file.
+void write_grid_header(ByteFile& file, const GridHeader& header);
 
 // Reads and checks a header: sizes positive, element size 2 or 4, and the file long
 // enough for its rows. Throws FileError naming the faulty field.
@@ -65,11 +77,6 @@ enum class RowSource {
   array,          // G(i, j), row j = 1 at the bottom
   array_reversed, // G(i, NR-j+1): the array holds the top row first
   array_transposed, // G(j, i) with leading dimension NR
-};
-
-struct GridRange {
-  float minimum = 0.0f;
-  float maximum = 0.0f;
 };
 
 // Start values of the running range; they remain when every node is empty.

@@ -117,99 +117,152 @@ GridRange GEOROT(const GeorotRequest& rq) {
     return GETROTVALUE(is, it, es, kx, in_memory, &source, rq.nci, rq.nri, zr.data(), zi2.data());
   };
 
-  const std::filesystem::path name = output_grid_name(rq.outfil);
-  GridHeader header;
+  GridHeader header = grid_header_for(rq.nco, rq.nro, rq.idir, rq.delxo, rq.delyo, rq.xo, rq.yo,
+                                      rq.header_range);
   header.element_size = es;
   header.element_kind = es == 4 ? 2 : 1;
-  header.columns = rq.nco;
-  header.rows = rq.nro;
-  header.orientation = orientation_for(rq.idir);
-  header.column_spacing = rq.delxo;
-  header.row_spacing = rq.delyo;
-  header.x0 = rq.xo;
-  header.y0 = rq.yo;
-  header.minimum = rq.header_range.minimum;
-  header.maximum = rq.header_range.maximum;
+  NewFile output(output_grid_name(rq.outfil));
+  ByteFile& out = output.file();
+  write_grid_header(out, header);
+  std::vector<float> row(static_cast<std::size_t>(rq.nco));
+  std::vector<std::int16_t> row16(es == 2 ? row.size() : 0);
+  float low = std::numeric_limits<float>::infinity();
+  float high = -std::numeric_limits<float>::infinity();
+  const auto last_column = static_cast<float>(rq.nci), last_row = static_cast<float>(rq.nri);
 
-  ByteFile out(name, ByteFile::Mode::create);
-  try {
-    const auto header_bytes = encode_grid_header(header);
-    out.write(header_bytes.data(), header_bytes.size());
-    std::vector<float> row(static_cast<std::size_t>(rq.nco));
-    std::vector<std::int16_t> row16(es == 2 ? row.size() : 0);
-    float low = std::numeric_limits<float>::infinity();
-    float high = -std::numeric_limits<float>::infinity();
-    const auto last_column = static_cast<float>(rq.nci), last_row = static_cast<float>(rq.nri);
-
-    for (std::int32_t j = 1; j <= rq.nro; ++j) {
-      const float y = static_cast<float>(j - 1) * rq.delyo + rq.yo;
-      for (std::int32_t i = 1; i <= rq.nco; ++i) {
-        const float x = static_cast<float>(i - 1) * rq.delxo + rq.xo;
-        const float s = ((x - rq.xornew) * cosine - (y - rq.yornew) * sine) / rq.xscale + rq.xorold;
-        const float t = ((x - rq.xornew) * sine + (y - rq.yornew) * cosine) / rq.yscale + rq.yorold;
-        const float u = (s - rq.xi) / rq.delxi;
-        const float v = (t - rq.yi) / rq.delyi;
-        float& result = row[i - 1];
-        // Truncation toward zero: up to one cell before the source still gives index 0.
-        if (!(u > -1.0f && u < last_column && v > -1.0f && v < last_row)) {
-          result = grid_dummy;
-          continue;
-        }
-        std::int32_t is = static_cast<std::int32_t>(u), it = static_cast<std::int32_t>(v);
-        float ds = u - static_cast<float>(is), dt = v - static_cast<float>(it);
-        const float base = value_at(is, it);
-        if (base <= empty_node_limit) {
-          result = base;
-          continue;
-        }
-        if (is == rq.nci - 1) {  // on the last column: the cell to the left
-          --is;
-          ds += 1.0f;
-        }
-        if (it == rq.nri - 1) {  // on the last row: the cell below
-          --it;
-          dt += 1.0f;
-        }
-        Cell c{value_at(is, it), value_at(is + 1, it), value_at(is, it + 1), value_at(is + 1, it + 1)};
-        if (!repair_corner(c)) {
-          result = grid_dummy;
-          continue;
-        }
-        const float bottom = ds * c.z21 + (1.0f - ds) * c.z11;
-        const float top = ds * c.z22 + (1.0f - ds) * c.z12;
-        result = dt * top + (1.0f - dt) * bottom;
+  for (std::int32_t j = 1; j <= rq.nro; ++j) {
+    const float y = static_cast<float>(j - 1) * rq.delyo + rq.yo;
+    for (std::int32_t i = 1; i <= rq.nco; ++i) {
+      const float x = static_cast<float>(i - 1) * rq.delxo + rq.xo;
+      const float s = ((x - rq.xornew) * cosine - (y - rq.yornew) * sine) / rq.xscale + rq.xorold;
+      const float t = ((x - rq.xornew) * sine + (y - rq.yornew) * cosine) / rq.yscale + rq.yorold;
+      const float u = (s - rq.xi) / rq.delxi;
+      const float v = (t - rq.yi) / rq.delyi;
+      float& result = row[i - 1];
+      // Truncation toward zero: up to one cell before the source still gives index 0.
+      if (!(u > -1.0f && u < last_column && v > -1.0f && v < last_row)) {
+        result = grid_dummy;
+        continue;
       }
-
-      if (rq.measure_range)
-        for (const float value : row)
-          if (value > empty_corner_limit && std::isfinite(value)) {
-            if (value < low) low = value;
-            if (value > high) high = value;
-          }
-      const std::int64_t stored = rq.idir == 1 ? j - 1 : rq.nro - j;
-      if (es == 4) {
-        out.write_at(grid_row_offset(stored, std::int64_t{rq.nco} * 4), row.data(), row.size() * 4);
-      } else {
-        for (std::size_t k = 0; k < row.size(); ++k) row16[k] = to_int16(row[k]);
-        out.write_at(grid_row_offset(stored, std::int64_t{rq.nco} * 2), row16.data(), row16.size() * 2);
+      std::int32_t is = static_cast<std::int32_t>(u), it = static_cast<std::int32_t>(v);
+      float ds = u - static_cast<float>(is), dt = v - static_cast<float>(it);
+      const float base = value_at(is, it);
+      if (base <= empty_node_limit) {
+        result = base;
+        continue;
       }
-      if (rq.row_pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rq.row_pause_ms));
+      if (is == rq.nci - 1) {  // on the last column: the cell to the left
+        --is;
+        ds += 1.0f;
+      }
+      if (it == rq.nri - 1) {  // on the last row: the cell below
+        --it;
+        dt += 1.0f;
+      }
+      Cell c{value_at(is, it), value_at(is + 1, it), value_at(is, it + 1), value_at(is + 1, it + 1)};
+      if (!repair_corner(c)) {
+        result = grid_dummy;
+        continue;
+      }
+      const float bottom = ds * c.z21 + (1.0f - ds) * c.z11;
+      const float top = ds * c.z22 + (1.0f - ds) * c.z12;
+      result = dt * top + (1.0f - dt) * bottom;
     }
 
-    GridRange range = rq.header_range;
-    if (rq.measure_range) {
-      range = low <= high ? GridRange{low, high} : empty_grid_range;
-      const float values[2] = {range.minimum, range.maximum};
-      out.write_at(160, values, sizeof values);
+    if (rq.measure_range)
+      for (const float value : row)
+        if (value > empty_corner_limit && std::isfinite(value)) {
+          if (value < low) low = value;
+          if (value > high) high = value;
+        }
+    const std::int64_t stored = rq.idir == 1 ? j - 1 : rq.nro - j;
+    if (es == 4) {
+      out.write_at(grid_row_offset(stored, std::int64_t{rq.nco} * 4), row.data(), row.size() * 4);
+    } else {
+      for (std::size_t k = 0; k < row.size(); ++k) row16[k] = to_int16(row[k]);
+      out.write_at(grid_row_offset(stored, std::int64_t{rq.nco} * 2), row16.data(), row16.size() * 2);
     }
-    out.close();
-    if (rq.zout != nullptr) std::memcpy(rq.zout, row.data(), row.size() * 4);
-    return range;
-  } catch (...) {
-    out = ByteFile();
-    remove_quietly(name);
-    throw;
+    if (rq.row_pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rq.row_pause_ms));
   }
+
+  GridRange range = rq.header_range;
+  if (rq.measure_range) {
+    range = low <= high ? GridRange{low, high} : empty_grid_range;
+    const float values[2] = {range.minimum, range.maximum};
+    out.write_at(160, values, sizeof values);
+  }
+  output.keep();
+  if (rq.zout != nullptr) std::memcpy(rq.zout, row.data(), row.size() * 4);
+  return range;
+}
+
+void ROTGRD(const RotgrdRequest& rq) {
+  const float angle = rq.rotang * degrees_to_radians;
+  const float sine = std::sin(angle), cosine = std::cos(angle);
+  ByteFile source(rq.infile, ByteFile::Mode::read);
+  std::int32_t kx;
+  source.read_at(16, &kx, 4);
+  if (rq.nco < 1 || rq.nro < 1 || rq.nci < 1 || rq.nri < 1)
+    throw FileError("resample a lattice without nodes from", rq.infile, EINVAL);
+  if (source.size() < grid_header_bytes + std::int64_t{rq.nco} * rq.nro * 4)
+    throw FileError("find every row of", rq.infile, 0);
+  const auto value_at = [&](std::int32_t is, std::int32_t it) {
+    return GETROTVALUE(is, it, 4, kx, false, &source, rq.nco, rq.nro, nullptr, nullptr);
+  };
+
+  NewFile output(output_grid_name(rq.outfil));
+  ByteFile& out = output.file();
+  write_grid_header(out, grid_header_for(rq.nci, rq.nri, rq.idir, rq.delxi, rq.delyi, rq.xoi, rq.yoi,
+                                         rq.header_range));
+  std::vector<float> row(static_cast<std::size_t>(rq.nci));
+  for (std::int32_t j = 1; j <= rq.nri; ++j) {
+    const float y = static_cast<float>(j - 1) * rq.delyi + rq.yoi;
+    for (std::int32_t i = 1; i <= rq.nci; ++i) {
+      const float x = static_cast<float>(i - 1) * rq.delxi + rq.xoi;
+      const float s = ((x - rq.xorigin) * cosine - (y - rq.yorigin) * sine) / rq.delxi - rq.xo;
+      const float t = ((x - rq.xorigin) * sine + (y - rq.yorigin) * cosine) / rq.delyi - rq.yo;
+      float& result = row[i - 1];
+      if (!(s > -1.0f && s < static_cast<float>(rq.nco) && t > -1.0f && t < static_cast<float>(rq.nro))) {
+        result = grid_dummy;
+        continue;
+      }
+      const auto is = static_cast<std::int32_t>(s), it = static_cast<std::int32_t>(t);
+      const float ds = s - static_cast<float>(is), dt = t - static_cast<float>(it);
+      if (is < rq.nco - 1 && it < rq.nro - 1) {
+        const float z11 = value_at(is, it), z21 = value_at(is + 1, it);
+        const float z12 = value_at(is, it + 1), z22 = value_at(is + 1, it + 1);
+        const bool v11 = usable(z11), v21 = usable(z21), v12 = usable(z12), v22 = usable(z22);
+        if (v11 && v21 && v12 && v22)
+          result = dt * (ds * z22 + (1.0f - ds) * z12) + (1.0f - dt) * (ds * z21 + (1.0f - ds) * z11);
+        else if (v11 && v21)
+          result = ds * z21 + (1.0f - ds) * z11;
+        else if (v12 && v22)
+          result = ds * z22 + (1.0f - ds) * z12;
+        else if (v11 && v12)
+          result = dt * z12 + (1.0f - dt) * z11;
+        else if (v21 && v22)
+          result = dt * z22 + (1.0f - dt) * z21;
+        else if (v11)
+          result = z11;
+        else if (v12)
+          result = z12;
+        else if (v21)
+          result = z21;
+        else if (v22)
+          result = z22;
+        else
+          result = z11;
+        continue;
+      }
+      // The last source column or row: the node itself, else a neighbour.
+      result = value_at(is, it);
+      if (result < empty_corner_limit && is < rq.nco - 1) result = value_at(is + 1, it);
+      if (result < empty_corner_limit && it < rq.nro - 1) result = value_at(is, it + 1);
+    }
+    const std::int64_t stored = rq.idir == 1 ? j - 1 : rq.nri - j;
+    out.write_at(grid_row_offset(stored, std::int64_t{rq.nci} * 4), row.data(), row.size() * 4);
+  }
+  output.keep();
 }
 
 }  // namespace ostrel::gridding

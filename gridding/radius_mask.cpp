@@ -93,6 +93,28 @@ bool outward(Side side, std::int32_t level, std::int32_t own, bool or_equal) {
 
 std::int32_t truncated(float value) { return static_cast<std::int32_t>(value); }
 
+// A data node at `at` along line `line` lowers that line's low extent (left of a row,
+// bottom of a column) to one node before it, and its neighbouring lines' too; a node
+// near the edge of the scanned area (`snap`) takes the three lines to the edge.
+void extend_low(std::vector<std::int32_t>& extent, std::int32_t line, std::int32_t at, bool snap,
+                bool line_before, bool line_after) {
+  if (at >= extent[line]) return;
+  const std::int32_t edge = snap ? 1 : std::max(1, at - 1);
+  extent[line] = edge;
+  if (line_before) extent[line - 1] = snap ? 1 : std::min(extent[line - 1], edge);
+  if (line_after) extent[line + 1] = snap ? 1 : std::min(extent[line + 1], edge);
+}
+
+// The same for the high extent (right of a row, top of a column), up to `limit`.
+void extend_high(std::vector<std::int32_t>& extent, std::int32_t line, std::int32_t at,
+                 std::int32_t limit, bool snap, bool line_before, bool line_after) {
+  if (at <= extent[line]) return;
+  const std::int32_t edge = snap ? limit : std::min(limit, at + 1);
+  extent[line] = edge;
+  if (line_before) extent[line - 1] = snap ? limit : std::max(extent[line - 1], edge);
+  if (line_after) extent[line + 1] = snap ? limit : std::max(extent[line + 1], edge);
+}
+
 // Adds a point and smooths concave notches: points between the new point and an earlier
 // one within h take the chord between the two when that lies outward.
 void add_outline_point(std::vector<OutlinePoint>& list, OutlinePoint p, Side side, std::int32_t h) {
@@ -165,54 +187,10 @@ void RADCLP(MincState& s, std::int32_t iwind) {
     for (std::int32_t c = first; c <= last_column; ++c) {
       if (row_codes[c - 1] != 1) continue;
       const bool column_left = c > h, column_right = c < last_column;
-      if (c < left[r]) {
-        if (c - h < k_snap) {
-          if (row_below) left[r - 1] = 1;
-          left[r] = 1;
-          if (row_above) left[r + 1] = 1;
-        } else {
-          const std::int32_t edge = std::max(1, c - 1);
-          left[r] = edge;
-          if (row_below) left[r - 1] = std::min(left[r - 1], edge);
-          if (row_above) left[r + 1] = std::min(left[r + 1], edge);
-        }
-      }
-      if (c > right[r]) {
-        if (ncol - h - c + 1 < k_snap) {
-          if (row_below) right[r - 1] = ncol;
-          right[r] = ncol;
-          if (row_above) right[r + 1] = ncol;
-        } else {
-          const std::int32_t edge = std::min(ncol, c + 1);
-          right[r] = edge;
-          if (row_below) right[r - 1] = std::max(right[r - 1], edge);
-          if (row_above) right[r + 1] = std::max(right[r + 1], edge);
-        }
-      }
-      if (r < bottom[c]) {
-        if (r - h < k_snap) {
-          if (column_left) bottom[c - 1] = 1;
-          bottom[c] = 1;
-          if (column_right) bottom[c + 1] = 1;
-        } else {
-          const std::int32_t edge = std::max(1, r - 1);
-          bottom[c] = edge;
-          if (column_left) bottom[c - 1] = std::min(bottom[c - 1], edge);
-          if (column_right) bottom[c + 1] = std::min(bottom[c + 1], edge);
-        }
-      }
-      if (r > top[c]) {
-        if (nrow - h - r + 1 < k_snap) {
-          if (column_left) top[c - 1] = nrow;
-          top[c] = nrow;
-          if (column_right) top[c + 1] = nrow;
-        } else {
-          const std::int32_t edge = std::min(nrow, r + 1);
-          top[c] = edge;
-          if (column_left) top[c - 1] = std::max(top[c - 1], edge);
-          if (column_right) top[c + 1] = std::max(top[c + 1], edge);
-        }
-      }
+      extend_low(left, r, c, c - h < k_snap, row_below, row_above);
+      extend_high(right, r, c, ncol, ncol - h - c + 1 < k_snap, row_below, row_above);
+      extend_low(bottom, c, r, r - h < k_snap, column_left, column_right);
+      extend_high(top, c, r, nrow, nrow - h - r + 1 < k_snap, column_left, column_right);
     }
   }
 

@@ -1,6 +1,7 @@
 #include "gridding/section_solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -111,8 +112,10 @@ inline float relax(float* z, std::size_t k, float target, float w) {
 // overlapping rows.
 [[gnu::always_inline]] inline void track_change(float change, float& eps) {
   const float size = std::fabs(change);
-  const bool take = (size < 1.0e8f) & (size >= std::fabs(eps));
-  eps = take ? change : eps;
+  const std::uint32_t take =
+      0u - static_cast<std::uint32_t>((size < 1.0e8f) & (size >= std::fabs(eps)));
+  eps = std::bit_cast<float>((std::bit_cast<std::uint32_t>(change) & take) |
+                             (std::bit_cast<std::uint32_t>(eps) & ~take));
 }
 
 // Interior rows relaxed together: row g + 1 runs two columns behind row g, so every

@@ -197,7 +197,8 @@ void show_refined_limits(mesh_design& d) {
 int build_refined(mesh_design& d) {
   auto& cur = d.current;
   const inversion_mesh& e = d.existing;
-  if (e.nx <= 0 || e.ny <= 0 || e.nz <= 0 || e.x_nodes.size() != static_cast<std::size_t>(e.nx) + 1 ||
+  if (e.nx <= 0 || e.ny <= 0 || e.nz <= 0 ||
+      e.x_nodes.size() != static_cast<std::size_t>(e.nx) + 1 ||
       e.y_nodes.size() != static_cast<std::size_t>(e.ny) + 1 ||
       e.z_nodes.size() != static_cast<std::size_t>(e.nz) + 1)
     throw std::runtime_error("no existing mesh has been read");
@@ -287,12 +288,9 @@ int build_refined(mesh_design& d) {
 
 int determine_inversion_mesh(mesh_design& d) {
   auto& cur = d.current;
-  for (int axis = axis_x; axis <= axis_z; ++axis) {
-    if (cur.cell_count[axis] <= 0) {
-      d.prompt.show_message(zero_cells_message(axis));
-      return -1;
-    }
-  }
+  // An axis not read from the window yet has no cells; the window reports its own boxes.
+  for (int axis = axis_x; axis <= axis_z; ++axis)
+    if (cur.cell_count[axis] <= 0) return -1;
   try {
     if (cur.inversion_method == inversion_method::corvex) {
       // Corvex meshes hang from the ground: the z range is measured from its top.

@@ -8,8 +8,9 @@
 namespace ostrel::kestrel {
 
 // Builds design.state.mesh (and in refinement mode its tiles) anew from the current
-// definition. Returns 0, or -1 after one message when a count is 0 or the refined area
-// does not lie in the existing mesh's core.
+// definition. Returns 0, or -1: silently while an axis has no cells, else after one
+// message (a refused padding list, a refined area outside the existing mesh's core or
+// snapping to no cells, a model too large for the memory).
 int determine_inversion_mesh(mesh_design& design);
 
 }  // namespace ostrel::kestrel

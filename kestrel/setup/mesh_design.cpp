@@ -341,18 +341,19 @@ int unload_mesh_from_form(mesh_design& d, int Index, int imode) {
     const double bottom = cur.range_min[axis_z_core], size = cur.cell_size[axis_z_core];
     double non_uniform_bottom = bottom;
     if (count >= 1)
-      non_uniform_bottom = multiplier != 1
-                               ? bottom - size * (std::pow(multiplier, count) - 1) / (multiplier - 1)
-                               : bottom - size * count;
+      non_uniform_bottom =
+          multiplier != 1 ? bottom - size * (std::pow(multiplier, count) - 1) / (multiplier - 1)
+                          : bottom - size * count;
     cur.cell_count[axis_z_extension] = count;
     cur.cell_size[axis_z_extension] = multiplier;
     cur.range_min[axis_z_extension] = non_uniform_bottom;
-    show(b.Text_num_cells[4], integer_text(static_cast<long long>(cur.cell_count[axis_z_core]) + count));
+    show(b.Text_num_cells[4],
+         integer_text(static_cast<long long>(cur.cell_count[axis_z_core]) + count));
     show(b.Text_min_val[3], format_number(non_uniform_bottom, "0.0"));
   }
 
-  display_cell_counts(d, cur.cell_count[axis_x], cur.cell_count[axis_y], cur.cell_count[axis_z_core],
-                      cur.cell_count[axis_z_extension]);
+  display_cell_counts(d, cur.cell_count[axis_x], cur.cell_count[axis_y],
+                      cur.cell_count[axis_z_core], cur.cell_count[axis_z_extension]);
 
   if (refining) {
     cur.tile_overlap = whole_in(b.Text_tile_overlap);
@@ -405,7 +406,8 @@ void Text_cell_size_LostFocus(mesh_design& d, int Index) {
   const int axis = Index == 3 ? axis_z_core : Index;
   const auto& b = d.boxes;
   if (!axis_boxes_ready(b, axis)) return;
-  if (axis == axis_z_core && !(is_positive_number(b.Text_cell_size[3]) && is_count(b.Text_num_cells[3])))
+  if (axis == axis_z_core &&
+      !(is_positive_number(b.Text_cell_size[3]) && is_count(b.Text_num_cells[3])))
     return;
   if (std::abs(*number_in(b.Text_cell_size[Index]) - d.current.cell_size[Index]) < 0.1) return;
   unload_mesh_from_form(d, axis, 0);
@@ -413,13 +415,16 @@ void Text_cell_size_LostFocus(mesh_design& d, int Index) {
 
 void Text_num_cells_LostFocus(mesh_design& d, int Index) {
   if (Index != 3) return;
-  if (!is_positive_number(d.boxes.Text_cell_size[3]) || !is_count(d.boxes.Text_num_cells[3])) return;
+  if (!is_positive_number(d.boxes.Text_cell_size[3]) || !is_count(d.boxes.Text_num_cells[3]))
+    return;
   unload_mesh_from_form(d, axis_z_core, 0);
 }
 
 void tile_box_LostFocus(mesh_design& d) { unload_mesh_from_form(d, -1, 0); }
 
-void Check_add_padding_cells_Click(mesh_design& d, int value) { d.current.add_mesh_padding = value; }
+void Check_add_padding_cells_Click(mesh_design& d, int value) {
+  d.current.add_mesh_padding = value;
+}
 
 void Text_min_val_LostFocus(mesh_design& d, int Index) {
   if (Index < 0 || Index > 2 || !axis_boxes_ready(d.boxes, Index)) return;

@@ -22,7 +22,9 @@ void allocate_new_mesh(new_mesh& mesh, int nx, int ny, int nz) {
   mesh.nx = nx;
   mesh.ny = ny;
   mesh.nz = nz;
-  const auto size = [](std::vector<double>& v, int n) { v.assign(static_cast<std::size_t>(n), 0.0); };
+  const auto size = [](std::vector<double>& v, int n) {
+    v.assign(static_cast<std::size_t>(n), 0.0);
+  };
   size(mesh.x_widths, nx);
   size(mesh.y_widths, ny);
   size(mesh.z_widths, nz);
@@ -33,9 +35,9 @@ void allocate_new_mesh(new_mesh& mesh, int nx, int ny, int nz) {
   size(mesh.x_centres, nx);
   size(mesh.y_centres, ny);
   size(mesh.z_centres, nz);
-  mesh.model.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) *
-                        static_cast<std::size_t>(nz),
-                    0.0f);
+  mesh.model = {};  // free the old model before taking the new one
+  mesh.model = model_values(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) *
+                            static_cast<std::size_t>(nz));
 }
 
 void derive_nodes(new_mesh& mesh, double west, double south, double top) {
@@ -49,8 +51,8 @@ void derive_nodes(new_mesh& mesh, double west, double south, double top) {
 }
 
 mesh_geometry geometry_of(const new_mesh& mesh) {
-  return {mesh.x_nodes, mesh.y_nodes, mesh.z_nodes, mesh.x_widths, mesh.y_widths, mesh.z_widths,
-          {},           {}};
+  return {mesh.x_nodes,  mesh.y_nodes,  mesh.z_nodes, mesh.x_widths,
+          mesh.y_widths, mesh.z_widths, {},           {}};
 }
 
 }  // namespace ostrel::kestrel

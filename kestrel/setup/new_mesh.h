@@ -7,11 +7,42 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "kestrel/files/mesh_file_writer.h"
 
 namespace ostrel::kestrel {
+
+// Hands out storage that is zero already (calloc), and leaves elements made without a
+// value as they are: a large model then costs nothing until it is written, as the system
+// gives out pages of zeros on first use.
+template <class T>
+struct zeroed_allocator {
+  using value_type = T;
+  zeroed_allocator() = default;
+  template <class U>
+  zeroed_allocator(const zeroed_allocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const zeroed_allocator&, const zeroed_allocator&) { return true; }
+};
+
+// Model values of a new mesh.
+using model_values = std::vector<float, zeroed_allocator<float>>;
 
 struct new_mesh {
   int nx = 0, ny = 0, nz = 0;
@@ -21,7 +52,7 @@ struct new_mesh {
   std::vector<double> x_centres, y_centres, z_centres;
   // nx x ny x nz values laid out as by model_cell_index (kestrel/files/inversion_model.h);
   // all 0 when built.
-  std::vector<float> model;
+  model_values model;
   // First and last core node index of x, y and z (1-based).
   std::array<int, 3> core_first{1, 1, 1}, core_last{1, 1, 1};
   // Limits of the whole mesh, padding included.

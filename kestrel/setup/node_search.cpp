@@ -21,16 +21,16 @@ int window_start_node(std::span<const double> nodes, double limit) {
   if (nodes.size() < 2) return 1;
   const double bound = limit - node_tolerance(limit);
   // Node L + 1 sits at 0-based position L: the first from position 1 on not below the limit.
-  const int L = static_cast<int>(std::lower_bound(nodes.begin() + 1, nodes.end(), bound) -
-                                 nodes.begin());
+  const int L =
+      static_cast<int>(std::lower_bound(nodes.begin() + 1, nodes.end(), bound) - nodes.begin());
   return std::min(L, static_cast<int>(nodes.size()) - 1);
 }
 
 int window_end_node(std::span<const double> nodes, double limit) {
   if (nodes.empty()) return 1;
   const double bound = limit + node_tolerance(limit);
-  const int not_above = static_cast<int>(std::upper_bound(nodes.begin(), nodes.end(), bound) -
-                                         nodes.begin());
+  const int not_above =
+      static_cast<int>(std::upper_bound(nodes.begin(), nodes.end(), bound) - nodes.begin());
   return std::clamp(not_above + 1, 1, static_cast<int>(nodes.size()));
 }
 

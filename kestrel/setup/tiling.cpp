@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kestrel/files/inversion_model.h"
 #include "kestrel/setup/node_search.h"
 
 namespace ostrel::kestrel {
@@ -28,11 +29,13 @@ struct tile_count {
 tile_count count_tiles(std::int64_t n, std::int64_t size, std::int64_t overlap) {
   std::int64_t tiles = static_cast<std::int64_t>(
       std::nearbyint(static_cast<double>(n) / static_cast<double>(size - 2 * overlap)));
-  while (tiles == 0 || (tiles * size - (2 * tiles - 2) * overlap < n && tiles < max_tiles_for_cover))
+  while (tiles == 0 ||
+         (tiles * size - (2 * tiles - 2) * overlap < n && tiles < max_tiles_for_cover))
     ++tiles;
   std::int64_t core = 0;
   while (true) {
-    core = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(n) / static_cast<double>(tiles)));
+    core = static_cast<std::int64_t>(
+        std::nearbyint(static_cast<double>(n) / static_cast<double>(tiles)));
     while (core * tiles < n) ++core;
     if (size >= core + 2 * overlap) break;
     ++tiles;
@@ -51,7 +54,7 @@ std::vector<tile_window> axis_windows(int tiles, int first, int last, double spa
   for (int k = 1; k <= tiles; ++k) {
     tile_window& w = windows[k - 1];
     w.core_start = next_start;
-    int end = first + static_cast<int>(std::nearbyint(k * span / tiles));
+    int end = static_cast<int>(std::nearbyint(first + k * span / tiles));
     if (end > last || k == tiles) {
       end = last;
     } else {
@@ -133,13 +136,13 @@ void compute_tile_windows(const inversion_definition& current, const new_mesh& m
                           const inversion_mesh& existing, std::array<int, 2> x_refined,
                           std::array<int, 2> y_refined, tiling_state& tiling) {
   const int overlap = current.tile_overlap;
-  tiling.x_tile_windows = axis_windows(tiling.nxt, x_refined[0], x_refined[1],
-                                       x_refined[1] - x_refined[0], overlap, current.x_tile_size,
-                                       mesh.x_nodes, existing.x_nodes);
+  tiling.x_tile_windows =
+      axis_windows(tiling.nxt, x_refined[0], x_refined[1], x_refined[1] - x_refined[0], overlap,
+                   current.x_tile_size, mesh.x_nodes, existing.x_nodes);
   // Along y the span counts one cell more, as the tiles have always been laid out.
-  tiling.y_tile_windows = axis_windows(tiling.nyt, y_refined[0], y_refined[1],
-                                       y_refined[1] - y_refined[0] + 1, overlap,
-                                       current.y_tile_size, mesh.y_nodes, existing.y_nodes);
+  tiling.y_tile_windows =
+      axis_windows(tiling.nyt, y_refined[0], y_refined[1], y_refined[1] - y_refined[0] + 1, overlap,
+                   current.y_tile_size, mesh.y_nodes, existing.y_nodes);
   tiling.skip_flags.assign(static_cast<std::size_t>(std::max(tiling.nxt, 0)) *
                                static_cast<std::size_t>(std::max(tiling.nyt, 0)),
                            0);
@@ -155,10 +158,14 @@ void set_expanded_mesh_limits(const new_mesh& mesh, tiling_state& tiling, int iX
   const auto& f = tiling.expansion_factors;
   auto& kept = tiling.expanded_kept;
   auto& limit = tiling.expanded_limit;
-  kept[side_west] = expand_side(x[xw.start_with_overlap - 1], dx, -1, x.front(), f, limit[side_west]);
-  kept[side_east] = expand_side(x.at(xw.end_with_overlap - 1), dx, 1, x.back(), f, limit[side_east]);
-  kept[side_south] = expand_side(y[yw.start_with_overlap - 1], dy, -1, y.front(), f, limit[side_south]);
-  kept[side_north] = expand_side(y.at(yw.end_with_overlap - 1), dy, 1, y.back(), f, limit[side_north]);
+  kept[side_west] =
+      expand_side(x[xw.start_with_overlap - 1], dx, -1, x.front(), f, limit[side_west]);
+  kept[side_east] =
+      expand_side(x.at(xw.end_with_overlap - 1), dx, 1, x.back(), f, limit[side_east]);
+  kept[side_south] =
+      expand_side(y[yw.start_with_overlap - 1], dy, -1, y.front(), f, limit[side_south]);
+  kept[side_north] =
+      expand_side(y.at(yw.end_with_overlap - 1), dy, 1, y.back(), f, limit[side_north]);
   auto& index = tiling.expanded_index;
   index[side_west] = window_start_node(x, limit[side_west]);
   index[side_east] = window_end_node(x, limit[side_east]);
@@ -166,19 +173,19 @@ void set_expanded_mesh_limits(const new_mesh& mesh, tiling_state& tiling, int iX
   index[side_north] = window_end_node(y, limit[side_north]);
 }
 
-expanded_tile_mesh make_expanded_tile_mesh(const new_mesh& mesh, const tiling_state& tiling,
-                                           int iX, int jY, int z_last) {
+expanded_tile_mesh make_expanded_tile_mesh(const new_mesh& mesh, const tiling_state& tiling, int iX,
+                                           int jY, int z_last) {
   const tile_window& xw = tiling.x_tile_windows.at(iX - 1);
   const tile_window& yw = tiling.y_tile_windows.at(jY - 1);
   const auto& kept = tiling.expanded_kept;
   const auto& f = tiling.expansion_factors;
   expanded_tile_mesh out;
-  out.x_widths = expanded_widths(mesh.x_widths, xw.start_with_overlap, xw.end_with_overlap,
-                                 kept[side_west], kept[side_east],
-                                 mesh.x_widths.at(xw.start_with_overlap - 1), f);
-  out.y_widths = expanded_widths(mesh.y_widths, yw.start_with_overlap, yw.end_with_overlap,
-                                 kept[side_south], kept[side_north],
-                                 mesh.y_widths.at(yw.start_with_overlap - 1), f);
+  out.x_widths =
+      expanded_widths(mesh.x_widths, xw.start_with_overlap, xw.end_with_overlap, kept[side_west],
+                      kept[side_east], mesh.x_widths.at(xw.start_with_overlap - 1), f);
+  out.y_widths =
+      expanded_widths(mesh.y_widths, yw.start_with_overlap, yw.end_with_overlap, kept[side_south],
+                      kept[side_north], mesh.y_widths.at(yw.start_with_overlap - 1), f);
   z_last = std::clamp(z_last, 1, mesh.nz + 1);
   out.z_widths.assign(mesh.z_widths.begin(), mesh.z_widths.begin() + (z_last - 1));
   out.x_nodes = nodes_from(tiling.expanded_limit[side_west], out.x_widths, 1);
@@ -187,9 +194,31 @@ expanded_tile_mesh make_expanded_tile_mesh(const new_mesh& mesh, const tiling_st
   return out;
 }
 
+std::vector<float> make_expanded_tile_model(const new_mesh& mesh, const tiling_state& tiling,
+                                            int iX, int jY, int z_last) {
+  const tile_window& xw = tiling.x_tile_windows.at(iX - 1);
+  const tile_window& yw = tiling.y_tile_windows.at(jY - 1);
+  const auto& kept = tiling.expanded_kept;
+  const int wx = xw.end_with_overlap - xw.start_with_overlap;
+  const int wy = yw.end_with_overlap - yw.start_with_overlap;
+  const int ex = kept[side_west] + wx + kept[side_east];
+  const int ey = kept[side_south] + wy + kept[side_north];
+  const int ez = std::clamp(z_last, 1, mesh.nz + 1) - 1;
+  std::vector<float> values(static_cast<std::size_t>(ex) * ey * ez);
+  for (int i = 0; i < ex; ++i) {
+    const int x = xw.start_with_overlap - 1 + std::clamp(i - kept[side_west], 0, wx - 1);
+    for (int j = 0; j < ey; ++j) {
+      const int y = yw.start_with_overlap - 1 + std::clamp(j - kept[side_south], 0, wy - 1);
+      const float* column = mesh.model.data() + model_cell_index(mesh.nz, mesh.ny, 0, y, x);
+      std::copy(column, column + ez, values.begin() + model_cell_index(ez, ey, 0, j, i));
+    }
+  }
+  return values;
+}
+
 mesh_geometry geometry_of(const expanded_tile_mesh& mesh) {
-  return {mesh.x_nodes, mesh.y_nodes, mesh.z_nodes, mesh.x_widths, mesh.y_widths, mesh.z_widths,
-          {},           {}};
+  return {mesh.x_nodes,  mesh.y_nodes,  mesh.z_nodes, mesh.x_widths,
+          mesh.y_widths, mesh.z_widths, {},           {}};
 }
 
 void Check_do_expanded_Click(inversion_definition& current, int value) {

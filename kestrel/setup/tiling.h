@@ -27,8 +27,8 @@ struct tile_window {
 inline constexpr int side_west = 0, side_east = 1, side_south = 2, side_north = 3;
 
 struct tiling_state {
-  int nxt = 0, nyt = 0;        // tile counts along x and y
-  int nxtile = 0, nytile = 0;  // cells of a tile's core
+  int nxt = 0, nyt = 0;                     // tile counts along x and y
+  int nxtile = 0, nytile = 0;               // cells of a tile's core
   std::vector<tile_window> x_tile_windows;  // tile k (1..nxt) at [k - 1]
   std::vector<tile_window> y_tile_windows;
   std::vector<int32_t> skip_flags;  // 1 skips the tile; tile (jy, ix) at [(jy - 1) * nxt + ix - 1]
@@ -72,8 +72,13 @@ struct expanded_tile_mesh {
 };
 
 // Returns the expanded mesh of tile (iX, jY) after set_expanded_mesh_limits for that tile.
-expanded_tile_mesh make_expanded_tile_mesh(const new_mesh& mesh, const tiling_state& tiling,
-                                           int iX, int jY, int z_last);
+expanded_tile_mesh make_expanded_tile_mesh(const new_mesh& mesh, const tiling_state& tiling, int iX,
+                                           int jY, int z_last);
+
+// Returns the model of tile (iX, jY) on its expanded mesh (laid out as by model_cell_index):
+// the window's cells, each expansion cell taking the value of the window cell next to it.
+std::vector<float> make_expanded_tile_model(const new_mesh& mesh, const tiling_state& tiling,
+                                            int iX, int jY, int z_last);
 
 // Returns the arrays of an expanded tile mesh as the mesh file writer takes them.
 mesh_geometry geometry_of(const expanded_tile_mesh& mesh);

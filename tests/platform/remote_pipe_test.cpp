@@ -7,6 +7,7 @@
 
 #include "platform/pipe_transport/pipe_server.h"
 #include "platform/pipe_transport/system_errors.h"
+#include "platform/fake_ssh.h"
 #include "platform/pipe_test_support.h"
 #include "support/test_support.h"
 
@@ -15,22 +16,6 @@ using namespace ostrel::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Stands in for ssh: keeps its words for the test, passes over the options, host and all,
-// and runs the remote command through a shell as sshd would.
-constexpr std::string_view fake_ssh = R"(#!/bin/sh
-printf '%s\n' "$@" > "$0.words"
-while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do shift; done
-shift 2
-exec /bin/sh -c "$*"
-)";
-
-std::filesystem::path write_script(const ScratchFolder& folder, std::string_view text) {
-  const auto path = folder / "ssh";
-  write_file(path, text);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  return path;
-}
 
 PipeOptions remote_options(const std::filesystem::path& ssh) {
   PipeOptions options;
@@ -85,7 +70,7 @@ TEST(RemotePipe, SshGetsEveryArgumentAsItsOwnWordAndTheRemoteCommandQuoted) {
 
 TEST(RemotePipe, RelayCarriesCallsToThePipeOfTheOtherComputer) {
   ScratchFolder folder;
-  const auto options = remote_options(write_script(folder, fake_ssh));
+  const auto options = remote_options(write_ssh_script(folder, fake_ssh));
   auto instance = make_instance();
   const auto [opened, reply] = call_remote(instance.get(), R"(\\node07\pipe\Pelorus_Server)", options);
   EXPECT_EQ(opened.code, 0);
@@ -101,13 +86,13 @@ TEST(RemotePipe, RelayCarriesCallsToThePipeOfTheOtherComputer) {
 
 TEST(RemotePipe, FailuresOnTheOtherComputerComeBackAsTheirCodes) {
   ScratchFolder folder;
-  const auto options = remote_options(write_script(folder, fake_ssh));
+  const auto options = remote_options(write_ssh_script(folder, fake_ssh));
   const auto [missing, ignored] = call_remote(nullptr, R"(\\node07\pipe\nothing)", options);
   EXPECT_EQ(missing.code, system_error::file_not_found);
   EXPECT_TRUE(missing.while_waiting);
 
   ScratchFolder unreachable;
-  const auto failing = remote_options(write_script(unreachable, "#!/bin/sh\nexit 255\n"));
+  const auto failing = remote_options(write_ssh_script(unreachable, "#!/bin/sh\nexit 255\n"));
   const auto [lost, nothing] = call_remote(nullptr, R"(\\node07\pipe\Pelorus_Server)", failing);
   EXPECT_EQ(lost.code, system_error::bad_netpath);
   EXPECT_TRUE(lost.while_waiting);

@@ -87,6 +87,15 @@ TEST(MeshDesignFiles, RefinedExistingMesh) {
   read_refinement_example(tab);
   ASSERT_EQ(unload_mesh_from_form(tab.design, -1, 0), 0) << tab.prompt.last_text();
   EXPECT_TRUE(tab.prompt.entries().empty()) << tab.prompt.last_text();
+  // The window shows the limits on the refined cells.
+  const auto& b = tab.boxes;
+  EXPECT_EQ(b.Text_min_val[0]->text(), "600");
+  EXPECT_EQ(b.Text_max_val[0]->text(), "1200");
+  EXPECT_EQ(b.Text_num_cells[0]->text(), "12");
+  EXPECT_EQ(b.Text_max_val[1]->text(), "5750");
+  EXPECT_EQ(b.Text_min_val[2]->text(), "-150");
+  EXPECT_EQ(b.Text_num_cells[2]->text(), "10");
+  EXPECT_EQ(b.Text_number_x_tiles->text(), "1");
   ScratchFolder folder;
   EXPECT_EQ(whole_mesh(folder, tab.state.mesh), fixture("refined.msh"));
 }
@@ -110,8 +119,9 @@ TEST(MeshDesignFiles, TileMeshesAndExpandedTile) {
   const auto tile_window_of = [&](int ix, int jy) {
     const auto& x = tiling.x_tile_windows[ix - 1];
     const auto& y = tiling.y_tile_windows[jy - 1];
-    return node_window{x.start_with_overlap, x.end_with_overlap, y.start_with_overlap,
-                       y.end_with_overlap, 1, mesh.nz + 1};
+    return node_window{
+        x.start_with_overlap, x.end_with_overlap, y.start_with_overlap, y.end_with_overlap, 1,
+        mesh.nz + 1};
   };
   ScratchFolder folder;
   EXPECT_EQ(written(folder / "tile0101", tile_window_of(1, 1), geometry_of(mesh)),

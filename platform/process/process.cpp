@@ -1,0 +1,187 @@
+#include "platform/process/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace ostrel::platform {
+
+namespace {
+
+std::string error_text(int error) { return std::system_category().message(error); }
+
+UniqueFd open_process_descriptor(pid_t id) {
+  return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, id, 0)));
+}
+
+// Nobody waits for a detached program, and the system's first process may not reap
+// orphans: a thread of our own waits for each started program, so none stays a zombie.
+void reap_when_ended(pid_t id) {
+  try {
+    std::thread([id] {
+      int status = 0;
+      while (::waitpid(id, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the program is reaped when this one ends.
+  }
+}
+
+// The file actions and attributes of a spawn, released on every way out.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+};
+
+// A session of its own, every signal at its default, none blocked: the program starts as
+// if from a fresh login, whatever this program does with its signals.
+void detach(posix_spawnattr_t& attributes) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2}) {
+    sigaddset(&defaults, signal);
+  }
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+StartResult failure(std::string text) {
+  StartResult result;
+  result.error = std::move(text);
+  return result;
+}
+
+}  // namespace
+
+WaitResult ProcessHandle::wait(std::chrono::milliseconds timeout) const {
+  const auto limit = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int wait_ms = -1;
+    if (timeout.count() >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          limit - std::chrono::steady_clock::now());
+      wait_ms = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+    }
+    pollfd watched{descriptor_.get(), POLLIN, 0};
+    const int ready = ::poll(&watched, 1, wait_ms);
+    if (ready > 0) return WaitResult::ended;
+    if (ready == 0) return WaitResult::still_running;
+    if (errno != EINTR) return WaitResult::failed;
+  }
+}
+
+StartResult start_process(const ProcessStart& start) {
+  if (start.arguments.empty() || start.arguments.front().empty()) {
+    return failure("no program to start");
+  }
+  const std::string& program = start.arguments.front();
+  for (const auto& argument : start.arguments) {
+    if (argument.find('\0') != std::string::npos) {
+      return failure("cannot start '" + program + "': an argument holds a NUL character");
+    }
+  }
+
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  UniqueFd output;
+  if (start.output_file.empty()) {
+    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  } else {
+    // Opened here, so that a file that cannot be written is reported by name.
+    output.reset(::open(start.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!output) {
+      return failure("cannot write '" + start.output_file.string() + "': " + error_text(errno));
+    }
+    posix_spawn_file_actions_adddup2(&setup.actions, output.get(), STDOUT_FILENO);
+  }
+  posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!start.working_folder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&setup.actions, start.working_folder.c_str());
+  }
+  detach(setup.attributes);
+
+  std::vector<char*> words;
+  for (const auto& argument : start.arguments) words.push_back(const_cast<char*>(argument.c_str()));
+  words.push_back(nullptr);
+  pid_t id = 0;
+  if (const int error = ::posix_spawnp(&id, program.c_str(), &setup.actions, &setup.attributes,
+                                       words.data(), environ)) {
+    std::string where;
+    if (!start.working_folder.empty()) where = " in '" + start.working_folder.string() + "'";
+    return failure("cannot start '" + program + "'" + where + ": " + error_text(error));
+  }
+
+  // The descriptor is taken before the reaper may reap, so it names this very program.
+  UniqueFd descriptor = open_process_descriptor(id);
+  reap_when_ended(id);
+  StartResult result;
+  result.process_id = id;
+  if (descriptor) result.handle.emplace(id, std::move(descriptor));
+  return result;
+}
+
+std::optional<ProcessHandle> open_process(pid_t id) {
+  if (id <= 0) return std::nullopt;
+  UniqueFd descriptor = open_process_descriptor(id);
+  if (!descriptor) return std::nullopt;
+  return ProcessHandle(id, std::move(descriptor));
+}
+
+CommandResult start_and_wait(const ProcessStart& start, const BoundedWait& wait,
+                             const std::function<void()>& after_each_wait) {
+  StartResult started = start_process(start);
+  CommandResult result;
+  if (started.process_id == 0) {
+    result.outcome = CommandOutcome::failed;
+    result.error = std::move(started.error);
+    return result;
+  }
+  // A program that cannot be watched has ended already.
+  result.outcome = CommandOutcome::ended;
+  if (!started.handle) return result;
+  for (int round = 0; round < wait.count; ++round) {
+    const WaitResult waited = started.handle->wait(wait.each);
+    const int wait_error = errno;
+    if (after_each_wait) after_each_wait();
+    if (waited == WaitResult::ended) return result;
+    if (waited == WaitResult::failed) {
+      result.outcome = CommandOutcome::failed;
+      result.error = "cannot wait for '" + start.arguments.front() + "': " + error_text(wait_error);
+      return result;
+    }
+  }
+  result.outcome = CommandOutcome::still_running;
+  return result;
+}
+
+}  // namespace ostrel::platform

@@ -1,0 +1,85 @@
+// Starting programs: from a list of words (no shell ever reads them), hidden (standard
+// input, output and error on /dev/null unless the output goes to a file) and detached (a
+// session of its own, so that it outlives the starter's terminal). Nobody has to wait for a
+// started program: each one is reaped when it ends, so none is left behind as a zombie.
+//
+// A started program can be waited on through a handle that rests on a Linux process file
+// descriptor, which stays valid after the program ended and was reaped.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/pipe_transport/socket_io.h"
+
+namespace ostrel::platform {
+
+struct ProcessStart {
+  // The program and its arguments; a program name without "/" is looked up on PATH.
+  std::vector<std::string> arguments{};
+  // The folder the program starts in; empty: the starter's current folder.
+  std::filesystem::path working_folder{};
+  // Where standard output goes, created or emptied first; empty: nowhere.
+  std::filesystem::path output_file{};
+};
+
+enum class WaitResult { ended, still_running, failed };
+
+// A process to wait on.
+class ProcessHandle {
+ public:
+  ProcessHandle(pid_t id, UniqueFd descriptor) : id_(id), descriptor_(std::move(descriptor)) {}
+  pid_t id() const { return id_; }
+  // Waits at most `timeout` (forever when negative) for the process to end.
+  WaitResult wait(std::chrono::milliseconds timeout) const;
+
+ private:
+  pid_t id_;
+  UniqueFd descriptor_;
+};
+
+struct StartResult {
+  pid_t process_id = 0;  // 0 when nothing was started
+  std::string error;     // why nothing was started
+  // A handle to wait on the started process (none when nothing was started).
+  std::optional<ProcessHandle> handle;
+};
+
+// Starts a program hidden and detached; returns its process id and a handle, or 0 and the
+// reason, e.g. "cannot start 'x': No such file or directory".
+StartResult start_process(const ProcessStart& start);
+
+// Returns a handle to the process with that id, or nothing when there is no such process
+// (it has ended) or it cannot be reached.
+std::optional<ProcessHandle> open_process(pid_t id);
+
+// How long a started command is waited for: `count` waits of `each`.
+struct BoundedWait {
+  int count = 5;
+  std::chrono::milliseconds each{5000};
+};
+
+enum class CommandOutcome {
+  ended,          // the command ended within the waits
+  still_running,  // the last wait ended with the command still running
+  failed,         // the command could not be started or watched
+};
+
+struct CommandResult {
+  CommandOutcome outcome = CommandOutcome::failed;
+  std::string error;  // what failed
+};
+
+// Starts a command and waits for it to end, at most `wait.count` times `wait.each`, calling
+// `after_each_wait` (when set) after every wait. A command still running after the last
+// wait goes on by itself and is reaped when it ends.
+CommandResult start_and_wait(const ProcessStart& start, const BoundedWait& wait,
+                             const std::function<void()>& after_each_wait = {});
+
+}  // namespace ostrel::platform

@@ -1,0 +1,172 @@
+#include "platform/process/remote_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <system_error>
+
+#include "platform/pipe_transport/pipe_names.h"
+#include "platform/pipe_transport/remote_pipe.h"
+
+extern char** environ;
+
+namespace ostrel::platform {
+
+namespace {
+
+// ssh answers at once once connected; this much more than the connect time-out is allowed.
+constexpr auto answer_allowance = std::chrono::seconds(15);
+// The remote shell's exit code when the program is not found there.
+constexpr int program_not_found = 127;
+
+bool same_name_case_blind(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The command line for the remote shell: go to the folder, check that the program is
+// there, start it in the background and print its process id.
+std::string remote_shell_command(const ProcessStart& start) {
+  std::string command;
+  if (!start.working_folder.empty()) {
+    command += "cd -- " + quoted_for_shell(start.working_folder.string()) + " || exit 1; ";
+  }
+  const std::string program = quoted_for_shell(start.arguments.front());
+  command += "command -v " + program + " >/dev/null || exit " +
+             std::to_string(program_not_found) + "; ";
+  for (const auto& argument : start.arguments) command += quoted_for_shell(argument) + " ";
+  const std::string output =
+      start.output_file.empty() ? "/dev/null" : quoted_for_shell(start.output_file.string());
+  command += "</dev/null >" + output + " 2>/dev/null & echo $!";
+  return command;
+}
+
+// Runs ssh and collects what it prints until it ends or the time is up; returns the exit
+// code (-1 when it did not end by itself).
+int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::duration limit,
+            std::string& printed, int& start_error) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    start_error = errno;
+    return -1;
+  }
+  UniqueFd ours(ends[0]);
+  UniqueFd theirs(ends[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  pid_t ssh = -1;
+  start_error = ::posix_spawnp(&ssh, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  theirs.reset();
+  if (start_error != 0) return -1;
+
+  const auto until = std::chrono::steady_clock::now() + limit;
+  bool timed_out = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timed_out = true;
+      break;
+    }
+    pollfd watched{ours.get(), POLLIN, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timed_out = ready == 0;
+      break;
+    }
+    char buffer[256];
+    const ssize_t count = ::read(ours.get(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    if (printed.size() < 4096) printed.append(buffer, static_cast<size_t>(count));
+  }
+  if (timed_out) ::kill(ssh, SIGTERM);
+  int status = 0;
+  while (::waitpid(ssh, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timed_out || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+bool is_this_computer(std::string_view computer) {
+  return computer.empty() || computer == "." ||
+         same_name_case_blind(computer, local_computer_name());
+}
+
+std::vector<std::string> ssh_start_command(std::string_view computer, const ProcessStart& start,
+                                           const RemoteStartOptions& options) {
+  return {options.ssh_program,
+          "-o", "BatchMode=yes",
+          "-o", "ConnectTimeout=" + std::to_string(options.connect_timeout.count()),
+          "-o", "ClearAllForwardings=yes",
+          "-T", "-a", "-x",
+          "--", std::string(computer),
+          remote_shell_command(start)};
+}
+
+StartResult start_process_on(std::string_view computer, const ProcessStart& start,
+                             const RemoteStartOptions& options) {
+  if (is_this_computer(computer)) return start_process(start);
+  StartResult result;
+  if (start.arguments.empty() || start.arguments.front().empty()) {
+    result.error = "no program to start";
+    return result;
+  }
+  const std::string& program = start.arguments.front();
+  const std::string where = "'" + program + "' on '" + std::string(computer) + "'";
+  if (!is_safe_host_name(computer)) {
+    result.error = "cannot start " + where + ": not a computer name";
+    return result;
+  }
+  for (const auto& argument : start.arguments) {
+    if (argument.find('\0') != std::string::npos) {
+      result.error = "cannot start " + where + ": an argument holds a NUL character";
+      return result;
+    }
+  }
+
+  std::string printed;
+  int start_error = 0;
+  const int code = run_ssh(ssh_start_command(computer, start, options),
+                           options.connect_timeout + answer_allowance, printed, start_error);
+  if (start_error != 0) {
+    result.error = "cannot run '" + options.ssh_program + "': " +
+                   std::system_category().message(start_error);
+    return result;
+  }
+  long long id = 0;
+  const auto text = std::string_view(printed).substr(0, printed.find('\n'));
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (code == 0 && failed == std::errc() && end == text.data() + text.size() && id > 0) {
+    result.process_id = static_cast<pid_t>(id);
+  } else if (code == program_not_found) {
+    result.error = "cannot start " + where + ": no such program there";
+  } else if (code == 255 || code < 0) {
+    result.error = "cannot reach '" + std::string(computer) + "'";
+  } else {
+    result.error = "cannot start " + where + " (exit code " + std::to_string(code) + ")";
+  }
+  return result;
+}
+
+}  // namespace ostrel::platform

@@ -1,0 +1,147 @@
+#include "skua/task_commands.h"
+
+#include <optional>
+
+#include "common/folders.h"
+#include "common/path_text.h"
+
+namespace ostrel::skua {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view task_program = "pelorus_cluster_task";
+
+ParsedCommand refused(std::string error) {
+  ParsedCommand command;
+  command.error = std::move(error);
+  return command;
+}
+
+bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+// Returns the native path, or nothing with the error set.
+std::optional<fs::path> path_here(const std::string& word, std::string& error) {
+  auto path = native_path(word);
+  if (!path || path->empty()) error = "'" + word + "' is not a path of this computer";
+  return path && !path->empty() ? path : std::nullopt;
+}
+
+// Returns the folder as a word that find cannot take for an option or an expression.
+std::string folder_word(const fs::path& folder) {
+  if (folder.empty()) return ".";
+  return folder.is_absolute() ? folder.string() : "./" + folder.string();
+}
+
+// Returns a file name as a pattern that matches only itself.
+std::string literal_pattern(std::string_view name) {
+  std::string pattern;
+  for (const char c : name) {
+    if (c == '[' || c == ']' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// The listing program's words for a path: its folder and the pattern of the names listed.
+std::vector<std::string> listing_words(const std::string& word, const fs::path& path) {
+  fs::path folder = path;
+  std::string pattern = "*";
+  const std::string name = path.filename().string();
+  std::error_code ignored;
+  if (has_wildcard(name)) {
+    folder = path.parent_path();
+    if (name != "*.*") pattern = name;  // "*.*" means every name, with a dot or without
+  } else if (!name.empty() && !is_path_separator(word.back()) && !fs::is_directory(path, ignored)) {
+    folder = path.parent_path();
+    pattern = literal_pattern(name);
+  }
+  return {"find", "-H", folder_word(folder), "-mindepth", "1", "-maxdepth", "1",
+          "-name", pattern, "-ls"};
+}
+
+ParsedCommand directory_command(const std::vector<std::string>& words) {
+  const bool to_file = words.size() == 4 && words[2] == ">";
+  if (words.size() != 2 && !to_file) {
+    return refused("a directory request takes a path, and \"> \" with a file name for the listing");
+  }
+  std::string error;
+  const auto path = path_here(words[1], error);
+  if (!path) return refused(error);
+  ParsedCommand command;
+  command.start.arguments = listing_words(words[1], *path);
+  if (to_file) {
+    const auto listing = path_here(words[3], error);
+    if (!listing) return refused(error);
+    command.start.output_file = *listing;
+  }
+  return command;
+}
+
+ParsedCommand copy_command(const std::vector<std::string>& words) {
+  if (words.size() != 3) return refused("a copy request takes a source file and a target");
+  if (has_wildcard(words[1]) || has_wildcard(words[2])) {
+    return refused("a copy request takes no wildcards");
+  }
+  std::string error;
+  const auto source = path_here(words[1], error);
+  const auto target = source ? path_here(words[2], error) : std::nullopt;
+  if (!target) return refused(error);
+  ParsedCommand command;
+  command.start.arguments = {"cp", "--", source->string(), target->string()};
+  return command;
+}
+
+}  // namespace
+
+std::vector<std::string> split_command_words(std::string_view text, std::string& error) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  for (;;) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at == text.size()) return words;
+    std::string word;
+    bool quoted = false;
+    for (; at < text.size() && (quoted || text[at] != ' '); ++at) {
+      const char c = text[at];
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        error = "the request holds a control character";
+        return {};
+      }
+      if (c == '"') {
+        quoted = !quoted;
+      } else {
+        word += c;
+      }
+    }
+    if (quoted) {
+      error = "the request has a double quote without its partner";
+      return {};
+    }
+    words.push_back(std::move(word));
+  }
+}
+
+ParsedCommand task_start_command(std::string_view text) {
+  std::string error;
+  std::vector<std::string> words = split_command_words(text, error);
+  if (!error.empty()) return refused(error);
+  if (words.empty() || words.front() != task_program) {
+    return refused("only " + std::string(task_program) + " may be started");
+  }
+  ParsedCommand command;
+  command.start.arguments = std::move(words);
+  return command;
+}
+
+ParsedCommand directory_or_copy_command(std::string_view text) {
+  std::string error;
+  const std::vector<std::string> words = split_command_words(text, error);
+  if (!error.empty()) return refused(error);
+  if (!words.empty() && words.front() == "dir") return directory_command(words);
+  if (!words.empty() && words.front() == "copy") return copy_command(words);
+  return refused("only directory and copy requests are run");
+}
+
+}  // namespace ostrel::skua

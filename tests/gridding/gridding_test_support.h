@@ -1,0 +1,55 @@
+// Helpers of the gridding tests: point files, grid files read back, and a fixture that
+// runs each test in a fresh working folder with the solver's carried state reset.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gridding/geosoft_grid.h"
+#include "tests/support/test_support.h"
+
+namespace ostrel::gridding::test_support {
+
+struct PointRecord {
+  float x, y;
+  std::vector<float> values;
+};
+
+// Writes a point file: x, y and the values of each record as little-endian float32.
+void write_points(const std::filesystem::path& path, const std::vector<PointRecord>& records);
+
+// Points at `count` pseudo-random places of [0, width) x [0, height), one value each.
+std::vector<PointRecord> scattered_points(int count, float width, float height,
+                                          const std::function<float(float, float)>& field,
+                                          unsigned seed = 1);
+
+struct GridFile {
+  GridHeader header;
+  std::vector<float> values;  // lattice order: bottom row first, whatever the file's order
+  float at(int column, int row) const { return values[static_cast<std::size_t>(row) * header.columns + column]; }
+};
+
+// Reads a float grid file written by the library.
+GridFile read_grid(const std::filesystem::path& path);
+
+// Returns the names of the files of a folder that begin with "~".
+std::vector<std::string> scratch_files_in(const std::filesystem::path& folder);
+
+// Runs a test in its own working folder, with the solver's carried state reset.
+class InScratchFolder : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path here() const { return folder_.path(); }
+
+ private:
+  test::ScratchFolder folder_;
+  std::filesystem::path previous_;
+};
+
+}  // namespace ostrel::gridding::test_support

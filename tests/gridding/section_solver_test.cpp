@@ -1,0 +1,178 @@
+#include "gridding/section_solver.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ostrel::gridding {
+namespace {
+
+struct Block {
+  std::int32_t nc, nr;
+  std::vector<float> zg, b;
+  std::vector<std::int32_t> iqd;
+  Block(std::int32_t columns, std::int32_t rows, float start = 0.0f)
+      : nc(columns),
+        nr(rows),
+        zg(static_cast<std::size_t>(columns * rows), start),
+        b(static_cast<std::size_t>(6 * columns * rows), 0.0f),
+        iqd(static_cast<std::size_t>(columns * rows), 0) {}
+  std::size_t node(int i, int j) const { return static_cast<std::size_t>((j - 1) * nc + (i - 1)); }
+  void assign(std::vector<float> points, float slope = 10.0f) {
+    ASSIGN(slope, 0.0f, 0.0f, nc, nr, b.data(), static_cast<std::int32_t>(points.size()), points.data());
+  }
+};
+
+TEST(SectionSolver, PointsAttachToTheirNearestNodes) {
+  Block block(9, 9, -99.0f);
+  block.assign({3.04f, 3.0f, 11.0f,    // within 0.05: fixes node (3,3)
+                5.06f, 5.0f, 22.0f,    // 0.06 away: a constraint in quadrant 1
+                4.5f, 7.2f, 33.0f,     // half-way between columns 4 and 5: column 4
+                6.8f, 2.3f, 44.0f});   // quadrant 2 of node (7,2)
+  BWTS(0, 10.0f, 0.0f, 9, 9, block.zg.data(), block.iqd.data(), block.b.data());
+  EXPECT_EQ(block.iqd[block.node(3, 3)], node_fixed);
+  EXPECT_EQ(block.zg[block.node(3, 3)], 11.0f);
+  EXPECT_EQ(block.iqd[block.node(5, 5)], 1);
+  EXPECT_EQ(block.zg[block.node(5, 5)], -99.0f);  // a constraint keeps its starting value
+  EXPECT_EQ(block.iqd[block.node(4, 7)], 1);
+  EXPECT_EQ(block.iqd[block.node(5, 7)], 0);
+  EXPECT_EQ(block.iqd[block.node(7, 2)], 2);
+  EXPECT_EQ(block.iqd[block.node(1, 1)], 0);
+}
+
+TEST(SectionSolver, PointsAtOneNodeAverageWithDistanceWeights) {
+  for (const float slope : {10.0f, 0.1f}) {
+    Block block(9, 9);
+    block.assign({6.2f, 6.0f, 10.0f, 6.0f, 5.7f, 20.0f}, slope);
+    BWTS(1, slope, 0.0f, 9, 9, block.zg.data(), block.iqd.data(), block.b.data());
+    const double w1 = 1.0 / (0.2 * 0.2 + slope), w2 = 1.0 / (0.3 * 0.3 + slope);
+    EXPECT_NEAR(block.zg[block.node(6, 6)], (w1 * 10 + w2 * 20) / (w1 + w2), 1e-4) << slope;
+    EXPECT_EQ(block.iqd[block.node(6, 6)], 4);  // mean offset right of and below the node
+  }
+}
+
+TEST(SectionSolver, SmallBlocksAreNotIterated) {
+  Block block(4, 4, 3.0f);
+  block.zg[5] = 100.0f;
+  const Relaxation r = CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 4, 4, 1e-4f, 512, true);
+  EXPECT_EQ(r.iterations, 0);
+  EXPECT_EQ(block.zg[5], 100.0f);
+}
+
+TEST(SectionSolver, ZeroChangeStopsAfterThatSweep) {
+  reset_solver_memory();
+  Block block(12, 10, 0.0f);
+  const Relaxation r = CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 12, 10, 1e-4f, 512, true);
+  EXPECT_EQ(r.iterations, 1);
+  EXPECT_EQ(r.first_change, 0.0f);
+}
+
+TEST(SectionSolver, EveryStencilKeepsAPlane) {
+  reset_solver_memory();
+  const int nc = 23, nr = 17;
+  Block block(nc, nr);
+  for (int j = 1; j <= nr; ++j)
+    for (int i = 1; i <= nc; ++i) block.zg[block.node(i, j)] = 2.0f * i - 3.0f * j + 40.0f;
+  const std::vector<float> before = block.zg;
+  CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), nc, nr, 1e-4f, 50, true);
+  for (std::size_t k = 0; k < before.size(); ++k) EXPECT_NEAR(block.zg[k], before[k], 1e-3) << k;
+}
+
+// A block with free, fixed and constrained nodes and an uneven surface.
+Block uneven_block(std::int32_t nc, std::int32_t nr, unsigned seed) {
+  Block block(nc, nr);
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> value(-50.0f, 50.0f), where(1.0f, 1.0f * std::min(nc, nr));
+  std::vector<float> points;
+  for (int n = 0; n < nc * nr / 6; ++n)
+    points.insert(points.end(), {1.0f + (nc - 1) * (where(random) - 1) / (std::min(nc, nr) - 1),
+                                 1.0f + (nr - 1) * (where(random) - 1) / (std::min(nc, nr) - 1), value(random)});
+  block.assign(points);
+  for (float& z : block.zg) z = value(random);
+  BWTS(0, 10.0f, 0.0f, nc, nr, block.zg.data(), block.iqd.data(), block.b.data());
+  return block;
+}
+
+TEST(SectionSolver, InterleavedSweepEqualsTheSweepInIndexOrder) {
+  for (const auto& [nc, nr] : {std::pair{37, 29}, std::pair{9, 14}, std::pair{5, 5}, std::pair{64, 7}}) {
+    Block plain = uneven_block(nc, nr, 5), interleaved = plain;
+    for (int sweep = 0; sweep < 6; ++sweep) {
+      const float w = 1.0f + 0.1f * sweep;
+      const float e1 = relaxation_sweep(plain.zg.data(), plain.iqd.data(), plain.b.data(), nc, nr, w, false);
+      const float e2 = relaxation_sweep(interleaved.zg.data(), interleaved.iqd.data(), interleaved.b.data(),
+                                        nc, nr, w, true);
+      ASSERT_EQ(e1, e2) << nc << "x" << nr << " sweep " << sweep;
+      ASSERT_EQ(plain.zg, interleaved.zg) << nc << "x" << nr << " sweep " << sweep;
+    }
+  }
+}
+
+TEST(SectionSolver, RelaxationFactorMemoryCarriesAcrossCallsUntilReset) {
+  const auto solve = [] {
+    Block block(40, 40);
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    for (float& z : block.zg) z = value(random);
+    CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 40, 40, 0.0f, 40, false);
+    return block.zg;
+  };
+  reset_solver_memory();
+  const std::vector<float> first = solve();
+  const std::vector<float> again = solve();  // starts with the counter the first left
+  reset_solver_memory();
+  EXPECT_EQ(solve(), first);
+  EXPECT_NE(again, first);
+}
+
+TEST(SectionSolver, NullFilling) {
+  const float null = -1.0e32f;
+  std::vector<float> row{null, 2.0f, null, null, 8.0f, null};
+  PLUGM(6, row.data(), null);
+  EXPECT_EQ(row, (std::vector<float>{2, 2, 4, 6, 8, 8}));
+  std::vector<float> empty(4, null);
+  PLUGM(4, empty.data(), null);
+  EXPECT_EQ(empty, std::vector<float>(4, null));
+
+  std::vector<float> work(20);
+  std::vector<float> all_null(20 * 20, null);
+  EXPECT_EQ(GRIDR(20, 20, all_null.data(), work.data(), null), -1010);
+
+  std::vector<float> sparse(20 * 20, null);
+  sparse[3 * 20 + 4] = 5.0f;
+  sparse[15 * 20 + 17] = 9.0f;
+  sparse[10 * 20 + 0] = 7.0f;
+  EXPECT_EQ(GRIDR(20, 20, sparse.data(), work.data(), null), 0);
+  for (const float v : sparse) {
+    EXPECT_GE(v, 5.0f);
+    EXPECT_LE(v, 9.0f);
+  }
+}
+
+TEST(SectionSolver, BicubicCellSamplesReproduceACubic) {
+  const int mc = 6;
+  const auto cubic = [](float x, float y) { return 0.5f * x * x * x - 2.0f * y * y + x * y - y * y * y / 3.0f; };
+  std::vector<float> coarse(mc * mc);
+  for (int j = 1; j <= mc; ++j)
+    for (int i = 1; i <= mc; ++i) coarse[(j - 1) * mc + (i - 1)] = cubic(float(i), float(j));
+  std::vector<float> samples(5 * 5);
+  CELL3(5, 4, 3, 2, mc, coarse.data(), samples.data());
+  for (int r = 0; r < 5; ++r)
+    for (int k = 0; k < 5; ++k)
+      EXPECT_NEAR(samples[r * 5 + k], cubic(3.0f + k / 4.0f, 2.0f + r / 4.0f), 2e-4) << r << "," << k;
+}
+
+TEST(SectionSolver, InsertRefusesWhatDoesNotFit) {
+  const std::vector<float> a{1, 2, 3, 4};
+  std::vector<float> b(9, 0.0f);
+  EXPECT_EQ(INSERT(2, 2, a.data(), 2, 2, b.data(), 3, 3), 0);
+  EXPECT_EQ(b, (std::vector<float>{0, 0, 0, 0, 1, 2, 0, 3, 4}));
+  std::vector<float> untouched(9, 0.0f);
+  EXPECT_EQ(INSERT(3, 1, a.data(), 2, 2, untouched.data(), 3, 3), -1011);
+  EXPECT_EQ(INSERT(1, 3, a.data(), 2, 2, untouched.data(), 3, 3), -1011);
+  EXPECT_EQ(untouched, std::vector<float>(9, 0.0f));
+}
+
+}  // namespace
+}  // namespace ostrel::gridding

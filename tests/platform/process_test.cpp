@@ -1,0 +1,119 @@
+// Programs started from word lists: hidden, detached, reaped, and waited for within bounds.
+#include "platform/process/process.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "support/test_support.h"
+
+using namespace ostrel::platform;
+using namespace ostrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Returns true once /proc no longer shows the process (it ended and was reaped), at most 3 s.
+bool gone_within_seconds(pid_t id) {
+  const auto entry = std::filesystem::path("/proc") / std::to_string(id);
+  const auto limit = std::chrono::steady_clock::now() + 3s;
+  while (std::filesystem::exists(entry)) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(Process, ArgumentsArriveAsTheyAreWithoutAShell) {
+  ScratchFolder folder;
+  const auto listing = folder / "words.txt";
+  ProcessStart start{{"printf", "%s\\n", "a b", "$(touch injected)", "x; touch injected", "it's"},
+                     folder.path(), listing};
+  StartResult started = start_process(start);
+  ASSERT_GT(started.process_id, 0) << started.error;
+  ASSERT_TRUE(started.handle);
+  EXPECT_EQ(started.handle->wait(5s), WaitResult::ended);
+  EXPECT_EQ(read_file(listing), "a b\n$(touch injected)\nx; touch injected\nit's\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "injected"));
+}
+
+TEST(Process, StartsInItsFolderInASessionOfItsOwnAndLeavesNoZombie) {
+  ScratchFolder folder;
+  StartResult started = start_process({{"pwd"}, folder.path(), folder / "where.txt"});
+  ASSERT_GT(started.process_id, 0) << started.error;
+  EXPECT_EQ(started.handle->wait(5s), WaitResult::ended);
+  EXPECT_EQ(read_file(folder / "where.txt"),
+            std::filesystem::canonical(folder.path()).string() + "\n");
+  EXPECT_TRUE(gone_within_seconds(started.process_id));
+
+  StartResult sleeper = start_process({{"sleep", "10"}});
+  ASSERT_GT(sleeper.process_id, 0) << sleeper.error;
+  EXPECT_EQ(::getsid(sleeper.process_id), sleeper.process_id);
+  EXPECT_EQ(sleeper.handle->wait(20ms), WaitResult::still_running);
+  ::kill(sleeper.process_id, SIGKILL);
+  EXPECT_EQ(sleeper.handle->wait(5s), WaitResult::ended);
+  EXPECT_TRUE(gone_within_seconds(sleeper.process_id));
+}
+
+TEST(Process, OpensARunningProcessByItsIdOnly) {
+  StartResult sleeper = start_process({{"sleep", "10"}});
+  ASSERT_GT(sleeper.process_id, 0);
+  auto opened = open_process(sleeper.process_id);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->wait(10ms), WaitResult::still_running);
+  ::kill(sleeper.process_id, SIGKILL);
+  EXPECT_EQ(opened->wait(5s), WaitResult::ended);
+  ASSERT_TRUE(gone_within_seconds(sleeper.process_id));
+  EXPECT_FALSE(open_process(sleeper.process_id));
+  EXPECT_FALSE(open_process(0));
+}
+
+TEST(Process, FailuresToStartSayWhy) {
+  ScratchFolder folder;
+  const struct {
+    ProcessStart start;
+    std::string error;
+  } cases[] = {
+      {{{"no_such_program_here"}}, "cannot start 'no_such_program_here': No such file or directory"},
+      {{{"true"}, folder / "missing"},
+       "cannot start 'true' in '" + (folder / "missing").string() + "': No such file or directory"},
+      {{{"true"}, {}, folder / "missing" / "out.txt"},
+       "cannot write '" + (folder / "missing" / "out.txt").string() + "': No such file or directory"},
+      {{{}}, "no program to start"},
+      {{{"true", std::string("a\0b", 3)}}, "cannot start 'true': an argument holds a NUL character"},
+  };
+  for (const auto& [start, error] : cases) {
+    const StartResult started = start_process(start);
+    EXPECT_EQ(started.process_id, 0);
+    EXPECT_FALSE(started.handle);
+    EXPECT_EQ(started.error, error);
+  }
+}
+
+TEST(Process, StartAndWaitGivesUpAfterItsWaits) {
+  int waits = 0;
+  const auto count = [&] { ++waits; };
+  CommandResult quick = start_and_wait({{"sleep", "0.05"}}, {5, 2000ms}, count);
+  EXPECT_EQ(quick.outcome, CommandOutcome::ended);
+  EXPECT_EQ(waits, 1);
+
+  waits = 0;
+  const auto started = std::chrono::steady_clock::now();
+  CommandResult slow = start_and_wait({{"sleep", "1"}}, {3, 30ms}, count);
+  EXPECT_EQ(slow.outcome, CommandOutcome::still_running);
+  EXPECT_EQ(waits, 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
+
+  // A command that ends during the later waits is waited for.
+  waits = 0;
+  EXPECT_EQ(start_and_wait({{"sleep", "0.2"}}, {5, 100ms}, count).outcome, CommandOutcome::ended);
+  EXPECT_GE(waits, 2);
+
+  CommandResult missing = start_and_wait({{"no_such_program_here"}}, {}, count);
+  EXPECT_EQ(missing.outcome, CommandOutcome::failed);
+  EXPECT_EQ(missing.error, "cannot start 'no_such_program_here': No such file or directory");
+}

@@ -1,0 +1,97 @@
+// Programs started on another computer through ssh, shown with a stand-in for ssh that runs
+// the remote command here through a shell, as sshd would.
+#include "platform/process/remote_process.h"
+
+#include <thread>
+
+#include "platform/fake_ssh.h"
+#include "platform/pipe_transport/pipe_names.h"
+#include "support/test_support.h"
+
+using namespace ostrel::platform;
+using namespace ostrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+RemoteStartOptions options_with(const ScratchFolder& folder, std::string_view script) {
+  const auto path = write_ssh_script(folder, script);
+  RemoteStartOptions options;
+  options.ssh_program = path.string();
+  options.connect_timeout = 5s;
+  return options;
+}
+
+// Returns the file's bytes once it has some, waiting at most 3 s for the program to write.
+std::string read_when_written(const std::filesystem::path& path) {
+  const auto limit = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < limit) {
+    std::error_code ignored;
+    if (std::filesystem::file_size(path, ignored) > 0 && !ignored) break;
+    std::this_thread::sleep_for(5ms);
+  }
+  return read_file(path);
+}
+
+}  // namespace
+
+TEST(RemoteProcess, SshGetsItsOptionsAsWordsAndTheRemoteCommandQuoted) {
+  RemoteStartOptions options;
+  const auto words = ssh_start_command("node07", {{"pelorus", "a b", "it's"}, "/work/x y"}, options);
+  const std::vector<std::string> expected = {
+      "ssh", "-o", "BatchMode=yes", "-o", "ConnectTimeout=15", "-o", "ClearAllForwardings=yes",
+      "-T", "-a", "-x", "--", "node07",
+      "cd -- '/work/x y' || exit 1; command -v 'pelorus' >/dev/null || exit 127; "
+      "'pelorus' 'a b' 'it'\\''s' </dev/null >/dev/null 2>/dev/null & echo $!"};
+  EXPECT_EQ(words, expected);
+}
+
+TEST(RemoteProcess, StartsTheProgramThereWithItsArgumentsIntact) {
+  ScratchFolder folder;
+  const auto options = options_with(folder, fake_ssh);
+  const auto listing = folder / "words.txt";
+  const StartResult started = start_process_on(
+      "node07", {{"printf", "%s\\n", "$HOME", "a;touch injected", "it's"}, folder.path(), listing},
+      options);
+  ASSERT_GT(started.process_id, 0) << started.error;
+  EXPECT_FALSE(started.handle);
+  EXPECT_EQ(read_when_written(listing), "$HOME\na;touch injected\nit's\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "injected"));
+}
+
+TEST(RemoteProcess, FailuresThereSayWhy) {
+  ScratchFolder folder;
+  const auto options = options_with(folder, fake_ssh);
+  EXPECT_EQ(start_process_on("node07", {{"no_such_program_here"}}, options).error,
+            "cannot start 'no_such_program_here' on 'node07': no such program there");
+  EXPECT_EQ(start_process_on("node07", {{"true"}, folder / "missing"}, options).error,
+            "cannot start 'true' on 'node07' (exit code 1)");
+
+  std::filesystem::remove(folder / "ssh.words");
+  EXPECT_EQ(start_process_on("-oProxyCommand=x", {{"true"}}, options).error,
+            "cannot start 'true' on '-oProxyCommand=x': not a computer name");
+  EXPECT_FALSE(std::filesystem::exists(folder / "ssh.words"));  // ssh never ran
+
+  ScratchFolder unreachable;
+  EXPECT_EQ(start_process_on("node07", {{"true"}}, options_with(unreachable, "#!/bin/sh\nexit 255\n")).error,
+            "cannot reach 'node07'");
+}
+
+TEST(RemoteProcess, ThisComputerIsStartedHere) {
+  EXPECT_TRUE(is_this_computer(""));
+  EXPECT_TRUE(is_this_computer("."));
+  const std::string name = local_computer_name();
+  if (!name.empty()) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(is_this_computer(upper));
+  }
+  EXPECT_FALSE(is_this_computer("node07"));
+
+  ScratchFolder folder;
+  RemoteStartOptions options;
+  options.ssh_program = (folder / "no_ssh").string();
+  const StartResult started = start_process_on(".", {{"true"}}, options);
+  ASSERT_GT(started.process_id, 0) << started.error;
+  EXPECT_TRUE(started.handle);
+}

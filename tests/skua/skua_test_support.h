@@ -1,0 +1,101 @@
+// Stand-ins for the programs that the task server starts, found first on PATH while a test
+// runs, and helpers to watch what they did.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace ostrel::test {
+
+using Lines = std::vector<std::string>;
+
+// Returns a request's text as the task server reads and logs it: padded with one blank less
+// than it has characters.
+inline std::string padded(const std::string& text) {
+  return text + std::string(text.size() - 1, ' ');
+}
+
+// Writes what it was given, one argument a line, and its process id beside itself.
+inline constexpr std::string_view fake_task_program = R"(#!/bin/sh
+here=$(dirname "$0")
+printf '%s\n' "$@" > "$here/task.args.part"
+echo $$ > "$here/task.pid"
+mv "$here/task.args.part" "$here/task.args"
+)";
+
+// A listing program that takes its time before it lists.
+inline constexpr std::string_view slow_listing_program = R"(#!/bin/sh
+sleep "${SLOW_LISTING_SECONDS:-1}"
+exec /usr/bin/find "$@"
+)";
+
+class FakePrograms {
+ public:
+  FakePrograms() : old_path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    add("pelorus_cluster_task", fake_task_program);
+    ::setenv("PATH", (folder_.path().string() + ":" + old_path_).c_str(), 1);
+  }
+  ~FakePrograms() { ::setenv("PATH", old_path_.c_str(), 1); }
+  FakePrograms(const FakePrograms&) = delete;
+  FakePrograms& operator=(const FakePrograms&) = delete;
+
+  // Puts a program of that name first on PATH.
+  void add(std::string_view name, std::string_view script) const {
+    const auto path = folder_ / name;
+    write_file(path, script);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  std::filesystem::path operator/(std::string_view name) const { return folder_ / name; }
+
+ private:
+  ScratchFolder folder_;
+  std::string old_path_;
+};
+
+// Returns the file's bytes once it exists, waiting at most 5 s; empty when it never came.
+inline std::string read_when_there(const std::filesystem::path& path) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return std::filesystem::exists(path) ? read_file(path) : std::string();
+}
+
+// Returns true once /proc no longer shows the process (it ended and was reaped), at most 3 s.
+inline bool reaped_within_seconds(const std::string& id) {
+  const auto entry = std::filesystem::path("/proc") / id;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::filesystem::exists(entry)) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Makes a folder current for the scope of the object.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::filesystem::path& folder)
+      : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(old_, ignored);
+  }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+}  // namespace ostrel::test
