@@ -36,7 +36,7 @@ struct create_inversion_steps {
   // Grids the topography data onto the new mesh.
   std::function<int(mesh_topography&)> grid_topography;
   // Refinement mode: interpolates the existing model onto the new mesh's model.
-  std::function<int(std::vector<float>& model)> interpolate_model;
+  std::function<int(model_values& model)> interpolate_model;
   // Reads and selects the observed data; sets the count reported in the progress box.
   std::function<int(long long& count)> process_data;
   // Makes the readings' elevations consistent with the topography.
