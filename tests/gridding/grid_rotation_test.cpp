@@ -14,21 +14,7 @@ namespace ostrel::gridding {
 namespace {
 
 using test_support::read_grid;
-
-// Writes a float grid, bottom row first, columns fastest.
-void write_float_grid(const std::string& name, std::int32_t nc, std::int32_t nr, const std::vector<float>& values,
-                      float x0 = 0, float y0 = 0, float del = 1, std::int32_t idir = 1) {
-  GeooutRequest request;
-  request.g = values.data();
-  request.outfil = name;
-  request.nc = nc;
-  request.nr = nr;
-  request.xo = x0;
-  request.yo = y0;
-  request.delx = request.dely = del;
-  request.idir = idir;
-  GEOOUT(request);
-}
+using test_support::write_float_grid;
 
 GeorotRequest same_lattice(const std::string& source, std::int32_t nc, std::int32_t nr) {
   GeorotRequest request;

@@ -34,6 +34,11 @@ struct GridFile {
   float at(int column, int row) const { return values[static_cast<std::size_t>(row) * header.columns + column]; }
 };
 
+// Writes a float grid file through GEOOUT: values bottom row first, columns fastest.
+void write_float_grid(const std::string& name, std::int32_t nc, std::int32_t nr,
+                      const std::vector<float>& values, float x0 = 0, float y0 = 0, float del = 1,
+                      std::int32_t idir = 1);
+
 // Reads a float grid file written by the library.
 GridFile read_grid(const std::filesystem::path& path);
 

@@ -60,6 +60,29 @@ TEST(IntervalSearch, RememberedIntervalNeverChangesTheAnswer) {
   }
 }
 
+TEST(IntervalSearch, DescendingKnotsHaveTheirOwnSearch) {
+  const std::vector<double> knots{16.0, 8.0, 4.0, 2.0, 1.0};
+  struct Case {
+    double x;
+    std::int32_t left, flag;
+  };
+  const Case cases[] = {{99.0, 1, -1}, {16.0, 1, -1}, {15.9, 1, 0}, {8.0, 1, 0}, {7.9, 2, 0},
+                        {4.0, 2, 0},   {1.5, 4, 0},   {1.0, 4, 0}, {0.99, 5, 1}, {-5.0, 5, 1}};
+  reset_interval_memory();
+  INTERV(knots.data(), 1, 100.0);  // the ascending search's memory is apart
+  for (const Case& c : cases) {
+    const Interval found = RINTERV(knots.data(), 5, c.x);
+    EXPECT_EQ(found.left, c.left) << "x = " << c.x;
+    EXPECT_EQ(found.flag, c.flag) << "x = " << c.x;
+  }
+  const int32_t count = 5;
+  const double x = 3.0;
+  int32_t left = 0, flag = 9;
+  EXPECT_EQ(::RINTERV(knots.data(), &count, &x, &left, &flag), 0);
+  EXPECT_EQ(left, 3);
+  EXPECT_EQ(flag, 0);
+}
+
 TEST(IntervalSearch, CRoutineTakesEveryArgumentByPointer) {
   const double knots[] = {0.0, 10.0, 20.0};
   const int32_t count = 3;
