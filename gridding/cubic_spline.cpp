@@ -16,7 +16,8 @@ class Table {
  public:
   explicit Table(std::span<double> values) : values_(values) {}
   double& operator()(std::int32_t k, std::int32_t i) const {
-    return values_[static_cast<std::size_t>(i - 1) * table_stride + static_cast<std::size_t>(k - 1)];
+    return values_[static_cast<std::size_t>(i - 1) * table_stride +
+                   static_cast<std::size_t>(k - 1)];
   }
 
  private:
@@ -76,7 +77,8 @@ void CUBSPL(std::span<const double> knots, std::span<double> table, std::int32_t
   } else if (n > 2) {
     c(4, 1) = c(3, 3);
     c(3, 1) = c(3, 2) + c(3, 3);
-    c(2, 1) = ((c(3, 2) + 2.0 * c(3, 1)) * c(4, 2) * c(3, 3) + c(3, 2) * c(3, 2) * c(4, 3)) / c(3, 1);
+    c(2, 1) =
+        ((c(3, 2) + 2.0 * c(3, 1)) * c(4, 2) * c(3, 3) + c(3, 2) * c(3, 2) * c(4, 3)) / c(3, 1);
   } else {
     c(4, 1) = 1.0;
     c(3, 1) = 1.0;
@@ -110,7 +112,8 @@ void CUBSPL(std::span<const double> knots, std::span<double> table, std::int32_t
   } else {
     g = c(3, n - 1) + c(3, n);
     c(2, n) = ((c(3, n) + 2.0 * g) * c(4, n) * c(3, n - 1) +
-               c(3, n) * c(3, n) * (c(1, n - 1) - c(1, n - 2)) / c(3, n - 1)) / g;
+               c(3, n) * c(3, n) * (c(1, n - 1) - c(1, n - 2)) / c(3, n - 1)) /
+              g;
     g = -g / c(4, n - 1);
     c(4, n) = c(3, n - 1);
   }
@@ -150,8 +153,7 @@ double CUBINT(std::span<const double> knots, std::span<const double> table, doub
   });
 }
 
-double CUBINT2(std::span<const double> knots, std::span<const double> table, double xa,
-               double xb) {
+double CUBINT2(std::span<const double> knots, std::span<const double> table, double xa, double xb) {
   knot_count(knots, table, 2);
   return sum_over_intervals(knots, xa, xb, [&](std::int32_t i, double h) {
     const double* c = &table[table_stride * static_cast<std::size_t>(i - 1)];

@@ -39,7 +39,6 @@ double CUBINT(std::span<const double> knots, std::span<const double> table, doub
 
 // Returns the sum, over the intervals from xa to xb, of the first moment of each
 // interval's polynomial about its own left knot.
-double CUBINT2(std::span<const double> knots, std::span<const double> table, double xa,
-               double xb);
+double CUBINT2(std::span<const double> knots, std::span<const double> table, double xa, double xb);
 
 }  // namespace ostrel::gridding

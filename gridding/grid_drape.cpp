@@ -21,8 +21,8 @@ std::vector<float> surface_heights(const GeodrapeRequest& rq) {
   CUBSPL(knots, table, 0, 0);
   std::vector<float> heights(static_cast<std::size_t>(rq.nco));
   for (std::int32_t i = 1; i <= rq.nco; ++i) {
-    const double x = static_cast<double>(i - 1) * static_cast<double>(rq.delxo) +
-                     static_cast<double>(rq.xo);
+    const double x =
+        static_cast<double>(i - 1) * static_cast<double>(rq.delxo) + static_cast<double>(rq.xo);
     heights[static_cast<std::size_t>(i - 1)] = static_cast<float>(CUBVAL(knots, table, x));
   }
   return heights;

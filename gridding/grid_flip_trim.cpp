@@ -72,8 +72,8 @@ void GEOFLIP(const std::filesystem::path& infile, std::string_view outfil) {
   const auto dv = static_cast<float>(source.header.column_spacing);
   const float x0 = static_cast<float>(source.header.y0) + static_cast<float>(nr - 1) * de;
   const auto y0 = static_cast<float>(source.header.x0);
-  const GridHeader header = grid_header_for(nr, nc, /*idir: top row first*/ 0, de, dv, x0, y0,
-                                            range_of(turned));
+  const GridHeader header =
+      grid_header_for(nr, nc, /*idir: top row first*/ 0, de, dv, x0, y0, range_of(turned));
   write_float_grid(outfil, header, turned);
 }
 

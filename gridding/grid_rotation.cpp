@@ -229,8 +229,8 @@ void ROTGRD(const RotgrdRequest& rq) {
 
   NewFile output(output_grid_name(rq.outfil));
   ByteFile& out = output.file();
-  write_grid_header(out, grid_header_for(rq.nci, rq.nri, rq.idir, rq.delxi, rq.delyi, rq.xoi, rq.yoi,
-                                         rq.header_range));
+  write_grid_header(out, grid_header_for(rq.nci, rq.nri, rq.idir, rq.delxi, rq.delyi, rq.xoi,
+                                         rq.yoi, rq.header_range));
   std::vector<float> row(static_cast<std::size_t>(rq.nci));
   for (std::int32_t j = 1; j <= rq.nri; ++j) {
     const float y = static_cast<float>(j - 1) * rq.delyi + rq.yoi;
@@ -239,7 +239,8 @@ void ROTGRD(const RotgrdRequest& rq) {
       const float s = ((x - rq.xorigin) * cosine - (y - rq.yorigin) * sine) / rq.delxi - rq.xo;
       const float t = ((x - rq.xorigin) * sine + (y - rq.yorigin) * cosine) / rq.delyi - rq.yo;
       float& result = row[i - 1];
-      if (!(s > -1.0f && s < static_cast<float>(rq.nco) && t > -1.0f && t < static_cast<float>(rq.nro))) {
+      if (!(s > -1.0f && s < static_cast<float>(rq.nco) && t > -1.0f &&
+            t < static_cast<float>(rq.nro))) {
         result = grid_dummy;
         continue;
       }
@@ -250,7 +251,8 @@ void ROTGRD(const RotgrdRequest& rq) {
         const float z12 = value_at(is, it + 1), z22 = value_at(is + 1, it + 1);
         const bool v11 = usable(z11), v21 = usable(z21), v12 = usable(z12), v22 = usable(z22);
         if (v11 && v21 && v12 && v22)
-          result = dt * (ds * z22 + (1.0f - ds) * z12) + (1.0f - dt) * (ds * z21 + (1.0f - ds) * z11);
+          result =
+              dt * (ds * z22 + (1.0f - ds) * z12) + (1.0f - dt) * (ds * z21 + (1.0f - ds) * z11);
         else if (v11 && v21)
           result = ds * z21 + (1.0f - ds) * z11;
         else if (v12 && v22)

@@ -74,21 +74,21 @@ class ResampledOutput {
 };
 
 struct GeorotRequest {
-  std::filesystem::path infile;   // source grid
-  std::string_view outfil;        // output-name argument
+  std::filesystem::path infile;                // source grid
+  std::string_view outfil;                     // output-name argument
   float delxi = 1, delyi = 1, xi = 0, yi = 0;  // source spacing and lower-left node
   std::int32_t nci = 0, nri = 0;               // source columns and rows
   float delxo = 1, delyo = 1, xo = 0, yo = 0;  // output spacing and lower-left node
   std::int32_t nco = 0, nro = 0;               // output columns and rows
-  float rotang = 0;                 // degrees, counter-clockwise
-  float xornew = 0, yornew = 0;     // rotation centre in the output frame
-  float xorold = 0, yorold = 0;     // the same point in the source frame
-  float xscale = 1, yscale = 1;     // divisors from output to source units
-  std::int32_t idir = 1;            // 1 bottom row first in the output
-  GridRange header_range;           // ZMIN and ZMAX written into the header
-  bool measure_range = false;       // write and return the range of the output instead
-  std::int32_t row_pause_ms = 10;   // pause after each output row
-  float* zout = nullptr;            // when set, receives the last computed row (NCO values)
+  float rotang = 0;                            // degrees, counter-clockwise
+  float xornew = 0, yornew = 0;                // rotation centre in the output frame
+  float xorold = 0, yorold = 0;                // the same point in the source frame
+  float xscale = 1, yscale = 1;                // divisors from output to source units
+  std::int32_t idir = 1;                       // 1 bottom row first in the output
+  GridRange header_range;                      // ZMIN and ZMAX written into the header
+  bool measure_range = false;                  // write and return the range of the output instead
+  std::int32_t row_pause_ms = 10;              // pause after each output row
+  float* zout = nullptr;  // when set, receives the last computed row (NCO values)
 };
 
 // Resamples the source into a new grid file and returns the range in its header. A
@@ -96,16 +96,16 @@ struct GeorotRequest {
 GridRange GEOROT(const GeorotRequest& request);
 
 struct RotgrdRequest {
-  std::filesystem::path infile;     // source float grid; only its KX is read from the header
-  std::string_view outfil;          // output-name argument
-  float xo = 0, yo = 0;             // source lower-left node in cells of the output spacing
-  std::int32_t nco = 0, nro = 0;    // source columns and rows
+  std::filesystem::path infile;   // source float grid; only its KX is read from the header
+  std::string_view outfil;        // output-name argument
+  float xo = 0, yo = 0;           // source lower-left node in cells of the output spacing
+  std::int32_t nco = 0, nro = 0;  // source columns and rows
   float delxi = 1, delyi = 1, xoi = 0, yoi = 0;  // output spacing and lower-left node
   std::int32_t nci = 0, nri = 0;                 // output columns and rows
-  float rotang = 0;                 // degrees, counter-clockwise
-  float xorigin = 0, yorigin = 0;   // rotation centre
+  float rotang = 0;                              // degrees, counter-clockwise
+  float xorigin = 0, yorigin = 0;                // rotation centre
   std::int32_t idir = 1;
-  GridRange header_range;           // ZMIN and ZMAX written into the header
+  GridRange header_range;  // ZMIN and ZMAX written into the header
 };
 
 // The earlier resampler: reads the source value by value, falls back along the edges of

@@ -43,16 +43,15 @@ OSTREL_GRIDDING_EXPORT int32_t GEOOUT(const int32_t* IGRID, const char* OUTFIL,
  * DATMAX are written into the output header unchanged. IERR: 0, or -1 when a file
  * could not be read or written. */
 OSTREL_GRIDDING_EXPORT int32_t GEOROT(const char* INFILE, int32_t INFILE_length, const char* OUTFIL,
-                                      int32_t OUTFIL_length, const float* DELXI,
-                                      const float* DELYI, const float* XI, const float* YI,
-                                      const int32_t* NCI, const int32_t* NRI, const float* DELXO,
-                                      const float* DELYO, const float* XO, const float* YO,
-                                      const int32_t* NCO, const int32_t* NRO, float* ZOUT,
-                                      const float* ROTANG, const float* XORNEW,
-                                      const float* YORNEW, const float* XOROLD,
-                                      const float* YOROLD, const float* XSCALE,
-                                      const float* YSCALE, const int32_t* IDIR, const float* DVAL,
-                                      const float* DATMIN, const float* DATMAX, int32_t* IERR);
+                                      int32_t OUTFIL_length, const float* DELXI, const float* DELYI,
+                                      const float* XI, const float* YI, const int32_t* NCI,
+                                      const int32_t* NRI, const float* DELXO, const float* DELYO,
+                                      const float* XO, const float* YO, const int32_t* NCO,
+                                      const int32_t* NRO, float* ZOUT, const float* ROTANG,
+                                      const float* XORNEW, const float* YORNEW, const float* XOROLD,
+                                      const float* YOROLD, const float* XSCALE, const float* YSCALE,
+                                      const int32_t* IDIR, const float* DVAL, const float* DATMIN,
+                                      const float* DATMAX, int32_t* IERR);
 
 /* Interval of X among NK ascending knots XK: ILEFT is the largest i with
  * XK(i) <= X and IFLAG 0; below XK(1) ILEFT = 1 and IFLAG = -1; at or beyond XK(NK)
@@ -85,8 +84,7 @@ OSTREL_GRIDDING_EXPORT int32_t CUBVAL(const int32_t* N, const double* XK, const 
  * fewer than 2 knots, 2 for knots that do not increase. Returns 0 when IERR is 0. */
 OSTREL_GRIDDING_EXPORT int32_t TCUBSPL(const int32_t* N, const double* XK, double* T,
                                        const double* SLOPE1, const double* SLOPEN,
-                                       const int32_t* ISLOPE, const double* TENSION,
-                                       int32_t* IERR);
+                                       const int32_t* ISLOPE, const double* TENSION, int32_t* IERR);
 
 /* The tension spline's value at X into VALUE. Returns -1 for N below 2. */
 OSTREL_GRIDDING_EXPORT int32_t TCUBVAL(const int32_t* N, const double* XK, const double* T,
@@ -96,13 +94,15 @@ OSTREL_GRIDDING_EXPORT int32_t TCUBVAL(const int32_t* N, const double* XK, const
  * surface is the cubic spline through the NP profile points (XP increasing, heights ZP),
  * constant beyond them. DVAL is not read; DATMIN, DATMAX go into the output header.
  * IERR: 0, or -1 when the profile is unusable or a file could not be read or written. */
-OSTREL_GRIDDING_EXPORT int32_t GEODRAPE(
-    const char* INFILE, int32_t INFILE_length, const char* OUTFIL, int32_t OUTFIL_length,
-    const float* DELXI, const float* DELYI, const float* XI, const float* YI, const int32_t* NCI,
-    const int32_t* NRI, const float* DELXO, const float* DELYO, const float* XO, const float* YO,
-    const int32_t* NCO, const int32_t* NRO, const int32_t* NP, const float* XP, const float* ZP,
-    const int32_t* IDIR, const float* DVAL, const float* DATMIN, const float* DATMAX,
-    int32_t* IERR);
+OSTREL_GRIDDING_EXPORT int32_t GEODRAPE(const char* INFILE, int32_t INFILE_length,
+                                        const char* OUTFIL, int32_t OUTFIL_length,
+                                        const float* DELXI, const float* DELYI, const float* XI,
+                                        const float* YI, const int32_t* NCI, const int32_t* NRI,
+                                        const float* DELXO, const float* DELYO, const float* XO,
+                                        const float* YO, const int32_t* NCO, const int32_t* NRO,
+                                        const int32_t* NP, const float* XP, const float* ZP,
+                                        const int32_t* IDIR, const float* DVAL, const float* DATMIN,
+                                        const float* DATMAX, int32_t* IERR);
 
 /* Turns a float grid a quarter turn counter-clockwise into a new grid stored top row
  * first. IERR: 0, or -1 when a file could not be read or written. */

@@ -79,8 +79,8 @@ Interval INTERV(const double* knots, std::int32_t count, double x) {
 Interval RINTERV(const double* knots, std::int32_t count, double x) {
   if (count < 1) return {1, -1};
   // The same search on the knots read from the last to the first.
-  const Interval reversed = search([knots, count](std::int32_t i) { return knots[count - i]; },
-                                   count, x, rinterv_memory);
+  const Interval reversed =
+      search([knots, count](std::int32_t i) { return knots[count - i]; }, count, x, rinterv_memory);
   if (reversed.flag > 0) return {1, -1};
   if (reversed.flag < 0) return {count, 1};
   return {count - reversed.left, 0};

@@ -27,27 +27,35 @@ struct Rational {
   double operator()(double z) const {
     double sum = p[count - 1];
     for (int k = count - 2; k >= 0; --k) sum = static_cast<double>(p[k]) + z * sum;
-    return z * (1.0 + z * sum) / (static_cast<double>(q[0]) + z * (static_cast<double>(q[1]) +
-                                                                   z * static_cast<double>(q[2])));
+    return z * (1.0 + z * sum) /
+           (static_cast<double>(q[0]) +
+            z * (static_cast<double>(q[1]) + z * static_cast<double>(q[2])));
   }
 };
 
-constexpr Rational sinh_term_to_2_2{
-    {0.03980883f, 7.1531476E-4f, 6.1218984E-6f, 2.2758167E-8f}, 4, {6.0f, -0.061147027f, 2.063827E-4f}};
-constexpr Rational sinh_term_to_3_9{{0.042502414f, 8.332648E-4f, 8.492135E-6f, 4.737318E-8f, 1.2909415E-10f},
-                                    5,
-                                    {6.0f, -0.044985518f, 1.0600851E-4f}};
-constexpr Rational sinh_term_to_5_1{{0.042888816f, 8.504476E-4f, 8.847756E-6f, 5.1152945E-8f, 1.5519394E-10f},
-                                    5,
-                                    {6.0000014f, -0.042667758f, 9.331288E-5f}};
-constexpr Rational sinh_term_to_6_1{{0.043253522f, 8.665594E-4f, 9.201195E-6f, 5.457928E-8f, 1.8807063E-10f},
-                                    5,
-                                    {6.00005f, -0.040493883f, 8.2489176E-5f}};
-constexpr Rational cosh_term_to_2_2{{0.07444372f, 2.0627072E-3f, 2.7054013E-5f, 1.8166692E-7f, 5.522006E-10f},
-                                    5,
-                                    {2.0f, -0.017779225f, 5.1460964E-5f}};
+constexpr Rational sinh_term_to_2_2{{0.03980883f, 7.1531476E-4f, 6.1218984E-6f, 2.2758167E-8f},
+                                    4,
+                                    {6.0f, -0.061147027f, 2.063827E-4f}};
+constexpr Rational sinh_term_to_3_9{
+    {0.042502414f, 8.332648E-4f, 8.492135E-6f, 4.737318E-8f, 1.2909415E-10f},
+    5,
+    {6.0f, -0.044985518f, 1.0600851E-4f}};
+constexpr Rational sinh_term_to_5_1{
+    {0.042888816f, 8.504476E-4f, 8.847756E-6f, 5.1152945E-8f, 1.5519394E-10f},
+    5,
+    {6.0000014f, -0.042667758f, 9.331288E-5f}};
+constexpr Rational sinh_term_to_6_1{
+    {0.043253522f, 8.665594E-4f, 9.201195E-6f, 5.457928E-8f, 1.8807063E-10f},
+    5,
+    {6.00005f, -0.040493883f, 8.2489176E-5f}};
+constexpr Rational cosh_term_to_2_2{
+    {0.07444372f, 2.0627072E-3f, 2.7054013E-5f, 1.8166692E-7f, 5.522006E-10f},
+    5,
+    {2.0f, -0.017779225f, 5.1460964E-5f}};
 constexpr Rational reduced_cosh_term_to_2_2{
-    {0.024451515f, 3.2485105E-4f, 2.1827454E-6f, 6.644188E-9f}, 4, {24.0f, -0.21316364f, 6.161658E-4f}};
+    {0.024451515f, 3.2485105E-4f, 2.1827454E-6f, 6.644188E-9f},
+    4,
+    {24.0f, -0.21316364f, 6.161658E-4f}};
 
 // Switch points, upper-inclusive, as single-precision constants.
 constexpr double switch_2_2 = 2.2f;
@@ -59,12 +67,14 @@ constexpr double switch_6_1 = 6.1f;
 double sinh_ratio(double a, double b) {
   if (a == 0.0) return 0.0;
   const double size = std::fabs(a);
-  return std::copysign(std::exp(size - b) * (-std::expm1(-2.0 * size)) / (-std::expm1(-2.0 * b)), a);
+  return std::copysign(std::exp(size - b) * (-std::expm1(-2.0 * size)) / (-std::expm1(-2.0 * b)),
+                       a);
 }
 
 // Returns (cosh(a) - 1) * 2 e^-big for 0 <= a <= big, big above the direct range.
 double scaled_cosh_term(double a, double big) {
-  if (a > largest_direct_argument) return std::exp(a - big) + std::exp(-a - big) - 2.0 * std::exp(-big);
+  if (a > largest_direct_argument)
+    return std::exp(a - big) + std::exp(-a - big) - 2.0 * std::exp(-big);
   double unused = 0.0, cosh_term = 0.0;
   SNHCSH(unused, cosh_term, a, 1);
   return cosh_term * 2.0 * std::exp(-big);
@@ -248,8 +258,7 @@ double TCUBVAL(std::span<const double> knots, std::span<const double> table, dou
   const double d2 = xk(i + 1) - x;
   const double h = xk(i + 1) - xk(i);
   const double base = (t(1, i + 1) * d1 + t(1, i) * d2) / h;
-  if (s == 0.0)
-    return base - d1 * d2 * (t(2, i + 1) * (d1 + h) + t(2, i) * (d2 + h)) / (6.0 * h);
+  if (s == 0.0) return base - d1 * d2 * (t(2, i + 1) * (d1 + h) + t(2, i) * (d2 + h)) / (6.0 * h);
   if (s * h > largest_direct_argument) {
     // d (e_d - e) / (1 + e) = h sinh(s d) / sinh(s h) - d for the sinh-terms e_d of s d
     // and e of s h.

@@ -18,7 +18,8 @@ std::string_view columns(std::string_view record, std::size_t first, std::size_t
   return record.substr(first - 1, last - first + 1);
 }
 
-bool read_columns(std::string_view record, std::initializer_list<std::pair<std::size_t, std::size_t>> fields,
+bool read_columns(std::string_view record,
+                  std::initializer_list<std::pair<std::size_t, std::size_t>> fields,
                   std::span<double> values) {
   std::size_t k = 0;
   for (const auto& [first, last] : fields)

@@ -8,16 +8,17 @@ namespace ostrel::plover {
 
 namespace {
 
-constexpr std::int32_t core_margin = 3;       // cells left out on each side in x and y
-constexpr std::int32_t values_per_record = 5; // elevation, actual, modelled, difference, z-score
+constexpr std::int32_t core_margin = 3;        // cells left out on each side in x and y
+constexpr std::int32_t values_per_record = 5;  // elevation, actual, modelled, difference, z-score
 
 }  // namespace
 
 void check_mesh_size(const meshbox::UtilityMesh& mesh) {
   constexpr std::int32_t least_across = 2 * core_margin + 1, least_down = core_margin + 1;
   if (mesh.NX < least_across || mesh.NY < least_across || mesh.NZ < least_down)
-    throw meshbox::Stop(" the mesh has too few cells for the misfit grids: at least 7 along x and y"
-                        " and 4 along z are needed");
+    throw meshbox::Stop(
+        " the mesh has too few cells for the misfit grids: at least 7 along x and y"
+        " and 4 along z are needed");
 }
 
 GridWindow grid_window(const meshbox::UtilityMesh& mesh) {

@@ -14,10 +14,10 @@
 namespace ostrel::plover {
 
 struct GridWindow {
-  float xo = 0, yo = 0;    // lower-left node
-  float cell = 1;          // node spacing in x and y
+  float xo = 0, yo = 0;  // lower-left node
+  float cell = 1;        // node spacing in x and y
   std::int32_t nc = 0, nr = 0;
-  float radius = 0;        // search radius; 0 blanks nothing
+  float radius = 0;  // search radius; 0 blanks nothing
 };
 
 struct MisfitGrid {
@@ -26,10 +26,8 @@ struct MisfitGrid {
 };
 
 // The grids in the order they are made. "percent_error.grd" holds the plain difference.
-constexpr MisfitGrid misfit_grids[] = {{2, "observed.grd"},
-                                       {3, "modelled.grd"},
-                                       {4, "percent_error.grd"},
-                                       {5, "zscore_error.grd"}};
+constexpr MisfitGrid misfit_grids[] = {
+    {2, "observed.grd"}, {3, "modelled.grd"}, {4, "percent_error.grd"}, {5, "zscore_error.grd"}};
 
 // Stops with a message when the mesh has too few cells to define the core and its
 // printed ranges: at least 7 along x and y and 4 along z.

@@ -1,9 +1,9 @@
 #include "plover/plover.h"
 
+#include <unistd.h>
+
 #include <optional>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
@@ -28,7 +28,8 @@ constexpr const char* kBanner[] = {
     " inversion data files and generates a data file",
     " with the misfit errors for the modelled data.",
 };
-constexpr const char* kUsage[] = {" Command line usage : ", "   Plover actual modelled dataout {mesh}"};
+constexpr const char* kUsage[] = {" Command line usage : ",
+                                  "   Plover actual modelled dataout {mesh}"};
 constexpr std::string_view kObservedPrompt = " Enter name of the observed data file : ";
 constexpr std::string_view kModelledPrompt = " Enter name of the model data file : ";
 constexpr std::string_view kOutputPrompt = " Enter name of output data file : ";
@@ -94,7 +95,9 @@ void report_mesh(Console& console, const meshbox::UtilityMesh& mesh) {
 // removed whatever way the run ends.
 class ScratchPoints {
  public:
-  ScratchPoints() : path_("~tmpdat." + std::to_string(::getpid()) + ".tmp") { file_.emplace(path_); }
+  ScratchPoints() : path_("~tmpdat." + std::to_string(::getpid()) + ".tmp") {
+    file_.emplace(path_);
+  }
   ~ScratchPoints() {
     file_.reset();
     gridding::remove_quietly(path_);
@@ -142,7 +145,8 @@ int compare_data(Console& console, const FileNames& names) {
   float chi = 0.0f;
   for (std::int32_t i = 1; i <= count; ++i) {
     Datum o, m;
-    if (!observed.read_observed(o, with_directions) || !modelled.read_modelled(m, with_directions)) {
+    if (!observed.read_observed(o, with_directions) ||
+        !modelled.read_modelled(m, with_directions)) {
       table.close();
       console.record(FreeRecord().text(kReadError).number(i));
       return 1;

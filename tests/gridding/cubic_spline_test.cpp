@@ -1,9 +1,9 @@
 #include "gridding/cubic_spline.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gridding/gridding_api.h"
 #include "gridding/interval_search.h"
@@ -65,7 +65,8 @@ TEST(CubicSpline, ThreeKnotsNotAKnotGiveTheParabola) {
   std::vector<double> table(12, 0.0);
   for (std::size_t i = 0; i < 3; ++i) table[4 * i] = parabola(knots[i]);
   CUBSPL(knots, table, 0, 0);
-  for (double x = 0.0; x <= 3.0; x += 0.25) EXPECT_NEAR(CUBVAL(knots, table, x), parabola(x), 1e-12);
+  for (double x = 0.0; x <= 3.0; x += 0.25)
+    EXPECT_NEAR(CUBVAL(knots, table, x), parabola(x), 1e-12);
 }
 
 TEST(CubicSpline, ValueIsConstantBeyondTheKnots) {

@@ -1,10 +1,10 @@
 // The grid transforms: drape, quarter turn and trim.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gridding/cubic_spline.h"
 #include "gridding/grid_drape.h"
@@ -94,8 +94,8 @@ TEST_F(GridTransforms, DrapeRefusesAnUnusableProfileBeforeWritingAnything) {
   const float xp[] = {0.0f, 2.0f}, zp[] = {0.0f, 0.0f};
   int32_t ierr = 9;
   EXPECT_EQ(::GEODRAPE(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &unit, &unit,
-                       &zero, &zero, &n, &n, &unit, &unit, &zero, &zero, &n, &n, &two, xp, zp, &idir,
-                       &zero, &zero, &zero, &ierr),
+                       &zero, &zero, &n, &n, &unit, &unit, &zero, &zero, &n, &n, &two, xp, zp,
+                       &idir, &zero, &zero, &zero, &ierr),
             0);
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(read_grid("c.grd").values, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -189,12 +189,15 @@ TEST_F(GridTransforms, TrimOfAnEmptyGridWritesNothing) {
   write_float_grid("single.grd", 1, 1, {grid_dummy});
   const std::string single("single.grd\0junk", 15);
   ierr = 5;
-  EXPECT_EQ(::GEOTRIM(single.data(), int32_t(single.size()), out.data(), int32_t(out.size()), &ierr), 0);
+  EXPECT_EQ(
+      ::GEOTRIM(single.data(), int32_t(single.size()), out.data(), int32_t(out.size()), &ierr), 0);
   EXPECT_EQ(ierr, 5);
   EXPECT_EQ(read_grid(out).values, std::vector<float>{grid_dummy});
 
   const std::string missing = "missing.grd   ";
-  EXPECT_EQ(::GEOTRIM(missing.data(), int32_t(missing.size()), out.data(), int32_t(out.size()), &ierr), -1);
+  EXPECT_EQ(
+      ::GEOTRIM(missing.data(), int32_t(missing.size()), out.data(), int32_t(out.size()), &ierr),
+      -1);
   EXPECT_EQ(ierr, -2);
 }
 

@@ -57,8 +57,9 @@ GridFile read_grid(const std::filesystem::path& path) {
   grid.values.resize(columns * rows);
   for (std::size_t k = 0; k < rows; ++k) {
     const std::size_t lattice_row = grid.header.orientation == 1 ? k : rows - 1 - k;
-    file.read_at(grid_row_offset(static_cast<std::int64_t>(k), static_cast<std::int64_t>(columns) * 4),
-                 grid.values.data() + lattice_row * columns, columns * 4);
+    file.read_at(
+        grid_row_offset(static_cast<std::int64_t>(k), static_cast<std::int64_t>(columns) * 4),
+        grid.values.data() + lattice_row * columns, columns * 4);
   }
   return grid;
 }

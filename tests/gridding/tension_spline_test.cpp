@@ -1,10 +1,10 @@
 #include "gridding/tension_spline.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gridding/cubic_spline.h"
 #include "gridding/gridding_api.h"
@@ -70,8 +70,12 @@ TEST(TensionSpline, InterpolatesAtEveryTensionAndTendsToTheBrokenLine) {
       ASSERT_TRUE(std::isfinite(value)) << tension << " " << x;
       largest_gap = std::max(largest_gap, std::fabs(value - linear_between_knots(x)));
     }
-    if (tension >= 1e4) EXPECT_LT(largest_gap, 1e-2) << tension;
-    if (tension >= 1e8) EXPECT_LT(largest_gap, 1e-6) << tension;
+    if (tension >= 1e4) {
+      EXPECT_LT(largest_gap, 1e-2) << tension;
+    }
+    if (tension >= 1e8) {
+      EXPECT_LT(largest_gap, 1e-6) << tension;
+    }
   }
 }
 
@@ -84,10 +88,12 @@ TEST(TensionSpline, ScaledHyperbolicFormsJoinTheDirectOnes) {
     std::vector<double> below = tension_table(values), above = tension_table(values);
     ASSERT_EQ(TCUBSPL(knots, below, 0.0, 0.0, 3, at * (1.0 - 1e-12)), 0);
     ASSERT_EQ(TCUBSPL(knots, above, 0.0, 0.0, 3, at * (1.0 + 1e-12)), 0);
-    for (std::size_t i = 0; i < 15; ++i) EXPECT_NEAR(below[i], above[i], 1e-9 * std::fabs(below[i]) + 1e-12);
+    for (std::size_t i = 0; i < 15; ++i)
+      EXPECT_NEAR(below[i], above[i], 1e-9 * std::fabs(below[i]) + 1e-12);
     for (double x = -0.5; x < 4.5; x += 0.1) {
       const double value = TCUBVAL(knots, below, x);  // grows fast beyond the knots
-      EXPECT_NEAR(value, TCUBVAL(knots, above, x), 1e-9 * std::max(1.0, std::fabs(value))) << at << " " << x;
+      EXPECT_NEAR(value, TCUBVAL(knots, above, x), 1e-9 * std::max(1.0, std::fabs(value)))
+          << at << " " << x;
     }
   }
   double diag = 0.0, offd = 0.0;
@@ -130,8 +136,12 @@ TEST(HyperbolicTerms, VanishAtZeroAndAgreeAcrossEverySwitchPoint) {
   for (const std::int32_t iwant : {-1, 0, 1, 2, 3}) {
     double shm = 9.0, chm = 9.0;
     SNHCSH(shm, chm, 0.0, iwant);
-    if (iwant != 1 && iwant != 2) EXPECT_EQ(shm, 0.0) << iwant;
-    if (iwant != -1) EXPECT_EQ(chm, 0.0) << iwant;
+    if (iwant != 1 && iwant != 2) {
+      EXPECT_EQ(shm, 0.0) << iwant;
+    }
+    if (iwant != -1) {
+      EXPECT_EQ(chm, 0.0) << iwant;
+    }
   }
   const auto relative = [](double a, double b) { return std::fabs(a - b) / std::fabs(b); };
   // The sinh-term alone switches form four times, the others once; on both sides of a
@@ -173,8 +183,10 @@ TEST(TensionSpline, IntervalLookUpFromAnyRememberedStart) {
     const std::int32_t i = INTRVL(x, knots);
     ASSERT_GE(i, 1);
     ASSERT_LE(i, 49);
-    if (x <= knots[1]) ASSERT_EQ(i, 1) << x;
-    else if (x >= knots[48]) ASSERT_EQ(i, 49) << x;
+    if (x <= knots[1])
+      ASSERT_EQ(i, 1) << x;
+    else if (x >= knots[48])
+      ASSERT_EQ(i, 49) << x;
     else {
       ASSERT_LE(knots[i - 1], x);
       ASSERT_LE(x, knots[i]);

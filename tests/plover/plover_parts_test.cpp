@@ -1,7 +1,7 @@
 // Plover's readers, table rows and grid window, in process.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "meshbox/console.h"
 #include "plover/data_files.h"
@@ -57,12 +57,17 @@ TEST_F(PloverDataFile, DirectionFlagCountsOnlyWhenItReadsAsAnInteger) {
     const char* second_line;
     std::int32_t start, flag;
   } cases[] = {
-      {"60 15", 1, 1},     {"60 15", 0, 0},         {"60 15 1.5", 1, 1},
-      {"60 15 0", 1, 0},   {"60,15,-1 ! flag", 1, -1}, {"60 15 ! 0", 7, 7},
+      {"60 15", 1, 1},
+      {"60 15", 0, 0},
+      {"60 15 1.5", 1, 1},
+      {"60 15 0", 1, 0},
+      {"60,15,-1 ! flag", 1, -1},
+      {"60 15 ! 0", 7, 7},
       {"2*60 3 4", 1, 3},
   };
   for (const auto& c : cases) {
-    DataFile file = open(std::string("! comment\n60 15 54000\n!\n") + c.second_line + "\n 4 ! data\n");
+    DataFile file =
+        open(std::string("! comment\n60 15 54000\n!\n") + c.second_line + "\n 4 ! data\n");
     EXPECT_EQ(file.read_magnetic_header(c.start), c.flag) << c.second_line;
     EXPECT_EQ(file.read_count(), 4) << c.second_line;
   }
@@ -70,10 +75,10 @@ TEST_F(PloverDataFile, DirectionFlagCountsOnlyWhenItReadsAsAnInteger) {
 
 TEST_F(PloverDataFile, ModelledLinesOf44CharactersAreReadInColumns) {
   DataFile file = open(
-      "      40.0      60.0    1010.0     11.000000\n"    // 44: columns
-      "       40.0      60.0    1010.0     11.000000\n"   // 45: free format, same values
+      "      40.0      60.0    1010.0     11.000000\n"     // 44: columns
+      "       40.0      60.0    1010.0     11.000000\n"    // 45: free format, same values
       "135.000000140.0000001005.00000    -17.000000   \n"  // 44 before its trailing blanks
-      "135.000000140.0000001005.00000     -17.000000\n"   // run together in 45: no values
+      "135.000000140.0000001005.00000     -17.000000\n"    // run together in 45: no values
       "   1   2   3   4   5\n");                           // free format: the first four
   const Datum expected[] = {{40, 60, 1010, 11, 0}, {40, 60, 1010, 11, 0}, {135, 140, 1005, -17, 0}};
   for (const Datum& e : expected) {
@@ -94,7 +99,7 @@ TEST_F(PloverDataFile, ModelledLinesOf44CharactersAreReadInColumns) {
 TEST_F(PloverDataFile, DirectionalRecordsAreReadInTheirColumns) {
   DataFile file = open(
       "     100.0     155.0    1003.0   60.00   15.00         990.0\n"
-      "      10.0      20.0      30.0\n"   // short: the rest is blank, so zero
+      "      10.0      20.0      30.0\n"  // short: the rest is blank, so zero
       "         1         2         3                          7\n");  // whole numbers
   Datum d;
   ASSERT_TRUE(file.read_modelled(d, true));

@@ -1,4 +1,7 @@
 // Plover run as a process on small magnetic and gravity inversions.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -8,10 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "gridding/byte_file.h"
 #include "gridding/geosoft_grid.h"
@@ -60,7 +59,8 @@ class PloverProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const auto& entry : fs::directory_iterator(ostrel::test::data_path("plover")))
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), here_.path() / entry.path().filename());
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), here_.path() / entry.path().filename());
   }
   ProgramResult plover(const std::vector<std::string>& arguments, std::string_view input = {}) {
     return ostrel::test::run_program(ostrel::test::program_path("plover"), arguments, input,
@@ -106,11 +106,11 @@ TEST_F(PloverProgram, MagneticRunWritesTheTableAndFourGrids) {
   for (int k = 0; k < 4; ++k)
     EXPECT_NEAR(read_grid(here_ / kGrids[k]).values[28 + 3], at_first_datum[k], 0.3) << kGrids[k];
   // The point file is gone; the gridding log stays.
-  EXPECT_EQ(files_in(here_.path()),
-            (std::vector<std::string>{"error.dat", "grav.obs", "gzinv3d.pre", "mag.obs",
-                                      "magdir.obs", "magdir.pre", "maginv3d.pre", "mesh",
-                                      "minc.log", "modelled.grd", "observed.grd",
-                                      "percent_error.grd", "zscore_error.grd"}));
+  EXPECT_EQ(
+      files_in(here_.path()),
+      (std::vector<std::string>{"error.dat", "grav.obs", "gzinv3d.pre", "mag.obs", "magdir.obs",
+                                "magdir.pre", "maginv3d.pre", "mesh", "minc.log", "modelled.grd",
+                                "observed.grd", "percent_error.grd", "zscore_error.grd"}));
 }
 
 TEST_F(PloverProgram, GravityWithThreeNamesReplacesTheTableAndWritesNoGrids) {
@@ -134,8 +134,7 @@ TEST_F(PloverProgram, DirectionsOnEveryDatumAndFixedColumnPredictions) {
 TEST_F(PloverProgram, AsksForWhatTheCommandLineLeavesOut) {
   write_file(here_ / "error.dat", "an older table\n");
   // The overwrite question defaults to no and asks for the name again; no mesh.
-  const ProgramResult run =
-      plover({}, "mag.obs\nmaginv3d.pre\nerror.dat\n\nerror.dat\ny\n\n");
+  const ProgramResult run = plover({}, "mag.obs\nmaginv3d.pre\nerror.dat\n\nerror.dat\ny\n\n");
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, std::string(kBanner) +
                          "\n Enter name of the observed data file : "
@@ -171,19 +170,24 @@ TEST_F(PloverProgram, EachFailureEndsWithItsMessage) {
       {{"missing.obs"}, "  The specified data file does not exist\n", ""},
       {{"mag.obs", "missing.pre"}, "  The specified model data file does not exist\n", ""},
       {{"mag.obs", "maginv3d.pre", "error.dat", "missing"},
-       "  The specified mesh file does not exist\n", ""},
+       "  The specified mesh file does not exist\n",
+       ""},
       {{"mag.obs", "count.pre", "error.dat"},
-       "  data files do not have the same number of data\n", ""},
+       "  data files do not have the same number of data\n",
+       ""},
       {{"magdir.obs", "flag.pre", "error.dat"}, "  data files do not have the same dir flag\n", ""},
       {{"mag.obs", "maginv3d.pre", "mag.obs"},
-       "  cannot write 'mag.obs': it would replace the input file 'mag.obs'\n", ""},
+       "  cannot write 'mag.obs': it would replace the input file 'mag.obs'\n",
+       ""},
       {{"mag.obs", "maginv3d.pre", "mesh", "mesh"},
-       "  cannot write 'mesh': it would replace the input file 'mesh'\n", ""},
+       "  cannot write 'mesh': it would replace the input file 'mesh'\n",
+       ""},
       {{"mag.obs", "maginv3d.pre", "error.dat", "small_mesh"},
        "  the mesh has too few cells for the misfit grids: at least 7 along x and y and 4 along z"
        " are needed\n",
        ""},
-      {{"bad_header.obs", "maginv3d.pre", "error.dat"}, "",
+      {{"bad_header.obs", "maginv3d.pre", "error.dat"},
+       "",
        " cannot read the observed data file 'bad_header.obs', line 1: the input ends before all "
        "values are read\n"},
   };
@@ -247,9 +251,10 @@ TEST_F(PloverProgram, ZeroErrorStaysOutOfTheGrids) {
   const ProgramResult run = plover({"zero.obs", "maginv3d.pre", "error.dat", "mesh"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("  Chi value : Infinity\n"), std::string::npos) << run.out;
-  EXPECT_NE(read_file(here_ / "error.dat")
-                .find("      70.0      75.0    1012.0      100.00       98.50      1.5000    Infinity\n"),
-            std::string::npos);
+  EXPECT_NE(
+      read_file(here_ / "error.dat")
+          .find("      70.0      75.0    1012.0      100.00       98.50      1.5000    Infinity\n"),
+      std::string::npos);
   const Grid zscores = read_grid(here_ / "zscore_error.grd");
   for (const float value : zscores.values) ASSERT_TRUE(std::isfinite(value));
   EXPECT_LT(zscores.header.maximum, 10.0f);
@@ -265,8 +270,9 @@ TEST_F(PloverProgram, ZeroErrorStaysOutOfTheGrids) {
   write_file(here_ / "zero.obs", all_zero);
   const ProgramResult failed = plover({"zero.obs", "maginv3d.pre", "error.dat", "mesh"});
   EXPECT_EQ(failed.exit_code, 1);
-  EXPECT_TRUE(failed.out.ends_with("  Gridding mag data\n"
-                                   "  gridding of zscore_error.grd failed with error code -1002\n"))
+  EXPECT_TRUE(
+      failed.out.ends_with("  Gridding mag data\n"
+                           "  gridding of zscore_error.grd failed with error code -1002\n"))
       << failed.out;
   EXPECT_TRUE(exists("percent_error.grd"));
   EXPECT_FALSE(exists("zscore_error.grd"));
@@ -288,14 +294,14 @@ TEST_F(PloverProgram, GmtReadsTheGridsThroughItsRawImport) {
   ASSERT_EQ(plover({"grav.obs", "gzinv3d.pre", "error.dat", "mesh"}).exit_code, 0);
   for (const char* name : kGrids) {
     const Grid ours = read_grid(here_ / name);
-    const ProgramResult imported = ostrel::test::run_program(
-        *gmt,
-        {"xyz2grd", name, "-ZBLf", "-hi512", "-R25/160/55/200", "-I5",
-         "-di-1.0000000331813535e+32", "-Gimported.nc"},
-        {}, here_.path());
+    const ProgramResult imported =
+        ostrel::test::run_program(*gmt,
+                                  {"xyz2grd", name, "-ZBLf", "-hi512", "-R25/160/55/200", "-I5",
+                                   "-di-1.0000000331813535e+32", "-Gimported.nc"},
+                                  {}, here_.path());
     ASSERT_EQ(imported.exit_code, 0) << imported.err;
-    const ProgramResult back = ostrel::test::run_program(*gmt, {"grd2xyz", "imported.nc", "-ZBLf"},
-                                                         {}, here_.path());
+    const ProgramResult back =
+        ostrel::test::run_program(*gmt, {"grd2xyz", "imported.nc", "-ZBLf"}, {}, here_.path());
     ASSERT_EQ(back.exit_code, 0) << back.err;
     ASSERT_EQ(back.out.size(), ours.values.size() * 4) << name;
     std::vector<float> values(ours.values.size());
