@@ -132,20 +132,35 @@ std::string_view ListReader::next_value() {
   }
 }
 
-template <typename T>
-void ListReader::read_list(std::span<T> values) {
+void ListReader::begin_record() {
   in_record_ = false;  // every read starts on a new line
   comma_seen_ = true;  // so that a leading comma counts as an empty value
   repeats_left_ = 0;
-  if (values.empty() && !fetch_line())
-    fail(ReadError::Kind::EndOfInput, "the input ends before all values are read");
-  for (T& value : values) {
-    const std::string_view token = next_value();
-    if (!parse(token, value))
-      fail(ReadError::Kind::BadValue, "'" + std::string(token) + "' is not " + kind_name<T>());
-  }
+}
+
+void ListReader::end_record() {
   in_record_ = false;  // the rest of the last line is dropped
   repeats_left_ = 0;
+}
+
+template <typename T>
+void ListReader::read_value(T& value) {
+  const std::string_view token = next_value();
+  if (!parse(token, value))
+    fail(ReadError::Kind::BadValue, "'" + std::string(token) + "' is not " + kind_name<T>());
+}
+
+void ListReader::read_one(float& value) { read_value(value); }
+void ListReader::read_one(double& value) { read_value(value); }
+void ListReader::read_one(std::int32_t& value) { read_value(value); }
+
+template <typename T>
+void ListReader::read_list(std::span<T> values) {
+  begin_record();
+  if (values.empty() && !fetch_line())
+    fail(ReadError::Kind::EndOfInput, "the input ends before all values are read");
+  for (T& value : values) read_value(value);
+  end_record();
 }
 
 void ListReader::read(std::span<float> values) { read_list(values); }

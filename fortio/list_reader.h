@@ -85,6 +85,15 @@ class ListReader {
     ((rest = values[n++]), ...);
   }
 
+  // One read of values of several kinds, e.g. read_mixed(inclination, declination, flag)
+  // for two reals and an integer. Throws ReadError.
+  template <typename... T>
+  void read_mixed(T&... values) {
+    begin_record();
+    (read_one(values), ...);
+    end_record();
+  }
+
   // Returns the next whole line as text (the record of a text read), or nothing at the
   // end of the input.
   std::optional<std::string_view> read_line();
@@ -95,6 +104,13 @@ class ListReader {
  private:
   template <typename T>
   void read_list(std::span<T> values);
+  void begin_record();
+  void end_record();
+  void read_one(float& value);
+  void read_one(double& value);
+  void read_one(std::int32_t& value);
+  template <typename T>
+  void read_value(T& value);
   std::string_view next_value();
   bool fetch_line();
   [[noreturn]] void fail(ReadError::Kind kind, std::string_view why) const;

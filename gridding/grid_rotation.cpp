@@ -80,55 +80,111 @@ float GETROTVALUE(std::int32_t is, std::int32_t it, std::int32_t ies, std::int32
   return value;
 }
 
+ResamplingSource::ResamplingSource(const std::filesystem::path& path, float xi, float yi,
+                                   float delxi, float delyi, std::int32_t nci, std::int32_t nri)
+    : file_(path, ByteFile::Mode::read),
+      xi_(xi),
+      yi_(yi),
+      delxi_(delxi),
+      delyi_(delyi),
+      nci_(nci),
+      nri_(nri) {
+  std::int16_t element_size_word;
+  file_.read_at(0, &element_size_word, 2);
+  file_.read_at(16, &kx_, 4);
+  es_ = element_size_word == 2 ? 2 : 4;
+  if (nci < 2 || nri < 2)
+    throw FileError("resample a grid of fewer than 2 columns or rows from", path, EINVAL);
+  const std::int64_t nodes = std::int64_t{nci} * nri;
+  if (file_.size() < grid_header_bytes + nodes * es_) throw FileError("find every row of", path, 0);
+  try {
+    if (es_ == 4) {
+      zr_.resize(static_cast<std::size_t>(nodes));
+      file_.read_at(grid_header_bytes, zr_.data(), zr_.size() * 4);
+    } else {
+      zi2_.resize(static_cast<std::size_t>(nodes));
+      file_.read_at(grid_header_bytes, zi2_.data(), zi2_.size() * 2);
+    }
+  } catch (const std::bad_alloc&) {
+    in_memory_ = false;
+  }
+}
+
+float ResamplingSource::node(std::int32_t is, std::int32_t it) {
+  return GETROTVALUE(is, it, es_, kx_, in_memory_, &file_, nci_, nri_, zr_.data(), zi2_.data());
+}
+
+float ResamplingSource::value_at(float s, float t) {
+  const float u = (s - xi_) / delxi_;
+  const float v = (t - yi_) / delyi_;
+  // Truncation toward zero: up to one cell before the source still gives index 0.
+  if (!(u > -1.0f && u < static_cast<float>(nci_) && v > -1.0f && v < static_cast<float>(nri_)))
+    return grid_dummy;
+  std::int32_t is = static_cast<std::int32_t>(u), it = static_cast<std::int32_t>(v);
+  float ds = u - static_cast<float>(is), dt = v - static_cast<float>(it);
+  const float base = node(is, it);
+  if (base <= empty_node_limit) return base;
+  if (is == nci_ - 1) {  // on the last column: the cell to the left
+    --is;
+    ds += 1.0f;
+  }
+  if (it == nri_ - 1) {  // on the last row: the cell below
+    --it;
+    dt += 1.0f;
+  }
+  Cell c{node(is, it), node(is + 1, it), node(is, it + 1), node(is + 1, it + 1)};
+  if (!repair_corner(c)) return grid_dummy;
+  const float bottom = ds * c.z21 + (1.0f - ds) * c.z11;
+  const float top = ds * c.z22 + (1.0f - ds) * c.z12;
+  return dt * top + (1.0f - dt) * bottom;
+}
+
+ResampledOutput::ResampledOutput(std::string_view outfil, std::int32_t element_size,
+                                 std::int32_t nco, std::int32_t nro, float delxo, float delyo,
+                                 float xo, float yo, std::int32_t idir, GridRange range,
+                                 std::int32_t row_pause_ms)
+    : file_(output_grid_name(outfil)),
+      es_(element_size),
+      nco_(nco),
+      nro_(nro),
+      idir_(idir),
+      row_pause_ms_(row_pause_ms),
+      row16_(element_size == 2 ? static_cast<std::size_t>(nco) : 0) {
+  GridHeader header = grid_header_for(nco, nro, idir, delxo, delyo, xo, yo, range);
+  header.element_size = es_;
+  header.element_kind = es_ == 4 ? 2 : 1;
+  write_grid_header(file_.file(), header);
+}
+
+void ResampledOutput::write_row(std::int32_t j, std::span<const float> row) {
+  const std::int64_t stored = idir_ == 1 ? j - 1 : nro_ - j;
+  const std::int64_t row_bytes = std::int64_t{nco_} * es_;
+  if (es_ == 4) {
+    file_.file().write_at(grid_row_offset(stored, row_bytes), row.data(), row_bytes);
+  } else {
+    for (std::size_t k = 0; k < row16_.size(); ++k) row16_[k] = to_int16(row[k]);
+    file_.file().write_at(grid_row_offset(stored, row_bytes), row16_.data(), row_bytes);
+  }
+  if (row_pause_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(row_pause_ms_));
+}
+
+void ResampledOutput::write_range(GridRange range) {
+  const float values[2] = {range.minimum, range.maximum};
+  file_.file().write_at(160, values, sizeof values);
+}
+
 GridRange GEOROT(const GeorotRequest& rq) {
   const float angle = rq.rotang * degrees_to_radians;
   const float sine = std::sin(angle), cosine = std::cos(angle);
 
-  ByteFile source(rq.infile, ByteFile::Mode::read);
-  std::int16_t element_size_word;
-  std::int32_t kx;
-  source.read_at(0, &element_size_word, 2);
-  source.read_at(16, &kx, 4);
-  const std::int32_t es = element_size_word == 2 ? 2 : 4;
-  if (rq.nci < 2 || rq.nri < 2)
-    throw FileError("resample a grid of fewer than 2 columns or rows from", rq.infile, EINVAL);
+  ResamplingSource source(rq.infile, rq.xi, rq.yi, rq.delxi, rq.delyi, rq.nci, rq.nri);
   if (rq.nco < 1 || rq.nro < 1)
     throw FileError("resample onto a lattice without nodes from", rq.infile, EINVAL);
-  const std::int64_t nodes = std::int64_t{rq.nci} * rq.nri;
-  if (source.size() < grid_header_bytes + nodes * es)
-    throw FileError("find every row of", rq.infile, 0);
-
-  // The source in memory when it can be held, else read value by value.
-  std::vector<float> zr;
-  std::vector<std::int16_t> zi2;
-  bool in_memory = true;
-  try {
-    if (es == 4) {
-      zr.resize(static_cast<std::size_t>(nodes));
-      source.read_at(grid_header_bytes, zr.data(), zr.size() * 4);
-    } else {
-      zi2.resize(static_cast<std::size_t>(nodes));
-      source.read_at(grid_header_bytes, zi2.data(), zi2.size() * 2);
-    }
-  } catch (const std::bad_alloc&) {
-    in_memory = false;
-  }
-  const auto value_at = [&](std::int32_t is, std::int32_t it) {
-    return GETROTVALUE(is, it, es, kx, in_memory, &source, rq.nci, rq.nri, zr.data(), zi2.data());
-  };
-
-  GridHeader header = grid_header_for(rq.nco, rq.nro, rq.idir, rq.delxo, rq.delyo, rq.xo, rq.yo,
-                                      rq.header_range);
-  header.element_size = es;
-  header.element_kind = es == 4 ? 2 : 1;
-  NewFile output(output_grid_name(rq.outfil));
-  ByteFile& out = output.file();
-  write_grid_header(out, header);
+  ResampledOutput output(rq.outfil, source.element_size(), rq.nco, rq.nro, rq.delxo, rq.delyo,
+                         rq.xo, rq.yo, rq.idir, rq.header_range, rq.row_pause_ms);
   std::vector<float> row(static_cast<std::size_t>(rq.nco));
-  std::vector<std::int16_t> row16(es == 2 ? row.size() : 0);
   float low = std::numeric_limits<float>::infinity();
   float high = -std::numeric_limits<float>::infinity();
-  const auto last_column = static_cast<float>(rq.nci), last_row = static_cast<float>(rq.nri);
 
   for (std::int32_t j = 1; j <= rq.nro; ++j) {
     const float y = static_cast<float>(j - 1) * rq.delyo + rq.yo;
@@ -136,60 +192,21 @@ GridRange GEOROT(const GeorotRequest& rq) {
       const float x = static_cast<float>(i - 1) * rq.delxo + rq.xo;
       const float s = ((x - rq.xornew) * cosine - (y - rq.yornew) * sine) / rq.xscale + rq.xorold;
       const float t = ((x - rq.xornew) * sine + (y - rq.yornew) * cosine) / rq.yscale + rq.yorold;
-      const float u = (s - rq.xi) / rq.delxi;
-      const float v = (t - rq.yi) / rq.delyi;
-      float& result = row[i - 1];
-      // Truncation toward zero: up to one cell before the source still gives index 0.
-      if (!(u > -1.0f && u < last_column && v > -1.0f && v < last_row)) {
-        result = grid_dummy;
-        continue;
-      }
-      std::int32_t is = static_cast<std::int32_t>(u), it = static_cast<std::int32_t>(v);
-      float ds = u - static_cast<float>(is), dt = v - static_cast<float>(it);
-      const float base = value_at(is, it);
-      if (base <= empty_node_limit) {
-        result = base;
-        continue;
-      }
-      if (is == rq.nci - 1) {  // on the last column: the cell to the left
-        --is;
-        ds += 1.0f;
-      }
-      if (it == rq.nri - 1) {  // on the last row: the cell below
-        --it;
-        dt += 1.0f;
-      }
-      Cell c{value_at(is, it), value_at(is + 1, it), value_at(is, it + 1), value_at(is + 1, it + 1)};
-      if (!repair_corner(c)) {
-        result = grid_dummy;
-        continue;
-      }
-      const float bottom = ds * c.z21 + (1.0f - ds) * c.z11;
-      const float top = ds * c.z22 + (1.0f - ds) * c.z12;
-      result = dt * top + (1.0f - dt) * bottom;
+      row[i - 1] = source.value_at(s, t);
     }
-
     if (rq.measure_range)
       for (const float value : row)
         if (value > empty_corner_limit && std::isfinite(value)) {
           if (value < low) low = value;
           if (value > high) high = value;
         }
-    const std::int64_t stored = rq.idir == 1 ? j - 1 : rq.nro - j;
-    if (es == 4) {
-      out.write_at(grid_row_offset(stored, std::int64_t{rq.nco} * 4), row.data(), row.size() * 4);
-    } else {
-      for (std::size_t k = 0; k < row.size(); ++k) row16[k] = to_int16(row[k]);
-      out.write_at(grid_row_offset(stored, std::int64_t{rq.nco} * 2), row16.data(), row16.size() * 2);
-    }
-    if (rq.row_pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rq.row_pause_ms));
+    output.write_row(j, row);
   }
 
   GridRange range = rq.header_range;
   if (rq.measure_range) {
     range = low <= high ? GridRange{low, high} : empty_grid_range;
-    const float values[2] = {range.minimum, range.maximum};
-    out.write_at(160, values, sizeof values);
+    output.write_range(range);
   }
   output.keep();
   if (rq.zout != nullptr) std::memcpy(rq.zout, row.data(), row.size() * 4);
@@ -212,8 +229,8 @@ void ROTGRD(const RotgrdRequest& rq) {
 
   NewFile output(output_grid_name(rq.outfil));
   ByteFile& out = output.file();
-  write_grid_header(out, grid_header_for(rq.nci, rq.nri, rq.idir, rq.delxi, rq.delyi, rq.xoi, rq.yoi,
-                                         rq.header_range));
+  write_grid_header(out, grid_header_for(rq.nci, rq.nri, rq.idir, rq.delxi, rq.delyi, rq.xoi,
+                                         rq.yoi, rq.header_range));
   std::vector<float> row(static_cast<std::size_t>(rq.nci));
   for (std::int32_t j = 1; j <= rq.nri; ++j) {
     const float y = static_cast<float>(j - 1) * rq.delyi + rq.yoi;
@@ -222,7 +239,8 @@ void ROTGRD(const RotgrdRequest& rq) {
       const float s = ((x - rq.xorigin) * cosine - (y - rq.yorigin) * sine) / rq.delxi - rq.xo;
       const float t = ((x - rq.xorigin) * sine + (y - rq.yorigin) * cosine) / rq.delyi - rq.yo;
       float& result = row[i - 1];
-      if (!(s > -1.0f && s < static_cast<float>(rq.nco) && t > -1.0f && t < static_cast<float>(rq.nro))) {
+      if (!(s > -1.0f && s < static_cast<float>(rq.nco) && t > -1.0f &&
+            t < static_cast<float>(rq.nro))) {
         result = grid_dummy;
         continue;
       }
@@ -233,7 +251,8 @@ void ROTGRD(const RotgrdRequest& rq) {
         const float z12 = value_at(is, it + 1), z22 = value_at(is + 1, it + 1);
         const bool v11 = usable(z11), v21 = usable(z21), v12 = usable(z12), v22 = usable(z22);
         if (v11 && v21 && v12 && v22)
-          result = dt * (ds * z22 + (1.0f - ds) * z12) + (1.0f - dt) * (ds * z21 + (1.0f - ds) * z11);
+          result =
+              dt * (ds * z22 + (1.0f - ds) * z12) + (1.0f - dt) * (ds * z21 + (1.0f - ds) * z11);
         else if (v11 && v21)
           result = ds * z21 + (1.0f - ds) * z11;
         else if (v12 && v22)

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "gridding/byte_file.h"
 #include "gridding/geosoft_grid.h"
@@ -20,22 +22,73 @@ float GETROTVALUE(std::int32_t is, std::int32_t it, std::int32_t ies, std::int32
                   bool in_memory, ByteFile* grid, std::int32_t nci, std::int32_t nri,
                   const float* zr, const std::int16_t* zi2);
 
+// A source grid opened for resampling: held in memory when it can be, else read value by
+// value from the file.
+class ResamplingSource {
+ public:
+  // Opens the source of `nci` x `nri` nodes, spaced `delxi`, `delyi` from the lower-left
+  // node (`xi`, `yi`), and takes its element size and row order from its header. Throws
+  // FileError when it cannot be read or has fewer than 2 columns or rows.
+  ResamplingSource(const std::filesystem::path& path, float xi, float yi, float delxi, float delyi,
+                   std::int32_t nci, std::int32_t nri);
+  // Returns the element size, 4 (float32) or 2 (int16).
+  std::int32_t element_size() const { return es_; }
+  // Returns the value at (s, t) in source units: the bilinear value in the cell that the
+  // point falls in, extrapolated up to one cell beyond the last column and row and to the
+  // left of and below the first, with at most one empty corner repaired from the parallel
+  // edge; -1.0E32 where no value can be made.
+  float value_at(float s, float t);
+
+ private:
+  float node(std::int32_t is, std::int32_t it);
+
+  ByteFile file_;
+  std::int32_t es_ = 4, kx_ = 1;
+  float xi_, yi_, delxi_, delyi_;
+  std::int32_t nci_, nri_;
+  bool in_memory_ = true;
+  std::vector<float> zr_;
+  std::vector<std::int16_t> zi2_;
+};
+
+// An output grid written row by row, each row at the place its row order gives it,
+// pausing after each row. The file is removed again unless keep() is called.
+class ResampledOutput {
+ public:
+  // Creates the file and writes its header: `nco` x `nro` nodes of `element_size` bytes,
+  // KX from `idir`, ZMIN and ZMAX from `range`.
+  ResampledOutput(std::string_view outfil, std::int32_t element_size, std::int32_t nco,
+                  std::int32_t nro, float delxo, float delyo, float xo, float yo, std::int32_t idir,
+                  GridRange range, std::int32_t row_pause_ms);
+  // Writes lattice row j (1 = bottom) from float values; 16-bit output is clipped to
+  // -32767..32766 and truncated.
+  void write_row(std::int32_t j, std::span<const float> row);
+  // Rewrites ZMIN and ZMAX.
+  void write_range(GridRange range);
+  void keep() { file_.keep(); }
+
+ private:
+  NewFile file_;
+  std::int32_t es_, nco_, nro_, idir_, row_pause_ms_;
+  std::vector<std::int16_t> row16_;
+};
+
 struct GeorotRequest {
-  std::filesystem::path infile;   // source grid
-  std::string_view outfil;        // output-name argument
+  std::filesystem::path infile;                // source grid
+  std::string_view outfil;                     // output-name argument
   float delxi = 1, delyi = 1, xi = 0, yi = 0;  // source spacing and lower-left node
   std::int32_t nci = 0, nri = 0;               // source columns and rows
   float delxo = 1, delyo = 1, xo = 0, yo = 0;  // output spacing and lower-left node
   std::int32_t nco = 0, nro = 0;               // output columns and rows
-  float rotang = 0;                 // degrees, counter-clockwise
-  float xornew = 0, yornew = 0;     // rotation centre in the output frame
-  float xorold = 0, yorold = 0;     // the same point in the source frame
-  float xscale = 1, yscale = 1;     // divisors from output to source units
-  std::int32_t idir = 1;            // 1 bottom row first in the output
-  GridRange header_range;           // ZMIN and ZMAX written into the header
-  bool measure_range = false;       // write and return the range of the output instead
-  std::int32_t row_pause_ms = 10;   // pause after each output row
-  float* zout = nullptr;            // when set, receives the last computed row (NCO values)
+  float rotang = 0;                            // degrees, counter-clockwise
+  float xornew = 0, yornew = 0;                // rotation centre in the output frame
+  float xorold = 0, yorold = 0;                // the same point in the source frame
+  float xscale = 1, yscale = 1;                // divisors from output to source units
+  std::int32_t idir = 1;                       // 1 bottom row first in the output
+  GridRange header_range;                      // ZMIN and ZMAX written into the header
+  bool measure_range = false;                  // write and return the range of the output instead
+  std::int32_t row_pause_ms = 10;              // pause after each output row
+  float* zout = nullptr;  // when set, receives the last computed row (NCO values)
 };
 
 // Resamples the source into a new grid file and returns the range in its header. A
@@ -43,16 +96,16 @@ struct GeorotRequest {
 GridRange GEOROT(const GeorotRequest& request);
 
 struct RotgrdRequest {
-  std::filesystem::path infile;     // source float grid; only its KX is read from the header
-  std::string_view outfil;          // output-name argument
-  float xo = 0, yo = 0;             // source lower-left node in cells of the output spacing
-  std::int32_t nco = 0, nro = 0;    // source columns and rows
+  std::filesystem::path infile;   // source float grid; only its KX is read from the header
+  std::string_view outfil;        // output-name argument
+  float xo = 0, yo = 0;           // source lower-left node in cells of the output spacing
+  std::int32_t nco = 0, nro = 0;  // source columns and rows
   float delxi = 1, delyi = 1, xoi = 0, yoi = 0;  // output spacing and lower-left node
   std::int32_t nci = 0, nri = 0;                 // output columns and rows
-  float rotang = 0;                 // degrees, counter-clockwise
-  float xorigin = 0, yorigin = 0;   // rotation centre
+  float rotang = 0;                              // degrees, counter-clockwise
+  float xorigin = 0, yorigin = 0;                // rotation centre
   std::int32_t idir = 1;
-  GridRange header_range;           // ZMIN and ZMAX written into the header
+  GridRange header_range;  // ZMIN and ZMAX written into the header
 };
 
 // The earlier resampler: reads the source value by value, falls back along the edges of

@@ -4,16 +4,16 @@ namespace ostrel::gridding {
 
 namespace {
 
-std::int32_t remembered_low = 1;  // the interval found by the previous call
+std::int32_t interv_memory = 1;   // the interval INTERV found by its previous call
+std::int32_t rinterv_memory = 1;  // the same for RINTERV, counted on the reversed knots
 
-}  // namespace
-
-Interval INTERV(const double* knots, std::int32_t count, double x) {
-  // knot(i) is the 1-based knot i.
-  const auto knot = [knots](std::int32_t i) { return knots[i - 1]; };
+// de Boor's search among `count` ascending knots, knot(i) being the 1-based knot i,
+// starting from the interval remembered in `remembered`.
+template <typename Knot>
+Interval search(Knot knot, std::int32_t count, double x, std::int32_t& remembered) {
   if (count < 1) return {1, -1};
 
-  std::int32_t low = remembered_low;
+  std::int32_t low = remembered;
   std::int32_t high = low + 1;
   if (high >= count) {
     if (x >= knot(count)) return {count, 1};
@@ -29,7 +29,7 @@ Interval INTERV(const double* knots, std::int32_t count, double x) {
       high = low + step;
       if (high >= count) {
         if (x >= knot(count)) {
-          remembered_low = low;
+          remembered = low;
           return {count, 1};
         }
         high = count;
@@ -38,7 +38,7 @@ Interval INTERV(const double* knots, std::int32_t count, double x) {
       if (x < knot(high)) break;
     }
   } else if (x >= knot(low)) {
-    remembered_low = low;
+    remembered = low;
     return {low, 0};
   } else {
     // Move the lower end down with doubling steps until it is at or below x.
@@ -48,7 +48,7 @@ Interval INTERV(const double* knots, std::int32_t count, double x) {
       if (low <= 1) {
         low = 1;
         if (x < knot(1)) {
-          remembered_low = 1;
+          remembered = 1;
           return {1, -1};
         }
         break;
@@ -66,10 +66,29 @@ Interval INTERV(const double* knots, std::int32_t count, double x) {
     else
       low = middle;
   }
-  remembered_low = low;
+  remembered = low;
   return {low, 0};
 }
 
-void reset_interval_memory() { remembered_low = 1; }
+}  // namespace
+
+Interval INTERV(const double* knots, std::int32_t count, double x) {
+  return search([knots](std::int32_t i) { return knots[i - 1]; }, count, x, interv_memory);
+}
+
+Interval RINTERV(const double* knots, std::int32_t count, double x) {
+  if (count < 1) return {1, -1};
+  // The same search on the knots read from the last to the first.
+  const Interval reversed =
+      search([knots, count](std::int32_t i) { return knots[count - i]; }, count, x, rinterv_memory);
+  if (reversed.flag > 0) return {1, -1};
+  if (reversed.flag < 0) return {count, 1};
+  return {count - reversed.left, 0};
+}
+
+void reset_interval_memory() {
+  interv_memory = 1;
+  rinterv_memory = 1;
+}
 
 }  // namespace ostrel::gridding

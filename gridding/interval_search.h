@@ -1,7 +1,7 @@
-// Locating a value among ascending knots (de Boor's INTERV). The search starts from
-// the interval found by the previous call, which the routine remembers for the whole
-// process, and widens by doubling steps; the memory makes repeated look-ups of nearby
-// values cheap and never changes a result.
+// Locating a value among ascending knots (de Boor's INTERV), or descending ones. The
+// search starts from the interval found by the previous call, which the routine
+// remembers for the whole process, and widens by doubling steps; the memory makes
+// repeated look-ups of nearby values cheap and never changes a result.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,12 @@ struct Interval {
 // Below the first knot: left 1, flag -1. At or beyond the last: left = count, flag 1.
 Interval INTERV(const double* knots, std::int32_t count, double x);
 
-// Forgets the remembered interval, as at program start.
+// Returns the interval of `x` among `count` descending knots, with a memory of its own:
+// at or above the first knot: left 1, flag -1; below the last: left = count, flag 1;
+// otherwise knot(left + 1) <= x < knot(left) and flag 0.
+Interval RINTERV(const double* knots, std::int32_t count, double x);
+
+// Forgets the remembered intervals, as at program start.
 void reset_interval_memory();
 
 }  // namespace ostrel::gridding

@@ -88,6 +88,18 @@ TEST(ListReader, RefusesWhatIsNotANumberOfTheKindAsked) {
   for (const auto& c : cases) EXPECT_EQ(failure_of(c.text, 3), c.kind) << c.text;
 }
 
+TEST(ListReader, ReadsValuesOfSeveralKindsInOneRecord) {
+  BufferLines lines("45.5, 2*-10 rest\n90 0 1.0\n");
+  ListReader reader(lines);
+  double a = 0, b = 0;
+  std::int32_t flag = 0;
+  reader.read_mixed(a, b, flag);
+  EXPECT_EQ(a, 45.5);
+  EXPECT_EQ(b, -10.0);
+  EXPECT_EQ(flag, -10);
+  EXPECT_THROW(reader.read_mixed(a, b, flag), ReadError);  // 1.0 is no integer
+}
+
 TEST(ListReader, ReportsTheLineOfAFailure) {
   BufferLines lines("1\n2\nx");
   ListReader reader(lines);

@@ -1,11 +1,11 @@
 #include "gridding/grid_rotation.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gridding/gridding_api.h"
 #include "tests/gridding/gridding_test_support.h"
@@ -14,21 +14,7 @@ namespace ostrel::gridding {
 namespace {
 
 using test_support::read_grid;
-
-// Writes a float grid, bottom row first, columns fastest.
-void write_float_grid(const std::string& name, std::int32_t nc, std::int32_t nr, const std::vector<float>& values,
-                      float x0 = 0, float y0 = 0, float del = 1, std::int32_t idir = 1) {
-  GeooutRequest request;
-  request.g = values.data();
-  request.outfil = name;
-  request.nc = nc;
-  request.nr = nr;
-  request.xo = x0;
-  request.yo = y0;
-  request.delx = request.dely = del;
-  request.idir = idir;
-  GEOOUT(request);
-}
+using test_support::write_float_grid;
 
 GeorotRequest same_lattice(const std::string& source, std::int32_t nc, std::int32_t nr) {
   GeorotRequest request;
@@ -43,7 +29,8 @@ GeorotRequest same_lattice(const std::string& source, std::int32_t nc, std::int3
 class GridRotation : public test_support::InScratchFolder {};
 
 TEST_F(GridRotation, SameLatticeGivesTheSourceBack) {
-  const std::vector<float> values{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  const std::vector<float> values{1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                  11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
   write_float_grid("source.grd", 5, 4, values, 10.0f, 20.0f, 2.0f);
   GeorotRequest request = same_lattice("source.grd", 5, 4);
   request.xi = request.xo = 10.0f;
@@ -183,9 +170,9 @@ TEST_F(GridRotation, CRoutineReportsStatusAndFillsTheRowBuffer) {
   const int32_t n = 3, idir = 1;
   float zout[3] = {};
   int32_t ierr = 9;
-  EXPECT_EQ(::GEOROT(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &one, &one, &zero, &zero, &n, &n,
-                     &one, &one, &zero, &zero, &n, &n, zout, &zero, &zero, &zero, &zero, &zero, &one, &one,
-                     &idir, &zero, &low, &high, &ierr),
+  EXPECT_EQ(::GEOROT(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &one, &one,
+                     &zero, &zero, &n, &n, &one, &one, &zero, &zero, &n, &n, zout, &zero, &zero,
+                     &zero, &zero, &zero, &one, &one, &idir, &zero, &low, &high, &ierr),
             0);
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(zout[2], 9.0f);
@@ -194,9 +181,9 @@ TEST_F(GridRotation, CRoutineReportsStatusAndFillsTheRowBuffer) {
   EXPECT_EQ(grid.header.maximum, 30.0f);
 
   const std::string missing("missing.grd\0", 12);
-  EXPECT_EQ(::GEOROT(missing.data(), int32_t(missing.size()), out.data(), int32_t(out.size()), &one, &one, &zero,
-                     &zero, &n, &n, &one, &one, &zero, &zero, &n, &n, zout, &zero, &zero, &zero, &zero, &zero,
-                     &one, &one, &idir, &zero, &low, &high, &ierr),
+  EXPECT_EQ(::GEOROT(missing.data(), int32_t(missing.size()), out.data(), int32_t(out.size()), &one,
+                     &one, &zero, &zero, &n, &n, &one, &one, &zero, &zero, &n, &n, zout, &zero,
+                     &zero, &zero, &zero, &zero, &one, &one, &idir, &zero, &low, &high, &ierr),
             -1);
   EXPECT_EQ(ierr, -1);
 }

@@ -33,6 +33,21 @@ std::vector<PointRecord> scattered_points(int count, float width, float height,
   return points;
 }
 
+void write_float_grid(const std::string& name, std::int32_t nc, std::int32_t nr,
+                      const std::vector<float>& values, float x0, float y0, float del,
+                      std::int32_t idir) {
+  GeooutRequest request;
+  request.g = values.data();
+  request.outfil = name;
+  request.nc = nc;
+  request.nr = nr;
+  request.xo = x0;
+  request.yo = y0;
+  request.delx = request.dely = del;
+  request.idir = idir;
+  GEOOUT(request);
+}
+
 GridFile read_grid(const std::filesystem::path& path) {
   ByteFile file(path, ByteFile::Mode::read);
   GridFile grid;
@@ -42,8 +57,9 @@ GridFile read_grid(const std::filesystem::path& path) {
   grid.values.resize(columns * rows);
   for (std::size_t k = 0; k < rows; ++k) {
     const std::size_t lattice_row = grid.header.orientation == 1 ? k : rows - 1 - k;
-    file.read_at(grid_row_offset(static_cast<std::int64_t>(k), static_cast<std::int64_t>(columns) * 4),
-                 grid.values.data() + lattice_row * columns, columns * 4);
+    file.read_at(
+        grid_row_offset(static_cast<std::int64_t>(k), static_cast<std::int64_t>(columns) * 4),
+        grid.values.data() + lattice_row * columns, columns * 4);
   }
   return grid;
 }

@@ -2,13 +2,13 @@
 // runs each test in a fresh working folder with the solver's carried state reset.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gridding/geosoft_grid.h"
 #include "tests/support/test_support.h"
@@ -31,8 +31,15 @@ std::vector<PointRecord> scattered_points(int count, float width, float height,
 struct GridFile {
   GridHeader header;
   std::vector<float> values;  // lattice order: bottom row first, whatever the file's order
-  float at(int column, int row) const { return values[static_cast<std::size_t>(row) * header.columns + column]; }
+  float at(int column, int row) const {
+    return values[static_cast<std::size_t>(row) * header.columns + column];
+  }
 };
+
+// Writes a float grid file through GEOOUT: values bottom row first, columns fastest.
+void write_float_grid(const std::string& name, std::int32_t nc, std::int32_t nr,
+                      const std::vector<float>& values, float x0 = 0, float y0 = 0, float del = 1,
+                      std::int32_t idir = 1);
 
 // Reads a float grid file written by the library.
 GridFile read_grid(const std::filesystem::path& path);

@@ -1,10 +1,10 @@
 #include "gridding/interval_search.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gridding/gridding_api.h"
 
@@ -17,7 +17,7 @@ TEST(IntervalSearch, AnswersTheDocumentedCases) {
     double x;
     std::int32_t left, flag;
   };
-  const Case cases[] = {{0.5, 1, -1}, {1.0, 1, 0},  {1.5, 1, 0},  {2.0, 2, 0}, {7.99, 3, 0},
+  const Case cases[] = {{0.5, 1, -1}, {1.0, 1, 0},  {1.5, 1, 0},  {2.0, 2, 0},  {7.99, 3, 0},
                         {8.0, 4, 0},  {15.9, 4, 0}, {16.0, 5, 1}, {99.0, 5, 1}, {-1e300, 1, -1}};
   for (const bool from_far_end : {false, true}) {
     reset_interval_memory();
@@ -42,7 +42,8 @@ TEST(IntervalSearch, SingleKnotAndEmptyArray) {
 
 TEST(IntervalSearch, RememberedIntervalNeverChangesTheAnswer) {
   std::vector<double> knots(1000);
-  for (std::size_t i = 0; i < knots.size(); ++i) knots[i] = static_cast<double>(i) * 0.5 + std::sin(i) * 0.1;
+  for (std::size_t i = 0; i < knots.size(); ++i)
+    knots[i] = static_cast<double>(i) * 0.5 + std::sin(i) * 0.1;
   std::mt19937 random(7);
   std::uniform_real_distribution<double> anywhere(-5.0, 505.0);
   reset_interval_memory();
@@ -58,6 +59,29 @@ TEST(IntervalSearch, RememberedIntervalNeverChangesTheAnswer) {
     ASSERT_EQ(found.flag, expected_flag) << "x = " << x;
     ASSERT_EQ(found.left, expected_flag == 1 ? count : expected_left) << "x = " << x;
   }
+}
+
+TEST(IntervalSearch, DescendingKnotsHaveTheirOwnSearch) {
+  const std::vector<double> knots{16.0, 8.0, 4.0, 2.0, 1.0};
+  struct Case {
+    double x;
+    std::int32_t left, flag;
+  };
+  const Case cases[] = {{99.0, 1, -1}, {16.0, 1, -1}, {15.9, 1, 0}, {8.0, 1, 0},  {7.9, 2, 0},
+                        {4.0, 2, 0},   {1.5, 4, 0},   {1.0, 4, 0},  {0.99, 5, 1}, {-5.0, 5, 1}};
+  reset_interval_memory();
+  INTERV(knots.data(), 1, 100.0);  // the ascending search's memory is apart
+  for (const Case& c : cases) {
+    const Interval found = RINTERV(knots.data(), 5, c.x);
+    EXPECT_EQ(found.left, c.left) << "x = " << c.x;
+    EXPECT_EQ(found.flag, c.flag) << "x = " << c.x;
+  }
+  const int32_t count = 5;
+  const double x = 3.0;
+  int32_t left = 0, flag = 9;
+  EXPECT_EQ(::RINTERV(knots.data(), &count, &x, &left, &flag), 0);
+  EXPECT_EQ(left, 3);
+  EXPECT_EQ(flag, 0);
 }
 
 TEST(IntervalSearch, CRoutineTakesEveryArgumentByPointer) {

@@ -1,0 +1,76 @@
+#include "plover/misfit_grids.h"
+
+#include "gridding/byte_file.h"
+#include "gridding/minc.h"
+#include "meshbox/console.h"
+
+namespace ostrel::plover {
+
+namespace {
+
+constexpr std::int32_t core_margin = 3;        // cells left out on each side in x and y
+constexpr std::int32_t values_per_record = 5;  // elevation, actual, modelled, difference, z-score
+
+}  // namespace
+
+void check_mesh_size(const meshbox::UtilityMesh& mesh) {
+  constexpr std::int32_t least_across = 2 * core_margin + 1, least_down = core_margin + 1;
+  if (mesh.NX < least_across || mesh.NY < least_across || mesh.NZ < least_down)
+    throw meshbox::Stop(
+        " the mesh has too few cells for the misfit grids: at least 7 along x and y"
+        " and 4 along z are needed");
+}
+
+GridWindow grid_window(const meshbox::UtilityMesh& mesh) {
+  float d = mesh.xmesh(mesh.NX / 2);
+  if (d < 1.0f) d = 1.0f;
+  GridWindow window;
+  window.radius = 4.0f * mesh.xmesh(core_margin + 1);
+  if (!(window.radius > 0.0f)) window.radius = 0.0f;
+  const float xmin = mesh.xnode(core_margin + 1), xmax = mesh.xnode(mesh.NX - core_margin);
+  const float ymin = mesh.ynode(core_margin + 1), ymax = mesh.ynode(mesh.NY - core_margin);
+  window.xo = xmin - d / 2.0f;
+  window.yo = ymin - d / 2.0f;
+  window.cell = d / 2.0f;
+  // Enough nodes to reach the far edge of the core.
+  const auto nodes = [&](float low, float high, float origin) {
+    auto count = static_cast<std::int32_t>((high - low) / window.cell + 1.0f);
+    if (origin + static_cast<float>(count - 1) * window.cell < high) ++count;
+    return count;
+  };
+  window.nc = nodes(xmin, xmax, window.xo);
+  window.nr = nodes(ymin, ymax, window.yo);
+  return window;
+}
+
+std::vector<GridFailure> grid_misfits(const GridWindow& window,
+                                      const std::filesystem::path& point_file) {
+  // No grid of an earlier run may pass for one of this run.
+  for (const MisfitGrid& grid : misfit_grids) gridding::remove_quietly(grid.name);
+  const std::string points = point_file.string();
+  std::vector<GridFailure> failures;
+  for (const MisfitGrid& grid : misfit_grids) {
+    gridding::MincRequest request;
+    request.outfil = grid.name;
+    request.xoi = window.xo;
+    request.yoi = window.yo;
+    request.delxi = request.delyi = window.cell;
+    request.nci = window.nc;
+    request.nri = window.nr;
+    request.radiusi = window.radius;
+    request.datfil = points;
+    request.izchani = grid.channel;
+    request.dvali = -1.0e32f;
+    request.maxchn = values_per_record;
+    request.iglog = 1;
+    request.idir = 1;
+    request.grdrot = 0.0f;
+    float datmin = 0.0f, datmax = 0.0f;
+    std::int32_t ierr = 0;  // the default iteration limit
+    gridding::MINC(request, datmin, datmax, ierr);
+    if (ierr < 0) failures.push_back({grid.name, ierr});
+  }
+  return failures;
+}
+
+}  // namespace ostrel::plover

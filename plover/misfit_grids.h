@@ -1,0 +1,49 @@
+// The four misfit grids: the observed and modelled values, their difference and the
+// z-score, gridded by minimum curvature over the core of the mesh (the mesh less three
+// cells on each side in x and y) at half the width of its middle x cell (at least 1),
+// with a search radius of four widths of its fourth x cell.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "meshbox/utility_mesh.h"
+
+namespace ostrel::plover {
+
+struct GridWindow {
+  float xo = 0, yo = 0;  // lower-left node
+  float cell = 1;        // node spacing in x and y
+  std::int32_t nc = 0, nr = 0;
+  float radius = 0;  // search radius; 0 blanks nothing
+};
+
+struct MisfitGrid {
+  std::int32_t channel;  // value of the point record, 1-based
+  const char* name;
+};
+
+// The grids in the order they are made. "percent_error.grd" holds the plain difference.
+constexpr MisfitGrid misfit_grids[] = {
+    {2, "observed.grd"}, {3, "modelled.grd"}, {4, "percent_error.grd"}, {5, "zscore_error.grd"}};
+
+// Stops with a message when the mesh has too few cells to define the core and its
+// printed ranges: at least 7 along x and y and 4 along z.
+void check_mesh_size(const meshbox::UtilityMesh& mesh);
+
+// Returns the grid window of a mesh that passed check_mesh_size.
+GridWindow grid_window(const meshbox::UtilityMesh& mesh);
+
+struct GridFailure {
+  std::string name;
+  std::int32_t code;  // the gridding error code
+};
+
+// Removes the four grids, then grids each channel of the point file (x, y and five
+// values a record) into its grid in the working folder. Returns the grids that failed.
+std::vector<GridFailure> grid_misfits(const GridWindow& window,
+                                      const std::filesystem::path& point_file);
+
+}  // namespace ostrel::plover

@@ -1,0 +1,201 @@
+#include "plover/plover.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <string_view>
+
+#include "fortio/free_format.h"
+#include "fortio/text_files.h"
+#include "gridding/byte_file.h"
+#include "meshbox/console.h"
+#include "meshbox/file_names.h"
+#include "meshbox/utility_mesh.h"
+#include "plover/data_files.h"
+#include "plover/misfit_grids.h"
+#include "plover/misfit_table.h"
+
+namespace ostrel::plover {
+
+using fortio::FreeRecord;
+using meshbox::Console;
+using meshbox::Stop;
+
+namespace {
+
+constexpr const char* kBanner[] = {
+    " This program reads observed and modelled UBC",
+    " inversion data files and generates a data file",
+    " with the misfit errors for the modelled data.",
+};
+constexpr const char* kUsage[] = {" Command line usage : ",
+                                  "   Plover actual modelled dataout {mesh}"};
+constexpr std::string_view kObservedPrompt = " Enter name of the observed data file : ";
+constexpr std::string_view kModelledPrompt = " Enter name of the model data file : ";
+constexpr std::string_view kOutputPrompt = " Enter name of output data file : ";
+constexpr std::string_view kMeshPrompt = " Enter name of mesh file : ";
+constexpr const char* kNoFileName = " No file name supplied";
+constexpr const char* kNoDataFile = " The specified data file does not exist";
+constexpr const char* kNoModelFile = " The specified model data file does not exist";
+constexpr const char* kNoMeshFile = " The specified mesh file does not exist";
+constexpr const char* kCountsDiffer = " data files do not have the same number of data";
+constexpr const char* kFlagsDiffer = " data files do not have the same dir flag";
+constexpr const char* kLocationsDiffer = " data locations do not agree on line : ";
+constexpr const char* kReadError = " error reading data file on line : ";
+constexpr float kFurthestApart = 5.0f;  // observed and modelled positions of one datum
+
+struct FileNames {
+  std::string observed, modelled, output, mesh;  // mesh empty: no grids
+};
+
+void check_exists(const std::string& name, const char* missing) {
+  if (name.empty()) throw Stop(kNoFileName);
+  std::error_code error;
+  if (!std::filesystem::exists(meshbox::native_path(name), error)) throw Stop(missing);
+}
+
+FileNames get_file_names(Console& console) {
+  FileNames names;
+  names.observed = meshbox::get_file_name(console, 1, kObservedPrompt);
+  check_exists(names.observed, kNoDataFile);
+  names.modelled = meshbox::get_file_name(console, 2, kModelledPrompt);
+  check_exists(names.modelled, kNoModelFile);
+  names.output =
+      meshbox::get_output_name(console, 3, kOutputPrompt, {names.observed, names.modelled});
+  // Three names on the command line mean no mesh.
+  if (console.argument_count() != 3) names.mesh = meshbox::get_file_name(console, 4, kMeshPrompt);
+  if (!names.mesh.empty()) {
+    check_exists(names.mesh, kNoMeshFile);
+    meshbox::refuse_replacing_inputs({names.output}, {names.mesh});
+    std::vector<std::string> grids;
+    for (const MisfitGrid& grid : misfit_grids) grids.emplace_back(grid.name);
+    meshbox::refuse_replacing_inputs(grids,
+                                     {names.observed, names.modelled, names.mesh, names.output});
+  }
+  return names;
+}
+
+bool is_magnetic(std::string_view name) {
+  return name.find("MAG") != std::string_view::npos || name.find("mag") != std::string_view::npos;
+}
+
+void report_mesh(Console& console, const meshbox::UtilityMesh& mesh) {
+  console.empty_line();
+  console.line(" total mesh limits: ");
+  console.empty_line();
+  console.record(
+      FreeRecord().text(" x mesh range : ").number(mesh.xnode(4)).number(mesh.xnode(mesh.NX - 3)));
+  console.record(
+      FreeRecord().text(" y mesh range : ").number(mesh.ynode(4)).number(mesh.ynode(mesh.NY - 3)));
+  console.record(
+      FreeRecord().text(" z mesh range : ").number(mesh.znode(mesh.NZ - 3)).number(mesh.znode(1)));
+}
+
+// The point file of the misfits, under a name of this process in the working folder;
+// removed whatever way the run ends.
+class ScratchPoints {
+ public:
+  ScratchPoints() : path_("~tmpdat." + std::to_string(::getpid()) + ".tmp") {
+    file_.emplace(path_);
+  }
+  ~ScratchPoints() {
+    file_.reset();
+    gridding::remove_quietly(path_);
+  }
+  ScratchPoints(const ScratchPoints&) = delete;
+  ScratchPoints& operator=(const ScratchPoints&) = delete;
+
+  void add(const Misfit& misfit) {
+    append_point_record(file_->buffer(), misfit);
+    file_->flush_if_full();
+  }
+  void close() { file_->close(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::optional<fortio::OutputFile> file_;
+};
+
+// Compares the data, writes the table and, with a mesh, the grids. Returns the exit
+// status of a run that got as far as the data.
+int compare_data(Console& console, const FileNames& names) {
+  const bool magnetic = is_magnetic(names.observed) || is_magnetic(names.modelled);
+  std::optional<meshbox::UtilityMesh> mesh;
+  if (!names.mesh.empty()) {
+    mesh = meshbox::read_mesh(names.mesh, meshbox::AllocationMessages::Platform);
+    check_mesh_size(*mesh);
+    report_mesh(console, *mesh);
+  }
+
+  DataFile observed(names.observed, "observed data");
+  DataFile modelled(names.modelled, "modelled data");
+  std::int32_t observed_flag = 0, modelled_flag = 0;
+  if (magnetic) observed_flag = observed.read_magnetic_header(1);
+  const std::int32_t count = observed.read_count();
+  if (magnetic) modelled_flag = modelled.read_magnetic_header(observed_flag);
+  if (modelled.read_count() != count) throw Stop(kCountsDiffer);
+  if (modelled_flag != observed_flag) throw Stop(kFlagsDiffer);
+  const bool with_directions = magnetic && observed_flag != 1;
+
+  fortio::OutputFile table(meshbox::native_path(names.output));
+  std::optional<ScratchPoints> points;
+  if (mesh) points.emplace();
+  table.line(misfit_table_header);
+  float chi = 0.0f;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    Datum o, m;
+    if (!observed.read_observed(o, with_directions) ||
+        !modelled.read_modelled(m, with_directions)) {
+      table.close();
+      console.record(FreeRecord().text(kReadError).number(i));
+      return 1;
+    }
+    const float apart = distance(o, m);
+    if (apart > kFurthestApart) {
+      table.close();
+      console.record(FreeRecord().text(kLocationsDiffer).number(i));
+      console.record(FreeRecord().number(o.x).number(o.y).number(o.z));
+      console.record(FreeRecord().number(m.x).number(m.y).number(m.z));
+      console.record(FreeRecord().number(apart));
+      return 1;
+    }
+    const Misfit misfit = compare(o, m);
+    append_misfit_row(table.buffer(), misfit);
+    table.buffer().push_back('\n');
+    table.flush_if_full();
+    if (points) points->add(misfit);
+    chi += misfit.zscore * misfit.zscore;
+  }
+  table.close();
+  if (points) points->close();
+  console.record(FreeRecord().text(" number of data points : ").number(count));
+  console.record(FreeRecord().text(" Chi value : ").number(chi));
+  if (!mesh) return 0;
+
+  console.line(magnetic ? " Gridding mag data" : " Gridding density data");
+  const auto failures = grid_misfits(grid_window(*mesh), points->path());
+  for (const GridFailure& failure : failures)
+    console.record(FreeRecord()
+                       .text(" gridding of " + failure.name + " failed with error code")
+                       .number(failure.code));
+  return failures.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+  Console console(options.arguments, in, out);
+  int status = 0;
+  const int stopped = meshbox::run_dialogue(console, err, [&] {
+    for (const char* line : kBanner) console.line(line);
+    console.empty_line();
+    for (const char* line : kUsage) console.line(line);
+    console.empty_line();
+    const FileNames names = get_file_names(console);
+    status = compare_data(console, names);
+  });
+  return stopped != 0 ? stopped : status;
+}
+
+}  // namespace ostrel::plover

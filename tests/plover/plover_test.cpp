@@ -1,0 +1,318 @@
+// Plover run as a process on small magnetic and gravity inversions.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gridding/byte_file.h"
+#include "gridding/geosoft_grid.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrel::test::ProgramResult;
+using ostrel::test::read_file;
+using ostrel::test::write_file;
+
+constexpr const char* kBanner =
+    "  This program reads observed and modelled UBC\n"
+    "  inversion data files and generates a data file\n"
+    "  with the misfit errors for the modelled data.\n"
+    "\n"
+    "  Command line usage : \n"
+    "    Plover actual modelled dataout {mesh}\n"
+    "\n";
+
+const char* const kGrids[] = {"observed.grd", "modelled.grd", "percent_error.grd",
+                              "zscore_error.grd"};
+
+struct Grid {
+  ostrel::gridding::GridHeader header;
+  std::vector<float> values;  // stored rows
+};
+
+Grid read_grid(const fs::path& path) {
+  ostrel::gridding::ByteFile file(path, ostrel::gridding::ByteFile::Mode::read);
+  Grid grid{ostrel::gridding::read_grid_header(file), {}};
+  grid.values.resize(static_cast<std::size_t>(grid.header.columns) * grid.header.rows);
+  file.read_at(512, grid.values.data(), grid.values.size() * 4);
+  return grid;
+}
+
+std::vector<std::string> files_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class PloverProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& entry : fs::directory_iterator(ostrel::test::data_path("plover")))
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), here_.path() / entry.path().filename());
+  }
+  ProgramResult plover(const std::vector<std::string>& arguments, std::string_view input = {}) {
+    return ostrel::test::run_program(ostrel::test::program_path("plover"), arguments, input,
+                                     here_.path());
+  }
+  std::string expected(std::string_view name) {
+    return read_file(ostrel::test::data_path("plover/expected") / name);
+  }
+  bool exists(std::string_view name) const { return fs::exists(here_ / name); }
+
+  ostrel::test::ScratchFolder here_;
+};
+
+TEST_F(PloverProgram, MagneticRunWritesTheTableAndFourGrids) {
+  const ProgramResult run = plover({"mag.obs", "maginv3d.pre", "error.dat", "mesh"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, std::string(kBanner) +
+                         "\n"
+                         "  total mesh limits: \n"
+                         "\n"
+                         "  x mesh range : 30.0 160.0\n"
+                         "  y mesh range : 60.0 200.0\n"
+                         "  z mesh range : 900.0 1000.0\n"
+                         "  number of data points : 8\n"
+                         "  Chi value : 6.3275\n"
+                         "  Gridding mag data\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(read_file(here_ / "error.dat"), expected("mag_error.dat"));
+
+  // The core of the mesh at half its middle x width: 28 x 30 nodes 5 apart from (25, 55).
+  for (const char* name : kGrids) {
+    const Grid grid = read_grid(here_ / name);
+    EXPECT_EQ(grid.header.columns, 28) << name;
+    EXPECT_EQ(grid.header.rows, 30) << name;
+    EXPECT_EQ(grid.header.orientation, 1) << name;
+    EXPECT_EQ(grid.header.x0, 25.0) << name;
+    EXPECT_EQ(grid.header.y0, 55.0) << name;
+    EXPECT_EQ(grid.header.column_spacing, 5.0) << name;
+    EXPECT_EQ(grid.header.row_spacing, 5.0) << name;
+  }
+  // Near a datum on a node each grid holds that datum's quantity: (40, 60) is node (3, 1).
+  const float at_first_datum[] = {12.5f, 11.0f, 1.5f, 1.5f};
+  for (int k = 0; k < 4; ++k)
+    EXPECT_NEAR(read_grid(here_ / kGrids[k]).values[28 + 3], at_first_datum[k], 0.3) << kGrids[k];
+  // The point file is gone; the gridding log stays.
+  EXPECT_EQ(
+      files_in(here_.path()),
+      (std::vector<std::string>{"error.dat", "grav.obs", "gzinv3d.pre", "mag.obs", "magdir.obs",
+                                "magdir.pre", "maginv3d.pre", "mesh", "minc.log", "modelled.grd",
+                                "observed.grd", "percent_error.grd", "zscore_error.grd"}));
+}
+
+TEST_F(PloverProgram, GravityWithThreeNamesReplacesTheTableAndWritesNoGrids) {
+  write_file(here_ / "error.dat", "an older table\n");
+  const ProgramResult run = plover({"grav.obs", "gzinv3d.pre", "error.dat"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, std::string(kBanner) +
+                         "  number of data points : 5\n"
+                         "  Chi value : 21.910004\n");
+  EXPECT_EQ(read_file(here_ / "error.dat"), expected("grav_error.dat"));
+  for (const char* name : kGrids) EXPECT_FALSE(exists(name)) << name;
+  EXPECT_FALSE(exists("minc.log"));
+}
+
+TEST_F(PloverProgram, DirectionsOnEveryDatumAndFixedColumnPredictions) {
+  const ProgramResult run = plover({"magdir.obs", "magdir.pre", "error.dat"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(here_ / "error.dat"), expected("magdir_error.dat"));
+}
+
+TEST_F(PloverProgram, AsksForWhatTheCommandLineLeavesOut) {
+  write_file(here_ / "error.dat", "an older table\n");
+  // The overwrite question defaults to no and asks for the name again; no mesh.
+  const ProgramResult run = plover({}, "mag.obs\nmaginv3d.pre\nerror.dat\n\nerror.dat\ny\n\n");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, std::string(kBanner) +
+                         "\n Enter name of the observed data file : "
+                         "\n Enter name of the model data file : "
+                         "\n Enter name of output data file : "
+                         " The specified file already exists, overwrite [n] : "
+                         "\n Enter name of output data file : "
+                         " The specified file already exists, overwrite [n] : "
+                         "\n Enter name of mesh file : "
+                         "  number of data points : 8\n"
+                         "  Chi value : 6.3275\n");
+  EXPECT_EQ(read_file(here_ / "error.dat"), expected("mag_error.dat"));
+
+  // Two names given: the third and the mesh are asked; the end of the input answers empty.
+  const ProgramResult ended = plover({"mag.obs", "maginv3d.pre"});
+  EXPECT_EQ(ended.exit_code, 1);
+  EXPECT_EQ(ended.out, std::string(kBanner) +
+                           "\n Enter name of output data file : "
+                           "  No file name supplied\n");
+}
+
+TEST_F(PloverProgram, EachFailureEndsWithItsMessage) {
+  write_file(here_ / "count.pre", "60 15 54000\n60 15\n7\n");
+  write_file(here_ / "flag.pre", "60 15 54000\n60 15 1\n4\n");
+  write_file(here_ / "small_mesh", "6 8 8\n0 0 0\n6*10\n8*10\n8*10\n");
+  write_file(here_ / "bad_header.obs", "60 15\n60 15 1\n8\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string last_lines;
+    std::string error;
+  } cases[] = {
+      {{""}, "  No file name supplied\n", ""},
+      {{"missing.obs"}, "  The specified data file does not exist\n", ""},
+      {{"mag.obs", "missing.pre"}, "  The specified model data file does not exist\n", ""},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "missing"},
+       "  The specified mesh file does not exist\n",
+       ""},
+      {{"mag.obs", "count.pre", "error.dat"},
+       "  data files do not have the same number of data\n",
+       ""},
+      {{"magdir.obs", "flag.pre", "error.dat"}, "  data files do not have the same dir flag\n", ""},
+      {{"mag.obs", "maginv3d.pre", "mag.obs"},
+       "  cannot write 'mag.obs': it would replace the input file 'mag.obs'\n",
+       ""},
+      {{"mag.obs", "maginv3d.pre", "mesh", "mesh"},
+       "  cannot write 'mesh': it would replace the input file 'mesh'\n",
+       ""},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "small_mesh"},
+       "  the mesh has too few cells for the misfit grids: at least 7 along x and y and 4 along z"
+       " are needed\n",
+       ""},
+      {{"bad_header.obs", "maginv3d.pre", "error.dat"},
+       "",
+       " cannot read the observed data file 'bad_header.obs', line 1: the input ends before all "
+       "values are read\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult run = plover(c.arguments);
+    EXPECT_EQ(run.exit_code, 1) << c.arguments[0];
+    ASSERT_GE(run.out.size(), c.last_lines.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - c.last_lines.size()), c.last_lines);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_FALSE(exists("error.dat")) << "written by " << c.arguments[0];
+  }
+}
+
+TEST_F(PloverProgram, PositionsFiveApartPassAndFurtherStop) {
+  write_file(here_ / "two.obs", "! two data\n2\n0 0 0 1 1\n10 20 30 2 1\n");
+  write_file(here_ / "five.pre", "2\n0 0 0 1\n13 24 30 2\n");
+  EXPECT_EQ(plover({"two.obs", "five.pre", "error.dat"}).exit_code, 0);
+
+  write_file(here_ / "further.pre", "2\n0 0 0 1\n10 20 35.01 2\n");
+  const ProgramResult run = plover({"two.obs", "further.pre", "error.dat"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, std::string(kBanner) +
+                         "  data locations do not agree on line : 2\n"
+                         " 10.0 20.0 30.0\n"
+                         " 10.0 20.0 35.01\n"
+                         " 5.0099983\n");
+  EXPECT_EQ(read_file(here_ / "error.dat"),
+            " x,y,elev,actual,modelled,difference,zscore\n"
+            "       0.0       0.0       0.0        1.00        1.00      0.0000      0.0000\n");
+}
+
+TEST_F(PloverProgram, AnUnreadableDatumEndsTheTableAtItsLine) {
+  write_file(here_ / "three.obs", "3\n0 0 0 1 1\n10 20 x 2 1\n5 5 5 5 5\n");
+  write_file(here_ / "three.pre", "3\n0 0 0 1\n10 20 30 2\n5 5 5 5\n");
+  write_file(here_ / "short.pre", "3\n0 0 0 1\n10 20 30\n5 5 5 5\n");
+  write_file(here_ / "good.obs", "3\n0 0 0 1 1\n10 20 30 2 1\n5 5 5 5 5\n");
+  for (const auto& [observed, modelled] :
+       {std::pair{"three.obs", "three.pre"}, {"good.obs", "short.pre"}}) {
+    const ProgramResult run = plover({observed, modelled, "error.dat", "mesh"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.out.ends_with("  error reading data file on line : 2\n")) << run.out;
+    EXPECT_EQ(read_file(here_ / "error.dat"),
+              " x,y,elev,actual,modelled,difference,zscore\n"
+              "       0.0       0.0       0.0        1.00        1.00      0.0000      0.0000\n");
+    EXPECT_FALSE(exists("observed.grd"));
+    for (const auto& name : files_in(here_.path())) EXPECT_NE(name.front(), '~') << name;
+  }
+  // A modelled file that ends where a line is due is an input failure of its own.
+  write_file(here_ / "ended.pre", "3\n0 0 0 1\n10 20 30 2\n");
+  const ProgramResult run = plover({"good.obs", "ended.pre", "error.dat"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err,
+            " cannot read the modelled data file 'ended.pre', line 3: the file ends before all "
+            "data are read\n");
+}
+
+TEST_F(PloverProgram, ZeroErrorStaysOutOfTheGrids) {
+  std::string observed = read_file(here_ / "mag.obs");
+  observed.replace(observed.find("100.00 2.0"), 10, "100.00 0.0");
+  write_file(here_ / "zero.obs", observed);
+  const ProgramResult run = plover({"zero.obs", "maginv3d.pre", "error.dat", "mesh"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("  Chi value : Infinity\n"), std::string::npos) << run.out;
+  EXPECT_NE(
+      read_file(here_ / "error.dat")
+          .find("      70.0      75.0    1012.0      100.00       98.50      1.5000    Infinity\n"),
+      std::string::npos);
+  const Grid zscores = read_grid(here_ / "zscore_error.grd");
+  for (const float value : zscores.values) ASSERT_TRUE(std::isfinite(value));
+  EXPECT_LT(zscores.header.maximum, 10.0f);
+
+  // With every error 0 no z-score can be gridded: that grid is named with its code.
+  std::string all_zero;
+  std::istringstream lines(observed);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 30 && line.find('!') == std::string::npos)
+      line = line.substr(0, line.find_last_of(' ')) + " 0.0";
+    all_zero += line + "\n";
+  }
+  write_file(here_ / "zero.obs", all_zero);
+  const ProgramResult failed = plover({"zero.obs", "maginv3d.pre", "error.dat", "mesh"});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_TRUE(
+      failed.out.ends_with("  Gridding mag data\n"
+                           "  gridding of zscore_error.grd failed with error code -1002\n"))
+      << failed.out;
+  EXPECT_TRUE(exists("percent_error.grd"));
+  EXPECT_FALSE(exists("zscore_error.grd"));
+}
+
+std::optional<fs::path> find_gmt() {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path == nullptr ? "" : path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const auto candidate = fs::path(folder) / "gmt";
+    if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+TEST_F(PloverProgram, GmtReadsTheGridsThroughItsRawImport) {
+  const auto gmt = find_gmt();
+  if (!gmt) GTEST_SKIP() << "gmt is not installed";
+  ASSERT_EQ(plover({"grav.obs", "gzinv3d.pre", "error.dat", "mesh"}).exit_code, 0);
+  for (const char* name : kGrids) {
+    const Grid ours = read_grid(here_ / name);
+    const ProgramResult imported =
+        ostrel::test::run_program(*gmt,
+                                  {"xyz2grd", name, "-ZBLf", "-hi512", "-R25/160/55/200", "-I5",
+                                   "-di-1.0000000331813535e+32", "-Gimported.nc"},
+                                  {}, here_.path());
+    ASSERT_EQ(imported.exit_code, 0) << imported.err;
+    const ProgramResult back =
+        ostrel::test::run_program(*gmt, {"grd2xyz", "imported.nc", "-ZBLf"}, {}, here_.path());
+    ASSERT_EQ(back.exit_code, 0) << back.err;
+    ASSERT_EQ(back.out.size(), ours.values.size() * 4) << name;
+    std::vector<float> values(ours.values.size());
+    std::memcpy(values.data(), back.out.data(), back.out.size());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (ours.values[k] <= -1.0e32f)
+        EXPECT_TRUE(std::isnan(values[k])) << name << " " << k;
+      else
+        EXPECT_EQ(values[k], ours.values[k]) << name << " " << k;
+    }
+  }
+}
+
+}  // namespace
