@@ -9,73 +9,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "gridding/byte_file.h"
 #include "gridding/minc.h"
-
-extern char** environ;
+#include "support/timed_run.h"
 
 namespace {
 
+using ostrel::bench::TimedRun;
+using ostrel::bench::timed_child;
+using ostrel::bench::timed_run;
 using ostrel::gridding::ByteFile;
 
 constexpr int points = 100000;
 constexpr int nodes = 1001;
-
-struct Run {
-  double seconds = 0.0;
-  double peak_megabytes = 0.0;
-  int status = -1;
-};
-
-Run finish(pid_t pid, std::chrono::steady_clock::time_point start) {
-  Run run;
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peak_megabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-// Runs `work` in a child process; its result is the exit status.
-Run in_child(const std::function<int()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(work());
-  return finish(pid, start);
-}
-
-// Runs a program with its standard output sent to a file (or discarded).
-Run program(const std::string& path, const std::vector<std::string>& arguments, const std::string& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  std::vector<std::string> words{path};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {};
-  return finish(pid, start);
-}
 
 std::string find_on_path(const std::string& name) {
   std::stringstream folders(std::getenv("PATH") == nullptr ? "" : std::getenv("PATH"));
@@ -128,8 +81,8 @@ int main(int argc, char** argv) {
   write_points("points.bin");
   std::printf("%d scattered points onto %d x %d nodes, in %s\n", points, nodes, nodes, folder.c_str());
 
-  const Run plain = in_child([] { return grid(0.0f, "minc.grd"); });
-  const Run masked = in_child([] { return grid(8.0f, "minc_radius8.grd"); });
+  const TimedRun plain = timed_child([] { return grid(0.0f, "minc.grd"); });
+  const TimedRun masked = timed_child([] { return grid(8.0f, "minc_radius8.grd"); });
   std::printf("MINC, radius 0:         %7.3f s, peak %6.1f MB%s\n", plain.seconds, plain.peak_megabytes,
               plain.status == 0 ? "" : " (failed)");
   std::printf("MINC, radius 8 cells:   %7.3f s, peak %6.1f MB%s\n", masked.seconds, masked.peak_megabytes,
@@ -141,8 +94,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string region = "-R0/" + std::to_string(nodes - 1) + "/0/" + std::to_string(nodes - 1);
-  const Run blockmean = program(gmt, {"blockmean", "points.bin", "-bi3f", "-bo3f", region, "-I1"}, "blocks.bin");
-  const Run surface = program(gmt, {"surface", "blocks.bin", "-bi3f", region, "-I1", "-T0", "-Gsurface.nc"}, "");
+  const TimedRun blockmean =
+      timed_run(gmt, {"blockmean", "points.bin", "-bi3f", "-bo3f", region, "-I1"}, {}, "blocks.bin");
+  const TimedRun surface =
+      timed_run(gmt, {"surface", "blocks.bin", "-bi3f", region, "-I1", "-T0", "-Gsurface.nc"});
   std::printf("GMT blockmean:          %7.3f s, peak %6.1f MB\n", blockmean.seconds, blockmean.peak_megabytes);
   std::printf("GMT surface -T0:        %7.3f s, peak %6.1f MB%s\n", surface.seconds, surface.peak_megabytes,
               surface.status == 0 ? "" : " (failed)");

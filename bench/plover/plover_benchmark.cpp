@@ -7,13 +7,8 @@
 // whole run with the grids.
 //
 //   plover_benchmark [folder]     (default: a fresh folder under the temporary folder)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -23,8 +18,7 @@
 
 #include "fortio/edit_fields.h"
 #include "fortio/text_files.h"
-
-extern char** environ;
+#include "support/timed_run.h"
 
 namespace {
 
@@ -78,38 +72,6 @@ void write_inversion(const fs::path& folder) {
   predicted.close();
 }
 
-struct Run {
-  double seconds = 0.0, peak_megabytes = 0.0;
-  int status = -1;
-};
-
-// Runs Plover in the folder with its output thrown away.
-Run plover(const fs::path& folder, const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{(fs::path(OSTREL_BIN_DIR) / "plover").string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  fs::current_path(folder);
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peak_megabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,8 +86,10 @@ int main(int argc, char** argv) {
   write_inversion(folder);
   std::printf("%d data over a %d x %d core, in %s\n", data_count, core_cells, core_cells,
               folder.c_str());
-  const Run reading = plover(folder, {"mag.obs", "maginv3d.pre", "error.dat"});
-  const Run whole = plover(folder, {"mag.obs", "maginv3d.pre", "error.dat", "mesh"});
+  using ostrel::bench::timed_run;
+  const auto plover = ostrel::bench::built_program("plover");
+  const auto reading = timed_run(plover, {"mag.obs", "maginv3d.pre", "error.dat"}, folder);
+  const auto whole = timed_run(plover, {"mag.obs", "maginv3d.pre", "error.dat", "mesh"}, folder);
   std::printf("reading and table:     %7.3f s, peak %6.1f MB%s\n", reading.seconds,
               reading.peak_megabytes, reading.status == 0 ? "" : " (failed)");
   std::printf("with the four grids:   %7.3f s, peak %6.1f MB%s\n", whole.seconds,

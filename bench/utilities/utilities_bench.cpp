@@ -4,9 +4,6 @@
 // at the null value. Prints the seconds of each run.
 //
 //   utilities_bench [cells-in-x cells-in-y cells-in-z]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -19,8 +16,7 @@
 #include <vector>
 
 #include "fortio/text_files.h"
-
-extern char** environ;
+#include "support/timed_run.h"
 
 namespace {
 
@@ -59,31 +55,9 @@ void write_inversion(const fs::path& folder, int nx, int ny, int nz) {
 // Runs the program in the folder with its output thrown away; returns the wall seconds.
 double time_run(const fs::path& folder, const std::string& program,
                 const std::vector<std::string>& arguments) {
-  const fs::path executable = fs::path(OSTREL_BIN_DIR) / program;
-  std::vector<std::string> words{executable.string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    waitpid(pid, &status, 0);
-  const auto seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fs::current_path(previous);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    std::printf("  %s failed (status %d)\n", program.c_str(), status);
-  return seconds;
+  const auto run = ostrel::bench::timed_run(ostrel::bench::built_program(program), arguments, folder);
+  if (run.status != 0) std::printf("  %s failed (status %d)\n", program.c_str(), run.status);
+  return run.seconds;
 }
 
 }  // namespace
