@@ -70,6 +70,19 @@ TEST(ModelValues, ReadRepeatsAndWriteTheFourteenColumnForm) {
             "  0.500000E+00\n  0.123000E-01\n -0.100000E+01\n -0.100000E+33\n");
 }
 
+TEST(ModelValues, ACellCountBeyondMemoryIsAFailedAllocation) {
+  // 2^22 x 2^21 x 2^21 cells: the product wraps to 0 in 64 bits.
+  UtilityMesh mesh;
+  mesh.NX = 1 << 22, mesh.NY = 1 << 21, mesh.NZ = 1 << 21;
+  try {
+    allocate_model(mesh, AllocationMessages::Own);
+    ADD_FAILURE() << "a model of 2^64 cells was allocated";
+  } catch (const Stop& stop) {
+    EXPECT_STREQ(stop.what(), " error allocating sus");
+  }
+  EXPECT_THROW(allocate_model(mesh, AllocationMessages::Platform), std::bad_alloc);
+}
+
 TEST(ModelValues, NullValueFollowsTheModelName) {
   const struct {
     const char* name;

@@ -1,6 +1,7 @@
 #include "meshbox/model_values.h"
 
 #include <cstring>
+#include <new>
 
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
@@ -18,7 +19,14 @@ constexpr int kValueDigits = 6;
 
 std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages messages) {
   try {
-    return std::vector<float>(mesh.cell_count());
+    // Counts whose product does not fit in memory's address range are no model to allocate:
+    // a wrapped product would size the array smaller than the cells indexed in it.
+    std::size_t cells = 0;
+    if (__builtin_mul_overflow(static_cast<std::size_t>(mesh.NX), static_cast<std::size_t>(mesh.NY),
+                               &cells) ||
+        __builtin_mul_overflow(cells, static_cast<std::size_t>(mesh.NZ), &cells))
+      throw std::bad_alloc();
+    return std::vector<float>(cells);
   } catch (const std::exception&) {
     if (messages == AllocationMessages::Own) throw Stop(" error allocating sus");
     throw std::bad_alloc();
