@@ -123,7 +123,7 @@ std::string absolute_path_text(std::string_view path) {
 std::string file_name_of_path(std::string_view path) {
   std::string_view text = trim_blanks(path);
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  if (!has_separator(text)) return std::string(path);
+  if (!has_separator(text)) return std::string(path.substr(0, path.find('\0')));
   if (is_path_separator(text.back())) return {};
   const std::string absolute = absolute_path_text(text);
   const PathParts parts = take_apart(absolute);

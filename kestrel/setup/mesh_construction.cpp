@@ -1,6 +1,7 @@
 // Building the new mesh. A refused padding list stops the construction rather than
-// building on the list accepted last. A refined area that snaps to no cells is refused
-// with a message, as is a model too large for the memory of the computer.
+// building on the list accepted last. A refined area that snaps to no cells, or to more
+// than a count holds, is refused with a message, as is a model too large for the memory
+// of the computer.
 #include "kestrel/setup/mesh_construction.h"
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -54,15 +56,36 @@ constexpr double bottom_snap = 1.0;
 
 // Refuses, before anything is allocated, a model that would take more than half of the
 // computer's memory.
-void check_model_size(int nx, int ny, int nz) {
+void check_model_size(int64_t nx, int64_t ny, int64_t nz) {
   const double cells = static_cast<double>(nx) * ny * nz;
   const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
   const double memory = pages > 0 && page_size > 0 ? static_cast<double>(pages) * page_size : 0;
-  if (memory > 0 && cells * sizeof(float) > memory / 2)
+  const int64_t most = std::numeric_limits<int32_t>::max();
+  if ((memory > 0 && cells * sizeof(float) > memory / 2) || nx > most || ny > most || nz > most)
     throw std::runtime_error("not enough memory for a model of " + general_text(cells) + " cells");
 }
 
-int32_t rounded(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+// The count of cells of a range, halves to even; 0 for none, and a count too large for 32
+// bits (however large, or not finite) comes back as 4e9.
+int64_t rounded(double value) {
+  const double count = std::nearbyint(value);
+  if (!(count > 0)) return 0;
+  return count > 4e9 ? int64_t{4'000'000'000} : static_cast<int64_t>(count);
+}
+
+// Shows the message of a count of no cells or of more than a count can hold; returns
+// true when the count is usable.
+bool usable_count(mesh_design& d, int axis, int64_t count) {
+  if (count <= 0) {
+    d.prompt.show_message(zero_cells_message(axis));
+    return false;
+  }
+  if (count > std::numeric_limits<int32_t>::max()) {
+    d.prompt.show_message(too_many_cells_message(axis));
+    return false;
+  }
+  return true;
+}
 
 bool within(double value, double low, double high) {
   return value >= low - node_tolerance(low) && value <= high + node_tolerance(high);
@@ -78,7 +101,8 @@ int build_simple(mesh_design& d) {
   double bottom = cur.range_min[axis_z_extension];
   const int nzu = cur.cell_count[axis_z];
   const int nzn = std::max(cur.cell_count[axis_z_extension], 0);
-  int nx = cur.cell_count[axis_x], ny = cur.cell_count[axis_y], nz = nzu + nzn;
+  int64_t nx = cur.cell_count[axis_x], ny = cur.cell_count[axis_y];
+  int64_t nz = int64_t{nzu} + nzn;
 
   padding_list xy, z;
   if (cur.add_mesh_padding == 1) {
@@ -103,10 +127,10 @@ int build_simple(mesh_design& d) {
     }
   }
   check_model_size(nx, ny, nz);
-  allocate_new_mesh(m, nx, ny, nz);
+  allocate_new_mesh(m, static_cast<int>(nx), static_cast<int>(ny), static_cast<int>(nz));
   const int k = xy.count;
   m.core_first = {k + 1, k + 1, 1};
-  m.core_last = {nx - k + 1, ny - k + 1, nzu + nzn + 1};
+  m.core_last = {m.nx - k + 1, m.ny - k + 1, nzu + nzn + 1};
   m.total_west = west;
   m.total_east = east;
   m.total_south = south;
@@ -119,14 +143,14 @@ int build_simple(mesh_design& d) {
   std::fill(m.z_widths.begin(), m.z_widths.end(), zs);
   const double multiplier = cur.cell_size[axis_z_extension];
   if (nzn > 0 && multiplier > 1)
-    for (int i = nzu + 2; i <= nz; ++i) m.z_widths[i - 1] = m.z_widths[i - 2] * multiplier;
+    for (int i = nzu + 2; i <= m.nz; ++i) m.z_widths[i - 1] = m.z_widths[i - 2] * multiplier;
   // Padding widths grow outwards in list order.
   for (int i = 1; i <= k; ++i) {
     const double f = xy.values[k - i];
-    m.x_widths[i - 1] = m.x_widths[nx - i] = xs * f;
-    m.y_widths[i - 1] = m.y_widths[ny - i] = ys * f;
+    m.x_widths[i - 1] = m.x_widths[m.nx - i] = xs * f;
+    m.y_widths[i - 1] = m.y_widths[m.ny - i] = ys * f;
   }
-  for (int i = 1; i <= z.count; ++i) m.z_widths[nz - i] = zs * z.values[z.count - i];
+  for (int i = 1; i <= z.count; ++i) m.z_widths[m.nz - i] = zs * z.values[z.count - i];
   derive_nodes(m, west, south, top);
   return 0;
 }
@@ -161,11 +185,9 @@ bool refine_axis(mesh_design& d, int axis, const std::vector<double>& nodes, int
   }
   out.minimum = nodes[out.first_node - 1];
   out.maximum = nodes[out.last_node - 1];
-  out.count = rounded((out.maximum - out.minimum) / cur.cell_size[axis]);
-  if (out.count <= 0) {
-    d.prompt.show_message(zero_cells_message(axis));
-    return false;
-  }
+  const int64_t count = rounded((out.maximum - out.minimum) / cur.cell_size[axis]);
+  if (!usable_count(d, axis, count)) return false;
+  out.count = static_cast<int32_t>(count);
   return true;
 }
 
@@ -230,11 +252,9 @@ int build_refined(mesh_design& d) {
   bottom = ez[q - 1];
   if (ez[core_bottom_node - 1] > bottom - cur.tile_z_blend * zs)
     d.prompt.show_message(z_blend_below_core, {}, MessageIcon::critical);
-  const int32_t rz = rounded((top - bottom) / zs);
-  if (rz <= 0) {
-    d.prompt.show_message(zero_cells_message(axis_z));
-    return -1;
-  }
+  const int64_t z_count = rounded((top - bottom) / zs);
+  if (!usable_count(d, axis_z, z_count)) return -1;
+  const auto rz = static_cast<int32_t>(z_count);
 
   cur.range_min[axis_x] = rx.minimum;
   cur.range_max[axis_x] = rx.maximum;
@@ -249,12 +269,12 @@ int build_refined(mesh_design& d) {
   cur.range_min[axis_z_extension] = bottom;
   show_refined_limits(d);
 
-  const int nx = rx.count + (rx.first_node - 1) + (e.nx - rx.last_node + 1);
-  const int ny = ry.count + (ry.first_node - 1) + (e.ny - ry.last_node + 1);
-  const int nz = rz + (nze - q + 1);
+  const int64_t nx = int64_t{rx.count} + (rx.first_node - 1) + (e.nx - rx.last_node + 1);
+  const int64_t ny = int64_t{ry.count} + (ry.first_node - 1) + (e.ny - ry.last_node + 1);
+  const int64_t nz = int64_t{rz} + (nze - q + 1);
   check_model_size(nx, ny, nz);
   new_mesh& m = d.state.mesh;
-  allocate_new_mesh(m, nx, ny, nz);
+  allocate_new_mesh(m, static_cast<int>(nx), static_cast<int>(ny), static_cast<int>(nz));
   m.core_first = {rx.first_node, ry.first_node, 1};
   m.core_last = {rx.last_node, ry.last_node, q};
   refined_widths(e.x_widths, rx, cur.cell_size[axis_x], m.x_widths);

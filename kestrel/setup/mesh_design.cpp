@@ -152,7 +152,7 @@ std::optional<int32_t> checked_count(mesh_design& d, int axis, double range, dou
     return std::nullopt;
   }
   if (count > std::numeric_limits<int32_t>::max()) {
-    refuse(d, too_many_cells.text(axis));
+    refuse(d, too_many_cells_message(axis));
     return std::nullopt;
   }
   return static_cast<int32_t>(count);
@@ -258,6 +258,8 @@ std::string zero_cells_message(int axis) {
   return "The " + std::string(axis_letters[axis]) + " cell size must be less than twice the " +
          std::string(axis_letters[axis]) + " range";
 }
+
+std::string too_many_cells_message(int axis) { return too_many_cells.text(axis); }
 
 int unload_mesh_from_form(mesh_design& d, int Index, int imode) {
   auto& b = d.boxes;

@@ -206,9 +206,12 @@ std::vector<float> make_expanded_tile_model(const new_mesh& mesh, const tiling_s
   const int ez = std::clamp(z_last, 1, mesh.nz + 1) - 1;
   std::vector<float> values(static_cast<std::size_t>(ex) * ey * ez);
   for (int i = 0; i < ex; ++i) {
-    const int x = xw.start_with_overlap - 1 + std::clamp(i - kept[side_west], 0, wx - 1);
+    // A window without cells (a refined axis of one cell) repeats the cell at its start.
+    const int x =
+        xw.start_with_overlap - 1 + std::clamp(i - kept[side_west], 0, std::max(wx - 1, 0));
     for (int j = 0; j < ey; ++j) {
-      const int y = yw.start_with_overlap - 1 + std::clamp(j - kept[side_south], 0, wy - 1);
+      const int y =
+          yw.start_with_overlap - 1 + std::clamp(j - kept[side_south], 0, std::max(wy - 1, 0));
       const float* column = mesh.model.data() + model_cell_index(mesh.nz, mesh.ny, 0, y, x);
       std::copy(column, column + ez, values.begin() + model_cell_index(ez, ey, 0, j, i));
     }

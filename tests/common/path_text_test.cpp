@@ -30,7 +30,8 @@ using PathText = InScratchFolder;
 
 TEST_F(PathText, FileNameOfPath) {
   const Case cases[] = {
-      {" name.txt ", " name.txt "},  // no separator: as passed
+      {" name.txt ", " name.txt "},             // no separator: as passed
+      {" name.txt \0C:\\junk"s, " name.txt "},  // ... up to the first NUL
       {"C:\\data\\", ""},
       {"C:\\data\\x.txt", "x.txt"},
       {"  C:\\data\\x.txt  ", "x.txt"},

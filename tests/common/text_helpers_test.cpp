@@ -63,6 +63,10 @@ TEST(TextHelpers, TakesTextOutOfBytes) {
   EXPECT_EQ(bytes_to_text(bytes, 2, position), "AB");
   EXPECT_EQ(position, -1);
   EXPECT_EQ(bytes_to_text(bytes, 0, position), "");
+  // A length far beyond the bytes reads what there is without taking memory for the rest.
+  position = 5;
+  EXPECT_EQ(bytes_to_text(bytes, 2'000'000'000, position), "xy");
+  EXPECT_EQ(position, 2'000'000'005);
 }
 
 TEST(TextHelpers, SaysYesOrNo) {

@@ -221,6 +221,9 @@ TEST(MeshConstruction, RefinedAreaOutsideTheCore) {
        "The minimum z limit of the refined area lies in the top cell of the original model"},
       {[](auto& d) { d.cell_size[0] = 3000; },
        "The X cell size must be less than twice the X range"},
+      // 1000 m snapped onto existing nodes in cells of 0.4 micrometres: 2.5e9 cells.
+      {[](auto& d) { d.cell_size[0] = 4e-7; }, "The number of X cells is too large"},
+      {[](auto& d) { d.cell_size[2] = 1e-7; }, "The number of Z cells is too large"},
   };
   for (const Case& c : cases) {
     RefinedTab tab;

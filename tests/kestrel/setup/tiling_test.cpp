@@ -1,7 +1,6 @@
 #include "kestrel/setup/tiling.h"
 
 #include "kestrel/files/inversion_model.h"
-
 #include "mesh_design_fixture.h"
 #include "support/test_support.h"
 
@@ -168,6 +167,27 @@ TEST(Tiling, ExpandedWindowNearTheMeshEdges) {
   EXPECT_EQ(values[model_cell_index(3, ey, 2, 4, 3)], 10000 * 10 + 10 * 29 + 2);
   EXPECT_EQ(values[model_cell_index(3, ey, 1, 5, 4)], 10000 * 11 + 10 * 30 + 1);
   EXPECT_EQ(values[model_cell_index(3, ey, 0, ey - 1, ex - 1)], 10000 * 68 + 10 * 59);
+}
+
+// A refined axis of one cell gives windows without cells (the last tile's core ends one
+// node short of the refined area); the expansion cells then repeat the cell at the window.
+TEST(Tiling, ExpandedModelOfAWindowWithoutCells) {
+  EqualMeshes tab;
+  auto& t = tab.state.tiling;
+  t.x_tile_windows = {{1, 1, 1, 1}};
+  t.y_tile_windows = {{30, 31, 60, 61}};
+  auto& model = tab.state.mesh.model;
+  for (int x = 0; x < 100; ++x)
+    for (int y = 0; y < 100; ++y)
+      for (int z = 0; z < 5; ++z)
+        model[model_cell_index(5, 100, z, y, x)] = static_cast<float>(10000 * x + 10 * y + z);
+  set_expanded_mesh_limits(tab.state.mesh, t, 1, 1);
+  const int ex = t.expanded_kept[side_west] + t.expanded_kept[side_east];
+  const int ey = t.expanded_kept[side_south] + 31 + t.expanded_kept[side_north];
+  const std::vector<float> values = make_expanded_tile_model(tab.state.mesh, t, 1, 1, 3);
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(ex * ey * 2));
+  for (int i = 0; i < ex; ++i)
+    EXPECT_EQ(values[model_cell_index(2, ey, 1, ey - 1, i)], 10 * 59 + 1) << i;
 }
 
 TEST(Tiling, RefinementFrameHandlers) {
