@@ -1,5 +1,6 @@
 #include "common/number_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -145,17 +146,51 @@ struct Digits {
   int exponent = 0;
 };
 
+// Patterns round as the user sees the number: its decimal text of 15 significant digits,
+// rounded on with halves away from zero. So 2.5 with "0" gives "3" and 1.005 (stored as
+// 1.00499999999999989...) with "0.00" gives "1.01", as a geophysicist reading the values
+// expects; the exact binary value would give "2" and "1.00".
+constexpr int kPatternDigits = 15;
+
+// Returns the digits cut to their first `keep` (which may be 0 or less), rounded with halves
+// away from zero; a carry out of the first digit raises the exponent.
+Scientific round_half_away(Scientific s, int keep) {
+  if (keep >= static_cast<int>(s.digits.size())) return s;
+  const bool up = keep >= 0 && s.digits[static_cast<std::size_t>(keep)] >= '5';
+  s.digits.resize(static_cast<std::size_t>(std::max(keep, 0)));
+  if (!up) return s;
+  int i = keep - 1;
+  for (; i >= 0 && s.digits[static_cast<std::size_t>(i)] == '9'; --i)
+    s.digits[static_cast<std::size_t>(i)] = '0';
+  if (i >= 0) {
+    ++s.digits[static_cast<std::size_t>(i)];
+  } else {
+    s.digits.insert(s.digits.begin(), '1');
+    s.digits.resize(static_cast<std::size_t>(std::max(keep, 1)));
+    ++s.exponent;
+  }
+  return s;
+}
+
 Digits fixed_digits(double magnitude, int decimals) {
-  NumberBuffer buffer;
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                          std::chars_format::fixed, decimals);
   Digits d;
-  if (error != std::errc{}) return d;
-  const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-  const auto point = text.find('.');
-  d.integer = std::string(text.substr(0, point));
-  if (point != std::string_view::npos) d.fraction = std::string(text.substr(point + 1));
-  if (d.integer == "0") d.integer.clear();
+  d.fraction.assign(static_cast<std::size_t>(decimals), '0');
+  if (magnitude == 0) return d;
+  const Scientific text = scientific_digits(magnitude, kPatternDigits);
+  const Scientific sci = round_half_away(text, text.exponent + 1 + decimals);
+  if (sci.digits.empty()) return d;
+  // The digit sci.digits[k] stands for 10^(exponent - k).
+  for (std::size_t k = 0; k < sci.digits.size(); ++k) {
+    const int power = sci.exponent - static_cast<int>(k);
+    if (power >= 0) {
+      if (d.integer.empty()) d.integer.assign(static_cast<std::size_t>(power) + 1, '0');
+      d.integer[d.integer.size() - 1 - static_cast<std::size_t>(power)] = sci.digits[k];
+    } else if (-power <= decimals) {
+      d.fraction[static_cast<std::size_t>(-power - 1)] = sci.digits[k];
+    }
+  }
+  const auto first = d.integer.find_first_not_of('0');
+  d.integer.erase(0, first == std::string::npos ? d.integer.size() : first);
   return d;
 }
 
@@ -167,8 +202,11 @@ Digits exponent_digits(double magnitude, const Section& s) {
     d.fraction.assign(static_cast<std::size_t>(s.fraction_places), '0');
     return d;
   }
-  const Scientific sci = scientific_digits(magnitude, whole + s.fraction_places);
+  const int wanted = whole + s.fraction_places;
+  Scientific sci = round_half_away(scientific_digits(magnitude, kPatternDigits), wanted);
   if (sci.digits.empty()) return d;
+  if (static_cast<int>(sci.digits.size()) < wanted)
+    sci.digits.append(static_cast<std::size_t>(wanted) - sci.digits.size(), '0');
   d.integer = sci.digits.substr(0, static_cast<std::size_t>(whole));
   d.fraction = sci.digits.substr(static_cast<std::size_t>(whole));
   d.exponent = sci.exponent - whole + 1;
@@ -310,6 +348,47 @@ std::string format_number(double value, std::string_view pattern) {
                                          : fixed_digits(magnitude, section.fraction_places);
   if (minus && all_zero(digits)) minus = false;
   return write_section(section, digits, minus);
+}
+
+void append_exponent_form(std::string& out, double value, int decimals) {
+  decimals = std::clamp(decimals, 0, kPatternDigits - 1);
+  if (value == 0 || !std::isfinite(value)) {
+    out += format_number(value, decimals > 0 ? "0." + std::string(static_cast<std::size_t>(decimals), '0') + "E+00" : "0E+00");
+    return;
+  }
+  // The 15 significant digits, then rounded on to decimals + 1 with halves away from zero.
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, std::fabs(value),
+                                    std::chars_format::scientific, kPatternDigits - 1);
+  char digits[kPatternDigits];
+  int count = 0;
+  const char* p = text;
+  for (; p < result.ptr && *p != 'e'; ++p)
+    if (*p != '.') digits[count++] = *p;
+  int exponent = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
+  const int keep = decimals + 1;
+  if (digits[keep] >= '5') {
+    int i = keep - 1;
+    for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits[0] = '1';
+      ++exponent;
+    }
+  }
+  if (value < 0) out += '-';
+  out += digits[0];
+  if (decimals > 0) {
+    out += '.';
+    out.append(digits + 1, static_cast<std::size_t>(decimals));
+  }
+  out += 'E';
+  out += exponent < 0 ? '-' : '+';
+  const int magnitude = std::abs(exponent);
+  if (magnitude < 10) out += '0';
+  out += std::to_string(magnitude);
 }
 
 std::string general_text(double value) { return general_form(value, 15); }

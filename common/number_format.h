@@ -14,7 +14,9 @@
 //   "\x"   the character x itself; "text" in double quotes is written as it stands
 // Every other character (blanks, "-", a lone "E" as in "0.0000E") is written as it stands.
 // A negative value formatted with a one-section pattern gets a "-" before its first digit,
-// unless every digit written is 0. Values round to nearest on their exact binary value.
+// unless every digit written is 0. Values round as shown: their 15-significant-digit decimal
+// text is rounded on with halves away from zero ("0" gives "3" for 2.5, "0.00" gives "1.01"
+// for 1.005).
 #pragma once
 
 #include <optional>
@@ -25,6 +27,10 @@ namespace ostrel {
 
 // Returns the value written with the pattern (see above).
 std::string format_number(double value, std::string_view pattern);
+
+// Appends the value exactly as format_number(value, "0.<decimals zeros>E+00") writes it,
+// without taking a pattern apart: for writers of millions of values. Decimals 0 to 14.
+void append_exponent_form(std::string& out, double value, int decimals);
 
 // Returns the general form: the shortest text of the value rounded to 15 significant
 // digits (7 for a single-precision value), in exponent form ("1.5E-05", "1E+15") when the

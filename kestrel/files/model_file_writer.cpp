@@ -18,21 +18,6 @@ constexpr std::string_view write_failed = "An error occured while writing the mo
 constexpr std::string_view value_pattern = "0.00000E+00";
 constexpr std::size_t chunk_bytes = 1 << 20;
 
-// Appends the value in the form "0.00000E+00" exactly as format_number writes it, without
-// taking the pattern apart for each of millions of cells.
-void append_value(std::string& out, double value) {
-  if (value == 0 || !std::isfinite(value)) {
-    out += format_number(value, value_pattern);
-    return;
-  }
-  char text[32];
-  const auto result =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 5);
-  for (char* p = text; p < result.ptr; ++p)
-    if (*p == 'e') *p = 'E';
-  out.append(text, result.ptr);
-}
-
 bool window_inside(const node_window& w, int nx, int ny, int nz) {
   const auto inside = [](int first, int last, int n) {
     return first >= 1 && first < last && last <= n + 1;
@@ -70,7 +55,7 @@ int write_model_file(const std::filesystem::path& path, const node_window& windo
         const float value = column[z];
         if (value > unknown_value) {
           chunk += ' ';
-          append_value(chunk, value / scale);
+          append_exponent_form(chunk, value / scale, 5);
           chunk += "\r\n";
         } else {
           chunk += null_line;

@@ -17,8 +17,17 @@ struct PatternCase {
 TEST(NumberFormat, WritesPatterns) {
   const PatternCase cases[] = {
       {0, "0", "0"},
-      {2.5, "0", "2"},  // nearest, ties to even on the exact value
+      {2.5, "0", "3"},  // halves away from zero, on the value as shown
       {3.5, "0", "4"},
+      {-2.5, "0", "-3"},
+      {0.125, "0.00", "0.13"},
+      {1.005, "0.00", "1.01"},  // 1.00499999999999989... shown as 1.005
+      {2.675, "0.00", "2.68"},
+      {0.0005, "0.000", "0.001"},
+      {0.00049, "0.000", "0.000"},
+      {9.9995, "0.000", "10.000"},
+      {1.234565, "0.00000E+00", "1.23457E+00"},
+      {9.99995, "0.0000E+00", "1.0000E+01"},
       {-7, "0", "-7"},
       {12345678901.0, "0", "12345678901"},
       {1.23456, "0.0000", "1.2346"},
@@ -58,6 +67,21 @@ TEST(NumberFormat, WritesPatterns) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format_number(c.value, c.pattern), c.expected) << c.value << " with " << c.pattern;
+  }
+}
+
+TEST(NumberFormat, ExponentFormWritesAsThePatternDoes) {
+  // Ties, carries, zero, extremes and ordinary values, with 5 and 0 decimals.
+  const double values[] = {0,       1.234565, -9.999996, 9.99995e-7, 2.5,    1.005,
+                           -1e-300, 1.7e308,  123.456,   -0.000123,  1e32f,  0.1f};
+  for (double value : values) {
+    for (int decimals : {5, 0}) {
+      std::string fast;
+      ostrel::append_exponent_form(fast, value, decimals);
+      const std::string pattern =
+          decimals ? "0." + std::string(static_cast<size_t>(decimals), '0') + "E+00" : "0E+00";
+      EXPECT_EQ(fast, format_number(value, pattern)) << value << " with " << pattern;
+    }
   }
 }
 
