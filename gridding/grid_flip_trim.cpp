@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "gridding/byte_file.h"
@@ -36,14 +37,16 @@ FloatGrid read_float_grid(const std::filesystem::path& path) {
   return grid;
 }
 
+// The range of the values that hold data; the start values of GEOOUT when none does.
 GridRange range_of(const std::vector<float>& values) {
-  GridRange range = empty_grid_range;
+  float low = std::numeric_limits<float>::infinity();
+  float high = -std::numeric_limits<float>::infinity();
   for (const float value : values)
     if (holds_data(value)) {
-      if (value < range.minimum) range.minimum = value;
-      if (value > range.maximum) range.maximum = value;
+      if (value < low) low = value;
+      if (value > high) high = value;
     }
-  return range;
+  return low <= high ? GridRange{low, high} : empty_grid_range;
 }
 
 void write_float_grid(std::string_view outfil, const GridHeader& header,

@@ -12,7 +12,11 @@ namespace ostrel::gridding {
 
 namespace {
 
-constexpr float degrees_to_radians = 3.141593f / 180.0f;
+constexpr float pi_for_resampling = 3.141593f;
+
+// The angle in radians, worked in single precision in this order: degrees times pi, then
+// divided by 180 (a constant pi / 180 rounds differently).
+float radians(float degrees) { return degrees * pi_for_resampling / 180.0f; }
 
 // The corners of the source cell used for one output node, with empty edges repaired.
 struct Cell {
@@ -174,7 +178,7 @@ void ResampledOutput::write_range(GridRange range) {
 }
 
 GridRange GEOROT(const GeorotRequest& rq) {
-  const float angle = rq.rotang * degrees_to_radians;
+  const float angle = radians(rq.rotang);
   const float sine = std::sin(angle), cosine = std::cos(angle);
 
   ResamplingSource source(rq.infile, rq.xi, rq.yi, rq.delxi, rq.delyi, rq.nci, rq.nri);
@@ -214,7 +218,7 @@ GridRange GEOROT(const GeorotRequest& rq) {
 }
 
 void ROTGRD(const RotgrdRequest& rq) {
-  const float angle = rq.rotang * degrees_to_radians;
+  const float angle = radians(rq.rotang);
   const float sine = std::sin(angle), cosine = std::cos(angle);
   ByteFile source(rq.infile, ByteFile::Mode::read);
   std::int32_t kx;

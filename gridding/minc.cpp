@@ -143,6 +143,13 @@ void set_frame(MincState& s, const MincRequest& rq) {
   s.nr = static_cast<std::int32_t>(std::round(extent.ymax + 1.0f - s.yo)) + 1;
 }
 
+// A working lattice wider or higher than the most blocks can cover is refused before
+// any size is derived from it (the padded and mask lattices would overflow).
+void check_lattice_size(const MincState& s) {
+  const std::int64_t most_nodes = std::int64_t{s.profile.max_blocks} * (s.profile.strip_words / 3);
+  if (s.nc > most_nodes || s.nr > most_nodes) throw MincFailure{minc_error::too_many_blocks};
+}
+
 // The half window of the radius mask, reduced when its passes would not fit the work area.
 void set_half_window(MincState& s) {
   if (s.slope != 0.0f) s.slope = 1.0f / std::fabs(s.slope);
@@ -237,6 +244,7 @@ std::int32_t run(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
   write_parameter_lines(s.log, rq);
   check_request(rq);
   set_frame(s, rq);
+  check_lattice_size(s);
   set_half_window(s);
   s.grid_rows = ByteFile(scratch.name("mincgr"), ByteFile::Mode::create);
   if (s.ihwind > 0) create_mask_file(s, scratch.name("mincms"));

@@ -1,5 +1,8 @@
 #include "plover/misfit_grids.h"
 
+#include <cmath>
+#include <limits>
+
 #include "gridding/byte_file.h"
 #include "gridding/minc.h"
 #include "meshbox/console.h"
@@ -32,9 +35,13 @@ GridWindow grid_window(const meshbox::UtilityMesh& mesh) {
   window.xo = xmin - d / 2.0f;
   window.yo = ymin - d / 2.0f;
   window.cell = d / 2.0f;
-  // Enough nodes to reach the far edge of the core.
+  // Enough nodes to reach the far edge of the core. A count beyond the range of an
+  // integer (or of no number) becomes the largest one, which gridding refuses.
   const auto nodes = [&](float low, float high, float origin) {
-    auto count = static_cast<std::int32_t>((high - low) / window.cell + 1.0f);
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    const float span = (high - low) / window.cell + 1.0f;
+    if (!(std::fabs(span) < static_cast<float>(most))) return span < 0.0f ? -most : most;
+    auto count = static_cast<std::int32_t>(span);
     if (origin + static_cast<float>(count - 1) * window.cell < high) ++count;
     return count;
   };

@@ -139,6 +139,32 @@ TEST_F(GridRotation, QuarterTurnAboutTheCentre) {
     }
 }
 
+TEST_F(GridRotation, AngleIsTurnedIntoRadiansAsDegreesTimesPiOver180) {
+  // Columns hold their own index, so each output node is the bilinear value at its s.
+  std::vector<float> values(200 * 200);
+  for (int j = 0; j < 200; ++j)
+    for (int i = 0; i < 200; ++i) values[j * 200 + i] = float(i);
+  write_float_grid("source.grd", 200, 200, values);
+  GeorotRequest request = same_lattice("source.grd", 200, 200);
+  request.nco = 150;
+  request.nro = 1;
+  request.rotang = 3.7f;  // where ROTANG * 3.141593 / 180 and ROTANG * (3.141593 / 180) differ
+  request.xorold = 20.0f;
+  request.yorold = 0.5f;
+  GEOROT(request);
+  const auto out = read_grid("out.grd");
+  const float radians = request.rotang * 3.141593f / 180.0f;
+  const float sine = std::sin(radians), cosine = std::cos(radians);
+  for (int i = 0; i < 150; ++i) {
+    const float x = float(i);
+    const float u = (x * cosine - 0.0f * sine) / 1.0f + 20.0f;
+    const float v = (x * sine + 0.0f * cosine) / 1.0f + 0.5f;
+    const float ds = u - std::trunc(u), dt = v - std::trunc(v);
+    const float bottom = ds * (std::trunc(u) + 1.0f) + (1.0f - ds) * std::trunc(u);
+    EXPECT_EQ(out.values[i], dt * bottom + (1.0f - dt) * bottom) << i;
+  }
+}
+
 TEST_F(GridRotation, EarlierResamplerFallsBackAlongUsableEdges) {
   // 3 x 3 values x + 10 y with the node (1,1) empty.
   write_float_grid("source.grd", 3, 3, {0, 1, 2, 10, -1.0e32f, 12, 20, 21, 22});

@@ -177,6 +177,20 @@ TEST_F(GridTransforms, TrimKeepsTheRectangleOfData) {
   EXPECT_EQ(trimmed.header.minimum, -0.99e32f);
 }
 
+TEST_F(GridTransforms, FlipAndTrimHeadersCarryTheTrueRangeOfLargeValues) {
+  // Northings of a few million metres and more: the range is that of the values.
+  for (const float base : {2.0e7f, -3.0e7f}) {
+    write_float_grid("source.grd", 3, 2, {grid_dummy, base, base + 8.0f, base + 16.0f, grid_dummy, grid_dummy});
+    GEOFLIP("source.grd", "flipped.grd");
+    ASSERT_TRUE(GEOTRIM("source.grd", "trimmed.grd"));
+    for (const char* name : {"flipped.grd", "trimmed.grd"}) {
+      const auto grid = read_grid(name);
+      EXPECT_EQ(grid.header.minimum, base) << name;
+      EXPECT_EQ(grid.header.maximum, base + 16.0f) << name;
+    }
+  }
+}
+
 TEST_F(GridTransforms, TrimOfAnEmptyGridWritesNothing) {
   write_float_grid("empty.grd", 3, 2, std::vector<float>(6, grid_dummy));
   const std::string in = "empty.grd", out = "trimmed.grd";

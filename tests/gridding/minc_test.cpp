@@ -151,6 +151,11 @@ TEST_F(Minc, FailuresReturnTheirCodeAndLeaveNoFilesBehind) {
   add("narrow lattice in several blocks", -999, [](MincRequest& r) { r.nci = 5; r.nri = 3000; });
   add("more than 3600 blocks", -2, [](MincRequest& r) { r.nci = 20000; r.nri = 20000; });
   add("no columns", -999, [](MincRequest& r) { r.nci = 0; });
+  add("more columns than blocks can hold", -2, [](MincRequest& r) { r.nci = 2147483647; });
+  add("more rows than blocks can hold", -2, [](MincRequest& r) {
+    r.nri = 2147483600;
+    r.radiusi = 1.0e9f;
+  });
   add("channel beyond the record", -1000, [](MincRequest& r) { r.izchani = 2; });
   add("missing point file", -1015, [](MincRequest& r) { r.datfil = "missing.bin"; });
   add("output folder missing", -1015, [](MincRequest& r) { r.outfil = "no/such/out.grd"; });

@@ -39,6 +39,12 @@ TEST(PloverGridWindow, CoversTheCoreAtHalfTheMiddleCell) {
   EXPECT_EQ(fine.cell, 0.5f);
   EXPECT_EQ(fine.nc, 12);
 
+  // A core of more nodes than a count holds gives a count that gridding refuses.
+  meshbox::UtilityMesh wide = even_mesh(20, 1.0f);
+  wide.XMESH[10] = 1.0e12f;
+  for (std::size_t i = 11; i < wide.XNODE.size(); ++i) wide.XNODE[i] += 1.0e12f;
+  EXPECT_EQ(grid_window(wide).nc, 2147483647);
+
   EXPECT_THROW(check_mesh_size(even_mesh(6, 10.0f)), meshbox::Stop);
   EXPECT_NO_THROW(check_mesh_size(even_mesh(7, 10.0f)));
 }
