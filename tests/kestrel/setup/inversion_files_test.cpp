@@ -1,9 +1,9 @@
 // Input and batch files of single runs, worked out by hand line by line: the Corvex cases
 // that the folder fixtures leave out (gravity-like data with rock models, variation runs,
 // the gradient and tensor types, the positivity part) and the rock extraction choices.
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "kestrel/setup/inversion_input_files.h"
 #include "kestrel/setup/inversion_method_files.h"
@@ -34,6 +34,17 @@ checked_values checked_types(const inversion_definition& d) {
   return c;
 }
 
+// Names a reference and a bounds model, both derived from "rocks.txt".
+checked_values with_rock_models(inversion_definition& d, std::string reference,
+                                std::string bounds) {
+  d.reference_model = std::move(reference);
+  d.model_bounds[0] = std::move(bounds);
+  d.rock_property_model = "rocks.txt";
+  checked_values c = checked_types(d);
+  c.reference_model_used = c.bounds_model_used = c.rock_model_used = true;
+  return c;
+}
+
 std::string text_of(const std::vector<generated_file>& files, std::string_view name) {
   const auto at = std::find_if(files.begin(), files.end(),
                                [&](const generated_file& f) { return f.name == name; });
@@ -48,11 +59,7 @@ std::vector<std::string> names_of(const std::vector<generated_file>& files) {
 
 TEST(CorvexFiles, GravityLikeDataWithRockModelsTakeTheGravityNames) {
   inversion_definition d = corvex_definition({0, 2, -1, -1, -1, -1});
-  d.reference_model = "ref.den";
-  d.model_bounds[0] = "b.den";
-  d.rock_property_model = "rocks.txt";
-  checked_values c = checked_types(d);
-  c.reference_model_used = c.bounds_model_used = c.rock_model_used = true;
+  const checked_values c = with_rock_models(d, "ref.den", "b.den");
   const inversion_run run{d, c, output_create, 2, 2, 2, ""};
 
   EXPECT_EQ(inversion_input_file(run, 0).text,
@@ -84,11 +91,7 @@ TEST(CorvexFiles, GravityLikeDataWithRockModelsTakeTheGravityNames) {
 
 TEST(CorvexFiles, RockApplicationChoosesWhichModelIsDerived) {
   inversion_definition d = corvex_definition({1, -1, -1, -1, -1, -1});
-  d.reference_model = "ref.sus";
-  d.model_bounds[0] = "b.sus";
-  d.rock_property_model = "rocks.txt";
-  checked_values c = checked_types(d);
-  c.reference_model_used = c.bounds_model_used = c.rock_model_used = true;
+  const checked_values c = with_rock_models(d, "ref.sus", "b.sus");
   const inversion_run run{d, c, output_update, 3, 4, 5, ""};
 
   d.rock_properties_application = 1;  // reference only
@@ -134,14 +137,15 @@ TEST(CorvexFiles, VariationOfThreeComponentDataNamesTheParentsMatrices) {
   const checked_values c = checked_types(d);
   const inversion_run run{d, c, output_variation, 2, 2, 2, ""};
   const std::string input = inversion_input_file(run, 0).text;
-  EXPECT_NE(input.find("\r\n..\\mag.obs\r\n..\\Corvex_Tx.mtx|..\\Corvex_Ty.mtx|..\\Corvex_Tz.mtx\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      input.find("\r\n..\\mag.obs\r\n..\\Corvex_Tx.mtx|..\\Corvex_Ty.mtx|..\\Corvex_Tz.mtx\r\n"),
+      std::string::npos)
       << input;
 
   // Outside a variation the three names stand alone.
   const inversion_run create{d, c, output_create, 2, 2, 2, ""};
-  EXPECT_NE(inversion_input_file(create, 0)
-                .text.find("\r\nmag.obs\r\nCorvex_Tx.mtx|Corvex_Ty.mtx|Corvex_Tz.mtx\r\n"),
+  EXPECT_NE(inversion_input_file(create, 0).text.find(
+                "\r\nmag.obs\r\nCorvex_Tx.mtx|Corvex_Ty.mtx|Corvex_Tz.mtx\r\n"),
             std::string::npos);
 }
 
@@ -180,9 +184,8 @@ TEST(CorvexFiles, PositivityAndIntervalFollowTheTolerance) {
     std::string line;
   };
   const std::vector<positivity_case> cases{
-      {0, 0, 0, " 1  0.02 0"},         {1, 0, 0, " 1  0.02 1"},
-      {100, 0, 0, " 1  0.02 1"},       {1, 1, 0, " 1  0.02 -1"},
-      {1, 2, 0, " 1  0.02 0"},         {0, 3, 0, " 1  0.02 1"},
+      {0, 0, 0, " 1  0.02 0"},           {1, 0, 0, " 1  0.02 1"}, {100, 0, 0, " 1  0.02 1"},
+      {1, 1, 0, " 1  0.02 -1"},          {1, 2, 0, " 1  0.02 0"}, {0, 3, 0, " 1  0.02 1"},
       {0, 0, 12.5f, " 1  0.02 0  12.5"},
   };
   for (const auto& p : cases) {
