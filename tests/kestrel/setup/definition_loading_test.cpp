@@ -68,7 +68,15 @@ TEST(DefinitionLoading, TakesTileValuesOnlyInRefinementMode) {
 
 class MeshBoxes : public ::testing::Test {
  protected:
-  void load() { load_mesh_boxes(loaded, current, boxes); }
+  // Loads the mesh of the four axes (x, y, z core, z extension).
+  void load(std::array<double, 4> min, std::array<double, 4> max, std::array<double, 4> size,
+            std::array<int32_t, 4> count) {
+    loaded.range_min = min;
+    loaded.range_max = max;
+    loaded.cell_size = size;
+    loaded.cell_count = count;
+    load_mesh_boxes(loaded, current, boxes);
+  }
   std::string text(TextBox* box) const { return box->text(); }
 
   inversion_definition loaded = defaults(), current = defaults();
@@ -76,11 +84,7 @@ class MeshBoxes : public ::testing::Test {
 };
 
 TEST_F(MeshBoxes, GiveAnAxisWithoutCellsACellSizeOfItsOwn) {
-  loaded.range_min = {0, 0, -1000, 0};
-  loaded.range_max = {1000, 1000, 0, 0};
-  loaded.cell_size = {0, 500, 0, 1};
-  loaded.cell_count = {0, 1, 0, 0};
-  load();
+  load({0, 0, -1000, 0}, {1000, 1000, 0, 0}, {0, 500, 0, 1}, {0, 1, 0, 0});
   EXPECT_EQ(text(boxes.Text_cell_size[0]), "100");
   EXPECT_EQ(text(boxes.Text_num_cells[0]), "10");
   EXPECT_EQ(text(boxes.Text_cell_size[1]), "100");  // a one-cell axis
@@ -90,31 +94,19 @@ TEST_F(MeshBoxes, GiveAnAxisWithoutCellsACellSizeOfItsOwn) {
 }
 
 TEST_F(MeshBoxes, PutTheBottomOfAnEmptyZRange1000BelowItsTop) {
-  loaded.range_min = {0, 0, 200, 0};
-  loaded.range_max = {100, 100, 200, 0};
-  loaded.cell_size = {10, 10, 10, 1};
-  loaded.cell_count = {10, 10, 0, 0};
-  load();
+  load({0, 0, 200, 0}, {100, 100, 200, 0}, {10, 10, 10, 1}, {10, 10, 0, 0});
   EXPECT_EQ(text(boxes.Text_min_val[2]), "-800");
   EXPECT_EQ(text(boxes.Text_num_cells[2]), "100");
 }
 
 TEST_F(MeshBoxes, PutTheGrowingCellsBelowTheCore) {
-  loaded.range_min = {0, 0, -100, 0};
-  loaded.range_max = {100, 100, 0, 0};
-  loaded.cell_size = {10, 10, 10, 1.5};
-  loaded.cell_count = {10, 10, 10, 3};
-  load();
+  load({0, 0, -100, 0}, {100, 100, 0, 0}, {10, 10, 10, 1.5}, {10, 10, 10, 3});
   EXPECT_EQ(text(boxes.Text_min_val[3]), "-147.5");
   EXPECT_EQ(text(boxes.Text_num_cells[4]), "13");
 }
 
 TEST_F(MeshBoxes, KeepACountBeyondThirtyTwoBitsWithinRange) {
-  loaded.range_min = {0, 0, -100, 0};
-  loaded.range_max = {1e12, 100, 0, 0};
-  loaded.cell_size = {1e-3, 10, 10, 1};
-  loaded.cell_count = {10, 10, 10, 0};
-  load();
+  load({0, 0, -100, 0}, {1e12, 100, 0, 0}, {1e-3, 10, 10, 1}, {10, 10, 10, 0});
   EXPECT_EQ(loaded.cell_count[0], std::numeric_limits<int32_t>::max());
   EXPECT_EQ(text(boxes.Text_num_cells[0]), "2147483647");
 }
