@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "common/folders.h"
@@ -18,7 +19,13 @@ namespace {
 
 std::optional<double> number_of(std::string_view text) { return parse_number(text); }
 
-int32_t whole(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+// The value rounded halves to even, kept within 32 bits as the mesh boxes keep theirs.
+int32_t whole(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!(rounded > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (rounded > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(rounded);
+}
 
 bool file_exists(std::string_view path) {
   if (trim_blanks(path).empty()) return false;

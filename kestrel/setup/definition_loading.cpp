@@ -1,6 +1,7 @@
 #include "kestrel/setup/definition_loading.h"
 
 #include <cmath>
+#include <limits>
 
 #include "common/number_format.h"
 
@@ -23,6 +24,14 @@ void default_data_errors(inversion_definition& d) {
     d.error_percent = 1;
     d.error_floor = first == 1 ? 1.0f : 0.05f;
   }
+}
+
+// The cells of a range, rounded halves to even and kept within 32 bits.
+int32_t cell_count_of(double cells) {
+  const double rounded = std::nearbyint(cells);
+  if (!(rounded > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (rounded > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(rounded);
 }
 
 }  // namespace
@@ -70,8 +79,7 @@ void load_mesh_boxes(inversion_definition& loaded, const inversion_definition& c
     if (d.cell_size[axis] <= 0 || d.cell_count[axis] == 1)
       d.cell_size[axis] = axis == axis_z && d.cell_count[axis] == 1 ? 50 : 100;
     boxes.Text_cell_size[axis]->set_text(general_text(d.cell_size[axis]));
-    d.cell_count[axis] = static_cast<int32_t>(
-        std::nearbyint((d.range_max[axis] - d.range_min[axis]) / d.cell_size[axis]));
+    d.cell_count[axis] = cell_count_of((d.range_max[axis] - d.range_min[axis]) / d.cell_size[axis]);
     boxes.Text_num_cells[axis]->set_text(integer_text(d.cell_count[axis]));
     boxes.Text_min_val[axis]->set_text(general_text(d.range_min[axis]));
     d.range_max[axis] = d.range_min[axis] + d.cell_count[axis] * d.cell_size[axis];

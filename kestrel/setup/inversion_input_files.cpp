@@ -114,8 +114,10 @@ class input_writer {
   std::string matrix_line() const {
     if (method_ != inversion_method::corvex)
       return prefixed(std::string(inversion_program(method_)) + ".mtx");
+    // The three components' matrices, like every other, stay in the parent folder of a
+    // variation run.
     if (first_type() == observation_data_type::three_components)
-      return run_.checked.sensitivity_files[0];
+      return prefixed_each(run_.checked.sensitivity_files[0]);
     if (run_.checked.data_type_count <= 1) return prefixed("corvex.mtx");
     std::string line;
     for (int i = 0; i < run_.checked.data_type_count; ++i) {
@@ -123,6 +125,18 @@ class input_writer {
       line += prefixed(run_.checked.sensitivity_files[i]);
     }
     return line;
+  }
+
+  // Returns the "|"-separated names, each with the parent prefix.
+  std::string prefixed_each(std::string_view names) const {
+    std::string line;
+    for (std::size_t start = 0;;) {
+      const std::size_t bar = names.find('|', start);
+      line += prefixed(names.substr(start, bar - start));
+      if (bar == std::string_view::npos) return line;
+      line += '|';
+      start = bar + 1;
+    }
   }
 
   // A model value that is not a file: "VALUE" forms for the V5 methods, else as typed.

@@ -4,6 +4,7 @@
 #include "kestrel/setup/definition_checks.h"
 
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "common/folders.h"
@@ -360,6 +361,16 @@ TEST_F(DefinitionChecks, DeriveTheCorvexDataTypesUpToTheFirstMissingOne) {
   EXPECT_EQ(checked.data_type_names[0], "mag");
   EXPECT_EQ(checked.data_type_names[1], "Tx");
   EXPECT_EQ(checked.sensitivity_files[1], "Corvex_Tx.mtx");
+}
+
+TEST_F(DefinitionChecks, KeepWholeNumbersBeyondThirtyTwoBitsWithinRange) {
+  boxes.values_per_cell = "3e9";
+  boxes.first_data_line[0] = "1e10";
+  boxes.read_step[0] = "-1e10";
+  ASSERT_EQ(check(), 0) << prompt.last_text();
+  EXPECT_EQ(d.obs_data_per_cell, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(d.first_data_line[0], std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(d.read_step[0], 1);
 }
 
 TEST_F(DefinitionChecks, SetTheModelFlagsFromTheModelBoxes) {
