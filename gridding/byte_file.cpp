@@ -141,7 +141,17 @@ void ByteFile::close() {
   if (owned_ && ::close(descriptor) != 0 && errno != EINTR) throw FileError("close", path_, errno);
 }
 
-NewFile::NewFile(const std::filesystem::path& path) : file_(path, ByteFile::Mode::create) {}
+namespace {
+
+std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
+  return path.parent_path() /
+         ("~" + path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+}
+
+}  // namespace
+
+NewFile::NewFile(const std::filesystem::path& path)
+    : file_(temporary_sibling(path), ByteFile::Mode::create), final_path_(path) {}
 
 NewFile::NewFile(const std::filesystem::path& path, ByteFile::Mode mode, bool created_here)
     : file_(path, mode), remove_on_failure_(created_here) {}
@@ -155,6 +165,11 @@ NewFile::~NewFile() {
 
 void NewFile::keep() {
   file_.close();
+  if (!final_path_.empty()) {
+    std::error_code error;
+    std::filesystem::rename(file_.path(), final_path_, error);
+    if (error) throw FileError("put in place", final_path_, error.value());
+  }
   kept_ = true;
 }
 

@@ -78,7 +78,9 @@ class ByteFile {
 // a writer that fails part-way leaves nothing behind.
 class NewFile {
  public:
-  // Creates or truncates the file.
+  // Creates the file under a temporary name beside it ("~<name>.<pid>.tmp"); keep() puts
+  // it in place. So a failed writer leaves an older file of that name as it was, and an
+  // output that is also the writer's input is read whole before it is replaced.
   explicit NewFile(const std::filesystem::path& path);
   // Opens with `mode`; only a file created here is removed on failure.
   NewFile(const std::filesystem::path& path, ByteFile::Mode mode, bool created_here);
@@ -92,6 +94,7 @@ class NewFile {
 
  private:
   ByteFile file_;
+  std::filesystem::path final_path_;  // empty when the file is written in place
   bool remove_on_failure_ = true;
   bool kept_ = false;
 };

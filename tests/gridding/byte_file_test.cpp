@@ -1,6 +1,8 @@
 #include "gridding/byte_file.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,30 @@ TEST(ByteFile, FailuresNameTheFileAndTheOperation) {
   reader = ByteFile(folder / "r.bin", ByteFile::Mode::read);
   EXPECT_THROW(reader.write("y", 1), FileError);
   EXPECT_THROW(reader.seek(-1), FileError);
+}
+
+TEST(NewFile, ReplacesAnOlderFileOnlyWhenKept) {
+  test::ScratchFolder folder;
+  const auto path = folder / "out.grd";
+  test::write_file(path, "older");
+  {
+    NewFile unfinished(path);
+    unfinished.file().write("new", 3);
+    // The older file is still readable while the new one is written: an output that is
+    // also the input can be read to its end.
+    EXPECT_EQ(test::read_file(path), "older");
+  }
+  EXPECT_EQ(test::read_file(path), "older");
+  {
+    NewFile finished(path);
+    finished.file().write("new", 3);
+    finished.keep();
+  }
+  EXPECT_EQ(test::read_file(path), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary file is left";
 }
 
 }  // namespace
