@@ -50,10 +50,13 @@ GridWindow grid_window(const meshbox::UtilityMesh& mesh) {
   return window;
 }
 
+void remove_misfit_grids() {
+  for (const MisfitGrid& grid : misfit_grids) gridding::remove_quietly(grid.name);
+}
+
 std::vector<GridFailure> grid_misfits(const GridWindow& window,
                                       const std::filesystem::path& point_file) {
-  // No grid of an earlier run may pass for one of this run.
-  for (const MisfitGrid& grid : misfit_grids) gridding::remove_quietly(grid.name);
+  remove_misfit_grids();
   const std::string points = point_file.string();
   std::vector<GridFailure> failures;
   for (const MisfitGrid& grid : misfit_grids) {

@@ -41,6 +41,9 @@ struct GridFailure {
   std::int32_t code;  // the gridding error code
 };
 
+// Removes the four grids of an earlier run, so that none can pass for one of this run.
+void remove_misfit_grids();
+
 // Removes the four grids, then grids each channel of the point file (x, y and five
 // values a record) into its grid in the working folder. Returns the grids that failed.
 std::vector<GridFailure> grid_misfits(const GridWindow& window,

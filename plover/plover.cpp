@@ -126,6 +126,8 @@ int compare_data(Console& console, const FileNames& names) {
     mesh = meshbox::read_mesh(names.mesh, meshbox::AllocationMessages::Platform);
     check_mesh_size(*mesh);
     report_mesh(console, *mesh);
+    // Grids of an earlier run must not stand beside a table that this run leaves unfinished.
+    remove_misfit_grids();
   }
 
   DataFile observed(names.observed, "observed data");

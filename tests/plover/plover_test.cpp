@@ -226,6 +226,8 @@ TEST_F(PloverProgram, AnUnreadableDatumEndsTheTableAtItsLine) {
   write_file(here_ / "good.obs", "3\n0 0 0 1 1\n10 20 30 2 1\n5 5 5 5 5\n");
   for (const auto& [observed, modelled] :
        {std::pair{"three.obs", "three.pre"}, {"good.obs", "short.pre"}}) {
+    // A grid of an earlier run must not stand beside the unfinished table.
+    write_file(here_ / "observed.grd", "from an earlier run");
     const ProgramResult run = plover({observed, modelled, "error.dat", "mesh"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.out.ends_with("  error reading data file on line : 2\n")) << run.out;
