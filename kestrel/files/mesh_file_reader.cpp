@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <new>
 #include <string>
@@ -177,6 +178,14 @@ void read_trapezoid_block(token_stream& tokens, inversion_mesh& mesh) {
   build_trapezoid_tables(mesh.nx, mesh.ny, t);
 }
 
+// Returns the leading number of the next token as a whole number, halves to even; a value
+// beyond 32 bits ends the read with the message given.
+int whole_number_of(std::string& rest, std::string_view refusal) {
+  const double value = std::nearbyint(leading_value(next_token(rest)));
+  if (!(value >= -2147483648.0 && value <= 2147483647.0)) throw read_error{std::string(refusal)};
+  return static_cast<int>(value);
+}
+
 // Reads the extension lines that may follow the widths, each test in its turn.
 void read_extension_lines(token_stream& tokens, inversion_mesh& mesh) {
   // A drape top below its base means that no drape line was read.
@@ -190,7 +199,7 @@ void read_extension_lines(token_stream& tokens, inversion_mesh& mesh) {
   };
   if (starts_with_text(line, "Mesh format:")) {
     std::string rest = tokens_after(12);
-    mesh.mesh_format = static_cast<int>(leading_value(next_token(rest)));
+    mesh.mesh_format = whole_number_of(rest, invalid_format);
     line = read_next_nonblank_line(source);
   }
   if (starts_with_text(line, "Mesh topo drape:")) {
@@ -204,7 +213,7 @@ void read_extension_lines(token_stream& tokens, inversion_mesh& mesh) {
                              std::pair{"Number of sea cells:", &mesh.sea_cells}}) {
     if (!starts_with_text(line, head)) continue;
     std::string rest = tokens_after(20);
-    *cells = static_cast<int>(leading_value(next_token(rest)));
+    *cells = whole_number_of(rest, invalid_cell_count);
     line = read_next_nonblank_line(source);
   }
   if (mesh.air_cells < 0 || mesh.sea_cells < 0 ||

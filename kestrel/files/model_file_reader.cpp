@@ -1,11 +1,13 @@
 // The model file reader. Text values may be separated by blanks, tabs, commas, semicolons
 // and line ends, whatever the line ends of the file; a value that is not a number stops the
-// read with a message rather than becoming 0. Sizes are weighed against the file's size
+// read with a message rather than becoming 0, and so does one that a 32-bit real cannot hold
+// (it would be held as infinity and written back as such). Sizes are weighed against the file's size
 // before the values are allocated.
 #include "kestrel/files/model_file_reader.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -43,6 +45,18 @@ std::string not_a_number(std::string_view token, std::int64_t line) {
          integer_text(line) + " is not a number";
 }
 
+// Returns the token's value as a 32-bit real; a token that is not a number, or a number
+// beyond the range of a 32-bit real, ends the read naming the value and its line.
+float single_value(std::string_view token, std::int64_t line) {
+  const auto value = parse_number(token);
+  if (!value) throw read_error{not_a_number(token, line)};
+  const float single = static_cast<float>(*value);
+  if (std::isinf(single))
+    throw read_error{std::string(read_failed) + "the value '" + std::string(token) + "' on line " +
+                     integer_text(line) + " is beyond the range of a 32-bit real"};
+  return single;
+}
+
 // Values taken one by one across the lines of a text model.
 class value_stream {
  public:
@@ -55,10 +69,7 @@ class value_stream {
       ++line_number_;
       rest_ = line_;
     }
-    const std::string_view token = next_token(rest_);
-    const auto value = parse_number(token);
-    if (!value) throw read_error{not_a_number(token, line_number_)};
-    return static_cast<float>(*value);
+    return single_value(next_token(rest_), line_number_);
   }
 
  private:
@@ -129,9 +140,7 @@ void read_components(TextFile& file, const inversion_mesh& mesh, std::size_t com
         std::string inside(cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : std::string_view());
         const auto fields = split_fields(inside, ',');
         const std::string field = component < fields.size() ? fields[component] : std::string();
-        const auto value = parse_number(field);
-        if (!value) throw read_error{not_a_number(field, line_number)};
-        column[z] = static_cast<float>(*value);
+        column[z] = single_value(field, line_number);
       }
       counter.done(done += mesh.nz);
     }
@@ -226,6 +235,11 @@ int read_inversion_model(inversion_mesh& mesh, inversion_model& model, Progress&
     std::int64_t done = 0;
     for (float& value : model.model_values) {
       if (value > null_value) {
+        if (std::isinf(value * scale)) {
+          prompter.show_message(std::string(read_failed) + "the value " + general_text(value) +
+                                " times the model's scale is beyond the range of a 32-bit real");
+          return -1;
+        }
         value *= scale;
         model.model_min = std::min(model.model_min, value);
         model.model_max = std::max(model.model_max, value);

@@ -178,11 +178,11 @@ std::string inversion_definition_text(inversion_definition& d, point_transformer
 int save_inversion_parameters(const std::filesystem::path& fname, inversion_definition& current,
                               Prompt& messages, point_transformer* transformer) {
   const std::string text = inversion_definition_text(current, transformer);
-  std::error_code ignored;
-  const bool existed = std::filesystem::exists(fname, ignored);
   std::string failure;
+  bool opened = false;
   {
     std::unique_ptr<std::FILE, file_closer> file(std::fopen(fname.c_str(), "wb"));
+    opened = file != nullptr;
     if (!file) {
       failure = "cannot create '" + fname.string() + "': " + std::strerror(errno);
     } else if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
@@ -191,8 +191,10 @@ int save_inversion_parameters(const std::filesystem::path& fname, inversion_defi
     }
   }
   if (failure.empty()) return 0;
-  // A file this call created and could not finish is not left behind.
-  if (!existed && std::filesystem::is_regular_file(fname, ignored))
+  // A file this call opened (and so emptied) and could not finish is not left behind: read
+  // later, a cut-off definition would load its first keys and defaults for the rest.
+  std::error_code ignored;
+  if (opened && std::filesystem::is_regular_file(fname, ignored))
     std::filesystem::remove(fname, ignored);
   show_error(messages, writing_action, failure);
   return -1;

@@ -24,7 +24,7 @@ std::string inversion_definition_text(inversion_definition& current,
 
 // Writes the current copy to the file, creating it or replacing its contents. Returns 0,
 // or -1 after showing "An error occurred while writing the parameters file: " and the
-// reason when the file cannot be written.
+// reason when the file cannot be written; a file it began and could not finish is removed.
 int save_inversion_parameters(const std::filesystem::path& fname, inversion_definition& current,
                               Prompt& messages, point_transformer* transformer = nullptr);
 

@@ -159,6 +159,13 @@ TEST(MeshFileReader, RefusesBadMeshFilesWithTheirMessages) {
       {"2\n0 100 0\n1\n0 50 5\n", "The mesh line is invalid : 0 100 0"},
       {"1\n100 0 2\n1\n0 50 5\n", "The mesh line is invalid : 100 0 2"},
       {"x\n21 abc\n", "The format of the mesh file is invalid"},
+      // Extension values beyond a 32-bit whole number.
+      {"1 1 1\n0 0 0\n1\n1\n1\nMesh format: 1e12\n", "The format of the mesh file is invalid"},
+      {"1 1 1\n0 0 0\n1\n1\n1\nMesh format: -3e9\n", "The format of the mesh file is invalid"},
+      {"1 1 3\n0 0 0\n1\n1\n1 1 1\nNumber of air cells: 1e12\n",
+       "The number of cells in the mesh file is invalid"},
+      {"1 1 3\n0 0 0\n1\n1\n1 1 1\nNumber of sea cells: 5e9\n",
+       "The number of cells in the mesh file is invalid"},
   };
   for (const auto& c : cases) {
     read_result r;
@@ -224,6 +231,20 @@ TEST(MeshFileReader, TopographyBlockRulesForDrapeAndFlatness) {
             (std::vector<float>{unknown_value, 80, unknown_value, unknown_value}));
   EXPECT_EQ(holes.mesh.topography_min, 80);
   EXPECT_EQ(holes.mesh.z0, 0);
+}
+
+TEST(MeshFileReader, ExtensionCountsRoundHalvesToEven) {
+  read_result r;
+  read_mesh_text(
+      "1 1 4\n0 0 0\n1\n1\n1 1 1 1\nMesh format: 1.5\nNumber of air cells: 1.5\n"
+      "Number of sea cells: 0.5\n",
+      r);
+  ASSERT_EQ(r.status, 0) << testing::PrintToString(test::messages_of(r.prompt));
+  EXPECT_EQ(r.mesh.mesh_format, 2);
+  EXPECT_EQ(r.mesh.air_cells, 2);
+  EXPECT_EQ(r.mesh.sea_cells, 0);
+  EXPECT_EQ(r.mesh.earth_cells, 2);
+  EXPECT_EQ(r.mesh.pad_top, 2);
 }
 
 TEST(MeshFileReader, ReadsATrapezoidBlock) {

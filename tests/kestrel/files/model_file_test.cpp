@@ -141,6 +141,10 @@ TEST(ModelFileReader, RefusesShortFilesAndValuesThatAreNotNumbers) {
       {"UBC\t1 2 3 4 5 6\n",
        "An error occurred while reading the model file : \nthe value 'UBC' on line 1 is not a "
        "number"},
+      // Beyond a 32-bit real the value would be held as infinity and written back as such.
+      {"1 2 3\n4 1e39 6\n",
+       "An error occurred while reading the model file : \nthe value '1e39' on line 2 is beyond "
+       "the range of a 32-bit real"},
   };
   for (const auto& c : cases) {
     model_read r;
@@ -244,6 +248,17 @@ TEST(ModelFileReader, HoldsValuesScaledAndNullsAsInactive) {
   EXPECT_EQ(model.model_values, (std::vector<float>{2500, unknown_value, unknown_value, -990000}));
   EXPECT_EQ(model.model_min, -990000);
   EXPECT_EQ(model.model_max, 2500);
+
+  // A value that the scale takes beyond a 32-bit real cannot be held.
+  test::write_file(folder / "large.sus", "1\n2\n1e33\n3\n");
+  model.model_path = (folder / "large.sus").string();
+  EXPECT_EQ(read_inversion_model(mesh, model, bar, prompt), -1);
+  EXPECT_FALSE(model.model_loaded);
+  EXPECT_EQ(test::messages_of(prompt),
+            std::vector<std::string>{"An error occurred while reading the model file : \nthe "
+                                     "value 1E+33 times the model's scale is beyond the range of "
+                                     "a 32-bit real"});
+  prompt.clear();
 
   model.model_path = (folder / "missing.sus").string();
   EXPECT_EQ(read_inversion_model(mesh, model, bar, prompt), -1);

@@ -92,6 +92,19 @@ TEST(DefinitionFileWriter, ReportsAFileItCannotWrite) {
                                      "cannot write '" + (folder / "cut.inp").string() +
                                      "': File too large"});
   EXPECT_FALSE(std::filesystem::exists(folder / "cut.inp"));
+
+  // Overwriting a definition file that was there before leaves no cut-off copy either: read
+  // later, it would load its first keys and the defaults for the rest without a word.
+  write_file(folder / "old.inp", inversion_definition_text(d));
+  messages.clear();
+  std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small_limit), 0);
+  const int overwrite_status = save_inversion_parameters(folder / "old.inp", d, messages);
+  setrlimit(RLIMIT_FSIZE, &saved_limit);
+  std::signal(SIGXFSZ, saved_handler);
+  EXPECT_EQ(overwrite_status, -1);
+  EXPECT_EQ(messages.texts().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "old.inp"));
 }
 
 TEST(DefinitionFile, SavedReadAndSavedAgainIsTheSameFile) {
