@@ -353,21 +353,33 @@ std::string format_number(double value, std::string_view pattern) {
 void append_exponent_form(std::string& out, double value, int decimals) {
   decimals = std::clamp(decimals, 0, kPatternDigits - 1);
   if (value == 0 || !std::isfinite(value)) {
-    out += format_number(value, decimals > 0 ? "0." + std::string(static_cast<std::size_t>(decimals), '0') + "E+00" : "0E+00");
+    const std::string zeros(static_cast<std::size_t>(decimals), '0');
+    out += format_number(value, decimals > 0 ? "0." + zeros + "E+00" : "0E+00");
     return;
   }
   // The 15 significant digits, then rounded on to decimals + 1 with halves away from zero.
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, std::fabs(value),
-                                    std::chars_format::scientific, kPatternDigits - 1);
-  char digits[kPatternDigits];
-  int count = 0;
-  const char* p = text;
-  for (; p < result.ptr && *p != 'e'; ++p)
-    if (*p != '.') digits[count++] = *p;
-  int exponent = 0;
-  std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
+  // Two digits beyond those kept settle the rounding unless they sit at a tie ("500" or
+  // "499" from the last kept digit on); only then are all 15 digits needed.
   const int keep = decimals + 1;
+  char text[32];
+  char digits[kPatternDigits];
+  int count = 0, exponent = 0;
+  const auto take_digits = [&](int significant) {
+    const auto result = std::to_chars(text, text + sizeof text, std::fabs(value),
+                                      std::chars_format::scientific, significant - 1);
+    count = 0;
+    const char* p = text;
+    for (; p < result.ptr && *p != 'e'; ++p)
+      if (*p != '.') digits[count++] = *p;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
+  };
+  const int first_take = std::min(keep + 3, kPatternDigits);
+  take_digits(first_take);
+  if (first_take < kPatternDigits) {
+    const char d0 = digits[keep], d1 = digits[keep + 1], d2 = digits[keep + 2];
+    if ((d0 == '5' && d1 == '0' && d2 == '0') || (d0 == '4' && d1 == '9' && d2 == '9'))
+      take_digits(kPatternDigits);
+  }
   if (digits[keep] >= '5') {
     int i = keep - 1;
     for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';

@@ -1,7 +1,9 @@
 #include "common/number_format.h"
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
 
 #include "support/test_support.h"
 
@@ -82,6 +84,19 @@ TEST(NumberFormat, ExponentFormWritesAsThePatternDoes) {
           decimals ? "0." + std::string(static_cast<size_t>(decimals), '0') + "E+00" : "0E+00";
       EXPECT_EQ(fast, format_number(value, pattern)) << value << " with " << pattern;
     }
+  }
+  // Random values, and values at or next to a tie of the sixth digit.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> power(-30, 30);
+  for (int n = 0; n < 20000; ++n) {
+    const double scale = std::pow(10.0, power(random));
+    double value = mantissa(random) * scale;
+    if (n % 2) value = (std::floor(value / scale * 1e5) + 0.5) / 1e5 * scale;
+    if (n % 4 == 3) value = std::nextafter(value, 0.0);
+    std::string fast;
+    ostrel::append_exponent_form(fast, value, 5);
+    ASSERT_EQ(fast, format_number(value, "0.00000E+00")) << std::setprecision(17) << value;
   }
 }
 
