@@ -5,34 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "output/fixed_field.h"
+
 namespace ostrel::fortio {
 namespace {
-
-// Right-justifies `text` in `width` columns, or fills them with asterisks.
-void put_justified(std::string& line, std::string_view text, int width) {
-  if (width <= 0) return;
-  const auto w = static_cast<std::size_t>(width);
-  if (text.size() > w) {
-    line.append(w, '*');
-    return;
-  }
-  for (std::size_t blanks = w - text.size(); blanks > 0; --blanks)
-    line.push_back(' ');  // mostly one or two
-  line.append(text);
-}
-
-// Writes NaN and infinities as words, when they fit.
-bool put_non_finite(std::string& line, double value, int width) {
-  if (std::isfinite(value)) return false;
-  if (std::isnan(value)) {
-    put_justified(line, "NaN", width);
-  } else {
-    const bool negative = value < 0;
-    const std::string_view word = width >= (negative ? 9 : 8) ? "Infinity" : "Inf";
-    put_justified(line, std::string(negative ? "-" : "") + std::string(word), width);
-  }
-  return true;
-}
 
 // Drops the optional zero before the decimal point ("0.5" -> ".5", "-0.5" -> "-.5").
 void drop_leading_zero(char* begin, char*& end) {
@@ -54,27 +30,17 @@ void put_blanks(std::string& line, int count) {
 void put_integer(std::string& line, long long value, int width) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  put_justified(line, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)),
-                width);
+  append_justified(line, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)),
+                   width);
 }
 
 void put_fixed(std::string& line, double value, int width, int decimals) {
-  if (put_non_finite(line, value, width)) return;
-  char buffer[400];  // the widest double in fixed form with a sane count of decimals
-  if (decimals < 0 || decimals > 60) {
-    line.append(static_cast<std::size_t>(std::max(width, 0)), '*');
-    return;
-  }
-  auto result =
-      std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, decimals);
-  char* end = result.ptr;
-  if (decimals == 0) *end++ = '.';  // the point is always written
-  if (end - buffer > width) drop_leading_zero(buffer, end);
-  put_justified(line, std::string_view(buffer, static_cast<std::size_t>(end - buffer)), width);
+  if (decimals > 60) decimals = -1;  // more decimals than a field of ours asks for
+  append_fixed(line, value, width, decimals, Ties::to_even);
 }
 
 void put_exponent(std::string& line, double value, int width, int digits) {
-  if (put_non_finite(line, value, width)) return;
+  if (append_non_finite(line, value, width)) return;
   if (digits < 1 || digits > 30) {
     line.append(static_cast<std::size_t>(std::max(width, 0)), '*');
     return;
@@ -113,7 +79,7 @@ void put_exponent(std::string& line, double value, int width, int digits) {
     *out++ = static_cast<char>('0' + magnitude % 10);
   }
   if (out - text > width) drop_leading_zero(text, out);
-  put_justified(line, std::string_view(text, static_cast<std::size_t>(out - text)), width);
+  append_justified(line, std::string_view(text, static_cast<std::size_t>(out - text)), width);
 }
 
 }  // namespace ostrel::fortio

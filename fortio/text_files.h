@@ -1,20 +1,20 @@
 // Whole-file reading and checked, buffered writing of the text files that the console
 // programs read and write. Failures throw FileError with the file's name and the
 // system's reason, e.g. "cannot open 'mesh' for reading: No such file or directory".
+// Output files appear whole under their name or, when writing fails, not at all (see
+// output/output_file.h).
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "output/file_error.h"
+#include "output/output_file.h"
+
 namespace ostrel::fortio {
 
-class FileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using FileError = ostrel::FileError;
 
 // The bytes of a file: mapped into memory when it is a regular file (models reach
 // hundreds of megabytes), else read, as from a pipe.
@@ -37,7 +37,8 @@ class InputText {
 };
 
 // A file created or replaced, written through a buffer. A failed write removes the
-// partial file and throws; so does a failed close.
+// partial file and throws; so does a failed close. An object left without close() keeps
+// what was written, quietly.
 class OutputFile {
  public:
   explicit OutputFile(const std::filesystem::path& path);
@@ -46,25 +47,17 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Writes the bytes as they are.
-  void write(std::string_view bytes);
+  void write(std::string_view bytes) { file_.write(bytes); }
   // Writes the text and a line end.
   void line(std::string_view text);
   // Returns the buffer for appending in place; call flush_if_full() now and then.
-  std::string& buffer() { return buffer_; }
-  void flush_if_full() {
-    if (buffer_.size() >= kFlushSize) flush();
-  }
+  std::string& buffer() { return file_.buffer(); }
+  void flush_if_full() { file_.flush_if_full(); }
   // Writes what is buffered and closes the file.
-  void close();
+  void close() { file_.commit(); }
 
  private:
-  static constexpr std::size_t kFlushSize = 1 << 20;
-  void flush();
-  [[noreturn]] void fail(int error);
-
-  std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
-  std::string buffer_;
+  ostrel::OutputFile file_;
 };
 
 }  // namespace ostrel::fortio

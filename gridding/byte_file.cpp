@@ -1,38 +1,26 @@
 #include "gridding/byte_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <utility>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <utility>
+
 namespace ostrel::gridding {
-
-namespace {
-
-std::string describe(const std::string& operation, const std::filesystem::path& path,
-                     int error_number) {
-  std::string text = "cannot " + operation + " '" + path.string() + "'";
-  if (error_number != 0) text += std::string(": ") + std::strerror(error_number);
-  return text;
-}
-
-}  // namespace
-
-FileError::FileError(std::string operation, const std::filesystem::path& path, int error_number)
-    : std::runtime_error(describe(operation, path, error_number)),
-      operation_(std::move(operation)),
-      path_(path),
-      error_number_(error_number) {}
 
 ByteFile::ByteFile(const std::filesystem::path& path, Mode mode) : path_(path) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case Mode::read: flags |= O_RDONLY; break;
-    case Mode::read_write: flags |= O_RDWR; break;
-    case Mode::create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::read:
+      flags |= O_RDONLY;
+      break;
+    case Mode::read_write:
+      flags |= O_RDWR;
+      break;
+    case Mode::create:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
   }
   do {
     descriptor_ = ::open(path.c_str(), flags, 0666);
@@ -141,37 +129,12 @@ void ByteFile::close() {
   if (owned_ && ::close(descriptor) != 0 && errno != EINTR) throw FileError("close", path_, errno);
 }
 
-namespace {
-
-std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
-  return path.parent_path() /
-         ("~" + path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
-}
-
-}  // namespace
-
 NewFile::NewFile(const std::filesystem::path& path)
-    : file_(temporary_sibling(path), ByteFile::Mode::create), final_path_(path) {}
+    : output_(path), file_(ByteFile::borrow(output_.descriptor(), output_.path())) {}
 
 NewFile::NewFile(const std::filesystem::path& path, ByteFile::Mode mode, bool created_here)
-    : file_(path, mode), remove_on_failure_(created_here) {}
-
-NewFile::~NewFile() {
-  if (kept_) return;
-  const std::filesystem::path path = file_.path();
-  file_ = ByteFile();
-  if (remove_on_failure_) remove_quietly(path);
-}
-
-void NewFile::keep() {
-  file_.close();
-  if (!final_path_.empty()) {
-    std::error_code error;
-    std::filesystem::rename(file_.path(), final_path_, error);
-    if (error) throw FileError("put in place", final_path_, error.value());
-  }
-  kept_ = true;
-}
+    : output_(path, OutputFile::InPlace{mode == ByteFile::Mode::create, created_here}),
+      file_(ByteFile::borrow(output_.descriptor(), output_.path())) {}
 
 void remove_quietly(const std::filesystem::path& path) noexcept {
   std::error_code ignored;

@@ -7,24 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
+
+#include "output/file_error.h"
+#include "output/output_file.h"
 
 namespace ostrel::gridding {
 
 // A failed file call: which operation on which file, and the system's reason.
-class FileError : public std::runtime_error {
- public:
-  FileError(std::string operation, const std::filesystem::path& path, int error_number);
-  const std::string& operation() const { return operation_; }
-  const std::filesystem::path& path() const { return path_; }
-  int error_number() const { return error_number_; }
-
- private:
-  std::string operation_;
-  std::filesystem::path path_;
-  int error_number_;
-};
+using FileError = ostrel::FileError;
 
 class ByteFile {
  public:
@@ -74,29 +65,28 @@ class ByteFile {
   std::filesystem::path path_;
 };
 
-// An output file being written: it is removed again unless keep() is called, so that
-// a writer that fails part-way leaves nothing behind.
+// An output grid being written by position: an OutputFile (which see) seen as a ByteFile.
+// It is removed again unless keep() is called, so that a writer that fails part-way
+// leaves nothing behind.
 class NewFile {
  public:
   // Creates the file under a temporary name beside it ("~<name>.<pid>.tmp"); keep() puts
   // it in place. So a failed writer leaves an older file of that name as it was, and an
   // output that is also the writer's input is read whole before it is replaced.
   explicit NewFile(const std::filesystem::path& path);
-  // Opens with `mode`; only a file created here is removed on failure.
+  // Opens `path` itself with `mode` (create or read_write); only a file created here is
+  // removed on failure.
   NewFile(const std::filesystem::path& path, ByteFile::Mode mode, bool created_here);
-  ~NewFile();
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
   ByteFile& file() { return file_; }
   // Closes the file (checked) and keeps it.
-  void keep();
+  void keep() { output_.commit(); }
 
  private:
+  OutputFile output_;
   ByteFile file_;
-  std::filesystem::path final_path_;  // empty when the file is written in place
-  bool remove_on_failure_ = true;
-  bool kept_ = false;
 };
 
 // Removes a file if it exists; never throws.

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build and tests
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # the layout check of the test command
+  clang-format
   # windows
   qt6-base-dev qt6-qpa-plugins libgl-dev
   # raster images, data sources, triangulation

@@ -4,15 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/progress.h"
 #include "common/prompt.h"
 #include "common/text_file.h"
+#include "output/output_file.h"
 
 namespace ostrel::kestrel {
 
@@ -45,29 +45,26 @@ class progress_counter {
   std::int64_t total_;
 };
 
-// An output file written through a large buffer. A file that is not committed is removed
-// when the object goes out of scope, so that a failed write leaves nothing behind.
+// An output file that reports failures as the system's description instead of
+// throwing. It appears whole under its name or not at all (output/output_file.h): a
+// file that is not committed is removed when the object goes out of scope, so that a
+// failed write leaves nothing behind.
 class output_file {
  public:
-  explicit output_file(std::filesystem::path path);
-  ~output_file();
+  explicit output_file(const std::filesystem::path& path);
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
 
   // Returns an empty text while all is well, else the description of the first failure.
   const std::string& error() const { return error_; }
   void write(std::string_view bytes);
-  // Flushes and closes the file; returns an empty text or the description of the failure.
+  // Writes the file and puts it in place; returns an empty text or the description of
+  // the failure.
   std::string commit();
 
  private:
-  struct closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::filesystem::path path_;
-  std::unique_ptr<std::FILE, closer> file_;
+  std::optional<OutputFile> file_;
   std::string error_;
-  bool committed_ = false;
 };
 
 // Commits the file; on failure shows the message head followed by the system's

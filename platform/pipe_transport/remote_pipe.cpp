@@ -37,30 +37,13 @@ pid_t spawn_carrier(const std::vector<std::string>& words, int socket) {
 
 }  // namespace
 
-std::string quoted_for_shell(std::string_view word) {
-  std::string quoted = "'";
-  for (const char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 std::vector<std::string> ssh_relay_command(const PipeAddress& address,
                                            std::chrono::milliseconds wait,
                                            const PipeOptions& options) {
   const auto connect_seconds =
       std::chrono::ceil<std::chrono::seconds>(options.remote_setup_allowance).count();
-  std::vector<std::string> words = {
-      options.ssh_program,
-      "-o", "BatchMode=yes",
-      "-o", "ConnectTimeout=" + std::to_string(connect_seconds > 0 ? connect_seconds : 1),
-      "-o", "ClearAllForwardings=yes",
-      "-T", "-a", "-x",
-      "--", address.host};
+  std::vector<std::string> words =
+      ssh_words(options.ssh_program, connect_seconds > 0 ? connect_seconds : 1, address.host);
   for (const auto& word : options.relay_command) words.push_back(quoted_for_shell(word));
   words.push_back(quoted_for_shell(address.name));
   words.push_back(quoted_for_shell(std::to_string(wait.count())));
@@ -81,8 +64,8 @@ OpenResult open_remote_pipe(const PipeAddress& address, std::chrono::millisecond
   if (pid < 0) return {system_error::bad_netpath, true};
 
   // The relay answers after its own wait; ours adds the time for ssh to get there.
-  const auto limit = wait.count() < 0 ? Deadline::max()
-                                      : deadline_after(wait + options.remote_setup_allowance);
+  const auto limit =
+      wait.count() < 0 ? Deadline::max() : deadline_after(wait + options.remote_setup_allowance);
   std::uint8_t handover = 0;
   int code = receive_exact(ours.get(), {&handover, 1}, limit);
   OpenResult result{system_error::success, false};
@@ -93,9 +76,10 @@ OpenResult open_remote_pipe(const PipeAddress& address, std::chrono::millisecond
   } else if (handover == handover_refused) {
     std::uint8_t number[frame_header_size];
     code = receive_exact(ours.get(), number, limit);
-    const int failure = code == system_error::success
-                            ? static_cast<int>(frame_length(std::span<const std::uint8_t, 4>(number)))
-                            : system_error::bad_netpath;
+    const int failure =
+        code == system_error::success
+            ? static_cast<int>(frame_length(std::span<const std::uint8_t, 4>(number)))
+            : system_error::bad_netpath;
     result = {failure, failure == system_error::file_not_found ||
                            failure == system_error::sem_timeout ||
                            failure == system_error::bad_netpath};

@@ -12,6 +12,7 @@
 
 #include "platform/pipe_transport/pipe_client.h"
 #include "platform/pipe_transport/pipe_names.h"
+#include "platform/posix/posix_helpers.h"
 
 namespace ostrel::platform {
 
@@ -19,9 +20,6 @@ namespace ostrel::platform {
 std::vector<std::string> ssh_relay_command(const PipeAddress& address,
                                            std::chrono::milliseconds wait,
                                            const PipeOptions& options);
-
-// Returns a word quoted for a POSIX shell: in single quotes, each ' written as '\''.
-std::string quoted_for_shell(std::string_view word);
 
 // Starts the relay for `address` and waits for its hand-over. Returns the socket and the
 // ssh process, or the failure (bad_netpath when ssh or the relay cannot run there).

@@ -15,8 +15,8 @@ namespace {
 // Returns the poll time-out that reaches the deadline: -1 for none, at least 0.
 int poll_timeout(Deadline deadline) {
   if (deadline == Deadline::max()) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return 0;
   return left.count() > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left.count());
 }
@@ -34,30 +34,14 @@ int wait_for(int fd, short events, Deadline deadline) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) reset(other.release());
-  return *this;
-}
-
-int UniqueFd::release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 std::array<std::uint8_t, frame_header_size> frame_header(std::uint32_t length) {
   return {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
           static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
 }
 
 std::uint32_t frame_length(std::span<const std::uint8_t, frame_header_size> header) {
-  return std::uint32_t{header[0]} | std::uint32_t{header[1]} << 8 |
-         std::uint32_t{header[2]} << 16 | std::uint32_t{header[3]} << 24;
+  return std::uint32_t{header[0]} | std::uint32_t{header[1]} << 8 | std::uint32_t{header[2]} << 16 |
+         std::uint32_t{header[3]} << 24;
 }
 
 int send_all(int fd, std::span<const std::uint8_t> bytes, size_t& sent, Deadline deadline) {

@@ -1,4 +1,4 @@
-// Small pieces shared by both ends of a pipe: an owned descriptor, whole-buffer sends and
+// Small pieces shared by both ends of a pipe: whole-buffer sends and
 // receives on stream sockets, the frame header and the hand-over bytes.
 //
 // On the wire a message is a 4-byte little-endian length followed by that many bytes. When
@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/posix/posix_helpers.h"
+
 namespace ostrel::platform {
 
 inline constexpr std::uint8_t handover_accepted = 0x06;
@@ -22,26 +24,6 @@ inline constexpr std::uint8_t handover_refused = 0x15;
 inline constexpr size_t frame_header_size = 4;
 
 using Deadline = std::chrono::steady_clock::time_point;
-
-// An owned file descriptor, closed when the object ends.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release();
-  void reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
 
 // Returns the 4 header bytes of a message of the given length.
 std::array<std::uint8_t, frame_header_size> frame_header(std::uint32_t length);

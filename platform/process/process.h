@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pipe_transport/socket_io.h"
+#include "platform/posix/posix_helpers.h"
 
 namespace ostrel::platform {
 

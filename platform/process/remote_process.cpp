@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "platform/pipe_transport/pipe_names.h"
-#include "platform/pipe_transport/remote_pipe.h"
+#include "platform/posix/posix_helpers.h"
 
 extern char** environ;
 
@@ -42,8 +42,8 @@ std::string remote_shell_command(const ProcessStart& start) {
     command += "cd -- " + quoted_for_shell(start.working_folder.string()) + " || exit 1; ";
   }
   const std::string program = quoted_for_shell(start.arguments.front());
-  command += "command -v " + program + " >/dev/null || exit " +
-             std::to_string(program_not_found) + "; ";
+  command +=
+      "command -v " + program + " >/dev/null || exit " + std::to_string(program_not_found) + "; ";
   for (const auto& argument : start.arguments) command += quoted_for_shell(argument) + " ";
   const std::string output =
       start.output_file.empty() ? "/dev/null" : quoted_for_shell(start.output_file.string());
@@ -115,13 +115,10 @@ bool is_this_computer(std::string_view computer) {
 
 std::vector<std::string> ssh_start_command(std::string_view computer, const ProcessStart& start,
                                            const RemoteStartOptions& options) {
-  return {options.ssh_program,
-          "-o", "BatchMode=yes",
-          "-o", "ConnectTimeout=" + std::to_string(options.connect_timeout.count()),
-          "-o", "ClearAllForwardings=yes",
-          "-T", "-a", "-x",
-          "--", std::string(computer),
-          remote_shell_command(start)};
+  std::vector<std::string> words =
+      ssh_words(options.ssh_program, options.connect_timeout.count(), std::string(computer));
+  words.push_back(remote_shell_command(start));
+  return words;
 }
 
 StartResult start_process_on(std::string_view computer, const ProcessStart& start,
@@ -150,8 +147,8 @@ StartResult start_process_on(std::string_view computer, const ProcessStart& star
   const int code = run_ssh(ssh_start_command(computer, start, options),
                            options.connect_timeout + answer_allowance, printed, start_error);
   if (start_error != 0) {
-    result.error = "cannot run '" + options.ssh_program + "': " +
-                   std::system_category().message(start_error);
+    result.error =
+        "cannot run '" + options.ssh_program + "': " + std::system_category().message(start_error);
     return result;
   }
   long long id = 0;

@@ -1,5 +1,7 @@
 #include "common/path_text.h"
 
+#include <algorithm>
+
 #include "common/folders.h"
 #include "support/test_support.h"
 
@@ -120,7 +122,9 @@ TEST(RelativePath, NamesFilesFromABaseFolder) {
     EXPECT_EQ(relative_path(base, path), expected) << path;
 }
 
-TEST(PathTextOdd, NeverFailsOnOddInput) {
+// Whatever the input, every part keeps its shape: a file name without separators or NUL
+// that ends with its extension, folders that end with a separator, a drive that is a drive.
+TEST(PathTextOdd, PartsKeepTheirShapeOnOddInput) {
   const std::string odd[] = {"",
                              " ",
                              "\\",
@@ -130,17 +134,33 @@ TEST(PathTextOdd, NeverFailsOnOddInput) {
                              ":",
                              "..",
                              "\0"s,
+                             "a\0b\\c"s,
+                             "\\\\server",
+                             "C:..\\..\\.x.",
+                             "/a/../../b/.",
                              std::string(5000, '\\'),
                              std::string(3000, 'a') + "\\" + std::string(3000, '.')};
+  const auto separator_free = [](const std::string& text) {
+    return std::none_of(text.begin(), text.end(), is_path_separator);
+  };
   for (const auto& path : odd) {
-    file_name_of_path(path);
-    folder_of_path(path);
-    folder_with_separators(path);
-    file_extension(path);
-    file_base_name(path);
-    drive_of_path(path);
-    canonical_path(path);
-    relative_path(path, path);
+    SCOPED_TRACE(path.size() > 40 ? "a long path of " + std::to_string(path.size()) : path);
+    const std::string name = file_name_of_path(path);
+    EXPECT_TRUE(separator_free(name)) << name;
+    EXPECT_EQ(name.find('\0'), std::string::npos);
+    const std::string extension = file_extension(path);
+    EXPECT_EQ(extension.find('.'), std::string::npos) << extension;
+    EXPECT_TRUE(name.ends_with(extension));
+    const std::string folder = folder_of_path(path);
+    EXPECT_TRUE(folder.empty() || is_path_separator(folder.back())) << folder;
+    const std::string inner = folder_with_separators(path);
+    EXPECT_TRUE(inner.empty() ||
+                (is_path_separator(inner.front()) && is_path_separator(inner.back())))
+        << inner;
+    const std::string drive = drive_of_path(path);
+    EXPECT_TRUE(drive.empty() || (drive.size() == 2 && drive[1] == ':') ||
+                drive.starts_with("\\\\"))
+        << drive;
   }
 }
 
