@@ -110,8 +110,8 @@ GridHeader read_grid_header(ByteFile& file) {
     throw FileError("use the element size (ES) of", file.path(), 0);
   if (header.columns < 1) throw FileError("use the column count (NE) of", file.path(), 0);
   if (header.rows < 1) throw FileError("use the row count (NV) of", file.path(), 0);
-  const std::int64_t needed = grid_row_offset(header.rows, std::int64_t{header.columns} *
-                                                               header.element_size);
+  const std::int64_t needed =
+      grid_row_offset(header.rows, std::int64_t{header.columns} * header.element_size);
   if (file.size() < needed) throw FileError("find every row of", file.path(), 0);
   return header;
 }
@@ -161,7 +161,8 @@ GridRange GEOOUT(const GeooutRequest& request) {
         request.rows_file->read(row.data(), static_cast<std::size_t>(row_bytes));
         break;
       case RowSource::array:
-        std::memcpy(row.data(), request.g + std::int64_t{j} * nc, static_cast<std::size_t>(row_bytes));
+        std::memcpy(row.data(), request.g + std::int64_t{j} * nc,
+                    static_cast<std::size_t>(row_bytes));
         break;
       case RowSource::array_reversed:
         std::memcpy(row.data(), request.g + std::int64_t{nr - 1 - j} * nc,
@@ -185,7 +186,8 @@ GridRange GEOOUT(const GeooutRequest& request) {
       if (v > high) high = v;
     }
     const std::int64_t stored = request.idir == 1 ? j : nr - 1 - j;
-    out.write_at(grid_row_offset(stored, row_bytes), row.data(), static_cast<std::size_t>(row_bytes));
+    out.write_at(grid_row_offset(stored, row_bytes), row.data(),
+                 static_cast<std::size_t>(row_bytes));
   }
 
   const GridRange range = low <= high ? GridRange{low, high} : empty_grid_range;

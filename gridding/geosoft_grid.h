@@ -14,10 +14,10 @@
 namespace ostrel::gridding {
 
 constexpr int grid_header_bytes = 512;
-constexpr float grid_dummy = -1.0e32f;           // empty node of a float grid
+constexpr float grid_dummy = -1.0e32f;             // empty node of a float grid
 constexpr std::int16_t grid_dummy_int16 = -32767;  // empty node of a 16-bit grid
-constexpr float empty_node_limit = -1.0e32f;     // a node at or below this is empty
-constexpr float empty_corner_limit = -1.0e30f;   // a corner at or below this is empty
+constexpr float empty_node_limit = -1.0e32f;       // a node at or below this is empty
+constexpr float empty_corner_limit = -1.0e30f;     // a corner at or below this is empty
 
 struct GridRange {
   float minimum = 0.0f;
@@ -25,22 +25,22 @@ struct GridRange {
 };
 
 struct GridHeader {
-  std::int32_t element_size = 4;  // ES: 4 = float32, 2 = int16
-  std::int32_t element_kind = 2;  // SF: 2 = IEEE float, 1 = signed integer
-  std::int32_t columns = 0;       // NE
-  std::int32_t rows = 0;          // NV
-  std::int32_t orientation = 1;   // KX: 1 bottom row first, else top row first
-  double column_spacing = 0.0;    // DE
-  double row_spacing = 0.0;       // DV
-  double x0 = 0.0;                // X0, x of the first column
-  double y0 = 0.0;                // Y0, y of the bottom row
-  double rotation = 0.0;          // ROT
-  double value_offset = 0.0;      // ZBASE
-  double value_scale = 1.0;       // ZMULT
-  float minimum = 0.0f;           // ZMIN
-  float maximum = 0.0f;           // ZMAX
-  float median = grid_dummy;      // ZMED
-  float mean = grid_dummy;        // ZMEA
+  std::int32_t element_size = 4;                      // ES: 4 = float32, 2 = int16
+  std::int32_t element_kind = 2;                      // SF: 2 = IEEE float, 1 = signed integer
+  std::int32_t columns = 0;                           // NE
+  std::int32_t rows = 0;                              // NV
+  std::int32_t orientation = 1;                       // KX: 1 bottom row first, else top row first
+  double column_spacing = 0.0;                        // DE
+  double row_spacing = 0.0;                           // DV
+  double x0 = 0.0;                                    // X0, x of the first column
+  double y0 = 0.0;                                    // Y0, y of the bottom row
+  double rotation = 0.0;                              // ROT
+  double value_offset = 0.0;                          // ZBASE
+  double value_scale = 1.0;                           // ZMULT
+  float minimum = 0.0f;                               // ZMIN
+  float maximum = 0.0f;                               // ZMAX
+  float median = grid_dummy;                          // ZMED
+  float mean = grid_dummy;                            // ZMEA
   double variance = static_cast<double>(grid_dummy);  // ZVAR
 };
 
@@ -73,10 +73,10 @@ inline std::int64_t grid_row_offset(std::int64_t row, std::int64_t row_bytes) {
 
 // Where GEOOUT takes its rows from.
 enum class RowSource {
-  scratch_file,   // the next rows of an open file, bottom row first
-  array,          // G(i, j), row j = 1 at the bottom
-  array_reversed, // G(i, NR-j+1): the array holds the top row first
-  array_transposed, // G(j, i) with leading dimension NR
+  scratch_file,      // the next rows of an open file, bottom row first
+  array,             // G(i, j), row j = 1 at the bottom
+  array_reversed,    // G(i, NR-j+1): the array holds the top row first
+  array_transposed,  // G(j, i) with leading dimension NR
 };
 
 // Start values of the running range; they remain when every node is empty.
@@ -89,9 +89,9 @@ struct GeooutRequest {
   std::string_view outfil;        // output-name argument
   std::int32_t nc = 0, nr = 0;
   float xo = 0, yo = 0, delx = 0, dely = 0;
-  std::int32_t iglog = 1;  // 2 natural logarithm, 3 signed logarithm, else linear
-  std::int32_t idir = 1;   // 1 bottom row first in the file
-  float dval = grid_dummy; // empty node in the source rows
+  std::int32_t iglog = 1;   // 2 natural logarithm, 3 signed logarithm, else linear
+  std::int32_t idir = 1;    // 1 bottom row first in the file
+  float dval = grid_dummy;  // empty node in the source rows
   bool signed_log_scale = true;
 };
 

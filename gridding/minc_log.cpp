@@ -48,8 +48,8 @@ void MincLog::block_row(int tier, int block, float first_change, float last_chan
                         int iterations) {
   std::string row = " " + REAL2CHAR(static_cast<float>(tier), 4, 0) + "  " +
                     REAL2CHAR(static_cast<float>(block), 4, 0) + " " +
-                    REAL2CHAR(first_change, 10, 4) + " " + REAL2CHAR(last_change, 10, 4) +
-                    "    " + REAL2CHAR(static_cast<float>(iterations), 4, 0) + std::string(crlf);
+                    REAL2CHAR(first_change, 10, 4) + " " + REAL2CHAR(last_change, 10, 4) + "    " +
+                    REAL2CHAR(static_cast<float>(iterations), 4, 0) + std::string(crlf);
   write(row);
 }
 

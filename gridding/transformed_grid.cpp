@@ -26,8 +26,8 @@ TrsoutResult TRSOUT(const TrsoutRequest& rq) {
   NewFile output(name, created ? ByteFile::Mode::create : ByteFile::Mode::read_write, created);
   ByteFile& out = output.file();
   if (rq.imode == 0) {
-    GridHeader header = grid_header_for(rq.ne, rq.nv, rq.idir, rq.delx, rq.dely, rq.x0, rq.y0,
-                                        {rq.dval, rq.dval});
+    GridHeader header =
+        grid_header_for(rq.ne, rq.nv, rq.idir, rq.delx, rq.dely, rq.x0, rq.y0, {rq.dval, rq.dval});
     header.median = header.mean = rq.dval;
     header.variance = rq.dval;
     write_grid_header(out, header);

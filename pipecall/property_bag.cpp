@@ -24,8 +24,8 @@ std::optional<std::string> PropertyBag::read(std::string_view name) const {
 
 void PropertyBag::write(std::string_view name, std::string_view value,
                         std::string_view default_value) {
-  const auto found =
-      std::ranges::find_if(entries_, [&](const auto& entry) { return same_name(entry.first, name); });
+  const auto found = std::ranges::find_if(
+      entries_, [&](const auto& entry) { return same_name(entry.first, name); });
   if (value == default_value) {
     if (found != entries_.end()) entries_.erase(found);
   } else if (found != entries_.end()) {

@@ -31,8 +31,7 @@ class Sluice {
   // A Sluice whose server side is driven by `tmrPoll` (a ManualPollTimer when none is
   // given); `options` say which user may be at the other end and how remote pipes are
   // reached.
-  explicit Sluice(std::unique_ptr<PollTimer> tmrPoll = nullptr,
-                  platform::PipeOptions options = {});
+  explicit Sluice(std::unique_ptr<PollTimer> tmrPoll = nullptr, platform::PipeOptions options = {});
   // Closes a client connection and the server side, without raising events.
   ~Sluice();
   Sluice(const Sluice&) = delete;

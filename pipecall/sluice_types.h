@@ -35,7 +35,8 @@ std::string_view disconnect_reason_name(DisconnectReason reason);
 
 // Error numbers that the control raises.
 inline constexpr std::int32_t error_invalid_call = 5;
-inline constexpr std::int32_t error_invalid_while_connected = static_cast<std::int32_t>(0x80048A04u);
+inline constexpr std::int32_t error_invalid_while_connected =
+    static_cast<std::int32_t>(0x80048A04u);
 inline constexpr std::int32_t error_pipe_system = static_cast<std::int32_t>(0x80048A00u);
 
 // An error raised by the control to the caller of a member: number, source, description.

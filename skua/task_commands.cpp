@@ -19,7 +19,9 @@ ParsedCommand refused(std::string error) {
   return command;
 }
 
-bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool has_wildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
 
 // Returns the native path, or nothing with the error set.
 std::optional<fs::path> path_here(const std::string& word, std::string& error) {
@@ -57,8 +59,8 @@ std::vector<std::string> listing_words(const std::string& word, const fs::path& 
     folder = path.parent_path();
     pattern = literal_pattern(name);
   }
-  return {"find", "-H", folder_word(folder), "-mindepth", "1", "-maxdepth", "1",
-          "-name", pattern, "-ls"};
+  return {"find",  "-H", folder_word(folder), "-mindepth", "1", "-maxdepth", "1", "-name",
+          pattern, "-ls"};
 }
 
 ParsedCommand directory_command(const std::vector<std::string>& words) {

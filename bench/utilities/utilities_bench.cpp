@@ -55,7 +55,8 @@ void write_inversion(const fs::path& folder, int nx, int ny, int nz) {
 // Runs the program in the folder with its output thrown away; returns the wall seconds.
 double time_run(const fs::path& folder, const std::string& program,
                 const std::vector<std::string>& arguments) {
-  const auto run = ostrel::bench::timed_run(ostrel::bench::built_program(program), arguments, folder);
+  const auto run =
+      ostrel::bench::timed_run(ostrel::bench::built_program(program), arguments, folder);
   if (run.status != 0) std::printf("  %s failed (status %d)\n", program.c_str(), run.status);
   return run.seconds;
 }

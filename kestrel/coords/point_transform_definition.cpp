@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 
 #include "common/number_format.h"
 #include "common/text_line_reader.h"
@@ -44,8 +44,7 @@ void write_point_transform_definition(std::string& out, const point_transform_de
   line({t.y_source_origin, t.y_scale, t.y_target_origin, t.y_reference_1, t.y_reference_2});
 }
 
-void read_point_transform_definition(TextFile& file, int& line_count,
-                                     point_transform_definition& t,
+void read_point_transform_definition(TextFile& file, int& line_count, point_transform_definition& t,
                                      point_transformer* transformer) {
   // Fields of each line in order; a line with fewer numbers leaves the rest alone.
   double* const lines[3][5] = {

@@ -14,8 +14,8 @@ namespace ostrel::kestrel {
 // with X = (x - x source) * x scale, Y = (y - y source) * y scale and c, s the cosine and
 // sine of the rotation.
 struct point_transform_definition {
-  int16_t defined = 0;  // -1 when a transform is defined, 0 when not
-  double rotation = 0;  // degrees
+  int16_t defined = 0;                  // -1 when a transform is defined, 0 when not
+  double rotation = 0;                  // degrees
   double component_values[2] = {0, 0};  // kept for the point-transform component, not stored
   double x_scale = 1;
   double y_scale = 1;
@@ -73,7 +73,6 @@ struct transformed_box {
 // bounds are then left unsnapped).
 transformed_box transform_points_with_bounds(double x1, double x2, double y1, double y2,
                                              double cell_width_x, double cell_width_y,
-                                             const point_transform_definition& record,
-                                             bool snap);
+                                             const point_transform_definition& record, bool snap);
 
 }  // namespace ostrel::kestrel

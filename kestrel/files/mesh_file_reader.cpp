@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <new>
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // The model file reader. Text values may be separated by blanks, tabs, commas, semicolons
 // and line ends, whatever the line ends of the file; a value that is not a number stops the
 // read with a message rather than becoming 0, and so does one that a 32-bit real cannot hold
-// (it would be held as infinity and written back as such). Sizes are weighed against the file's size
-// before the values are allocated.
+// (it would be held as infinity and written back as such). Sizes are weighed against the file's
+// size before the values are allocated.
 #include "kestrel/files/model_file_reader.h"
 
 #include <algorithm>

@@ -9,9 +9,7 @@ QtPollTimer::QtPollTimer() {
   });
 }
 
-void QtPollTimer::set_interval(std::chrono::milliseconds interval) {
-  timer_.setInterval(interval);
-}
+void QtPollTimer::set_interval(std::chrono::milliseconds interval) { timer_.setInterval(interval); }
 
 void QtPollTimer::set_enabled(bool enabled) {
   if (enabled == timer_.isActive()) return;

@@ -97,8 +97,8 @@ PipeConnection::~PipeConnection() {
   end_carrier(carrier_);
 }
 
-int PipeConnection::transact(std::span<const std::uint8_t> request,
-                             std::span<std::uint8_t> reply, size_t& count) {
+int PipeConnection::transact(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                             size_t& count) {
   count = 0;
   if (request.size() > UINT32_MAX) return system_error::invalid_parameter;
   const auto header = frame_header(static_cast<std::uint32_t>(request.size()));

@@ -42,8 +42,7 @@ class PipeConnection {
   // as the server takes. Returns 0 with `count` bytes read; more_data when the reply is
   // longer than `reply` (its first bytes are there, the rest is passed over); broken_pipe
   // or no_data when the server has ended the connection; another code on failure.
-  int transact(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-               size_t& count);
+  int transact(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply, size_t& count);
 
   // Returns the socket of the connection.
   int native_handle() const { return fd_.get(); }

@@ -23,9 +23,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 bool is_kept_in_file_name(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '_' || c == '.' || c == '~' || c == '+' || c == '=' || c == ',' ||
-         c == ':' || c == '@';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.' || c == '~' || c == '+' || c == '=' || c == ',' || c == ':' ||
+         c == '@';
 }
 
 // Makes a folder 0700 when missing; refuses one that is not a folder of this user, and

@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
     std::fputs("usage: ostrel_pipe_relay NAME WAIT_MS\n", stderr);
     return 2;
   }
-  const int code = ostrel::platform::run_pipe_relay(argv[1], std::chrono::milliseconds(wait),
-                                                    0, 1);
+  const int code = ostrel::platform::run_pipe_relay(argv[1], std::chrono::milliseconds(wait), 0, 1);
   return code == 0 ? 0 : 1;
 }

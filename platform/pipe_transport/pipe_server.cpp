@@ -32,7 +32,8 @@ int lock_info_file(const std::filesystem::path& path, UniqueFd& lock) {
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       return errno == EWOULDBLOCK ? system_error::pipe_busy : system_error::from_errno(errno);
     }
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (::fstat(fd.get(), &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
         opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
       lock = std::move(fd);
@@ -107,7 +108,8 @@ int PipeListener::open(std::string_view name, const InstanceSettings& settings,
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, made->paths_.socket.c_str(), made->paths_.socket.native().size());
-  if (::bind(made->socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::bind(made->socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+      0) {
     return system_error::from_errno(errno);
   }
   struct stat info {};
@@ -192,7 +194,7 @@ PipeInstance::~PipeInstance() {
 int PipeInstance::connect() {
   if (client_) return system_error::pipe_connected;
   return listener_->accept(client_) == system_error::success ? system_error::pipe_connected
-                                                              : system_error::pipe_listening;
+                                                             : system_error::pipe_listening;
 }
 
 int PipeInstance::read(std::span<std::uint8_t> buffer, size_t& count) {
@@ -215,7 +217,8 @@ int PipeInstance::read(std::span<std::uint8_t> buffer, size_t& count) {
     return system_error::success;
   };
   if (const int code = receive(header_, frame_header_size, header_received_)) return code;
-  const std::uint32_t length = frame_length(std::span<const std::uint8_t, frame_header_size>(header_));
+  const std::uint32_t length =
+      frame_length(std::span<const std::uint8_t, frame_header_size>(header_));
   if (length > buffer.size()) return system_error::more_data;
   body_.resize(length);
   if (const int code = receive(body_.data(), length, body_received_)) return code;

@@ -6,21 +6,32 @@ namespace ostrel::platform::system_error {
 
 int from_errno(int error) {
   switch (error) {
-    case 0: return success;
+    case 0:
+      return success;
     case ENOENT:
-    case ECONNREFUSED: return file_not_found;
+    case ECONNREFUSED:
+      return file_not_found;
     case EACCES:
-    case EPERM: return access_denied;
+    case EPERM:
+      return access_denied;
     case ENOMEM:
-    case ENOBUFS: return not_enough_memory;
+    case ENOBUFS:
+      return not_enough_memory;
     case EPIPE:
-    case ECONNRESET: return broken_pipe;
-    case ETIMEDOUT: return sem_timeout;
-    case ENAMETOOLONG: return filename_exced_range;
-    case EAGAIN: return no_data;
-    case EMSGSIZE: return more_data;
-    case EINVAL: return invalid_parameter;
-    default: return gen_failure;
+    case ECONNRESET:
+      return broken_pipe;
+    case ETIMEDOUT:
+      return sem_timeout;
+    case ENAMETOOLONG:
+      return filename_exced_range;
+    case EAGAIN:
+      return no_data;
+    case EMSGSIZE:
+      return more_data;
+    case EINVAL:
+      return invalid_parameter;
+    default:
+      return gen_failure;
   }
 }
 

@@ -74,8 +74,8 @@ TEST(NumberFormat, WritesPatterns) {
 
 TEST(NumberFormat, ExponentFormWritesAsThePatternDoes) {
   // Ties, carries, zero, extremes and ordinary values, with 5 and 0 decimals.
-  const double values[] = {0,       1.234565, -9.999996, 9.99995e-7, 2.5,    1.005,
-                           -1e-300, 1.7e308,  123.456,   -0.000123,  1e32f,  0.1f};
+  const double values[] = {0,       1.234565, -9.999996, 9.99995e-7, 2.5,   1.005,
+                           -1e-300, 1.7e308,  123.456,   -0.000123,  1e32f, 0.1f};
   for (double value : values) {
     for (int decimals : {5, 0}) {
       std::string fast;

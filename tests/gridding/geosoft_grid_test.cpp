@@ -1,14 +1,13 @@
 #include "gridding/geosoft_grid.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "gridding/gridding_api.h"
 #include "tests/support/test_support.h"
@@ -27,8 +26,8 @@ int32_t geoout(const std::string& name, int32_t igrid, const std::vector<float>&
                int32_t nr, int32_t iglog, int32_t idir, float dval, float& datmin, float& datmax,
                float xo = 0, float yo = 0, float delx = 1, float dely = 1) {
   int32_t ierr = 99;
-  ::GEOOUT(&igrid, name.data(), static_cast<int32_t>(name.size()), nullptr, &nc, &nr, g.data(),
-           &xo, &yo, &delx, &dely, &iglog, &idir, &dval, &datmin, &datmax, &ierr);
+  ::GEOOUT(&igrid, name.data(), static_cast<int32_t>(name.size()), nullptr, &nc, &nr, g.data(), &xo,
+           &yo, &delx, &dely, &iglog, &idir, &dval, &datmin, &datmax, &ierr);
   return ierr;
 }
 
@@ -47,8 +46,10 @@ TEST_F(GeooutTest, TopRowFirstGridIsByteExact) {
   // Rows bottom first; the file stores the top row first with KX = -2 and Y0 = YO.
   const std::vector<float> g{1, 2, 3, 4, -99, 6, 7, 8, 9};
   float datmin = 0, datmax = 0;
-  EXPECT_EQ(geoout("top.grd", 0, g, 3, 3, 1, 0, -99.0f, datmin, datmax, 10.0f, 20.0f, 2.5f, 0.5f), 0);
-  EXPECT_EQ(test::read_file("top.grd"), test::read_file(test::data_path("gridding/geoout_top_first.grd")));
+  EXPECT_EQ(geoout("top.grd", 0, g, 3, 3, 1, 0, -99.0f, datmin, datmax, 10.0f, 20.0f, 2.5f, 0.5f),
+            0);
+  EXPECT_EQ(test::read_file("top.grd"),
+            test::read_file(test::data_path("gridding/geoout_top_first.grd")));
   EXPECT_EQ(datmin, 1.0f);
   EXPECT_EQ(datmax, 9.0f);
 }
@@ -57,7 +58,8 @@ TEST_F(GeooutTest, AllEmptyGridKeepsTheStartValuesOfTheRange) {
   const std::vector<float> g(4, -1.0e32f);
   float datmin = 0, datmax = 0;
   EXPECT_EQ(geoout("empty.grd", 0, g, 2, 2, 1, 1, -1.0e32f, datmin, datmax), 0);
-  EXPECT_EQ(test::read_file("empty.grd"), test::read_file(test::data_path("gridding/geoout_all_empty.grd")));
+  EXPECT_EQ(test::read_file("empty.grd"),
+            test::read_file(test::data_path("gridding/geoout_all_empty.grd")));
   EXPECT_EQ(datmin, 1.0e7f);
   EXPECT_EQ(datmax, -1.0e7f);
 }
@@ -78,8 +80,9 @@ TEST_F(GeooutTest, RangeIsTheTrueRangeOfTheData) {
 TEST_F(GeooutTest, UndoesLogarithmicScalesAndSkipsNonFiniteValues) {
   const float e = std::pow(2.718282f, 1.0f);
   float datmin = 0, datmax = 0;
-  ASSERT_EQ(geoout("signed.grd", 0, {1.0f, -1.0f, 2.0f, -2.0f, NAN, INFINITY}, 6, 1, 3, 1,
-                   -1.0e32f, datmin, datmax), 0);
+  ASSERT_EQ(geoout("signed.grd", 0, {1.0f, -1.0f, 2.0f, -2.0f, NAN, INFINITY}, 6, 1, 3, 1, -1.0e32f,
+                   datmin, datmax),
+            0);
   const std::string bytes = test::read_file("signed.grd");
   const float expected[] = {1.0f, -1.0f, e, -e, -1.0e32f, -1.0e32f};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(float_at(bytes, 512 + 4 * i), expected[i]) << i;

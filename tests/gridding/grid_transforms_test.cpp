@@ -180,7 +180,8 @@ TEST_F(GridTransforms, TrimKeepsTheRectangleOfData) {
 TEST_F(GridTransforms, FlipAndTrimHeadersCarryTheTrueRangeOfLargeValues) {
   // Northings of a few million metres and more: the range is that of the values.
   for (const float base : {2.0e7f, -3.0e7f}) {
-    write_float_grid("source.grd", 3, 2, {grid_dummy, base, base + 8.0f, base + 16.0f, grid_dummy, grid_dummy});
+    write_float_grid("source.grd", 3, 2,
+                     {grid_dummy, base, base + 8.0f, base + 16.0f, grid_dummy, grid_dummy});
     GEOFLIP("source.grd", "flipped.grd");
     ASSERT_TRUE(GEOTRIM("source.grd", "trimmed.grd"));
     for (const char* name : {"flipped.grd", "trimmed.grd"}) {

@@ -16,10 +16,10 @@ TEST(NumberText, FixedPointFields) {
       {0.5f, 10, 4, "    0.5000"},
       {0.1f, 12, 4, "      0.1000"},
       {-2.25f, 12, 2, "       -2.25"},
-      {0.25f, 4, 1, " 0.3"},      // exact half: away from zero
+      {0.25f, 4, 1, " 0.3"},  // exact half: away from zero
       {-0.25f, 5, 1, " -0.3"},
       {2.5f, 4, 0, "  3."},
-      {0.5f, 5, 4, ".5000"},      // no room for the zero
+      {0.5f, 5, 4, ".5000"},  // no room for the zero
       {-0.5f, 6, 4, "-.5000"},
       {-0.00001f, 10, 4, "   -0.0000"},
       {0.0f, 12, 3, "       0.000"},

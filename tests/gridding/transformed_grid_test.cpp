@@ -1,8 +1,8 @@
 #include "gridding/transformed_grid.h"
 
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "tests/gridding/gridding_test_support.h"
 

@@ -34,7 +34,8 @@ TEST(SluiceClient, ReplyIsShrunkToWhatArrivedAndALongerOneReturns234) {
   ASSERT_EQ(server.serve_while([&] { return client->OpenPipe(); }), 0);
   const auto call = [&](std::string_view request, size_t capacity) {
     Bytes response(capacity, '.');
-    const auto code = server.serve_while([&] { return client->PipeCall(bytes_of(request), response); });
+    const auto code =
+        server.serve_while([&] { return client->PipeCall(bytes_of(request), response); });
     return std::pair{code, text_of(response)};
   };
   EXPECT_EQ(call("OK!!", 256), std::pair(0, std::string("OK!!")));
@@ -59,7 +60,9 @@ TEST(SluiceClient, FailuresComeBackAsCodes) {
 TEST(SluiceClient, ReachesAPipeOfAnotherComputerThroughTheRelay) {
   ScratchFolder folder;
   const auto ssh = folder / "ssh";
-  write_file(ssh, "#!/bin/sh\nwhile [ \"$1\" != \"--\" ]; do shift; done\nshift 2\nexec /bin/sh -c \"$*\"\n");
+  write_file(
+      ssh,
+      "#!/bin/sh\nwhile [ \"$1\" != \"--\" ]; do shift; done\nshift 2\nexec /bin/sh -c \"$*\"\n");
   std::filesystem::permissions(ssh, std::filesystem::perms::owner_all);
   ostrel::platform::PipeOptions options;
   options.ssh_program = ssh.string();
@@ -71,7 +74,8 @@ TEST(SluiceClient, ReachesAPipeOfAnotherComputerThroughTheRelay) {
   client->SetServer("node07");
   ASSERT_EQ(server.serve_while([&] { return client->OpenPipe(); }), 0);
   Bytes response(8);
-  EXPECT_EQ(server.serve_while([&] { return client->PipeCall(bytes_of("Num pipes:"), response); }), 0);
+  EXPECT_EQ(server.serve_while([&] { return client->PipeCall(bytes_of("Num pipes:"), response); }),
+            0);
   EXPECT_EQ(text_of(response), "OK");
   client->ClosePipe();
   server.poll_until_logged(3);

@@ -57,8 +57,8 @@ TEST(SluiceProperties, SettersCheckTheirRulesAndKeepTheOldValue) {
       {[&] { sluice.SetPipeName("Pelorus_Server"); }, ""},
   };
   for (const auto& c : cases) {
-    const auto before = std::tuple(sluice.MaxClients(), sluice.MaxRequest(),
-                                   sluice.MaxResponse(), sluice.PipeName());
+    const auto before = std::tuple(sluice.MaxClients(), sluice.MaxRequest(), sluice.MaxResponse(),
+                                   sluice.PipeName());
     changed.clear();
     const auto [number, description] = raised_by(c.set);
     if (c.description.empty()) {
@@ -67,8 +67,8 @@ TEST(SluiceProperties, SettersCheckTheirRulesAndKeepTheOldValue) {
     } else {
       EXPECT_EQ(number, 5);
       EXPECT_EQ(description, c.description);
-      EXPECT_EQ(before, std::tuple(sluice.MaxClients(), sluice.MaxRequest(),
-                                   sluice.MaxResponse(), sluice.PipeName()));
+      EXPECT_EQ(before, std::tuple(sluice.MaxClients(), sluice.MaxRequest(), sluice.MaxResponse(),
+                                   sluice.PipeName()));
       EXPECT_TRUE(changed.empty());
     }
   }
@@ -96,8 +96,9 @@ TEST(SluiceProperties, EverySetterRefusesWhileListeningOrConnected) {
         [&] { sluice->SetPipeName("other"); }, [&] { sluice->SetServer("."); },
         [&] { sluice->SetTimeout(5); }};
     for (const auto& set : setters) {
-      EXPECT_EQ(raised_by(set),
-                std::pair(std::int32_t{5}, std::string("Can only be changed while State = pstFree")));
+      EXPECT_EQ(
+          raised_by(set),
+          std::pair(std::int32_t{5}, std::string("Can only be changed while State = pstFree")));
     }
   }
   EXPECT_EQ(server.sluice.MaxClients(), 1);

@@ -111,7 +111,8 @@ TEST(SluiceServer, WithOneInstanceASecondClientGets121UntilTheFirstLeaves) {
   server.poll_until_logged(2);
   EXPECT_EQ(server.take_log(), (Log{"Connected 0", "Disconnected 0 ClientDisconnect 109"}));
   ASSERT_EQ(server.serve_while([&] { return second->OpenPipe(); }), 0);
-  EXPECT_EQ(server.serve_while([&] { return second->PipeCall(bytes_of("Num pipes:"), response); }), 0);
+  EXPECT_EQ(server.serve_while([&] { return second->PipeCall(bytes_of("Num pipes:"), response); }),
+            0);
   EXPECT_EQ(text_of(response), "OK");
   EXPECT_EQ(server.take_log(), (Log{"Connected 0", "Called 0 Num pipes:"}));
 }
@@ -197,8 +198,8 @@ TEST(SluiceServer, PollsNeverNestAndAHandlerMayClosePipe) {
   EXPECT_NE(server.serve_while([&] { return client->PipeCall(bytes_of("stop"), response); }), 0);
   EXPECT_EQ(server.sluice.State(), PipeState::pstFree);
   EXPECT_FALSE(server.timer().enabled());
-  EXPECT_EQ(server.take_log(), (Log{"Connected 0", "Called 0 go", "Called 0 stop",
-                                    "Disconnected 0 ClosePipe 0"}));
+  EXPECT_EQ(server.take_log(),
+            (Log{"Connected 0", "Called 0 go", "Called 0 stop", "Disconnected 0 ClosePipe 0"}));
 }
 
 TEST(SluiceServer, EmptyRequestsAndRepliesTravel) {

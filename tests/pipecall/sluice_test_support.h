@@ -2,11 +2,11 @@
 // threads of their own; its events are written into a log that the tests compare.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pipecall/sluice.h"
 #include "platform/pipe_test_support.h"
@@ -24,7 +24,9 @@ class ServedSluice {
       : timer_(new pipecall::ManualPollTimer),
         sluice(std::unique_ptr<pipecall::PollTimer>(timer_), std::move(options)) {
     sluice.SetPipeName(test_pipe);
-    sluice.Connected = [this](std::int32_t pipe) { log.push_back("Connected " + std::to_string(pipe)); };
+    sluice.Connected = [this](std::int32_t pipe) {
+      log.push_back("Connected " + std::to_string(pipe));
+    };
     sluice.Called = [this](std::int32_t pipe, const Bytes& request, Bytes& response) {
       log.push_back("Called " + std::to_string(pipe) + " " + text_of(request));
       response = reply ? reply(request) : bytes_of("OK");

@@ -70,8 +70,8 @@ TEST(PipeNames, FoldersArePrivateToTheUser) {
   LocalPipePaths paths;
   ASSERT_EQ(local_pipe_paths("Pelorus_Server", paths), 0);
   EXPECT_EQ(paths.socket, runtime / "ostrel" / "pipe" / "Pelorus_Server");
-  for (const auto& folder : {runtime / "ostrel", runtime / "ostrel" / "pipe",
-                             runtime / "ostrel" / "pipe-info"}) {
+  for (const auto& folder :
+       {runtime / "ostrel", runtime / "ostrel" / "pipe", runtime / "ostrel" / "pipe-info"}) {
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <chrono>
-#include <span>
 #include <future>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>

@@ -8,11 +8,11 @@
 
 #include <cstring>
 
+#include "platform/pipe_test_support.h"
 #include "platform/pipe_transport/pipe_client.h"
 #include "platform/pipe_transport/pipe_names.h"
 #include "platform/pipe_transport/pipe_server.h"
 #include "platform/pipe_transport/system_errors.h"
-#include "platform/pipe_test_support.h"
 #include "support/test_support.h"
 
 using namespace ostrel::platform;
@@ -61,7 +61,8 @@ UniqueFd raw_client(PipeInstance& instance) {
 }
 
 void send_bytes(int fd, std::vector<std::uint8_t> bytes) {
-  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(bytes.size()));
 }
 
 }  // namespace
@@ -201,9 +202,9 @@ TEST(PipeTransport, ClientWaitsOutABusyPipeAndTheNextFreeInstanceServesAnother) 
   // Every instance is in use: the client waits the server's default time-out, then fails.
   const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<PipeConnection> refused;
-  const OpenResult result = while_serving(
-      [&] { return PipeConnection::open(address, 0ms, {}, refused); },
-      [&] { instance->connect(); });
+  const OpenResult result =
+      while_serving([&] { return PipeConnection::open(address, 0ms, {}, refused); },
+                    [&] { instance->connect(); });
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(result.code, system_error::sem_timeout);
   EXPECT_TRUE(result.while_waiting);
@@ -229,18 +230,18 @@ TEST(PipeTransport, PeersOfAnotherUserAreRefusedAtBothEnds) {
   {
     auto instance = make_instance(1, 250, foreign);
     std::unique_ptr<PipeConnection> connection;
-    const OpenResult result = while_serving(
-        [&] { return PipeConnection::open(address, 1000ms, {}, connection); },
-        [&] { instance->connect(); });
+    const OpenResult result =
+        while_serving([&] { return PipeConnection::open(address, 1000ms, {}, connection); },
+                      [&] { instance->connect(); });
     EXPECT_EQ(result.code, system_error::access_denied);
     EXPECT_FALSE(result.while_waiting);
     EXPECT_EQ(instance->connect(), system_error::pipe_listening);  // still free
   }
   auto instance = make_instance();
   std::unique_ptr<PipeConnection> connection;
-  const OpenResult result = while_serving(
-      [&] { return PipeConnection::open(address, 1000ms, foreign, connection); },
-      [&] { instance->connect(); });
+  const OpenResult result =
+      while_serving([&] { return PipeConnection::open(address, 1000ms, foreign, connection); },
+                    [&] { instance->connect(); });
   EXPECT_EQ(result.code, system_error::access_denied);
   EXPECT_FALSE(connection);
 }

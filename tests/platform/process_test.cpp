@@ -32,7 +32,8 @@ TEST(Process, ArgumentsArriveAsTheyAreWithoutAShell) {
   ScratchFolder folder;
   const auto listing = folder / "words.txt";
   ProcessStart start{{"printf", "%s\\n", "a b", "$(touch injected)", "x; touch injected", "it's"},
-                     folder.path(), listing};
+                     folder.path(),
+                     listing};
   StartResult started = start_process(start);
   ASSERT_GT(started.process_id, 0) << started.error;
   ASSERT_TRUE(started.handle);
@@ -78,13 +79,16 @@ TEST(Process, FailuresToStartSayWhy) {
     ProcessStart start;
     std::string error;
   } cases[] = {
-      {{{"no_such_program_here"}}, "cannot start 'no_such_program_here': No such file or directory"},
+      {{{"no_such_program_here"}},
+       "cannot start 'no_such_program_here': No such file or directory"},
       {{{"true"}, folder / "missing"},
        "cannot start 'true' in '" + (folder / "missing").string() + "': No such file or directory"},
       {{{"true"}, {}, folder / "missing" / "out.txt"},
-       "cannot write '" + (folder / "missing" / "out.txt").string() + "': No such file or directory"},
+       "cannot write '" + (folder / "missing" / "out.txt").string() +
+           "': No such file or directory"},
       {{{}}, "no program to start"},
-      {{{"true", std::string("a\0b", 3)}}, "cannot start 'true': an argument holds a NUL character"},
+      {{{"true", std::string("a\0b", 3)}},
+       "cannot start 'true': an argument holds a NUL character"},
   };
   for (const auto& [start, error] : cases) {
     const StartResult started = start_process(start);

@@ -5,10 +5,10 @@
 
 #include <sys/stat.h>
 
-#include "platform/pipe_transport/pipe_server.h"
-#include "platform/pipe_transport/system_errors.h"
 #include "platform/fake_ssh.h"
 #include "platform/pipe_test_support.h"
+#include "platform/pipe_transport/pipe_server.h"
+#include "platform/pipe_transport/system_errors.h"
 #include "support/test_support.h"
 
 using namespace ostrel::platform;
@@ -62,9 +62,21 @@ TEST(RemotePipe, SshGetsEveryArgumentAsItsOwnWordAndTheRemoteCommandQuoted) {
   EXPECT_EQ(quoted_for_shell("it's $HOME"), R"('it'\''s $HOME')");
   PipeOptions options;
   const auto words = ssh_relay_command({"node07", "a b;c"}, 250ms, options);
-  const std::vector<std::string> expected = {
-      "ssh", "-o", "BatchMode=yes", "-o", "ConnectTimeout=15", "-o", "ClearAllForwardings=yes",
-      "-T",  "-a", "-x", "--", "node07", "'ostrel_pipe_relay'", "'a b;c'", "'250'"};
+  const std::vector<std::string> expected = {"ssh",
+                                             "-o",
+                                             "BatchMode=yes",
+                                             "-o",
+                                             "ConnectTimeout=15",
+                                             "-o",
+                                             "ClearAllForwardings=yes",
+                                             "-T",
+                                             "-a",
+                                             "-x",
+                                             "--",
+                                             "node07",
+                                             "'ostrel_pipe_relay'",
+                                             "'a b;c'",
+                                             "'250'"};
   EXPECT_EQ(words, expected);
 }
 
@@ -72,7 +84,8 @@ TEST(RemotePipe, RelayCarriesCallsToThePipeOfTheOtherComputer) {
   ScratchFolder folder;
   const auto options = remote_options(write_ssh_script(folder, fake_ssh));
   auto instance = make_instance();
-  const auto [opened, reply] = call_remote(instance.get(), R"(\\node07\pipe\Pelorus_Server)", options);
+  const auto [opened, reply] =
+      call_remote(instance.get(), R"(\\node07\pipe\Pelorus_Server)", options);
   EXPECT_EQ(opened.code, 0);
   EXPECT_EQ(reply, "Max pipes: 4");
   const std::string words = read_file(folder / "ssh.words");
@@ -104,15 +117,16 @@ TEST(RemotePipe, FailuresOnTheOtherComputerComeBackAsTheirCodes) {
 }
 
 TEST(RemotePipe, RealSshToThisComputer) {
-  const auto check = run_program("/usr/bin/ssh", {"-o", "BatchMode=yes", "-o", "ConnectTimeout=3",
-                                                  "localhost", "true"});
+  const auto check = run_program(
+      "/usr/bin/ssh", {"-o", "BatchMode=yes", "-o", "ConnectTimeout=3", "localhost", "true"});
   if (check.exit_code != 0) GTEST_SKIP() << "ssh localhost is not available here";
   // The login on the other side has its own runtime folder; point the relay at ours.
   PipeOptions options;
   options.relay_command = {"env", std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR"),
                            program_path("ostrel_pipe_relay").string()};
   auto instance = make_instance();
-  const auto [opened, reply] = call_remote(instance.get(), R"(\\localhost\pipe\Pelorus_Server)", options);
+  const auto [opened, reply] =
+      call_remote(instance.get(), R"(\\localhost\pipe\Pelorus_Server)", options);
   EXPECT_EQ(opened.code, 0);
   EXPECT_EQ(reply, "Max pipes: 4");
 }

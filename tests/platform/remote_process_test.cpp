@@ -37,10 +37,21 @@ std::string read_when_written(const std::filesystem::path& path) {
 
 TEST(RemoteProcess, SshGetsItsOptionsAsWordsAndTheRemoteCommandQuoted) {
   RemoteStartOptions options;
-  const auto words = ssh_start_command("node07", {{"pelorus", "a b", "it's"}, "/work/x y"}, options);
+  const auto words =
+      ssh_start_command("node07", {{"pelorus", "a b", "it's"}, "/work/x y"}, options);
   const std::vector<std::string> expected = {
-      "ssh", "-o", "BatchMode=yes", "-o", "ConnectTimeout=15", "-o", "ClearAllForwardings=yes",
-      "-T", "-a", "-x", "--", "node07",
+      "ssh",
+      "-o",
+      "BatchMode=yes",
+      "-o",
+      "ConnectTimeout=15",
+      "-o",
+      "ClearAllForwardings=yes",
+      "-T",
+      "-a",
+      "-x",
+      "--",
+      "node07",
       "cd -- '/work/x y' || exit 1; command -v 'pelorus' >/dev/null || exit 127; "
       "'pelorus' 'a b' 'it'\\''s' </dev/null >/dev/null 2>/dev/null & echo $!"};
   EXPECT_EQ(words, expected);
@@ -73,8 +84,10 @@ TEST(RemoteProcess, FailuresThereSayWhy) {
   EXPECT_FALSE(std::filesystem::exists(folder / "ssh.words"));  // ssh never ran
 
   ScratchFolder unreachable;
-  EXPECT_EQ(start_process_on("node07", {{"true"}}, options_with(unreachable, "#!/bin/sh\nexit 255\n")).error,
-            "cannot reach 'node07'");
+  EXPECT_EQ(
+      start_process_on("node07", {{"true"}}, options_with(unreachable, "#!/bin/sh\nexit 255\n"))
+          .error,
+      "cannot reach 'node07'");
 }
 
 TEST(RemoteProcess, ThisComputerIsStartedHere) {

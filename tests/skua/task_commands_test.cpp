@@ -10,8 +10,8 @@ namespace {
 using Words = std::vector<std::string>;
 
 Words find_words(std::string folder, std::string pattern) {
-  return {"find", "-H", std::move(folder), "-mindepth", "1", "-maxdepth", "1",
-          "-name", std::move(pattern), "-ls"};
+  return {"find",      "-H", std::move(folder), "-mindepth",        "1",
+          "-maxdepth", "1",  "-name",           std::move(pattern), "-ls"};
 }
 
 }  // namespace
@@ -32,17 +32,17 @@ TEST(TaskCommands, TaskStartsOnlyTheTaskProgramWithItsWordsAsArguments) {
   const ParsedCommand task = task_start_command(
       "pelorus_cluster_task /work/Job_000007/cluster.dat 12 111 120 OMP_NUM_THREADS=4     ");
   EXPECT_EQ(task.error, "");
-  EXPECT_EQ(task.start.arguments,
-            (Words{"pelorus_cluster_task", "/work/Job_000007/cluster.dat", "12", "111", "120",
-                   "OMP_NUM_THREADS=4"}));
+  EXPECT_EQ(task.start.arguments, (Words{"pelorus_cluster_task", "/work/Job_000007/cluster.dat",
+                                         "12", "111", "120", "OMP_NUM_THREADS=4"}));
   EXPECT_TRUE(task.start.output_file.empty());
 
-  const ParsedCommand shell_text = task_start_command("pelorus_cluster_task a;rm -rf x $(id) `id` |y");
+  const ParsedCommand shell_text =
+      task_start_command("pelorus_cluster_task a;rm -rf x $(id) `id` |y");
   EXPECT_EQ(shell_text.start.arguments,
             (Words{"pelorus_cluster_task", "a;rm", "-rf", "x", "$(id)", "`id`", "|y"}));
 
-  for (const std::string_view text : {"pelorus_cluster_tasks a", "pelorus_cluster_task;id",
-                                      "pelorus_cluster_task\"x\""}) {
+  for (const std::string_view text :
+       {"pelorus_cluster_tasks a", "pelorus_cluster_task;id", "pelorus_cluster_task\"x\""}) {
     const ParsedCommand refused = task_start_command(text);
     EXPECT_TRUE(refused.start.arguments.empty()) << text;
     EXPECT_EQ(refused.error, "only pelorus_cluster_task may be started") << text;
@@ -50,7 +50,8 @@ TEST(TaskCommands, TaskStartsOnlyTheTaskProgramWithItsWordsAsArguments) {
 }
 
 TEST(TaskCommands, DirectoryAndCopyRequestsTakeTheirTwoFormsOnly) {
-  const ParsedCommand listing = directory_or_copy_command("dir /work/job/*.* > /work/job/dir.lst   ");
+  const ParsedCommand listing =
+      directory_or_copy_command("dir /work/job/*.* > /work/job/dir.lst   ");
   EXPECT_EQ(listing.error, "");
   EXPECT_EQ(listing.start.arguments, find_words("/work/job", "*"));
   EXPECT_EQ(listing.start.output_file, "/work/job/dir.lst");
@@ -89,7 +90,8 @@ TEST(TaskCommands, DirectoryAndCopyRequestsTakeTheirTwoFormsOnly) {
       {"dir a | sh", dir_form},
       {"dir /b /s", dir_form},
       {"dir C:\\work\\*.*", "'C:\\work\\*.*' is not a path of this computer"},
-      {"dir a > \\\\node07\\share\\dir.lst", "'\\\\node07\\share\\dir.lst' is not a path of this computer"},
+      {"dir a > \\\\node07\\share\\dir.lst",
+       "'\\\\node07\\share\\dir.lst' is not a path of this computer"},
       {"dir \"\"", "'' is not a path of this computer"},
       {"copy a", copy_form},
       {"copy /Y a b", copy_form},

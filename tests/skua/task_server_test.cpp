@@ -51,7 +51,8 @@ TEST_F(TaskServerTest, ListenSavesTheRoundedCountAndListens) {
   for (const auto& [typed, saved] : counts) {
     log.clear();
     ASSERT_TRUE(server.listen(typed)) << typed;
-    EXPECT_EQ(log, Lines{"Listening: MaxClients=" + saved + ", MaxRequest=1024, MaxResponse=20000"});
+    EXPECT_EQ(log,
+              Lines{"Listening: MaxClients=" + saved + ", MaxRequest=1024, MaxResponse=20000"});
     EXPECT_EQ(get_setting("RPC", "Number"), saved);
     EXPECT_EQ(server.sluice().State(), pipecall::PipeState::pstListening);
     EXPECT_EQ(server.sluice().PipeName(), "Pelorus_Server");
@@ -103,9 +104,8 @@ TEST_F(TaskServerTest, StoredClientCountIsUsedWhenItRoundsToOneOrMore) {
   const struct {
     std::string stored;
     std::optional<std::string> shown;
-  } cases[] = {{"7", "7"},  {"2.5", "2"},          {"3.5", "4"},          {"255", "255"},
-               {"0.4", {}}, {"0", {}},             {"-2", {}},            {"", {}},
-               {"many", {}}, {"<no value>", {}}};
+  } cases[] = {{"7", "7"}, {"2.5", "2"}, {"3.5", "4"}, {"255", "255"}, {"0.4", {}},
+               {"0", {}},  {"-2", {}},   {"", {}},     {"many", {}},   {"<no value>", {}}};
   for (const auto& [stored, shown] : cases) {
     save_setting("RPC", "Number", stored);
     EXPECT_EQ(TaskServer::stored_client_count(), shown) << stored;
@@ -120,7 +120,9 @@ TEST_F(TaskServerTest, PipeCountRequestsAreAnsweredWithTheClientCount) {
     Lines log;
   } cases[] = {
       {"Num pipes:", "Server: Sluice1 Max pipes: 4", {"21:51:20 " + padded("Num pipes:")}},
-      {"Num pipes: please", "Server: Sluice1 Max pipes: 4", {"21:51:20 " + padded("Num pipes: please")}},
+      {"Num pipes: please",
+       "Server: Sluice1 Max pipes: 4",
+       {"21:51:20 " + padded("Num pipes: please")}},
       {"num pipes:", "Error", {}},
       {"NUM PIPES:", "Error", {}},
       {"", "Error", {}},
@@ -141,9 +143,9 @@ TEST_F(TaskServerTest, WorkPathRequestsMakeTheFolderCurrent) {
   const std::string job = current_folder() + "/Job";
 
   EXPECT_EQ(ask("Work path:  " + job + "  "), "OK");
-  EXPECT_EQ(log, (Lines{"21:51:20 CurDir: " + start,
-                        "21:51:20 " + padded("Work path:  " + job + "  "),
-                        "21:51:20 CurDir: " + job}));
+  EXPECT_EQ(log,
+            (Lines{"21:51:20 CurDir: " + start, "21:51:20 " + padded("Work path:  " + job + "  "),
+                   "21:51:20 CurDir: " + job}));
   EXPECT_EQ(current_folder(), job);
 
   // Folder names differ by letter case here: another spelling is another folder.
@@ -177,7 +179,8 @@ TEST_F(TaskServerTest, TaskRequestsThatCannotStartAreAnsweredWithTheReason) {
   ::setenv("PATH", (work / "empty").c_str(), 1);
   EXPECT_EQ(ask("pelorus_cluster_task 1"),
             "cannot start 'pelorus_cluster_task': No such file or directory");
-  EXPECT_EQ(log.back(), "Error in Call cannot start 'pelorus_cluster_task': No such file or directory");
+  EXPECT_EQ(log.back(),
+            "Error in Call cannot start 'pelorus_cluster_task': No such file or directory");
 }
 
 TEST_F(TaskServerTest, DirectoryAndCopyRequestsRunAndAreWaitedFor) {
@@ -207,7 +210,8 @@ TEST_F(TaskServerTest, CommandsThatCannotRunAreLoggedAndFail) {
     std::string_view request;
     std::string error;
   } cases[] = {
-      {"dir a & touch injected", "a directory request takes a path, and \"> \" with a file name for the listing"},
+      {"dir a & touch injected",
+       "a directory request takes a path, and \"> \" with a file name for the listing"},
       {"copy a.dat b.dat; touch injected", "a copy request takes a source file and a target"},
       {"copy `touch injected` b", "a copy request takes a source file and a target"},
       {"dir C:\\Work\\*.*", "'C:\\Work\\*.*' is not a path of this computer"},

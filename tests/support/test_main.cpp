@@ -1,10 +1,10 @@
 // Every test program starts in a private world: HOME, the XDG folders and TMPDIR point
 // at a fresh folder, so no test reads or writes the developer's own settings.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,9 +18,12 @@ std::filesystem::path make_private_root() {
 }
 
 void point_environment_at(const std::filesystem::path& root) {
-  const std::pair<const char*, const char*> folders[] = {
-      {"HOME", "home"},           {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
-      {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"}};
+  const std::pair<const char*, const char*> folders[] = {{"HOME", "home"},
+                                                         {"XDG_CONFIG_HOME", "config"},
+                                                         {"XDG_DATA_HOME", "data"},
+                                                         {"XDG_CACHE_HOME", "cache"},
+                                                         {"XDG_RUNTIME_DIR", "runtime"},
+                                                         {"TMPDIR", "tmp"}};
   for (const auto& [variable, name] : folders) {
     const auto folder = root / name;
     std::filesystem::create_directories(folder);

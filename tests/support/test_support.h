@@ -2,12 +2,12 @@
 // whole-file reads and writes, and running the console programs as processes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace ostrel::test {
 
@@ -55,10 +55,10 @@ std::string without_cr(std::string_view text);
 }  // namespace ostrel::test
 
 // Compares two reals and prints expected, got and their difference when they differ.
-#define EXPECT_CLOSE(expected, got, tolerance)                                             \
-  do {                                                                                     \
-    const double ostrel_e = (expected), ostrel_g = (got);                                  \
-    EXPECT_LE(std::abs(ostrel_e - ostrel_g), (tolerance))                                  \
-        << "expected " << ostrel_e << ", got " << ostrel_g << ", difference "             \
-        << (ostrel_g - ostrel_e);                                                          \
+#define EXPECT_CLOSE(expected, got, tolerance)                                \
+  do {                                                                        \
+    const double ostrel_e = (expected), ostrel_g = (got);                     \
+    EXPECT_LE(std::abs(ostrel_e - ostrel_g), (tolerance))                     \
+        << "expected " << ostrel_e << ", got " << ostrel_g << ", difference " \
+        << (ostrel_g - ostrel_e);                                             \
   } while (0)

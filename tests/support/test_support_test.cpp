@@ -7,8 +7,8 @@ using namespace ostrel::test;
 
 TEST(TestSupport, RunProgramFeedsInputAndCapturesOutputAndExitCode) {
   ScratchFolder folder;
-  const auto result = run_program("/bin/sh", {"-c", "cat; echo err >&2; pwd; exit 3"}, "typed\n",
-                                  folder.path());
+  const auto result =
+      run_program("/bin/sh", {"-c", "cat; echo err >&2; pwd; exit 3"}, "typed\n", folder.path());
   EXPECT_EQ(result.exit_code, 3);
   EXPECT_EQ(result.out, "typed\n" + std::filesystem::canonical(folder.path()).string() + "\n");
   EXPECT_EQ(result.err, "err\n");
