@@ -217,6 +217,7 @@ void Sluice::ClosePipe() {
   timer_->set_enabled(false);
   pipes_.clear();
   pipes_.resize(1);
+  listening_pipe_.reset();
   waiting_count_ = 0;
   state_ = PipeState::pstFree;
   ++generation_;
@@ -252,7 +253,9 @@ std::int32_t Sluice::PipeCall(const Bytes& Request, Bytes& Response) {
   if (state_ == PipeState::pstFree && pipe_name_.empty()) throw invalid(text_pipe_name_required);
   size_t count = 0;
   const int code = state_ == PipeState::pstConnected
-                       ? client_->transact(Request, Response, count)
+                       ? client_->transact(Request, Response, count,
+                                           platform::reply_wait_for(
+                                               std::chrono::milliseconds(timeout_), options_))
                        : platform::call_named_pipe(ClientPipeAddress(), Request, Response, count,
                                                    std::chrono::milliseconds(timeout_), options_);
   if (code != error::success) return code;
@@ -286,6 +289,9 @@ void Sluice::CreatePipeInstance() {
     throw SluiceError(error_pipe_system, "Pipe #" + number_text(static_cast<long long>(slot)) +
                                              ", System error " + number_text(code));
   }
+  // While listening the pipe stays open even between instances, so that a failed instance
+  // never drops the clients queued behind it.
+  if (!listening_pipe_) listening_pipe_ = instance->pipe_token();
   pipes_[slot].handle = std::move(instance);
   ConnectPipe(slot);
   ++waiting_count_;

@@ -149,6 +149,7 @@ class Sluice {
   std::string listening_name_;  // PipeName, fixed when listening starts
   std::unique_ptr<platform::PipeConnection> client_;
   std::vector<PipeSlot> pipes_;
+  std::shared_ptr<const void> listening_pipe_;  // keeps the pipe open while listening
   std::int32_t waiting_count_ = 0;
   bool closing_ = false;
   bool polling_ = false;

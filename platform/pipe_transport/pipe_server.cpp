@@ -177,12 +177,14 @@ int PipeInstance::create(std::string_view name, const InstanceSettings& settings
     return system_error::pipe_busy;
   }
   ++listener->instances;
-  instance.reset(new PipeInstance(std::move(listener), settings.default_timeout_ms));
+  instance.reset(new PipeInstance(std::move(listener), settings));
   return system_error::success;
 }
 
-PipeInstance::PipeInstance(std::shared_ptr<PipeListener> listener, int default_timeout_ms)
-    : listener_(std::move(listener)), default_timeout_ms_(default_timeout_ms) {}
+PipeInstance::PipeInstance(std::shared_ptr<PipeListener> listener, const InstanceSettings& settings)
+    : listener_(std::move(listener)),
+      default_timeout_ms_(settings.default_timeout_ms),
+      partial_message_limit_(settings.options.partial_message_limit) {}
 
 PipeInstance::~PipeInstance() {
   client_.reset();
@@ -207,11 +209,19 @@ int PipeInstance::read(std::span<std::uint8_t> buffer, size_t& count) {
     while (received < wanted) {
       const ssize_t n = ::recv(client_.get(), into + received, wanted - received, MSG_DONTWAIT);
       if (n > 0) {
+        if (header_received_ == 0 && into == header_)
+          partial_since_ = std::chrono::steady_clock::now();
         received += static_cast<size_t>(n);
       } else if (n == 0 || errno == ECONNRESET) {
         return system_error::broken_pipe;
       } else if (errno != EINTR) {
-        return errno == EAGAIN ? system_error::no_data : system_error::from_errno(errno);
+        if (errno != EAGAIN) return system_error::from_errno(errno);
+        // A message begun and left unfinished holds the instance only so long.
+        const bool begun = header_received_ > 0;
+        if (begun && std::chrono::steady_clock::now() - partial_since_ > partial_message_limit_) {
+          return system_error::sem_timeout;
+        }
+        return system_error::no_data;
       }
     }
     return system_error::success;

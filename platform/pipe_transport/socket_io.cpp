@@ -63,7 +63,8 @@ int send_all(int fd, std::span<const std::uint8_t> bytes, size_t& sent, Deadline
 int receive_exact(int fd, std::span<std::uint8_t> bytes, Deadline deadline) {
   size_t received = 0;
   while (received < bytes.size()) {
-    const ssize_t n = ::recv(fd, bytes.data() + received, bytes.size() - received, 0);
+    // Never blocks in recv itself: the wait is the poll, so that the deadline holds.
+    const ssize_t n = ::recv(fd, bytes.data() + received, bytes.size() - received, MSG_DONTWAIT);
     if (n > 0) {
       received += static_cast<size_t>(n);
       continue;

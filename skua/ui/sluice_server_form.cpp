@@ -68,6 +68,8 @@ SluiceServerForm::SluiceServerForm(Prompt* prompt, platform::PipeOptions options
   QFont log_font("Courier New", 9);
   log_font.setStyleHint(QFont::Monospace);
   Text1->setFont(log_font);
+  // A server runs for weeks: the log keeps its newest lines only.
+  Text1->setMaximumBlockCount(log_line_limit);
 
   connect(cmdListen, &QPushButton::clicked, this, [this] { cmdListen_Click(); });
   connect(cmdClosePipe, &QPushButton::clicked, this, [this] { cmdClosePipe_Click(); });

@@ -276,3 +276,15 @@ TEST_F(SkuaWindow, ClosingTheWindowEndsTheConnections) {
                    "Disconnect by #1, Reason: ClosePipe, Sys Err: 0"}));
   EXPECT_EQ(form->server().sluice().State(), pipecall::PipeState::pstFree);
 }
+
+TEST_F(SkuaWindow, TheLogKeepsOnlyItsNewestLines) {
+  auto form = open_window();
+  const int written = SluiceServerForm::log_line_limit + 500;
+  for (int line = 1; line <= written; ++line) form->LogMessage("line " + std::to_string(line));
+  const Lines lines = log_lines(*form);
+  ASSERT_LE(lines.size(), static_cast<size_t>(SluiceServerForm::log_line_limit));
+  ASSERT_GE(lines.size(), static_cast<size_t>(SluiceServerForm::log_line_limit - 1));
+  // The newest lines are kept, whole and in order.
+  EXPECT_EQ(lines.back(), "line " + std::to_string(written));
+  EXPECT_EQ(lines.front(), "line " + std::to_string(written - static_cast<int>(lines.size()) + 1));
+}
