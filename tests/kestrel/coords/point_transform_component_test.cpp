@@ -86,6 +86,19 @@ TEST(PointTransformComponent, SetRefusesZeroOrNonFiniteScales) {
   EXPECT_TRUE(component.current() == good);
 }
 
+TEST(PointTransformComponent, ABlockReadWithAZeroScaleIsNotUsed) {
+  // Lines 2 to 4 of a "[Coordinate transform]" block: the x scale is 0.
+  TextFile file = TextFile::from_text(" 10  0  0 \r\n 0  0  500  0  0 \r\n 0  1  600  0  0 \r\n");
+  point_transform_component component;
+  point_transform_definition t;
+  int line_count = 0;
+  read_point_transform_definition(file, line_count, t, &component);
+  EXPECT_EQ(t.rotation, 10);
+  EXPECT_EQ(t.x_scale, 0);
+  EXPECT_FALSE(t.is_defined());
+  EXPECT_TRUE(component.current() == t);
+}
+
 TEST(PointTransformComponent, ResetClearsAndPrepareKeepsTheTransform) {
   point_transform_component component;
   point_transform_definition t = rotated_scaled();
