@@ -5,6 +5,7 @@
 #include "common/data_file_search.h"
 #include "common/folders.h"
 #include "common/recording_file_dialogs.h"
+#include "kestrel/coords/point_transform_component.h"
 #include "kestrel/setup/create_command.h"
 #include "kestrel/setup/definition_file_reader.h"
 #include "kestrel/setup/definition_loading.h"
@@ -16,10 +17,15 @@ int run_create_road(const create_road_request& request, Prompt& prompt, Progress
   RelocationMemory memory;
   const std::string definition = std::filesystem::absolute(request.definition).string();
 
+  point_transform_component transformer;
   inversion_definition loaded, current;
-  init_form_inversion_parameters(loaded);
-  init_form_inversion_parameters(current);
-  if (read_inversion_parameter_file(definition, all_definitions, loaded, prompt) != 0) return -1;
+  init_form_inversion_parameters(loaded, &transformer);
+  init_form_inversion_parameters(current, &transformer);
+  definition_file_services read_services;
+  read_services.transformer = &transformer;
+  if (read_inversion_parameter_file(definition, all_definitions, loaded, prompt, read_services) !=
+      0)
+    return -1;
   load_definition_values(loaded, current);
   mesh_tab_texts mesh_boxes;
   load_mesh_boxes(loaded, current, mesh_boxes);
@@ -32,6 +38,7 @@ int run_create_road(const create_road_request& request, Prompt& prompt, Progress
   mesh_design_state state;
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}};
+  command.services.transformer = &transformer;
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return locate_specification_data_file(description, path, definition, memory, dialogs, prompt);
   };
