@@ -110,6 +110,8 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const odbc_source& source, 
   }
   if (!SQL_SUCCEEDED(rc)) {
     error = odbc_diagnostic(SQL_HANDLE_DBC, connection->connection_);
+    // Some drivers fail without a diagnostic record.
+    if (error.state.empty()) error = refused("the source could not be opened: " + source.text);
     return nullptr;
   }
   connection->connected_ = true;

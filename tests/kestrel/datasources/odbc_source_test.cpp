@@ -188,6 +188,15 @@ TEST(OdbcCatalogue, SearchPatternsEscapeWildcards) {
   EXPECT_EQ(escape_search_pattern("a_b", ""), "a_b");
 }
 
+TEST(AccessFile, AMissingFileIsReportedByTheDriver) {
+  if (!driver_registered("MDBTools")) GTEST_SKIP() << "no MDBTools driver";
+  test::ScratchFolder folder;
+  odbc_error error;
+  EXPECT_FALSE(OdbcConnection::open(
+      source_of(odbc_source::form::access_file, (folder / "none.mdb").string()), error));
+  EXPECT_FALSE(error.state.empty());
+}
+
 TEST(AccessFile, ListsTablesAndColumnsOfAFixture) {
   const auto fixture = test::data_path("kestrel/datasources/survey.mdb");
   if (!std::filesystem::exists(fixture) || !driver_registered("MDBTools"))
