@@ -31,6 +31,19 @@ int get_field_list(data_source_def& source, OdbcConnection& connection, Prompt& 
   return 0;
 }
 
+int get_field_list(data_source_def& source, const odbc_source& where, open_data_source& held,
+                   Prompt& prompt) {
+  int status = 0;
+  close_data_source(held, status);
+  odbc_error error;
+  held.odbc = OdbcConnection::open(where, error);
+  if (!held.odbc) {
+    prompt.show_message(std::string(kOpenError) + integer_text(error.native));
+    return -1;
+  }
+  return get_field_list(source, *held.odbc, prompt);
+}
+
 int get_field_list(data_source_def& source, GeosoftDatabase& database, Prompt& prompt) {
   add_field(source, std::string(kLineNumberField), 0);
   for (const auto& channel : database.environment().channels(database.handle())) {

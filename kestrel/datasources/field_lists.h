@@ -15,6 +15,12 @@ namespace ostrel::kestrel {
 // fields listed so far stay.
 int get_field_list(data_source_def& source, OdbcConnection& connection, Prompt& prompt);
 
+// Opens the Access or ODBC source (closing what the current source held), keeps the
+// connection in `held` and fills the field list as above. Returns -1 after the same message,
+// with the driver's error number, when the source cannot be opened.
+int get_field_list(data_source_def& source, const odbc_source& where, open_data_source& held,
+                   Prompt& prompt);
+
 // Fills the field list of a Geosoft database (kind 3): "LineNumber" first, then one field per
 // channel, and for an array channel of n columns the fields name0 to name(n-1). A channel with
 // an empty name or a character below a blank is listed after a message. Returns 0.

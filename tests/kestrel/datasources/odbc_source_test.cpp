@@ -166,6 +166,28 @@ TEST_F(SqliteSource, OpensADataSourceName) {
   EXPECT_FALSE(error.state.empty());
 }
 
+TEST_F(SqliteSource, FieldListOpensTheSourceOrSaysWhyNot) {
+  data_source_def source;
+  source.name = "axb";
+  source.kind = source_kind::odbc;
+  open_data_source held;
+  ASSERT_EQ(get_field_list(source,
+                           source_of(odbc_source::form::connection_string,
+                                     "DRIVER=SQLite3;Database=" + file.string() + ";"),
+                           held, prompt),
+            0);
+  EXPECT_TRUE(held.odbc);
+  EXPECT_EQ(source.field_count, 1);
+
+  EXPECT_EQ(
+      get_field_list(source, source_of(odbc_source::form::dsn, "no_such_source"), held, prompt),
+      -1);
+  EXPECT_FALSE(held.odbc);
+  ASSERT_EQ(prompt.entries().size(), 1u);
+  EXPECT_EQ(prompt.last_text().rfind("Error Opening Database in get_field_list: ", 0), 0u);
+  EXPECT_EQ(source.field_count, 1);  // the fields listed so far stay
+}
+
 TEST(OdbcConnectionText, ValuesAreBracedOrRefused) {
   EXPECT_EQ(braced_connection_string({{"DRIVER", "SQLite3"}, {"Database", "/d/a;b=c.db"}}),
             "DRIVER={SQLite3};Database={/d/a;b=c.db};");
