@@ -78,4 +78,11 @@ std::vector<std::vector<std::string>> GeosoftLineReader::read_line(std::string_v
   return table;
 }
 
+std::vector<std::vector<std::string>> GeosoftLineReader::read_records(std::string_view list_text) {
+  auto rows = read_line(list_text, -1);
+  const std::string name = geosoft_line_record_name(list_text);
+  for (auto& row : rows) row.insert(row.begin(), name);
+  return rows;
+}
+
 }  // namespace ostrel::kestrel

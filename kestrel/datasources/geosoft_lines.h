@@ -33,6 +33,10 @@ class GeosoftLineReader {
   // has as many rows as its longest channel.
   std::vector<std::vector<std::string>> read_line(std::string_view list_text, int decimals);
 
+  // Returns the line's rows as the observed-data reader takes them: the line's record name
+  // (geosoft_line_record_name) as the first field, then the row's values in full precision.
+  std::vector<std::vector<std::string>> read_records(std::string_view list_text);
+
   // Returns the number of fields in each row.
   std::size_t field_count() const { return fields_; }
 

@@ -177,6 +177,9 @@ TEST_F(GeosoftFixture, RowsForRecordsUseFullPrecision) {
   const auto rows = reader.read_line(lines[0], -1);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1], (std::vector<std::string>{"1010.125", "*", "4.5", "*", "6", "*", "st2"}));
+  const auto records = reader.read_records(lines[1]);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], (std::vector<std::string>{"7", "2000", "*", "10", "11", "12", "1", "t"}));
 }
 
 }  // namespace
