@@ -1,0 +1,116 @@
+// The location of one observed-data record: its values taken out of the split record by
+// column number (parse_location_record), then transformed, clipped, filled along its line
+// and stored or measured (parse_profile_record).
+//
+// A data source is read twice: the counting pass measures the extents and counts points and
+// lines so that the tables are sized once; the filling pass stores them. Both passes must see
+// the same records in the same order.
+//
+// Segment filling measures from the last point kept on the same line (the per-record values
+// are reset before each record, so the record itself cannot carry its predecessor).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace ostrel::kestrel {
+
+// The value of a quantity that a record does not give.
+inline constexpr double kNoLocationValue = -1.0E32;
+// Coordinates and values above this are real values.
+inline constexpr double kLowestLocationValue = -1.0E30;
+
+// Column numbers, from 1; 0 (or less) for a quantity that is not read.
+struct location_columns {
+  int32_t x = 0, y = 0, z = 0, line = 0;
+  int32_t value = 0, second_value = 0, third_value = 0;
+  int32_t station_id = 0, label = 0;
+
+  // Returns the largest column number: the fields a record is split into.
+  int32_t width() const;
+};
+
+enum class location_pass { count, fill };
+
+// How the values of a record are turned into a location.
+struct location_options {
+  int32_t z_inversion = 0;   // 1 negates z
+  double z_offset = 0;       // added to every z read
+  float segment_length = 0;  // above 0: points are filled in along a line at this spacing
+  int32_t clip_value = 0;    // 1 drops records whose value lies outside the limits
+  float value_min = 0, value_max = 0;
+  int32_t clip_second_value = 0;  // the same for the second value
+  float second_value_min = 0, second_value_max = 0;
+  // Carries x and y into the inversion's grid; empty when no point transform is defined.
+  std::function<void(double& x, double& y)> transform;
+};
+
+// The values of one record.
+struct location_record {
+  double x = kNoLocationValue, y = kNoLocationValue, z = kNoLocationValue;
+  double values[3] = {kNoLocationValue, kNoLocationValue, kNoLocationValue};
+  std::string line_id;  // kept from record to record
+  std::string station_id;
+  std::string label;
+
+  // Sets x, y, z and the values to -1.0E32 and empties the label, before each record.
+  void reset();
+};
+
+// The tables the filling pass stores into. Points and lines are numbered from 1; point n is
+// at index n - 1 of the per-point vectors.
+struct location_tables {
+  std::vector<int32_t> line_index;  // the line of each point (0 when no line column)
+  std::vector<double> xyz;          // x, y, z of each point
+  std::vector<float> values;        // the three values of each point
+  std::vector<std::string> station_ids;
+  std::vector<std::string> labels;
+  std::vector<std::string> line_ids;  // the id of each line
+  std::vector<int32_t> line_starts;   // the number of each line's first point
+
+  // Sizes the tables for the counts of the counting pass.
+  void size_for(int32_t points, int32_t lines);
+};
+
+// The running state of one pass.
+struct location_reading {
+  location_pass pass = location_pass::count;
+  int32_t location_index = 0;  // the number of the last point counted or stored
+  int32_t line_count = 0;
+  int32_t station_id_count = 0;
+  std::string current_line_id;
+
+  // The last point kept, for segment filling.
+  bool has_last_point = false;
+  double last_x = 0, last_y = 0, last_z = 0;
+  std::string last_line_id;
+};
+
+// Ranges widened in the counting pass.
+struct location_extents {
+  static constexpr double kHigh = std::numeric_limits<double>::max();
+  double x_min = kHigh, x_max = -kHigh, y_min = kHigh, y_max = -kHigh, z_min = kHigh,
+         z_max = -kHigh;
+  double value_min[3] = {kHigh, kHigh, kHigh};
+  double value_max[3] = {-kHigh, -kHigh, -kHigh};
+};
+
+// Takes x, y, z, the line id, the three values, the station id and the label out of the
+// fields by their columns, in field order. A field that is not a number where one is needed
+// ends the reading of the record; what was read before it stays. A line id that differs from
+// the current one starts a new line (recorded, with its first point, in the filling pass).
+void parse_location_record(const std::vector<std::string>& fields, const location_columns& columns,
+                           const location_options& options, location_reading& reading,
+                           location_tables& tables, location_record& record);
+
+// Counts (and in the filling pass stores) the record's location after transforming it and
+// dropping it when clipped; fills points in along the line before it when it lies farther
+// than the segment length from the line's last point. Returns true when the record was kept.
+bool parse_profile_record(const location_columns& columns, const location_options& options,
+                          location_record& record, location_reading& reading,
+                          location_tables& tables, location_extents& extents);
+
+}  // namespace ostrel::kestrel
