@@ -115,8 +115,8 @@ struct AssemblyState {
 // Everything Heron keeps beside its window's controls.
 struct ControllerState {
   ClusterRunSettings settings;
-  std::vector<ServerEntry> servers;   // server i at index i - 1
-  std::vector<TaskServerSlot> slots;  // slot s at index s - 1
+  std::vector<ServerEntry> servers;        // server i at index i - 1
+  std::vector<TaskServerSlot> task_slots;  // slot s at index s - 1
   RunValues values;
   std::vector<ClusterTask> tasks;  // task t at index t - 1
   RunFlags flags;

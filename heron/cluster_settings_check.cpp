@@ -38,7 +38,7 @@ std::string check(const SettingsBoxes& boxes, std::string_view computer_name,
                   ControllerState& state) {
   ClusterRunSettings& s = state.settings;
   state.servers.clear();
-  state.slots.clear();
+  state.task_slots.clear();
   const auto max_tasks = parse_number(boxes.max_tasks.text());
   if (!max_tasks || *max_tasks <= 0 || *max_tasks > std::numeric_limits<int>::max()) {
     return std::string(kBadMaxTasks);
@@ -84,8 +84,8 @@ std::string check(const SettingsBoxes& boxes, std::string_view computer_name,
   if (decoded.servers.empty()) return std::string(kNoServersDecoded);
 
   state.servers = std::move(decoded.servers);
-  state.slots = build_slot_table(state.servers);
-  if (state.slots.empty()) return std::string(kNoSlots);
+  state.task_slots = build_slot_table(state.servers);
+  if (state.task_slots.empty()) return std::string(kNoSlots);
   if (decoded.merged) boxes.server_list.set_text(server_list_text(state.servers));
   return {};
 }

@@ -42,8 +42,8 @@ struct SettingsValues {
   TextValue work_drive{"C"};
   TextValue work_folder{"\\temp\\inv_temp"};
   TextValue job_id{"000001"};
-  TextValue network_share;
-  TextValue server_list;
+  TextValue network_share{""};
+  TextValue server_list{""};
   FlagValue use_rpc{true};
 
   SettingsBoxes boxes() {

@@ -66,7 +66,7 @@ TEST(ServerList, MergesRepeatedNamesAndRewritesTheBox) {
   EXPECT_EQ(counts[1].threads, 0);
   EXPECT_EQ(counts[1].first_slot, 4);
 
-  const auto& slots = checked.state.slots;
+  const auto& slots = checked.state.task_slots;
   ASSERT_EQ(slots.size(), 4u);
   for (int s = 0; s < 3; ++s) {
     EXPECT_EQ(slots[s].server_name, "alpha");
@@ -138,7 +138,7 @@ TEST(ServerList, RefusesListsWithMessages) {
     const Checked checked = check_list(list);
     EXPECT_EQ(checked.ierr, -1);
     EXPECT_EQ(checked.message, message);
-    EXPECT_TRUE(checked.state.slots.empty());
+    EXPECT_TRUE(checked.state.task_slots.empty());
   }
 }
 
@@ -149,8 +149,8 @@ TEST(ServerList, ZeroSlotServersHaveNoFirstSlot) {
   EXPECT_EQ(first_slot_of_server(checked.state, 2), 1);
   EXPECT_EQ(first_slot_of_server(checked.state, 3), 3);
   EXPECT_FALSE(first_slot_of_server(checked.state, 4));
-  ASSERT_EQ(checked.state.slots.size(), 3u);
-  EXPECT_EQ(checked.state.slots[0].server_index, 2);
+  ASSERT_EQ(checked.state.task_slots.size(), 3u);
+  EXPECT_EQ(checked.state.task_slots[0].server_index, 2);
 }
 
 TEST(ClusterSettingsCheck, ReportsEachBoxInOrder) {
