@@ -407,8 +407,9 @@ void ClusterControllerForm::Form_Load(const std::vector<std::string>& arguments)
 }
 
 void ClusterControllerForm::Command_start_cluster_run_Click(int index) {
-  // One set-up at a time, and none while a run goes on.
-  if (setup_running_ || state_.flags.run_stopped == 0) return;
+  // One set-up at a time, and none while a run goes on (its Stop button is shown then; the
+  // run flag alone cannot tell, since a run that ends by itself leaves it cleared).
+  if (setup_running_ || !Command_stop_cluster_run->isHidden()) return;
   setup_running_ = true;
   run_->start_cluster_run(index);
   setup_running_ = false;

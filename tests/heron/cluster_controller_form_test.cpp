@@ -346,6 +346,12 @@ TEST_F(HeronWindow, PauseResumeAndStopSwitchTheRunState) {
   calls.clear();
   QTest::mouseClick(f.Command_start_cluster_run[0], Qt::LeftButton);
   EXPECT_EQ(calls, (std::vector<std::string>{"start 0"}));
+
+  // A run that ended by itself leaves the run flag cleared; a new Start still runs.
+  f.state().flags.run_stopped = 0;
+  f.show_idle_state();
+  f.Command_start_cluster_run_Click(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"start 0", "start 1"}));
 }
 
 TEST_F(HeronWindow, RunButtonsReportThatTheRunIsNotAvailableYet) {
