@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "common/recording_prompt.h"
 #include "heron/server_list.h"
 
@@ -231,4 +233,22 @@ TEST(ClusterSettingsCheck, DerivesTheWorkPaths) {
   EXPECT_EQ(t.job_folder, "\\jobs\\\\Job_7");
   EXPECT_EQ(t.local_work_path, "C:\\\\jobs\\\\Job_7\\");
   EXPECT_EQ(t.network_work_path, "\\\\files\\work\\Job_7\\");
+}
+
+TEST(ClusterSettingsCheck, ReportsAFailureInsideTheCheck) {
+  struct FailingBox final : TextBox {
+    std::string text() const override { throw std::runtime_error("the box cannot be read"); }
+    void set_text(std::string_view) override {}
+  };
+  SettingsValues values;
+  FailingBox failing;
+  SettingsBoxes boxes = values.boxes();
+  SettingsBoxes broken{boxes.max_tasks,     boxes.work_drive, boxes.work_folder, boxes.job_id,
+                       boxes.network_share, failing,          boxes.use_rpc};
+  RecordingPrompt prompt;
+  ControllerState state;
+  EXPECT_EQ(check_cluster_settings(broken, "HOST", state, prompt), -1);
+  EXPECT_EQ(prompt.texts(),
+            (std::vector<std::string>{
+                "An error occured while checking the settings: the box cannot be read"}));
 }
