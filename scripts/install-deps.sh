@@ -10,6 +10,8 @@ packages=(
   clang-format
   # windows
   qt6-base-dev qt6-qpa-plugins libgl-dev
+  # Arial's metrics for the windows' fixed layouts (captions sized for Arial fit)
+  fonts-liberation
   # raster images, data sources, triangulation
   libfreeimage-dev unixodbc-dev odbc-mdbtools libsqliteodbc libqhull-dev
   # outside references used by some tests (minimum-curvature and grid import checks)

@@ -1,0 +1,130 @@
+// The records of a cluster run: the settings that the check derives, the servers and their
+// task slots, the tasks of a run and the run's flags and times. Every check and set-up
+// rebuilds them from the window's controls; they live until the next one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrel::heron {
+
+struct ClusterRunSettings {
+  int max_tasks = 100;            // wanted number of tasks, at least 1
+  int task_target = 100;          // working copy of max_tasks for the task split
+  std::string work_drive;         // "C"
+  std::string work_folder;        // as typed, trimmed: "\temp\inv_temp"
+  std::string job_folder;         // "temp\inv_temp\Job_000001" (no drive, no leading "\")
+  std::string job_text;           // the Job ID box, trimmed
+  bool use_rpc = true;            // tasks start through the task server
+  std::string network_share;      // "\\files\work" or empty
+  std::string computer_name;      // this computer
+  std::string local_work_path;    // "C:\temp\inv_temp\Job_000001\"
+  std::string network_work_path;  // how other computers reach local_work_path
+  std::string inversion_folder;   // native, with a trailing separator; set by the set-up
+  int local_first_slot = 0;       // first slot of the server that is this computer; 0: none
+};
+
+// One server of the list (servers are numbered from 1 in list order).
+struct ServerEntry {
+  std::string name;
+  int slot_count = 1;
+  int threads = 0;  // 0: no thread count passed to the tasks
+  int first_slot = 0;
+  bool is_local = false;
+  std::string server_work_path;
+  std::string server_job_path;
+};
+
+// One task slot (numbered from 1; the slots of a server follow one another).
+struct TaskServerSlot {
+  std::string server_name;
+  int server_index = 0;  // from 1
+  int slot_number = 0;   // from 0 within its server
+  int threads = 0;
+  bool disabled = false;
+  int tasks_started = 0;
+  int data_points_done = 0;
+  int current_task_points = 0;
+  std::string work_path;
+  bool busy = false;
+  int current_task = 0;
+  double start_ms = 0;
+  double last_run_ms = 0;
+  double clock_ms = 0;
+  double overhead_ms = 0;
+  int tasks_completed = 0;
+  float points_per_minute = 0;
+
+  // Returns the slot's label, "<server_name>/<slot_number>".
+  std::string label() const;
+};
+
+enum class TaskState : std::int32_t {
+  pending = 0,
+  running = 1,
+  completed = 2,
+  assembling = 3,
+  assembled = 4
+};
+
+struct ClusterTask {
+  std::string task_name;
+  int first_datum = 0;
+  int last_datum = 0;
+  int assemble_more = 0;
+  TaskState state = TaskState::pending;
+  double matrix_size[7] = {};  // MB per data component 1..6; entry 0 unused
+  double assembly_start = 0;
+  int slot = 0;
+  std::string slot_label;
+};
+
+// The values that the set-up reads from the initialisation log and the task split.
+struct RunValues {
+  int ndata = 0;
+  int nx = 0, ny = 0, nz = 0;
+  int ncomp = 0;
+  std::vector<std::string> data_suffix;  // one per component
+  std::string cluster_data_file;
+  double mb_per_datum = 0;
+  int data_step = 0;
+  int task_count = 0;
+  int last_assembled_task = 0;
+  int last_assembled_datum = 0;
+};
+
+// Run flags: the run is active only while run_stopped is 0; tick_busy holds the phase of the
+// tick under way (0: idle); batch is 1 for a run started from the command line.
+struct RunFlags {
+  int run_stopped = -1;
+  int tick_busy = 0;
+  int batch = 0;
+  std::int64_t run_start = 0;  // seconds since the epoch
+  double elapsed_seconds = 0;
+};
+
+struct AssemblyState {
+  bool assembly_running = false;
+  int last_assembled = 0;
+  double estimated_duration = 0;
+  std::int64_t expected_finish = 0;
+};
+
+// Everything Heron keeps beside its window's controls.
+struct ControllerState {
+  ClusterRunSettings settings;
+  std::vector<ServerEntry> servers;        // server i at index i - 1
+  std::vector<TaskServerSlot> task_slots;  // slot s at index s - 1
+  RunValues values;
+  std::vector<ClusterTask> tasks;  // task t at index t - 1
+  RunFlags flags;
+  AssemblyState assembly;
+  int pipe_control_count = 0;  // 0: only pipe-call control 0 exists
+};
+
+// Returns the first slot of the server (1-based index), or nothing when it has no slot.
+std::optional<int> first_slot_of_server(const ControllerState& state, int server_index);
+
+}  // namespace ostrel::heron

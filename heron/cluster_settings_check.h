@@ -1,0 +1,27 @@
+// Checking the settings of a cluster run: every box is validated in a fixed order, the work
+// paths are derived and the server list is decoded into the server and slot tables.
+//
+// Beyond the plain checks, texts that reach command lines unquoted are guarded: the job ID
+// is digits only, and the work drive, work folder and network share may hold no blank.
+// Servers are host names (see server_list.h).
+#pragma once
+
+#include <string_view>
+
+#include "common/prompt.h"
+#include "heron/cluster_records.h"
+#include "heron/settings_boxes.h"
+
+namespace ostrel::heron {
+
+// Validates the boxes and fills the settings (all but inversion_folder and
+// local_first_slot), the server table and the slot table of the state; rewrites the server
+// list box when a repeated name was merged. Returns 0, or -1 after one message has told the
+// user why.
+int check_cluster_settings(const SettingsBoxes& boxes, std::string_view computer_name,
+                           ControllerState& state, Prompt& prompt);
+
+// Returns the work folder without one leading and then one trailing "\".
+std::string stripped_work_folder(std::string_view work_folder);
+
+}  // namespace ostrel::heron

@@ -1,0 +1,31 @@
+// The request texts Heron sends to a task server and its judgement of pipe-count replies.
+#include "heron/task_requests.h"
+
+#include <gtest/gtest.h>
+
+using namespace ostrel::heron;
+
+TEST(TaskRequests, ComposesTheListingAndTaskCommands) {
+  EXPECT_EQ(listing_command("C:\\temp\\inv_temp\\Job_000001\\"),
+            "dir C:\\temp\\inv_temp\\Job_000001\\*.* > C:\\temp\\inv_temp\\Job_000001\\dir.lst");
+  EXPECT_EQ(task_command("\\\\HOST\\C\\temp\\Job_7\\", "corvex_cluster.dat", 3, 21, 30, 0),
+            "pelorus_cluster_task \\\\HOST\\C\\temp\\Job_7\\corvex_cluster.dat 3 21 30");
+  EXPECT_EQ(task_command("C:\\t\\Job_7\\", "c.dat", 10, 91, 103, 8),
+            "pelorus_cluster_task C:\\t\\Job_7\\c.dat 10 91 103 OMP_NUM_THREADS=8");
+}
+
+TEST(TaskRequests, JudgesPipeCountReplies) {
+  const std::pair<std::string, bool> cases[] = {
+      {"Server: Sluice1 Max pipes: 4", true},
+      {"Server: Sluice1 Max pipes: 3", true},
+      {"Server: Sluice1 Max pipes: 2", false},
+      {"Server: Sluice1 Max pipes: 255", true},
+      {"server: Sluice1 Max pipes: 4", false},
+      {"Server: Sluice1", false},
+      {"Server: Sluice1 Max pipes:", false},
+      {"Server: Sluice1 Max pipes: four", false},
+      {"Error", false},
+      {"", false},
+  };
+  for (const auto& [reply, passes] : cases) EXPECT_EQ(pipe_count_passes(reply, 3), passes) << reply;
+}
