@@ -17,7 +17,7 @@ struct InversionFiles;
 struct ObservedData {
   struct Line {
     bool readable = true;
-    int lines_before = 0;  // lines read before this one, for the error message
+    int lines_before = 0;                  // lines read before this one, for the error message
     float x = 0, y = 0, z = 0, value = 0;  // as read
   };
   std::vector<Line> lines;

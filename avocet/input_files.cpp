@@ -55,8 +55,7 @@ std::vector<Replacement> tile_replacements(const Setup& s) {
 
 void write_inputs(const Setup& s, const std::filesystem::path& folder,
                   const std::vector<Replacement>& replacements) {
-  if (s.ISMAG)
-    copy_with(in_folder(s.UBCD, sensitivity_input()), folder / sensitivity_input(), {});
+  if (s.ISMAG) copy_with(in_folder(s.UBCD, sensitivity_input()), folder / sensitivity_input(), {});
   copy_with(in_folder(s.UBCD, inversion_input(s)), folder / inversion_input(s), replacements);
 }
 

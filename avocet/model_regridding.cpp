@@ -66,13 +66,12 @@ float linear(const Old& o, int ix, int iy, int iz, float xr, float yr, float zr)
   const double ZWID = static_cast<double>(m.z.mid(iz + IZOFF)) - m.z.mid(iz);
   const double ZDIST = static_cast<double>(m.z.mid(iz + IZOFF)) - zr;
   const int x1 = ix + IXOFF, y1 = iy + IYOFF, z1 = iz + IZOFF;
-  const double Z000 = c, Z001 = o.at(ix, iy, z1), Z010 = o.at(ix, y1, iz),
-               Z011 = o.at(ix, y1, z1), Z100 = o.at(x1, iy, iz), Z101 = o.at(x1, iy, z1),
-               Z110 = o.at(x1, y1, iz), Z111 = o.at(x1, y1, z1);
+  const double Z000 = c, Z001 = o.at(ix, iy, z1), Z010 = o.at(ix, y1, iz), Z011 = o.at(ix, y1, z1),
+               Z100 = o.at(x1, iy, iz), Z101 = o.at(x1, iy, z1), Z110 = o.at(x1, y1, iz),
+               Z111 = o.at(x1, y1, z1);
   const bool x0 = XREM == 0, y0 = YREM == 0, z0 = ZREM == 0;
-  if ((Z001 < 0 && !z0) || (Z010 < 0 && !y0) || (Z011 < 0 && !(y0 && z0)) ||
-      (Z100 < 0 && !x0) || (Z101 < 0 && !(x0 && z0)) || (Z110 < 0 && !(x0 && y0)) ||
-      (Z111 < 0 && !(x0 && y0 && z0)))
+  if ((Z001 < 0 && !z0) || (Z010 < 0 && !y0) || (Z011 < 0 && !(y0 && z0)) || (Z100 < 0 && !x0) ||
+      (Z101 < 0 && !(x0 && z0)) || (Z110 < 0 && !(x0 && y0)) || (Z111 < 0 && !(x0 && y0 && z0)))
     return c;
   const double X0 = ((XWID - XREM) * Z000 + (XWID - XDIST) * Z100) / XWID;
   const double X1 = ((XWID - XREM) * Z010 + (XWID - XDIST) * Z110) / XWID;
@@ -118,9 +117,15 @@ void regrid_directly(const Setup& s, const Refinement& r, const std::vector<floa
         const float zr = ref.z.mid(k);
         search_forward(r.old.z, zr, iz);
         switch (s.INTMTH) {
-          case 3: out[k - 1] = inverse_distance(old, ix, iy, iz, xr, yr, zr); break;
-          case 1: out[k - 1] = linear(old, ix, iy, iz, xr, yr, zr); break;
-          default: out[k - 1] = old.at(ix, iy, iz); break;
+          case 3:
+            out[k - 1] = inverse_distance(old, ix, iy, iz, xr, yr, zr);
+            break;
+          case 1:
+            out[k - 1] = linear(old, ix, iy, iz, xr, yr, zr);
+            break;
+          default:
+            out[k - 1] = old.at(ix, iy, iz);
+            break;
         }
       }
     }

@@ -46,6 +46,7 @@ void boundary(RunLog& log, float value) { log.both(fortio::FreeRecord().number(v
 
 void fill_bounds(TileAxis& t, const Axis& a, int skip_start, int skip_end, std::string_view label,
                  RunLog& log) {
+  log.console("");
   log.console_free(label);
   log.log("");
   log.log_free(label);
@@ -98,7 +99,6 @@ void write_refined_model(const Setup& s, const InversionFiles& f, const Refineme
 }
 
 void list_tile_boundaries(const Refinement& r, TileLayout& t, RunLog& log) {
-  log.console("");
   fill_bounds(t.x, r.ref.x, r.IXSKIP_START, r.IXSKIP_END, " X Tile boundaries : ", log);
   fill_bounds(t.y, r.ref.y, r.IYSKIP_START, r.IYSKIP_END, " Y Tile boundaries : ", log);
   log.both("");

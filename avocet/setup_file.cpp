@@ -146,10 +146,18 @@ void read_method_record(ListReader& file, Setup& s, RunLog& log) {
   s.VERSION = s.ISMAG ? 3.0f : 2.0f;
   log.log(s.ISMAG ? " Inversion method : mag" : " Inversion method : gravity");
   switch (s.INTMTH) {
-    case 0: log.log(" Interpolation method : minc"); break;
-    case 1: log.log(" Interpolation method : linear"); break;
-    case 3: log.log(" Interpolation method : inverse distance"); break;
-    default: log.log(" Interpolation method : nearest neighbour"); break;
+    case 0:
+      log.log(" Interpolation method : minc");
+      break;
+    case 1:
+      log.log(" Interpolation method : linear");
+      break;
+    case 3:
+      log.log(" Interpolation method : inverse distance");
+      break;
+    default:
+      log.log(" Interpolation method : nearest neighbour");
+      break;
   }
 }
 
@@ -226,7 +234,8 @@ void read_setup(std::string_view text, Setup& s, RunLog& log) {
     if (!(s.INDMM > 0 && s.INDZM > 0 && s.INDYM > 0 && s.NHEADM >= 0 && s.INDXM > 0))
       throw failed(log, kDataDefinitions);
     file.read_values(s.PCERR, s.ERROFF);
-    log.log(Record().a(" Percent error and error floor : ").f(s.PCERR, 6, 1).f(s.ERROFF, 6, 1).str());
+    log.log(
+        Record().a(" Percent error and error floor : ").f(s.PCERR, 6, 1).f(s.ERROFF, 6, 1).str());
     file.read_values(s.BASE);
     log.log(Record().a(" Mag regional level : ").f(s.BASE, 9, 1).str());
   }
@@ -241,12 +250,12 @@ void read_setup(std::string_view text, Setup& s, RunLog& log) {
   if (s.ALPHAS.empty()) s.ALPHAS = "null";
 
   read_z_record(file, s, log);
-  read_axis_record(file, {s.XSTEP, s.NXMAX, s.XOR_SHIFT, s.XMINREF, s.XMAXREF},
-                   " Inversion x cell size, max tile size, x origin shift, x refine limits: ",
-                   kXCellSize, log);
-  read_axis_record(file, {s.YSTEP, s.NYMAX, s.YOR_SHIFT, s.YMINREF, s.YMAXREF},
-                   " Inversion y cell size, max tile size, y origin shift, y refine limits: ",
-                   kYCellSize, log);
+  read_axis_record(
+      file, {s.XSTEP, s.NXMAX, s.XOR_SHIFT, s.XMINREF, s.XMAXREF},
+      " Inversion x cell size, max tile size, x origin shift, x refine limits: ", kXCellSize, log);
+  read_axis_record(
+      file, {s.YSTEP, s.NYMAX, s.YOR_SHIFT, s.YMINREF, s.YMAXREF},
+      " Inversion y cell size, max tile size, y origin shift, y refine limits: ", kYCellSize, log);
   read_method_record(file, s, log);
 
   s.OVERLAP = 5;

@@ -13,7 +13,7 @@ namespace ostrel::avocet {
 class RunLog;
 
 struct Setup {
-  std::string UBCD;  // folder of the existing inversion
+  std::string UBCD;   // folder of the existing inversion
   std::string TOPOF;  // topography column file, empty when none
   std::int32_t NHEAD = 0, INDX = 0, INDY = 0, INDZ = 0;
   float TOPO_OFFSET = 0;

@@ -80,10 +80,8 @@ void count_line(RunLog& log, std::string_view label, int value) {
 
 TileLayout plan_tiles(const Setup& s, const Refinement& r, RunLog& log) {
   TileLayout t;
-  t.x = plan_axis({r.MXREF, r.IXSKIP_START, r.IXSKIP_END, s.NXMAX, s.XMINREF < s.XMAXREF}, s,
-                  log);
-  t.y = plan_axis({r.MYREF, r.IYSKIP_START, r.IYSKIP_END, s.NYMAX, s.YMINREF < s.YMAXREF}, s,
-                  log);
+  t.x = plan_axis({r.MXREF, r.IXSKIP_START, r.IXSKIP_END, s.NXMAX, s.XMINREF < s.XMAXREF}, s, log);
+  t.y = plan_axis({r.MYREF, r.IYSKIP_START, r.IYSKIP_END, s.NYMAX, s.YMINREF < s.YMAXREF}, s, log);
   t.NUMZTILE = r.MZREF;
   return t;
 }

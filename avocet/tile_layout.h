@@ -17,8 +17,8 @@ struct Refinement;
 using TileIndices = std::array<int, 4>;
 
 struct TileAxis {
-  int count = 0;      // NUMTILEX
-  int core = 0;       // NUMXTILE: core cells per tile
+  int count = 0;                   // NUMTILEX
+  int core = 0;                    // NUMXTILE: core cells per tile
   std::vector<TileIndices> index;  // INDXTILE
   std::vector<float> bounds;       // XTILE, filled by the outputs
 };

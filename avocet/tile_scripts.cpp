@@ -24,7 +24,8 @@ bool is_number(std::string_view token) {
 std::string tidy_number(std::string token) {
   if (!is_number(token)) return token;
   auto ends_with = [&](std::string_view end) {
-    return token.size() > end.size() && token.compare(token.size() - end.size(), end.size(), end) == 0;
+    return token.size() > end.size() &&
+           token.compare(token.size() - end.size(), end.size(), end) == 0;
   };
   if (ends_with(".00")) token.resize(token.size() - 3);
   if (ends_with(".0")) token.resize(token.size() - 2);
@@ -114,22 +115,23 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
       if (s.REMREG) {
         const std::array<int, 6> whole = {xi[0], xi[3], yi[0], yi[3], 1, t.NUMZTILE};
         const std::string model = s.ISMAG ? "..\\refined.sus" : "..\\gzinv3d.den";
-        scripts.command(six("Petrel ..\\" + mesh + " " + model +
-                                (s.ISMAG ? " maginv3d.mod " : " gzinv3d.mod "),
-                            whole));
-        scripts.command(six("Sparrow ..\\" + mesh + " " + model +
-                                (s.ISMAG ? " tilenull.sus " : " tilenull.den "),
-                            whole));
+        scripts.command(
+            six("Petrel ..\\" + mesh + " " + model + (s.ISMAG ? " maginv3d.mod " : " gzinv3d.mod "),
+                whole));
+        scripts.command(six(
+            "Sparrow ..\\" + mesh + " " + model + (s.ISMAG ? " tilenull.sus " : " tilenull.den "),
+            whole));
         std::string forward = (s.ISMAG ? "magfor3d ..\\" : "gzfor3d ..\\") + mesh +
                               (s.ISMAG ? " mag.dat tilenull.sus" : " grav.dat tilenull.den");
         if (s.has_topography()) forward += " ..\\" + f.OTOPOF;
         scripts.command(forward);
-        scripts.command(fortio::Record()
-                            .a((s.ISMAG ? "Stilt mag.dat - magfor3d.mag " : "Stilt grav.dat - obs.grv ") +
-                               f.OMAGF)
-                            .f(s.PCERR, 6, 1)
-                            .f(s.ERROFF, 6, 1)
-                            .str());
+        scripts.command(
+            fortio::Record()
+                .a((s.ISMAG ? "Stilt mag.dat - magfor3d.mag " : "Stilt grav.dat - obs.grv ") +
+                   f.OMAGF)
+                .f(s.PCERR, 6, 1)
+                .f(s.ERROFF, 6, 1)
+                .str());
       }
       if (s.ISMAG) {
         scripts.bat("@if exist maginv3d.mtx goto skipsen:");
@@ -143,11 +145,10 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
       scripts.bat(":skipsen");
       scripts.both(s.ISMAG ? "maginv3d maginv3d.inp 1" : "gzinv3d gzinv3d.inp");
       const std::array<int, 6> core = {xi[1], xi[2], yi[1], yi[2], 1, t.NUMZTILE};
-      scripts.command(six(s.ISMAG ? "Ferrule " + mesh + " maginv3d.sus ..\\" + mesh +
-                                        " ..\\maginv3d.sus "
-                                  : "Ferrule " + mesh + " gzinv3d.den ..\\" + mesh +
-                                        " ..\\gzinv3d.den ",
-                          core));
+      scripts.command(
+          six(s.ISMAG ? "Ferrule " + mesh + " maginv3d.sus ..\\" + mesh + " ..\\maginv3d.sus "
+                      : "Ferrule " + mesh + " gzinv3d.den ..\\" + mesh + " ..\\gzinv3d.den ",
+              core));
       scripts.both("cd ..");
       scripts.close();
     }
@@ -161,9 +162,9 @@ IterAll::IterAll(const Setup& s) : s_(s) {
 
 void IterAll::add_tile(const std::string& tile_folder, int data_count) {
   std::error_code error;
-  std::filesystem::remove(meshbox::native_path(s_.DATAD) / tile_folder /
-                              (s_.ISMAG ? "maginv3d.mtx" : "gzinv3d.mtx"),
-                          error);
+  std::filesystem::remove(
+      meshbox::native_path(s_.DATAD) / tile_folder / (s_.ISMAG ? "maginv3d.mtx" : "gzinv3d.mtx"),
+      error);
   if (data_count <= 20) return;
   bat_->write(fortio::FreeRecord().text("call " + tile_folder).str());
   bat_->write("\r\n");

@@ -14,9 +14,7 @@
 namespace ostrel::avocet {
 namespace {
 
-int clamp(long value, int count) {
-  return static_cast<int>(std::clamp<long>(value, 1, count));
-}
+int clamp(long value, int count) { return static_cast<int>(std::clamp<long>(value, 1, count)); }
 
 int first_at_or_beyond(const Axis& a, float x) {
   const auto begin = a.NODE.begin() + 1;
@@ -71,7 +69,8 @@ void MKTOPO(const Setup& s, const Mesh3& mesh, const TopographyGrid& g,
       for (int n = 0; n < NOBS; ++n) {
         float XOBS = 0, YOBS = 0, ZOBS = 0;
         reader.read_values(XOBS, YOBS, ZOBS);
-        const std::size_t c = at(first_at_or_beyond(mesh.x, XOBS), first_at_or_beyond(mesh.y, YOBS));
+        const std::size_t c =
+            at(first_at_or_beyond(mesh.x, XOBS), first_at_or_beyond(mesh.y, YOBS));
         while (ZOBS <= ZTOP[c] && IZTOP[c] < NZ) {
           ++IZTOP[c];
           ZTOP[c] = mesh.z.node(IZTOP[c] + 1);
