@@ -121,12 +121,8 @@ class Program {
     if (s_.has_topography())
       g = make_topography_grid(s_, r_, log_,
                                options_.gridder ? options_.gridder : default_topography_gridder());
-    std::vector<float> SUSREF;
     if (!s_.UPDATE) {
-      if (s_.has_topography()) fill_air(r_, SUS);
-      SUSREF.resize(static_cast<std::size_t>(r_.MXREF) * r_.MYREF * r_.MZREF);
-      regrid_directly(s_, r_, SUS, SUSREF, log_);
-      if (s_.has_topography()) mask_with_topography(s_, r_, g, SUSREF, log_);
+      const std::vector<float> SUSREF = regrid_model(SUS, g);
       write_refined_model(s_, f, r_, SUSREF, log_);
     }
     list_tile_boundaries(r_, t, log_);
@@ -139,6 +135,17 @@ class Program {
     }
     write_data_and_tiles(s_, f, r_, t, g, log_);
     log_.close();
+  }
+
+  // The old model on the refined mesh, masked with the topography.
+  std::vector<float> regrid_model(std::vector<float>& SUS, const TopographyGrid& g) {
+    if (s_.has_topography()) fill_air(r_, SUS);
+    std::vector<float> SUSREF(static_cast<std::size_t>(r_.MXREF) * r_.MYREF * r_.MZREF);
+    // Method 0, gridding vertical sections by minimum curvature, plugs in here with
+    // Avocet's own gridding build; until then interpolation_available() refuses it.
+    regrid_directly(s_, r_, SUS, SUSREF, log_);
+    if (s_.has_topography()) mask_with_topography(s_, r_, g, SUSREF, log_);
+    return SUSREF;
   }
 
   const Options& options_;
