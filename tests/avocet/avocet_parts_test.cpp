@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "avocet/mesh_refinement.h"
+#include "avocet/model_regridding.h"
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
 #include "avocet/tile_layout.h"
@@ -85,6 +86,47 @@ TEST(AvocetScripts, CleanTidiesNumberFieldsOnly) {
       {"   ", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CLEAN(c.line), c.tidy) << c.line;
+}
+
+}  // namespace
+
+namespace {
+
+// One axis of cells of the given widths from `origin`.
+ostrel::avocet::Axis axis(std::vector<float> widths, float origin, bool down = false) {
+  ostrel::avocet::Axis a;
+  a.MESH = std::move(widths);
+  a.build(origin, down);
+  return a;
+}
+
+TEST(AvocetRegridding, NearestCellTiesMoveOn) {
+  std::ostringstream console;
+  ostrel::avocet::RunLog log(console);
+  ostrel::avocet::Setup setup;
+  setup.INTMTH = 2;
+  ostrel::avocet::Refinement r;
+  r.old.x = axis({10, 10, 10}, 0);
+  r.old.y = axis({10}, 0);
+  r.old.z = axis({10}, 0, true);
+  r.DX = r.DY = r.DZ = 10;
+  // Old centres at 5, 15 and 25; refined centres at 2.5, 7.5, ..., 27.5.
+  r.ref.x = axis({5, 5, 5, 5, 5, 5}, 0);
+  r.ref.y = axis({10}, 0);
+  r.ref.z = axis({10}, 0, true);
+  r.MXREF = 6;
+  r.MYREF = r.MZREF = 1;
+  const std::vector<float> SUS = {1, 2, 3};
+  std::vector<float> SUSREF(6);
+  ostrel::avocet::regrid_directly(setup, r, SUS, SUSREF, log);
+  EXPECT_EQ(SUSREF, (std::vector<float>{1, 1, 2, 2, 3, 3}));
+
+  // A refined centre at 20, halfway between the old centres 15 and 25, takes the later.
+  r.ref.x = axis({15, 10, 5}, 0);  // centres 7.5, 20, 27.5
+  r.MXREF = 3;
+  SUSREF.assign(3, 0);
+  ostrel::avocet::regrid_directly(setup, r, SUS, SUSREF, log);
+  EXPECT_EQ(SUSREF, (std::vector<float>{1, 3, 3}));
 }
 
 }  // namespace

@@ -167,6 +167,16 @@ TEST_F(AvocetProgram, OnlyTilesWithMoreThanTwentyDataAreRun) {
   EXPECT_TRUE(exists("out_grav/tile0301.sh"));
 }
 
+TEST_F(AvocetProgram, NearerDatumTakesTheCellOfTheOneOnItsEdge) {
+  ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
+  // A datum on a cell's east and north edges is moved 0.1 into the cell; the next datum,
+  // at the cell's centre, replaces it.
+  const std::string data = file("out_grav/grav.obs");
+  EXPECT_NE(data.find("     173.8    1161.2     103.0        0.40        1.02\n"),
+            std::string::npos);
+  EXPECT_EQ(data.find("1162.4"), std::string::npos);
+}
+
 TEST_F(AvocetProgram, OldSensitivityMatricesAreDeleted) {
   ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
   write("out_grav/tile0101/gzinv3d.mtx", "old");
