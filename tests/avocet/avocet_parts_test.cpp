@@ -9,6 +9,9 @@
 #include "avocet/setup_file.h"
 #include "avocet/tile_layout.h"
 #include "avocet/tile_scripts.h"
+#include "avocet/topography_grid.h"
+#include "avocet/topography_output.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -127,6 +130,33 @@ TEST(AvocetRegridding, NearestCellTiesMoveOn) {
   SUSREF.assign(3, 0);
   ostrel::avocet::regrid_directly(setup, r, SUS, SUSREF, log);
   EXPECT_EQ(SUSREF, (std::vector<float>{1, 3, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AvocetTopography, GravityIndexFormLowersTheSurfaceUnderObservations) {
+  ostrel::test::ScratchFolder folder;
+  ostrel::avocet::Setup setup;
+  setup.INVMETH = 0;
+  setup.VERSION = 2.0f;
+  ostrel::avocet::Mesh3 mesh;
+  mesh.x = axis({10, 10}, 0);
+  mesh.y = axis({10}, 0);
+  mesh.z = axis({10, 10, 10}, 100, true);  // layer centres 95, 85, 75
+  ostrel::avocet::TopographyGrid grid;
+  grid.DELXTOPO = grid.DELYTOPO = 5;
+  grid.XMINTOPO = grid.YMINTOPO = 0;
+  grid.YMAXTOPO = 10;
+  grid.NCOLTOPO = 5;
+  grid.NROWTOPO = 3;
+  grid.GRDTOPO.assign(15, 88.0f);  // layer 1 is air, layer 2 earth
+  // The observation at 89 m over column 1 lies below its surface at 90 m.
+  ostrel::test::write_file(folder / "grav.obs", " 1\n 5.0 5.0 89.0 1.0 1.0\n");
+  ostrel::avocet::MKTOPO(setup, mesh, grid, folder / "grav.obs", folder / "topo.idx");
+  EXPECT_EQ(ostrel::test::read_file(folder / "topo.idx"),
+            "     2     1\n     1     1     2\n     2     1     1\n");
 }
 
 }  // namespace
