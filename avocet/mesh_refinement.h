@@ -9,6 +9,7 @@
 
 namespace ostrel::avocet {
 
+class RunLog;
 struct Setup;
 
 // One axis of a mesh: widths, nodes (one more) and centres.
@@ -52,7 +53,7 @@ Mesh3 read_old_mesh(const std::string& path);
 
 // Works out the skip counts, the refined counts and the old core sizes. Throws Stop with
 // one sentence when the setup would run past the mesh.
-void plan_refinement(const Setup& setup, Refinement& r, class RunLog& log);
+void plan_refinement(const Setup& setup, Refinement& r, RunLog& log);
 
 // Builds the refined widths, nodes and centres.
 void build_refined_mesh(const Setup& setup, Refinement& r);
