@@ -1,0 +1,179 @@
+#include "avocet/avocet.h"
+
+#include <istream>
+#include <new>
+#include <ostream>
+#include <system_error>
+
+#include "avocet/console_texts.h"
+#include "avocet/input_files.h"
+#include "avocet/mesh_refinement.h"
+#include "avocet/model_regridding.h"
+#include "avocet/refined_output.h"
+#include "avocet/run_log.h"
+#include "avocet/setup_file.h"
+#include "avocet/tile_layout.h"
+#include "avocet/tile_scripts.h"
+#include "avocet/topography_points.h"
+#include "fortio/edit_fields.h"
+#include "fortio/list_reader.h"
+#include "fortio/text_files.h"
+#include "meshbox/console.h"
+#include "meshbox/file_names.h"
+
+namespace ostrel::avocet {
+namespace {
+
+constexpr std::string_view kNoFileName = " no file name supplied";
+constexpr std::string_view kNoSetupFile = " the specified input parameter file does not exist";
+constexpr std::string_view kNoSections =
+    " interpolation method 0 (minc) is not available in this build";
+
+class Program {
+ public:
+  Program(const Options& options, std::istream& in, std::ostream& out)
+      : options_(options), in_(in), log_(out) {}
+
+  void run() {
+    print_banner(log_);
+    std::string name;
+    if (options_.arguments.empty()) {
+      log_.prompt(" Enter name of input parameter file : ");
+      name = meshbox::trim_trailing_blanks(answer());
+      if (name.empty()) throw Stop(std::string(kNoFileName));
+    } else {
+      name = meshbox::trim_trailing_blanks(options_.arguments[0]);
+    }
+    if (!name.empty() && (name[0] == '?' || name[0] == '-')) {
+      print_help(log_, [this](std::string_view pause) {
+        log_.prompt(pause);
+        answer();
+      });
+      return;
+    }
+    read_update_switch();
+    const auto setup_path = meshbox::native_path(name);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(setup_path, error)) throw Stop(std::string(kNoSetupFile));
+    log_.console_free(" Reading paramters");
+    const fortio::InputText setup_text(setup_path);
+    log_.open(log_path(setup_path));
+    read_setup(setup_text.view(), s_, log_);
+    log_.console_free(" Finished reading paramters");
+    log_.both("");
+    if (!interpolation_available(s_.INTMTH)) throw log_.stop(kNoSections, kNoSections);
+    refine();
+  }
+
+ private:
+  std::string answer() {
+    std::string line;
+    if (!std::getline(in_, line)) return {};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+  void read_update_switch() {
+    s_.UPDATE = false;
+    if (options_.arguments.size() != 2) return;
+    const std::string& a = options_.arguments[1];
+    if (a.rfind("-u", 0) == 0 || a == "U")
+      s_.UPDATE = true;
+    else
+      log_.console_free(" invalid input parameter ignored: " + meshbox::trim_trailing_blanks(a));
+  }
+
+  void log_sizes() {
+    const std::string lines[] = {
+        fortio::Record().a(" Refined x cell size : ").f(r_.DXREF, 8, 1).str(),
+        fortio::Record().a(" Refined y cell size : ").f(r_.DYREF, 8, 1).str(),
+        fortio::Record().a(" Refined z cell size : ").f(r_.DZREF, 8, 1).str(),
+    };
+    for (const auto& line : lines) log_.log(line);
+    log_.both("");
+  }
+
+  void refine() {
+    // Names, old mesh and layout: everything that can refuse the run comes before the
+    // output folder is made.
+    const InversionFiles f = read_inversion_names(s_, log_);
+    r_.old = read_old_mesh(in_folder(s_.UBCD, f.MESHF).string());
+    plan_refinement(s_, r_, log_);
+    TileLayout t = plan_tiles(s_, r_, log_);
+    std::error_code error;
+    std::filesystem::create_directory(meshbox::native_path(s_.DATAD), error);
+    log_sizes();
+    if (s_.has_topography()) write_topography_points(s_, log_);
+
+    std::vector<float> SUS(r_.old.x.MESH.size() * r_.old.y.MESH.size() * r_.old.z.MESH.size());
+    fortio::InputText model(meshbox::native_path(f.SUSF));
+    fortio::BufferLines model_lines(model.view());
+    fortio::ListReader(model_lines).read(SUS);
+    build_refined_mesh(s_, r_);
+
+    write_output_inputs(s_);
+    report_tiles(s_, r_, t, log_);
+    for (int i = 1; i <= t.x.count; ++i)
+      for (int j = 1; j <= t.y.count; ++j) write_tile_inputs(s_, tile_folder_name(i, j));
+
+    log_.console("");
+    TopographyGrid g;
+    if (s_.has_topography())
+      g = make_topography_grid(s_, r_, log_,
+                               options_.gridder ? options_.gridder : default_topography_gridder());
+    if (!s_.UPDATE) {
+      const std::vector<float> SUSREF = regrid_model(SUS, g);
+      write_refined_model(s_, f, r_, SUSREF, log_);
+    }
+    list_tile_boundaries(r_, t, log_);
+    log_.both(" output step 2: write out refined tile batch files ");
+    log_.both("");
+    write_tile_scripts(s_, f, t);
+    if (s_.UPDATE) {
+      log_.close();
+      return;
+    }
+    write_data_and_tiles(s_, f, r_, t, g, log_);
+    log_.close();
+  }
+
+  // The old model on the refined mesh, masked with the topography.
+  std::vector<float> regrid_model(std::vector<float>& SUS, const TopographyGrid& g) {
+    if (s_.has_topography()) fill_air(r_, SUS);
+    std::vector<float> SUSREF(static_cast<std::size_t>(r_.MXREF) * r_.MYREF * r_.MZREF);
+    // Method 0, gridding vertical sections by minimum curvature, plugs in here with
+    // Avocet's own gridding build; until then interpolation_available() refuses it.
+    regrid_directly(s_, r_, SUS, SUSREF, log_);
+    if (s_.has_topography()) mask_with_topography(s_, r_, g, SUSREF, log_);
+    return SUSREF;
+  }
+
+  const Options& options_;
+  std::istream& in_;
+  RunLog log_;
+  Setup s_;
+  Refinement r_;
+};
+
+}  // namespace
+
+int run(const Options& options, std::istream& in, std::ostream& out) {
+  Program program(options, in, out);
+  RunLog console(out);
+  try {
+    program.run();
+    return 0;
+  } catch (const Stop& stop) {
+    console.console_free(stop.what());
+  } catch (const fortio::ReadError& error) {
+    console.console_free(std::string("read error on line ") + std::to_string(error.line()) + ": " +
+                         error.what());
+  } catch (const std::bad_alloc&) {
+    console.console_free("out of memory");
+  } catch (const std::exception& failure) {
+    console.console_free(failure.what());
+  }
+  return 1;
+}
+
+}  // namespace ostrel::avocet

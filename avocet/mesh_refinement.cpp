@@ -1,0 +1,118 @@
+#include "avocet/mesh_refinement.h"
+
+#include <cmath>
+
+#include "avocet/run_log.h"
+#include "avocet/setup_file.h"
+#include "meshbox/utility_mesh.h"
+
+namespace ostrel::avocet {
+namespace {
+
+constexpr std::string_view kOutsideMesh = " the refine limits run past the ends of the mesh";
+constexpr std::string_view kBaseAboveTop = " the inversion base must lie below the top of the mesh";
+
+// Smallest k >= 4 whose node from the start side reaches the limit, or 0 past the mesh.
+int skip_from_start(const Axis& a, float limit) {
+  for (int k = 4; k < a.count(); ++k)
+    if (a.node(k + 1) >= limit - 0.1f) return k;
+  return 0;
+}
+
+int skip_from_end(const Axis& a, float limit) {
+  const int m = a.count();
+  for (int k = 4; k < m; ++k)
+    if (a.node(m - k + 1) <= limit + 0.1f) return k;
+  return 0;
+}
+
+void skip_counts(const Axis& a, float min_ref, float max_ref, int& start, int& end, RunLog& log) {
+  start = end = 4;
+  if (min_ref < max_ref) {
+    start = skip_from_start(a, min_ref);
+    end = skip_from_end(a, max_ref);
+  }
+  if (start == 0 || end == 0 || start + end >= a.count())
+    throw log.stop(kOutsideMesh, kOutsideMesh);
+}
+
+int refined_count(const Axis& a, int start, int end, float step) {
+  const double core = static_cast<double>(a.node(a.count() - end + 1)) - a.node(start + 1);
+  return start + end + static_cast<int>(core / step);
+}
+
+void refine_axis(const Axis& old, int start, int end, int count, float step, Axis& out) {
+  out.MESH.assign(static_cast<std::size_t>(count), step);
+  for (int i = 1; i <= start; ++i) out.MESH[static_cast<std::size_t>(i - 1)] = old.mesh(i);
+  for (int i = count - end + 1; i <= count; ++i)
+    out.MESH[static_cast<std::size_t>(i - 1)] = old.mesh(i + old.count() - count);
+}
+
+}  // namespace
+
+void Axis::build(float origin, bool down) {
+  NODE.resize(MESH.size() + 1);
+  MIDPT.resize(MESH.size());
+  NODE[0] = origin;
+  for (std::size_t i = 0; i < MESH.size(); ++i) {
+    NODE[i + 1] = down ? NODE[i] - MESH[i] : NODE[i] + MESH[i];
+    MIDPT[i] = (NODE[i] + NODE[i + 1]) / 2.0f;
+  }
+}
+
+Mesh3 read_old_mesh(const std::string& path) {
+  const auto mesh = meshbox::read_mesh(path, meshbox::AllocationMessages::Platform);
+  Mesh3 m;
+  m.XOR = mesh.XOR;
+  m.YOR = mesh.YOR;
+  m.ZOR = mesh.ZOR;
+  m.x.MESH = mesh.XMESH;
+  m.y.MESH = mesh.YMESH;
+  m.z.MESH = mesh.ZMESH;
+  m.x.build(m.XOR, false);
+  m.y.build(m.YOR, false);
+  m.z.build(m.ZOR, true);
+  return m;
+}
+
+void plan_refinement(const Setup& s, Refinement& r, RunLog& log) {
+  const Mesh3& old = r.old;
+  skip_counts(old.x, s.XMINREF, s.XMAXREF, r.IXSKIP_START, r.IXSKIP_END, log);
+  skip_counts(old.y, s.YMINREF, s.YMAXREF, r.IYSKIP_START, r.IYSKIP_END, log);
+  const int mz = old.MZ();
+  if (mz < 4) throw log.stop(kOutsideMesh, kOutsideMesh);
+  if (s.ZBASE >= old.ZOR + s.ZOR_SHIFT) throw log.stop(kBaseAboveTop, kBaseAboveTop);
+  r.IZSKIP = 4;
+  if (s.ZBASE > old.z.node(mz - 3)) {
+    int k = 1;
+    while (k < mz && !(old.z.node(k + 1) < s.ZBASE)) ++k;
+    r.IZSKIP = mz - k + 1;
+  }
+  r.DX = old.x.mesh(r.IXSKIP_START + 1);
+  r.DY = old.y.mesh(r.IYSKIP_START + 1);
+  r.DZ = old.z.mesh(1);
+  r.DXREF = s.XSTEP;
+  r.DYREF = s.YSTEP;
+  r.DZREF = s.ZSTEP;
+  r.MXREF = refined_count(old.x, r.IXSKIP_START, r.IXSKIP_END, s.XSTEP);
+  r.MYREF = refined_count(old.y, r.IYSKIP_START, r.IYSKIP_END, s.YSTEP);
+  r.MZREF = r.IZSKIP + static_cast<int>((static_cast<double>(old.ZOR) + s.ZOR_SHIFT - s.ZBASE) /
+                                        static_cast<double>(s.ZSTEP));
+}
+
+void build_refined_mesh(const Setup& s, Refinement& r) {
+  const Mesh3& old = r.old;
+  refine_axis(old.x, r.IXSKIP_START, r.IXSKIP_END, r.MXREF, r.DXREF, r.ref.x);
+  refine_axis(old.y, r.IYSKIP_START, r.IYSKIP_END, r.MYREF, r.DYREF, r.ref.y);
+  r.ref.z.MESH.assign(static_cast<std::size_t>(r.MZREF), r.DZREF);
+  for (int k = r.MZREF - r.IZSKIP + 1; k <= r.MZREF; ++k)
+    r.ref.z.MESH[static_cast<std::size_t>(k - 1)] = old.z.mesh(k + old.MZ() - r.MZREF);
+  r.ref.XOR = old.XOR + s.XOR_SHIFT;
+  r.ref.YOR = old.YOR + s.YOR_SHIFT;
+  r.ref.ZOR = old.ZOR + s.ZOR_SHIFT;
+  r.ref.x.build(r.ref.XOR, false);
+  r.ref.y.build(r.ref.YOR, false);
+  r.ref.z.build(r.ref.ZOR, true);
+}
+
+}  // namespace ostrel::avocet

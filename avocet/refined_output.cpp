@@ -1,0 +1,152 @@
+#include "avocet/refined_output.h"
+
+#include "avocet/data_output.h"
+#include "avocet/input_files.h"
+#include "avocet/mesh_refinement.h"
+#include "avocet/run_log.h"
+#include "avocet/setup_file.h"
+#include "avocet/tile_layout.h"
+#include "avocet/tile_scripts.h"
+#include "avocet/topography_grid.h"
+#include "avocet/topography_output.h"
+#include "fortio/edit_fields.h"
+#include "fortio/free_format.h"
+#include "fortio/text_files.h"
+#include "meshbox/file_names.h"
+
+namespace ostrel::avocet {
+namespace {
+
+constexpr std::size_t kMeshLineWidth = 80;
+
+void write_widths(fortio::OutputFile& out, const std::vector<float>& widths) {
+  fortio::FreeRecord record(kMeshLineWidth);
+  record.numbers(widths);
+  out.line(record.str());
+}
+
+void write_models(const std::filesystem::path& a, const std::filesystem::path& b,
+                  const std::vector<float>& values) {
+  fortio::OutputFile first(a), second(b);
+  std::string chunk;
+  for (std::size_t n = 0; n < values.size(); ++n) {
+    fortio::put_exponent(chunk, values[n], 14, 6);
+    chunk.push_back('\n');
+    if (chunk.size() >= (1u << 20) || n + 1 == values.size()) {
+      first.write(chunk);
+      second.write(chunk);
+      chunk.clear();
+    }
+  }
+  first.close();
+  second.close();
+}
+
+void boundary(RunLog& log, float value) { log.both(fortio::FreeRecord().number(value).str()); }
+
+void fill_bounds(TileAxis& t, const Axis& a, int skip_start, int skip_end, std::string_view label,
+                 RunLog& log) {
+  log.console("");
+  log.console_free(label);
+  log.log("");
+  log.log_free(label);
+  int s = skip_start + 1;
+  for (int i = 1; i <= t.count; ++i) {
+    boundary(log, a.node(s));
+    t.bounds[static_cast<std::size_t>(i - 1)] = a.node(s);
+    s += t.core;
+  }
+  const float last = a.node(a.count() - skip_end + 1);
+  t.bounds[static_cast<std::size_t>(t.count)] = last;
+  boundary(log, last);
+}
+
+// Widths of a tile axis: its refined cells, with four growing padding cells at each side
+// when the tile carries no regional removal.
+void tile_axis(const Axis& ref, const TileIndices& index, bool remreg, float step, Axis& out,
+               float& origin) {
+  out.MESH.assign(ref.MESH.begin() + (index[0] - 1), ref.MESH.begin() + index[3]);
+  origin = ref.node(index[0]);
+  if (!remreg) {
+    out.MESH.insert(out.MESH.begin(), {8 * step, 4 * step, 2 * step, 1 * step});
+    out.MESH.insert(out.MESH.end(), {1 * step, 2 * step, 4 * step, 8 * step});
+    origin -= 15 * step;
+  }
+}
+
+}  // namespace
+
+void write_mesh(const std::filesystem::path& path, const Mesh3& mesh) {
+  fortio::OutputFile out(path);
+  out.line(fortio::FreeRecord().number(mesh.MX()).number(mesh.MY()).number(mesh.MZ()).str());
+  out.line(fortio::FreeRecord().number(mesh.XOR).number(mesh.YOR).number(mesh.ZOR).str());
+  write_widths(out, mesh.x.MESH);
+  write_widths(out, mesh.y.MESH);
+  write_widths(out, mesh.z.MESH);
+  out.close();
+}
+
+void write_refined_model(const Setup& s, const InversionFiles& f, const Refinement& r,
+                         const std::vector<float>& SUSREF, RunLog& log) {
+  log.both_free(" output step 1: write out refined sus model");
+  log.both("");
+  const auto folder = meshbox::native_path(s.DATAD);
+  if (s.ISMAG)
+    write_models(folder / "refined.sus", folder / "maginv3d.sus", SUSREF);
+  else
+    write_models(folder / "refined.den", folder / "gzinv3d.den", SUSREF);
+  write_mesh(folder / meshbox::native_path(f.MESHF), r.ref);
+}
+
+void list_tile_boundaries(const Refinement& r, TileLayout& t, RunLog& log) {
+  fill_bounds(t.x, r.ref.x, r.IXSKIP_START, r.IXSKIP_END, " X Tile boundaries : ", log);
+  fill_bounds(t.y, r.ref.y, r.IYSKIP_START, r.IYSKIP_END, " Y Tile boundaries : ", log);
+  log.both("");
+}
+
+void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
+                          const TileLayout& t, const TopographyGrid& g, RunLog& log) {
+  const auto folder = meshbox::native_path(s.DATAD);
+  log.both(" output step 3: write out refined obs data file");
+  log.both("");
+  const ObservedData data = read_observed_data(s);
+  const auto data_path = folder / meshbox::native_path(f.OMAGF);
+  const int refined_count = MKDATA(s, f, r.ref, data, 2, r.MXREF, 2, r.MYREF, data_path, log);
+  if (s.has_topography()) {
+    log.console(" output step 4: write out refined topo model");
+    log.log(" output step 4: write out refined topo model ");
+    MKTOPO(s, r.ref, g, refined_count > 0 ? data_path : std::filesystem::path(),
+           folder / meshbox::native_path(f.OTOPOF));
+  }
+
+  IterAll iter_all(s);
+  log.console(" output step 5: write out tile data");
+  log.log(" output step 5: write out tile data ");
+  log.both("");
+  for (int i = 1; i <= t.x.count; ++i)
+    for (int j = 1; j <= t.y.count; ++j) {
+      const std::string name = tile_folder_name(i, j);
+      log.console(" " + name);
+      const auto tile = folder / name;
+      Mesh3 m;
+      tile_axis(r.ref.x, t.x.index[static_cast<std::size_t>(i - 1)], s.REMREG, r.DXREF, m.x, m.XOR);
+      tile_axis(r.ref.y, t.y.index[static_cast<std::size_t>(j - 1)], s.REMREG, r.DYREF, m.y, m.YOR);
+      m.z.MESH.assign(r.ref.z.MESH.begin(), r.ref.z.MESH.begin() + t.NUMZTILE);
+      m.ZOR = r.ref.ZOR;
+      m.x.build(m.XOR, false);
+      m.y.build(m.YOR, false);
+      m.z.build(m.ZOR, true);
+      write_mesh(tile / meshbox::native_path(f.MESHF), m);
+      const std::string data_name =
+          s.REMREG ? (s.ISMAG ? "mag.dat" : "grav.dat") : (s.ISMAG ? "mag.obs" : "grav.obs");
+      const int count = MKDATA(s, f, m, data, 1, m.MX(), 1, m.MY(), tile / data_name, log);
+      if (s.has_topography())
+        MKTOPO(s, m, g, count > 0 ? tile / data_name : std::filesystem::path(),
+               tile / meshbox::native_path(f.OTOPOF));
+      iter_all.add_tile(name, count);
+    }
+  log.console("");
+  iter_all.close();
+}
+
+}  // namespace ostrel::avocet

@@ -1,0 +1,36 @@
+// The results of a run in the output folder: the refined model and its copy, the refined
+// mesh, the tile boundaries, the refined data and topography, and every tile's mesh, data
+// and topography in its folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ostrel::avocet {
+
+class RunLog;
+struct Setup;
+struct Refinement;
+struct Mesh3;
+struct InversionFiles;
+struct TileLayout;
+struct TopographyGrid;
+struct ObservedData;
+
+// Writes a mesh file in free format.
+void write_mesh(const std::filesystem::path& path, const Mesh3& mesh);
+
+// Output step 1: the refined model, its copy and the refined mesh.
+void write_refined_model(const Setup& s, const InversionFiles& f, const Refinement& r,
+                         const std::vector<float>& SUSREF, RunLog& log);
+
+// Fills and reports the tile boundaries.
+void list_tile_boundaries(const Refinement& r, TileLayout& t, RunLog& log);
+
+// Output steps 3 to 5: the refined data and topography, then every tile's mesh, data and
+// topography with the iter_all lines.
+void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
+                          const TileLayout& t, const TopographyGrid& g, RunLog& log);
+
+}  // namespace ostrel::avocet

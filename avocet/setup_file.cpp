@@ -1,0 +1,274 @@
+#include "avocet/setup_file.h"
+
+#include <system_error>
+
+#include "avocet/run_log.h"
+#include "fortio/edit_fields.h"
+#include "fortio/list_reader.h"
+#include "meshbox/file_names.h"
+
+namespace ostrel::avocet {
+namespace {
+
+using fortio::ListReader;
+using fortio::ReadError;
+using fortio::Record;
+
+struct Check {
+  std::string_view log, message;
+};
+
+constexpr Check kNoUbcDirectory{" no ubc directory supplied", " no ubc directory supplied"};
+constexpr Check kTopoMissing{" that topo file does not exist", " that topo file does not exist"};
+constexpr Check kTopoDefinitions{" the topo definitions are not valid",
+                                 " the topo definitions are not valid"};
+constexpr Check kDataMissing{" the observed data file does not exist",
+                             " that mag data file does not exist"};
+constexpr Check kDataDefinitions{" the mag data definitions are not valid",
+                                 " the mag data definitions are not valid"};
+constexpr Check kNoOutputFolder{" no directory name was supplied",
+                                " no directory name was supplied"};
+constexpr Check kSameFolders{" the original and refined directories must be different",
+                             " the original and refined directories must be different"};
+constexpr Check kZCellSize{" the z cell size must be positive",
+                           " the z cell size must be positive"};
+constexpr Check kXCellSize{" the x cell size must be positive",
+                           " the x cell size must be positive"};
+constexpr Check kYCellSize{" the y cell size must be positive",
+                           " the y cell size must be positive"};
+constexpr Check kTileSize{" the maximum tile size must be larger than 16",
+                          " the maximum tile size must be larger than 16"};
+
+Stop failed(RunLog& log, const Check& check) { return log.stop(check.log, check.message); }
+
+std::string trimmed(std::string_view text) { return meshbox::trim_trailing_blanks(text); }
+
+// The next line of the file as text; the end of the file is a read error.
+std::string text_record(ListReader& reader) {
+  const auto line = reader.read_line();
+  if (!line)
+    throw ReadError(ReadError::Kind::EndOfInput, reader.line_number() + 1,
+                    "the setup file ends before all records are read");
+  return trimmed(*line);
+}
+
+bool file_exists(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(meshbox::native_path(name), error);
+}
+
+// True when both names lead to one folder once each is resolved.
+bool same_folder(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code error;
+  const auto pa = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(meshbox::native_path(a), error), error);
+  if (error) return false;
+  const auto pb = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(meshbox::native_path(b), error), error);
+  if (error) return false;
+  auto strip = [](std::filesystem::path p) {
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+  };
+  return strip(pa) == strip(pb);
+}
+
+// A line record: the values come from this one line alone.
+class LineRecord {
+ public:
+  explicit LineRecord(ListReader& file) : text_(text_record(file)), lines_(text_), reader_(lines_) {
+    fields_ = COUNT_FIELDS(text_);
+  }
+  int fields() const { return fields_; }
+  ListReader& values() { return reader_; }
+
+ private:
+  std::string text_;
+  fortio::BufferLines lines_;
+  ListReader reader_;
+  int fields_;
+};
+
+void read_z_record(ListReader& file, Setup& s, RunLog& log) {
+  LineRecord record(file);
+  if (record.fields() == 3)
+    record.values().read_values(s.ZBASE, s.ZSTEP, s.ZOR_SHIFT);
+  else
+    record.values().read_values(s.ZBASE, s.ZSTEP);
+  log.log(Record()
+              .a(" Inversion base, z cell size, zorigin shift : ")
+              .f(s.ZBASE, 8, 1)
+              .f(s.ZSTEP, 8, 1)
+              .f(s.ZOR_SHIFT, 8, 1)
+              .str());
+  if (s.ZSTEP <= 0) throw failed(log, kZCellSize);
+}
+
+struct AxisValues {
+  float& step;
+  std::int32_t& max_tile;
+  float &shift, &min_ref, &max_ref;
+};
+
+void read_axis_record(ListReader& file, const AxisValues& v, std::string_view label,
+                      const Check& cell_size, RunLog& log) {
+  LineRecord record(file);
+  if (record.fields() == 5)
+    record.values().read_mixed(v.step, v.max_tile, v.shift, v.min_ref, v.max_ref);
+  else if (record.fields() == 3)
+    record.values().read_mixed(v.step, v.max_tile, v.shift);
+  else
+    record.values().read_mixed(v.step, v.max_tile);
+  log.log(Record()
+              .a(label)
+              .f(v.step, 8, 1)
+              .i(v.max_tile, 6)
+              .f(v.shift, 12, 1)
+              .f(v.min_ref, 12, 1)
+              .f(v.max_ref, 12, 1)
+              .str());
+  if (v.step <= 0) throw failed(log, cell_size);
+  if (v.max_tile <= 16) throw failed(log, kTileSize);
+}
+
+void read_method_record(ListReader& file, Setup& s, RunLog& log) {
+  LineRecord record(file);
+  s.INVMETH = 1;
+  s.INTMTH = 1;
+  if (record.fields() == 2)
+    record.values().read_values(s.INVMETH, s.INTMTH);
+  else
+    record.values().read_values(s.INVMETH);
+  s.ISMAG = s.INVMETH == 1;
+  s.MODNULL = s.ISMAG ? -1.0f : -1.0e32f;
+  s.VERSION = s.ISMAG ? 3.0f : 2.0f;
+  log.log(s.ISMAG ? " Inversion method : mag" : " Inversion method : gravity");
+  switch (s.INTMTH) {
+    case 0:
+      log.log(" Interpolation method : minc");
+      break;
+    case 1:
+      log.log(" Interpolation method : linear");
+      break;
+    case 3:
+      log.log(" Interpolation method : inverse distance");
+      break;
+    default:
+      log.log(" Interpolation method : nearest neighbour");
+      break;
+  }
+}
+
+// Records 14 and 15 fall back to their defaults at the end of the file or on a bad value.
+bool read_optional(ListReader& file, std::int32_t& value) {
+  try {
+    file.read_values(value);
+    return true;
+  } catch (const ReadError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int COUNT_FIELDS(std::string_view line) {
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  int count = 0;
+  bool in_field = false;
+  for (const char c : line) {
+    const bool separator = c == ' ' || c == ',' || c == '\t';
+    if (!separator && !in_field) ++count;
+    in_field = !separator;
+  }
+  return count;
+}
+
+std::filesystem::path log_path(const std::filesystem::path& setup_file) {
+  std::string name = setup_file.filename().string();
+  const auto dot = name.find('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return setup_file.parent_path() / (name + ".log");
+}
+
+void read_setup(std::string_view text, Setup& s, RunLog& log) {
+  fortio::BufferLines lines(text);
+  ListReader file(lines);
+
+  s.UBCD = text_record(file);
+  log.log(" Input directory : " + s.UBCD);
+  if (s.UBCD.empty()) throw failed(log, kNoUbcDirectory);
+
+  s.TOPOF = text_record(file);
+  log.log(" Topo file : " + s.TOPOF);
+  if (s.has_topography()) {
+    if (!file_exists(s.TOPOF)) throw failed(log, kTopoMissing);
+    file.read_mixed(s.NHEAD, s.INDX, s.INDY, s.INDZ, s.TOPO_OFFSET);
+    log.log(Record()
+                .a(" Topo read parameters : ")
+                .i(s.NHEAD, 6)
+                .i(s.INDX, 6)
+                .i(s.INDY, 6)
+                .i(s.INDZ, 6)
+                .f(s.TOPO_OFFSET, 12, 2)
+                .str());
+    if (!(s.INDZ > 0 && s.INDY > 0 && s.NHEAD >= 0 && s.INDX > 0))
+      throw failed(log, kTopoDefinitions);
+  }
+
+  s.MAGF = text_record(file);
+  log.log(" Observed data file : " + s.MAGF);
+  if (s.has_data()) {
+    if (!file_exists(s.MAGF)) throw failed(log, kDataMissing);
+    file.read_mixed(s.NHEADM, s.INDXM, s.INDYM, s.INDZM, s.INDMM, s.ELEV_OFFSET);
+    log.log(Record()
+                .a(" Mag read parameters : ")
+                .i(s.NHEADM, 6)
+                .i(s.INDXM, 6)
+                .i(s.INDYM, 6)
+                .i(s.INDZM, 6)
+                .i(s.INDMM, 6)
+                .f(s.ELEV_OFFSET, 12, 2)
+                .str());
+    if (!(s.INDMM > 0 && s.INDZM > 0 && s.INDYM > 0 && s.NHEADM >= 0 && s.INDXM > 0))
+      throw failed(log, kDataDefinitions);
+    file.read_values(s.PCERR, s.ERROFF);
+    log.log(
+        Record().a(" Percent error and error floor : ").f(s.PCERR, 6, 1).f(s.ERROFF, 6, 1).str());
+    file.read_values(s.BASE);
+    log.log(Record().a(" Mag regional level : ").f(s.BASE, 9, 1).str());
+  }
+
+  s.DATAD = text_record(file);
+  log.log(" Output refine directory : " + s.DATAD);
+  if (s.DATAD.empty()) throw failed(log, kNoOutputFolder);
+  if (same_folder(s.DATAD, s.UBCD)) throw failed(log, kSameFolders);
+
+  s.ALPHAS = text_record(file);
+  log.log(" Inversion alphas : " + s.ALPHAS);
+  if (s.ALPHAS.empty()) s.ALPHAS = "null";
+
+  read_z_record(file, s, log);
+  read_axis_record(
+      file, {s.XSTEP, s.NXMAX, s.XOR_SHIFT, s.XMINREF, s.XMAXREF},
+      " Inversion x cell size, max tile size, x origin shift, x refine limits: ", kXCellSize, log);
+  read_axis_record(
+      file, {s.YSTEP, s.NYMAX, s.YOR_SHIFT, s.YMINREF, s.YMAXREF},
+      " Inversion y cell size, max tile size, y origin shift, y refine limits: ", kYCellSize, log);
+  read_method_record(file, s, log);
+
+  s.OVERLAP = 5;
+  std::int32_t overlap = 0;
+  if (read_optional(file, overlap)) s.OVERLAP = overlap < 0 ? 0 : overlap;
+  log.log(Record().a(" Tile overlap : ").i(s.OVERLAP, 6).str());
+
+  std::int32_t remreg = 0;
+  s.REMREG = read_optional(file, remreg) && remreg == 1;
+  log.log(s.REMREG ? " Regional will be removed from each tile"
+                   : " Regional removal will not be used");
+  s.NX_EXTRA = 1;
+  s.NY_EXTRA = 1;
+}
+
+}  // namespace ostrel::avocet

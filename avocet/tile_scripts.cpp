@@ -1,0 +1,180 @@
+#include "avocet/tile_scripts.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+#include "avocet/input_files.h"
+#include "avocet/setup_file.h"
+#include "avocet/tile_layout.h"
+#include "fortio/edit_fields.h"
+#include "fortio/free_format.h"
+#include "meshbox/file_names.h"
+
+namespace ostrel::avocet {
+namespace {
+
+bool is_number(std::string_view token) {
+  double value = 0;
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+  return result.ec == std::errc() && result.ptr == token.data() + token.size();
+}
+
+std::string tidy_number(std::string token) {
+  if (!is_number(token)) return token;
+  auto ends_with = [&](std::string_view end) {
+    return token.size() > end.size() &&
+           token.compare(token.size() - end.size(), end.size(), end) == 0;
+  };
+  if (ends_with(".00")) token.resize(token.size() - 3);
+  if (ends_with(".0")) token.resize(token.size() - 2);
+  return token;
+}
+
+std::string slashes(std::string line) {
+  std::replace(line.begin(), line.end(), '\\', '/');
+  return line;
+}
+
+// One tile's two scripts, each line written to both unless said otherwise.
+class TileScripts {
+ public:
+  TileScripts(const std::filesystem::path& folder, const std::string& name)
+      : bat_(folder / (name + ".bat")), sh_(folder / (name + ".sh")) {}
+  void bat(std::string_view line) {
+    bat_.write(line);
+    bat_.write("\r\n");
+  }
+  void sh(std::string_view line) { sh_.line(line); }
+  void both(std::string_view line) {
+    bat(line);
+    sh(line);
+  }
+  // A command line: tidied, then with "/" for "\" in the shell script.
+  void command(std::string_view line) {
+    const std::string tidy = CLEAN(line);
+    bat(tidy);
+    sh(slashes(tidy));
+  }
+  void close() {
+    bat_.close();
+    sh_.close();
+  }
+
+ private:
+  fortio::OutputFile bat_, sh_;
+};
+
+std::string six(std::string text, const std::array<int, 6>& values) {
+  fortio::Record record;
+  record.a(text);
+  for (const int v : values) record.i(v, 6);
+  return record.str();
+}
+
+}  // namespace
+
+std::string CLEAN(std::string_view line) {
+  std::string out;
+  std::string token;
+  auto flush = [&] {
+    out += tidy_number(token);
+    token.clear();
+  };
+  for (const char c : line) {
+    if (c == ' ') {
+      flush();
+      if (out.empty() || out.back() != ' ') out.push_back(' ');
+    } else {
+      token.push_back(c);
+    }
+  }
+  flush();
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayout& t) {
+  const auto folder = meshbox::native_path(s.DATAD);
+  const std::string& mesh = f.MESHF;
+  for (int i = 1; i <= t.x.count; ++i)
+    for (int j = 1; j <= t.y.count; ++j) {
+      const auto& xi = t.x.index[static_cast<std::size_t>(i - 1)];
+      const auto& yi = t.y.index[static_cast<std::size_t>(j - 1)];
+      const std::string name = tile_folder_name(i, j);
+      TileScripts scripts(folder, name);
+      fortio::Record bounds;
+      bounds.f(t.x.bounds[static_cast<std::size_t>(i - 1)], 12, 1)
+          .f(t.x.bounds[static_cast<std::size_t>(i)], 12, 1)
+          .f(t.y.bounds[static_cast<std::size_t>(j - 1)], 12, 1)
+          .f(t.y.bounds[static_cast<std::size_t>(j)], 12, 1);
+      scripts.bat("rem Boundaries: " + bounds.str());
+      scripts.sh("# Boundaries: " + bounds.str());
+      scripts.both("cd " + name);
+      if (s.REMREG) {
+        const std::array<int, 6> whole = {xi[0], xi[3], yi[0], yi[3], 1, t.NUMZTILE};
+        const std::string model = s.ISMAG ? "..\\refined.sus" : "..\\gzinv3d.den";
+        scripts.command(
+            six("Petrel ..\\" + mesh + " " + model + (s.ISMAG ? " maginv3d.mod " : " gzinv3d.mod "),
+                whole));
+        scripts.command(six(
+            "Sparrow ..\\" + mesh + " " + model + (s.ISMAG ? " tilenull.sus " : " tilenull.den "),
+            whole));
+        std::string forward = (s.ISMAG ? "magfor3d ..\\" : "gzfor3d ..\\") + mesh +
+                              (s.ISMAG ? " mag.dat tilenull.sus" : " grav.dat tilenull.den");
+        if (s.has_topography()) forward += " ..\\" + f.OTOPOF;
+        scripts.command(forward);
+        scripts.command(
+            fortio::Record()
+                .a((s.ISMAG ? "Stilt mag.dat - magfor3d.mag " : "Stilt grav.dat - obs.grv ") +
+                   f.OMAGF)
+                .f(s.PCERR, 6, 1)
+                .f(s.ERROFF, 6, 1)
+                .str());
+      }
+      if (s.ISMAG) {
+        scripts.bat("@if exist maginv3d.mtx goto skipsen:");
+        scripts.both("magsen3d magsen3d.inp");
+      } else {
+        scripts.bat("@if exist gzinv3d.mtx goto skipsen:");
+        std::string sensitivity = "gzsen3d " + mesh + " " + f.OMAGF;
+        if (s.has_topography()) sensitivity += " " + f.OTOPOF;
+        scripts.command(sensitivity);
+      }
+      scripts.bat(":skipsen");
+      scripts.both(s.ISMAG ? "maginv3d maginv3d.inp 1" : "gzinv3d gzinv3d.inp");
+      const std::array<int, 6> core = {xi[1], xi[2], yi[1], yi[2], 1, t.NUMZTILE};
+      scripts.command(
+          six(s.ISMAG ? "Ferrule " + mesh + " maginv3d.sus ..\\" + mesh + " ..\\maginv3d.sus "
+                      : "Ferrule " + mesh + " gzinv3d.den ..\\" + mesh + " ..\\gzinv3d.den ",
+              core));
+      scripts.both("cd ..");
+      scripts.close();
+    }
+}
+
+IterAll::IterAll(const Setup& s) : s_(s) {
+  const auto folder = meshbox::native_path(s.DATAD);
+  bat_ = std::make_unique<fortio::OutputFile>(folder / "iter_all.bat");
+  sh_ = std::make_unique<fortio::OutputFile>(folder / "iter_all.sh");
+}
+
+void IterAll::add_tile(const std::string& tile_folder, int data_count) {
+  std::error_code error;
+  std::filesystem::remove(
+      meshbox::native_path(s_.DATAD) / tile_folder / (s_.ISMAG ? "maginv3d.mtx" : "gzinv3d.mtx"),
+      error);
+  if (data_count <= 20) return;
+  bat_->write(fortio::FreeRecord().text("call " + tile_folder).str());
+  bat_->write("\r\n");
+  sh_->line(fortio::FreeRecord().text("chmod +x " + tile_folder + ".sh").str());
+  sh_->line(fortio::FreeRecord().text("./" + tile_folder + ".sh").str());
+}
+
+void IterAll::close() {
+  bat_->close();
+  sh_->close();
+}
+
+}  // namespace ostrel::avocet

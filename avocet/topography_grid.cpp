@@ -1,0 +1,110 @@
+#include "avocet/topography_grid.h"
+
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#include "avocet/mesh_refinement.h"
+#include "avocet/run_log.h"
+#include "avocet/setup_file.h"
+#include "avocet/topography_points.h"
+#include "fortio/free_format.h"
+#include "fortio/text_files.h"
+#include "gridding/geosoft_grid.h"
+#include "gridding/minc.h"
+
+namespace ostrel::avocet {
+namespace {
+
+constexpr std::string_view kGridFailed = " the topography could not be gridded";
+constexpr std::string_view kGridUnreadable = " the topography grid topo.grd cannot be read";
+
+// West (or south) edge of the lattice: a whole number of spacings at or below the node,
+// then half a refined cell further out.
+float lower_edge(float node, float spacing, float cell) {
+  float x0 = std::trunc(node / spacing) * spacing;
+  if (x0 > node) x0 -= spacing;
+  return x0 - cell / 2.0f;
+}
+
+float upper_edge(float node, float spacing, float cell) {
+  float x1 = std::trunc(node / spacing) * spacing;
+  if (x1 < node) x1 += spacing;
+  return x1 + cell / 2.0f;
+}
+
+std::int32_t node_count(float lo, float hi, float spacing) {
+  auto n = static_cast<std::int32_t>((static_cast<double>(hi) - lo) / spacing + 1.0);
+  if (static_cast<float>((n - 1) * spacing + lo) < hi) ++n;
+  return n;
+}
+
+bool read_grid(TopographyGrid& g) {
+  const std::size_t count = static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(kTopographyGridFile, error);
+  if (error || size < gridding::grid_header_bytes + count * 4) return false;
+  fortio::InputText grid(kTopographyGridFile);
+  g.GRDTOPO.resize(count);
+  std::memcpy(g.GRDTOPO.data(), grid.view().data() + gridding::grid_header_bytes, count * 4);
+  return true;
+}
+
+}  // namespace
+
+TopographyGridder default_topography_gridder() {
+  return [](const TopographyGrid& g) {
+    gridding::MincRequest request;
+    request.outfil = kTopographyGridFile;
+    request.xoi = g.XMINTOPO;
+    request.yoi = g.YMINTOPO;
+    request.delxi = g.DELXTOPO;
+    request.delyi = g.DELYTOPO;
+    request.nci = g.NCOLTOPO;
+    request.nri = g.NROWTOPO;
+    request.radiusi = 0.0f;
+    request.datfil = kPointFile;
+    request.izchani = 1;
+    request.dvali = -99999.0f;
+    request.maxchn = 1;
+    request.iglog = 1;
+    request.idir = 1;
+    request.grdrot = 0.0f;
+    float datmin = 0, datmax = 0;
+    std::int32_t ierr = 0;
+    gridding::MINC(request, datmin, datmax, ierr);
+    return ierr == 0 || ierr == 1 ? 0 : static_cast<int>(ierr);
+  };
+}
+
+TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog& log,
+                                    const TopographyGridder& gridder) {
+  log.both_free(" topo pass 1: read topo data file");
+  TopographyGrid g;
+  g.DELXTOPO = r.DXREF / 3.0f;
+  g.DELYTOPO = r.DYREF / 3.0f;
+  const Mesh3& m = r.ref;
+  g.XMINTOPO = lower_edge(m.x.node(1), g.DELXTOPO, r.DXREF);
+  g.XMAXTOPO = upper_edge(m.x.node(r.MXREF + 1), g.DELXTOPO, r.DXREF);
+  g.YMINTOPO = lower_edge(m.y.node(1), g.DELYTOPO, r.DYREF);
+  g.YMAXTOPO = upper_edge(m.y.node(r.MYREF + 1), g.DELYTOPO, r.DYREF);
+  g.NCOLTOPO = node_count(g.XMINTOPO, g.XMAXTOPO, g.DELXTOPO);
+  g.NROWTOPO = node_count(g.YMINTOPO, g.YMAXTOPO, g.DELYTOPO);
+  if (!s.UPDATE) {
+    log.both_free(" topo pass 2: grid topo data");
+    log.log("");
+    using fortio::FreeRecord;
+    log.log(FreeRecord().text(" xmintopo,xmaxtopo : ").number(g.XMINTOPO).number(g.XMAXTOPO).str());
+    log.log(FreeRecord().text(" ymintopo,ymaxtopo : ").number(g.YMINTOPO).number(g.YMAXTOPO).str());
+    log.log(FreeRecord().text(" dxref,dyref       : ").number(g.DELXTOPO).number(g.DELYTOPO).str());
+    log.log(FreeRecord().text(" ncoltopo,nrowtopo : ").number(g.NCOLTOPO).number(g.NROWTOPO).str());
+    if (gridder(g) != 0) throw log.stop(kGridFailed, kGridFailed);
+  }
+  // With the update switch the grid of an earlier run is read; nothing of this run
+  // samples it, so its absence does not stop the run.
+  if (!read_grid(g) && !s.UPDATE) throw log.stop(kGridUnreadable, kGridUnreadable);
+  log.both("");
+  return g;
+}
+
+}  // namespace ostrel::avocet

@@ -1,0 +1,46 @@
+// The topography grid: a lattice of three nodes per refined cell over the refined mesh,
+// gridded from "grddat.dat" into "topo.grd" in the working folder and read back.
+//
+// The gridding itself sits behind `TopographyGridder`, the seam where Avocet's own build
+// of the minimum-curvature library plugs in. Until that build exists the default gridder
+// runs the gridding library's MINC with the same arguments.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace ostrel::avocet {
+
+class RunLog;
+struct Setup;
+struct Refinement;
+
+struct TopographyGrid {
+  float DELXTOPO = 0, DELYTOPO = 0;
+  float XMINTOPO = 0, XMAXTOPO = 0, YMINTOPO = 0, YMAXTOPO = 0;
+  std::int32_t NCOLTOPO = 0, NROWTOPO = 0;
+  std::vector<float> GRDTOPO;  // column fastest, southern row first
+
+  float at(int column, int row) const {
+    return GRDTOPO[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(NCOLTOPO) +
+                   static_cast<std::size_t>(column - 1)];
+  }
+};
+
+// The grid file the topography is gridded into.
+inline constexpr const char* kTopographyGridFile = "topo.grd";
+
+// Grids the points file onto the lattice of `grid` (extent, spacing and counts set) and
+// writes kTopographyGridFile. Returns 0 on success, else the gridder's error code.
+using TopographyGridder = std::function<int(const TopographyGrid& grid)>;
+
+// Returns the gridder used when none is given.
+TopographyGridder default_topography_gridder();
+
+// Works out the lattice, grids the points (not with the update switch) and reads the
+// grid back. Throws Stop when the grid cannot be made or read.
+TopographyGrid make_topography_grid(const Setup& setup, const Refinement& r, RunLog& log,
+                                    const TopographyGridder& gridder);
+
+}  // namespace ostrel::avocet

@@ -1,0 +1,16 @@
+// The topography column file turned into the gridding points "grddat.dat" in the working
+// folder: x, y and elevation of each usable line as three little-endian 32-bit reals.
+#pragma once
+
+namespace ostrel::avocet {
+
+class RunLog;
+struct Setup;
+
+// The file of gridding points that the topography grid is made from.
+inline constexpr const char* kPointFile = "grddat.dat";
+
+// Writes the points and reports the elevation range.
+void write_topography_points(const Setup& setup, RunLog& log);
+
+}  // namespace ostrel::avocet

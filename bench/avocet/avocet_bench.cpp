@@ -1,0 +1,116 @@
+// Times Avocet, run as a process, refining a magnetic inversion of 100 x 100 x 50 cells
+// to 400 x 400 x 100 cells in 4 x 4 tiles with 1,000,000 observed data, linear
+// interpolation and regional removal per tile. The inversion is written at run time in a
+// temporary folder. Prints the seconds and peak memory beside the targets.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "fortio/text_files.h"
+#include "support/timed_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fortio = ostrel::fortio;
+
+constexpr double kTargetSeconds = 60.0;
+constexpr double kTargetMegabytes = 1024.0;
+
+std::string number(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+// Old mesh: 4 padding cells at each side around 92 core cells of 49 m along x and y;
+// 46 layers of 20 m over 4 padding layers along z.
+void write_inversion(const fs::path& folder) {
+  const fs::path ubc = folder / "ubc";
+  fs::create_directory(ubc);
+  fortio::OutputFile mesh(ubc / "mesh");
+  mesh.line("100 100 50");
+  mesh.line("0.0 0.0 0.0");
+  mesh.line("400.0 200.0 100.0 50.0 92*49.0 50.0 100.0 200.0 400.0");
+  mesh.line("400.0 200.0 100.0 50.0 92*49.0 50.0 100.0 200.0 400.0");
+  mesh.line("46*20.0 40.0 80.0 160.0 320.0");
+  mesh.close();
+
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> susceptibility(0.0, 0.05);
+  fortio::OutputFile model(ubc / "maginv3d.sus");
+  for (int n = 0; n < 100 * 100 * 50; ++n) {
+    model.buffer() += " " + number(susceptibility(random)) + "\n";
+    model.flush_if_full();
+  }
+  model.close();
+  fortio::OutputFile sensitivity(ubc / "magsen3d.inp");
+  sensitivity.write("mesh\nmag.obs\ntopo.dat\n");
+  sensitivity.close();
+  fortio::OutputFile observations(ubc / "mag.obs");
+  observations.write("65.0 -10.0 55000.0\n65.0 -10.0 1\n1\n1000.0 1000.0 10.0 5.0 1.0\n");
+  observations.close();
+  fortio::OutputFile inversion(ubc / "maginv3d.inp");
+  inversion.write("1\nmesh\nmag.obs\ntopo.dat\n2\ninitial.sus\nreference.sus\nalphas\n");
+  inversion.close();
+
+  // One million data over the refined core (750 .. 5258 m along x and y).
+  std::uniform_real_distribution<double> position(750.0, 5258.0);
+  std::uniform_real_distribution<double> field(-200.0, 800.0);
+  fortio::OutputFile data(folder / "data.txt");
+  data.line("x y z tmi");
+  for (int n = 0; n < 1000000; ++n) {
+    data.buffer() += number(position(random)) + " " + number(position(random)) + " 30.0 " +
+                     number(field(random)) + "\n";
+    data.flush_if_full();
+  }
+  data.close();
+
+  fortio::OutputFile setup(folder / "setup.inp");
+  setup.write(
+      "ubc\n\ndata.txt\n1 1 2 3 4 0.0\n5.0 1.0\n0.0\nout\nnull\n"
+      "-960.0 10.0\n11.5 120\n11.5 120\n1 1\n5\n1\n");
+  setup.close();
+}
+
+}  // namespace
+
+int main() {
+  std::string name = (fs::temp_directory_path() / "avocet-bench-XXXXXX").string();
+  if (::mkdtemp(name.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path folder = name;
+  write_inversion(folder);
+  const auto run = ostrel::bench::timed_run(ostrel::bench::built_program("avocet"), {"setup.inp"},
+                                            folder, folder / "console.txt");
+  if (run.status != 0) std::printf("avocet failed (status %d)\n", run.status);
+  // The layout as the run reported it, so a changed layout shows beside the figures.
+  {
+    const fortio::InputText console(folder / "console.txt");
+    std::string_view rest = console.view();
+    for (int shown = 0; !rest.empty() && shown < 5;) {
+      const auto end = rest.find('\n');
+      const std::string_view line = rest.substr(0, end);
+      if (line.find("Number of x tiles") != std::string_view::npos ||
+          line.find("Number of y tiles") != std::string_view::npos ||
+          line.find("Number of refined") != std::string_view::npos) {
+        std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+        ++shown;
+      }
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+  }
+  std::printf("avocet, 100x100x50 -> 400x400x100, 16 tiles, 1,000,000 data:\n");
+  std::printf("  time   %7.2f s   (target %.0f s, ratio %.2f)\n", run.seconds, kTargetSeconds,
+              run.seconds / kTargetSeconds);
+  std::printf("  memory %7.1f MB  (target %.0f MB, ratio %.2f)\n", run.peak_megabytes,
+              kTargetMegabytes, run.peak_megabytes / kTargetMegabytes);
+  fs::remove_all(folder);
+  return run.status == 0 ? 0 : 1;
+}

@@ -1,0 +1,189 @@
+// Avocet run as a process on two small inversions: a gravity inversion refined without
+// topography and a magnetic one with topography points, regional removal and refine
+// limits. Every file written is compared with files checked against the rules by hand.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "avocet_test_support.h"
+
+namespace {
+
+using ostrel::avocet::test::AvocetRun;
+using ostrel::test::ProgramResult;
+using ostrel::test::read_file;
+namespace fs = std::filesystem;
+
+std::set<std::string> files_below(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), folder).string());
+  return names;
+}
+
+class AvocetProgram : public AvocetRun {
+ protected:
+  // Compares every file of the output folder with its expected twin; the model's copy
+  // must equal the refined model.
+  void expect_folder(const std::string& folder, const std::string& refined,
+                     const std::string& copy) {
+    const fs::path want = ostrel::test::data_path("avocet/expected") / folder;
+    std::set<std::string> expected_names = files_below(want);
+    expected_names.insert(copy);
+    EXPECT_EQ(files_below(here_ / folder), expected_names);
+    for (const auto& name : files_below(want))
+      EXPECT_EQ(file(folder + "/" + name), read_file(want / name)) << name;
+    EXPECT_EQ(file(folder + "/" + copy), file(folder + "/" + refined));
+  }
+};
+
+TEST_F(AvocetProgram, GravityRunWritesEveryFileAsExpected) {
+  const ProgramResult run = avocet({"grav_setup.inp"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.out, expected("grav_console.txt"));
+  EXPECT_EQ(file("grav_setup.log"), expected("grav_setup.log"));
+  expect_folder("out_grav", "refined.den", "gzinv3d.den");
+  EXPECT_FALSE(exists("grddat.dat"));
+}
+
+TEST_F(AvocetProgram, MagneticRunWithTopographyWritesEveryFileAsExpected) {
+  const ProgramResult run = avocet({"mag_setup.inp"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.out, expected("mag_console.txt"));
+  EXPECT_EQ(file("mag_setup.log"), expected("mag_setup.log"));
+  expect_folder("out_mag", "refined.sus", "maginv3d.sus");
+  // 462 usable points of 12 bytes; the lines with 99999 and the unreadable line are not
+  // among them, nor the line read after the unreadable one.
+  const std::string points = file("grddat.dat");
+  ASSERT_EQ(points.size(), 462u * 12u);
+  float first[3];
+  std::memcpy(first, points.data(), sizeof first);
+  EXPECT_EQ(first[0], -40.0f);
+  EXPECT_EQ(first[1], 960.0f);
+  EXPECT_EQ(first[2], 93.0f);
+}
+
+TEST_F(AvocetProgram, TileScriptsUseCrLfForBatchAndLfForShell) {
+  ASSERT_EQ(avocet({"mag_setup.inp"}).exit_code, 0);
+  const std::string bat = file("out_mag/tile0101.bat");
+  const std::string sh = file("out_mag/tile0101.sh");
+  EXPECT_EQ(std::count(bat.begin(), bat.end(), '\n'), std::count(bat.begin(), bat.end(), '\r'));
+  EXPECT_EQ(std::count(sh.begin(), sh.end(), '\r'), 0);
+  EXPECT_NE(bat.find("Petrel ..\\mesh ..\\refined.sus maginv3d.mod 1 18 1 16 1 6\r\n"),
+            std::string::npos);
+  EXPECT_NE(sh.find("Stilt mag.dat - magfor3d.mag mag.obs 5 1\n"), std::string::npos);
+}
+
+TEST_F(AvocetProgram, UpdateSwitchRewritesOnlyScriptsAndInputs) {
+  ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
+  fs::remove_all(here_ / "out_grav");
+  const ProgramResult run = avocet({"grav_setup.inp", "-update"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  std::set<std::string> want = {"gzinv3d.inp"};
+  for (const char* tile :
+       {"tile0101", "tile0102", "tile0201", "tile0202", "tile0301", "tile0302"}) {
+    want.insert(std::string(tile) + ".bat");
+    want.insert(std::string(tile) + ".sh");
+    want.insert(std::string(tile) + "/gzinv3d.inp");
+  }
+  EXPECT_EQ(files_below(here_ / "out_grav"), want);
+  for (const auto& name : want) EXPECT_EQ(file("out_grav/" + name), expected("out_grav/" + name));
+  EXPECT_EQ(run.out.find("output step 1"), std::string::npos);
+  EXPECT_NE(run.out.find("X Tile boundaries"), std::string::npos);
+  EXPECT_NE(run.out.find(" output step 2: write out refined tile batch files \n"),
+            std::string::npos);
+  EXPECT_EQ(run.out.find("output step 3"), std::string::npos);
+}
+
+TEST_F(AvocetProgram, UpdateSwitchTakesOnlyExactForms) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool update;
+    const char* message;
+  } cases[] = {
+      {{"grav_setup.inp", "-u"}, true, nullptr},
+      {{"grav_setup.inp", "-upd"}, true, nullptr},
+      {{"grav_setup.inp", "U"}, true, nullptr},
+      {{"grav_setup.inp", "-U"}, false, "  invalid input parameter ignored: -U\n"},
+      {{"grav_setup.inp", "Update  "}, false, "  invalid input parameter ignored: Update\n"},
+      {{"grav_setup.inp", "-u", "more"}, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(here_ / "out_grav");
+    const ProgramResult run = avocet(c.arguments);
+    EXPECT_EQ(run.exit_code, 0) << c.arguments[1];
+    EXPECT_EQ(exists("out_grav/refined.den"), !c.update) << c.arguments[1];
+    if (c.message)
+      EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments[1];
+    else
+      EXPECT_EQ(run.out.find("invalid input parameter"), std::string::npos) << c.arguments[1];
+  }
+}
+
+TEST_F(AvocetProgram, IterAllRunsTheTilesInOrderWithTheirPrograms) {
+  ASSERT_EQ(avocet({"mag_setup.inp"}).exit_code, 0);
+  // Stand-ins for the programs the scripts call: each records its folder and arguments.
+  const fs::path bin = here_ / "bin";
+  fs::create_directory(bin);
+  const fs::path record = here_ / "calls.txt";
+  for (const char* program :
+       {"Petrel", "Sparrow", "magfor3d", "Stilt", "magsen3d", "maginv3d", "Ferrule"}) {
+    const fs::path stand_in = bin / program;
+    ostrel::test::write_file(stand_in, "#!/bin/sh\necho \"$(basename \"$PWD\") " +
+                                           std::string(program) + " $*\" >> '" + record.string() +
+                                           "'\n");
+    fs::permissions(stand_in, fs::perms::owner_all);
+  }
+  const std::string path = bin.string() + ":" + std::getenv("PATH");
+  const ProgramResult run = ostrel::test::run_program(
+      "/usr/bin/env", {"PATH=" + path, "sh", "iter_all.sh"}, {}, here_ / "out_mag");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(record),
+            "tile0101 Petrel ../mesh ../refined.sus maginv3d.mod 1 18 1 16 1 6\n"
+            "tile0101 Sparrow ../mesh ../refined.sus tilenull.sus 1 18 1 16 1 6\n"
+            "tile0101 magfor3d ../mesh mag.dat tilenull.sus ../topo.dat\n"
+            "tile0101 Stilt mag.dat - magfor3d.mag mag.obs 5 1\n"
+            "tile0101 magsen3d magsen3d.inp\n"
+            "tile0101 maginv3d maginv3d.inp 1\n"
+            "tile0101 Ferrule mesh maginv3d.sus ../mesh ../maginv3d.sus 6 13 1 16 1 6\n"
+            "tile0201 Petrel ../mesh ../refined.sus maginv3d.mod 9 26 1 16 1 6\n"
+            "tile0201 Sparrow ../mesh ../refined.sus tilenull.sus 9 26 1 16 1 6\n"
+            "tile0201 magfor3d ../mesh mag.dat tilenull.sus ../topo.dat\n"
+            "tile0201 Stilt mag.dat - magfor3d.mag mag.obs 5 1\n"
+            "tile0201 magsen3d magsen3d.inp\n"
+            "tile0201 maginv3d maginv3d.inp 1\n"
+            "tile0201 Ferrule mesh maginv3d.sus ../mesh ../maginv3d.sus 14 21 1 16 1 6\n");
+}
+
+TEST_F(AvocetProgram, OnlyTilesWithMoreThanTwentyDataAreRun) {
+  ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
+  // tile0202 holds exactly 21 data, tile0301 11 and tile0302 9.
+  EXPECT_EQ(file("out_grav/iter_all.bat"),
+            " call tile0101\r\n call tile0102\r\n call tile0201\r\n call tile0202\r\n");
+  EXPECT_NE(file("out_grav/tile0202/grav.obs").find(" 21\n"), std::string::npos);
+  EXPECT_TRUE(exists("out_grav/tile0301.sh"));
+}
+
+TEST_F(AvocetProgram, NearerDatumTakesTheCellOfTheOneOnItsEdge) {
+  ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
+  // A datum on a cell's east and north edges is moved 0.1 into the cell; the next datum,
+  // at the cell's centre, replaces it.
+  const std::string data = file("out_grav/grav.obs");
+  EXPECT_NE(data.find("     173.8    1161.2     103.0        0.40        1.02\n"),
+            std::string::npos);
+  EXPECT_EQ(data.find("1162.4"), std::string::npos);
+}
+
+TEST_F(AvocetProgram, OldSensitivityMatricesAreDeleted) {
+  ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
+  write("out_grav/tile0101/gzinv3d.mtx", "old");
+  write("out_grav/tile0301/gzinv3d.mtx", "old");
+  ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
+  EXPECT_FALSE(exists("out_grav/tile0101/gzinv3d.mtx"));
+  EXPECT_FALSE(exists("out_grav/tile0301/gzinv3d.mtx"));
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+ call tile0101
+ call tile0201
