@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/recording_prompt.h"
-#include "kestrel/setup/mesh_construction.h"
+#include "kestrel/mesh/mesh_construction.h"
 
 namespace ostrel::kestrel {
 namespace {

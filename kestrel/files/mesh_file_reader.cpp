@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "kestrel/files/mesh_reader_parts.h"
+#include "kestrel/files/mesh_reading.h"
 
 namespace ostrel::kestrel {
 
