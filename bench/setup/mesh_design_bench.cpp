@@ -54,7 +54,7 @@ void RefinedMeshWithTiles(benchmark::State& state) {
   e.y_widths.assign(250, 100);
   e.z_widths.assign(200, 25);
   check_mesh_cells(e, d.prompt);
-  d.current.refinement_mode = 1;
+  d.current.refinement_mode = kestrel::refinement_mode::refined;
   set_axis(d.current, 0, 0, 25000, 50);
   set_axis(d.current, 1, 0, 25000, 50);
   set_axis(d.current, 2, -5000, 0, 25);

@@ -36,9 +36,9 @@ int32_t at_least_one(int32_t value) { return value <= 0 ? 1 : value; }
 
 // Every key of a "Version 3.0" file with the fields its line fills, in the writer's order.
 const std::pair<std::string_view, key_reader> key_readers[] = {
-    {"Inversion method", [](value_list& v, inversion_definition& d, int) { d.inversion_method = v.whole(); }},
+    {"Inversion method", [](value_list& v, inversion_definition& d, int) { d.inversion_method = method_of(v.whole()); }},
     {"Inversion mode", [](value_list& v, inversion_definition& d, int) { d.inversion_mode = v.whole(); }},
-    {"Refinement Mode", [](value_list& v, inversion_definition& d, int) { d.refinement_mode = v.whole(); }},
+    {"Refinement Mode", [](value_list& v, inversion_definition& d, int) { d.refinement_mode = refinement_mode_of(v.whole()); }},
     {"X Range", [](value_list& v, inversion_definition& d, int) { read_range(v, d, axis_x); }},
     {"Y Range", [](value_list& v, inversion_definition& d, int) { read_range(v, d, axis_y); }},
     {"Z Range",
@@ -130,7 +130,7 @@ const std::pair<std::string_view, key_reader> key_readers[] = {
        d.y_column[1] = v.whole();
        d.z_column[1] = v.whole();
      }},
-    {"Topo type", [](value_list& v, inversion_definition& d, int) { d.topo_type = v.whole(); }},
+    {"Topo type", [](value_list& v, inversion_definition& d, int) { d.topo_type = topography_type_of(v.whole()); }},
     {"Topo offset", [](value_list& v, inversion_definition& d, int) { d.elevation_offsets[1] = v.single(); }},
     {"Topo shift option", [](value_list& v, inversion_definition& d, int) { d.topo_shift_option = v.whole(); }},
     {"Initial model", [](value_list& v, inversion_definition& d, int) { d.initial_model = v.rest(); }},

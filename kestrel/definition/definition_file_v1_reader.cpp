@@ -49,7 +49,7 @@ class version1_reader {
   void read() {
     std::string first_line = required_line();
     const bool simple = is_numeric(next_token(first_line));
-    d_.refinement_mode = simple ? 0 : 1;
+    d_.refinement_mode = simple ? refinement_mode::simple : refinement_mode::refined;
     if (simple)
       read_simple_variant();
     else
@@ -188,7 +188,8 @@ class version1_reader {
     {
       std::string& topography = d_.data_files[topography_data_file];
       topography = required_line();
-      d_.topo_type = topography.empty() || is_null_name(topography) ? 1 : 0;
+      d_.topo_type = topography.empty() || is_null_name(topography) ? topography_type::mesh_top
+                                                                    : topography_type::data_file;
       if (in(groups_0_to_3)) check_data_file(topography_data_file, topography_description);
     }
     // The topography columns and the mesh top are left out when the next line is already
@@ -390,7 +391,7 @@ class version1_reader {
     const int32_t method = v.whole(), mode = v.whole();
     const float trade_off = v.single(), tolerance = v.single();
     if (in(groups_0_and_1)) {
-      d_.inversion_method = method;
+      d_.inversion_method = method_of(method);
       d_.inversion_mode = mode;
       d_.trade_off_parameter = trade_off;
       d_.misfit_tolerance = tolerance;

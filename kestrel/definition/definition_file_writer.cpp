@@ -75,9 +75,9 @@ struct file_closer {
 std::string inversion_definition_text(inversion_definition& d, point_transformer* transformer) {
   definition_text_builder out;
   out.line("Version 3.0");
-  out.key("Inversion method: ", whole(d.inversion_method));
+  out.key("Inversion method: ", whole(code_of(d.inversion_method)));
   out.key("Inversion mode: ", whole(d.inversion_mode));
-  out.key("Refinement Mode: ", whole(d.refinement_mode) + " ! 0=simple, 1=refined");
+  out.key("Refinement Mode: ", whole(code_of(d.refinement_mode)) + " ! 0=simple, 1=refined");
   write_range(out, "X Range: ", d, axis_x);
   write_range(out, "Y Range: ", d, axis_y);
   out.key("Z Range: ", fixed(d.range_min[2], "0.000000"), fixed(d.range_max[2], "0.0000000"),
@@ -128,7 +128,7 @@ std::string inversion_definition_text(inversion_definition& d, point_transformer
           signed_general(d.error_floor));
   out.key("Topo data definitions: ", whole(d.first_data_line[1]), whole(d.names_line[1]),
           whole(d.read_step[1]), whole(d.x_column[1]), whole(d.y_column[1]), whole(d.z_column[1]));
-  out.key("Topo type: ", whole(d.topo_type));
+  out.key("Topo type: ", whole(code_of(d.topo_type)));
   out.key("Topo offset: ", fixed(d.elevation_offsets[1], "0.00"));
   out.key("Topo shift option: ", whole(d.topo_shift_option));
   out.key("Initial model: ", d.initial_model);

@@ -28,7 +28,8 @@ void load_definition_values(inversion_definition& loaded, inversion_definition& 
     loaded.inversion_method = inversion_method::corvex;
   default_data_errors(loaded);
   if (loaded.obs_data_scale_value == 0) loaded.obs_data_scale_value = 1;
-  const bool take_tiles = loaded.refinement_mode == 1 && current.refinement_mode == 1;
+  const bool take_tiles = loaded.refinement_mode == refinement_mode::refined &&
+                          current.refinement_mode == refinement_mode::refined;
   if (take_tiles && (loaded.tile_coarse_model < 0 || loaded.tile_coarse_model > 2))
     loaded.tile_coarse_model = 2;
 

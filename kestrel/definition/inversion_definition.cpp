@@ -2,16 +2,10 @@
 
 namespace ostrel::kestrel {
 
-int inversion_method_position(int32_t code) {
-  for (size_t i = 0; i < inversion_method_list.size(); ++i)
-    if (inversion_method_list[i].code == code) return static_cast<int>(i);
-  return -1;
-}
-
 void init_form_inversion_parameters(inversion_definition& d, point_transformer* transformer) {
   d.inversion_method = inversion_method::corvex;
   d.inversion_mode = 0;
-  d.refinement_mode = 0;
+  d.refinement_mode = refinement_mode::simple;
   d.trade_off_parameter = 1.0f;
   d.misfit_tolerance = 0.02f;
   d.maximum_iterations = 0;
@@ -37,7 +31,7 @@ void init_form_inversion_parameters(inversion_definition& d, point_transformer* 
   d.integration_interval = 0;
   d.sensor_height_option = -1;
   d.elevation_offsets = {0, 0, 0};
-  d.topo_type = 0;
+  d.topo_type = topography_type::data_file;
   d.topo_shift_option = 1;
 
   d.initial_model = "null";

@@ -11,19 +11,9 @@
 #include <string_view>
 
 #include "kestrel/coords/point_transform_definition.h"
+#include "kestrel/definition/inversion_methods.h"
 
 namespace ostrel::kestrel {
-
-// Codes of the inversion methods, with their list texts in list order below.
-struct inversion_method {
-  static constexpr int32_t ubc_magnetic_v3 = 0;
-  static constexpr int32_t ubc_gravity_v2 = 1;
-  static constexpr int32_t ubc_gravity_v3 = 2;
-  static constexpr int32_t ubc_magnetic_v4 = 3;
-  static constexpr int32_t corvex = 4;
-  static constexpr int32_t ubc_gravity_v5 = 5;
-  static constexpr int32_t ubc_magnetic_v5 = 6;
-};
 
 // Codes of the observed data types. "none" is the "NA" item of the lists; three_components
 // stands for 20, 21 and 22 together and is offered by no list.
@@ -48,17 +38,6 @@ struct code_item {
   std::string_view text;
 };
 
-// The inversion methods in the order of the method list.
-inline constexpr std::array<code_item, 7> inversion_method_list{{
-    {0, "1: UBC Magnetic V3"},
-    {3, "2: UBC Magnetic V4"},
-    {6, "3: UBC Magnetic V5"},
-    {1, "4: UBC Gravity V2"},
-    {2, "5: UBC Gravity V3"},
-    {5, "6: UBC Gravity V5"},
-    {4, "7: Ostrel Corvex"},
-}};
-
 // The data types of the lists that offer "NA"; the first data-type list has the same items
 // without "NA".
 inline constexpr std::array<code_item, 11> observation_data_type_list{{
@@ -75,8 +54,21 @@ inline constexpr std::array<code_item, 11> observation_data_type_list{{
     {22, "22: Tz"},
 }};
 
-// Returns the list position of a method code, or -1 for a code no list item carries.
-int inversion_method_position(int32_t code);
+// Whether the mesh is built anew or refines an existing one ("Refinement Mode").
+enum class refinement_mode : int32_t { simple = 0, refined = 1 };
+
+// Where the top of the inversion comes from ("Topo type").
+enum class topography_type : int32_t { data_file = 0, mesh_top = 1 };
+
+// The codes the definition files store; any code survives the round trip.
+inline constexpr int32_t code_of(refinement_mode mode) { return static_cast<int32_t>(mode); }
+inline constexpr int32_t code_of(topography_type type) { return static_cast<int32_t>(type); }
+inline constexpr refinement_mode refinement_mode_of(int32_t code) {
+  return static_cast<refinement_mode>(code);
+}
+inline constexpr topography_type topography_type_of(int32_t code) {
+  return static_cast<topography_type>(code);
+}
 
 // Option lists whose code is the item's position.
 inline constexpr std::array<std::string_view, 4> positivity_flag_texts{
@@ -112,9 +104,9 @@ inline constexpr float no_background_topo = -1.0e32f;
 
 struct inversion_definition {
   // Method and run options.
-  int32_t inversion_method = 0;
+  kestrel::inversion_method inversion_method = kestrel::inversion_method::ubc_magnetic_v3;
   int32_t inversion_mode = 0;
-  int32_t refinement_mode = 0;  // 0 simple, 1 refined
+  kestrel::refinement_mode refinement_mode = kestrel::refinement_mode::simple;
   float trade_off_parameter = 0;
   float misfit_tolerance = 0;
   int32_t maximum_iterations = 0;  // below 1: none given
@@ -161,7 +153,7 @@ struct inversion_definition {
   std::array<float, 3> elevation_offsets{};  // sensor offset, topography offset, minimum height
   float error_percent = 0;
   float error_floor = 0;
-  int32_t topo_type = 0;  // 0 topography data file, 1 top of the inversion mesh
+  topography_type topo_type = topography_type::data_file;
   int32_t topo_shift_option = 0;
 
   // Models, smoothness and weighting.

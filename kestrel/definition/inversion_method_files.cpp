@@ -2,20 +2,6 @@
 
 namespace ostrel::kestrel {
 
-bool is_ubc_magnetic(int32_t method) {
-  return method == inversion_method::ubc_magnetic_v3 ||
-         method == inversion_method::ubc_magnetic_v4 || method == inversion_method::ubc_magnetic_v5;
-}
-
-bool is_ubc_gravity(int32_t method) {
-  return method == inversion_method::ubc_gravity_v2 || method == inversion_method::ubc_gravity_v3 ||
-         method == inversion_method::ubc_gravity_v5;
-}
-
-bool is_v5_method(int32_t method) {
-  return method == inversion_method::ubc_gravity_v5 || method == inversion_method::ubc_magnetic_v5;
-}
-
 bool is_magnetic_corvex_data(const inversion_definition& d) {
   const int32_t first = d.obs_data_types[0];
   return first == observation_data_type::magnetic ||
@@ -29,11 +15,6 @@ bool uses_magnetic_names(const inversion_definition& d) {
 
 std::string_view observation_file_name(const inversion_definition& d) {
   return uses_magnetic_names(d) ? "mag.obs" : "grav.obs";
-}
-
-std::string_view inversion_program(int32_t method) {
-  if (method == inversion_method::corvex) return "corvex";
-  return is_ubc_magnetic(method) ? "maginv3d" : "gzinv3d";
 }
 
 corvex_data_type corvex_data_type_of(int32_t code) {

@@ -18,13 +18,10 @@ bool ends_with_separator(std::string_view path) {
 
 // Returns true when the name is one of the method's own programs, whose input file the
 // definition saved under the folder's name would replace.
-bool name_conflicts(int32_t method, std::string_view name) {
+bool name_conflicts(inversion_method method, std::string_view name) {
   const std::string upper = upper_case(trim_blanks(name));
-  if (method == inversion_method::corvex) return upper == "CORVEX" || upper == "PELORUS";
-  if (method == inversion_method::ubc_magnetic_v3 || method == inversion_method::ubc_magnetic_v4 ||
-      method == inversion_method::ubc_magnetic_v5)
-    return upper == "MAGINV3D" || upper == "MAGSEN3D";
-  return upper == "GZINV3D" || upper == "GZSEN3D";
+  const method_traits& traits = traits_of(method);
+  return upper == upper_case(traits.program) || upper == upper_case(traits.sensitivity_program);
 }
 
 int refuse(Prompt& prompt, std::string_view sentence) {
@@ -47,7 +44,7 @@ int run_command(create_command& c, const definition_box_texts& boxes,
     return refuse(prompt, "The output directory name conflicts with the output file names");
   const std::string folder = inversion_folder_path(chosen_folder, name);
 
-  const bool refinement = d.refinement_mode == 1;
+  const bool refinement = d.refinement_mode == refinement_mode::refined;
   const inversion_mesh& existing = design.existing;
   if (refinement && d.tile_use_reference == 1 && !existing.mesh_path.empty()) {
     if (equal_case_blind(absolute_path_text(folder),
@@ -92,8 +89,9 @@ int run_command(create_command& c, const definition_box_texts& boxes,
   if (save_inversion_parameters(*native_folder / own_copy, d, prompt, c.services.transformer) != 0)
     return -1;
 
-  int outputMode = Index;
-  if (Index == variation_button && update_data_files) outputMode = output_variation_with_data;
+  // The buttons are in the order of the output modes.
+  output_mode outputMode = static_cast<output_mode>(Index);
+  if (Index == variation_button && update_data_files) outputMode = output_mode::variation_with_data;
   // In refinement mode the tiling layout is shown first and its OK button writes; without
   // a window the tiles are written as laid out.
   inversion_writer writer{d,      c.checked,  design.state, existing, c.existing_model,

@@ -48,10 +48,11 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt);
   };
-  const int button = request.mode >= output_variation ? variation_button : request.mode;
+  const int button =
+      request.mode >= output_mode::variation ? variation_button : static_cast<int>(request.mode);
   return Command_create_inversion_Click(command, box_texts_of(current), current_folder(),
                                         request.name, button,
-                                        request.mode == output_variation_with_data);
+                                        request.mode == output_mode::variation_with_data);
 }
 
 }  // namespace ostrel::kestrel

@@ -19,7 +19,7 @@ struct create_road_request {
   std::filesystem::path definition;  // the definition file
   std::filesystem::path folder;      // the chosen folder, created when missing
   std::string name;                  // the inversion folder's name
-  int mode = output_create;          // output mode: create, update, variation, with data
+  kestrel::output_mode mode = kestrel::output_mode::create;
 };
 
 // What the road asks of its caller beside the prompt: the dialogs that locate a data file

@@ -89,7 +89,7 @@ class definition_checker {
       const auto iterations = number_of(boxes_.maximum_iterations);
       if (iterations && *iterations < 0) return fail("The number of iterations is not valid");
     }
-    if (d_.refinement_mode == 1 && !tiles()) return false;
+    if (d_.refinement_mode == refinement_mode::refined && !tiles()) return false;
     if (services_.determine_inversion_mesh && services_.determine_inversion_mesh() != 0)
       return false;
     return refinement_bottom();
@@ -161,9 +161,9 @@ class definition_checker {
         return fail("The specified observed data file does not exist");
       if (!file_definitions(observed_data_file)) return false;
     }
-    if (d_.topo_type == 0) {
+    if (d_.topo_type == topography_type::data_file) {
       if (trim_blanks(d_.data_files[topography_data_file]).empty()) {
-        d_.topo_type = 1;
+        d_.topo_type = topography_type::mesh_top;
       } else {
         if (!find_data_file("Topo file", d_.data_files[topography_data_file]))
           return fail("The topo file does not exist");
@@ -252,7 +252,7 @@ class definition_checker {
   }
 
   bool method_values() {
-    const int32_t method = d_.inversion_method;
+    const inversion_method method = d_.inversion_method;
     const int32_t first = d_.obs_data_types[0];
     const bool corvex = method == inversion_method::corvex;
     if (is_ubc_magnetic(method) || (corvex && is_magnetic_corvex_data(d_))) {
@@ -302,7 +302,7 @@ class definition_checker {
         number_box(boxes_.trade_off, "The misfit/smoothness trade-off parameter is not numeric");
     if (!trade_off) return false;
     if (*trade_off <= 0) return fail("The misfit/smoothness trade-off parameter must be positive");
-    if (d_.inversion_method != inversion_method::corvex) {  // the only method without the box
+    if (traits_of(d_.inversion_method).misfit_tolerance) {
       const auto tolerance =
           number_box(boxes_.misfit_tolerance, "The misfit tolerance value is not numeric");
       if (!tolerance) return false;
@@ -321,7 +321,7 @@ class definition_checker {
       sum += std::abs(*value);
       return true;
     };
-    if (d_.inversion_method != inversion_method::ubc_gravity_v3) {
+    if (traits_of(d_.inversion_method).alpha_s_required) {
       if (!alpha(boxes_.alpha_s, "s")) return false;
     } else if (const auto s = number_of(boxes_.alpha_s)) {
       sum += std::abs(*s);
@@ -366,9 +366,8 @@ class definition_checker {
       d_.reference_model = "null";
     }
 
-    const int32_t method = d_.inversion_method;
-    if (method < 1 || method > 6) return true;
-    const int boxes = is_v5_method(method) ? 2 : 1;
+    const inversion_method method = d_.inversion_method;
+    const int boxes = traits_of(method).bounds_boxes;
     for (int i = 0; i < boxes; ++i) {
       const std::string text(trim_blanks(boxes_.model_bounds[i]));
       if (text.empty() || is_null_text(text)) {
@@ -406,8 +405,14 @@ class definition_checker {
 
   // The model names that batch lines carry must be safe there: the whole texts in the rock
   // extraction lines of the folder, the file names in the extraction lines of every tile.
+  // Whether the extraction lines of the tiles carry a bounds model.
+  bool tiles_carry_bounds() const {
+    const method_traits* row = find_method(d_.inversion_method);
+    return row ? row->tiles_carry_bounds : code_of(d_.inversion_method) > 1;
+  }
+
   bool batch_line_names(const checked_values& checked) {
-    const bool tiles = d_.refinement_mode == 1;
+    const bool tiles = d_.refinement_mode == refinement_mode::refined;
     const bool rock = checked.rock_model_used;
     const int application = d_.rock_properties_application;
     auto check = [&](bool carried, const std::string& text, std::string_view kind) {
@@ -417,7 +422,7 @@ class definition_checker {
                   " path/file name cannot contain blank characters or any of & | < > ^ % \"");
     };
     const bool bounds_line =
-        checked.bounds_model_used && (tiles ? d_.inversion_method > 1 : rock && application != 1);
+        checked.bounds_model_used && (tiles ? tiles_carry_bounds() : rock && application != 1);
     const bool reference_line =
         checked.reference_model_used && (tiles || (rock && application != 2));
     return check(tiles, d_.initial_model, "initial model") &&
@@ -462,8 +467,8 @@ class definition_checker {
 
   bool refinement_bottom() {
     const inversion_mesh* existing = services_.existing_mesh;
-    if (d_.refinement_mode != 1 || d_.inversion_method == inversion_method::corvex || !existing ||
-        !existing->has_topography)
+    if (d_.refinement_mode != refinement_mode::refined ||
+        d_.inversion_method == inversion_method::corvex || !existing || !existing->has_topography)
       return true;
     if (static_cast<float>(d_.range_min[axis_z]) > existing->topography_min)
       return fail("The bottom of the mesh refinement must be below the bottom of the topo: " +

@@ -59,7 +59,7 @@ void load_mesh_boxes(inversion_definition& loaded, const inversion_definition& c
   boxes.Text_padding_multipliers[0]->set_text(d.padding_multipliers[0]);
   boxes.Text_padding_multipliers[1]->set_text(d.padding_multipliers[1]);
 
-  if (current.refinement_mode == 1) {
+  if (current.refinement_mode == refinement_mode::refined) {
     boxes.Text_x_tile_size->set_text(integer_text(current.x_tile_size));
     boxes.Text_y_tile_size->set_text(integer_text(current.y_tile_size));
     boxes.Text_tile_overlap->set_text(integer_text(current.tile_overlap));

@@ -320,7 +320,7 @@ int determine_inversion_mesh(mesh_design& d) {
       cur.range_min[axis_z_extension] -= cur.range_max[axis_z];
       cur.range_max[axis_z] = 0;
     }
-    return cur.refinement_mode == 1 ? build_refined(d) : build_simple(d);
+    return cur.refinement_mode == refinement_mode::refined ? build_refined(d) : build_simple(d);
   } catch (const std::exception& error) {
     d.prompt.show_message(std::string(setup_failed) + error.what());
     return -1;

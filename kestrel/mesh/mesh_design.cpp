@@ -238,7 +238,7 @@ bool axis_boxes_ready(const mesh_tab_boxes& b, int axis) {
 int unload_mesh_from_form(mesh_design& d, int Index, int imode) {
   auto& b = d.boxes;
   auto& cur = d.current;
-  const bool refining = cur.refinement_mode == 1;
+  const bool refining = cur.refinement_mode == refinement_mode::refined;
   for (int i = 5; i <= 8; ++i) show(b.Text_num_cells[i], "");
   for (TextBox* box : {b.Text_num_x_cells, b.Text_num_y_cells, b.Text_num_z_cells}) show(box, "");
   const int first_axis = Index < 0 ? 0 : Index, last_axis = Index < 0 ? 2 : Index;

@@ -40,7 +40,8 @@ void run_step(const std::function<int(const std::filesystem::path&)>& step,
 
 class folder_run {
  public:
-  folder_run(inversion_writer& w, const std::filesystem::path& fpath, int output_mode)
+  folder_run(inversion_writer& w, const std::filesystem::path& fpath,
+             kestrel::output_mode output_mode)
       : w_(w), d_(w.current), mesh_(w.design.mesh), folder_(fpath), run_{w.current,
                                                                          w.checked,
                                                                          output_mode,
@@ -50,11 +51,11 @@ class folder_run {
                                                                          ""} {}
 
   void write() {
-    const bool refinement = d_.refinement_mode == 1;
+    const bool refinement = d_.refinement_mode == refinement_mode::refined;
     const bool corvex = d_.inversion_method == inversion_method::corvex;
-    const int mode = run_.output_mode;
+    const output_mode mode = run_.output_mode;
     mesh_extension extension;
-    if (d_.topo_type == 0 && corvex) {
+    if (d_.topo_type == topography_type::data_file && corvex) {
       extension.write_extension = true;
       extension.has_topography = true;
       extension.format_code = 5;
@@ -86,9 +87,9 @@ class folder_run {
       w_.progress.set_caption("Write inversion run files");
       run_step(w_.steps.tile_folders, folder_);
     }
-    if (mode == output_update || mode == output_variation) return;
+    if (mode == output_mode::update || mode == output_mode::variation) return;
 
-    if (d_.topo_type == 0) {
+    if (d_.topo_type == topography_type::data_file) {
       w_.progress.add_line("Gridding topo data ");
       w_.progress.set_caption("Generate topo data");
       if (w_.steps.grid_topography) check_status(w_.steps.grid_topography(w_.topography));
@@ -97,17 +98,17 @@ class folder_run {
     if (w_.topography.node_grid.size() != node_count()) extension = {};
     set_drape(extension, corvex, refinement);
 
-    if (mode == output_create) {
+    if (mode == output_mode::create) {
       write_mesh(extension);
       if (refinement) run_step(w_.steps.tile_meshes, folder_);
       write_model(refinement);
     }
     write_data();
-    if (mode == output_variation_with_data) return;
+    if (mode == output_mode::variation_with_data) return;
 
     if (refinement) run_step(w_.steps.tile_data, folder_);
     w_.progress.hide_bar();
-    if (d_.topo_type == 0) {
+    if (d_.topo_type == topography_type::data_file) {
       w_.progress.add_line("Writing topo data for use in the inversion");
       w_.progress.set_caption("Write topo data file");
       run_step(w_.steps.write_topography, folder_);
@@ -127,7 +128,7 @@ class folder_run {
   // The drape of the Corvex mesh: from the lowest topography down through the mesh's
   // depth, or the existing mesh's drape in refinement mode.
   void set_drape(mesh_extension& extension, bool corvex, bool refinement) const {
-    if (!corvex || d_.topo_type != 0 || !extension.write_extension) return;
+    if (!corvex || d_.topo_type != topography_type::data_file || !extension.write_extension) return;
     if (refinement) {
       extension.drape_top = w_.existing_mesh.drape_top;
       extension.drape_base = w_.existing_mesh.drape_base;
@@ -180,7 +181,7 @@ class folder_run {
     if (w_.steps.process_data) check_status(w_.steps.process_data(count));
     w_.progress.add_line("Number of data read from file: " + integer_text(count));
     w_.progress.set_caption("Read observed data file");
-    if (d_.topo_type == 0) {
+    if (d_.topo_type == topography_type::data_file) {
       w_.progress.add_line("Ensuring reading elevations are consistent with topo");
       w_.progress.set_caption("Process topo data");
       if (w_.steps.process_topography) check_status(w_.steps.process_topography());
@@ -199,7 +200,8 @@ class folder_run {
 
 }  // namespace
 
-int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath, int outputMode) {
+int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath,
+                     output_mode outputMode) {
   const std::string saved_folder = current_folder();
   std::optional<std::string> failure;
   try {

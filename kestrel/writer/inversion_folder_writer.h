@@ -69,6 +69,7 @@ struct inversion_writer {
 // complete" at the end and returns 0; on a failure shows "An error occurred while
 // generating the inversion files: " and the reason, and returns -1. The new mesh is
 // released at the end of a run that completes; it must be built again for the next.
-int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath, int outputMode);
+int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath,
+                     output_mode outputMode);
 
 }  // namespace ostrel::kestrel

@@ -30,7 +30,7 @@ std::string gravity_v2_text(const inversion_definition& d, int restart) {
   out.add(integer_text(d.positivity_flag));
   out.add(integer_text(d.grav3d_v2_subspace));
   out.add("mesh");
-  out.add(d.topo_type != 0 ? "null" : "topo.dat");
+  out.add(d.topo_type != topography_type::data_file ? "null" : "topo.dat");
   out.add("gzinv3d.mtx");
   out.add("grav.obs");
   out.add(file_name_of_path(d.initial_model));
@@ -69,9 +69,7 @@ class input_writer {
     out_.add(initial_model_line());
     out_.add(reference_model_line());
     if (v5) out_.add("null");
-    if (method_ == inversion_method::ubc_gravity_v3 ||
-        method_ == inversion_method::ubc_magnetic_v4 || corvex)
-      out_.add(bounds_line());
+    if (traits_of(method_).bounds_line) out_.add(bounds_line());
     if (v5) {
       out_.add(v5_bound_line(d_.model_bounds[0], "VALUE -2.0"));
       out_.add(v5_bound_line(d_.model_bounds[1], "VALUE 2.0"));
@@ -107,13 +105,13 @@ class input_writer {
   // A variation run that updates its data names its own new observation file.
   std::string observation_line() const {
     const std::string_view name = observation_file_name(d_);
-    if (run_.output_mode == output_variation_with_data) return std::string(name);
+    if (run_.output_mode == output_mode::variation_with_data) return std::string(name);
     return prefixed(name);
   }
 
   std::string matrix_line() const {
     if (method_ != inversion_method::corvex)
-      return prefixed(std::string(inversion_program(method_)) + ".mtx");
+      return prefixed(std::string(traits_of(method_).program) + ".mtx");
     // The three components' matrices, like every other, stay in the parent folder of a
     // variation run.
     if (first_type() == observation_data_type::three_components)
@@ -204,7 +202,7 @@ class input_writer {
 
   const inversion_run& run_;
   const inversion_definition& d_;
-  int32_t method_;
+  inversion_method method_;
   std::string p_;
   text_lines out_;
 };
@@ -212,9 +210,9 @@ class input_writer {
 }  // namespace
 
 generated_file inversion_input_file(const inversion_run& run, int restart) {
-  const int32_t method = run.d.inversion_method;
-  std::string name = std::string(inversion_program(method)) + (restart == 0 ? ".inp" : ".restart");
-  if (method == inversion_method::ubc_gravity_v2)
+  const method_traits& traits = traits_of(run.d.inversion_method);
+  std::string name = std::string(traits.program) + (restart == 0 ? ".inp" : ".restart");
+  if (traits.layout == input_layout::gravity_v2)
     return {std::move(name), gravity_v2_text(run.d, restart)};
   return {std::move(name), input_writer(run).text(restart)};
 }

@@ -9,11 +9,13 @@
 
 namespace ostrel::kestrel {
 
-// The output modes of the create command.
-inline constexpr int output_create = 0;               // "Create Inversion": everything
-inline constexpr int output_update = 1;               // "Update Parameters"
-inline constexpr int output_variation = 2;            // "Generate Variation"
-inline constexpr int output_variation_with_data = 3;  // ... with "Update Data Files"
+// The output modes of the create command, in the order of what they leave out.
+enum class output_mode : int {
+  create = 0,               // "Create Inversion": everything
+  update = 1,               // "Update Parameters"
+  variation = 2,            // "Generate Variation"
+  variation_with_data = 3,  // ... with "Update Data Files"
+};
 
 // Values the definition checks derive for the writers.
 struct checked_values {
@@ -31,14 +33,14 @@ struct checked_values {
 struct inversion_run {
   const inversion_definition& d;
   const checked_values& checked;
-  int output_mode = output_create;
+  kestrel::output_mode output_mode = kestrel::output_mode::create;
   int nx = 0, ny = 0, nz = 0;  // cell counts of the new mesh
   // " " and the thread count for the V5 methods once their sensitivity inputs are written.
   std::string thread_suffix;
 
   // Returns "..\" in a variation run, whose inputs name files of the parent folder.
-  std::string parent_prefix() const { return output_mode >= output_variation ? "..\\" : ""; }
-  bool writes_sensitivity() const { return output_mode < output_variation; }
+  std::string parent_prefix() const { return output_mode >= output_mode::variation ? "..\\" : ""; }
+  bool writes_sensitivity() const { return output_mode < output_mode::variation; }
 };
 
 }  // namespace ostrel::kestrel

@@ -6,14 +6,10 @@
 namespace ostrel::kestrel {
 namespace {
 
-std::string_view inversion_run_file(int32_t method) {
-  if (method == inversion_method::corvex) return "run_corvex.bat";
-  return is_ubc_magnetic(method) ? "run_maginv3d.bat" : "run_gzinv3d.bat";
-}
+std::string_view inversion_run_file(inversion_method method) { return traits_of(method).run_file; }
 
-std::string_view sensitivity_run_file(int32_t method) {
-  if (method == inversion_method::corvex) return "run_pelorus.bat";
-  return is_ubc_magnetic(method) ? "run_magsen3d.bat" : "run_gzsen3d.bat";
+std::string_view sensitivity_run_file(inversion_method method) {
+  return traits_of(method).sensitivity_run_file;
 }
 
 // The lines that make the rock-derived bounds and reference models from the rock
@@ -44,22 +40,22 @@ std::string error_line(const inversion_run& run) {
   const bool corvex = d.inversion_method == inversion_method::corvex;
   const std::string program = corvex ? "Chisel " : "plover ";
   const std::string observed(observation_file_name(d));
-  const std::string predicted = std::string(inversion_program(d.inversion_method)) + ".pre";
-  if (run.output_mode < output_variation)
+  const std::string predicted = std::string(traits_of(d.inversion_method).program) + ".pre";
+  if (run.output_mode < output_mode::variation)
     return program + observed + " " + predicted + " error.dat mesh";
   // The observation file stays in the parent folder unless the variation rewrites it; the
   // mesh always stays there.
-  const std::string q = run.output_mode == output_variation ? "..\\" : "";
+  const std::string q = run.output_mode == output_mode::variation ? "..\\" : "";
   return program + q + observed + " " + predicted + " error.dat ..\\mesh";
 }
 
 std::vector<generated_file> run_batch_files(const inversion_run& run) {
   const inversion_definition& d = run.d;
-  const int32_t method = d.inversion_method;
+  const inversion_method method = d.inversion_method;
   const std::string& s = run.thread_suffix;
   const std::string e = error_line(run);
-  const std::string inversion = std::string(inversion_program(method)) + " " +
-                                std::string(inversion_program(method)) + ".inp";
+  const std::string program(traits_of(method).program);
+  const std::string inversion = program + " " + program + ".inp";
 
   text_lines all, inversion_file, error_file, sensitivity_file;
   if (method == inversion_method::corvex) {
@@ -79,7 +75,8 @@ std::vector<generated_file> run_batch_files(const inversion_run& run) {
   } else {
     std::string sensitivity;
     if (method == inversion_method::ubc_gravity_v2)
-      sensitivity = d.topo_type == 0 ? "gzsen3d mesh grav.obs topo.dat" : "gzsen3d mesh grav.obs";
+      sensitivity = d.topo_type == topography_type::data_file ? "gzsen3d mesh grav.obs topo.dat"
+                                                              : "gzsen3d mesh grav.obs";
     else
       sensitivity = is_ubc_magnetic(method) ? "magsen3d magsen3d.inp" : "gzsen3d gzsen3d.inp";
     all.add(sensitivity).add(inversion);
@@ -110,7 +107,7 @@ std::vector<generated_file> run_batch_files(const inversion_run& run) {
 }
 
 std::string_view started_batch_file(const inversion_definition& d, bool variation) {
-  if (d.refinement_mode == 1) return "iter_all.bat";
+  if (d.refinement_mode == refinement_mode::refined) return "iter_all.bat";
   if (variation) return inversion_run_file(d.inversion_method);
   return "run_inversion.bat";
 }

@@ -7,7 +7,7 @@ namespace ostrel::kestrel {
 namespace {
 
 std::string_view topography_name(const inversion_definition& d) {
-  return d.topo_type != 0 ? "null" : "topo.dat";
+  return d.topo_type != topography_type::data_file ? "null" : "topo.dat";
 }
 
 // "beta znot" of a specified depth weighting, else "null".
@@ -79,9 +79,10 @@ std::optional<generated_file> weighting_input_file(const inversion_run& run) {
 
 std::optional<generated_file> sensitivity_input_file(const inversion_run& run) {
   const inversion_definition& d = run.d;
-  const int32_t method = d.inversion_method;
-  if (method == inversion_method::ubc_gravity_v2) return std::nullopt;
-  const bool corvex = method == inversion_method::corvex;
+  const inversion_method method = d.inversion_method;
+  const method_traits& traits = traits_of(method);
+  if (traits.sensitivity_input.empty()) return std::nullopt;
+  const bool corvex = traits.layout == input_layout::corvex;
 
   text_lines out;
   out.add("mesh");
@@ -105,10 +106,7 @@ std::optional<generated_file> sensitivity_input_file(const inversion_run& run) {
   if (corvex) out.add(corvex_data_types_line(run));
   if (is_v5_method(method)) out.add(integer_text(d.output_debug_information));
 
-  std::string name = corvex                    ? "pelorus.inp"
-                     : is_ubc_magnetic(method) ? "magsen3d.inp"
-                                               : "gzsen3d.inp";
-  return generated_file{std::move(name), out.text()};
+  return generated_file{std::string(traits.sensitivity_input), out.text()};
 }
 
 }  // namespace ostrel::kestrel

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
       std::fputs("MODE is 0, 1, 2 or 3\n", stderr);
       return 2;
     }
-    request.mode = static_cast<int>(*mode);
+    request.mode = static_cast<ostrel::kestrel::output_mode>(*mode);
   }
   ostrel::PrintingPrompt prompt;
   PrintingProgress progress;

@@ -16,6 +16,10 @@ inline std::string field_text(int16_t value) { return integer_text(value); }
 inline std::string field_text(float value) { return round_trip_text(value); }
 inline std::string field_text(double value) { return round_trip_text(value); }
 inline std::string field_text(const std::string& value) { return "\"" + value + "\""; }
+// The enumerations by the codes the files store.
+inline std::string field_text(inversion_method value) { return integer_text(code_of(value)); }
+inline std::string field_text(refinement_mode value) { return integer_text(code_of(value)); }
+inline std::string field_text(topography_type value) { return integer_text(code_of(value)); }
 
 // Returns the fields of the definition by name; array entries are named "field[i]".
 inline std::map<std::string, std::string> definition_fields(const inversion_definition& d) {

@@ -176,7 +176,8 @@ TEST(DefinitionFileReader, TakesTheTransformOnlyForTheInversionParameters) {
     inversion_definition d = defaults();
     ASSERT_EQ(read_inversion_parameter_file(folder / "full.inp", group, d, messages), 0);
     EXPECT_EQ(d.point_transform.is_defined(), group <= 1) << group;
-    EXPECT_EQ(d.inversion_method, 6) << group;  // every key is read whatever the group
+    EXPECT_EQ(d.inversion_method, inversion_method::ubc_magnetic_v5)
+        << group;  // every key is read whatever the group
     EXPECT_EQ(d.description, "Ridge survey, second pass\r\n\r\nTopography from the 2019 lidar");
   }
 }
@@ -191,7 +192,7 @@ TEST(DefinitionFileReader, ReadsEachKeyByItsRules) {
   const read_case cases[] = {
       {"Refinement Mode: 1 ! 0=simple, 1=refined\r\nData file type: 1 ! 0=point, 1=grid\r\n",
        [](const inversion_definition& d) {
-         EXPECT_EQ(d.refinement_mode, 1);
+         EXPECT_EQ(d.refinement_mode, refinement_mode::refined);
          EXPECT_EQ(d.data_file_type, 1);
        }},
       {"Obs data types  : 1 -1 -1\r\n",
@@ -212,7 +213,9 @@ TEST(DefinitionFileReader, ReadsEachKeyByItsRules) {
          EXPECT_EQ(d.obs_data_types, (std::array<int32_t, 6>{1, 2, 3, 4, 5, 6}));
        }},
       {"inversion method: 2\r\nInversion Method: 2\r\n",
-       [](const inversion_definition& d) { EXPECT_EQ(d.inversion_method, 4); }},
+       [](const inversion_definition& d) {
+         EXPECT_EQ(d.inversion_method, inversion_method::corvex);
+       }},
       {"Obs data file  : C:\\data\\obs: east.csv  \r\nInitial model:\r\n",
        [](const inversion_definition& d) {
          EXPECT_EQ(d.data_files[0], "C:\\data\\obs: east.csv");
@@ -262,13 +265,14 @@ TEST(DefinitionFileReader, ReadsEachKeyByItsRules) {
        [](const inversion_definition& d) { EXPECT_EQ(d.background_topo, -1.0e32f); }},
       {"Topo type: 0\r\n[Comments]\r\n\r\n  Topo type: 1\r\nInversion method: 0\r\n",
        [](const inversion_definition& d) {
-         EXPECT_EQ(d.topo_type, 0);  // the description never changes settings
-         EXPECT_EQ(d.inversion_method, 4);
+         EXPECT_EQ(d.topo_type,
+                   topography_type::data_file);  // the description never changes settings
+         EXPECT_EQ(d.inversion_method, inversion_method::corvex);
          EXPECT_EQ(d.description, "Topo type: 1\r\nInversion method: 0");
        }},
       {"Topo type: 1\nTile order: 1 0 1\n",
        [](const inversion_definition& d) {
-         EXPECT_EQ(d.topo_type, 1);
+         EXPECT_EQ(d.topo_type, topography_type::mesh_top);
          EXPECT_EQ(d.tile_order, (std::array<int32_t, 3>{1, 0, 1}));
          EXPECT_EQ(d.description, "kept");  // no "[Comments]" line
        }},

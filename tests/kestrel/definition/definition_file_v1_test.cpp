@@ -149,7 +149,7 @@ class Version1File : public ::testing::Test {
 TEST_F(Version1File, SimpleVariantReadWholeFillsEveryField) {
   ASSERT_EQ(read_fixture("version1_simple.inp"), 0);
   EXPECT_TRUE(messages.entries().empty());
-  EXPECT_EQ(d.refinement_mode, 0);
+  EXPECT_EQ(d.refinement_mode, refinement_mode::simple);
   EXPECT_EQ(d.range_min[0], 1000);
   EXPECT_EQ(d.range_max[1], 8000);
   EXPECT_EQ(d.cell_size, (std::array<double, 4>{40, 25, 10, 4}));
@@ -183,11 +183,11 @@ TEST_F(Version1File, SimpleVariantReadWholeFillsEveryField) {
   EXPECT_EQ(d.rock_property_model, "rock.sus");
   EXPECT_EQ(d.weighting_model, "null");
   EXPECT_EQ(d.data_files[1], "ground.xyz");
-  EXPECT_EQ(d.topo_type, 0);
+  EXPECT_EQ(d.topo_type, topography_type::data_file);
   EXPECT_EQ(d.first_data_line[1], 2);
   EXPECT_EQ(d.topo_shift_option, 1);
   EXPECT_EQ(d.mag_declination, -11.25f);
-  EXPECT_EQ(d.inversion_method, 2);
+  EXPECT_EQ(d.inversion_method, inversion_method::ubc_gravity_v3);
   EXPECT_EQ(d.inversion_mode, 1);
   EXPECT_EQ(d.misfit_tolerance, 0.01f);
   EXPECT_EQ(d.add_mesh_padding, 1);
@@ -240,7 +240,7 @@ TEST_F(Version1File, EachGroupChangesExactlyItsFields) {
 TEST_F(Version1File, RefinementVariantTakesTheExistingMesh) {
   ASSERT_EQ(read_fixture("version1_refinement.inp"), 0);
   EXPECT_TRUE(messages.entries().empty());
-  EXPECT_EQ(d.refinement_mode, 1);
+  EXPECT_EQ(d.refinement_mode, refinement_mode::refined);
   EXPECT_EQ(d.data_files[1], "ground.xyz");
   EXPECT_EQ(d.first_data_line[1], 2);
   EXPECT_EQ(d.z_column[1], 3);
@@ -269,7 +269,8 @@ TEST_F(Version1File, RefinementVariantTakesTheExistingMesh) {
   EXPECT_EQ(d.range_max[1], 9000);
   EXPECT_EQ(d.tile_order, (std::array<int32_t, 3>{1, 0, 1}));
   EXPECT_EQ(d.mag_intensity, 57000.5f);
-  EXPECT_EQ(d.inversion_method, 6);  // the file ends after the field line
+  EXPECT_EQ(d.inversion_method,
+            inversion_method::ubc_magnetic_v5);  // the file ends after the field line
   EXPECT_EQ(d.weighting_model, "null");
   EXPECT_EQ(fake.searches, (std::vector<std::pair<std::string, std::string>>{
                                {"Topo data file file", "ground.xyz"},
@@ -329,7 +330,7 @@ TEST_F(Version1File, WithoutTopographyTheMeshTopIsZero) {
   const size_t columns = text.find("1 1 2 3 1\r\n450 -2\r\n");
   text.erase(columns, std::string("1 1 2 3 1\r\n450 -2\r\n").size());
   ASSERT_EQ(read_text(text), 0);
-  EXPECT_EQ(d.topo_type, 1);
+  EXPECT_EQ(d.topo_type, topography_type::mesh_top);
   EXPECT_EQ(d.first_data_line[1], 3);  // the topography columns keep their values
   EXPECT_EQ(d.range_max[2], 0);
   EXPECT_EQ(d.range_min[2], -300);
@@ -339,7 +340,7 @@ TEST_F(Version1File, WithoutTopographyTheMeshTopIsZero) {
 
   d = baseline();
   ASSERT_EQ(read_text(fixture_with_line("version1_simple.inp", 17, "null")), 0);
-  EXPECT_EQ(d.topo_type, 1);
+  EXPECT_EQ(d.topo_type, topography_type::mesh_top);
 }
 
 TEST_F(Version1File, SecondZValueAboveHalfTheCellSizeIsACellSize) {
@@ -364,7 +365,7 @@ TEST_F(Version1File, TailStopsAtTheEndOrAtASection) {
       text.substr(0, text.find("2 1 0.5")) + "[Comments]\r\n2 1 0.5 0.01\r\n";
   ASSERT_EQ(read_text(with_comments), 0);
   EXPECT_EQ(d.mag_inclination, 65.5f);
-  EXPECT_EQ(d.inversion_method, 6);
+  EXPECT_EQ(d.inversion_method, inversion_method::ubc_magnetic_v5);
   EXPECT_EQ(d.description, "2 1 0.5 0.01");
 }
 

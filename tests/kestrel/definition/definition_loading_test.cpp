@@ -14,7 +14,7 @@ inversion_definition defaults() {
 
 TEST(DefinitionLoading, ReplacesAnUnknownMethodByCorvex) {
   inversion_definition loaded = defaults(), current = defaults();
-  loaded.inversion_method = 9;
+  loaded.inversion_method = method_of(9);
   load_definition_values(loaded, current);
   EXPECT_EQ(loaded.inversion_method, inversion_method::corvex);
   EXPECT_EQ(current.inversion_method, inversion_method::corvex);
@@ -31,7 +31,7 @@ TEST(DefinitionLoading, GivesMissingDataErrorsTheDefaultsOfMethodAndType) {
   };
   for (const auto& e : cases) {
     inversion_definition loaded = defaults(), current = defaults();
-    loaded.inversion_method = e.method;
+    loaded.inversion_method = method_of(e.method);
     loaded.obs_data_types[0] = e.first_type;
     loaded.error_percent = loaded.error_floor = 0;
     load_definition_values(loaded, current);
@@ -50,13 +50,13 @@ TEST(DefinitionLoading, SetsAScaleOfZeroToOneInBothCopies) {
 
 TEST(DefinitionLoading, TakesTileValuesOnlyInRefinementMode) {
   inversion_definition loaded = defaults(), current = defaults();
-  loaded.refinement_mode = 1;
+  loaded.refinement_mode = refinement_mode::refined;
   loaded.x_tile_size = 64;
   load_definition_values(loaded, current);
   EXPECT_EQ(current.x_tile_size, 128);
-  EXPECT_EQ(current.refinement_mode, 0);
+  EXPECT_EQ(current.refinement_mode, refinement_mode::simple);
 
-  current.refinement_mode = 1;
+  current.refinement_mode = refinement_mode::refined;
   load_definition_values(loaded, current);
   EXPECT_EQ(current.x_tile_size, 64);
 }

@@ -63,9 +63,10 @@ TEST(InversionDefinitionDefaults, GoThroughTheTransformComponent) {
 
 TEST(InversionMethodList, GivesEachCodeItsPosition) {
   const int positions[] = {0, 3, 4, 1, 6, 5, 2};  // by code 0 to 6
-  for (int code = 0; code < 7; ++code) EXPECT_EQ(inversion_method_position(code), positions[code]);
-  EXPECT_EQ(inversion_method_position(9), -1);
-  EXPECT_EQ(inversion_method_list[6].text, "7: Ostrel Corvex");
+  for (int code = 0; code < 7; ++code)
+    EXPECT_EQ(inversion_method_position(method_of(code)), positions[code]);
+  EXPECT_EQ(inversion_method_position(method_of(9)), -1);
+  EXPECT_EQ(inversion_methods[6].list_text, "7: Ostrel Corvex");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ inline inversion_definition sample_definition() {
   init_form_inversion_parameters(d);
   d.inversion_method = inversion_method::ubc_magnetic_v5;
   d.inversion_mode = 2;
-  d.refinement_mode = 1;
+  d.refinement_mode = refinement_mode::refined;
   d.trade_off_parameter = 0.25f;
   d.misfit_tolerance = 0.015f;
   d.maximum_iterations = 40;
@@ -58,7 +58,7 @@ inline inversion_definition sample_definition() {
   d.elevation_offsets = {35.25f, -2.5f, 12.75f};
   d.error_percent = 2.5f;
   d.error_floor = 0.75f;
-  d.topo_type = 1;
+  d.topo_type = topography_type::mesh_top;
   d.topo_shift_option = 0;
   d.initial_model = "initial.sus";
   d.reference_model = "reference.sus";

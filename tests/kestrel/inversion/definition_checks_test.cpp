@@ -121,11 +121,11 @@ change with(std::function<void(inversion_definition&)> set, change then = {}) {
   };
 }
 change method(int32_t code, change then = {}) {
-  return with([code](inversion_definition& d) { d.inversion_method = code; }, then);
+  return with([code](inversion_definition& d) { d.inversion_method = method_of(code); }, then);
 }
 change corvex_type(int32_t first, change then = {}) {
   return method(
-      inversion_method::corvex,
+      code_of(inversion_method::corvex),
       with([first](inversion_definition& d) { d.obs_data_types = {first, -1, -1, -1, -1, -1}; },
            then));
 }
@@ -299,7 +299,7 @@ TEST_F(CreateCommand, TakesAnEmptyTopographyFileAsNoTopography) {
   d.data_files[topography_data_file] = "";
   EXPECT_EQ(create(d, box_texts_of(d), "inv", update_button), 0);
   EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Output complete"});
-  EXPECT_EQ(d.topo_type, 1);
+  EXPECT_EQ(d.topo_type, topography_type::mesh_top);
   EXPECT_EQ(ostrel::test::read_file(scratch / "inv" / "magsen3d.inp"),
             "mesh\r\nmag.obs\r\nnull\r\n1\r\nnull\r\ndaub4\r\n1 0.001\r\n");
   EXPECT_EQ(progress.lines,
@@ -398,7 +398,7 @@ TEST_F(DefinitionChecks, SetTheModelFlagsFromTheModelBoxes) {
 }
 
 TEST_F(DefinitionChecks, RefuseTileValuesInRefinementMode) {
-  d.refinement_mode = 1;
+  d.refinement_mode = refinement_mode::refined;
   const std::vector<
       std::pair<std::function<void(definition_box_texts&, inversion_definition&)>, std::string>>
       cases{
@@ -442,7 +442,7 @@ TEST_F(DefinitionChecks, KeepTheRefinedBottomBelowTheExistingTopography) {
   inversion_mesh existing;
   existing.has_topography = true;
   existing.topography_min = -150.27f;
-  d.refinement_mode = 1;
+  d.refinement_mode = refinement_mode::refined;
   boxes = box_texts_of(d);
   check_services services;
   services.existing_mesh = &existing;

@@ -62,7 +62,7 @@ struct MeshTab {
     existing.z_widths = z;
     check_mesh_cells(existing, prompt);
     existing.mesh_loaded = true;
-    current.refinement_mode = 1;
+    current.refinement_mode = refinement_mode::refined;
   }
 
   std::string text(const TextBox* box) const { return box->text(); }

@@ -221,7 +221,7 @@ TEST(MeshFromWindow, RefusedTileBoxes) {
   };
   for (const Case& c : cases) {
     ValidTab tab;
-    tab.current.refinement_mode = 1;
+    tab.current.refinement_mode = refinement_mode::refined;
     tab.boxes.Text_number_x_tiles->set_text("1");
     tab.boxes.Text_number_y_tiles->set_text("1");
     c.edit(tab.boxes);

@@ -18,7 +18,7 @@ inversion_definition corvex_definition(std::array<int32_t, 6> types) {
   init_form_inversion_parameters(d);
   d.inversion_method = inversion_method::corvex;
   d.obs_data_types = types;
-  d.topo_type = 1;
+  d.topo_type = topography_type::mesh_top;
   d.background_topo = no_background_topo;
   return d;
 }
@@ -60,7 +60,7 @@ std::vector<std::string> names_of(const std::vector<generated_file>& files) {
 TEST(CorvexFiles, GravityLikeDataWithRockModelsTakeTheGravityNames) {
   inversion_definition d = corvex_definition({0, 2, -1, -1, -1, -1});
   const checked_values c = with_rock_models(d, "ref.den", "b.den");
-  const inversion_run run{d, c, output_create, 2, 2, 2, ""};
+  const inversion_run run{d, c, output_mode::create, 2, 2, 2, ""};
 
   EXPECT_EQ(inversion_input_file(run, 0).text,
             "0 2\r\n"
@@ -92,7 +92,7 @@ TEST(CorvexFiles, GravityLikeDataWithRockModelsTakeTheGravityNames) {
 TEST(CorvexFiles, RockApplicationChoosesWhichModelIsDerived) {
   inversion_definition d = corvex_definition({1, -1, -1, -1, -1, -1});
   const checked_values c = with_rock_models(d, "ref.sus", "b.sus");
-  const inversion_run run{d, c, output_update, 3, 4, 5, ""};
+  const inversion_run run{d, c, output_mode::update, 3, 4, 5, ""};
 
   d.rock_properties_application = 1;  // reference only
   std::string input = inversion_input_file(run, 0).text;
@@ -114,7 +114,7 @@ TEST(CorvexFiles, VariationNamesTheParentsMatricesAndItsData) {
   inversion_definition d = corvex_definition({1, 20, -1, -1, -1, -1});
   const checked_values c = checked_types(d);
 
-  inversion_run run{d, c, output_variation, 2, 2, 2, ""};
+  inversion_run run{d, c, output_mode::variation, 2, 2, 2, ""};
   std::string input = inversion_input_file(run, 0).text;
   EXPECT_NE(input.find("\r\n..\\mag.obs\r\n..\\corvex.mtx|..\\Corvex_Tx.mtx\r\n"),
             std::string::npos)
@@ -124,7 +124,7 @@ TEST(CorvexFiles, VariationNamesTheParentsMatricesAndItsData) {
   EXPECT_EQ(text_of(files, "run_corvex.bat"),
             "corvex corvex.inp\r\nChisel ..\\mag.obs corvex.pre error.dat ..\\mesh\r\n");
 
-  run.output_mode = output_variation_with_data;
+  run.output_mode = output_mode::variation_with_data;
   input = inversion_input_file(run, 0).text;
   EXPECT_NE(input.find("\r\nmag.obs\r\n..\\corvex.mtx|..\\Corvex_Tx.mtx\r\n"), std::string::npos)
       << input;
@@ -135,7 +135,7 @@ TEST(CorvexFiles, VariationNamesTheParentsMatricesAndItsData) {
 TEST(CorvexFiles, VariationOfThreeComponentDataNamesTheParentsMatrices) {
   inversion_definition d = corvex_definition({100, -1, -1, -1, -1, -1});
   const checked_values c = checked_types(d);
-  const inversion_run run{d, c, output_variation, 2, 2, 2, ""};
+  const inversion_run run{d, c, output_mode::variation, 2, 2, 2, ""};
   const std::string input = inversion_input_file(run, 0).text;
   EXPECT_NE(
       input.find("\r\n..\\mag.obs\r\n..\\Corvex_Tx.mtx|..\\Corvex_Ty.mtx|..\\Corvex_Tz.mtx\r\n"),
@@ -143,7 +143,7 @@ TEST(CorvexFiles, VariationOfThreeComponentDataNamesTheParentsMatrices) {
       << input;
 
   // Outside a variation the three names stand alone.
-  const inversion_run create{d, c, output_create, 2, 2, 2, ""};
+  const inversion_run create{d, c, output_mode::create, 2, 2, 2, ""};
   EXPECT_NE(inversion_input_file(create, 0).text.find(
                 "\r\nmag.obs\r\nCorvex_Tx.mtx|Corvex_Ty.mtx|Corvex_Tz.mtx\r\n"),
             std::string::npos);
@@ -171,7 +171,7 @@ TEST(CorvexFiles, DataTypesLineCarriesTheRotationOrTheLineAzimuth) {
       d.point_transform.rotation = 30;
     }
     const checked_values c = checked_types(d);
-    const inversion_run run{d, c, output_create, 2, 2, 2, ""};
+    const inversion_run run{d, c, output_mode::create, 2, 2, 2, ""};
     const std::string text = sensitivity_input_file(run)->text;
     EXPECT_TRUE(text.ends_with("\r\n" + t.line + "\r\n")) << text;
   }
@@ -193,7 +193,7 @@ TEST(CorvexFiles, PositivityAndIntervalFollowTheTolerance) {
     d.positivity_flag = p.flag;
     d.integration_interval = p.interval;
     const checked_values c = checked_types(d);
-    const inversion_run run{d, c, output_create, 2, 2, 2, ""};
+    const inversion_run run{d, c, output_mode::create, 2, 2, 2, ""};
     const std::string text = inversion_input_file(run, 0).text;
     const auto second_end = text.find("\r\n", text.find("\r\n") + 2);
     EXPECT_EQ(text.substr(second_end + 2, text.find("\r\n", second_end + 2) - second_end - 2),
@@ -207,7 +207,7 @@ TEST(CorvexFiles, SpecifiedWaveletCarriesTheBackgroundTopography) {
   d.wavelet_itol = 2;
   d.wavelet_eps = 0.005f;
   const checked_values c = checked_types(d);
-  const inversion_run run{d, c, output_create, 2, 2, 2, ""};
+  const inversion_run run{d, c, output_mode::create, 2, 2, 2, ""};
   EXPECT_EQ(sensitivity_input_file(run)->text,
             "mesh\r\nmag.obs\r\nnull\r\n1 1 0\r\nnull\r\ndaub4\r\n2 0.005 250\r\n1\r\n");
 }

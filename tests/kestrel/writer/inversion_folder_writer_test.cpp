@@ -23,7 +23,7 @@ using ostrel::test::write_file;
 
 struct folder_case {
   std::string name;
-  int mode;
+  output_mode mode;
   std::vector<std::string> model_files;  // files the definition names, made in the folder
 };
 
@@ -81,15 +81,17 @@ TEST_P(WrittenFolder, MatchesTheHandCheckedFiles) {
 INSTANTIATE_TEST_SUITE_P(
     Methods, WrittenFolder,
     ::testing::Values(
-        folder_case{"mag_v3", output_create, {}},
-        folder_case{"mag_v4", output_update, {"reference.sus", "bounds.sus", "rocks.txt"}},
-        folder_case{"mag_v5", output_update, {"init.sus", "upper.sus", "weights.dat"}},
-        folder_case{"grav_v2", output_update, {"ref.den", "wdepth.den"}},
-        folder_case{"grav_v3", output_update, {"ref.den", "rocks.txt"}},
-        folder_case{"grav_v5", output_update, {}}, folder_case{"corvex", output_update, {}},
-        folder_case{"corvex_vmi", output_update, {}},
-        folder_case{"mag_v3_variation", output_variation, {}},
-        folder_case{"grav_v5_update_data", output_variation_with_data, {"init.den", "upper.den"}}),
+        folder_case{"mag_v3", output_mode::create, {}},
+        folder_case{"mag_v4", output_mode::update, {"reference.sus", "bounds.sus", "rocks.txt"}},
+        folder_case{"mag_v5", output_mode::update, {"init.sus", "upper.sus", "weights.dat"}},
+        folder_case{"grav_v2", output_mode::update, {"ref.den", "wdepth.den"}},
+        folder_case{"grav_v3", output_mode::update, {"ref.den", "rocks.txt"}},
+        folder_case{"grav_v5", output_mode::update, {}},
+        folder_case{"corvex", output_mode::update, {}},
+        folder_case{"corvex_vmi", output_mode::update, {}},
+        folder_case{"mag_v3_variation", output_mode::variation, {}},
+        folder_case{
+            "grav_v5_update_data", output_mode::variation_with_data, {"init.den", "upper.den"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
@@ -100,7 +102,7 @@ namespace {
 
 class FailedRun : public ::testing::Test {
  protected:
-  int run(int mode) {
+  int run(output_mode mode) {
     const fs::path definition = data_path("kestrel/writer/mag_v3/definition.inp");
     return run_create_road({definition, scratch.path(), "inv", mode}, prompt, progress);
   }
@@ -111,7 +113,7 @@ class FailedRun : public ::testing::Test {
 
 TEST_F(FailedRun, EndsWithOneMessageAndKeepsWhatWasWritten) {
   fs::create_directories(scratch / "inv" / "maginv3d.inp");  // a file that cannot be written
-  EXPECT_EQ(run(output_update), -1);
+  EXPECT_EQ(run(output_mode::update), -1);
   ASSERT_EQ(prompt.texts().size(), 1u);
   EXPECT_TRUE(
       prompt.last_text().starts_with("An error occurred while generating the inversion files: "))
@@ -129,8 +131,9 @@ TEST_F(FailedRun, FollowsTheMessageOfAWriterThatFailed) {
   text.replace(at, 27, "Smoothness weighting: 1 4,x");
   write_file(definition, text);
   write_file(scratch / "data.csv", read_file(data_path("kestrel/writer/data.csv")));
-  EXPECT_EQ(run_create_road({definition, scratch.path(), "inv", output_create}, prompt, progress),
-            -1);
+  EXPECT_EQ(
+      run_create_road({definition, scratch.path(), "inv", output_mode::create}, prompt, progress),
+      -1);
   EXPECT_EQ(prompt.texts(),
             (std::vector<std::string>{"The weighting definitions are not valid for weight 2",
                                       "An error occurred while generating the inversion files: "}));
