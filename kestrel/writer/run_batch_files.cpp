@@ -54,31 +54,30 @@ std::vector<generated_file> run_batch_files(const inversion_run& run) {
   const inversion_method method = d.inversion_method;
   const std::string& s = run.thread_suffix;
   const std::string e = error_line(run);
-  const std::string program(traits_of(method).program);
+  const method_traits& traits = traits_of(method);
+  const std::string program(traits.program);
   const std::string inversion = program + " " + program + ".inp";
+  const std::string sensitivity_command =
+      std::string(traits.sensitivity_program) + " " + std::string(traits.sensitivity_input);
 
   text_lines all, inversion_file, error_file, sensitivity_file;
-  if (method == inversion_method::corvex) {
+  if (traits.layout == input_layout::corvex) {
     all.add("pelorus pelorus.inp").add("corvex corvex.inp").add(e);
     sensitivity_file.add("pelorus pelorus.inp");
     inversion_file.add("corvex corvex.inp").add(e);
-  } else if (is_v5_method(method)) {
-    const std::string weights = method == inversion_method::ubc_magnetic_v5
-                                    ? "pfweight mag_weights.inp" + s
-                                    : "pfweight gz_weights.inp" + s;
-    const std::string sensitivity = method == inversion_method::ubc_magnetic_v5
-                                        ? "magsen3d magsen3d.inp" + s
-                                        : "gzsen3d gzsen3d.inp" + s;
+  } else if (traits.layout == input_layout::ubc_v5) {
+    const std::string weights = "pfweight " + std::string(traits.weights_input) + s;
+    const std::string sensitivity = sensitivity_command + s;
     all.add(weights).add(sensitivity).add(inversion + s);
     sensitivity_file.add(weights).add(sensitivity);
     inversion_file.add(weights).add(inversion + s).add(e);
   } else {
     std::string sensitivity;
-    if (method == inversion_method::ubc_gravity_v2)
+    if (traits.layout == input_layout::gravity_v2)
       sensitivity = d.topo_type == topography_type::data_file ? "gzsen3d mesh grav.obs topo.dat"
                                                               : "gzsen3d mesh grav.obs";
     else
-      sensitivity = is_ubc_magnetic(method) ? "magsen3d magsen3d.inp" : "gzsen3d gzsen3d.inp";
+      sensitivity = sensitivity_command;
     all.add(sensitivity).add(inversion);
     sensitivity_file.add(sensitivity);
     inversion_file.add(inversion).add(e);
@@ -95,7 +94,7 @@ std::vector<generated_file> run_batch_files(const inversion_run& run) {
   files.push_back({"run_magerror.bat", error_file.text()});
   if (run.writes_sensitivity()) {
     files.push_back({std::string(sensitivity_run_file(method)), sensitivity_file.text()});
-    if (method == inversion_method::corvex) {
+    if (traits.layout == input_layout::corvex) {
       files.push_back({"run_pelorus_cluster.bat",
                        text_lines().add(start_task_server_line).add(R"(heron "%~dp0")").text()});
       files.push_back(

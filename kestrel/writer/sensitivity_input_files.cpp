@@ -65,8 +65,9 @@ std::string corvex_data_types_line(const inversion_run& run) {
 
 std::optional<generated_file> weighting_input_file(const inversion_run& run) {
   const inversion_definition& d = run.d;
-  if (!is_v5_method(d.inversion_method)) return std::nullopt;
-  const bool gravity = d.inversion_method == inversion_method::ubc_gravity_v5;
+  const method_traits& traits = traits_of(d.inversion_method);
+  if (traits.weights_input.empty()) return std::nullopt;
+  const bool gravity = traits.family == method_family::gravity;
   text_lines out;
   out.add(gravity ? "GRAV" : "MAG");
   out.add("mesh");
@@ -74,7 +75,7 @@ std::optional<generated_file> weighting_input_file(const inversion_run& run) {
   out.add(topography_name(d));
   out.add(integer_text(d.depth_weighting_type + 1));
   out.add(depth_weighting_line(d));
-  return generated_file{gravity ? "gz_weights.inp" : "mag_weights.inp", out.text()};
+  return generated_file{std::string(traits.weights_input), out.text()};
 }
 
 std::optional<generated_file> sensitivity_input_file(const inversion_run& run) {
