@@ -50,9 +50,9 @@ void derive_nodes(new_mesh& mesh, double west, double south, double top) {
   std::reverse_copy(mesh.z_nodes.begin(), mesh.z_nodes.end(), mesh.z_nodes_up.begin());
 }
 
-mesh_geometry geometry_of(const new_mesh& mesh) {
-  return {mesh.x_nodes,  mesh.y_nodes,  mesh.z_nodes, mesh.x_widths,
-          mesh.y_widths, mesh.z_widths, {},           {}};
+mesh_geometry geometry_of(const mesh_grid& grid) {
+  return {grid.x_nodes,  grid.y_nodes,  grid.z_nodes, grid.x_widths,
+          grid.y_widths, grid.z_widths, {},           {}};
 }
 
 }  // namespace ostrel::kestrel

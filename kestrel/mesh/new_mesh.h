@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kestrel/files/mesh_file_writer.h"
+#include "kestrel/files/mesh_grid.h"
 
 namespace ostrel::kestrel {
 
@@ -44,13 +45,8 @@ struct zeroed_allocator {
 // Model values of a new mesh.
 using model_values = std::vector<float, zeroed_allocator<float>>;
 
-struct new_mesh {
-  int nx = 0, ny = 0, nz = 0;
-  std::vector<double> x_widths, y_widths, z_widths;  // z from the top down
-  std::vector<double> x_nodes, y_nodes, z_nodes;     // n + 1 each
-  std::vector<double> z_nodes_up;                    // z_nodes bottom first
-  std::vector<double> x_centres, y_centres, z_centres;
-  // nx x ny x nz values laid out as by model_cell_index (kestrel/files/inversion_model.h);
+struct new_mesh : mesh_grid {
+  // nx x ny x nz values laid out as by model_cell_index (kestrel/files/model_cell_order.h);
   // all 0 when built.
   model_values model;
   // First and last core node index of x, y and z (1-based).
@@ -67,7 +63,8 @@ void allocate_new_mesh(new_mesh& mesh, int nx, int ny, int nz);
 // the centres and the reversed z nodes.
 void derive_nodes(new_mesh& mesh, double west, double south, double top);
 
-// Returns the arrays of the mesh as the mesh file writer takes them.
-mesh_geometry geometry_of(const new_mesh& mesh);
+// Returns the arrays of a mesh grid as the mesh file writer takes them, without
+// topography (the existing mesh's own overload adds its topography and trapezoid nodes).
+mesh_geometry geometry_of(const mesh_grid& grid);
 
 }  // namespace ostrel::kestrel

@@ -18,7 +18,10 @@
 // -175 lies between existing nodes -150 and -200 and more than 1 m above -200, so it snaps
 // up to -150 (node 6), giving 10 refined cells of 25 under the top 100 and the existing
 // cells 6 to 10 (three 50s, 100, 200).
+#include <array>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "kestrel/files/mesh_file_writer.h"
 #include "mesh_design_fixture.h"
@@ -58,28 +61,41 @@ void read_refinement_example(MeshTab& tab) {
   tab.boxes.Text_number_y_tiles->set_text("1");
 }
 
-TEST(MeshDesignFiles, SimpleMeshWithPaddingAndGrowingCells) {
-  MeshTab tab;
-  tab.axis(0, "0", "500", "100");
-  tab.axis(1, "1000", "1300", "100");
-  tab.axis(2, "-100", "0", "25");
-  tab.growing("3", "2");
-  tab.boxes.Text_padding_multipliers[0]->set_text("1,2");
-  tab.boxes.Text_padding_multipliers[1]->set_text("1,2,4");
-  ASSERT_EQ(unload_mesh_from_form(tab.design, -1, 0), 0);
-  ScratchFolder folder;
-  EXPECT_EQ(whole_mesh(folder, tab.state.mesh), fixture("simple_growing.msh"));
-}
+// Simple designs: the boxes of the three axes (minimum, maximum, cell size), the growing
+// z cells (count and multiplier, empty for none), the two padding lists and the fixture.
+struct simple_design {
+  std::array<std::array<std::string, 3>, 3> axes;
+  std::array<std::string, 2> growing;
+  std::string padding_xy, padding_z;
+  std::string fixture;
+};
 
-TEST(MeshDesignFiles, SimpleMeshWithZPadding) {
-  MeshTab tab;
-  tab.axis(0, "0", "1000", "50");
-  tab.axis(1, "0", "500", "50");
-  tab.axis(2, "-500", "0", "25");
-  tab.boxes.Text_padding_multipliers[1]->set_text("1,2");
-  ASSERT_EQ(unload_mesh_from_form(tab.design, -1, 0), 0);
-  ScratchFolder folder;
-  EXPECT_EQ(whole_mesh(folder, tab.state.mesh), fixture("simple_padding.msh"));
+TEST(MeshDesignFiles, SimpleMeshesMatchTheirFixtures) {
+  const std::vector<simple_design> designs{
+      {{{{"0", "500", "100"}, {"1000", "1300", "100"}, {"-100", "0", "25"}}},
+       {"3", "2"},
+       "1,2",
+       "1,2,4",
+       "simple_growing.msh"},
+      {{{{"0", "1000", "50"}, {"0", "500", "50"}, {"-500", "0", "25"}}},
+       {"", ""},
+       "",
+       "1,2",
+       "simple_padding.msh"},
+  };
+  for (const auto& design : designs) {
+    MeshTab tab;
+    for (int axis = 0; axis < 3; ++axis)
+      tab.axis(axis, design.axes[axis][0], design.axes[axis][1], design.axes[axis][2]);
+    if (!design.growing[0].empty()) tab.growing(design.growing[0], design.growing[1]);
+    if (!design.padding_xy.empty())
+      tab.boxes.Text_padding_multipliers[0]->set_text(design.padding_xy);
+    if (!design.padding_z.empty())
+      tab.boxes.Text_padding_multipliers[1]->set_text(design.padding_z);
+    ASSERT_EQ(unload_mesh_from_form(tab.design, -1, 0), 0) << design.fixture;
+    ScratchFolder folder;
+    EXPECT_EQ(whole_mesh(folder, tab.state.mesh), fixture(design.fixture)) << design.fixture;
+  }
 }
 
 TEST(MeshDesignFiles, RefinedExistingMesh) {

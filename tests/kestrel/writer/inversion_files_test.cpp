@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/writer/inversion_input_files.h"
@@ -23,13 +24,30 @@ inversion_definition corvex_definition(std::array<int32_t, 6> types) {
   return d;
 }
 
-// The data types as the definition checks derive them.
+// The short names and sensitivity files that the definition checks give the data-type
+// codes these tests use.
+const std::map<int32_t, std::pair<std::string, std::string>> data_type_fixture{
+    {0, {"Gz", "corvex.mtx"}},
+    {1, {"mag", "corvex.mtx"}},
+    {2, {"Gzz", "Corvex_Gzz.mtx"}},
+    {3, {"VKa", "Corvex_VKa.mtx"}},
+    {4, {"VKc", "Corvex_VKc.mtx"}},
+    {5, {"Gne", "Corvex_Gne.mtx"}},
+    {6, {"Guv", "Corvex_Guv.mtx"}},
+    {20, {"Tx", "Corvex_Tx.mtx"}},
+    {100, {"VMI", "Corvex_Tx.mtx|Corvex_Ty.mtx|Corvex_Tz.mtx"}},
+};
+
+// The checked values of the leading data types (codes of 0 or more) of the definition.
 checked_values checked_types(const inversion_definition& d) {
   checked_values c;
-  c.data_type_count = leading_type_count(d.obs_data_types);
-  for (int i = 0; i < c.data_type_count; ++i) {
-    c.data_type_names[i] = corvex_data_type_of(d.obs_data_types[i]).short_name;
-    c.sensitivity_files[i] = corvex_data_type_of(d.obs_data_types[i]).sensitivity_file;
+  c.data_type_count = 0;
+  for (const int32_t code : d.obs_data_types) {
+    if (code < 0) break;
+    const auto& [name, file] = data_type_fixture.at(code);
+    c.data_type_names[c.data_type_count] = name;
+    c.sensitivity_files[c.data_type_count] = file;
+    ++c.data_type_count;
   }
   return c;
 }
