@@ -2,17 +2,24 @@
 // fill the boxes as a user would.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/number_format.h"
 #include "common/recording_prompt.h"
 #include "kestrel/files/inversion_mesh.h"
+#include "kestrel/files/inversion_model.h"
+#include "kestrel/files/mesh_file_reader.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_design.h"
+#include "support/test_support.h"
 
 namespace ostrel::kestrel::test {
 
 struct MeshTab {
+  ostrel::test::ScratchFolder scratch;
   inversion_definition current;
   inversion_mesh existing;
   mesh_tab_texts boxes;
@@ -46,22 +53,25 @@ struct MeshTab {
     boxes.Text_cell_size[3]->set_text(multiplier);
   }
 
-  // Reads an existing mesh from its origin and widths, as the mesh reader leaves it.
+  // Reads an existing mesh, written as a mesh file from its origin and widths, through the
+  // mesh file reader.
   void read_existing(double x0, double y0, double z0, std::vector<double> x, std::vector<double> y,
                      std::vector<double> z) {
+    const auto list = [](const std::vector<double>& values) {
+      std::string line;
+      for (const double value : values) line += " " + round_trip_text(value);
+      return line + "\r\n";
+    };
+    const std::filesystem::path file = scratch / "existing.msh";
+    ostrel::test::write_file(file, integer_text(static_cast<long long>(x.size())) + " " +
+                                       integer_text(static_cast<long long>(y.size())) + " " +
+                                       integer_text(static_cast<long long>(z.size())) + "\r\n" +
+                                       list({x0, y0, z0}) + list(x) + list(y) + list(z));
     existing = {};
-    existing.nx = static_cast<int>(x.size());
-    existing.ny = static_cast<int>(y.size());
-    existing.nz = static_cast<int>(z.size());
-    allocate_mesh_arrays(existing, existing.nx, existing.ny, existing.nz);
-    existing.x0 = x0;
-    existing.y0 = y0;
-    existing.z0 = z0;
-    existing.x_widths = x;
-    existing.y_widths = y;
-    existing.z_widths = z;
-    check_mesh_cells(existing, prompt);
-    existing.mesh_loaded = true;
+    existing.mesh_path = file.string();
+    inversion_model model;
+    ASSERT_EQ(read_mesh_file(existing, model, prompt), 0) << prompt.last_text();
+    existing.mesh_path.clear();
     current.refinement_mode = refinement_mode::refined;
   }
 
