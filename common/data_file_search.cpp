@@ -145,9 +145,9 @@ int search(std::string_view description, std::string& path, std::string_view def
 
 }  // namespace
 
-int locate_specification_data_file(std::string_view description, std::string& path,
-                                   std::string_view definition_file, RelocationMemory& memory,
-                                   FileDialogs& dialogs, Prompt& prompt) {
+int find_definition_data_file(std::string_view description, std::string& path,
+                              std::string_view definition_file, RelocationMemory& memory,
+                              FileDialogs& dialogs, Prompt& prompt) {
   const std::string folder_before = current_folder();
   int status = 0;
   try {

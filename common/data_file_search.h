@@ -25,8 +25,8 @@ struct RelocationMemory {
 // dialog and agrees to stop, returns -1 (stop reading the definition); when the user gives
 // up on this one file only, the path becomes empty and the status is 0. The current folder
 // is the same afterwards.
-int locate_specification_data_file(std::string_view description, std::string& path,
-                                   std::string_view definition_file, RelocationMemory& memory,
-                                   FileDialogs& dialogs, Prompt& prompt);
+int find_definition_data_file(std::string_view description, std::string& path,
+                              std::string_view definition_file, RelocationMemory& memory,
+                              FileDialogs& dialogs, Prompt& prompt);
 
 }  // namespace ostrel

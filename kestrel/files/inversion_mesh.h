@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/prompt.h"
+#include "kestrel/files/mesh_grid.h"
 
 namespace ostrel::kestrel {
 
@@ -36,18 +37,13 @@ struct trapezoid_grid {
   std::vector<double> row_ranges;
 };
 
-struct inversion_mesh {
+struct inversion_mesh : mesh_grid {
   bool mesh_loaded = false;
   std::string mesh_path;
   // 0 plain; 1 layered inversion file; 2, 3, 4 regular, nonuniform, trapezoidal
   // inversion file (4 also for a trapezoid block); 5 draped; -100 while reading segments.
   int mesh_format = 0;
-  int nx = 0, ny = 0, nz = 0;
-  double x0 = 0, y0 = 0, z0 = 0;                     // west edge, south edge, top
-  std::vector<double> x_widths, y_widths, z_widths;  // z from the top down
-  std::vector<double> x_nodes, y_nodes, z_nodes;     // n + 1 each; z_nodes decreases
-  std::vector<double> z_nodes_up;                    // z_nodes bottom first
-  std::vector<double> x_centres, y_centres, z_centres;
+  double x0 = 0, y0 = 0, z0 = 0;  // west edge, south edge, top
   int air_cells = 0, sea_cells = 0, earth_cells = 0;
   bool has_topography = false;
   float topography_min = 0, topography_max = 0;

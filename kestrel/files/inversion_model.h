@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "kestrel/files/model_cell_order.h"
+
 namespace ostrel::kestrel {
 
 struct inversion_model {
@@ -22,12 +24,6 @@ struct inversion_model {
   float model_min = 1.0E32f;  // range of the values read
   float model_max = -1.0E32f;
 };
-
-// Returns the position of cell (z, y, x), each counted from 0 (z from the top), in the
-// values of an nz x ny x nx model.
-inline std::size_t model_cell_index(int nz, int ny, int z, int y, int x) {
-  return (static_cast<std::size_t>(x) * ny + y) * nz + z;
-}
 
 // Clears the loaded flag and resets the value range so that any value read replaces it.
 void reset_model_state(inversion_model& model);

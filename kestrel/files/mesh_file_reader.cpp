@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/files/mesh_reader_parts.h"
+#include "kestrel/files/mesh_reading.h"
 
 namespace ostrel::kestrel {
 

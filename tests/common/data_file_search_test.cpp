@@ -24,8 +24,8 @@ class DataFileSearch : public ::testing::Test {
   void TearDown() override { fs::current_path(previous_); }
 
   int locate(std::string& path, const std::string& definition = {}) {
-    return locate_specification_data_file("Observed Data File", path, definition, memory_, dialogs_,
-                                          prompt_);
+    return find_definition_data_file("Observed Data File", path, definition, memory_, dialogs_,
+                                     prompt_);
   }
   void touch(const std::string& relative) { test::write_file(root_ + "/" + relative, "x"); }
 

@@ -8,11 +8,13 @@
 // questions are answered with their defaults and file dialogs are cancelled. Exits 0 when
 // the folder was written, 1 otherwise. A test tool, not an option of Kestrel.
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "common/number_format.h"
+#include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
-#include "kestrel_create_road.h"
+#include "kestrel/inversion/create_road.h"
 
 namespace {
 
@@ -42,9 +44,13 @@ int main(int argc, char** argv) {
       std::fputs("MODE is 0, 1, 2 or 3\n", stderr);
       return 2;
     }
-    request.mode = static_cast<int>(*mode);
+    request.mode = static_cast<ostrel::kestrel::output_mode>(*mode);
   }
   ostrel::PrintingPrompt prompt;
   PrintingProgress progress;
-  return ostrel::kestrel::run_create_road(request, prompt, progress) == 0 ? 0 : 1;
+  ostrel::RecordingFileDialogs dialogs;  // every dialog is cancelled
+  ostrel::RelocationMemory memory;
+  const int status = ostrel::kestrel::create_inversion_from_definition(
+      std::filesystem::current_path(), request, prompt, progress, {dialogs, memory});
+  return status == 0 ? 0 : 1;
 }

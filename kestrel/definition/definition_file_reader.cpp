@@ -1,0 +1,68 @@
+#include "kestrel/definition/definition_file_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "common/number_format.h"
+#include "common/prompt.h"
+#include "common/text_line_reader.h"
+#include "kestrel/definition/definition_file_keys.h"
+#include "kestrel/definition/definition_file_sections.h"
+#include "kestrel/definition/definition_file_v1_reader.h"
+
+namespace ostrel::kestrel {
+
+namespace {
+
+constexpr std::string_view read_failed = "An error occured while reading the parameters: ";
+constexpr std::string_view file_empty = "The specified file was empty";
+
+// Returns the version of the file from its first non-empty line, which it consumes: the
+// number after "Version " rounded to a whole number, 0 when the line does not begin "Ver".
+int read_version(TextFile& file) {
+  std::string line;
+  while (line.empty() && !file.at_end()) line = std::string(trim_blanks(read_text_line(file)));
+  if (!starts_with_text(line, "Ver")) return 0;
+  return to_whole_number(leading_value(line.size() > 8 ? std::string_view(line).substr(8) : ""));
+}
+
+}  // namespace
+
+int read_inversion_parameter_file(const std::filesystem::path& fname, int group,
+                                  inversion_definition& loaded, Prompt& messages,
+                                  const definition_file_services& services) {
+  TextFile file(fname);
+  if (!file.is_open()) {
+    messages.show_message(
+        std::string(read_failed) + "cannot open '" + fname.string() + "': " + std::strerror(errno),
+        {}, MessageIcon::critical);
+    return -1;
+  }
+  // The file is read into a copy, so that a failure leaves the definition as it was.
+  inversion_definition read = loaded;
+  try {
+    const int version = read_version(file);
+    if (file.at_end()) {
+      messages.show_message(file_empty, {}, MessageIcon::exclamation);
+      return -1;
+    }
+    if (version < 2)
+      detail::read_inversion_parameters_V1(file, group, read, services, fname.string());
+    else
+      detail::read_inversion_parameters(file, version, read);
+    detail::read_definition_sections(file, group, read, services.transformer);
+  } catch (const detail::definition_file_given_up&) {
+    return -1;
+  } catch (const detail::definition_file_rejected& rejected) {
+    messages.show_message(rejected.what(), {}, MessageIcon::exclamation);
+    return -1;
+  } catch (const definition_read_error& error) {
+    messages.show_message(std::string(read_failed) + error.what(), {}, MessageIcon::critical);
+    return -1;
+  }
+  loaded = std::move(read);
+  return 0;
+}
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,18 @@
+// What loading a whole definition into the main window does to its values, for callers
+// without the window: the corrections and defaults that loading puts in (an unknown
+// method becomes Corvex, missing data errors get the defaults of the method and data
+// type, a scale of 0 becomes 1, ...). The Mesh tab's texts are filled by load_mesh_boxes
+// (kestrel/mesh/mesh_box_loading.h).
+#pragma once
+
+#include "kestrel/definition/inversion_definition.h"
+
+namespace ostrel::kestrel {
+
+// Copies the loaded copy into the current copy as loading all groups does, with its
+// corrections (made in both copies where loading makes them in the loaded one). The
+// current copy keeps its refinement mode, the window's; the tile values are taken only
+// when both the file and the window are in refinement mode.
+void load_definition_values(inversion_definition& loaded, inversion_definition& current);
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,124 @@
+#include "kestrel/inversion/create_command.h"
+
+#include <filesystem>
+
+#include "common/error_message.h"
+#include "common/folders.h"
+#include "common/path_text.h"
+#include "common/text_helpers.h"
+#include "kestrel/definition/definition_file_writer.h"
+#include "kestrel/mesh/mesh_construction.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+bool ends_with_separator(std::string_view path) {
+  return !path.empty() && is_path_separator(path.back());
+}
+
+// Returns true when the name is one of the method's own programs, whose input file the
+// definition saved under the folder's name would replace.
+bool name_conflicts(inversion_method method, std::string_view name) {
+  const std::string upper = upper_case(trim_blanks(name));
+  const method_traits& traits = traits_of(method);
+  return upper == upper_case(traits.program) || upper == upper_case(traits.sensitivity_program);
+}
+
+int refuse(Prompt& prompt, std::string_view sentence) {
+  prompt.show_message(sentence);
+  return -1;
+}
+
+int run_command(create_command& c, const definition_box_texts& boxes,
+                std::string_view chosen_folder, std::string_view name, int Index,
+                bool update_data_files) {
+  mesh_design& design = c.design;
+  inversion_definition& d = design.current;
+  Prompt& prompt = design.prompt;
+
+  if (trim_blanks(chosen_folder).empty())
+    return refuse(prompt, "No file location has been selected");
+  if (trim_blanks(name).empty())
+    return refuse(prompt, "No output directory name has been specified");
+  if (name_conflicts(d.inversion_method, name))
+    return refuse(prompt, "The output directory name conflicts with the output file names");
+  const std::string folder = inversion_folder_path(chosen_folder, name);
+
+  const bool refinement = d.refinement_mode == refinement_mode::refined;
+  const inversion_mesh& existing = design.existing;
+  if (refinement && d.tile_use_reference == 1 && !existing.mesh_path.empty()) {
+    if (equal_case_blind(absolute_path_text(folder),
+                         absolute_path_text(folder_of_path(existing.mesh_path))))
+      return refuse(
+          prompt,
+          "The refinement directory must be different from the original inversion directory");
+    if (existing.mesh_path.find(' ') != std::string::npos)
+      return refuse(prompt, "The original mesh path/file name cannot contain blank characters");
+    if (c.existing_model.model_path.find(' ') != std::string::npos)
+      return refuse(prompt, "The original model path/file name cannot contain blank characters");
+  }
+  if (refinement && d.inversion_method == inversion_method::corvex) {
+    if (Index == variation_button)
+      return refuse(prompt,
+                    "The inversion variation option is not available for refined inversions");
+    if (d.tile_coarse_model == 0) d.tile_coarse_model = 1;
+    if (d.use_expanded_mesh == 1) d.use_expanded_mesh = 0;
+  }
+  if (c.services.transformer) c.services.transformer->set(d.point_transform);
+
+  c.progress.add_line("Checking inversion definitions");
+  check_services services = c.services;
+  services.unload_mesh_from_form = [&design] { return unload_mesh_from_form(design, -1, 0); };
+  services.determine_inversion_mesh = [&design] { return determine_inversion_mesh(design); };
+  services.existing_mesh = refinement ? &existing : nullptr;
+  if (check_inversion_definitions(boxes, d, c.checked, prompt, services) != 0) return -1;
+  if (Index == variation_button && c.checked.rock_model_used && d.rock_properties_application != 1)
+    return refuse(prompt,
+                  "The inversion variation option is not available for Rock Property inversions");
+
+  if (!folder_exists(folder)) {
+    make_folder_path(folder);
+    c.progress.add_line("Creating inversion directory");
+  }
+  c.progress.add_line("Saving the inversion definitions");
+  std::filesystem::remove("inversion.inp");
+  if (save_inversion_parameters("inversion.inp", d, prompt, c.services.transformer) != 0) return -1;
+  const auto native_folder = native_path(folder);
+  if (!native_folder) throw std::runtime_error("the folder " + folder + " cannot be reached");
+  const std::string own_copy = std::string(trim_blanks(name)) + ".inp";
+  if (save_inversion_parameters(*native_folder / own_copy, d, prompt, c.services.transformer) != 0)
+    return -1;
+
+  // The buttons are in the order of the output modes.
+  output_mode outputMode = static_cast<output_mode>(Index);
+  if (Index == variation_button && update_data_files) outputMode = output_mode::variation_with_data;
+  // In refinement mode the tiling layout is shown first and its OK button writes; without
+  // a window the tiles are written as laid out.
+  inversion_writer writer{d,      c.checked,  design.state, existing, c.existing_model,
+                          prompt, c.progress, c.steps,      {}};
+  return create_inversion(writer, *native_folder, outputMode);
+}
+
+}  // namespace
+
+std::string inversion_folder_path(std::string_view chosen_folder, std::string_view name) {
+  std::string folder(trim_blanks(chosen_folder));
+  const char separator = !folder.empty() && folder[0] == '/' ? '/' : '\\';
+  if (!ends_with_separator(folder)) folder += separator;
+  folder += trim_blanks(name);
+  if (!ends_with_separator(folder)) folder += separator;
+  return folder;
+}
+
+int Command_create_inversion_Click(create_command& command, const definition_box_texts& boxes,
+                                   std::string_view chosen_folder, std::string_view name, int Index,
+                                   bool update_data_files) {
+  try {
+    return run_command(command, boxes, chosen_folder, name, Index, update_data_files);
+  } catch (const std::exception& error) {
+    show_error(command.design.prompt, "creating the inversion", error.what());
+    return -1;
+  }
+}
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,47 @@
+// The command that turns the current definition into an inversion folder: the folder
+// and name are checked, the definition is checked, the folder made, the definition saved
+// into the current folder ("inversion.inp") and into the inversion folder, and the
+// folder written. "Create Inversion", "Update Parameters" and "Generate Variation" differ
+// only in what they write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/progress.h"
+#include "common/prompt.h"
+#include "kestrel/inversion/definition_checks.h"
+#include "kestrel/mesh/mesh_design.h"
+#include "kestrel/writer/inversion_folder_writer.h"
+
+namespace ostrel::kestrel {
+
+// The buttons of the command.
+inline constexpr int create_button = 0, update_button = 1, variation_button = 2;
+
+// What the command works on: the mesh design (the current definition, the existing mesh,
+// the Mesh tab boxes, the new mesh and the prompt), the existing model, the progress box,
+// and what the checks and the writer need of the rest of Kestrel. The checks' mesh
+// services are bound to the mesh design by the command itself.
+struct create_command {
+  mesh_design& design;
+  const inversion_model& existing_model;
+  Progress& progress;
+  check_services services;
+  create_inversion_steps steps;
+  checked_values checked;
+};
+
+// Returns the inversion folder: the chosen folder and the name, each trimmed and ended
+// with a separator ("\" or "/", as the chosen folder uses).
+std::string inversion_folder_path(std::string_view chosen_folder, std::string_view name);
+
+// Runs the command of the button (0 "Create Inversion", 1 "Update Parameters", 2
+// "Generate Variation"; update_data_files is the "Update Data Files" box) on the folder
+// chosen and the name typed. Returns 0 when the folder was written; -1 after one message
+// when a check failed (nothing written then) or the writer failed.
+int Command_create_inversion_Click(create_command& command, const definition_box_texts& boxes,
+                                   std::string_view chosen_folder, std::string_view name, int Index,
+                                   bool update_data_files = false);
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,65 @@
+#include "kestrel/inversion/create_road.h"
+
+#include "common/folders.h"
+#include "kestrel/coords/point_transform_component.h"
+#include "kestrel/definition/definition_file_reader.h"
+#include "kestrel/definition/definition_loading.h"
+#include "kestrel/inversion/create_command.h"
+#include "kestrel/mesh/mesh_box_loading.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+// Restores the current folder of the process when the road ends.
+class folder_restorer {
+ public:
+  folder_restorer() : saved_(current_folder()) {}
+  ~folder_restorer() { change_to_folder(saved_); }
+  folder_restorer(const folder_restorer&) = delete;
+  folder_restorer& operator=(const folder_restorer&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+}  // namespace
+
+int create_inversion_from_definition(const std::filesystem::path& working_folder,
+                                     const create_road_request& request, Prompt& prompt,
+                                     Progress& progress, const create_road_services& services) {
+  const std::string definition = (working_folder / request.definition).string();
+  point_transform_component transformer;
+  inversion_definition loaded, current;
+  init_form_inversion_parameters(loaded, &transformer);
+  init_form_inversion_parameters(current, &transformer);
+  definition_file_services read_services;
+  read_services.transformer = &transformer;
+  if (read_inversion_parameter_file(definition, all_definitions, loaded, prompt, read_services) !=
+      0)
+    return -1;
+  load_definition_values(loaded, current);
+  mesh_tab_texts mesh_boxes;
+  load_mesh_boxes(loaded, current, mesh_boxes);
+
+  const std::filesystem::path chosen = working_folder / request.folder;
+  folder_restorer restorer;
+  std::filesystem::create_directories(chosen);
+  change_to_folder(chosen.string());
+  inversion_mesh existing;
+  inversion_model existing_model;
+  mesh_design_state state;
+  mesh_design design{current, existing, mesh_boxes, state, prompt};
+  create_command command{design, existing_model, progress, {}, {}, {}};
+  command.services.transformer = &transformer;
+  command.services.locate_data_file = [&](std::string_view description, std::string& path) {
+    return find_definition_data_file(description, path, definition, services.memory,
+                                     services.dialogs, prompt);
+  };
+  const int button =
+      request.mode >= output_mode::variation ? variation_button : static_cast<int>(request.mode);
+  return Command_create_inversion_Click(command, box_texts_of(current), current_folder(),
+                                        request.name, button,
+                                        request.mode == output_mode::variation_with_data);
+}
+
+}  // namespace ostrel::kestrel

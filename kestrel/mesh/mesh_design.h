@@ -1,0 +1,60 @@
+// The mesh design of the "Mesh" tab: reading the boxes into the current definition with
+// their checks, the cell counts with padding, the "Total Mesh" figures and the box
+// handlers. The new mesh itself is built by determine_inversion_mesh (mesh_construction.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/prompt.h"
+#include "kestrel/definition/inversion_definition.h"
+#include "kestrel/files/inversion_mesh.h"
+#include "kestrel/mesh/mesh_cell_counts.h"
+#include "kestrel/mesh/mesh_tab_boxes.h"
+#include "kestrel/mesh/new_mesh.h"
+#include "kestrel/mesh/padding_list.h"
+#include "kestrel/mesh/tiling.h"
+
+namespace ostrel::kestrel {
+
+// What the mesh design keeps beside the definition.
+struct mesh_design_state {
+  padding_list padding_xy, padding_z;
+  int total_cells_x = 0, total_cells_y = 0, total_cells_z = 0;  // padding included
+  new_mesh mesh;
+  tiling_state tiling;
+};
+
+// Everything the mesh design reads and writes. The existing mesh is read in refinement
+// mode only.
+struct mesh_design {
+  inversion_definition& current;
+  const inversion_mesh& existing;
+  mesh_tab_boxes& boxes;
+  mesh_design_state& state;
+  Prompt& prompt;
+};
+
+// Reads the mesh boxes of one axis (Index 0, 1, 2) or all (Index -1) into the current
+// definition, checks them and the tile or padding boxes, rounds each count halves to even,
+// moves the limits onto the cell grid and writes the derived values back into the boxes;
+// builds the new mesh when it has no cells yet or in refinement mode. imode is 1 when the
+// maximum box was edited, -1 for the minimum box, else 0. Returns 0, or -1 after one
+// message (or none for an empty tile-count box in refinement mode).
+int unload_mesh_from_form(mesh_design& design, int Index, int imode);
+
+// Box handlers.
+void Text_cell_size_LostFocus(mesh_design& design, int Index);
+void Text_num_cells_LostFocus(mesh_design& design, int Index);
+// The tile size, overlap and tile count boxes of the refinement frame.
+void tile_box_LostFocus(mesh_design& design);
+void Check_add_padding_cells_Click(mesh_design& design, int value);
+// The minimum and maximum boxes of an axis (Index 0 to 2): the axis is read again when the
+// boxes are ready and the value moved by 0.1 or more from the stored one.
+void Text_min_val_LostFocus(mesh_design& design, int Index);
+void Text_max_val_LostFocus(mesh_design& design, int Index);
+// "Update": Index 0 to 2 reads that axis; 3 (refinement frame) and 4 ("Mesh Options") read
+// every axis and, when they pass, build the new mesh.
+void Command_update_Click(mesh_design& design, int Index);
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,229 @@
+#include "kestrel/writer/inversion_folder_writer.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "common/error_message.h"
+#include "common/folders.h"
+#include "common/number_format.h"
+#include "kestrel/definition/inversion_method_files.h"
+#include "kestrel/files/mesh_file_writer.h"
+#include "kestrel/files/model_file_writer.h"
+#include "kestrel/files/weighting_file.h"
+#include "kestrel/writer/inversion_input_files.h"
+#include "kestrel/writer/run_batch_files.h"
+#include "kestrel/writer/sensitivity_input_files.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+// Ends a run through its failure path; the description follows the message head (empty
+// when a callee has shown its own message already).
+struct run_failure {
+  std::string description;
+};
+
+void check_status(int status) {
+  if (status < 0) throw run_failure{};
+}
+
+void write_file(const std::filesystem::path& folder, const generated_file& file) {
+  const std::string error = write_generated_file(folder / file.name, file.text);
+  if (!error.empty()) throw run_failure{error};
+}
+
+void run_step(const std::function<int(const std::filesystem::path&)>& step,
+              const std::filesystem::path& folder) {
+  if (step) check_status(step(folder));
+}
+
+class folder_run {
+ public:
+  folder_run(inversion_writer& w, const std::filesystem::path& fpath,
+             kestrel::output_mode output_mode)
+      : w_(w), d_(w.current), mesh_(w.design.mesh), folder_(fpath), run_{w.current,
+                                                                         w.checked,
+                                                                         output_mode,
+                                                                         w.design.mesh.nx,
+                                                                         w.design.mesh.ny,
+                                                                         w.design.mesh.nz,
+                                                                         ""} {}
+
+  void write() {
+    const bool refinement = d_.refinement_mode == refinement_mode::refined;
+    const bool corvex = d_.inversion_method == inversion_method::corvex;
+    const output_mode mode = run_.output_mode;
+    mesh_extension extension;
+    if (d_.topo_type == topography_type::data_file && corvex) {
+      extension.write_extension = true;
+      extension.has_topography = true;
+      extension.format_code = 5;
+    }
+
+    w_.progress.hide_bar();
+    w_.progress.set_busy(true);
+    w_.progress.add_line("Creating inversion parameter files");
+    if (run_.writes_sensitivity()) {
+      w_.progress.set_caption("Write sensitivity input file");
+      if (const auto weighting = weighting_input_file(run_)) {
+        write_file(folder_, *weighting);
+        run_.thread_suffix = " " + integer_text(d_.number_of_threads);
+      }
+      if (const auto sensitivity = sensitivity_input_file(run_)) write_file(folder_, *sensitivity);
+    }
+    w_.progress.set_caption("Write inversion input file");
+    write_file(folder_, inversion_input_file(run_, 0));
+    if (refinement) write_file(folder_, inversion_input_file(run_, 1));
+
+    if (!refinement) {
+      w_.progress.add_line("Creating inversion batch file");
+      w_.progress.set_caption("Write inversion run file");
+      for (const generated_file& file : run_batch_files(run_)) write_file(folder_, file);
+      if (weighting_file_wanted())
+        check_status(write_weighting_files(2, d_.smoothness_weights, folder_ / "w.dat", mesh_.nx,
+                                           mesh_.ny, mesh_.nz, w_.prompt));
+    } else {
+      w_.progress.set_caption("Write inversion run files");
+      run_step(w_.steps.tile_folders, folder_);
+    }
+    if (mode == output_mode::update || mode == output_mode::variation) return;
+
+    if (d_.topo_type == topography_type::data_file) {
+      w_.progress.add_line("Gridding topo data ");
+      w_.progress.set_caption("Generate topo data");
+      if (w_.steps.grid_topography) check_status(w_.steps.grid_topography(w_.topography));
+    }
+    // The topography block of the Corvex mesh needs the gridded topography.
+    if (w_.topography.node_grid.size() != node_count()) extension = {};
+    set_drape(extension, corvex, refinement);
+
+    if (mode == output_mode::create) {
+      write_mesh(extension);
+      if (refinement) run_step(w_.steps.tile_meshes, folder_);
+      write_model(refinement);
+    }
+    write_data();
+    if (mode == output_mode::variation_with_data) return;
+
+    if (refinement) run_step(w_.steps.tile_data, folder_);
+    w_.progress.hide_bar();
+    if (d_.topo_type == topography_type::data_file) {
+      w_.progress.add_line("Writing topo data for use in the inversion");
+      w_.progress.set_caption("Write topo data file");
+      run_step(w_.steps.write_topography, folder_);
+      if (refinement) run_step(w_.steps.tile_topography, folder_);
+    }
+  }
+
+ private:
+  bool weighting_file_wanted() const {
+    return d_.smoothness_weighting == 1 && !d_.smoothness_weights.empty();
+  }
+
+  std::size_t node_count() const {
+    return static_cast<std::size_t>(mesh_.nx + 1) * static_cast<std::size_t>(mesh_.ny + 1);
+  }
+
+  // The drape of the Corvex mesh: from the lowest topography down through the mesh's
+  // depth, or the existing mesh's drape in refinement mode.
+  void set_drape(mesh_extension& extension, bool corvex, bool refinement) const {
+    if (!corvex || d_.topo_type != topography_type::data_file || !extension.write_extension) return;
+    if (refinement) {
+      extension.drape_top = w_.existing_mesh.drape_top;
+      extension.drape_base = w_.existing_mesh.drape_base;
+      return;
+    }
+    const auto& nodes = w_.topography.node_grid;
+    const auto& cells = w_.topography.cell_grid;
+    float lowest = *std::min_element(nodes.begin(), nodes.end());
+    if (!cells.empty()) lowest = std::min(lowest, *std::min_element(cells.begin(), cells.end()));
+    extension.drape_top = lowest;
+    extension.drape_base =
+        static_cast<float>(lowest - (mesh_.z_nodes.front() - mesh_.z_nodes.back()));
+  }
+
+  void write_mesh(const mesh_extension& extension) {
+    w_.progress.add_line("Creating inversion mesh files");
+    w_.progress.set_caption("Write mesh file");
+    mesh_geometry geometry = geometry_of(mesh_);
+    if (extension.has_topography) geometry.node_topography = w_.topography.node_grid;
+    check_status(write_mesh_file(folder_ / "mesh", whole_mesh_window(mesh_.nx, mesh_.ny, mesh_.nz),
+                                 geometry, extension, w_.prompt));
+  }
+
+  void write_model(bool refinement) {
+    if (refinement) {
+      w_.progress.add_line("Interpolating current inversion model");
+      w_.progress.set_caption("Interpolate current model file");
+      if (w_.existing_model.model_loaded && w_.steps.interpolate_model)
+        check_status(w_.steps.interpolate_model(mesh_.model));
+      else
+        std::fill(mesh_.model.begin(), mesh_.model.end(), 0.0f);
+    }
+    w_.progress.add_line("Writing inversion model file");
+    w_.progress.set_caption("Write model file");
+    const bool magnetic = uses_magnetic_names(d_);
+    const std::string name =
+        std::string(refinement ? "refined" : "model") + (magnetic ? ".sus" : ".den");
+    std::filesystem::remove(folder_ / name);
+    const float scale = w_.existing_model.model_scale > 0 ? w_.existing_model.model_scale : 1.0f;
+    check_status(write_model_file(folder_ / name, whole_mesh_window(mesh_.nx, mesh_.ny, mesh_.nz),
+                                  mesh_.nx, mesh_.ny, mesh_.nz, mesh_.model,
+                                  w_.existing_model.model_null, scale, w_.progress, w_.prompt));
+    if (refinement) run_step(w_.steps.tile_models, folder_);
+  }
+
+  void write_data() {
+    w_.progress.add_line("Reading inversion data file");
+    w_.progress.set_caption("Read observed data file");
+    long long count = 0;
+    if (w_.steps.process_data) check_status(w_.steps.process_data(count));
+    w_.progress.add_line("Number of data read from file: " + integer_text(count));
+    w_.progress.set_caption("Read observed data file");
+    if (d_.topo_type == topography_type::data_file) {
+      w_.progress.add_line("Ensuring reading elevations are consistent with topo");
+      w_.progress.set_caption("Process topo data");
+      if (w_.steps.process_topography) check_status(w_.steps.process_topography());
+    }
+    w_.progress.add_line("Writing observed data for use in the inversion");
+    w_.progress.set_caption("Write observed data");
+    run_step(w_.steps.write_observations, folder_);
+  }
+
+  inversion_writer& w_;
+  const inversion_definition& d_;
+  new_mesh& mesh_;
+  std::filesystem::path folder_;
+  inversion_run run_;
+};
+
+}  // namespace
+
+int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath,
+                     output_mode outputMode) {
+  const std::string saved_folder = current_folder();
+  std::optional<std::string> failure;
+  try {
+    folder_run(writer, fpath, outputMode).write();
+  } catch (const run_failure& error) {
+    failure = error.description;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (failure) {
+    writer.progress.set_busy(false);
+    show_error(writer.prompt, "generating the inversion files", *failure);
+    change_to_folder(saved_folder);
+    return -1;
+  }
+  writer.progress.add_line("Inversion processing complete");
+  writer.prompt.show_message("Output complete");
+  change_to_folder(saved_folder);
+  writer.design.mesh = new_mesh{};
+  writer.topography = mesh_topography{};
+  writer.progress.set_busy(false);
+  return 0;
+}
+
+}  // namespace ostrel::kestrel

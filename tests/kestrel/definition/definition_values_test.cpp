@@ -1,0 +1,34 @@
+#include "kestrel/definition/definition_values.h"
+
+#include "support/test_support.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+TEST(DefinitionValues, WholeNumbersRoundHalvesToEvenWithinThirtyTwoBits) {
+  EXPECT_EQ(whole_value("2.5"), 2);
+  EXPECT_EQ(whole_value("3.5"), 4);
+  EXPECT_EQ(whole_value("-2.5"), -2);
+  EXPECT_EQ(whole_value("10.0000000"), 10);
+  EXPECT_EQ(whole_value("1 ! 0=simple"), 1);
+  EXPECT_EQ(whole_value("abc"), 0);
+  EXPECT_EQ(whole_value("2147483647"), 2147483647);
+  EXPECT_EQ(whole_value("-2147483648"), -2147483647 - 1);
+  try {
+    whole_value("2147483648");
+    FAIL() << "no overflow";
+  } catch (const definition_read_error& e) {
+    EXPECT_STREQ(e.what(), "Overflow");
+  }
+}
+
+TEST(DefinitionValues, SinglesOverflowBeyondTheirRange) {
+  EXPECT_EQ(single_value("1e30"), 1e30f);
+  EXPECT_EQ(single_value("-1.0000E"), -1.0f);
+  EXPECT_EQ(single_value("1e-50"), 0.0f);
+  EXPECT_THROW(single_value("1e39"), definition_read_error);
+  EXPECT_THROW(single_value("-1e39"), definition_read_error);
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel

@@ -1,0 +1,209 @@
+#include "kestrel/mesh/tiling.h"
+
+#include "kestrel/files/inversion_model.h"
+#include "mesh_design_fixture.h"
+#include "support/test_support.h"
+
+namespace ostrel::kestrel::test {
+namespace {
+
+// Returns the tile counts and core sizes of nx x ny refined cells.
+tiling_state count(int nx, int ny, int size, int overlap, RecordingPrompt& prompt,
+                   int expected_status = 0) {
+  inversion_definition d;
+  d.cell_count = {nx, ny, 10, 0};
+  d.x_tile_size = d.y_tile_size = size;
+  d.tile_overlap = overlap;
+  tiling_state t;
+  EXPECT_EQ(determine_number_of_tiles(d, t, prompt), expected_status);
+  return t;
+}
+
+TEST(Tiling, NumberOfTiles) {
+  struct Case {
+    int n, size, overlap, tiles, core;
+  };
+  // 200 cells: two tiles would need cores of 100, and 100 + 2 x 20 exceeds 128.
+  for (const Case& c :
+       {Case{200, 128, 20, 3, 67}, Case{50, 128, 20, 1, 50}, Case{10, 128, 20, 1, 10},
+        Case{88, 128, 20, 1, 88}, Case{89, 128, 20, 2, 45}, Case{12, 8, 2, 3, 4},
+        Case{1000, 41, 20, 1000, 1}}) {
+    RecordingPrompt prompt;
+    const tiling_state t = count(c.n, 7, c.size, c.overlap, prompt);
+    EXPECT_EQ(t.nxt, c.tiles) << c.n << " " << c.size;
+    EXPECT_EQ(t.nxtile, c.core) << c.n << " " << c.size;
+    EXPECT_LE(t.nxtile + 2 * c.overlap, c.size);
+    EXPECT_GE(static_cast<long>(t.nxt) * t.nxtile, c.n);
+  }
+}
+
+TEST(Tiling, TileSizeNotAboveTwiceTheOverlapIsRefused) {
+  for (int size : {40, 39, 0}) {
+    RecordingPrompt prompt;
+    inversion_definition d;
+    d.cell_count = {100, 100, 10, 0};
+    d.x_tile_size = 128;
+    d.y_tile_size = size;
+    d.tile_overlap = 20;
+    tiling_state t;
+    t.nxt = t.nyt = 7;
+    // A size of 0 or less changes nothing, silently.
+    EXPECT_EQ(determine_number_of_tiles(d, t, prompt), size > 0 ? -1 : 0);
+    EXPECT_EQ(t.nxt, 7);
+    EXPECT_EQ(t.nyt, 7);
+    if (size > 0)
+      EXPECT_EQ(prompt.texts(), std::vector<std::string>{
+                                    "There was an error calculating the number of tiles: "
+                                    "the Y tile size must be more than twice the tile overlap"});
+  }
+}
+
+// A new mesh of the refined cells only, equal to the existing cells: 100 cells of 10 m.
+struct EqualMeshes : MeshTab {
+  EqualMeshes() {
+    read_existing(0, 0, 0, widths(100, 10), widths(100, 10), widths(5, 10));
+    allocate_new_mesh(state.mesh, 100, 100, 5);
+    state.mesh.x_widths = state.mesh.y_widths = widths(100, 10);
+    state.mesh.z_widths = widths(5, 10);
+    derive_nodes(state.mesh, 0, 0, 0);
+    state.tiling.nxt = state.tiling.nyt = 2;
+  }
+  void windows() {
+    compute_tile_windows(current, state.mesh, existing, {1, 100}, {1, 100}, state.tiling);
+  }
+};
+
+void expect_window(const tile_window& w, int start, int core_start, int core_end, int end) {
+  EXPECT_EQ(w.start_with_overlap, start);
+  EXPECT_EQ(w.core_start, core_start);
+  EXPECT_EQ(w.core_end, core_end);
+  EXPECT_EQ(w.end_with_overlap, end);
+}
+
+TEST(Tiling, WindowsWithOverlap) {
+  EqualMeshes tab;
+  tab.windows();
+  const auto& t = tab.state.tiling;
+  ASSERT_EQ(t.x_tile_windows.size(), 2u);
+  expect_window(t.x_tile_windows[0], 1, 1, 50, 70);
+  expect_window(t.x_tile_windows[1], 30, 50, 100, 100);
+  // Along y the span counts one more cell.
+  expect_window(t.y_tile_windows[0], 1, 1, 51, 71);
+  expect_window(t.y_tile_windows[1], 31, 51, 100, 100);
+  EXPECT_EQ(t.skip_flags, std::vector<int32_t>(4, 0));
+}
+
+TEST(Tiling, LongWindowsAreShortenedAtTheirFarEnd) {
+  EqualMeshes tab;
+  tab.current.x_tile_size = 60;
+  tab.windows();
+  const auto& t = tab.state.tiling;
+  // 1 to 70 spans 68 cells: 8 too many. The next core still starts at 50.
+  expect_window(t.x_tile_windows[0], 1, 1, 42, 62);
+  expect_window(t.x_tile_windows[1], 30, 50, 91, 91);
+}
+
+TEST(Tiling, InnerCoreEdgesMoveOntoExistingNodes) {
+  MeshTab tab;
+  tab.read_existing(0, 0, 0, widths(20, 100), widths(20, 100), widths(5, 10));
+  // Refined cells of 50 over existing cells 1 to 10, then the existing cells.
+  allocate_new_mesh(tab.state.mesh, 30, 30, 5);
+  tab.state.mesh.x_widths = tab.state.mesh.y_widths = join({widths(20, 50), widths(10, 100)});
+  tab.state.mesh.z_widths = widths(5, 10);
+  derive_nodes(tab.state.mesh, 0, 0, 0);
+  tab.state.tiling.nxt = 3;
+  tab.state.tiling.nyt = 1;
+  tab.current.tile_overlap = 2;
+  compute_tile_windows(tab.current, tab.state.mesh, tab.existing, {1, 20}, {1, 20},
+                       tab.state.tiling);
+  const auto& x = tab.state.tiling.x_tile_windows;
+  // 1 + 19/3 rounds to node 7 (300 m, an existing node); 1 + 38/3 to node 14 (650 m),
+  // which moves down to node 13 (600 m).
+  expect_window(x[0], 1, 1, 7, 9);
+  expect_window(x[1], 5, 7, 13, 15);
+  expect_window(x[2], 11, 13, 20, 20);
+  expect_window(tab.state.tiling.y_tile_windows[0], 1, 1, 20, 20);
+  EXPECT_EQ(skip_flag(tab.state.tiling, 3, 1), 0);
+}
+
+TEST(Tiling, ExpandedWindowNearTheMeshEdges) {
+  EqualMeshes tab;
+  auto& t = tab.state.tiling;
+  t.x_tile_windows = {{11, 11, 50, 70}};
+  t.y_tile_windows = {{30, 31, 60, 61}};
+  set_expanded_mesh_limits(tab.state.mesh, t, 1, 1);
+  // West: 100 m from the edge keeps 1, 2 and 4 cells of 10 m (70 m) and drops 8 and 16.
+  EXPECT_EQ(t.expanded_kept[side_west], 3);
+  EXPECT_EQ(t.expanded_limit[side_west], 30);
+  EXPECT_EQ(t.expanded_index[side_west], 3);
+  // East of node 70 (690 m) all five fit: 690 + 310.
+  EXPECT_EQ(t.expanded_kept[side_east], 5);
+  EXPECT_EQ(t.expanded_limit[side_east], 1000);
+  EXPECT_EQ(t.expanded_index[side_east], 101);
+  // South of node 30 (290 m) the limit -20 lies outside: dropping 16 cells brings it to 140.
+  EXPECT_EQ(t.expanded_kept[side_south], 4);
+  EXPECT_EQ(t.expanded_limit[side_south], 140);
+  EXPECT_EQ(t.expanded_index[side_south], 14);
+  EXPECT_EQ(t.expanded_kept[side_north], 5);
+  EXPECT_EQ(t.expanded_limit[side_north], 910);
+  EXPECT_EQ(t.expanded_index[side_north], 93);
+
+  const expanded_tile_mesh m = make_expanded_tile_mesh(tab.state.mesh, t, 1, 1, 4);
+  EXPECT_EQ(m.x_widths, join({{40, 20}, widths(61, 10), {20, 40, 80, 160}}));
+  EXPECT_EQ(m.x_nodes.front(), 30);
+  EXPECT_EQ(m.x_nodes.back(), 1000);
+  EXPECT_EQ(m.z_widths, widths(3, 10));
+
+  // The model: window cells x 11..69, y 30..60, z 1..3; expansion cells repeat the edge.
+  auto& model = tab.state.mesh.model;
+  for (int x = 0; x < 100; ++x)
+    for (int y = 0; y < 100; ++y)
+      for (int z = 0; z < 5; ++z)
+        model[model_cell_index(5, 100, z, y, x)] = static_cast<float>(10000 * x + 10 * y + z);
+  const std::vector<float> values = make_expanded_tile_model(tab.state.mesh, t, 1, 1, 4);
+  const int ex = 3 + 59 + 5, ey = 4 + 31 + 5;
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(ex * ey * 3));
+  EXPECT_EQ(values[model_cell_index(3, ey, 0, 0, 0)], 10000 * 10 + 10 * 29);
+  EXPECT_EQ(values[model_cell_index(3, ey, 2, 4, 3)], 10000 * 10 + 10 * 29 + 2);
+  EXPECT_EQ(values[model_cell_index(3, ey, 1, 5, 4)], 10000 * 11 + 10 * 30 + 1);
+  EXPECT_EQ(values[model_cell_index(3, ey, 0, ey - 1, ex - 1)], 10000 * 68 + 10 * 59);
+}
+
+// A refined axis of one cell gives windows without cells (the last tile's core ends one
+// node short of the refined area); the expansion cells then repeat the cell at the window.
+TEST(Tiling, ExpandedModelOfAWindowWithoutCells) {
+  EqualMeshes tab;
+  auto& t = tab.state.tiling;
+  t.x_tile_windows = {{1, 1, 1, 1}};
+  t.y_tile_windows = {{30, 31, 60, 61}};
+  auto& model = tab.state.mesh.model;
+  for (int x = 0; x < 100; ++x)
+    for (int y = 0; y < 100; ++y)
+      for (int z = 0; z < 5; ++z)
+        model[model_cell_index(5, 100, z, y, x)] = static_cast<float>(10000 * x + 10 * y + z);
+  set_expanded_mesh_limits(tab.state.mesh, t, 1, 1);
+  const int ex = t.expanded_kept[side_west] + t.expanded_kept[side_east];
+  const int ey = t.expanded_kept[side_south] + 31 + t.expanded_kept[side_north];
+  const std::vector<float> values = make_expanded_tile_model(tab.state.mesh, t, 1, 1, 3);
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(ex * ey * 2));
+  for (int i = 0; i < ex; ++i)
+    EXPECT_EQ(values[model_cell_index(2, ey, 1, ey - 1, i)], 10 * 59 + 1) << i;
+}
+
+TEST(Tiling, RefinementFrameHandlers) {
+  inversion_definition d;
+  Check_do_expanded_Click(d, 1);
+  Check_do_refinement_Click(d, 0);
+  Check_include_regional_mesh_Click(d, 1);
+  Check_use_cluster_controller_Click(d, 1);
+  Combo_tile_order_Click(d, 2, 1);
+  Combo_tile_order_Click(d, 3, 1);  // no such list
+  EXPECT_EQ(d.use_expanded_mesh, 1);
+  EXPECT_EQ(d.tile_use_reference, 0);
+  EXPECT_EQ(d.include_regional_mesh, 1);
+  EXPECT_EQ(d.use_cluster_controller, 1);
+  EXPECT_EQ(d.tile_order, (std::array<int32_t, 3>{0, 0, 1}));
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel::test

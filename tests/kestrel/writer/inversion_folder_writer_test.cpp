@@ -1,0 +1,145 @@
+// Inversion folders written from fixture definitions, compared byte for byte with files
+// worked out by hand. "@FOLDER@" in an expected file stands for the folder the run was
+// made in (bounds files are named with their full path).
+#include "kestrel/writer/inversion_folder_writer.h"
+
+#include <algorithm>
+#include <set>
+
+#include "common/recording_file_dialogs.h"
+#include "common/recording_progress.h"
+#include "common/recording_prompt.h"
+#include "kestrel/inversion/create_road.h"
+#include "support/test_support.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+using ostrel::test::data_path;
+using ostrel::test::read_file;
+using ostrel::test::ScratchFolder;
+using ostrel::test::write_file;
+
+struct folder_case {
+  std::string name;
+  output_mode mode;
+  std::vector<std::string> model_files;  // files the definition names, made in the folder
+};
+
+std::ostream& operator<<(std::ostream& out, const folder_case& c) { return out << c.name; }
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Takes the road from a definition file with every file dialog cancelled.
+int run_create_road(const create_road_request& request, Prompt& prompt, Progress& progress) {
+  RecordingFileDialogs dialogs;
+  RelocationMemory memory;
+  return create_inversion_from_definition(fs::current_path(), request, prompt, progress,
+                                          {dialogs, memory});
+}
+
+std::set<std::string> file_names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+class WrittenFolder : public ::testing::TestWithParam<folder_case> {};
+
+TEST_P(WrittenFolder, MatchesTheHandCheckedFiles) {
+  const folder_case& c = GetParam();
+  ScratchFolder scratch;
+  for (const auto& name : c.model_files) write_file(scratch / name, " 1.00000E+00\r\n");
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  const fs::path fixture = data_path("kestrel/writer") / c.name;
+  ASSERT_EQ(run_create_road({fixture / "definition.inp", scratch.path(), "inv", c.mode}, prompt,
+                            progress),
+            0)
+      << prompt.last_text();
+  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Output complete"});
+
+  const std::string here = fs::canonical(scratch.path()).string();
+  const fs::path written = scratch / "inv";
+  std::set<std::string> expected_names{"inv.inp"};
+  for (const auto& entry : fs::directory_iterator(fixture / "expected")) {
+    const std::string name = entry.path().filename();
+    expected_names.insert(name);
+    ASSERT_TRUE(fs::exists(written / name)) << name;
+    EXPECT_EQ(read_file(written / name), replace_all(read_file(entry.path()), "@FOLDER@", here))
+        << name;
+  }
+  EXPECT_EQ(file_names(written), expected_names);
+  EXPECT_TRUE(fs::exists(scratch / "inversion.inp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, WrittenFolder,
+    ::testing::Values(
+        folder_case{"mag_v3", output_mode::create, {}},
+        folder_case{"mag_v4", output_mode::update, {"reference.sus", "bounds.sus", "rocks.txt"}},
+        folder_case{"mag_v5", output_mode::update, {"init.sus", "upper.sus", "weights.dat"}},
+        folder_case{"grav_v2", output_mode::update, {"ref.den", "wdepth.den"}},
+        folder_case{"grav_v3", output_mode::update, {"ref.den", "rocks.txt"}},
+        folder_case{"grav_v5", output_mode::update, {}},
+        folder_case{"corvex", output_mode::update, {}},
+        folder_case{"corvex_vmi", output_mode::update, {}},
+        folder_case{"mag_v3_variation", output_mode::variation, {}},
+        folder_case{
+            "grav_v5_update_data", output_mode::variation_with_data, {"init.den", "upper.den"}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace ostrel::kestrel
+
+namespace ostrel::kestrel {
+namespace {
+
+class FailedRun : public ::testing::Test {
+ protected:
+  int run(output_mode mode) {
+    const fs::path definition = data_path("kestrel/writer/mag_v3/definition.inp");
+    return run_create_road({definition, scratch.path(), "inv", mode}, prompt, progress);
+  }
+  ScratchFolder scratch;
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+};
+
+TEST_F(FailedRun, EndsWithOneMessageAndKeepsWhatWasWritten) {
+  fs::create_directories(scratch / "inv" / "maginv3d.inp");  // a file that cannot be written
+  EXPECT_EQ(run(output_mode::update), -1);
+  ASSERT_EQ(prompt.texts().size(), 1u);
+  EXPECT_TRUE(
+      prompt.last_text().starts_with("An error occurred while generating the inversion files: "))
+      << prompt.last_text();
+  EXPECT_TRUE(fs::exists(scratch / "inv" / "magsen3d.inp"));
+  EXPECT_FALSE(fs::exists(scratch / "inv" / "run_inversion.bat"));
+  EXPECT_FALSE(progress.busy);
+}
+
+TEST_F(FailedRun, FollowsTheMessageOfAWriterThatFailed) {
+  const fs::path definition = scratch / "bad_weights.inp";
+  std::string text = read_file(data_path("kestrel/writer/mag_v3/definition.inp"));
+  const auto at = text.find("Smoothness weighting: 1 2,1");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 27, "Smoothness weighting: 1 4,x");
+  write_file(definition, text);
+  write_file(scratch / "data.csv", read_file(data_path("kestrel/writer/data.csv")));
+  EXPECT_EQ(
+      run_create_road({definition, scratch.path(), "inv", output_mode::create}, prompt, progress),
+      -1);
+  EXPECT_EQ(prompt.texts(),
+            (std::vector<std::string>{"The weighting definitions are not valid for weight 2",
+                                      "An error occurred while generating the inversion files: "}));
+  EXPECT_TRUE(fs::exists(scratch / "inv" / "run_inversion.bat"));
+  EXPECT_FALSE(fs::exists(scratch / "inv" / "mesh"));
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel
