@@ -144,24 +144,13 @@ struct Skewed {
   }
 };
 
-// Offsets of the stencil neighbours (east, west, north = next row, south, and the
-// nodes two away).
-struct Stencil {
-  std::ptrdiff_t e, w, n, s, ne, nw, se, sw, e2, w2, n2, s2;
-  explicit Stencil(const Skewed& at)
-      : e(at.offset(1, 0)),
-        w(at.offset(-1, 0)),
-        n(at.offset(0, 1)),
-        s(at.offset(0, -1)),
-        ne(at.offset(1, 1)),
-        nw(at.offset(-1, 1)),
-        se(at.offset(1, -1)),
-        sw(at.offset(-1, -1)),
-        e2(at.offset(2, 0)),
-        w2(at.offset(-2, 0)),
-        n2(at.offset(0, 2)),
-        s2(at.offset(0, -2)) {}
-};
+// Offsets of the stencil neighbours in the working copy.
+using Stencil = SweepPlan::Offsets;
+Stencil stencil_of(const Skewed& at) {
+  return {at.offset(1, 0), at.offset(-1, 0), at.offset(0, 1),  at.offset(0, -1),
+          at.offset(1, 1), at.offset(-1, 1), at.offset(1, -1), at.offset(-1, -1),
+          at.offset(2, 0), at.offset(-2, 0), at.offset(0, 2),  at.offset(0, -2)};
+}
 
 // `a` where `mask` is all ones, `b` where it is zero, without a branch.
 [[gnu::always_inline]] inline float pick(std::uint32_t mask, float a, float b) {
@@ -293,19 +282,28 @@ bool on_edge(std::int32_t i, std::int32_t j, std::int32_t nc, std::int32_t nr) {
 }  // namespace
 
 SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, std::int32_t nr)
-    : iqd_(iqd), nc_(nc), nr_(nr), record_(static_cast<std::size_t>(nc) * nr, free_record) {
-  const Skewed at{nr};
-  z_.assign(static_cast<std::size_t>(nc + 2 * nr) * nr, 0.0f);
+    : iqd_(iqd),
+      nc_(nc),
+      nr_(nr),
+      height_(nr + 2 * lanes + 4),
+      record_(static_cast<std::size_t>(nc) * nr, free_record) {
+  const Skewed at{height_};
+  offsets_ = stencil_of(at);
+  // Bands run past the last row by up to 2 * lanes - 1 rows of padding, and their
+  // steps two columns a row past the last column.
+  z_.assign(static_cast<std::size_t>(nc + 2 * height_ + 8) * height_, 0.0f);
   nodes_.push_back(Node{{}, {}, 0u, 0u});
   nodes_.push_back(Node{{}, {}, 0u, ~0u});
-  std::vector<std::uint32_t> kinds(record_.size(), 0u);
+  std::vector<std::uint32_t> kinds(record_.size(), keep_bit);
   for (std::int32_t j = 2; j <= nr - 3; ++j)
     for (std::int32_t i = 2; i <= nc - 3; ++i) {
       const std::size_t k = static_cast<std::size_t>(j) * nc + i;
-      if (iqd[k] == node_free) continue;
+      if (iqd[k] == node_free) {
+        kinds[k] = 0u;
+        continue;
+      }
       if (iqd[k] < 0) {
         record_[k] = fixed_record;
-        kinds[k] = keep_bit;
         continue;
       }
       Node node{{}, {}, ~0u, 0u};
@@ -335,95 +333,98 @@ SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, s
       nodes_.push_back(node);
     }
 
-  // Bands of 16, then 8 rows; the steady steps of each, lane by lane.
-  for (std::int32_t j0 = 2; j0 <= nr - 3;) {
-    const std::int32_t left = nr - 2 - j0;
-    const std::int32_t rows = left >= 2 * lanes ? 2 * lanes : left >= lanes ? lanes : 0;
-    if (rows == 0) break;
-    Band band{j0, rows, lanes_.size()};
-    const std::int32_t steady_first = 2 + row_lag * (rows - 1), steady_last = nc - 3;
-    for (std::int32_t t = steady_first; t <= steady_last; ++t) {
-      const std::size_t step_at = lanes_.size();
-      lanes_.resize(step_at + static_cast<std::size_t>(words_per_lane) * rows, 0.0f);
+  // Bands of 16 rows, the last of 8 when that covers the rows left; the rows past the
+  // last are padding. Every step of a band updates all its rows on vectors, an edge
+  // node or padding as a fixed node; edge nodes are then relaxed one by one.
+  for (std::int32_t j0 = 2; j0 < nr;) {
+    const std::int32_t rows = nr - j0 > lanes ? 2 * lanes : lanes;
+    Band band{j0, rows, lanes_.size(), edge_steps_.size(), 0};
+    const std::int32_t steps = nc + row_lag * (rows - 1);
+    lanes_.resize(lanes_.size() + static_cast<std::size_t>(words_per_lane) * rows * steps, 0.0f);
+    for (std::int32_t t = 0; t < steps; ++t) {
+      const std::size_t step_at =
+          band.lanes_at + static_cast<std::size_t>(t) * words_per_lane * rows;
+      bool edge = false;
       for (std::int32_t g = 0; g < rows; ++g) {
-        const std::size_t k = static_cast<std::size_t>(j0 + g) * nc + (t - row_lag * g);
-        const Node& node = nodes_[record_[k]];
-        for (std::int32_t w = 0; w < 6; ++w)
-          lanes_[step_at + static_cast<std::size_t>(w) * rows + g] = node.c[w];
-        lanes_[step_at + 6 * static_cast<std::size_t>(rows) + g] = std::bit_cast<float>(kinds[k]);
+        const std::int32_t i = t - row_lag * g, j = j0 + g;
+        const bool inside = i >= 0 && i < nc && j < nr;
+        std::uint32_t kind = keep_bit;
+        if (inside) {
+          const std::size_t k = static_cast<std::size_t>(j) * nc + i;
+          const Node& node = nodes_[record_[k]];
+          for (std::int32_t c = 0; c < 6; ++c)
+            lanes_[step_at + static_cast<std::size_t>(c) * rows + g] = node.c[c];
+          kind = on_edge(i, j, nc, nr) ? keep_bit : kinds[k];
+          edge = edge || on_edge(i, j, nc, nr);
+        }
+        lanes_[step_at + 6 * static_cast<std::size_t>(rows) + g] = std::bit_cast<float>(kind);
       }
+      if (edge) edge_steps_.push_back(t);
     }
+    band.edge_steps_end = edge_steps_.size();
     bands_.push_back(band);
     j0 += rows;
   }
 }
 
 void SweepPlan::load(const float* z) {
-  const Skewed at{nr_};
+  const Skewed at{height_};
   for (std::int32_t j = 0; j < nr_; ++j)
     for (std::int32_t i = 0; i < nc_; ++i) z_[at(i, j)] = z[static_cast<std::size_t>(j) * nc_ + i];
 }
 
 void SweepPlan::store(float* z) const {
-  const Skewed at{nr_};
+  const Skewed at{height_};
   for (std::int32_t j = 0; j < nr_; ++j)
     for (std::int32_t i = 0; i < nc_; ++i) z[static_cast<std::size_t>(j) * nc_ + i] = z_[at(i, j)];
 }
 
 void SweepPlan::node(float w, std::int32_t i, std::int32_t j, float& eps) {
-  const Skewed at{nr_};
+  const Skewed at{height_};
   const std::size_t k = static_cast<std::size_t>(j) * nc_ + i;
   if (on_edge(i, j, nc_, nr_)) {
     if (iqd_[k] >= 0) relax(z_.data(), at(i, j), edge_stencil(z_.data(), at, nc_, nr_, i, j), w);
     return;
   }
-  relax_planned(z_.data(), at(i, j), Stencil(at), w, nodes_[record_[k]], eps);
+  relax_planned(z_.data(), at(i, j), offsets_, w, nodes_[record_[k]], eps);
 }
 
 void SweepPlan::band(const Band& band, float w, float* eps) {
-  const Skewed at{nr_};
+  const Skewed at{height_};
   const std::int32_t rows = band.rows, j0 = band.j0;
   const std::int32_t steps = nc_ + row_lag * (rows - 1);
-  const std::int32_t steady_first = 2 + row_lag * (rows - 1), steady_last = nc_ - 3;
-  const auto general_step = [&](std::int32_t t) {
-    for (std::int32_t g = 0; g < rows; ++g) {
-      const std::int32_t i = t - row_lag * g;
-      if (i >= 0 && i < nc_) node(w, i, j0 + g, eps[g]);
-    }
+  const auto run = rows == lanes ? steady_band8 : steady_band16;
+  const auto vectors = [&](std::int32_t t, std::int32_t count) {
+    if (count > 0)
+      run(z_.data(), at(t, j0), count, offsets_, height_,
+          lanes_.data() + band.lanes_at + static_cast<std::size_t>(t) * words_per_lane * rows, w,
+          eps);
   };
-  for (std::int32_t t = 0; t < std::min(steady_first, steps); ++t) general_step(t);
-  if (steady_first <= steady_last) {
-    const auto steady = rows == lanes ? steady_band8 : steady_band16;
-    steady(z_.data(), at(steady_first, j0), steady_last - steady_first + 1, Stencil(at), nr_,
-           lanes_.data() + band.lanes_at, w, eps);
+  std::int32_t t = 0;
+  for (std::size_t e = band.edge_steps_at; e < band.edge_steps_end; ++e) {
+    const std::int32_t edge_step = edge_steps_[e];
+    vectors(t, edge_step + 1 - t);
+    for (std::int32_t g = 0; g < rows; ++g) {
+      const std::int32_t i = edge_step - row_lag * g, j = j0 + g;
+      if (i >= 0 && i < nc_ && j < nr_ && on_edge(i, j, nc_, nr_)) node(w, i, j, eps[g]);
+    }
+    t = edge_step + 1;
   }
-  for (std::int32_t t = std::max(steady_first, steady_last + 1); t < steps; ++t) general_step(t);
+  vectors(t, steps - t);
 }
 
 float SweepPlan::sweep(float w) {
   float eps = 0.0f;
   float unused = 0.0f;
-  const auto take_rows = [&eps](const float* row_eps, std::int32_t rows) {
-    // Rows in index order: the last row holding the largest change wins.
-    for (std::int32_t g = 0; g < rows; ++g)
-      if (row_eps[g] != 0.0f && std::fabs(row_eps[g]) >= std::fabs(eps)) eps = row_eps[g];
-  };
   for (std::int32_t j = 0; j < std::min(2, nr_); ++j)
     for (std::int32_t i = 0; i < nc_; ++i) node(w, i, j, unused);
-  std::int32_t j = 2;
   for (const Band& b : bands_) {
     float row_eps[2 * lanes] = {};
     band(b, w, row_eps);
-    take_rows(row_eps, b.rows);
-    j = b.j0 + b.rows;
+    // Rows in index order: the last row holding the largest change wins.
+    for (std::int32_t g = 0; g < b.rows && b.j0 + g <= nr_ - 3; ++g)
+      if (row_eps[g] != 0.0f && std::fabs(row_eps[g]) >= std::fabs(eps)) eps = row_eps[g];
   }
-  for (; j <= nr_ - 3; ++j) {
-    float row_eps = 0.0f;
-    for (std::int32_t i = 0; i < nc_; ++i) node(w, i, j, row_eps);
-    take_rows(&row_eps, 1);
-  }
-  for (j = std::max(2, nr_ - 2); j < nr_; ++j)
-    for (std::int32_t i = 0; i < nc_; ++i) node(w, i, j, unused);
   return eps;
 }
 

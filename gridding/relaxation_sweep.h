@@ -14,6 +14,7 @@
 // order as the plain sweep, lane by lane.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,21 +42,31 @@ class SweepPlan {
     std::uint32_t data, keep;
   };
 
+  // Offsets of a node's stencil neighbours in the working copy: east, west, north
+  // (the next row), south, the diagonals, then the nodes two away.
+  struct Offsets {
+    std::ptrdiff_t e, w, n, s, ne, nw, se, sw, e2, w2, n2, s2;
+  };
+
  private:
   struct Band {
-    std::int32_t j0, rows;  // first row, rows updated together
-    std::size_t lanes_at;   // its steady steps in lanes_
+    std::int32_t j0, rows;  // first row, rows updated together (some may be padding)
+    std::size_t lanes_at;   // its steps in lanes_
+    std::size_t edge_steps_at, edge_steps_end;  // its steps holding edge nodes
   };
   void node(float w, std::int32_t i, std::int32_t j, float& eps);
   void band(const Band& band, float w, float* eps);
 
   const std::int32_t* iqd_;
   std::int32_t nc_, nr_;
+  std::int32_t height_;  // words of a skewed column: the rows and padding
+  Offsets offsets_;
   std::vector<float> z_;               // the working copy, in skewed columns
   std::vector<std::uint32_t> record_;  // per node: its entry in nodes_ (0 free, 1 fixed)
   std::vector<Node> nodes_;
   std::vector<Band> bands_;
-  std::vector<float> lanes_;  // per steady step of a band, row by row: coefficients, kind
+  std::vector<float> lanes_;  // per step of a band, row by row: coefficients, kind
+  std::vector<std::int32_t> edge_steps_;
 };
 
 // One sweep with factor `w`. `interleaved` runs the planned sweep, which overlaps
