@@ -338,13 +338,12 @@ SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, s
   // node or padding as a fixed node; edge nodes are then relaxed one by one.
   for (std::int32_t j0 = 2; j0 < nr;) {
     const std::int32_t rows = nr - j0 > lanes ? 2 * lanes : lanes;
-    Band band{j0, rows, lanes_.size(), edge_steps_.size(), 0};
+    Band band{j0, rows, lanes_.size(), edges_.size(), 0};
     const std::int32_t steps = nc + row_lag * (rows - 1);
     lanes_.resize(lanes_.size() + static_cast<std::size_t>(words_per_lane) * rows * steps, 0.0f);
     for (std::int32_t t = 0; t < steps; ++t) {
       const std::size_t step_at =
           band.lanes_at + static_cast<std::size_t>(t) * words_per_lane * rows;
-      bool edge = false;
       for (std::int32_t g = 0; g < rows; ++g) {
         const std::int32_t i = t - row_lag * g, j = j0 + g;
         const bool inside = i >= 0 && i < nc && j < nr;
@@ -355,13 +354,12 @@ SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, s
           for (std::int32_t c = 0; c < 6; ++c)
             lanes_[step_at + static_cast<std::size_t>(c) * rows + g] = node.c[c];
           kind = on_edge(i, j, nc, nr) ? keep_bit : kinds[k];
-          edge = edge || on_edge(i, j, nc, nr);
+          if (on_edge(i, j, nc, nr)) edges_.push_back(Edge{t, g});
         }
         lanes_[step_at + 6 * static_cast<std::size_t>(rows) + g] = std::bit_cast<float>(kind);
       }
-      if (edge) edge_steps_.push_back(t);
     }
-    band.edge_steps_end = edge_steps_.size();
+    band.edges_end = edges_.size();
     bands_.push_back(band);
     j0 += rows;
   }
@@ -401,14 +399,13 @@ void SweepPlan::band(const Band& band, float w, float* eps) {
           eps);
   };
   std::int32_t t = 0;
-  for (std::size_t e = band.edge_steps_at; e < band.edge_steps_end; ++e) {
-    const std::int32_t edge_step = edge_steps_[e];
-    vectors(t, edge_step + 1 - t);
-    for (std::int32_t g = 0; g < rows; ++g) {
-      const std::int32_t i = edge_step - row_lag * g, j = j0 + g;
-      if (i >= 0 && i < nc_ && j < nr_ && on_edge(i, j, nc_, nr_)) node(w, i, j, eps[g]);
+  for (std::size_t e = band.edges_at; e < band.edges_end; ++e) {
+    const Edge edge = edges_[e];
+    if (edge.step >= t) {
+      vectors(t, edge.step + 1 - t);
+      t = edge.step + 1;
     }
-    t = edge_step + 1;
+    node(w, edge.step - row_lag * edge.row, j0 + edge.row, eps[edge.row]);
   }
   vectors(t, steps - t);
 }

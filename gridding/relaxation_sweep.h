@@ -50,9 +50,12 @@ class SweepPlan {
 
  private:
   struct Band {
-    std::int32_t j0, rows;  // first row, rows updated together (some may be padding)
-    std::size_t lanes_at;   // its steps in lanes_
-    std::size_t edge_steps_at, edge_steps_end;  // its steps holding edge nodes
+    std::int32_t j0, rows;            // first row, rows updated together (some may be padding)
+    std::size_t lanes_at;             // its steps in lanes_
+    std::size_t edges_at, edges_end;  // its edge nodes in edges_
+  };
+  struct Edge {
+    std::int32_t step, row;  // of a band
   };
   void node(float w, std::int32_t i, std::int32_t j, float& eps);
   void band(const Band& band, float w, float* eps);
@@ -66,7 +69,7 @@ class SweepPlan {
   std::vector<Node> nodes_;
   std::vector<Band> bands_;
   std::vector<float> lanes_;  // per step of a band, row by row: coefficients, kind
-  std::vector<std::int32_t> edge_steps_;
+  std::vector<Edge> edges_;   // edge nodes of the bands, in the order they are relaxed
 };
 
 // One sweep with factor `w`. `interleaved` runs the planned sweep, which overlaps
