@@ -256,19 +256,15 @@ template <int Vectors>
   for (int v = 0; v < Vectors; ++v) std::memcpy(eps + lanes * v, &tracked[v], sizeof tracked[v]);
 }
 
-[[gnu::target_clones("avx2", "default")]] void steady_band8(float* z, std::size_t first,
-                                                            std::int32_t steps, const Stencil& o,
-                                                            std::ptrdiff_t height,
-                                                            const float* plan, float w,
-                                                            float* eps) {
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void steady_band8(
+    float* z, std::size_t first, std::int32_t steps, const Stencil& o, std::ptrdiff_t height,
+    const float* plan, float w, float* eps) {
   steady_band<1>(z, first, steps, o, height, plan, w, eps);
 }
 
-[[gnu::target_clones("avx2", "default")]] void steady_band16(float* z, std::size_t first,
-                                                             std::int32_t steps, const Stencil& o,
-                                                             std::ptrdiff_t height,
-                                                             const float* plan, float w,
-                                                             float* eps) {
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void steady_band16(
+    float* z, std::size_t first, std::int32_t steps, const Stencil& o, std::ptrdiff_t height,
+    const float* plan, float w, float* eps) {
   steady_band<2>(z, first, steps, o, height, plan, w, eps);
 }
 
