@@ -275,22 +275,34 @@ bool on_edge(std::int32_t i, std::int32_t j, std::int32_t nc, std::int32_t nr) {
   return i < 2 || i > nc - 3 || j < 2 || j > nr - 3;
 }
 
+// The storage of the thread's last plan, handed on to its next: blocks are solved one
+// after another, and fresh storage for each would cost more than planning it.
+struct Storage {
+  std::vector<float> z, lanes;
+  std::vector<std::uint32_t> record, kinds;
+  std::vector<SweepPlan::Node> nodes;
+};
+thread_local Storage spare;
+
 }  // namespace
 
 SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, std::int32_t nr)
-    : iqd_(iqd),
-      nc_(nc),
-      nr_(nr),
-      height_(nr + 2 * lanes + 4),
-      record_(static_cast<std::size_t>(nc) * nr, free_record) {
+    : iqd_(iqd), nc_(nc), nr_(nr), height_(nr + 2 * lanes + 4) {
+  z_.swap(spare.z);
+  lanes_.swap(spare.lanes);
+  record_.swap(spare.record);
+  nodes_.swap(spare.nodes);
   const Skewed at{height_};
   offsets_ = stencil_of(at);
   // Bands run past the last row by up to 2 * lanes - 1 rows of padding, and their
   // steps two columns a row past the last column.
   z_.assign(static_cast<std::size_t>(nc + 2 * height_ + 8) * height_, 0.0f);
+  record_.assign(static_cast<std::size_t>(nc) * nr, free_record);
+  nodes_.clear();
   nodes_.push_back(Node{{}, {}, 0u, 0u});
   nodes_.push_back(Node{{}, {}, 0u, ~0u});
-  std::vector<std::uint32_t> kinds(record_.size(), keep_bit);
+  std::vector<std::uint32_t>& kinds = spare.kinds;
+  kinds.assign(record_.size(), keep_bit);
   for (std::int32_t j = 2; j <= nr - 3; ++j)
     for (std::int32_t i = 2; i <= nc - 3; ++i) {
       const std::size_t k = static_cast<std::size_t>(j) * nc + i;
@@ -332,6 +344,8 @@ SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, s
   // Bands of 16 rows, the last of 8 when that covers the rows left; the rows past the
   // last are padding. Every step of a band updates all its rows on vectors, an edge
   // node or padding as a fixed node; edge nodes are then relaxed one by one.
+  lanes_.clear();
+  lanes_.reserve(static_cast<std::size_t>(words_per_lane) * (nr + 2 * lanes) * (nc + 4 * lanes));
   for (std::int32_t j0 = 2; j0 < nr;) {
     const std::int32_t rows = nr - j0 > lanes ? 2 * lanes : lanes;
     Band band{j0, rows, lanes_.size(), edges_.size(), 0};
@@ -359,6 +373,13 @@ SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, s
     bands_.push_back(band);
     j0 += rows;
   }
+}
+
+SweepPlan::~SweepPlan() {
+  z_.swap(spare.z);
+  lanes_.swap(spare.lanes);
+  record_.swap(spare.record);
+  nodes_.swap(spare.nodes);
 }
 
 void SweepPlan::load(const float* z) {

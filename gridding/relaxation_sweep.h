@@ -24,6 +24,9 @@ class SweepPlan {
  public:
   // `iqd` and `b` (6 words a node) must stay unchanged while the plan is in use.
   SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, std::int32_t nr);
+  ~SweepPlan();  // leaves its storage to the thread's next plan
+  SweepPlan(const SweepPlan&) = delete;
+  SweepPlan& operator=(const SweepPlan&) = delete;
 
   // Copies the block's values in, and the relaxed values out.
   void load(const float* z);
