@@ -5,13 +5,14 @@
 // use the free-edge stencils; fixed nodes keep their values.
 //
 // What does not change between sweeps (the node codes and the data nodes'
-// coefficients) is gathered once into a SweepPlan. Rows are updated in bands of 8 or
-// 16, each row two columns behind the one below it, which keeps the order of the
-// plain sweep for every node; the plan stores the values in skewed columns so that
-// the nodes of one step of a band and each of their neighbours lie side by side, and
-// the steady part of a band runs on vectors of 8 rows, without a branch on the kind
-// of node. Every update performs the same single-precision operations in the same
-// order as the plain sweep, lane by lane.
+// coefficients) is gathered once into a SweepPlan. Rows are updated in bands of 16
+// (the last may be of 8), each row two columns behind the one below it, which keeps
+// the order of the plain sweep for every node; the plan stores the values in skewed
+// columns so that the nodes of one step of a band and each of their neighbours lie
+// side by side. A band's steps run on vectors of 8 rows, without a branch on the kind
+// of node; the few edge nodes among them are then relaxed one by one. Every update
+// performs the same single-precision operations in the same order as the plain
+// sweep, lane by lane, so the results are the same bit for bit.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ namespace ostrel::gridding {
 
 class SweepPlan {
  public:
-  // `iqd` and `b` (6 words a node) must stay unchanged while the plan is in use.
+  // `b` (6 words a node) is read here; `iqd` must outlive the plan, unchanged.
   SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, std::int32_t nr);
   ~SweepPlan();  // leaves its storage to the thread's next plan
   SweepPlan(const SweepPlan&) = delete;
