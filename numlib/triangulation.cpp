@@ -118,9 +118,10 @@ std::int32_t triangulate(std::vector<double>& xy, const std::int32_t* index_list
   qhT* qh = run.get();
   std::unique_ptr<std::FILE, FileCloser> quiet(std::fopen("/dev/null", "w"));
   // d: Delaunay; Qt: split cocircular facets (lattices) into triangles; Qbb: scale the
-  // lifted coordinate; Qz: a point at infinity for cocircular input. No joggle, so the
+  // lifted coordinate; Qz: a point at infinity for cocircular input; Qx: exact
+  // pre-merges, the quicker merging. No joggle, so the
   // same points always give the same triangles.
-  char options[] = "qhull d Qt Qbb Qz";
+  char options[] = "qhull d Qt Qbb Qz Qx";
   const int exit_code =
       qh_new_qhull(qh, 2, m, xy.data(), False, options, nullptr, quiet ? quiet.get() : stderr);
   if (exit_code != 0) return -1;
@@ -166,6 +167,33 @@ std::int32_t triangulate(std::vector<double>& xy, const std::int32_t* index_list
   return 0;
 }
 
+std::uint64_t spread_bits(std::uint32_t v) {
+  std::uint64_t x = v & 0xFFFFu;
+  x = (x | (x << 8)) & 0x00FF00FFu;
+  x = (x | (x << 4)) & 0x0F0F0F0Fu;
+  x = (x | (x << 2)) & 0x33333333u;
+  x = (x | (x << 1)) & 0x55555555u;
+  return x;
+}
+
+std::vector<std::int32_t> z_order(const double* x, const double* y, const std::int32_t* list,
+                                  std::int32_t n, double x_low, double x_high, double y_low,
+                                  double y_high) {
+  const double sx = x_high > x_low ? 65535.0 / (x_high - x_low) : 0.0;
+  const double sy = y_high > y_low ? 65535.0 / (y_high - y_low) : 0.0;
+  std::vector<std::pair<std::uint64_t, std::int32_t>> keys(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t p = list[i] - 1;
+    const auto cx = static_cast<std::uint32_t>((x[p] - x_low) * sx);
+    const auto cy = static_cast<std::uint32_t>((y[p] - y_low) * sy);
+    keys[i] = {spread_bits(cx) | (spread_bits(cy) << 1), i};
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) order[i] = list[keys[i].second];
+  return order;
+}
+
 }  // namespace
 
 void DELTRI(const std::int32_t& n, const std::int32_t& leading, const double* x, const double* y,
@@ -187,16 +215,21 @@ void DELTRI(const std::int32_t& n, const std::int32_t& leading, const double* x,
       y_low = std::min(y_low, y[p - 1]), y_high = std::max(y_high, y[p - 1]);
     }
     const double x_mid = 0.5 * (x_low + x_high), y_mid = 0.5 * (y_low + y_high);
+    // The points go to qhull in Z order (interleaved bits of their cell on a 65536 x 65536
+    // lattice over their extent), which keeps its memory accesses local; ties keep the
+    // order of the list, so the result depends only on the points.
+    const std::vector<std::int32_t> order =
+        z_order(x, y, index_list, n, x_low, x_high, y_low, y_high);
     std::vector<double> xy(2 * static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
-      xy[2 * i] = x[index_list[i] - 1] - x_mid;
-      xy[2 * i + 1] = y[index_list[i] - 1] - y_mid;
+      xy[2 * i] = x[order[i] - 1] - x_mid;
+      xy[2 * i + 1] = y[order[i] - 1] - y_mid;
     }
     if (n < 3 || colinear(xy)) {
       status = all_points_colinear;
       return;
     }
-    status = triangulate(xy, index_list, 2 * n + 1, triangle_count, triangles, neighbours, x, y);
+    status = triangulate(xy, order.data(), 2 * n + 1, triangle_count, triangles, neighbours, x, y);
     if (status != 0) triangle_count = 0;
   } catch (...) {
     triangle_count = 0;
