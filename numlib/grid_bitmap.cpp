@@ -24,6 +24,16 @@ void render(const std::string& grid_name, const std::string& bmp_name, std::int3
   if (bmp_name.empty() || colours < 1 || table == nullptr) return;
   try {
     const GridData grid = read_grid_data(grid_name);
+    if (low <= -1.0e30 || high <= -1.0e30) {  // an unset display range: the data's own
+      low = high = 0.0;
+      bool any = false;
+      for (const float v : grid.values) {
+        if (v <= -1.0e30f) continue;
+        low = any ? std::min(low, double(v)) : v;
+        high = any ? std::max(high, double(v)) : v;
+        any = true;
+      }
+    }
     if (!(high > low)) high = low + 0.01;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(grid.columns) * grid.rows * 3);
     std::size_t at = 0;

@@ -4,8 +4,9 @@
 // range (histogram_bin of grid_reading.h), the bin's entry m of the 4096-entry colour
 // index map (1 to 4096 after an equalisation), and colour round((m - 1) / 4095 x (n - 1))
 // + 1 of the n-colour table, clamped to 1..n. Any other mapping kind spreads the display
-// range linearly over the colours and ignores the map. Empty nodes are white. The colour
-// table is (3, n): red, green and blue 0 to 255 of colour j at 3(j-1).
+// range linearly over the colours and ignores the map. An unset display range (at or
+// below -1.0E30) is the data's range; an empty one is widened by 0.01. Empty nodes are white. The
+// colour table is (3, n): red, green and blue 0 to 255 of colour j at 3(j-1).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 //     the first call's reading of the grid included).
 //
 //   numlib_benchmark [folder]   (default: a fresh folder under the temporary folder)
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,9 +30,17 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void report(const char* what, double seconds, double target) {
-  std::printf("%-58s %8.3f s   target %5.1f s   ratio %5.2f  %s\n", what, seconds, target,
-              seconds / target, seconds <= target ? "ok" : "SLOW");
+// Processor time of this process: on a shared, busy machine it stays near what the work
+// costs, while the wall-clock time grows with the load.
+double processor_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+void report(const char* what, double seconds, double processor, double target) {
+  std::printf("%-58s %8.3f s (processor %7.3f s)   target %5.1f s   ratio %5.2f  %s\n", what,
+              seconds, processor, target, seconds / target, seconds <= target ? "ok" : "SLOW");
 }
 
 struct Tables {
@@ -61,6 +70,7 @@ bool scattered_points() {
     z[i] = 100.0 * std::sin(x[i] / 700.0) + 0.01 * y[i];
   }
   const auto start = Clock::now();
+  const double processor_start = processor_seconds();
   const Tables t = triangulate(x, y);
   const double triangulated = seconds_since(start);
   // 1000 rows of 1000 queries, west to east, rows south to north.
@@ -78,7 +88,8 @@ bool scattered_points() {
   const double total = seconds_since(start);
   std::printf("1,000,000 random points: status %d, %d triangles (%.3f s), %d queries outside\n",
               t.status, t.count, triangulated, outside);
-  report("DELTRI 1,000,000 points + TRIVAL 1,000,000 queries", total, 3.0);
+  report("DELTRI 1,000,000 points + TRIVAL 1,000,000 queries", total,
+         processor_seconds() - processor_start, 3.0);
   return t.status == 0 && outside == 0 && std::isfinite(sum) && total <= 3.0;
 }
 
@@ -113,6 +124,7 @@ bool cell_interpolation(const std::filesystem::path& folder) {
   std::vector<double> x(points), y(points), v(points);
   double sum = 0.0;
   const auto start = Clock::now();
+  const double processor_start = processor_seconds();
   for (int row = 0; row < rows; ++row) {
     for (int p = 0; p < points; ++p) x[p] = 3.0 + 4.99 * p, y[p] = 3.0 + 4.99 * row;
     GEO_CELL_INTERPOLATION(0, name.data(), std::int32_t(name.size()), nullptr, nullptr, 1, points,
@@ -121,9 +133,10 @@ bool cell_interpolation(const std::filesystem::path& folder) {
     sum += v[row % points];
   }
   const double seconds = seconds_since(start);
+  const double processor = processor_seconds() - processor_start;
   std::filesystem::remove(name);
   release_cell_interpolation_grid();
-  report("GEO_CELL_INTERPOLATION 2,000 rows x 2,000 on 5000 x 5000", seconds, 3.0);
+  report("GEO_CELL_INTERPOLATION 2,000 rows x 2,000 on 5000 x 5000", seconds, processor, 3.0);
   return std::isfinite(sum) && seconds <= 3.0;
 }
 
