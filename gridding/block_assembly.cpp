@@ -28,7 +28,8 @@ void read_section_rows(MincState& s, std::int32_t record, std::int32_t first_row
 // Writes `nrow` rows of zero codes after the last mask row written.
 void PADROW(MincState& s, std::int32_t nrow) {
   std::vector<std::int32_t> zeros(static_cast<std::size_t>(s.mxcq), 0);
-  for (std::int32_t r = 0; r < nrow; ++r) ROWDA(s, s.mxcq, zeros.data(), false, ++s.mask_rows_written);
+  for (std::int32_t r = 0; r < nrow; ++r)
+    ROWDA(s, s.mxcq, zeros.data(), false, ++s.mask_rows_written);
 }
 
 // Rows that tier `t` contributes to the working lattice, and its first block row.
@@ -162,7 +163,8 @@ void REJONL(MincState& s) {
           kept[words++] = (y - 1.0f) / mdel + 3.0f;
           kept[words++] = s.xyz[p + 2];
         }
-        if (words > 0) ASSIGN(regional_slope, 0.0f, 0.0f, s.mc, s.mr, s.b.data(), words, kept.data());
+        if (words > 0)
+          ASSIGN(regional_slope, 0.0f, 0.0f, s.mc, s.mr, s.b.data(), words, kept.data());
       });
 
   BWTS(1, regional_slope, 0.0f, s.mc, s.mr, s.rg.data(), s.iqd.data(), s.b.data());

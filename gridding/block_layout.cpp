@@ -12,9 +12,9 @@ std::vector<std::int32_t> candidate_sizes(std::int32_t nodes, std::int32_t first
                                           std::int32_t lap, std::int32_t count) {
   std::vector<std::int32_t> sizes(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i)
-    sizes[i] = lap + static_cast<std::int32_t>(static_cast<float>(nodes - lap) /
-                                                   static_cast<float>(first_count + i) +
-                                               0.9999f);
+    sizes[i] =
+        lap + static_cast<std::int32_t>(
+                  static_cast<float>(nodes - lap) / static_cast<float>(first_count + i) + 0.9999f);
   return sizes;
 }
 

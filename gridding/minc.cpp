@@ -1,5 +1,7 @@
 #include "gridding/minc.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,8 +9,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "gridding/block_assembly.h"
 #include "gridding/block_layout.h"
@@ -51,7 +51,8 @@ std::optional<std::filesystem::path> point_file_name(std::string_view text) {
   if (nul != std::string_view::npos) return std::filesystem::path(std::string(text.substr(0, nul)));
   const std::size_t end = text.find_last_not_of(' ');
   const std::size_t length = end == std::string_view::npos ? 0 : end + 1;
-  if (length < 2 || text.substr(0, length).find('\0') != std::string_view::npos) return std::nullopt;
+  if (length < 2 || text.substr(0, length).find('\0') != std::string_view::npos)
+    return std::nullopt;
   return std::filesystem::path(std::string(text.substr(0, length)));
 }
 
@@ -330,8 +331,9 @@ std::int32_t run(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
 void MINC(const MincRequest& rq, float& datmin, float& datmax, std::int32_t& ierr,
           const GriddingProfile& profile) {
   MincState s(profile);
-  s.nim = profile.caller_sets_iterations && ierr >= min_iteration_request ? ierr
-                                                                           : profile.default_iterations;
+  s.nim = profile.caller_sets_iterations && ierr >= min_iteration_request
+              ? ierr
+              : profile.default_iterations;
   s.epsm = profile.tolerance;
   s.npmin = 1;
   s.lapovr = 10;
@@ -342,7 +344,8 @@ void MINC(const MincRequest& rq, float& datmin, float& datmax, std::int32_t& ier
   try {
     s.zg.assign(static_cast<std::size_t>(profile.block_nodes), 0.0f);
     s.iqd.assign(static_cast<std::size_t>(profile.block_nodes), 0);
-    s.b.assign(6 * static_cast<std::size_t>(std::max(profile.block_nodes, profile.regional_nodes)), 0.0f);
+    s.b.assign(6 * static_cast<std::size_t>(std::max(profile.block_nodes, profile.regional_nodes)),
+               0.0f);
     s.zl.assign(static_cast<std::size_t>(profile.strip_words), 0.0f);
     s.zb.assign(static_cast<std::size_t>(profile.strip_words), 0.0f);
     s.xyz.assign(3 * static_cast<std::size_t>(profile.max_record_points), 0.0f);

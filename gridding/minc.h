@@ -21,18 +21,18 @@
 namespace ostrel::gridding {
 
 struct MincRequest {
-  std::string_view outfil;   // output grid name (blank: "outfile.grd")
-  float xoi = 0, yoi = 0;    // lower-left node of the requested lattice
-  float delxi = 1, delyi = 1;  // node spacing
+  std::string_view outfil;        // output grid name (blank: "outfile.grd")
+  float xoi = 0, yoi = 0;         // lower-left node of the requested lattice
+  float delxi = 1, delyi = 1;     // node spacing
   std::int32_t nci = 0, nri = 0;  // nodes along x and y
-  float radiusi = 0;         // search radius in x units; 0 blanks nothing
-  std::string_view datfil;   // point file name
-  std::int32_t izchani = 1;  // value to grid, 1-based
-  float dvali = -1.0e32f;    // null value
-  std::int32_t maxchn = 1;   // values per point record
-  std::int32_t iglog = 1;    // 2 natural logarithm, 3 signed logarithm, else linear
-  std::int32_t idir = 1;     // 1 bottom row first in the output file
-  float grdrot = 0;          // rotation of the lattice, degrees counter-clockwise
+  float radiusi = 0;              // search radius in x units; 0 blanks nothing
+  std::string_view datfil;        // point file name
+  std::int32_t izchani = 1;       // value to grid, 1-based
+  float dvali = -1.0e32f;         // null value
+  std::int32_t maxchn = 1;        // values per point record
+  std::int32_t iglog = 1;         // 2 natural logarithm, 3 signed logarithm, else linear
+  std::int32_t idir = 1;          // 1 bottom row first in the output file
+  float grdrot = 0;               // rotation of the lattice, degrees counter-clockwise
 };
 
 // Grids the points of a request. `ierr` in: the iteration limit per block (below 32

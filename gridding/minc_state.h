@@ -44,15 +44,15 @@ struct MincState {
   const GriddingProfile& profile;
 
   // Padded lattice, block layout and solver settings.
-  std::int32_t mxc = 0, mxr = 0;    // padded lattice: working lattice + 2 nodes each side
-  std::int32_t nc = 0, nr = 0;      // working lattice size, then the size of one block
-  std::int32_t nsec = 0, ntier = 0; // blocks per tier, tiers
-  std::int32_t lapovr = 10;         // overlap of neighbouring blocks, nodes
-  std::int32_t nim = 512;           // iteration limit per block
-  float epsm = 1.0e-4f;             // convergence tolerance
-  float dval = 0.0f;                // null value
-  float slope = 0.1f;               // weighting constant of the point assignment
-  float rotang = 0.0f;              // working rotation, degrees
+  std::int32_t mxc = 0, mxr = 0;       // padded lattice: working lattice + 2 nodes each side
+  std::int32_t nc = 0, nr = 0;         // working lattice size, then the size of one block
+  std::int32_t nsec = 0, ntier = 0;    // blocks per tier, tiers
+  std::int32_t lapovr = 10;            // overlap of neighbouring blocks, nodes
+  std::int32_t nim = 512;              // iteration limit per block
+  float epsm = 1.0e-4f;                // convergence tolerance
+  float dval = 0.0f;                   // null value
+  float slope = 0.1f;                  // weighting constant of the point assignment
+  float rotang = 0.0f;                 // working rotation, degrees
   float xscale = 1.0f, yscale = 1.0f;  // node spacing of the requested lattice
   float xorig = 0.0f, yorig = 0.0f;    // rotation centre
   float srot = 0.0f, crot = 1.0f;      // sine and cosine of the rotation
@@ -61,13 +61,13 @@ struct MincState {
   float xo = 0.0f, yo = 0.0f;  // lower-left node
   float del = 1.0f;            // node spacing
   std::int32_t nco = 0, nro = 0;
-  std::int32_t npmin = 1;      // data nodes a window needs to count as supported
-  float radius = 0.0f;         // search radius, cells
+  std::int32_t npmin = 1;  // data nodes a window needs to count as supported
+  float radius = 0.0f;     // search radius, cells
 
   // Radius mask.
-  std::int32_t ihwind = 0;         // half window, nodes
-  std::int32_t mxcq = 0, mxrq = 0; // mask lattice: working lattice + ihwind each side
-  std::int32_t maxq = 0, maxg = 0; // mask or grid rows assembled per chunk
+  std::int32_t ihwind = 0;          // half window, nodes
+  std::int32_t mxcq = 0, mxrq = 0;  // mask lattice: working lattice + ihwind each side
+  std::int32_t maxq = 0, maxg = 0;  // mask or grid rows assembled per chunk
 
   // Record lengths in 4-byte words: mask file, point-chain file, section file.
   std::int32_t imlen = 0, irlen = 0, islen = 0;

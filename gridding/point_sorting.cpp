@@ -60,10 +60,10 @@ bool usable_point(const MincState& s, const float* record, float& x, float& y, f
 struct ChainBuilder {
   MincState& s;
   std::int32_t blocks;
-  std::vector<float> buffers;          // npb3 words per block
-  std::vector<std::int32_t> record;    // the record the block's buffer goes to
-  std::vector<std::int32_t> fill;      // words used in the block's buffer
-  std::int32_t next;                   // next free record
+  std::vector<float> buffers;        // npb3 words per block
+  std::vector<std::int32_t> record;  // the record the block's buffer goes to
+  std::vector<std::int32_t> fill;    // words used in the block's buffer
+  std::int32_t next;                 // next free record
 
   ChainBuilder(MincState& state, std::int32_t block_count)
       : s(state),
@@ -165,15 +165,16 @@ void SEQDAT(MincState& s, float del, float xo, float yo) {
     chains.store(home, x, y, value);
     // Copies into the overlap of the blocks below, below-left and to the left.
     if (iby > 1 && tsty <= fy) chains.store(home - s.nsec, x, y, value);
-    if (ibx > 1 && iby > 1 && tsty <= fy && tstx <= fx) chains.store(home - s.nsec - 1, x, y, value);
+    if (ibx > 1 && iby > 1 && tsty <= fy && tstx <= fx)
+      chains.store(home - s.nsec - 1, x, y, value);
     if (ibx > 1 && tstx <= fx) chains.store(home - 1, x, y, value);
   }
   chains.finish();
   if (accepted == 0) throw MincFailure{minc_error::no_point_on_lattice};
 }
 
-void WRBLK2(MincState& s, std::int32_t irec, std::int32_t next, std::int32_t ndp,
-            std::int32_t nxyz, const float* xyz) {
+void WRBLK2(MincState& s, std::int32_t irec, std::int32_t next, std::int32_t ndp, std::int32_t nxyz,
+            const float* xyz) {
   std::vector<float> words(static_cast<std::size_t>(nxyz) + 2);
   std::memcpy(&words[0], &next, 4);
   std::memcpy(&words[1], &ndp, 4);

@@ -230,15 +230,16 @@ void RADCLP(MincState& s, std::int32_t iwind) {
       const OutlinePoint np = points[n + 1];
       if (std::abs(np.position - kp.position) > h) {
         const std::int32_t step = np.position > kp.position ? 1 : -1;
-        for (std::int32_t p = kp.position + step; p != np.position; p += step) extent[p] = side.empty;
+        for (std::int32_t p = kp.position + step; p != np.position; p += step)
+          extent[p] = side.empty;
         continue;
       }
       for (std::size_t m = n + 1; m < points.size(); ++m) {
         const OutlinePoint ip = points[m];
         const std::int32_t d = std::abs(ip.position - kp.position);
         if (d > h) break;
-        const auto e = static_cast<std::int32_t>(
-            std::sqrt(static_cast<float>(std::max(0, h * h - d * d))));
+        const auto e =
+            static_cast<std::int32_t>(std::sqrt(static_cast<float>(std::max(0, h * h - d * d))));
         std::int32_t y_k, y_i;
         if (low_side) {
           y_k = std::max({side.limit, ip.level - e, kp.level});
@@ -250,9 +251,9 @@ void RADCLP(MincState& s, std::int32_t iwind) {
         const std::int32_t step = ip.position > kp.position ? 1 : -1;
         for (std::int32_t p = kp.position;; p += step) {
           const std::int32_t level =
-              truncated(static_cast<float>(y_k) + static_cast<float>(p - kp.position) *
-                                                      static_cast<float>(y_i - y_k) /
-                                                      static_cast<float>(ip.position - kp.position));
+              truncated(static_cast<float>(y_k) +
+                        static_cast<float>(p - kp.position) * static_cast<float>(y_i - y_k) /
+                            static_cast<float>(ip.position - kp.position));
           take_outward(p, level);
           if (p == ip.position) break;
         }
@@ -284,8 +285,8 @@ void RADCLP(MincState& s, std::int32_t iwind) {
   }
 }
 
-void TEMPLAT(MincState& s, std::int32_t istart, std::int32_t jstart, std::int32_t iflag,
-             float dval, std::int32_t ncm, std::int32_t nrm, std::int32_t nc, std::int32_t nr) {
+void TEMPLAT(MincState& s, std::int32_t istart, std::int32_t jstart, std::int32_t iflag, float dval,
+             std::int32_t ncm, std::int32_t nrm, std::int32_t nc, std::int32_t nr) {
   if (istart <= 0 || jstart <= 0 || istart - 1 + nc > ncm || jstart - 1 + nr > nrm) return;
   std::vector<std::int32_t> codes(static_cast<std::size_t>(ncm));
   std::vector<float> values(static_cast<std::size_t>(nc));

@@ -1,6 +1,9 @@
 // Checks against GMT, an independent implementation: its minimum-curvature surface
 // (surface -T0) on the same points and lattice, and its raw import of our grid files.
 // Skipped when gmt is not installed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,10 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "gridding/geosoft_grid.h"
 #include "gridding/minc.h"
@@ -65,7 +64,8 @@ TEST_F(GmtReference, MinimumCurvatureAgreesWithGmtSurface) {
     high = std::max(high, p.values[0]);
   }
 
-  const std::string region = "-R0/" + std::to_string(columns - 1) + "/0/" + std::to_string(rows - 1);
+  const std::string region =
+      "-R0/" + std::to_string(columns - 1) + "/0/" + std::to_string(rows - 1);
   test::write_file("blocks.txt", gmt({"blockmean", "points.bin", "-bi3f", region, "-I1"}));
   gmt({"surface", "blocks.txt", region, "-I1", "-T0", "-Gsurface.nc"});
   const std::vector<float> reference = floats(gmt({"grd2xyz", "surface.nc", "-ZBLf"}));
@@ -91,7 +91,8 @@ TEST_F(GmtReference, MinimumCurvatureAgreesWithGmtSurface) {
       ++count;
     }
   const double rms = std::sqrt(sum / count);
-  EXPECT_LT(rms, 0.01 * (high - low)) << "interior RMS difference " << rms << ", data range " << high - low;
+  EXPECT_LT(rms, 0.01 * (high - low))
+      << "interior RMS difference " << rms << ", data range " << high - low;
 }
 
 TEST_F(GmtReference, GmtReadsOurGridFilesThroughItsRawImport) {

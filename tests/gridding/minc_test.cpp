@@ -1,11 +1,11 @@
 #include "gridding/minc.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gridding/gridding_api.h"
 #include "gridding/section_solver.h"
@@ -111,13 +111,16 @@ TEST_F(Minc, LogOfASingleBlockRunIsLaidOutColumnByColumn) {
   ASSERT_EQ(log.substr(0, parameters.size()), parameters);
   const std::string row = log.substr(parameters.size());
   EXPECT_EQ(row.size(), 43u);  // one block, one row
-  EXPECT_TRUE(std::regex_match(row, std::regex(R"(   1\.    1\. [ 0-9.]{10} [ 0-9.]{10}    [ 0-9]{3}\.\r\n)")))
+  EXPECT_TRUE(std::regex_match(
+      row, std::regex(R"(   1\.    1\. [ 0-9.]{10} [ 0-9.]{10}    [ 0-9]{3}\.\r\n)")))
       << row;
 }
 
 TEST_F(Minc, IterationLimitComesFromIerrWhenItIsLargeEnough) {
   // A constant start with a sharp bump relaxes for many sweeps.
-  write_points("points.bin", scattered_points(50, 79.0f, 79.0f, [](float x, float) { return x < 40 ? 0.0f : 100.0f; }));
+  write_points("points.bin", scattered_points(50, 79.0f, 79.0f, [](float x, float) {
+                 return x < 40 ? 0.0f : 100.0f;
+               }));
   const auto iterations = [](std::int32_t ierr_in) {
     reset_solver_memory();
     EXPECT_EQ(grid(request_for(80, 80), ierr_in).ierr, 0);
@@ -148,8 +151,14 @@ TEST_F(Minc, FailuresReturnTheirCodeAndLeaveNoFilesBehind) {
   add("one-character point file name", -1000, [](MincRequest& r) { r.datfil = "p   "; });
   add("every value null", -1002, [](MincRequest& r) { r.datfil = "nulls.bin"; });
   add("no point on the lattice", -1002, [](MincRequest& r) { r.xoi = 1000.0f; });
-  add("narrow lattice in several blocks", -999, [](MincRequest& r) { r.nci = 5; r.nri = 3000; });
-  add("more than 3600 blocks", -2, [](MincRequest& r) { r.nci = 20000; r.nri = 20000; });
+  add("narrow lattice in several blocks", -999, [](MincRequest& r) {
+    r.nci = 5;
+    r.nri = 3000;
+  });
+  add("more than 3600 blocks", -2, [](MincRequest& r) {
+    r.nci = 20000;
+    r.nri = 20000;
+  });
   add("no columns", -999, [](MincRequest& r) { r.nci = 0; });
   add("more columns than blocks can hold", -2, [](MincRequest& r) { r.nci = 2147483647; });
   add("more rows than blocks can hold", -2, [](MincRequest& r) {
@@ -195,8 +204,9 @@ TEST_F(Minc, PointFileNameEndsAtNulOrTrailingBlanks) {
 }
 
 TEST_F(Minc, RotationByMultiplesOf90OrBelow2DegreesGridsUnrotated) {
-  write_points("points.bin",
-               scattered_points(2000, 79.0f, 59.0f, [](float x, float y) { return std::sin(x / 9) * y; }));
+  write_points("points.bin", scattered_points(2000, 79.0f, 59.0f, [](float x, float y) {
+                 return std::sin(x / 9) * y;
+               }));
   ASSERT_EQ(grid(request_for(80, 60, "plain.grd")).ierr, 0);
   const std::string plain = test::read_file("plain.grd");
   for (const float angle : {90.0f, 180.0f, -270.0f, 1.5f, 361.0f}) {
@@ -228,7 +238,8 @@ TEST_F(Minc, RotatedLatticeIsResampledOntoTheRequestedNodes) {
       ASSERT_GT(v, -1.0e30f) << i << "," << j;
       low = std::min(low, v);
       high = std::max(high, v);
-      if (i >= 3 && i < 37 && j >= 3 && j < 27) worst = std::max(worst, std::fabs(double(v) - field(i, j)));
+      if (i >= 3 && i < 37 && j >= 3 && j < 27)
+        worst = std::max(worst, std::fabs(double(v) - field(i, j)));
     }
   EXPECT_LT(worst, 0.1);
   // The range reported and written is that of the final grid.
@@ -266,7 +277,8 @@ TEST_F(Minc, HalfWindowIsReducedToFitTheWorkArea) {
   request.radiusi = 200.0f;
   ASSERT_EQ(grid(request).ierr, 0);
   const std::string log = test::read_file("minc.log");
-  EXPECT_NE(log.find(" half window            146.\r\n radius used         146.000\r\n"), std::string::npos);
+  EXPECT_NE(log.find(" half window            146.\r\n radius used         146.000\r\n"),
+            std::string::npos);
   EXPECT_NE(log.find(" total columns         1292.\r\n"), std::string::npos);
 }
 
@@ -297,13 +309,15 @@ TEST_F(Minc, LogarithmicScalesGridTheLogarithmAndWriteValues) {
     const GridFile result = read_grid("out.grd");
     for (int j = 3; j < 37; ++j)
       for (int i = 3; i < 37; ++i)
-        EXPECT_NEAR(result.at(i, j), field(i, j), 0.02 * field(i, j)) << scale << ": " << i << "," << j;
+        EXPECT_NEAR(result.at(i, j), field(i, j), 0.02 * field(i, j))
+            << scale << ": " << i << "," << j;
   }
 }
 
 TEST_F(Minc, SecondChannelOfWiderRecords) {
   std::vector<test_support::PointRecord> points;
-  for (const auto& p : scattered_points(400, 29.0f, 29.0f, plane)) points.push_back({p.x, p.y, {-7.0f, p.values[0], 99.0f}});
+  for (const auto& p : scattered_points(400, 29.0f, 29.0f, plane))
+    points.push_back({p.x, p.y, {-7.0f, p.values[0], 99.0f}});
   write_points("points.bin", points);
   MincRequest request = request_for(30, 30);
   request.maxchn = 3;
@@ -328,9 +342,10 @@ TEST_F(Minc, CRoutineTakesTextsWithLengths) {
   EXPECT_EQ(ierr, 0);
   EXPECT_TRUE(std::filesystem::exists("c.grd"));
   const std::string one = "x";
-  EXPECT_EQ(::MINC(out.data(), int32_t(out.size()), &xo, &yo, &del, &del, &n, &n, &radius,
-                   one.data(), 1, &channel, &dval, &maxchn, &iglog, &idir, &datmin, &datmax, &rot, &ierr),
-            -1);
+  EXPECT_EQ(
+      ::MINC(out.data(), int32_t(out.size()), &xo, &yo, &del, &del, &n, &n, &radius, one.data(), 1,
+             &channel, &dval, &maxchn, &iglog, &idir, &datmin, &datmax, &rot, &ierr),
+      -1);
   EXPECT_EQ(ierr, -1000);
 }
 

@@ -1,10 +1,10 @@
 #include "gridding/radius_mask.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gridding/block_assembly.h"
 #include "tests/gridding/gridding_test_support.h"
