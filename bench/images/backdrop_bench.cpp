@@ -132,9 +132,10 @@ int main() {
   });
   std::printf(
       "convert %d x %d float GeoTIFF (%.0f MB of samples) strip by strip: %.2f s, "
-      "%.1f MB beyond the process (streamed: memory independent of the image), status %d\n",
+      "peak %.1f MB for the whole process (streamed: memory independent of the image), "
+      "status %d\n",
       tiff_size, tiff_size, double(tiff_size) * tiff_size * 4 / 1.0e6, convert.seconds,
-      convert.peak_megabytes - baseline.peak_megabytes, convert.status);
+      convert.peak_megabytes, convert.status);
   std::error_code ignored;
   fs::remove(big_tiff(), ignored);
   return draw.status == 0 && convert.status == 0 ? 0 : 1;

@@ -11,8 +11,9 @@ namespace ostrel::images {
 int read_raster_georeference(std::string_view image, RasterGeoreference& r, Prompt& prompt) {
   r = RasterGeoreference{};
   try {
-    const auto size =
-        get_image_file_type(image) < 0 ? fallback_image_size(image) : freeimage_size(image);
+    // An image FreeImage does not know, or cannot read, is measured by the fallback.
+    auto size = get_image_file_type(image) < 0 ? std::nullopt : freeimage_size(image);
+    if (!size) size = fallback_image_size(image);
     if (size) {
       r.columns = size->first, r.rows = size->second;
       r.render_kind = 3;

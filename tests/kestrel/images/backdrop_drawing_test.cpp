@@ -6,6 +6,8 @@
 
 #include "common/recording_prompt.h"
 #include "kestrel/images/qt/image_canvas.h"
+#include "kestrel/images/qt/qt_image_size.h"
+#include "kestrel/images/raster_picture.h"
 #include "tests/kestrel/images/image_test_files.h"
 #include "tests/support/test_support.h"
 
@@ -119,6 +121,18 @@ TEST(DisplayBackgroundImage, RefusedWindowsAndFailedReadsLeaveNoTemporaryFiles) 
   EXPECT_EQ(
       display_background_image((folder / "bare.png").string(), whole, canvas, mapping, prompt), -1);
   EXPECT_TRUE(prompt.texts().empty());
+}
+
+TEST(QtImageSize, MeasuresThroughQtsImageReader) {
+  test::ScratchFolder folder;
+  image_files::write_picture(folder / "p.png", 30, 20);
+  install_qt_image_size_fallback();
+  const auto size = fallback_image_size((folder / "p.png").string());
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->first, 30);
+  EXPECT_EQ(size->second, 20);
+  EXPECT_FALSE(fallback_image_size((folder / "missing.png").string()).has_value());
+  set_image_size_fallback({});
 }
 
 }  // namespace

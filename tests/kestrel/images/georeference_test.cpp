@@ -73,5 +73,23 @@ TEST(RasterWindow, WorldFiledImageIsMeasuredAndCut) {
   EXPECT_TRUE(picture.empty());
 }
 
+TEST(RasterWindow, ImageFreeImageCannotReadIsMeasuredByTheFallback) {
+  test::ScratchFolder folder;
+  const auto jpg = folder / "odd.jpg";
+  ostrel::test::write_file(jpg, "not a picture FreeImage reads");
+  ostrel::test::write_file(folder / "odd.jgw", "2\n0\n0\n-2\n1000\n5000\n");
+  RecordingPrompt prompt;
+  RasterGeoreference r;
+  EXPECT_EQ(read_raster_georeference(jpg.string(), r, prompt), -1);
+  set_image_size_fallback([](std::string_view) {
+    return std::pair<std::int32_t, std::int32_t>{100, 50};
+  });
+  EXPECT_EQ(read_raster_georeference(jpg.string(), r, prompt), 0);
+  EXPECT_EQ(r.columns, 100);
+  EXPECT_EQ(r.render_kind, 3);
+  EXPECT_DOUBLE_EQ(r.g.x_last, 1198);
+  set_image_size_fallback({});
+}
+
 }  // namespace
 }  // namespace ostrel::images
