@@ -110,7 +110,9 @@ int check_image_file(ImageDefinition& record, Prompt& prompt) {
       ih[7] = r.columns, ih[8] = r.rows;
       const double six[6] = {g.x_first, g.x_last, g.y_first, g.y_last, g.x_cell, g.y_cell};
       for (int i = 0; i < 6; ++i) rh[i] = rh[16 + i] = six[i];
-      rh[6] = g.floating_point ? g.null_value : 0.0;
+      // A GeoTIFF gives its own null value (-1.0E32 when none); other rasters have 0.
+      const std::string companion_type = upper_case(file_extension(r.companion));
+      rh[6] = companion_type == "TIF" || companion_type == "TIFF" ? g.null_value : 0.0;
       rh[9] = g.minimum, rh[10] = g.maximum, rh[11] = g.mean, rh[12] = g.deviation;
       if (g.floating_point) {
         ih[1] = 1, ih[2] = 1, ih[6] = float_geotiff_mark;

@@ -68,6 +68,8 @@ TEST(CheckImageFile, ClassifiesEachFileKind) {
   EXPECT_EQ(placed.record.real_header[14], 255);
   EXPECT_EQ(placed.record.real_header[16], 1000);
   EXPECT_EQ(placed.record.real_header[19], 5000);
+  EXPECT_EQ(placed.record.real_header[6], 0);
+  EXPECT_EQ(check(folder / "area_le.tif").record.real_header[6], -1.0e32);
   const Checked floats = check(folder / "float_le.tif");
   EXPECT_EQ(floats.record.real_header[6], -9999);
   EXPECT_EQ(floats.record.real_header[9], 1);
