@@ -41,6 +41,9 @@ bool one_of(std::string_view e, std::initializer_list<std::string_view> list) {
   return false;
 }
 
+// A 32-bit value from a GeoTIFF; an unset one becomes exactly -1.0E32.
+double real_or_unset(float value) { return value < unset_below ? -1.0e32 : double(value); }
+
 // True when the file lies directly in the program's temporary folder.
 bool in_temporary_folder(const fs::path& file) {
   std::error_code error;
@@ -112,8 +115,10 @@ int check_image_file(ImageDefinition& record, Prompt& prompt) {
       for (int i = 0; i < 6; ++i) rh[i] = rh[16 + i] = six[i];
       // A GeoTIFF gives its own null value (-1.0E32 when none); other rasters have 0.
       const std::string companion_type = upper_case(file_extension(r.companion));
-      rh[6] = companion_type == "TIF" || companion_type == "TIFF" ? g.null_value : 0.0;
-      rh[9] = g.minimum, rh[10] = g.maximum, rh[11] = g.mean, rh[12] = g.deviation;
+      rh[6] =
+          companion_type == "TIF" || companion_type == "TIFF" ? real_or_unset(g.null_value) : 0.0;
+      rh[9] = real_or_unset(g.minimum), rh[10] = real_or_unset(g.maximum);
+      rh[11] = real_or_unset(g.mean), rh[12] = real_or_unset(g.deviation);
       if (g.floating_point) {
         ih[1] = 1, ih[2] = 1, ih[6] = float_geotiff_mark;
       } else {
