@@ -65,6 +65,13 @@ TEST(RasterWindow, WorldFiledImageIsMeasuredAndCut) {
   EXPECT_LT(columns, 100);
   EXPECT_GT(columns, 45);
   EXPECT_EQ(rows, 50);
+  // A window over the whole image leaves it whole.
+  g = r.g, columns = 100, rows = 50;
+  ASSERT_EQ(
+      load_raster_window(jpg.string(), true, 0, 9000, 0, 9000, g, picture, columns, rows, prompt),
+      0);
+  EXPECT_EQ(columns, 100);
+  EXPECT_EQ(rows, 50);
   // A window east of the image misses it.
   g = r.g, columns = 100, rows = 50;
   EXPECT_EQ(load_raster_window(jpg.string(), true, 5000, 6000, 4800, 5100, g, picture, columns,
