@@ -63,6 +63,54 @@ void read_rows(OpenGrid& grid, std::vector<float>& values) {
   }
 }
 
+// Converts one stored node to its value, empty nodes as the null value.
+float node_value(const GridHeader& h, const unsigned char* at) {
+  const double scale = h.value_scale == 0.0 ? 1.0 : h.value_scale;
+  if (h.element_size == 2) {
+    std::int16_t v;
+    std::memcpy(&v, at, 2);
+    return v == gridding::grid_dummy_int16 ? static_cast<float>(grid_null)
+                                           : static_cast<float>(v / scale + h.value_offset);
+  }
+  float v;
+  std::memcpy(&v, at, 4);
+  if (!std::isfinite(v) || v <= gridding::empty_node_limit) return static_cast<float>(grid_null);
+  if (scale == 1.0 && h.value_offset == 0.0) return v;
+  return static_cast<float>(v / scale + h.value_offset);
+}
+
+// Reads only the nodes a thinned window keeps: nc columns from i0 every sx-th and nr rows
+// from j0 every sy-th (south row first). A row's span is read at once when the kept nodes
+// lie close together, else node by node, so a thinned big grid costs little memory and I/O.
+std::vector<float> read_thinned_window(OpenGrid& grid, std::int32_t i0, std::int32_t nc,
+                                       std::int32_t sx, std::int32_t j0, std::int32_t nr,
+                                       std::int32_t sy) {
+  const GridHeader& h = grid.header;
+  const std::int64_t es = h.element_size;
+  const std::int64_t row_bytes = std::int64_t(h.columns) * es;
+  const std::int64_t span = (std::int64_t(nc - 1) * sx + 1) * es;
+  const bool whole_span = sx * es <= 256;
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(whole_span ? span : es));
+  std::vector<float> out(static_cast<std::size_t>(nc) * nr);
+  for (std::int32_t r = 0; r < nr; ++r) {
+    const std::int32_t row = j0 + r * sy;
+    const std::int32_t stored = h.orientation == 1 ? row : h.rows - 1 - row;
+    const std::int64_t start = gridding::grid_row_offset(stored, row_bytes) + i0 * es;
+    float* values = out.data() + static_cast<std::size_t>(r) * nc;
+    if (whole_span) {
+      grid.file.read_at(start, buffer.data(), buffer.size());
+      for (std::int32_t c = 0; c < nc; ++c)
+        values[c] = node_value(h, buffer.data() + std::int64_t(c) * sx * es);
+    } else {
+      for (std::int32_t c = 0; c < nc; ++c) {
+        grid.file.read_at(start + std::int64_t(c) * sx * es, buffer.data(), buffer.size());
+        values[c] = node_value(h, buffer.data());
+      }
+    }
+  }
+  return out;
+}
+
 double unset_or(float value) { return value <= unset_limit ? grid_null : double(value); }
 
 void fill_header(const GridHeader& h, std::int32_t* ih, double* rh) {
@@ -172,7 +220,8 @@ void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_n
   try {
     const std::string output = argument_text(new_name, new_name_length);
     if (output.empty()) return;
-    const GridData grid = read_grid_data(argument_text(name, name_length));
+    OpenGrid source = open_grid(argument_text(name, name_length));
+    const GridHeader& h = source.header;
     const std::int32_t sx = std::max(1, x_step), sy = std::max(1, y_step);
     // Nodes in the window, with a rounding allowance of a millionth of a cell.
     const auto first_last = [](double low, double high, double origin, double step,
@@ -183,34 +232,31 @@ void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_n
       last = static_cast<std::int32_t>(std::clamp(b, -1.0, double(count - 1)));
     };
     std::int32_t i0, i1, j0, j1;
-    first_last(x1, x2, grid.x0, grid.dx, grid.columns, i0, i1);
-    first_last(y1, y2, grid.y0, grid.dy, grid.rows, j0, j1);
+    first_last(x1, x2, h.x0, h.column_spacing, h.columns, i0, i1);
+    first_last(y1, y2, h.y0, h.row_spacing, h.rows, j0, j1);
     if (i0 > i1 || j0 > j1) return;
     const std::int32_t nc = (i1 - i0) / sx + 1, nr = (j1 - j0) / sy + 1;
 
-    std::vector<float> rows(static_cast<std::size_t>(nc) * nr);
+    std::vector<float> rows = read_thinned_window(source, i0, nc, sx, j0, nr, sy);
     gridding::GridRange range = gridding::empty_grid_range;
     bool any = false;
-    for (std::int32_t r = 0; r < nr; ++r)
-      for (std::int32_t c = 0; c < nc; ++c) {
-        float v = grid.at(i0 + c * sx, j0 + r * sy);
-        if (v <= unset_limit) {
-          v = gridding::grid_dummy;
-        } else {
-          range = any ? gridding::GridRange{std::min(range.minimum, v), std::max(range.maximum, v)}
-                      : gridding::GridRange{v, v};
-          any = true;
-        }
-        rows[static_cast<std::size_t>(r) * nc + c] = v;
+    for (float& v : rows) {
+      if (v <= unset_limit) {
+        v = gridding::grid_dummy;
+      } else {
+        range = any ? gridding::GridRange{std::min(range.minimum, v), std::max(range.maximum, v)}
+                    : gridding::GridRange{v, v};
+        any = true;
       }
+    }
     GridHeader header;
     header.columns = nc;
     header.rows = nr;
     header.orientation = 1;
-    header.column_spacing = grid.dx * sx;
-    header.row_spacing = grid.dy * sy;
-    header.x0 = grid.x0 + i0 * grid.dx;
-    header.y0 = grid.y0 + j0 * grid.dy;
+    header.column_spacing = h.column_spacing * sx;
+    header.row_spacing = h.row_spacing * sy;
+    header.x0 = h.x0 + i0 * h.column_spacing;
+    header.y0 = h.y0 + j0 * h.row_spacing;
     header.minimum = range.minimum;
     header.maximum = range.maximum;
     {

@@ -1,0 +1,41 @@
+// The tags of a TIFF file read without an image library: the georeference of a GeoTIFF
+// (pixel scale, one or three tie points, raster type), the no-data value and statistics
+// that GDAL writes, and, in the data mode, the conversion of a GeoTIFF of 32-bit float
+// samples into a Geosoft binary grid.
+//
+// Every offset, count and strip length is checked against the file size before it is
+// read or allocated. The data mode converts only uncompressed strips of one 32-bit float
+// sample a pixel; anything else, and every unexpected error, gives the status -1.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "common/prompt.h"
+
+namespace ostrel::images {
+
+enum class GeoTiffMode { georeference = 0, data = 1 };
+
+struct GeoTiffTags {
+  bool georeferenced = false;
+  bool vertical_section = false;
+  bool floating_point = false;
+  std::int32_t columns = 0, rows = 0;
+  double x_first = -1.0e32, x_last = -1.0e32, x_cell = 0, column_1 = 0, column_2 = 0;
+  double y_first = -1.0e32, y_last = -1.0e32, y_cell = 0, row_1 = 0, row_2 = 0;
+  // A vertical section: the east and north of its first and last pixel column.
+  double start_east = 0, start_north = 0, end_east = 0, end_north = 0;
+  float null_value = -1.0e32f;
+  float minimum = -1.0e32f, maximum = -1.0e32f, mean = -1.0e32f, deviation = -1.0e32f;
+};
+
+// Reads the first directory of the TIFF into `tags`; in the data mode also writes the
+// float samples as a grid named `grid_name` (bottom row first, no-data as -1.0E32) and,
+// for a three-point section, the station file "<base>.crd" beside the TIFF when missing.
+// Returns 0, or -1 when the file is not a TIFF that can be read (an unexpected error's
+// description is shown first).
+int read_geotiff_tags(GeoTiffMode mode, const std::filesystem::path& tiff, GeoTiffTags& tags,
+                      Prompt& prompt, const std::filesystem::path& grid_name = {});
+
+}  // namespace ostrel::images

@@ -1,0 +1,102 @@
+#include "kestrel/images/georeference.h"
+
+#include <gtest/gtest.h>
+
+#include "common/recording_prompt.h"
+#include "kestrel/images/raster_window.h"
+#include "tests/kestrel/images/image_test_files.h"
+#include "tests/support/test_support.h"
+
+namespace ostrel::images {
+namespace {
+
+TEST(FitPixelWindowExtents, WorldFileGivesPixelCentreExtents) {
+  Georeference g;
+  g.x_first = 1000, g.y_last = 5000, g.x_cell = 2, g.y_cell = -2;
+  fit_pixel_window_extents(g, 100, 50);
+  EXPECT_DOUBLE_EQ(g.x_first, 1000);
+  EXPECT_DOUBLE_EQ(g.x_last, 1198);
+  EXPECT_DOUBLE_EQ(g.y_first, 4902);
+  EXPECT_DOUBLE_EQ(g.y_last, 5000);
+  EXPECT_DOUBLE_EQ(g.x_cell, 2);
+  EXPECT_DOUBLE_EQ(g.y_cell, 2);
+  EXPECT_DOUBLE_EQ(g.column_2, 100);
+  EXPECT_DOUBLE_EQ(g.row_1, 50);
+  // Fitted again, the pixel window shrinks the cells by (n - 1) / n.
+  fit_pixel_window_extents(g, 100, 50);
+  EXPECT_DOUBLE_EQ(g.x_cell, 198.0 / 100);
+  EXPECT_DOUBLE_EQ(g.y_cell, 98.0 / 50);
+}
+
+TEST(FitPixelWindowExtents, ControlPointsGiveTheCellSize) {
+  Georeference g;
+  g.x_first = 0, g.x_last = 1000, g.column_1 = 0, g.column_2 = 100;
+  g.y_first = 500, g.y_last = 1000, g.row_1 = 50, g.row_2 = 0;
+  fit_pixel_window_extents(g, 101, 51);
+  EXPECT_DOUBLE_EQ(g.x_cell, 10);
+  EXPECT_DOUBLE_EQ(g.x_last, 1000);
+  EXPECT_DOUBLE_EQ(g.y_cell, 10);
+}
+
+TEST(RasterWindow, WorldFiledImageIsMeasuredAndCut) {
+  test::ScratchFolder folder;
+  const auto jpg = folder / "photo.jpg";
+  image_files::write_picture(jpg, 100, 50);
+  ostrel::test::write_file(folder / "photo.jgw", "2\n0\n0\n-2\n1000\n5000\n");
+  RecordingPrompt prompt;
+  RasterGeoreference r;
+  ASSERT_EQ(read_raster_georeference(jpg.string(), r, prompt), 0);
+  EXPECT_EQ(r.companion, (folder / "photo.jgw").string());
+  EXPECT_EQ(r.columns, 100);
+  EXPECT_EQ(r.rows, 50);
+  EXPECT_EQ(r.render_kind, 3);
+  EXPECT_DOUBLE_EQ(r.g.x_last, 1198);
+  EXPECT_DOUBLE_EQ(r.g.y_first, 4902);
+
+  // A window over the east half: the cut holds whole pixels covering it.
+  Georeference g = r.g;
+  RasterPicture picture;
+  std::int32_t columns = r.columns, rows = r.rows;
+  ASSERT_EQ(load_raster_window(jpg.string(), true, 1100, 1300, 4800, 5100, g, picture, columns,
+                               rows, prompt),
+            0);
+  EXPECT_EQ(picture.height, rows);
+  EXPECT_EQ(picture.width, columns);
+  EXPECT_LT(columns, 100);
+  EXPECT_GT(columns, 45);
+  EXPECT_EQ(rows, 50);
+  // A window over the whole image leaves it whole.
+  g = r.g, columns = 100, rows = 50;
+  ASSERT_EQ(
+      load_raster_window(jpg.string(), true, 0, 9000, 0, 9000, g, picture, columns, rows, prompt),
+      0);
+  EXPECT_EQ(columns, 100);
+  EXPECT_EQ(rows, 50);
+  // A window east of the image misses it.
+  g = r.g, columns = 100, rows = 50;
+  EXPECT_EQ(load_raster_window(jpg.string(), true, 5000, 6000, 4800, 5100, g, picture, columns,
+                               rows, prompt),
+            -1);
+  EXPECT_TRUE(picture.empty());
+}
+
+TEST(RasterWindow, ImageFreeImageCannotReadIsMeasuredByTheFallback) {
+  test::ScratchFolder folder;
+  const auto jpg = folder / "odd.jpg";
+  ostrel::test::write_file(jpg, "not a picture FreeImage reads");
+  ostrel::test::write_file(folder / "odd.jgw", "2\n0\n0\n-2\n1000\n5000\n");
+  RecordingPrompt prompt;
+  RasterGeoreference r;
+  EXPECT_EQ(read_raster_georeference(jpg.string(), r, prompt), -1);
+  set_image_size_fallback([](std::string_view) {
+    return std::pair<std::int32_t, std::int32_t>{100, 50};
+  });
+  EXPECT_EQ(read_raster_georeference(jpg.string(), r, prompt), 0);
+  EXPECT_EQ(r.columns, 100);
+  EXPECT_EQ(r.render_kind, 3);
+  EXPECT_DOUBLE_EQ(r.g.x_last, 1198);
+  set_image_size_fallback({});
+}
+
+}  // namespace
+}  // namespace ostrel::images

@@ -1,0 +1,223 @@
+#include "kestrel/images/geotiff_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "common/recording_prompt.h"
+#include "gridding/byte_file.h"
+#include "gridding/geosoft_grid.h"
+#include "numlib/grid_reading.h"
+#include "tests/kestrel/images/image_test_files.h"
+#include "tests/support/test_support.h"
+
+namespace ostrel::images {
+namespace {
+
+namespace fs = std::filesystem;
+using image_files::fixture;
+
+GeoTiffTags georeference_of(const fs::path& tiff, int expected_status = 0) {
+  GeoTiffTags tags;
+  RecordingPrompt prompt;
+  EXPECT_EQ(read_geotiff_tags(GeoTiffMode::georeference, tiff, tags, prompt), expected_status)
+      << tiff;
+  return tags;
+}
+
+TEST(GeoTiffTags, PixelIsAreaTiePointGivesPixelCentres) {
+  for (const char* name : {"area_le.tif", "area_be.tif"}) {
+    SCOPED_TRACE(name);
+    const GeoTiffTags t = georeference_of(fixture(name));
+    EXPECT_TRUE(t.georeferenced);
+    EXPECT_FALSE(t.floating_point);
+    EXPECT_EQ(t.columns, 50);
+    EXPECT_EQ(t.rows, 50);
+    EXPECT_DOUBLE_EQ(t.x_first, 105);
+    EXPECT_DOUBLE_EQ(t.x_last, 595);
+    EXPECT_DOUBLE_EQ(t.y_first, 405);
+    EXPECT_DOUBLE_EQ(t.y_last, 895);
+    EXPECT_DOUBLE_EQ(t.x_cell, 10);
+    EXPECT_DOUBLE_EQ(t.y_cell, -10);
+  }
+}
+
+TEST(GeoTiffTags, PixelIsPointOrNoRasterTypeStartsAtTheTiePoint) {
+  for (const char* name : {"point_le.tif", "nokey_le.tif"}) {
+    SCOPED_TRACE(name);
+    const GeoTiffTags t = georeference_of(fixture(name));
+    EXPECT_DOUBLE_EQ(t.x_first, 100);
+    EXPECT_DOUBLE_EQ(t.y_last, 900);
+    EXPECT_DOUBLE_EQ(t.x_last, 590);
+    EXPECT_DOUBLE_EQ(t.y_first, 410);
+  }
+}
+
+TEST(GeoTiffTags, RefusesOtherOrientationsAndFilesThatAreNotTiffs) {
+  georeference_of(fixture("orientation3.tif"), -1);
+  test::ScratchFolder folder;
+  ostrel::test::write_file(folder / "x.tif", "GIF89a not a tiff at all");
+  georeference_of(folder / "x.tif", -1);
+  std::string wrong_version = ostrel::test::read_file(fixture("area_le.tif"));
+  wrong_version[2] = 43;
+  ostrel::test::write_file(folder / "v.tif", wrong_version);
+  georeference_of(folder / "v.tif", -1);
+}
+
+TEST(GeoTiffTags, ReadsGdalStatisticsAndNoData) {
+  for (const char* name : {"float_le.tif", "float_be.tif"}) {
+    SCOPED_TRACE(name);
+    const GeoTiffTags t = georeference_of(fixture(name));
+    EXPECT_TRUE(t.floating_point);
+    EXPECT_EQ(t.null_value, -9999.0f);
+    EXPECT_EQ(t.minimum, 1.0f);
+    EXPECT_EQ(t.maximum, 12.0f);
+    EXPECT_EQ(t.mean, 6.5f);
+    EXPECT_EQ(t.deviation, 3.5f);
+    EXPECT_DOUBLE_EQ(t.x_first, 1005);
+    EXPECT_DOUBLE_EQ(t.x_last, 1035);
+    EXPECT_DOUBLE_EQ(t.y_first, 1987.5);
+    EXPECT_DOUBLE_EQ(t.y_last, 1997.5);
+  }
+}
+
+struct Converted {
+  numlib::GridData grid;
+  gridding::GridHeader header;
+  std::int32_t valid_count = 0;
+};
+
+Converted convert(const fs::path& tiff, const fs::path& grid) {
+  GeoTiffTags tags;
+  RecordingPrompt prompt;
+  EXPECT_EQ(read_geotiff_tags(GeoTiffMode::data, tiff, tags, prompt, grid), 0);
+  Converted c;
+  c.grid = numlib::read_grid_data(grid);
+  gridding::ByteFile file(grid, gridding::ByteFile::Mode::read);
+  c.header = gridding::read_grid_header(file);
+  file.read_at(156, &c.valid_count, 4);
+  return c;
+}
+
+TEST(GeoTiffConversion, FloatSamplesBecomeAGridBottomRowFirstWithNulls) {
+  test::ScratchFolder folder;
+  const float N = -1.0e32f;
+  for (const char* name : {"float_le.tif", "float_be.tif"}) {
+    SCOPED_TRACE(name);
+    const Converted c = convert(fixture(name), folder / (std::string(name) + ".grd"));
+    ASSERT_EQ(c.grid.columns, 4);
+    ASSERT_EQ(c.grid.rows, 3);
+    EXPECT_DOUBLE_EQ(c.grid.x0, 1005);
+    EXPECT_DOUBLE_EQ(c.grid.y0, 1987.5);
+    EXPECT_DOUBLE_EQ(c.grid.dx, 10);
+    EXPECT_DOUBLE_EQ(c.grid.dy, 5);
+    // The image's bottom row (NaN first) is the grid's first row; -9999 is the null.
+    const std::vector<float> expected = {N, 10, 11, 12, 5, 6, N, 8, 1, 2, 3, 4};
+    EXPECT_EQ(c.grid.values, expected);
+    // The statistics GDAL recorded are patched in, with the variance as a 64-bit value.
+    EXPECT_EQ(c.valid_count, 10);
+    EXPECT_EQ(c.header.minimum, 1.0f);
+    EXPECT_EQ(c.header.maximum, 12.0f);
+    EXPECT_EQ(c.header.median, 6.5f);
+    EXPECT_EQ(c.header.mean, 6.5f);
+    EXPECT_DOUBLE_EQ(c.header.variance, 12.25);
+  }
+}
+
+TEST(GeoTiffConversion, WithoutStatisticsTheHeaderKeepsTheDataRange) {
+  test::ScratchFolder folder;
+  const Converted c = convert(fixture("float_nostats.tif"), folder / "g.grd");
+  EXPECT_EQ(c.header.minimum, 1.0f);
+  EXPECT_EQ(c.header.maximum, 12.0f);
+  EXPECT_EQ(c.header.mean, gridding::grid_dummy);
+  EXPECT_EQ(c.valid_count, 0);
+}
+
+TEST(GeoTiffConversion, ThreePointSectionWritesItsStationFileOnce) {
+  test::ScratchFolder folder;
+  const fs::path tiff = image_files::copy_fixture(folder.path(), "section.tif");
+  const GeoTiffTags t = georeference_of(tiff);
+  EXPECT_TRUE(t.vertical_section);
+  EXPECT_DOUBLE_EQ(t.x_cell, 10);
+  EXPECT_DOUBLE_EQ(t.y_cell, -10);
+  convert(tiff, folder / "s.grd");
+  const std::string expected =
+      "     Station        Depth         East        North\r\n"
+      "       510.0         90.0        500.0       7000.0\r\n"
+      "       540.0         90.0        540.0       7000.0\r\n"
+      " 0 1\r\n";
+  EXPECT_EQ(ostrel::test::read_file(folder / "section.crd"), expected);
+  ostrel::test::write_file(folder / "section.crd", "kept");
+  convert(tiff, folder / "s.grd");
+  EXPECT_EQ(ostrel::test::read_file(folder / "section.crd"), "kept");
+}
+
+// Returns the file offset of the directory entry with the tag (little-endian fixture).
+std::size_t entry_of(const std::string& bytes, std::uint16_t tag) {
+  std::uint32_t ifd;
+  std::memcpy(&ifd, bytes.data() + 4, 4);
+  std::uint16_t count;
+  std::memcpy(&count, bytes.data() + ifd, 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint16_t t;
+    std::memcpy(&t, bytes.data() + ifd + 2 + 12 * i, 2);
+    if (t == tag) return ifd + 2 + 12 * i;
+  }
+  ADD_FAILURE() << "no tag " << tag;
+  return 0;
+}
+
+std::string patched(std::string bytes, std::uint16_t tag, int field, std::uint32_t value) {
+  const std::size_t at = entry_of(bytes, tag) + (field == 0 ? 4 : 8);
+  std::memcpy(bytes.data() + at, &value, 4);
+  return bytes;
+}
+
+TEST(GeoTiffConversion, MalformedFilesFailWithoutCrashing) {
+  test::ScratchFolder folder;
+  const std::string good = ostrel::test::read_file(fixture("float_le.tif"));
+  std::uint32_t huge_width = 0;
+  std::memcpy(&huge_width, "\xff\xff\x00\x00", 4);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"directory beyond the end", std::string(good).replace(4, 4, "\xf0\xff\xff\x7f", 4)},
+      {"huge strip count", patched(good, 273, 0, 0xFFFFFFFFu)},
+      {"huge byte-count count", patched(good, 279, 0, 0x40000000u)},
+      {"strip offsets beyond the end", patched(good, 273, 1, 0x7FFFFFF0u)},
+      {"huge width", patched(good, 256, 1, huge_width)},
+      {"tie points beyond the end", patched(good, 33922, 1, 0xFFFFFF00u)},
+      {"metadata beyond the end", patched(good, 42112, 1, 0xFFFFFF00u)},
+      {"compressed", patched(good, 259, 1, 5)},
+      {"16-bit samples", patched(good, 258, 1, 16)},
+      {"two samples a pixel", patched(good, 277, 1, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder / "b.grd");
+    ostrel::test::write_file(folder / "bad.tif", c.bytes);
+    GeoTiffTags tags;
+    RecordingPrompt prompt;
+    EXPECT_EQ(
+        read_geotiff_tags(GeoTiffMode::data, folder / "bad.tif", tags, prompt, folder / "b.grd"),
+        -1);
+    EXPECT_FALSE(fs::exists(folder / "b.grd"));
+  }
+  // Every truncation loses strip data, so none converts.
+  for (std::size_t length = 0; length < good.size(); ++length) {
+    ostrel::test::write_file(folder / "cut.tif", good.substr(0, length));
+    GeoTiffTags tags;
+    RecordingPrompt prompt;
+    ASSERT_EQ(
+        read_geotiff_tags(GeoTiffMode::data, folder / "cut.tif", tags, prompt, folder / "c.grd"),
+        -1)
+        << length;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::images
