@@ -6,6 +6,8 @@
 #include "kestrel/coords/coordinate_lists.h"
 #include "kestrel/coords/datum_csv.h"
 #include "kestrel/coords/datum_transform_loading.h"
+#include "kestrel/coords/numlib_datum.h"
+#include "numlib/datum_block.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -69,6 +71,23 @@ TEST(DatumTransforms, FirstStartUpWritesTheBuiltInFileAndSecondLeavesIt) {
             ostrel::test::read_file(fixture("datum_built_in.csv")));
   ASSERT_EQ(again.datums.list.count(), 2);
   for (int i = 1; i <= 2; ++i) EXPECT_TRUE(again.datums.list.rows[i] == list.rows[i]);
+}
+
+TEST(DatumTransforms, TheNumericLibraryMakesTheBlocksOfTheBuiltInRows) {
+  datum_world w;
+  w.services.define_datum = numlib_define_datum();
+  coordinate_lists lists;
+  load_coordinate_lists(w.services, lists);
+  const datum_transform_list& list = lists.datums.list;
+  ASSERT_EQ(list.count(), 2);
+  for (int i = 1; i <= 2; ++i) {
+    const numlib::DatumTransform made = numlib::read_datum_block(list.rows[i].block.data());
+    EXPECT_EQ(
+        made.parameters,
+        (std::array<double, 7>{list.rows[i].Dx, list.rows[i].Dy, list.rows[i].Dz, list.rows[i].Rx,
+                               list.rows[i].Ry, list.rows[i].Rz, list.rows[i].Sc}));
+    EXPECT_NE(made.scale, 1.0) << list.rows[i].name;
+  }
 }
 
 TEST(DatumTransforms, ImportTakesTheStarOffAndKeepsCommasOfTheDescription) {
