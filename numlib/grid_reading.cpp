@@ -1,0 +1,290 @@
+#include "numlib/grid_reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "gridding/byte_file.h"
+#include "gridding/geosoft_grid.h"
+
+namespace ostrel::numlib {
+
+namespace fs = std::filesystem;
+using gridding::ByteFile;
+using gridding::GridHeader;
+
+namespace {
+
+constexpr float unset_limit = -1.0e30f;
+
+struct OpenGrid {
+  ByteFile file;
+  GridHeader header;
+};
+
+OpenGrid open_grid(const fs::path& path) {
+  OpenGrid grid{ByteFile(path, ByteFile::Mode::read), {}};
+  grid.header = gridding::read_grid_header(grid.file);
+  if (grid.header.rotation != 0.0) throw std::runtime_error("rotated grids are not read");
+  if (!(grid.header.column_spacing > 0.0) || !(grid.header.row_spacing > 0.0))
+    throw std::runtime_error("grid cell sizes must be positive");
+  return grid;
+}
+
+// Reads stored rows into values, south row first, empty nodes as the null value.
+void read_rows(OpenGrid& grid, std::vector<float>& values) {
+  const GridHeader& h = grid.header;
+  const std::size_t nc = static_cast<std::size_t>(h.columns);
+  values.resize(nc * static_cast<std::size_t>(h.rows));
+  const double scale = h.value_scale == 0.0 ? 1.0 : h.value_scale;
+  const bool plain = scale == 1.0 && h.value_offset == 0.0;
+  std::vector<std::int16_t> shorts(h.element_size == 2 ? nc : 0);
+  for (std::int32_t k = 0; k < h.rows; ++k) {
+    const std::int32_t row = h.orientation == 1 ? k : h.rows - 1 - k;
+    float* out = values.data() + static_cast<std::size_t>(row) * nc;
+    const std::int64_t at = gridding::grid_row_offset(k, std::int64_t(nc) * h.element_size);
+    if (h.element_size == 2) {
+      grid.file.read_at(at, shorts.data(), nc * 2);
+      for (std::size_t i = 0; i < nc; ++i)
+        out[i] = shorts[i] == gridding::grid_dummy_int16
+                     ? static_cast<float>(grid_null)
+                     : static_cast<float>(shorts[i] / scale + h.value_offset);
+    } else {
+      grid.file.read_at(at, out, nc * 4);
+      for (std::size_t i = 0; i < nc; ++i) {
+        const float v = out[i];
+        if (!std::isfinite(v) || v <= gridding::empty_node_limit)
+          out[i] = static_cast<float>(grid_null);
+        else if (!plain)
+          out[i] = static_cast<float>(v / scale + h.value_offset);
+      }
+    }
+  }
+}
+
+double unset_or(float value) { return value <= unset_limit ? grid_null : double(value); }
+
+void fill_header(const GridHeader& h, std::int32_t* ih, double* rh) {
+  std::fill(ih, ih + grid_int_header_size, 0);
+  std::fill(rh, rh + grid_real_header_size, 0.0);
+  ih[0] = geosoft_grid_type;
+  ih[1] = 1;
+  ih[2] = 1;
+  ih[3] = h.element_size;
+  ih[4] = h.element_kind;
+  ih[5] = h.orientation;
+  ih[7] = h.columns;
+  ih[8] = h.rows;
+  rh[0] = h.x0;
+  rh[1] = h.x0 + (h.columns - 1) * h.column_spacing;
+  rh[2] = h.y0;
+  rh[3] = h.y0 + (h.rows - 1) * h.row_spacing;
+  rh[4] = h.column_spacing;
+  rh[5] = h.row_spacing;
+  rh[6] = grid_null;
+  rh[7] = h.rotation;
+  // A range that a writer left at its start values (no data) counts as unset.
+  const bool has_range = h.minimum <= h.maximum && h.minimum > unset_limit &&
+                         h.minimum != gridding::empty_grid_range.minimum;
+  rh[9] = has_range ? double(h.minimum) : grid_null;
+  rh[10] = has_range ? double(h.maximum) : grid_null;
+  rh[11] = unset_or(h.mean);
+  rh[12] = h.variance > 0.0 && h.mean > unset_limit ? std::sqrt(h.variance) : grid_null;
+  rh[13] = rh[9];
+  rh[14] = rh[10];
+  rh[15] = h.value_offset;
+  rh[16] = h.value_scale;
+}
+
+struct Statistics {
+  double minimum = grid_null, maximum = grid_null, mean = grid_null, deviation = grid_null;
+  std::int64_t count = 0;
+};
+
+Statistics statistics_of(const std::vector<float>& values) {
+  Statistics s;
+  double low = 0, high = 0, sum = 0;
+  for (const float v : values) {
+    if (v <= unset_limit) continue;
+    if (s.count == 0) low = high = v;
+    low = std::min(low, double(v)), high = std::max(high, double(v));
+    sum += v;
+    ++s.count;
+  }
+  if (s.count == 0) return s;
+  const double mean = sum / double(s.count);
+  double squares = 0;
+  for (const float v : values)
+    if (v > unset_limit) squares += (v - mean) * (v - mean);
+  s.minimum = low, s.maximum = high, s.mean = mean;
+  s.deviation = std::sqrt(squares / double(s.count));
+  return s;
+}
+
+}  // namespace
+
+std::string argument_text(const char* text, std::int32_t length) {
+  if (text == nullptr || length <= 0) return {};
+  std::string_view view(text, static_cast<std::size_t>(length));
+  view = view.substr(0, view.find('\0'));
+  const std::size_t end = view.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view{} : view.substr(0, end + 1));
+}
+
+GridData read_grid_data(const fs::path& path) {
+  OpenGrid grid = open_grid(path);
+  GridData data;
+  data.columns = grid.header.columns;
+  data.rows = grid.header.rows;
+  data.x0 = grid.header.x0;
+  data.y0 = grid.header.y0;
+  data.dx = grid.header.column_spacing;
+  data.dy = grid.header.row_spacing;
+  read_rows(grid, data.values);
+  return data;
+}
+
+void GRDRDH(const char* name, const std::int32_t name_length, std::int32_t* int_header,
+            double* real_header, char* buffer, const std::int32_t& buffer_length,
+            std::int32_t& status) {
+  status = -1;
+  if (int_header == nullptr || real_header == nullptr) return;
+  try {
+    const OpenGrid grid = open_grid(argument_text(name, name_length));
+    fill_header(grid.header, int_header, real_header);
+    if (buffer != nullptr && buffer_length > 0) {
+      const auto bytes = gridding::encode_grid_header(grid.header);
+      std::memcpy(buffer, bytes.data(),
+                  std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(buffer_length)));
+    }
+    status = 0;
+  } catch (...) {
+    int_header[0] = 0;
+  }
+}
+
+void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_name,
+             const std::int32_t new_name_length, std::int32_t* int_header, double* real_header,
+             const double& x1, const double& x2, const std::int32_t& x_step, const double& y1,
+             const double& y2, const std::int32_t& y_step, std::int32_t& status) {
+  status = -1;
+  try {
+    const std::string output = argument_text(new_name, new_name_length);
+    if (output.empty()) return;
+    const GridData grid = read_grid_data(argument_text(name, name_length));
+    const std::int32_t sx = std::max(1, x_step), sy = std::max(1, y_step);
+    // Nodes in the window, with a rounding allowance of a millionth of a cell.
+    const auto first_last = [](double low, double high, double origin, double step,
+                               std::int32_t count, std::int32_t& first, std::int32_t& last) {
+      const double a = std::ceil((std::min(low, high) - origin) / step - 1.0e-6);
+      const double b = std::floor((std::max(low, high) - origin) / step + 1.0e-6);
+      first = static_cast<std::int32_t>(std::clamp(a, 0.0, double(count)));
+      last = static_cast<std::int32_t>(std::clamp(b, -1.0, double(count - 1)));
+    };
+    std::int32_t i0, i1, j0, j1;
+    first_last(x1, x2, grid.x0, grid.dx, grid.columns, i0, i1);
+    first_last(y1, y2, grid.y0, grid.dy, grid.rows, j0, j1);
+    if (i0 > i1 || j0 > j1) return;
+    const std::int32_t nc = (i1 - i0) / sx + 1, nr = (j1 - j0) / sy + 1;
+
+    std::vector<float> rows(static_cast<std::size_t>(nc) * nr);
+    gridding::GridRange range = gridding::empty_grid_range;
+    bool any = false;
+    for (std::int32_t r = 0; r < nr; ++r)
+      for (std::int32_t c = 0; c < nc; ++c) {
+        float v = grid.at(i0 + c * sx, j0 + r * sy);
+        if (v <= unset_limit) {
+          v = gridding::grid_dummy;
+        } else {
+          range = any ? gridding::GridRange{std::min(range.minimum, v), std::max(range.maximum, v)}
+                      : gridding::GridRange{v, v};
+          any = true;
+        }
+        rows[static_cast<std::size_t>(r) * nc + c] = v;
+      }
+    GridHeader header;
+    header.columns = nc;
+    header.rows = nr;
+    header.orientation = 1;
+    header.column_spacing = grid.dx * sx;
+    header.row_spacing = grid.dy * sy;
+    header.x0 = grid.x0 + i0 * grid.dx;
+    header.y0 = grid.y0 + j0 * grid.dy;
+    header.minimum = range.minimum;
+    header.maximum = range.maximum;
+    {
+      gridding::NewFile file(output);
+      gridding::write_grid_header(file.file(), header);
+      file.file().write_at(gridding::grid_header_bytes, rows.data(), rows.size() * sizeof(float));
+      file.keep();
+    }
+    if (int_header != nullptr && real_header != nullptr)
+      fill_header(header, int_header, real_header);
+    status = 0;
+  } catch (...) {
+    status = -1;
+  }
+}
+
+void GRDSTAT(const char* name, const std::int32_t name_length, std::int32_t* int_header,
+             double* real_header, double& minimum, double& maximum, double& mean, double& deviation,
+             std::int32_t& status) {
+  status = -1;
+  minimum = maximum = mean = deviation = grid_null;
+  try {
+    const GridData grid = read_grid_data(argument_text(name, name_length));
+    const Statistics s = statistics_of(grid.values);
+    if (s.count == 0) return;
+    minimum = s.minimum, maximum = s.maximum, mean = s.mean, deviation = s.deviation;
+    if (real_header != nullptr) {
+      real_header[9] = minimum, real_header[10] = maximum;
+      real_header[11] = mean, real_header[12] = deviation;
+      if (real_header[13] <= unset_limit || real_header[14] <= unset_limit ||
+          real_header[13] > real_header[14])
+        real_header[13] = minimum, real_header[14] = maximum;
+    }
+    (void)int_header;
+    status = 0;
+  } catch (...) {
+    status = -1;
+  }
+}
+
+std::int32_t histogram_bin(double value, double minimum, double maximum) {
+  const double width = (maximum - minimum) / double(histogram_bins - 1);
+  if (!(width > 0.0)) return 0;
+  const double bin = std::nearbyint((value - minimum) / width);
+  return static_cast<std::int32_t>(std::clamp(bin, 0.0, double(histogram_bins - 1)));
+}
+
+void GRDHST(const char* name, const std::int32_t name_length, std::int32_t* int_header,
+            double* real_header, const double& fraction, std::int32_t* histogram,
+            std::int32_t& status) {
+  status = -1;
+  if (histogram == nullptr) return;
+  std::fill(histogram, histogram + histogram_bins, 0);
+  try {
+    const GridData grid = read_grid_data(argument_text(name, name_length));
+    double low = real_header != nullptr ? real_header[13] : grid_null;
+    double high = real_header != nullptr ? real_header[14] : grid_null;
+    if (low <= unset_limit || high <= unset_limit || low > high) {
+      const Statistics s = statistics_of(grid.values);
+      low = s.count > 0 ? s.minimum : 0.0;
+      high = s.count > 0 ? s.maximum : 0.0;
+    }
+    if (high - low < 1.0e-6) high += 0.01;
+    const double f = fraction > 0.0 && fraction < 1.0 ? fraction : 1.0;
+    const std::size_t stride = static_cast<std::size_t>(std::max(1.0, std::nearbyint(1.0 / f)));
+    for (std::size_t i = 0; i < grid.values.size(); i += stride) {
+      const float v = grid.values[i];
+      if (v > unset_limit) ++histogram[histogram_bin(v, low, high)];
+    }
+    (void)int_header;
+    status = 0;
+  } catch (...) {
+    status = -1;
+  }
+}
+
+}  // namespace ostrel::numlib

@@ -1,0 +1,229 @@
+#include "numlib/grid_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gridding/geosoft_grid.h"
+#include "numlib/cell_interpolation.h"
+#include "numlib/gridding_adapters.h"
+#include "tests/support/test_support.h"
+
+namespace ostrel::numlib {
+namespace {
+
+constexpr float N = -99.0f;  // the null value of the test arrays
+
+// 4 columns x 3 rows from the south, one null; origin (100, 200), cells 10 x 5.
+const std::vector<float> values = {1, 2,  3,  4,  //
+                                   5, N,  7,  8,  //
+                                   9, 10, 11, 12};
+
+struct Headers {
+  std::int32_t ints[grid_int_header_size] = {};
+  double reals[grid_real_header_size] = {};
+  std::int32_t status = -99;
+};
+
+Headers read_header(const std::string& name) {
+  Headers h;
+  char buffer[512];
+  GRDRDH(name.data(), static_cast<std::int32_t>(name.size()), h.ints, h.reals, buffer, 512,
+         h.status);
+  return h;
+}
+
+std::string write_test_grid(const test::ScratchFolder& folder, std::int32_t row_order) {
+  const std::string name = (folder / ("g" + std::to_string(row_order) + ".grd")).string();
+  float low = 0, high = 0;
+  std::int32_t status = -1;
+  GEOOUT(name.data(), static_cast<std::int32_t>(name.size()), 0, 4, 3, values.data(), row_order,
+         100.0f, 200.0f, 10.0f, 5.0f, N, 1, low, high, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(low, 1.0f);
+  EXPECT_EQ(high, 12.0f);
+  return name;
+}
+
+TEST(GridReading, ReadsTheHeaderOfAGridWrittenByGeooutInBothRowOrders) {
+  test::ScratchFolder folder;
+  for (const std::int32_t order : {1, -2}) {
+    const Headers h = read_header(write_test_grid(folder, order));
+    ASSERT_EQ(h.status, 0);
+    EXPECT_EQ(h.ints[0], geosoft_grid_type);
+    EXPECT_EQ(h.ints[5], order == 1 ? 1 : -2);
+    EXPECT_EQ(h.ints[7], 4);
+    EXPECT_EQ(h.ints[8], 3);
+    const double expected[] = {100, 130, 200, 210, 10, 5, grid_null};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(h.reals[i], expected[i]) << "real " << i + 1;
+    EXPECT_EQ(h.reals[9], 1.0);
+    EXPECT_EQ(h.reals[10], 12.0);
+    EXPECT_LT(h.reals[11], -1.0e30);  // the mean is not in the file
+  }
+}
+
+TEST(GridReading, CopiesAWindowWithStepsAndComputesItsStatistics) {
+  test::ScratchFolder folder;
+  for (const std::int32_t order : {1, -2}) {
+    const std::string name = write_test_grid(folder, order);
+    const std::string window = (folder / "w.grd").string();
+    Headers h;
+    // Columns x = 110..130 (3) and rows y = 200..210 (3), every 2nd column.
+    GRDRDGD(name.data(), static_cast<std::int32_t>(name.size()), window.data(),
+            static_cast<std::int32_t>(window.size()), h.ints, h.reals, 105.0, 131.0, 2, 199.0,
+            210.0, 1, h.status);
+    ASSERT_EQ(h.status, 0);
+    const Headers w = read_header(window);
+    ASSERT_EQ(w.status, 0);
+    EXPECT_EQ(w.ints[7], 2);  // x = 110 and 130
+    EXPECT_EQ(w.ints[8], 3);
+    EXPECT_EQ(w.reals[0], 110.0);
+    EXPECT_EQ(w.reals[1], 130.0);
+    EXPECT_EQ(w.reals[4], 20.0);
+    EXPECT_EQ(w.reals[9], 2.0);
+    EXPECT_EQ(w.reals[10], 12.0);
+    // Nodes 2, 4, (null), 8, 10, 12.
+    Headers s = w;
+    double low, high, mean, deviation;
+    GRDSTAT(window.data(), static_cast<std::int32_t>(window.size()), s.ints, s.reals, low, high,
+            mean, deviation, s.status);
+    ASSERT_EQ(s.status, 0);
+    EXPECT_EQ(low, 2.0);
+    EXPECT_EQ(high, 12.0);
+    EXPECT_DOUBLE_EQ(mean, 7.2);
+    EXPECT_NEAR(deviation,
+                std::sqrt((5.2 * 5.2 + 3.2 * 3.2 + 0.8 * 0.8 + 2.8 * 2.8 + 4.8 * 4.8) / 5), 1e-6);
+    EXPECT_DOUBLE_EQ(s.reals[11], 7.2);
+  }
+}
+
+TEST(GridReading, RefusesAWindowWithoutNodesAndFilesThatAreNoGrids) {
+  test::ScratchFolder folder;
+  const std::string name = write_test_grid(folder, 1);
+  const std::string window = (folder / "w.grd").string();
+  Headers h;
+  GRDRDGD(name.data(), static_cast<std::int32_t>(name.size()), window.data(),
+          static_cast<std::int32_t>(window.size()), h.ints, h.reals, 131.0, 140.0, 1, 199.0, 210.0,
+          1, h.status);
+  EXPECT_EQ(h.status, -1);
+  EXPECT_FALSE(std::filesystem::exists(window));
+
+  test::write_file(folder / "text.xyz", "1 2 3\n4 5 6\n");
+  const Headers t = read_header((folder / "text.xyz").string());
+  EXPECT_EQ(t.status, -1);
+  EXPECT_EQ(t.ints[0], 0);
+  const Headers missing = read_header((folder / "none.grd").string());
+  EXPECT_EQ(missing.status, -1);
+
+  // A header promising more rows than the file holds.
+  std::string bytes = test::read_file(name);
+  bytes.resize(bytes.size() - 4);
+  test::write_file(folder / "short.grd", bytes);
+  EXPECT_EQ(read_header((folder / "short.grd").string()).status, -1);
+}
+
+TEST(GridReading, ReadsSixteenBitGridsWithTheirScaleAndNulls) {
+  test::ScratchFolder folder;
+  gridding::GridHeader header;
+  header.element_size = 2;
+  header.element_kind = 1;
+  header.columns = 2;
+  header.rows = 2;
+  header.orientation = -2;  // the north row first
+  header.column_spacing = header.row_spacing = 1.0;
+  header.value_offset = 100.0;
+  header.value_scale = 10.0;
+  header.minimum = 100.5f;
+  header.maximum = 103.0f;
+  const auto head = gridding::encode_grid_header(header);
+  const std::int16_t rows[] = {20, 30,                          // north: 102, 103
+                               5, gridding::grid_dummy_int16};  // south: 100.5, null
+  std::string bytes(head.begin(), head.end());
+  bytes.append(reinterpret_cast<const char*>(rows), sizeof rows);
+  test::write_file(folder / "short.grd", bytes);
+  const GridData grid = read_grid_data(folder / "short.grd");
+  EXPECT_EQ(grid.at(0, 0), 100.5f);
+  EXPECT_EQ(grid.at(1, 0), static_cast<float>(grid_null));
+  EXPECT_EQ(grid.at(0, 1), 102.0f);
+  EXPECT_EQ(grid.at(1, 1), 103.0f);
+  const Headers h = read_header((folder / "short.grd").string());
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.ints[3], 2);
+}
+
+TEST(GridReading, BinsTheHistogramOverTheDisplayRange) {
+  test::ScratchFolder folder;
+  const std::string name = write_test_grid(folder, 1);
+  Headers h = read_header(name);
+  std::vector<std::int32_t> bins(histogram_bins, -1);
+  GRDHST(name.data(), static_cast<std::int32_t>(name.size()), h.ints, h.reals, 1.0, bins.data(),
+         h.status);
+  ASSERT_EQ(h.status, 0);
+  std::int64_t total = 0;
+  for (const auto b : bins) total += b;
+  EXPECT_EQ(total, 11);  // every node but the null
+  EXPECT_EQ(bins[0], 1);
+  EXPECT_EQ(bins[histogram_bins - 1], 1);
+  EXPECT_EQ(bins[histogram_bin(7.0, 1.0, 12.0)], 1);
+  EXPECT_EQ(histogram_bin(6.5, 1.0, 12.0), 2048);  // the middle of the range
+  // Every second node in storage order.
+  GRDHST(name.data(), static_cast<std::int32_t>(name.size()), h.ints, h.reals, 0.5, bins.data(),
+         h.status);
+  total = 0;
+  for (const auto b : bins) total += b;
+  EXPECT_EQ(total, 6);  // 1, 3, 5, 7, 9, 11
+}
+
+TEST(CellInterpolation, SamplesAGridBilinearlyWithNullsAndOutsidePoints) {
+  test::ScratchFolder folder;
+  for (const std::int32_t order : {1, -2}) {
+    const std::string name = write_test_grid(folder, order);
+    const std::vector<double> x = {100, 105, 125, 130, 130, 99, 112, 100};
+    const std::vector<double> y = {200, 200, 207.5, 210, 200, 200, 203, 211};
+    std::vector<double> v(x.size(), 0.0);
+    std::int32_t status = -1;
+    GEO_CELL_INTERPOLATION(0, name.data(), static_cast<std::int32_t>(name.size()), nullptr, nullptr,
+                           1, static_cast<std::int32_t>(x.size()), x.data(), y.data(), v.data(),
+                           status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(v[0], 1.0);
+    EXPECT_EQ(v[1], 1.5);
+    EXPECT_DOUBLE_EQ(v[2], 0.5 * (7.5 + 11.5));  // between rows 2 and 3, columns 3 and 4
+    EXPECT_EQ(v[3], 12.0);
+    EXPECT_EQ(v[4], 4.0);
+    EXPECT_EQ(v[5], grid_null);  // west of the grid
+    EXPECT_EQ(v[6], grid_null);  // a cell with the null corner
+    EXPECT_EQ(v[7], grid_null);  // north of the grid
+    release_cell_interpolation_grid();
+  }
+  std::int32_t status = 0;
+  double x = 0, y = 0, v = 0;
+  const std::string missing = (folder / "none.grd").string();
+  GEO_CELL_INTERPOLATION(0, missing.data(), static_cast<std::int32_t>(missing.size()), nullptr,
+                         nullptr, 1, 1, &x, &y, &v, status);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(v, grid_null);
+}
+
+TEST(CellInterpolation, ReadsAReplacedGridAfresh) {
+  test::ScratchFolder folder;
+  const std::string name = write_test_grid(folder, 1);
+  double x = 100, y = 200, v = 0;
+  std::int32_t status = -1;
+  GEO_CELL_INTERPOLATION(0, name.data(), static_cast<std::int32_t>(name.size()), nullptr, nullptr,
+                         1, 1, &x, &y, &v, status);
+  EXPECT_EQ(v, 1.0);
+  std::vector<float> other(12, 40.0f);
+  float low, high;
+  GEOOUT(name.data(), static_cast<std::int32_t>(name.size()), 0, 4, 3, other.data(), 1, 100.0f,
+         200.0f, 10.0f, 5.0f, N, 1, low, high, status);
+  GEO_CELL_INTERPOLATION(0, name.data(), static_cast<std::int32_t>(name.size()), nullptr, nullptr,
+                         1, 1, &x, &y, &v, status);
+  EXPECT_EQ(v, 40.0);
+}
+
+}  // namespace
+}  // namespace ostrel::numlib
