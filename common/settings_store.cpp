@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -278,6 +279,28 @@ void SettingsStore::remove(std::string_view section, std::string_view key) const
     });
   } catch (...) {
     // Deleting is best effort: a value that cannot be deleted is simply left.
+  }
+}
+
+void SettingsStore::remove_all(std::string_view section,
+                               const std::vector<std::string>& keys) const noexcept {
+  try {
+    if (keys.empty() || !std::filesystem::exists(file_)) return;
+    std::vector<std::string> wanted;
+    wanted.reserve(keys.size());
+    for (const auto& key : keys) wanted.push_back(upper_case(key));
+    std::sort(wanted.begin(), wanted.end());
+    update_store(file_, [&](Store& store) {
+      Section* s = find_section(store, section);
+      if (s == nullptr) return false;
+      const auto before = s->settings.size();
+      std::erase_if(s->settings, [&](const Setting& setting) {
+        return std::binary_search(wanted.begin(), wanted.end(), upper_case(setting.name));
+      });
+      return s->settings.size() != before;
+    });
+  } catch (...) {
+    // As with remove: values that cannot be deleted are left.
   }
 }
 

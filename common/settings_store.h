@@ -49,6 +49,8 @@ class SettingsStore {
   // Deletes one value; a missing value, section or store is no error, and no error is
   // reported.
   void remove(std::string_view section, std::string_view key) const noexcept;
+  // Deletes several values of one section in one write; the same rules as remove.
+  void remove_all(std::string_view section, const std::vector<std::string>& keys) const noexcept;
   // Returns every value of the section in store order, names and values cut at their first
   // NUL, skipping names that are blank; empty for a missing section.
   std::vector<Setting> list(std::string_view section) const;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "common/number_format.h"
 #include "common/text_line_reader.h"
@@ -21,6 +22,8 @@ int32_t cells_in(double extent, double width) {
   if (!(cells > -2147483648.0)) return cells < 0 ? INT32_MIN : 0;
   return cells < 2147483647.0 ? static_cast<int32_t>(cells) : INT32_MAX;
 }
+
+bool invertible_scale(double scale) { return std::isfinite(scale) && scale != 0; }
 
 // Moves a bound down onto the cell grid through the origin.
 double snap_to_cells(double bound, double origin, double width) {
@@ -44,8 +47,7 @@ void write_point_transform_definition(std::string& out, const point_transform_de
   line({t.y_source_origin, t.y_scale, t.y_target_origin, t.y_reference_1, t.y_reference_2});
 }
 
-void read_point_transform_definition(TextFile& file, int& line_count,
-                                     point_transform_definition& t,
+void read_point_transform_definition(TextFile& file, int& line_count, point_transform_definition& t,
                                      point_transformer* transformer) {
   // Fields of each line in order; a line with fewer numbers leaves the rest alone.
   double* const lines[3][5] = {
@@ -64,27 +66,49 @@ void read_point_transform_definition(TextFile& file, int& line_count,
   if (transformer) transformer->set(t);
 }
 
+rotation_terms rotation_terms_of(double rotation) {
+  // The rotation is handled as a 32-bit real, and so are its sine and cosine. The terms
+  // pass through volatile 32-bit variables: g++ 12 at -O2, merging sin and cos into one
+  // sincos call, has been seen to drop the rounding to 32 bits otherwise.
+  const double angle = static_cast<float>(rotation) / degrees_per_radian;
+  volatile float c = static_cast<float>(std::cos(angle));
+  volatile float s = static_cast<float>(std::sin(angle));
+  rotation_terms terms;
+  terms.c = c;
+  terms.s = s;
+  return terms;
+}
+
+int transform_point(const point_transform_definition& t, int direction, double& x, double& y) {
+  const auto [c, s] = rotation_terms_of(t.rotation);
+  if (direction == mesh_to_map) {
+    const double X = (x - t.x_source_origin) * t.x_scale, Y = (y - t.y_source_origin) * t.y_scale;
+    x = X * c + Y * s + t.x_target_origin;
+    y = -X * s + Y * c + t.y_target_origin;
+    return 0;
+  }
+  if (direction != map_to_mesh || !invertible_scale(t.x_scale) || !invertible_scale(t.y_scale))
+    return -1;
+  // The two 32-bit terms need not be a rotation exactly: divide by their determinant.
+  const double U = x - t.x_target_origin, V = y - t.y_target_origin;
+  const double determinant = c * c + s * s;
+  x = (c * U - s * V) / determinant / t.x_scale + t.x_source_origin;
+  y = (s * U + c * V) / determinant / t.y_scale + t.y_source_origin;
+  return 0;
+}
+
 transformed_box transform_points_with_bounds(double x1, double x2, double y1, double y2,
                                              double cell_width_x, double cell_width_y,
                                              const point_transform_definition& t, bool snap) {
-  // The rotation is handled as a 32-bit real, and so are its sine and cosine.
-  const double angle = static_cast<float>(t.rotation) / degrees_per_radian;
-  const double s = static_cast<float>(std::sin(angle));
-  const double c = static_cast<float>(std::cos(angle));
-  const auto map_x = [&](double x, double y) {
-    const double X = (x - t.x_source_origin) * t.x_scale, Y = (y - t.y_source_origin) * t.y_scale;
-    return X * c + Y * s + t.x_target_origin;
-  };
-  const auto map_y = [&](double x, double y) {
-    const double X = (x - t.x_source_origin) * t.x_scale, Y = (y - t.y_source_origin) * t.y_scale;
-    return -X * s + Y * c + t.y_target_origin;
+  const auto map = [&t](double x, double y) {
+    transform_point(t, mesh_to_map, x, y);
+    return std::pair{x, y};
   };
 
   const double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
   transformed_box box;
   for (int i = 0; i < 4; ++i) {
-    const double x = map_x(corners[i][0], corners[i][1]);
-    const double y = map_y(corners[i][0], corners[i][1]);
+    const auto [x, y] = map(corners[i][0], corners[i][1]);
     box.x_min = i == 0 ? x : std::min(box.x_min, x);
     box.x_max = i == 0 ? x : std::max(box.x_max, x);
     box.y_min = i == 0 ? y : std::min(box.y_min, y);

@@ -14,8 +14,8 @@ namespace ostrel::kestrel {
 // with X = (x - x source) * x scale, Y = (y - y source) * y scale and c, s the cosine and
 // sine of the rotation.
 struct point_transform_definition {
-  int16_t defined = 0;  // -1 when a transform is defined, 0 when not
-  double rotation = 0;  // degrees
+  int16_t defined = 0;                  // -1 when a transform is defined, 0 when not
+  double rotation = 0;                  // degrees
   double component_values[2] = {0, 0};  // kept for the point-transform component, not stored
   double x_scale = 1;
   double y_scale = 1;
@@ -35,13 +35,35 @@ struct point_transform_definition {
                          const point_transform_definition&) = default;
 };
 
+// The directions of transform_point: from the map into the mesh's local frame (the
+// locations of observed data), and from the mesh onto the map (the record's formula).
+inline constexpr int map_to_mesh = 1;
+inline constexpr int mesh_to_map = -1;
+
+// The cosine and sine of a rotation in degrees, each held as a 32-bit real.
+struct rotation_terms {
+  double c = 1, s = 0;
+};
+rotation_terms rotation_terms_of(double rotation);
+
+// Moves the point through the record: mesh_to_map applies the record's formula,
+// map_to_mesh its exact inverse. Returns 0; -1, leaving the point as it was, for another
+// direction or a record that cannot be inverted (a scale of 0 or not finite).
+int transform_point(const point_transform_definition& record, int direction, double& x, double& y);
+
 // The point-transform component as the definition files and the window see it: set checks
-// and keeps a record (and may clear its defined flag), reset clears one.
+// and keeps a record (and may clear its defined flag), reset clears one, prepare readies a
+// working copy before points go through it, transform_point moves one point.
 class point_transformer {
  public:
   virtual ~point_transformer() = default;
   virtual void set(point_transform_definition& record) = 0;
   virtual void reset(point_transform_definition& record) = 0;
+  virtual void prepare(int /*mode*/, point_transform_definition& /*record*/) {}
+  virtual int transform_point(const point_transform_definition& record, int direction, double& x,
+                              double& y) {
+    return kestrel::transform_point(record, direction, x, y);
+  }
 };
 
 // Returns the cleared record: not defined, no rotation, unit scales, zero origins.
@@ -73,7 +95,6 @@ struct transformed_box {
 // bounds are then left unsnapped).
 transformed_box transform_points_with_bounds(double x1, double x2, double y1, double y2,
                                              double cell_width_x, double cell_width_y,
-                                             const point_transform_definition& record,
-                                             bool snap);
+                                             const point_transform_definition& record, bool snap);
 
 }  // namespace ostrel::kestrel

@@ -1,6 +1,7 @@
 #include "kestrel/inversion/create_road.h"
 
 #include "common/folders.h"
+#include "kestrel/coords/point_transform_component.h"
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
 #include "kestrel/inversion/create_command.h"
@@ -27,10 +28,15 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
                                      const create_road_request& request, Prompt& prompt,
                                      Progress& progress, const create_road_services& services) {
   const std::string definition = (working_folder / request.definition).string();
+  point_transform_component transformer;
   inversion_definition loaded, current;
-  init_form_inversion_parameters(loaded);
-  init_form_inversion_parameters(current);
-  if (read_inversion_parameter_file(definition, all_definitions, loaded, prompt) != 0) return -1;
+  init_form_inversion_parameters(loaded, &transformer);
+  init_form_inversion_parameters(current, &transformer);
+  definition_file_services read_services;
+  read_services.transformer = &transformer;
+  if (read_inversion_parameter_file(definition, all_definitions, loaded, prompt, read_services) !=
+      0)
+    return -1;
   load_definition_values(loaded, current);
   mesh_tab_texts mesh_boxes;
   load_mesh_boxes(loaded, current, mesh_boxes);
@@ -44,6 +50,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design_state state;
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}};
+  command.services.transformer = &transformer;
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt);

@@ -38,6 +38,19 @@ TEST(SettingsStore, SavesReadsAndDeletesWithoutLetterCase) {
   EXPECT_EQ(store.list("Kestrel"), (std::vector<Setting>{{"MRU1", "a.inp"}}));
 }
 
+TEST(SettingsStore, DeletesSeveralValuesInOneGo) {
+  test::ScratchFolder folder;
+  const auto store = SettingsStore::in_file(folder / "settings.ini");
+  store.save_all("Projection", {{"A|x", "1"}, {"b", "2"}, {"C", "3"}, {"d", "4"}});
+  store.save("Other", "B", "kept");
+  store.remove_all("projection", {"B", "a|X", "missing", "d"});
+  EXPECT_EQ(store.list("Projection"), (std::vector<Setting>{{"C", "3"}}));
+  EXPECT_EQ(store.get("Other", "B"), "kept");
+  store.remove_all("Projection", {});
+  store.remove_all("NoSection", {"C"});
+  EXPECT_EQ(store.list("Projection"), (std::vector<Setting>{{"C", "3"}}));
+}
+
 TEST(SettingsStore, KeepsAnyCharacterInNamesAndValues) {
   test::ScratchFolder folder;
   const auto store = SettingsStore::in_file(folder / "settings.ini");
