@@ -85,7 +85,8 @@ Form_mag3d::Form_mag3d(window_services services, QWidget* parent)
   for (int i = 0; i < 6; ++i) mesh_boxes->Text_max_val[i] = adapt(Text_max_val[i]);
   for (int i = 0; i < 4; ++i) mesh_boxes->Text_cell_size[i] = adapt(Text_cell_size[i]);
   for (int i = 0; i < 9; ++i) mesh_boxes->Text_num_cells[i] = adapt(Text_num_cells[i]);
-  for (int i = 0; i < 2; ++i) mesh_boxes->Text_padding_multipliers[i] = adapt(Text_padding_multipliers[i]);
+  for (int i = 0; i < 2; ++i)
+    mesh_boxes->Text_padding_multipliers[i] = adapt(Text_padding_multipliers[i]);
   mesh_boxes->Text_num_x_cells = adapt(Text_num_x_cells);
   mesh_boxes->Text_num_y_cells = adapt(Text_num_y_cells);
   mesh_boxes->Text_num_z_cells = adapt(Text_num_z_cells);
@@ -243,7 +244,8 @@ void Form_mag3d::apply_method_layout() {
   }
   for (QWidget* w : std::initializer_list<QWidget*>{
            Text_depth_weighting_file[1], Command_depth_weighting_file[1], Label_smoothness,
-           Combo_smoothness_method, Label_NumThreads, Text_NumThreads, Check_OutputDebugInformation})
+           Combo_smoothness_method, Label_NumThreads, Text_NumThreads,
+           Check_OutputDebugInformation})
     w->setVisible(v5);
 
   Label_data_type->setVisible(corvex);
@@ -315,7 +317,8 @@ void Form_mag3d::Combo_data_type_Click(int Index) {
   Text_percent_error->setText("0");
   const auto before = type_defaults(previous);
   const auto after = type_defaults(current_.obs_data_types[0]);
-  QLineEdit* boxes[] = {Text_inversion_par, Text_error_floor, Text_wavelet_eps, Text_weighting_beta};
+  QLineEdit* boxes[] = {Text_inversion_par, Text_error_floor, Text_wavelet_eps,
+                        Text_weighting_beta};
   for (int i = 0; i < 4; ++i) {
     bool ok = false;
     const double value = boxes[i]->text().trimmed().toDouble(&ok);

@@ -24,26 +24,35 @@
 namespace ostrel::kestrel::ui {
 namespace {
 
-constexpr const char* model_filter = "Data Files (*.sus;*.den;*.mod)|*.sus;*.den;*.mod|All files (*.*)|*.*";
+constexpr const char* model_filter =
+    "Data Files (*.sus;*.den;*.mod)|*.sus;*.den;*.mod|All files (*.*)|*.*";
 
 std::string text_of(const QLineEdit* box) { return box->text().toStdString(); }
 
 }  // namespace
 
 void Form_mag3d::connect_commands() {
-  connect(Command_create_inversion[0], &QPushButton::clicked, this, [this] { Command_create_inversion_Click(0); });
-  connect(Command_create_inversion[1], &QPushButton::clicked, this, [this] { Command_create_inversion_Click(1); });
-  connect(Command_create_inversion[2], &QPushButton::clicked, this, [this] { Command_create_inversion_Click(2); });
-  connect(Command_start_inversion, &QPushButton::clicked, this, [this] { Command_start_inversion_Click(); });
-  connect(Command_make_folder, &QPushButton::clicked, this, [this] { Command_make_folder_Click(); });
+  connect(Command_create_inversion[0], &QPushButton::clicked, this,
+          [this] { Command_create_inversion_Click(0); });
+  connect(Command_create_inversion[1], &QPushButton::clicked, this,
+          [this] { Command_create_inversion_Click(1); });
+  connect(Command_create_inversion[2], &QPushButton::clicked, this,
+          [this] { Command_create_inversion_Click(2); });
+  connect(Command_start_inversion, &QPushButton::clicked, this,
+          [this] { Command_start_inversion_Click(); });
+  connect(Command_make_folder, &QPushButton::clicked, this,
+          [this] { Command_make_folder_Click(); });
   connect(Command_refresh, &QPushButton::clicked, this, [this] { Command_refresh_Click(); });
-  connect(Command_copy_dir_name, &QPushButton::clicked, this, [this] { Command_copy_dir_name_Click(); });
-  connect(Command_set_cur_dir, &QPushButton::clicked, this, [this] { Command_set_cur_dir_Click(); });
+  connect(Command_copy_dir_name, &QPushButton::clicked, this,
+          [this] { Command_copy_dir_name_Click(); });
+  connect(Command_set_cur_dir, &QPushButton::clicked, this,
+          [this] { Command_set_cur_dir_Click(); });
   connect(Command_done_mag3d, &QPushButton::clicked, this, [this] { close(); });
   for (int i = 0; i < 2; ++i) {
     connect(Command_set_limits_from_file[i], &QPushButton::clicked, this,
             [this, i] { Command_set_limits_from_file_Click(i); });
-    connect(Command_depth_weighting_file[i], &QPushButton::clicked, this, [this, i] { bounds_box_DblClick(i); });
+    connect(Command_depth_weighting_file[i], &QPushButton::clicked, this,
+            [this, i] { bounds_box_DblClick(i); });
   }
   connect(Command_select_initial_file, &QPushButton::clicked, this, [this] {
     model_box_DblClick(Text_initial_file, "Select the initial model file", model_filter);
@@ -58,20 +67,25 @@ void Form_mag3d::connect_commands() {
     model_box_DblClick(Text_rock_propery_file, "Select the rock property file",
                        "Data Files (*.lkp;*.csv)|*.lkp;*.csv|All files (*.*)|*.*");
   });
-  connect(Command_select_image_file, &QPushButton::clicked, this, [this] { Command_select_image_file_Click(); });
+  connect(Command_select_image_file, &QPushButton::clicked, this,
+          [this] { Command_select_image_file_Click(); });
   connect(Text_image_file, &QLineEdit::editingFinished, this, [this] {
     LineEditTextBox box(Text_image_file);
     check_file_name_textbox(box, image_to_view);
   });
-  connect(Drive1, &QComboBox::currentTextChanged, this, [this] { set_dir1_path(Drive1->currentText().toStdString()); });
+  connect(Drive1, &QComboBox::currentTextChanged, this,
+          [this] { set_dir1_path(Drive1->currentText().toStdString()); });
 
   // Seams for the dialogs and data pages that come later.
-  connect(Command_calculate_IGRF, &QPushButton::clicked, this, [this] { show_not_available("The IGRF dialog"); });
+  connect(Command_calculate_IGRF, &QPushButton::clicked, this,
+          [this] { show_not_available("The IGRF dialog"); });
   connect(Command_define_coordinate_transform, &QPushButton::clicked, this,
           [this] { show_not_available("The point-transform dialog"); });
-  connect(Command_view_mesh, &QPushButton::clicked, this, [this] { show_not_available("The mesh layout picture"); });
+  connect(Command_view_mesh, &QPushButton::clicked, this,
+          [this] { show_not_available("The mesh layout picture"); });
   for (auto* button : Command_select_data_file)
-    connect(button, &QPushButton::clicked, this, [this] { show_not_available("Choosing a data file and its columns"); });
+    connect(button, &QPushButton::clicked, this,
+            [this] { show_not_available("Choosing a data file and its columns"); });
 }
 
 std::string Form_mag3d::dir1_path() const {
@@ -111,6 +125,7 @@ void Form_mag3d::add_file_to_recent(const std::string& fname) {
 
 void Form_mag3d::initialise_inversion_form() {
   init_form_inversion_parameters(loaded_, &point_transformer);
+  init_form_inversion_parameters(current_, &point_transformer);
   const bool refined = loaded_.refinement_mode == refinement_mode::refined;
   current_.refinement_mode = loaded_.refinement_mode;
   menu_define_inversion_mode[0]->setEnabled(refined);
@@ -123,7 +138,8 @@ void Form_mag3d::menu_read_file_Click(int Index) {
   const std::string before = current_folder();
   std::string fname;
   int status = 0;
-  choose_open_file(services_.dialogs, fname, "Inversion definition Files|*.inp;*.inp|All files (*.*)|*.*",
+  choose_open_file(services_.dialogs, fname,
+                   "Inversion definition Files|*.inp;*.inp|All files (*.*)|*.*",
                    "Select the inversion definition file", status);
   if (status != 0) return;
   const bool exists = !existing_file_name(fname).empty();
@@ -156,15 +172,18 @@ void Form_mag3d::menu_save_Click() {
   checks.transformer = &point_transformer;
   auto mesh = design();
   checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
-  if (check_inversion_definitions(box_texts_of(current_), current_, checked, services_.prompt, checks) != 0)
+  if (check_inversion_definitions(box_texts_of(current_), current_, checked, services_.prompt,
+                                  checks) != 0)
     return;
   const std::string before = current_folder();
   std::string fname;
   int status = 0;
-  choose_save_file(services_.dialogs, fname, "inp", "Inversion Definition Files (*.inp)|*.inp|All files (*.*)|*.*",
+  choose_save_file(services_.dialogs, fname, "inp",
+                   "Inversion Definition Files (*.inp)|*.inp|All files (*.*)|*.*",
                    "Select the inversion definition file to create", status);
   if (status == 0) {
-    save_definition_file(fname, current_, recent_files, services_.store, services_.prompt, &point_transformer);
+    save_definition_file(fname, current_, recent_files, services_.store, services_.prompt,
+                         &point_transformer);
     display_MRU_list();
   }
   change_to_folder(before);
@@ -174,12 +193,12 @@ void Form_mag3d::menu_file_list_Click(int Index) {
   if (Index < 0 || Index >= static_cast<int>(recent_files.entries.size())) return;
   std::string name = recent_files.entries[Index];
   if (!name.empty() && existing_file_name(name).empty()) {
-    if (find_definition_data_file("Corvex Input Parameter File", name, {}, relocation, services_.dialogs,
-                                  services_.prompt) != 0 ||
+    if (find_definition_data_file("Corvex Input Parameter File", name, {}, relocation,
+                                  services_.dialogs, services_.prompt) != 0 ||
         name.empty())
       return;
     menu_file_list[Index]->setText(QString::fromStdString("&" + std::to_string(Index + 1) + " " +
-                                                         std::string(trim_blanks(name))));
+                                                          std::string(trim_blanks(name))));
   } else if (folder_of_path(name).empty()) {
     name = current_folder() + "/" + name;
   }
@@ -199,13 +218,15 @@ void Form_mag3d::menu_file_list_Click(int Index) {
 
 void Form_mag3d::menu_read_inversion_mesh_Click() {
   const std::string before = current_folder();
-  std::string fname = !trim_blanks(existing_mesh.mesh_path).empty() ? existing_mesh.mesh_path
-                                                                     : folder_of_path(existing_model.model_path);
+  std::string fname = !trim_blanks(existing_mesh.mesh_path).empty()
+                          ? existing_mesh.mesh_path
+                          : folder_of_path(existing_model.model_path);
   int status = 0;
-  choose_open_file(services_.dialogs, fname,
-                   "UBC mesh Files|*.mesh;*.msh;*.dat;mesh|RES3DINV Inversion Files|*.inv|GoCad voxet "
-                   "files|*.vo|VTK grid files|*.vtk|All files (*.*)|*.*",
-                   "Select the mesh definition file", status);
+  choose_open_file(
+      services_.dialogs, fname,
+      "UBC mesh Files|*.mesh;*.msh;*.dat;mesh|RES3DINV Inversion Files|*.inv|GoCad voxet "
+      "files|*.vo|VTK grid files|*.vtk|All files (*.*)|*.*",
+      "Select the mesh definition file", status);
   if (status != 0) {
     change_to_folder(before);
     return;
@@ -214,7 +235,8 @@ void Form_mag3d::menu_read_inversion_mesh_Click() {
   menu_read_inversion_model->setEnabled(false);
   existing_mesh.mesh_path = fname;
   apply_first_dialog_rule(before);
-  if (read_mesh_file(existing_mesh, existing_model, services_.prompt) != 0 || !existing_mesh.mesh_loaded)
+  if (read_mesh_file(existing_mesh, existing_model, services_.prompt) != 0 ||
+      !existing_mesh.mesh_loaded)
     return;
   loaded_.refinement_mode = refinement_mode::refined;
   initialise_inversion_form();
@@ -233,12 +255,15 @@ void Form_mag3d::menu_read_inversion_model_Click() {
   }
   reset_model_state(existing_model);
   const std::string before = current_folder();
-  std::string fname = !trim_blanks(existing_model.model_path).empty() ? existing_model.model_path
-                                                                       : folder_of_path(existing_mesh.mesh_path);
+  std::string fname = !trim_blanks(existing_model.model_path).empty()
+                          ? existing_model.model_path
+                          : folder_of_path(existing_mesh.mesh_path);
   int status = 0;
-  choose_open_file(services_.dialogs, fname,
-                   "UBC model Files|*.sus;*.mod;*.kap;*.den;*.rho;*.con;*.res;*.chg;*.eta;*.sns|All files (*.*)|*.*",
-                   "Select the UBC model file", status);
+  choose_open_file(
+      services_.dialogs, fname,
+      "UBC model Files|*.sus;*.mod;*.kap;*.den;*.rho;*.con;*.res;*.chg;*.eta;*.sns|All files "
+      "(*.*)|*.*",
+      "Select the UBC model file", status);
   if (status != 0) {
     change_to_folder(before);
     return;
@@ -249,8 +274,8 @@ void Form_mag3d::menu_read_inversion_model_Click() {
 }
 
 void Form_mag3d::menu_working_directory_Click() {
-  const QString folder = QFileDialog::getExistingDirectory(this, "Change Working Directory",
-                                                           QString::fromStdString(current_folder()));
+  const QString folder = QFileDialog::getExistingDirectory(
+      this, "Change Working Directory", QString::fromStdString(current_folder()));
   if (folder.isEmpty()) return;
   working_folder = folder.toStdString();
   change_to_folder(working_folder);
@@ -272,18 +297,19 @@ void Form_mag3d::bounds_box_DblClick(int Index) {
     name = !current_.model_bounds[Index].empty() ? current_.model_bounds[Index] : text_of(box);
   LineEditTextBox text_box(box);
   int status = 0;
-  choose_file_into_textbox(services_.dialogs, "Select the model weighting file",
-                           "Data Files (*.sus;*.den;*.mod;*.bnd)|*.sus;*.den;*.mod;*.bnd|All files (*.*)|*.*", name,
-                           text_box, status);
+  choose_file_into_textbox(
+      services_.dialogs, "Select the model weighting file",
+      "Data Files (*.sus;*.den;*.mod;*.bnd)|*.sus;*.den;*.mod;*.bnd|All files (*.*)|*.*", name,
+      text_box, status);
   if (status == 0) current_.model_bounds[Index] = name;
 }
 
 void Form_mag3d::Command_select_image_file_Click() {
   LineEditTextBox text_box(Text_image_file);
   int status = 0;
-  choose_file_into_textbox(services_.dialogs, "Select the image file to display in the tiling layout",
-                           "Image Files (*.grd;*.ers)|*.grd;*.ers|All files (*.*)|*.*", image_to_view, text_box,
-                           status);
+  choose_file_into_textbox(
+      services_.dialogs, "Select the image file to display in the tiling layout",
+      "Image Files (*.grd;*.ers)|*.grd;*.ers|All files (*.*)|*.*", image_to_view, text_box, status);
 }
 
 void Form_mag3d::Command_set_limits_from_file_Click(int) {
@@ -300,7 +326,8 @@ void Form_mag3d::Command_refresh_Click() {
 void Form_mag3d::Command_copy_dir_name_Click() {
   std::string path(trim_blanks(dir1_path()));
   if (path.size() > 1 && path.back() == '/') path.pop_back();
-  Text_directory_name->setText(path == "/" ? QString() : QString::fromStdString(file_name_of_path(path)));
+  Text_directory_name->setText(path == "/" ? QString()
+                                           : QString::fromStdString(file_name_of_path(path)));
 }
 
 void Form_mag3d::Command_set_cur_dir_Click() {
@@ -325,7 +352,8 @@ void Form_mag3d::Command_make_folder_Click() {
   std::error_code error;
   std::filesystem::create_directory(inversion_folder_path(chosen, name), error);
   if (error)
-    services_.prompt.show_message("An error occurred while creating the new folder: " + error.message());
+    services_.prompt.show_message("An error occurred while creating the new folder: " +
+                                  error.message());
   Command_refresh_Click();
 }
 
@@ -341,10 +369,11 @@ void Form_mag3d::Command_create_inversion_Click(int Index) {
   create_command command{mesh, existing_model, *progress_, {}, {}, {}};
   command.services.transformer = &point_transformer;
   command.services.locate_data_file = [this](std::string_view description, std::string& path) {
-    return find_definition_data_file(description, path, {}, relocation, services_.dialogs, services_.prompt);
+    return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
+                                     services_.prompt);
   };
-  kestrel::Command_create_inversion_Click(command, boxes, dir1_path(), text_of(Text_directory_name), Index,
-                                          Check_update_data_files->isChecked());
+  kestrel::Command_create_inversion_Click(command, boxes, dir1_path(), text_of(Text_directory_name),
+                                          Index, Check_update_data_files->isChecked());
   Command_refresh_Click();
 }
 
@@ -371,10 +400,12 @@ void Form_mag3d::Command_start_inversion_Click() {
   }
   // A Windows batch file does not run here by itself: the program named in the settings
   // runs it, with the batch file's name as its one argument, in the inversion folder.
-  const std::string runner(trim_blanks(services_.store.get(batch_runner_section, batch_runner_key, "")));
+  const std::string runner(
+      trim_blanks(services_.store.get(batch_runner_section, batch_runner_key, "")));
   if (runner.empty() || runner == kNoValue) {
     services_.prompt.show_message(
-        "An error occurred while starting the inversion: no program to run the batch file is set; save its "
+        "An error occurred while starting the inversion: no program to run the batch file is set; "
+        "save its "
         "path as the value \"" +
         std::string(batch_runner_key) + "\" of the section \"" + std::string(batch_runner_section) +
         "\" in " + services_.store.file().string());
@@ -385,7 +416,8 @@ void Form_mag3d::Command_start_inversion_Click() {
   start.working_folder = folder;
   const auto started = platform::start_process(start);
   if (started.process_id == 0) {
-    services_.prompt.show_message("An error occurred while starting the inversion: " + started.error);
+    services_.prompt.show_message("An error occurred while starting the inversion: " +
+                                  started.error);
     return;
   }
   services_.prompt.show_message("The 3D inversion process has been started");

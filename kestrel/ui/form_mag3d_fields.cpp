@@ -20,10 +20,14 @@ enum class number_test { none, above_zero, zero_or_above, not_zero };
 
 bool passes(double value, number_test test) {
   switch (test) {
-    case number_test::above_zero: return value > 0;
-    case number_test::zero_or_above: return value >= 0;
-    case number_test::not_zero: return value != 0;
-    case number_test::none: return true;
+    case number_test::above_zero:
+      return value > 0;
+    case number_test::zero_or_above:
+      return value >= 0;
+    case number_test::not_zero:
+      return value != 0;
+    case number_test::none:
+      return true;
   }
   return true;
 }
@@ -63,7 +67,8 @@ void Form_mag3d::connect_field_handlers() {
   };
   auto integer = [this](QLineEdit* box, int32_t* field, number_test test) {
     connect(box, &QLineEdit::textChanged, this, [box, field, test] {
-      if (const auto value = number_in(box); value && passes(*value, test)) *field = rounded(*value);
+      if (const auto value = number_in(box); value && passes(*value, test))
+        *field = rounded(*value);
     });
   };
   inversion_definition& d = current_;
@@ -129,7 +134,8 @@ void Form_mag3d::connect_field_handlers() {
     connect(box, &QLineEdit::editingFinished, this, [this, box] { gravity_box_LostFocus(box); });
 
   auto position = [this](QComboBox* box, int32_t* field) {
-    connect(box, &QComboBox::currentIndexChanged, this, [box, field] { *field = box->currentIndex(); });
+    connect(box, &QComboBox::currentIndexChanged, this,
+            [box, field] { *field = box->currentIndex(); });
   };
   position(Combo_smoothness_method, &d.smoothness_method);
   position(Combo_corvex_positivity, &d.positivity_flag);
@@ -140,7 +146,8 @@ void Form_mag3d::connect_field_handlers() {
   position(Combo_forward_model, &d.tile_coarse_model);
   position(Combo_rock_property_file, &d.rock_properties_application);
   for (int i = 0; i < 3; ++i) position(Combo_tile_order[i], &d.tile_order[i]);
-  connect(Combo_alpha_method, &QComboBox::currentIndexChanged, this, [this] { Combo_alpha_method_Click(); });
+  connect(Combo_alpha_method, &QComboBox::currentIndexChanged, this,
+          [this] { Combo_alpha_method_Click(); });
   connect(Combo_UBC_elevation_offset, &QComboBox::currentIndexChanged, this,
           [this] { Combo_UBC_elevation_offset_Click(); });
   connect(Combo_observed_data_file_type, &QComboBox::currentIndexChanged, this,
@@ -149,7 +156,8 @@ void Form_mag3d::connect_field_handlers() {
   connect(Option_alphas[0], &QRadioButton::toggled, this,
           [this] { current_.alpha_mode = Option_alphas[0]->isChecked() ? 0 : 1; });
   for (auto* option : Option_depth_weighting_parameters)
-    connect(option, &QRadioButton::toggled, this, [this] { Option_depth_weighting_parameters_Click(); });
+    connect(option, &QRadioButton::toggled, this,
+            [this] { Option_depth_weighting_parameters_Click(); });
   for (auto* option : Option_wavelet_parameters)
     connect(option, &QRadioButton::toggled, this, [this] { Option_wavelet_parameters_Click(); });
   auto check = [this](QCheckBox* box, int32_t* field) {
@@ -283,11 +291,20 @@ void Form_mag3d::Check_generate_inversion_variation_Click() {
   Command_create_inversion[2]->setVisible(on);
   Check_update_data_files->setVisible(on);
   const QString style = on ? "background-color: rgb(0, 255, 0);" : QString();
-  std::vector<QWidget*> captions{Label_inversion_par, Label_max_iter, Label_alpha_method,
-                                 Option_alphas[0],    Option_alphas[1], Label_smoothness,
-                                 Label_positivity,    Frame_magsen3d[0], Label_background[0],
-                                 Label_background[1], Check_create_weighting_file, Label_weights,
-                                 Label_rock[0],       Label_rock[1]};
+  std::vector<QWidget*> captions{Label_inversion_par,
+                                 Label_max_iter,
+                                 Label_alpha_method,
+                                 Option_alphas[0],
+                                 Option_alphas[1],
+                                 Label_smoothness,
+                                 Label_positivity,
+                                 Frame_magsen3d[0],
+                                 Label_background[0],
+                                 Label_background[1],
+                                 Check_create_weighting_file,
+                                 Label_weights,
+                                 Label_rock[0],
+                                 Label_rock[1]};
   for (QLabel* l : Label_alpha) captions.push_back(l);
   for (QLabel* l : Label_model) captions.push_back(l);
   for (QWidget* w : captions) w->setStyleSheet(style);
@@ -411,7 +428,8 @@ void Form_mag3d::load_parameter_group() {
   fill_mode_list();
   set_text(Text_inversion_par, plain(c.trade_off_parameter));
   set_text(Text_inversion_tolc, plain(c.misfit_tolerance));
-  set_text(Text_max_iter, c.maximum_iterations < 1 ? QString() : pattern(c.maximum_iterations, "0"));
+  set_text(Text_max_iter,
+           c.maximum_iterations < 1 ? QString() : pattern(c.maximum_iterations, "0"));
   set_index(Combo_alpha_method, c.alpha_method);
   Combo_alpha_method_Click();
   set_checked(Option_alphas[1], c.alpha_mode == 1);
@@ -442,7 +460,8 @@ void Form_mag3d::load_parameter_group() {
   set_index(Combo_wavelet_type, c.wavelet_type);
   set_text(Text_wavelet_itol, plain(c.wavelet_itol));
   set_text(Text_wavelet_eps, plain(c.wavelet_eps));
-  for (int i = 0; i < 2; ++i) set_text(Text_depth_weighting_file[i], qtext(file_name_of_path(c.model_bounds[i])));
+  for (int i = 0; i < 2; ++i)
+    set_text(Text_depth_weighting_file[i], qtext(file_name_of_path(c.model_bounds[i])));
   set_index(Combo_corvex_positivity, c.positivity_flag);
   set_index(Combo_inversion_background_method, c.background_removal);
   set_text(Text_inversion_background_value, pattern(c.background_value, "0.0000"));
@@ -478,13 +497,15 @@ void Form_mag3d::load_observed_group() {
   set_text(Text_UBC_locations_xpos[0], pattern(c.x_column[0], "0"));
   set_text(Text_UBC_locations_ypos[0], pattern(c.y_column[0], "0"));
   set_text(Text_UBC_locations_zpos[0], pattern(c.z_column[0], "0"));
-  for (int i = 0; i < 3; ++i) set_text(Text_UBC_locations_magpos[i], pattern(c.data_columns[i], "0"));
+  for (int i = 0; i < 3; ++i)
+    set_text(Text_UBC_locations_magpos[i], pattern(c.data_columns[i], "0"));
   set_text(Text_UBC_locations_lpos, pattern(c.line_column, "0"));
   set_text(Text_UBC_locations_valpos, pattern(c.extra_value_column, "0"));
   set_text(Text_UBC_locations_valcount, pattern(c.obs_data_per_cell, "0"));
   set_text(Text_UBC_integration_interval, pattern(c.integration_interval, "0.000"));
   Text_data_file[0]->clear();
-  for (int i = 2; i < 6; ++i) set_text(Text_data_locations[i], qtext(file_name_of_path(c.data_files[i])));
+  for (int i = 2; i < 6; ++i)
+    set_text(Text_data_locations[i], qtext(file_name_of_path(c.data_files[i])));
 }
 
 void Form_mag3d::load_topography_group() {
@@ -506,7 +527,8 @@ void Form_mag3d::load_topography_group() {
 
 void Form_mag3d::load_mesh_group() {
   std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-  for (QLineEdit* box : findChildren<QLineEdit*>()) blockers.push_back(std::make_unique<QSignalBlocker>(box));
+  for (QLineEdit* box : findChildren<QLineEdit*>())
+    blockers.push_back(std::make_unique<QSignalBlocker>(box));
   load_mesh_boxes(loaded_, current_, *mesh_boxes_, mesh_state_.tiling.nxt, mesh_state_.tiling.nyt);
   const inversion_definition& c = current_;
   set_checked(Check_add_padding_cells, c.add_mesh_padding == 1);

@@ -44,8 +44,8 @@ QWidget* Form_mag3d::build_parameters_page() {
   auto* g1 = new QGridLayout(Frame1);
   Combo_inversion_method = named(new QComboBox, "Combo_inversion_method", "Inversion method");
   for (std::size_t i = 0; i < method_items.size(); ++i)
-    Combo_inversion_method->addItem(QString::fromUtf8(method_items[i].data(), method_items[i].size()),
-                                    method_codes[i]);
+    Combo_inversion_method->addItem(
+        QString::fromUtf8(method_items[i].data(), method_items[i].size()), method_codes[i]);
   add_row(g1, 0, "Inversion Method", Combo_inversion_method);
   Combo_inversion_mode = named(new QComboBox, "Combo_inversion_mode");
   Label_inversion_mode = add_row(g1, 1, "Inversion Mode", Combo_inversion_mode);
@@ -53,10 +53,11 @@ QWidget* Form_mag3d::build_parameters_page() {
     Combo_data_type[i] = named(new QComboBox, array_name("Combo_data_type", i));
     for (const auto& item : observation_data_type_list)
       if (i > 0 || item.code >= 0)
-        Combo_data_type[i]->addItem(QString::fromUtf8(item.text.data(), item.text.size()), item.code);
+        Combo_data_type[i]->addItem(QString::fromUtf8(item.text.data(), item.text.size()),
+                                    item.code);
   }
-  Combo_optional_data_type[0] = named(new QComboBox, "Combo_optional_data_type(0)",
-                                      "Optional calculation data type");
+  Combo_optional_data_type[0] =
+      named(new QComboBox, "Combo_optional_data_type(0)", "Optional calculation data type");
   for (const auto& item : observation_data_type_list)
     Combo_optional_data_type[0]->addItem(QString::fromUtf8(item.text.data(), item.text.size()),
                                          item.code);
@@ -182,7 +183,8 @@ QWidget* Form_mag3d::build_parameters_page() {
   Check_create_weighting_file =
       named(new QCheckBox("Create weighting file"), "Check_create_weighting_file");
   gi->addWidget(Check_create_weighting_file, 11, 0, 1, 2);
-  Text_weight_multipliers = line_edit("Text_weight_multipliers", "Smoothness weights, comma separated");
+  Text_weight_multipliers =
+      line_edit("Text_weight_multipliers", "Smoothness weights, comma separated");
   Label_weights = add_row(gi, 12, "Weights", Text_weight_multipliers);
   Check_do_expanded = named(new QCheckBox("Use Expanded mesh"), "Check_do_expanded");
   gi->addWidget(Check_do_expanded, 13, 0, 1, 2);
@@ -244,7 +246,8 @@ QWidget* Form_mag3d::build_observed_data_page() {
 
   auto* files = frame("Frame_data_files", "Data Files");
   auto* g = new QGridLayout(files);
-  Combo_observed_data_file_type = combo("Combo_observed_data_file_type", {"Point Data", "Grid Data"});
+  Combo_observed_data_file_type =
+      combo("Combo_observed_data_file_type", {"Point Data", "Grid Data"});
   add_row(g, 0, "Observed Data File Type", Combo_observed_data_file_type);
   grid->addWidget(files, 0, 0);
 
@@ -406,7 +409,8 @@ QWidget* Form_mag3d::build_mesh_page() {
   }
   for (int i = 0; i < 6; ++i) Text_max_val[i] = line_edit(array_name("Text_max_val", i));
   for (int i = 0; i < 9; ++i) Text_num_cells[i] = line_edit(array_name("Text_num_cells", i));
-  for (int i = 0; i < 5; ++i) Command_update[i] = named(new QPushButton("Update"), array_name("Command_update", i));
+  for (int i = 0; i < 5; ++i)
+    Command_update[i] = named(new QPushButton("Update"), array_name("Command_update", i));
   Text_cell_size[3]->setText("1");
   Text_num_cells[3]->setText("0");
   for (int i : {4, 5, 6, 7, 8}) Text_num_cells[i]->setReadOnly(true);
