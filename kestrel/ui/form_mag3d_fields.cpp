@@ -10,6 +10,7 @@
 #include "common/path_text.h"
 #include "kestrel/definition/definition_loading.h"
 #include "kestrel/mesh/mesh_box_loading.h"
+#include "kestrel/mesh/mesh_cell_counts.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/widget_helpers.h"
 
@@ -539,6 +540,9 @@ void Form_mag3d::load_mesh_group() {
   Check_create_weighting_file->setVisible(true);
   Text_weight_multipliers->setVisible(true);
   set_checked(Check_do_expanded, c.use_expanded_mesh == 1);
+  auto mesh = design();
+  display_cell_counts(mesh, loaded_.cell_count[0], loaded_.cell_count[1], loaded_.cell_count[2],
+                      loaded_.cell_count[3]);
   const bool refined = c.refinement_mode == refinement_mode::refined;
   if (refined) {
     set_checked(Check_include_regional_mesh, c.include_regional_mesh == 1);

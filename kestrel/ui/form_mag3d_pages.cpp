@@ -587,6 +587,7 @@ QWidget* Form_mag3d::build_create_page() {
   gp->addWidget(Label_progress);
   gp->addWidget(ProgressBar1);
   grid->addWidget(Frame_progress, 2, 1);
+  grid->setRowStretch(2, 1);
 
   auto* buttons = new QGridLayout;
   const char* captions[] = {"Create Inversion", "Update Parameters", "Generate Variation"};
