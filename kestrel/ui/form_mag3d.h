@@ -19,6 +19,7 @@
 #include "kestrel/definition/recent_files.h"
 #include "kestrel/files/inversion_mesh.h"
 #include "kestrel/files/inversion_model.h"
+#include "kestrel/inversion/definition_checks.h"
 #include "kestrel/mesh/mesh_design.h"
 #include "kestrel/mesh/mesh_tab_boxes.h"
 
@@ -332,7 +333,7 @@ class Form_mag3d final : public QMainWindow {
   void show_not_available(std::string_view feature);
   void add_file_to_recent(const std::string& fname);
   mesh_design design();
-  bool menu_caption_stale_ = false;
+  definition_box_texts window_box_texts() const;
 
   window_services services_;
   std::unique_ptr<mesh_tab_boxes> mesh_boxes_;

@@ -166,13 +166,24 @@ void Form_mag3d::menu_read_file_Click(int Index) {
   if (Index == 0) add_file_to_recent(fname);
 }
 
+definition_box_texts Form_mag3d::window_box_texts() const {
+  // The values of the boxes are stored on every change; the file boxes are read here.
+  definition_box_texts boxes = box_texts_of(current_);
+  boxes.initial_model = text_of(Text_initial_file);
+  boxes.reference_model = text_of(Text_reference_file);
+  boxes.weighting_model = text_of(Text_weight_file);
+  boxes.rock_property_model = text_of(Text_rock_propery_file);
+  boxes.smoothness_weights = text_of(Text_weight_multipliers);
+  return boxes;
+}
+
 void Form_mag3d::menu_save_Click() {
   checked_values checked;
   check_services checks;
   checks.transformer = &point_transformer;
   auto mesh = design();
   checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
-  if (check_inversion_definitions(box_texts_of(current_), current_, checked, services_.prompt,
+  if (check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
                                   checks) != 0)
     return;
   const std::string before = current_folder();
@@ -359,12 +370,7 @@ void Form_mag3d::Command_make_folder_Click() {
 
 void Form_mag3d::Command_create_inversion_Click(int Index) {
   Text_progress->clear();
-  definition_box_texts boxes = box_texts_of(current_);
-  boxes.initial_model = text_of(Text_initial_file);
-  boxes.reference_model = text_of(Text_reference_file);
-  boxes.weighting_model = text_of(Text_weight_file);
-  boxes.rock_property_model = text_of(Text_rock_propery_file);
-  boxes.smoothness_weights = text_of(Text_weight_multipliers);
+  const definition_box_texts boxes = window_box_texts();
   auto mesh = design();
   create_command command{mesh, existing_model, *progress_, {}, {}, {}};
   command.services.transformer = &point_transformer;

@@ -209,6 +209,10 @@ std::map<std::string, std::string> folder_files(const fs::path& folder) {
   return files;
 }
 
+std::string read_file_if_any(const fs::path& path) {
+  return fs::exists(path) ? read_file(path) : std::string();
+}
+
 std::vector<std::string> names_of(const std::map<std::string, std::string>& files) {
   std::vector<std::string> names;
   for (const auto& entry : files) names.push_back(entry.first);
@@ -269,6 +273,37 @@ TEST(KestrelWindow, ReadsEachExampleThroughTheMenuAndCreatesWhatTheHeadlessRoadC
     EXPECT_TRUE(fs::exists(definition.parent_path() / "inversion.inp"));
     change_to_folder(before);
   }
+}
+
+TEST(KestrelWindow, StartsTheBatchFileThroughTheRunnerOfTheSettings) {
+  ScratchFolder scratch;
+  window_fixture fixture(scratch.path());
+  Form_mag3d& form = fixture.open();
+  fs::create_directories(scratch / "runs" / "ridge");
+  form.set_dir1_path((scratch / "runs").string());
+  form.Text_directory_name->setText("ridge");
+  QTest::mouseClick(form.Command_start_inversion, Qt::LeftButton);
+  EXPECT_EQ(fixture.prompt.last_text(), "The inversion batch file does not exist");
+
+  write_file(scratch / "runs" / "ridge" / "run_inversion.bat", "rem\r\n");
+  QTest::mouseClick(form.Command_start_inversion, Qt::LeftButton);
+  EXPECT_TRUE(fixture.prompt.last_text().starts_with(
+      "An error occurred while starting the inversion: no program to run the batch file is set"));
+  EXPECT_NE(fixture.prompt.last_text().find("\"BatchRunner\" of the section \"Kestrel\""),
+            std::string::npos);
+
+  // The runner gets the batch file's name as its argument, in the inversion folder.
+  write_file(scratch / "runner.sh",
+             "#!/bin/sh\npwd > ../../ran.txt\necho \"$1\" >> ../../ran.txt\n");
+  fs::permissions(scratch / "runner.sh", fs::perms::owner_all);
+  fixture.store.save("Kestrel", "BatchRunner", (scratch / "runner.sh").string());
+  QTest::mouseClick(form.Command_start_inversion, Qt::LeftButton);
+  EXPECT_EQ(fixture.prompt.last_text(), "The 3D inversion process has been started");
+  for (int i = 0;
+       i < 200 && read_file_if_any(scratch / "ran.txt").find(".bat") == std::string::npos; ++i)
+    QTest::qWait(10);
+  EXPECT_EQ(read_file_if_any(scratch / "ran.txt"),
+            (scratch / "runs" / "ridge").string() + "\nrun_inversion.bat\n");
 }
 
 TEST(KestrelWindow, StartUpListsTheRecentFilesThatStillExist) {
