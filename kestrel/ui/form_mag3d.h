@@ -1,0 +1,349 @@
+// Kestrel's main window: the pages Parameters, Observed Data, Topo Data, Mesh and Create
+// Inversion, the File menu, and the handlers that bind the controls to the current
+// inversion definition. Controls carry the names the handlers use (objectName and member);
+// an array control "Text_min_val" index 2 is named "Text_min_val(2)".
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/data_file_search.h"
+#include "common/file_dialogs.h"
+#include "common/prompt.h"
+#include "common/settings_store.h"
+#include "kestrel/coords/point_transform_component.h"
+#include "kestrel/definition/inversion_definition.h"
+#include "kestrel/definition/recent_files.h"
+#include "kestrel/files/inversion_mesh.h"
+#include "kestrel/files/inversion_model.h"
+#include "kestrel/inversion/definition_checks.h"
+#include "kestrel/mesh/mesh_design.h"
+#include "kestrel/mesh/mesh_tab_boxes.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTextEdit;
+class QTreeView;
+
+namespace ostrel {
+class QtProgress;
+}
+
+namespace ostrel::kestrel::ui {
+
+// What the window talks to beside its controls; tests pass recording ones.
+struct window_services {
+  Prompt& prompt;
+  FileDialogs& dialogs;
+  const SettingsStore& store;
+};
+
+// The settings value that names the program which runs an inversion's batch file.
+inline constexpr std::string_view batch_runner_section = "Kestrel";
+inline constexpr std::string_view batch_runner_key = "BatchRunner";
+
+class Form_mag3d final : public QMainWindow {
+ public:
+  explicit Form_mag3d(window_services services, QWidget* parent = nullptr);
+  ~Form_mag3d() override;
+
+  // Start-up under a program name holding "KESTREL" (letter case aside): the numeric
+  // library's version check, the program folders, the coordinate lists, the last folder
+  // and the recent files; then, under any name, the window initialised from the defaults.
+  void Form_Load(std::string_view program_name);
+  // Shutdown: temporary image files removed, the current folder saved as "CWD".
+  void Form_Unload();
+
+  // Handlers, named for their controls.
+  void Combo_inversion_method_Click();
+  void Combo_data_type_Click(int Index);
+  void Combo_optional_data_type_Click();
+  void Combo_inversion_mode_Click();
+  void Tab_inversion_Click();
+  void Command_checklist_Click();
+  void Command_close_checklist_Click();
+  void Check_topo_type_Click(int Index);
+  void Check_generate_inversion_variation_Click();
+  void Combo_observed_data_file_type_Click();
+  void Combo_alpha_method_Click();
+  void Combo_UBC_elevation_offset_Click();
+  void Option_depth_weighting_parameters_Click();
+  void Option_wavelet_parameters_Click();
+  void gravity_box_LostFocus(QLineEdit* box);
+
+  void menu_read_file_Click(int Index);
+  void menu_save_Click();
+  void menu_file_list_Click(int Index);
+  void menu_read_inversion_mesh_Click();
+  void menu_read_inversion_model_Click();
+  void menu_working_directory_Click();
+  void display_MRU_list();
+
+  void Command_create_inversion_Click(int Index);
+  void Command_start_inversion_Click();
+  void Command_make_folder_Click();
+  void Command_refresh_Click();
+  void Command_copy_dir_name_Click();
+  void Command_set_cur_dir_Click();
+  void Command_set_limits_from_file_Click(int Index);
+  void model_box_DblClick(QLineEdit* box, const char* title, const char* filter);
+  void bounds_box_DblClick(int Index);
+  void Command_select_image_file_Click();
+
+  // Loads one group of the loaded copy (0 all) into the current copy and the controls.
+  void load_mag3d_form(int Index);
+  // Sets the defaults of the loaded copy, the menus by mode, and loads group 0.
+  void initialise_inversion_form();
+
+  // The folder chosen in the folder list, and setting it.
+  std::string dir1_path() const;
+  void set_dir1_path(const std::string& path);
+
+  // State the handlers work on.
+  inversion_definition loaded_, current_;
+  bool events_suppressed = false;
+  recent_file_list recent_files;
+  inversion_mesh existing_mesh;
+  inversion_model existing_model;
+  point_transform_component point_transformer;
+  RelocationMemory relocation;
+  std::string image_to_view;
+  std::string working_folder;
+  std::vector<std::string> temporary_image_files;  // "~" files of the image definitions
+
+  // Menus.
+  QMenu* menu_file = nullptr;
+  QMenu* menu_read = nullptr;
+  std::array<QAction*, 5> menu_read_file{};
+  QAction* menu_save = nullptr;
+  std::array<QAction*, 2> menu_define_inversion_mode{};
+  QMenu* menu_refinement = nullptr;
+  QAction* menu_read_inversion_mesh = nullptr;
+  QAction* menu_read_inversion_model = nullptr;
+  QAction* menu_sep_file = nullptr;
+  std::vector<QAction*> menu_file_list;
+  QAction* menu_sep_exit = nullptr;
+  QAction* menu_exit = nullptr;
+  QAction* menu_working_directory = nullptr;
+
+  QTabWidget* Tab_inversion = nullptr;
+
+  // Parameters page.
+  QGroupBox* Frame1 = nullptr;
+  QComboBox* Combo_inversion_method = nullptr;
+  QLabel* Label_inversion_mode = nullptr;
+  QComboBox* Combo_inversion_mode = nullptr;
+  QLabel* Label_data_type = nullptr;
+  QLabel* Label_data_type2 = nullptr;
+  std::array<QComboBox*, 3> Combo_data_type{};
+  std::array<QComboBox*, 1> Combo_optional_data_type{};
+  QLabel* Label_NumThreads = nullptr;
+  QLineEdit* Text_NumThreads = nullptr;
+  QCheckBox* Check_OutputDebugInformation = nullptr;
+  QCheckBox* Check_use_cluster_controller = nullptr;
+  QGroupBox* Frame_field = nullptr;
+  QLineEdit* Text_mag_intensity = nullptr;
+  QLineEdit* Text_mag_inclination = nullptr;
+  QLineEdit* Text_mag_declination = nullptr;
+  QPushButton* Command_calculate_IGRF = nullptr;
+  QGroupBox* Frame_tensor = nullptr;
+  QLineEdit* Text_line_azimuth = nullptr;
+  QGroupBox* Frame_gravity_parameters = nullptr;
+  QLineEdit* Text_iterations = nullptr;
+  QLineEdit* Text_chi_factor = nullptr;
+  QLineEdit* Text_subspace = nullptr;
+  QComboBox* Combo_positivity = nullptr;
+  std::array<QGroupBox*, 2> Frame_magsen3d{};
+  std::array<QRadioButton*, 2> Option_depth_weighting_parameters{};
+  QFrame* Frame_specify_weighting = nullptr;
+  QComboBox* Combo_depth_weighting_type = nullptr;
+  QLineEdit* Text_weighting_beta = nullptr;
+  QLineEdit* Text_weighting_znot = nullptr;
+  std::array<QRadioButton*, 2> Option_wavelet_parameters{};
+  QFrame* Frame_specify_wavelet = nullptr;
+  QComboBox* Combo_wavelet_type = nullptr;
+  QLineEdit* Text_wavelet_itol = nullptr;
+  QLineEdit* Text_wavelet_eps = nullptr;
+  QGroupBox* Frame_maginv = nullptr;
+  QLabel* Label_inversion_par = nullptr;
+  QLineEdit* Text_inversion_par = nullptr;
+  QLabel* Label_inversion_tolc = nullptr;
+  QLineEdit* Text_inversion_tolc = nullptr;
+  QLabel* Label_max_iter = nullptr;
+  QLineEdit* Text_max_iter = nullptr;
+  QLabel* Label_alpha_method = nullptr;
+  QComboBox* Combo_alpha_method = nullptr;
+  std::array<QRadioButton*, 2> Option_alphas{};
+  std::array<QLabel*, 4> Label_alpha{};  // Smallest, East, North, Depth
+  QLineEdit* Text_alpha_s = nullptr;
+  QLineEdit* Text_alpha_e = nullptr;
+  QLineEdit* Text_alpha_n = nullptr;
+  QLineEdit* Text_alpha_v = nullptr;
+  std::array<QLabel*, 3> Label_model{};  // Initial Model, Reference Model, Weighting Matrix
+  QLineEdit* Text_initial_file = nullptr;
+  QLineEdit* Text_reference_file = nullptr;
+  QLineEdit* Text_weight_file = nullptr;
+  QPushButton* Command_select_initial_file = nullptr;
+  QPushButton* Command_select_reference_file = nullptr;
+  QPushButton* Command_select_weight_file = nullptr;
+  QLabel* Label_smoothness = nullptr;
+  QComboBox* Combo_smoothness_method = nullptr;
+  QCheckBox* Check_create_weighting_file = nullptr;
+  QLabel* Label_weights = nullptr;
+  QLineEdit* Text_weight_multipliers = nullptr;
+  QGroupBox* Frame_parameter_bounds = nullptr;
+  QLabel* Label_weight = nullptr;
+  std::array<QLineEdit*, 2> Text_depth_weighting_file{};
+  std::array<QPushButton*, 2> Command_depth_weighting_file{};
+  QLabel* Label_positivity = nullptr;
+  QComboBox* Combo_corvex_positivity = nullptr;
+  QGroupBox* Frame_background = nullptr;
+  QComboBox* Combo_inversion_background_method = nullptr;
+  QLineEdit* Text_inversion_background_value = nullptr;
+  QLineEdit* Text_inversion_background_topo = nullptr;
+  std::array<QLabel*, 3> Label_background{};  // Background method, Den/susc value, Base Topo
+  QGroupBox* Frame_rock_properties = nullptr;
+  QLineEdit* Text_rock_propery_file = nullptr;
+  QPushButton* Command_rock_property_file = nullptr;
+  QComboBox* Combo_rock_property_file = nullptr;
+  std::array<QLabel*, 2> Label_rock{};  // Properties table, Apply to
+  QPushButton* Command_define_coordinate_transform = nullptr;
+  QCheckBox* Check_generate_inversion_variation = nullptr;
+  QCheckBox* Check_update_data_files = nullptr;
+
+  // Observed Data page.
+  QComboBox* Combo_observed_data_file_type = nullptr;
+  QLineEdit* Text_percent_error = nullptr;
+  QLineEdit* Text_error_floor = nullptr;
+  QComboBox* Combo_UBC_elevation_offset = nullptr;
+  std::array<QLineEdit*, 3> Text_UBC_elevation_offset{};
+  QLineEdit* Text_UBC_regional_field = nullptr;
+  QLineEdit* Text_UBC_regional_scale = nullptr;
+  std::array<QPushButton*, 2> Command_set_limits_from_file{};
+  QGroupBox* Frame_point_data_file = nullptr;
+  std::array<QLineEdit*, 6> Text_data_locations{};
+  std::array<QPushButton*, 6> Command_select_data_file{};
+  std::array<QGroupBox*, 2> Frame_data_file_definitions{};
+  std::array<QLineEdit*, 2> Text_UBC_locations_nhead{};
+  std::array<QLineEdit*, 2> Text_UBC_locations_name_line{};
+  std::array<QLineEdit*, 2> Text_UBC_locations_nstep{};
+  std::array<QLineEdit*, 2> Text_UBC_locations_xpos{};
+  std::array<QLineEdit*, 2> Text_UBC_locations_ypos{};
+  std::array<QLineEdit*, 2> Text_UBC_locations_zpos{};
+  std::array<QLineEdit*, 3> Text_UBC_locations_magpos{};
+  std::array<QLabel*, 3> Label_obs_data{};
+  QLineEdit* Text_UBC_locations_lpos = nullptr;
+  QLineEdit* Text_UBC_locations_valpos = nullptr;
+  QLineEdit* Text_UBC_locations_valcount = nullptr;
+  QLineEdit* Text_UBC_integration_interval = nullptr;
+  std::array<QPlainTextEdit*, 2> Text_data_file{};
+  QTabWidget* Tab_images = nullptr;
+  QLabel* Label_sensor_grid = nullptr;
+
+  // Topo Data page.
+  std::array<QCheckBox*, 2> Check_topo_type{};
+  QCheckBox* Check_topo_shift = nullptr;
+  std::array<QGroupBox*, 2> Frame_data_file_image{};
+
+  // Mesh page.
+  std::array<QLineEdit*, 4> Text_min_val{};
+  std::array<QLineEdit*, 6> Text_max_val{};
+  std::array<QLineEdit*, 4> Text_cell_size{};
+  std::array<QLineEdit*, 9> Text_num_cells{};
+  std::array<QPushButton*, 5> Command_update{};
+  QCheckBox* Check_add_padding_cells = nullptr;
+  std::array<QLineEdit*, 2> Text_padding_multipliers{};
+  QCheckBox* Check_do_expanded = nullptr;
+  QGroupBox* Frame_mesh_sizes = nullptr;
+  QGroupBox* Frame_refinement = nullptr;
+  QGroupBox* Frame_total_mesh = nullptr;
+  QLineEdit *Text_num_x_cells = nullptr, *Text_num_y_cells = nullptr, *Text_num_z_cells = nullptr;
+  QLineEdit *Text_min_east = nullptr, *Text_max_east = nullptr, *Text_range_east = nullptr;
+  QLineEdit *Text_min_north = nullptr, *Text_max_north = nullptr, *Text_range_north = nullptr;
+  QLineEdit *Text_max_elev = nullptr, *Text_min_elev = nullptr, *Text_range_elev = nullptr;
+  QLineEdit *Text_x_tile_size = nullptr, *Text_y_tile_size = nullptr;
+  QLineEdit *Text_number_x_tiles = nullptr, *Text_number_y_tiles = nullptr;
+  QLineEdit *Text_tile_overlap = nullptr, *Text_blend_overlap = nullptr, *Text_z_blend = nullptr;
+  QLineEdit* Text_minimum_points = nullptr;
+  QCheckBox* Check_include_regional_mesh = nullptr;
+  QCheckBox* Check_do_refinement = nullptr;
+  QComboBox* Combo_forward_model = nullptr;
+  std::array<QComboBox*, 3> Combo_tile_order{};
+  QComboBox* Combo_region_to_view = nullptr;
+  QLineEdit* Text_image_file = nullptr;
+  QPushButton* Command_select_image_file = nullptr;
+  QPushButton* Command_view_mesh = nullptr;
+
+  // Create Inversion page.
+  QComboBox* Drive1 = nullptr;
+  QTreeView* Dir1 = nullptr;
+  QFileSystemModel* dir1_model = nullptr;
+  QPushButton* Command_refresh = nullptr;
+  QPushButton* Command_copy_dir_name = nullptr;
+  QPushButton* Command_set_cur_dir = nullptr;
+  QLineEdit* Text_directory_name = nullptr;
+  QPushButton* Command_make_folder = nullptr;
+  QPlainTextEdit* Text_description = nullptr;
+  QGroupBox* Frame_progress = nullptr;
+  QPlainTextEdit* Text_progress = nullptr;
+  QLabel* Label_progress = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  std::array<QPushButton*, 3> Command_create_inversion{};
+  QPushButton* Command_start_inversion = nullptr;
+  QPushButton* Command_checklist = nullptr;
+  QPushButton* Command_done_mag3d = nullptr;
+  QGroupBox* Frame_checklist = nullptr;
+  QTextEdit* Text_checklist = nullptr;
+  QPushButton* Command_close_checklist = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build_menus();
+  QWidget* build_parameters_page();
+  QWidget* build_observed_data_page();
+  QWidget* build_topo_data_page();
+  QWidget* build_mesh_page();
+  QWidget* build_create_page();
+  void connect_field_handlers();
+  void connect_commands();
+  void apply_method_layout();
+  void apply_corvex_data_type_layout();
+  void fill_mode_list();
+  void load_parameter_group();
+  void load_observed_group();
+  void load_topography_group();
+  void load_mesh_group();
+  void show_not_available(std::string_view feature);
+  void add_file_to_recent(const std::string& fname);
+  mesh_design design();
+  definition_box_texts window_box_texts() const;
+
+  window_services services_;
+  std::unique_ptr<mesh_tab_boxes> mesh_boxes_;
+  std::vector<std::unique_ptr<TextBox>> box_adapters_;
+  mesh_design_state mesh_state_;
+  std::unique_ptr<QtProgress> progress_;
+  bool unloaded_ = false;
+};
+
+// The start-up warning about the numeric library's version, or empty when the numbers pass.
+std::string library_version_warning(int first, int second, int third);
+
+}  // namespace ostrel::kestrel::ui

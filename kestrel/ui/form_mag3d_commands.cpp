@@ -1,0 +1,432 @@
+// The File menu, the file and folder commands and the create and start commands.
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTreeView>
+#include <filesystem>
+
+#include "common/folders.h"
+#include "common/path_text.h"
+#include "common/qt/qt_file_dialogs.h"
+#include "common/qt/qt_progress.h"
+#include "common/text_helpers.h"
+#include "kestrel/definition/definition_file_commands.h"
+#include "kestrel/definition/definition_file_reader.h"
+#include "kestrel/files/mesh_file_reader.h"
+#include "kestrel/files/model_file_reader.h"
+#include "kestrel/inversion/create_command.h"
+#include "kestrel/inversion/definition_checks.h"
+#include "kestrel/ui/form_mag3d.h"
+#include "kestrel/ui/widget_helpers.h"
+#include "platform/process/process.h"
+
+namespace ostrel::kestrel::ui {
+namespace {
+
+constexpr const char* model_filter =
+    "Data Files (*.sus;*.den;*.mod)|*.sus;*.den;*.mod|All files (*.*)|*.*";
+
+std::string text_of(const QLineEdit* box) { return box->text().toStdString(); }
+
+}  // namespace
+
+void Form_mag3d::connect_commands() {
+  connect(Command_create_inversion[0], &QPushButton::clicked, this,
+          [this] { Command_create_inversion_Click(0); });
+  connect(Command_create_inversion[1], &QPushButton::clicked, this,
+          [this] { Command_create_inversion_Click(1); });
+  connect(Command_create_inversion[2], &QPushButton::clicked, this,
+          [this] { Command_create_inversion_Click(2); });
+  connect(Command_start_inversion, &QPushButton::clicked, this,
+          [this] { Command_start_inversion_Click(); });
+  connect(Command_make_folder, &QPushButton::clicked, this,
+          [this] { Command_make_folder_Click(); });
+  connect(Command_refresh, &QPushButton::clicked, this, [this] { Command_refresh_Click(); });
+  connect(Command_copy_dir_name, &QPushButton::clicked, this,
+          [this] { Command_copy_dir_name_Click(); });
+  connect(Command_set_cur_dir, &QPushButton::clicked, this,
+          [this] { Command_set_cur_dir_Click(); });
+  connect(Command_done_mag3d, &QPushButton::clicked, this, [this] { close(); });
+  for (int i = 0; i < 2; ++i) {
+    connect(Command_set_limits_from_file[i], &QPushButton::clicked, this,
+            [this, i] { Command_set_limits_from_file_Click(i); });
+    connect(Command_depth_weighting_file[i], &QPushButton::clicked, this,
+            [this, i] { bounds_box_DblClick(i); });
+  }
+  connect(Command_select_initial_file, &QPushButton::clicked, this, [this] {
+    model_box_DblClick(Text_initial_file, "Select the initial model file", model_filter);
+  });
+  connect(Command_select_reference_file, &QPushButton::clicked, this, [this] {
+    model_box_DblClick(Text_reference_file, "Select the reference model file", model_filter);
+  });
+  connect(Command_select_weight_file, &QPushButton::clicked, this, [this] {
+    model_box_DblClick(Text_weight_file, "Select the weight model file", model_filter);
+  });
+  connect(Command_rock_property_file, &QPushButton::clicked, this, [this] {
+    model_box_DblClick(Text_rock_propery_file, "Select the rock property file",
+                       "Data Files (*.lkp;*.csv)|*.lkp;*.csv|All files (*.*)|*.*");
+  });
+  connect(Command_select_image_file, &QPushButton::clicked, this,
+          [this] { Command_select_image_file_Click(); });
+  connect(Text_image_file, &QLineEdit::editingFinished, this, [this] {
+    LineEditTextBox box(Text_image_file);
+    check_file_name_textbox(box, image_to_view);
+  });
+  connect(Drive1, &QComboBox::currentTextChanged, this,
+          [this] { set_dir1_path(Drive1->currentText().toStdString()); });
+
+  // Seams for the dialogs and data pages that come later.
+  connect(Command_calculate_IGRF, &QPushButton::clicked, this,
+          [this] { show_not_available("The IGRF dialog"); });
+  connect(Command_define_coordinate_transform, &QPushButton::clicked, this,
+          [this] { show_not_available("The point-transform dialog"); });
+  connect(Command_view_mesh, &QPushButton::clicked, this,
+          [this] { show_not_available("The mesh layout picture"); });
+  for (auto* button : Command_select_data_file)
+    connect(button, &QPushButton::clicked, this,
+            [this] { show_not_available("Choosing a data file and its columns"); });
+}
+
+std::string Form_mag3d::dir1_path() const {
+  const QModelIndex index = Dir1->currentIndex();
+  return index.isValid() ? dir1_model->filePath(index).toStdString() : std::string();
+}
+
+void Form_mag3d::set_dir1_path(const std::string& path) {
+  const QModelIndex index = dir1_model->index(QString::fromStdString(path));
+  if (!index.isValid()) return;
+  Dir1->setCurrentIndex(index);
+  Dir1->scrollTo(index);
+  Dir1->expand(index);
+}
+
+void Form_mag3d::display_MRU_list() {
+  for (QAction* action : menu_file_list) {
+    menu_file->removeAction(action);
+    action->deleteLater();
+  }
+  menu_file_list.clear();
+  menu_sep_file->setVisible(!recent_files.entries.empty());
+  for (std::size_t i = 0; i < recent_files.entries.size(); ++i) {
+    auto* action = new QAction(QString::fromStdString(recent_file_caption(recent_files, i)), this);
+    action->setObjectName(array_name("menu_file_list", static_cast<int>(i)));
+    const int index = static_cast<int>(i);
+    connect(action, &QAction::triggered, this, [this, index] { menu_file_list_Click(index); });
+    menu_file->insertAction(menu_sep_exit, action);
+    menu_file_list.push_back(action);
+  }
+}
+
+void Form_mag3d::add_file_to_recent(const std::string& fname) {
+  add_file_to_MRU(recent_files, fname, services_.store, services_.prompt);
+  display_MRU_list();
+}
+
+void Form_mag3d::initialise_inversion_form() {
+  init_form_inversion_parameters(loaded_, &point_transformer);
+  init_form_inversion_parameters(current_, &point_transformer);
+  const bool refined = loaded_.refinement_mode == refinement_mode::refined;
+  current_.refinement_mode = loaded_.refinement_mode;
+  menu_define_inversion_mode[0]->setEnabled(refined);
+  menu_define_inversion_mode[1]->setEnabled(!refined);
+  Tab_inversion->setCurrentIndex(0);
+  load_mag3d_form(0);
+}
+
+void Form_mag3d::menu_read_file_Click(int Index) {
+  const std::string before = current_folder();
+  std::string fname;
+  int status = 0;
+  choose_open_file(services_.dialogs, fname,
+                   "Inversion definition Files|*.inp;*.inp|All files (*.*)|*.*",
+                   "Select the inversion definition file", status);
+  if (status != 0) return;
+  const bool exists = !existing_file_name(fname).empty();
+  if (!exists) services_.prompt.show_message("That file does not exist");
+  if (exists) {
+    if (Index == 0) init_form_inversion_parameters(loaded_, &point_transformer);
+    definition_file_services read;
+    read.transformer = &point_transformer;
+    read.locate_data_file = [this](std::string_view description, std::string& path,
+                                   const std::string& definition) {
+      return find_definition_data_file(description, path, definition, relocation, services_.dialogs,
+                                       services_.prompt);
+    };
+    status = read_inversion_parameter_file(fname, Index, loaded_, services_.prompt, read);
+  }
+  if (first_dialog_sets_folder)
+    first_dialog_sets_folder = false;
+  else
+    change_to_folder(before);
+  events_suppressed = false;
+  if (!exists || status != 0) return;
+  setWindowTitle(QString::fromStdString("3D inversion setup: " + file_name_of_path(fname)));
+  load_mag3d_form(Index);
+  if (Index == 0) add_file_to_recent(fname);
+}
+
+definition_box_texts Form_mag3d::window_box_texts() const {
+  // The values of the boxes are stored on every change; the file boxes are read here.
+  definition_box_texts boxes = box_texts_of(current_);
+  boxes.initial_model = text_of(Text_initial_file);
+  boxes.reference_model = text_of(Text_reference_file);
+  boxes.weighting_model = text_of(Text_weight_file);
+  boxes.rock_property_model = text_of(Text_rock_propery_file);
+  boxes.smoothness_weights = text_of(Text_weight_multipliers);
+  return boxes;
+}
+
+void Form_mag3d::menu_save_Click() {
+  checked_values checked;
+  check_services checks;
+  checks.transformer = &point_transformer;
+  auto mesh = design();
+  checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
+  if (check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
+                                  checks) != 0)
+    return;
+  const std::string before = current_folder();
+  std::string fname;
+  int status = 0;
+  choose_save_file(services_.dialogs, fname, "inp",
+                   "Inversion Definition Files (*.inp)|*.inp|All files (*.*)|*.*",
+                   "Select the inversion definition file to create", status);
+  if (status == 0) {
+    save_definition_file(fname, current_, recent_files, services_.store, services_.prompt,
+                         &point_transformer);
+    display_MRU_list();
+  }
+  change_to_folder(before);
+}
+
+void Form_mag3d::menu_file_list_Click(int Index) {
+  if (Index < 0 || Index >= static_cast<int>(recent_files.entries.size())) return;
+  std::string name = recent_files.entries[Index];
+  if (!name.empty() && existing_file_name(name).empty()) {
+    if (find_definition_data_file("Corvex Input Parameter File", name, {}, relocation,
+                                  services_.dialogs, services_.prompt) != 0 ||
+        name.empty())
+      return;
+    menu_file_list[Index]->setText(QString::fromStdString("&" + std::to_string(Index + 1) + " " +
+                                                          std::string(trim_blanks(name))));
+  } else if (folder_of_path(name).empty()) {
+    name = current_folder() + "/" + name;
+  }
+  init_form_inversion_parameters(loaded_, &point_transformer);
+  change_to_folder(folder_of_path(name));
+  first_dialog_sets_folder = false;
+  definition_file_services read;
+  read.transformer = &point_transformer;
+  const int status = read_inversion_parameter_file(name, 0, loaded_, services_.prompt, read);
+  events_suppressed = false;
+  if (status != 0) return;
+  setWindowTitle(QString::fromStdString("3D inversion setup: " + file_name_of_path(name)));
+  load_mag3d_form(0);
+  services_.prompt.show_message("The definitions have been loaded");
+  if (Index > 0) add_file_to_recent(name);
+}
+
+void Form_mag3d::menu_read_inversion_mesh_Click() {
+  const std::string before = current_folder();
+  std::string fname = !trim_blanks(existing_mesh.mesh_path).empty()
+                          ? existing_mesh.mesh_path
+                          : folder_of_path(existing_model.model_path);
+  int status = 0;
+  choose_open_file(
+      services_.dialogs, fname,
+      "UBC mesh Files|*.mesh;*.msh;*.dat;mesh|RES3DINV Inversion Files|*.inv|GoCad voxet "
+      "files|*.vo|VTK grid files|*.vtk|All files (*.*)|*.*",
+      "Select the mesh definition file", status);
+  if (status != 0) {
+    change_to_folder(before);
+    return;
+  }
+  reset_mesh_state(existing_mesh, existing_model);
+  menu_read_inversion_model->setEnabled(false);
+  existing_mesh.mesh_path = fname;
+  apply_first_dialog_rule(before);
+  if (read_mesh_file(existing_mesh, existing_model, services_.prompt) != 0 ||
+      !existing_mesh.mesh_loaded)
+    return;
+  loaded_.refinement_mode = refinement_mode::refined;
+  initialise_inversion_form();
+  menu_read_inversion_model->setEnabled(true);
+  services_.prompt.show_message("The mesh file has been loaded and refinement mode is enabled");
+}
+
+void Form_mag3d::menu_read_inversion_model_Click() {
+  if (trim_blanks(existing_mesh.mesh_path).empty() || !existing_mesh.mesh_loaded) {
+    services_.prompt.show_message("No mesh file has been specified");
+    return;
+  }
+  if (existing_file_name(existing_mesh.mesh_path).empty()) {
+    services_.prompt.show_message("The specified mesh file does not exist");
+    return;
+  }
+  reset_model_state(existing_model);
+  const std::string before = current_folder();
+  std::string fname = !trim_blanks(existing_model.model_path).empty()
+                          ? existing_model.model_path
+                          : folder_of_path(existing_mesh.mesh_path);
+  int status = 0;
+  choose_open_file(
+      services_.dialogs, fname,
+      "UBC model Files|*.sus;*.mod;*.kap;*.den;*.rho;*.con;*.res;*.chg;*.eta;*.sns|All files "
+      "(*.*)|*.*",
+      "Select the UBC model file", status);
+  if (status != 0) {
+    change_to_folder(before);
+    return;
+  }
+  existing_model.model_path = fname;
+  read_inversion_model(existing_mesh, existing_model, *progress_, services_.prompt);
+  apply_first_dialog_rule(before);
+}
+
+void Form_mag3d::menu_working_directory_Click() {
+  const QString folder = QFileDialog::getExistingDirectory(
+      this, "Change Working Directory", QString::fromStdString(current_folder()));
+  if (folder.isEmpty()) return;
+  working_folder = folder.toStdString();
+  change_to_folder(working_folder);
+  set_dir1_path(current_folder());
+}
+
+void Form_mag3d::model_box_DblClick(QLineEdit* box, const char* title, const char* filter) {
+  std::string name = text_of(box);
+  if (equal_case_blind(trim_blanks(name), "NULL")) name.clear();
+  int status = 0;
+  choose_open_file(services_.dialogs, name, filter, title, status);
+  if (status == 0) box->setText(QString::fromStdString(name));
+}
+
+void Form_mag3d::bounds_box_DblClick(int Index) {
+  QLineEdit* box = Text_depth_weighting_file[Index];
+  std::string name;
+  if (!equal_case_blind(trim_blanks(text_of(box)), "NULL"))
+    name = !current_.model_bounds[Index].empty() ? current_.model_bounds[Index] : text_of(box);
+  LineEditTextBox text_box(box);
+  int status = 0;
+  choose_file_into_textbox(
+      services_.dialogs, "Select the model weighting file",
+      "Data Files (*.sus;*.den;*.mod;*.bnd)|*.sus;*.den;*.mod;*.bnd|All files (*.*)|*.*", name,
+      text_box, status);
+  if (status == 0) current_.model_bounds[Index] = name;
+}
+
+void Form_mag3d::Command_select_image_file_Click() {
+  LineEditTextBox text_box(Text_image_file);
+  int status = 0;
+  choose_file_into_textbox(
+      services_.dialogs, "Select the image file to display in the tiling layout",
+      "Image Files (*.grd;*.ers)|*.grd;*.ers|All files (*.*)|*.*", image_to_view, text_box, status);
+}
+
+void Form_mag3d::Command_set_limits_from_file_Click(int) {
+  show_not_available("Setting the limits from the data");
+}
+
+void Form_mag3d::Command_refresh_Click() {
+  const std::string path = dir1_path();
+  dir1_model->setRootPath("");
+  dir1_model->setRootPath("/");
+  set_dir1_path(path);
+}
+
+void Form_mag3d::Command_copy_dir_name_Click() {
+  std::string path(trim_blanks(dir1_path()));
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  Text_directory_name->setText(path == "/" ? QString()
+                                           : QString::fromStdString(file_name_of_path(path)));
+}
+
+void Form_mag3d::Command_set_cur_dir_Click() {
+  const std::string path(trim_blanks(dir1_path()));
+  if (path.empty()) return;
+  working_folder = path;
+  change_to_folder(path);
+  set_dir1_path(current_folder());
+}
+
+void Form_mag3d::Command_make_folder_Click() {
+  const std::string chosen = dir1_path();
+  const std::string name(trim_blanks(text_of(Text_directory_name)));
+  if (chosen.empty()) {
+    services_.prompt.show_message("No file location has been selected");
+    return;
+  }
+  if (name.empty()) {
+    services_.prompt.show_message("No output directory name has been specified");
+    return;
+  }
+  std::error_code error;
+  std::filesystem::create_directory(inversion_folder_path(chosen, name), error);
+  if (error)
+    services_.prompt.show_message("An error occurred while creating the new folder: " +
+                                  error.message());
+  Command_refresh_Click();
+}
+
+void Form_mag3d::Command_create_inversion_Click(int Index) {
+  Text_progress->clear();
+  const definition_box_texts boxes = window_box_texts();
+  auto mesh = design();
+  create_command command{mesh, existing_model, *progress_, {}, {}, {}};
+  command.services.transformer = &point_transformer;
+  command.services.locate_data_file = [this](std::string_view description, std::string& path) {
+    return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
+                                     services_.prompt);
+  };
+  kestrel::Command_create_inversion_Click(command, boxes, dir1_path(), text_of(Text_directory_name),
+                                          Index, Check_update_data_files->isChecked());
+  Command_refresh_Click();
+}
+
+void Form_mag3d::Command_start_inversion_Click() {
+  const std::string chosen = dir1_path();
+  if (chosen.empty()) {
+    services_.prompt.show_message("No file location has been selected");
+    return;
+  }
+  const std::string folder = inversion_folder_path(chosen, text_of(Text_directory_name));
+  std::string batch = "run_inversion.bat";
+  const inversion_method m = current_.inversion_method;
+  if (current_.refinement_mode == refinement_mode::refined)
+    batch = "iter_all.bat";
+  else if (Check_generate_inversion_variation->isChecked())
+    batch = m == inversion_method::corvex ? "run_corvex.bat"
+            : (m == inversion_method::ubc_gravity_v2 || m == inversion_method::ubc_gravity_v3 ||
+               m == inversion_method::ubc_gravity_v5)
+                ? "run_gzinv3d.bat"
+                : "run_maginv3d.bat";
+  if (!std::filesystem::exists(std::filesystem::path(folder) / batch)) {
+    services_.prompt.show_message("The inversion batch file does not exist");
+    return;
+  }
+  // A Windows batch file does not run here by itself: the program named in the settings
+  // runs it, with the batch file's name as its one argument, in the inversion folder.
+  const std::string runner(
+      trim_blanks(services_.store.get(batch_runner_section, batch_runner_key, "")));
+  if (runner.empty() || runner == kNoValue) {
+    services_.prompt.show_message(
+        "An error occurred while starting the inversion: no program to run the batch file is set; "
+        "save its "
+        "path as the value \"" +
+        std::string(batch_runner_key) + "\" of the section \"" + std::string(batch_runner_section) +
+        "\" in " + services_.store.file().string());
+    return;
+  }
+  platform::ProcessStart start;
+  start.arguments = {runner, batch};
+  start.working_folder = folder;
+  const auto started = platform::start_process(start);
+  if (started.process_id == 0) {
+    services_.prompt.show_message("An error occurred while starting the inversion: " +
+                                  started.error);
+    return;
+  }
+  services_.prompt.show_message("The 3D inversion process has been started");
+}
+
+}  // namespace ostrel::kestrel::ui

@@ -1,0 +1,19 @@
+// Kestrel, the inversion setup program: one main window, started from the folder where the
+// user's definitions lie.
+#include <QApplication>
+
+#include "common/qt/qt_file_dialogs.h"
+#include "common/qt/qt_prompt.h"
+#include "kestrel/ui/form_mag3d.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  application.setApplicationName("Kestrel");
+  ostrel::QtPrompt prompt;
+  ostrel::QtFileDialogs dialogs;
+  const ostrel::SettingsStore store;
+  ostrel::kestrel::ui::Form_mag3d form({prompt, dialogs, store});
+  form.Form_Load(argc > 0 ? argv[0] : "kestrel");
+  form.show();
+  return application.exec();
+}

@@ -1,0 +1,66 @@
+// Small helpers that make named controls for Kestrel's pages.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <initializer_list>
+#include <string_view>
+
+namespace ostrel::kestrel::ui {
+
+// The name of an element of a control array: "Text_min_val(2)".
+inline QString array_name(const char* name, int index) {
+  return QString("%1(%2)").arg(name).arg(index);
+}
+
+template <typename Widget>
+Widget* named(Widget* widget, const QString& name, const QString& tip = {}) {
+  widget->setObjectName(name);
+  if (!tip.isEmpty()) widget->setToolTip(tip);
+  return widget;
+}
+
+inline QLineEdit* line_edit(const QString& name, const QString& tip = {}) {
+  return named(new QLineEdit, name, tip);
+}
+
+inline QGroupBox* frame(const QString& name, const QString& caption) {
+  return named(new QGroupBox(caption), name);
+}
+
+inline QComboBox* combo(const QString& name, std::initializer_list<std::string_view> items) {
+  auto* box = named(new QComboBox, name);
+  for (std::string_view item : items) box->addItem(QString::fromUtf8(item.data(), item.size()));
+  return box;
+}
+
+template <typename Texts>
+QComboBox* combo_of(const QString& name, const Texts& texts) {
+  auto* box = named(new QComboBox, name);
+  for (std::string_view item : texts) box->addItem(QString::fromUtf8(item.data(), item.size()));
+  return box;
+}
+
+inline QLabel* label(const QString& caption, const QString& name = {}) {
+  auto* l = new QLabel(caption);
+  if (!name.isEmpty()) l->setObjectName(name);
+  return l;
+}
+
+// Adds a caption and a control as one row of a grid.
+inline QLabel* add_row(QGridLayout* grid, int row, const QString& caption, QWidget* widget,
+                       int column = 0) {
+  auto* l = label(caption);
+  grid->addWidget(l, row, column);
+  grid->addWidget(widget, row, column + 1);
+  return l;
+}
+
+}  // namespace ostrel::kestrel::ui
