@@ -1,12 +1,12 @@
 #include "gridding/section_solver.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <vector>
 
 #include "gridding/block_assembly.h"
 #include "gridding/point_sorting.h"
+#include "gridding/relaxation_sweep.h"
 
 namespace ostrel::gridding {
 
@@ -15,195 +15,6 @@ namespace {
 // Spaces the reductions of the relaxation factor; carried from one solve to the next.
 std::int32_t iconv = 0;
 constexpr std::int32_t iconv_limit = 1;
-
-// Stencil weights as single-precision constants.
-constexpr float one_sixth = 0.16666667f;
-constexpr float one_seventh = 0.14285713f;
-constexpr float one_eighteenth = 0.055555556f;
-constexpr float one_nineteenth = 0.052631579f;
-constexpr float one_twentieth = 0.050000001f;
-
-// Value of a node in the two outer rows or columns: the free-edge stencils, written
-// for the lower-left corner and mirrored by the inward steps dx and dy.
-float edge_stencil(const float* z, std::int32_t nc, std::int32_t nr, std::int32_t i,
-                   std::int32_t j) {
-  const auto Z = [z, nc](std::int32_t a, std::int32_t b) {
-    return z[static_cast<std::size_t>(b) * nc + a];
-  };
-  const std::int32_t column_class = (i == 0 || i == nc - 1) ? 0 : (i == 1 || i == nc - 2) ? 1 : 2;
-  const std::int32_t row_class = (j == 0 || j == nr - 1) ? 0 : (j == 1 || j == nr - 2) ? 1 : 2;
-  const std::int32_t dx = i <= 1 ? 1 : -1;
-  const std::int32_t dy = j <= 1 ? 1 : -1;
-
-  switch (column_class * 3 + row_class) {
-    case 0:  // corner (1,1)
-      return (2.0f * (Z(i + dx, j) + Z(i, j + dy)) - Z(i + 2 * dx, j) - Z(i, j + 2 * dy)) * 0.5f;
-    case 3:  // (2,1)
-      return (4.0f * (Z(i + dx, j) + Z(i, j + dy)) + 2.0f * Z(i - dx, j) - Z(i + 2 * dx, j) -
-              Z(i - dx, j + dy) - Z(i + dx, j + dy) - Z(i, j + 2 * dy)) *
-             one_sixth;
-    case 1:  // (1,2)
-      return (4.0f * (Z(i, j + dy) + Z(i + dx, j)) + 2.0f * Z(i, j - dy) - Z(i, j + 2 * dy) -
-              Z(i + dx, j - dy) - Z(i + dx, j + dy) - Z(i + 2 * dx, j)) *
-             one_sixth;
-    case 6:  // edge row (i,1)
-      return (4.0f * (Z(i - 1, j) + Z(i + 1, j) + Z(i, j + dy)) - Z(i - 2, j) - Z(i + 2, j) -
-              Z(i - 1, j + dy) - Z(i + 1, j + dy) - Z(i, j + 2 * dy)) *
-             one_seventh;
-    case 2:  // edge column (1,j)
-      return (4.0f * (Z(i, j - 1) + Z(i, j + 1) + Z(i + dx, j)) - Z(i, j - 2) - Z(i, j + 2) -
-              Z(i + dx, j - 1) - Z(i + dx, j + 1) - Z(i + 2 * dx, j)) *
-             one_seventh;
-    case 4:  // (2,2)
-      return (8.0f * (Z(i + dx, j) + Z(i, j + dy)) + 4.0f * (Z(i - dx, j) + Z(i, j - dy)) -
-              2.0f * Z(i + dx, j + dy) - Z(i + dx, j - dy) - Z(i - dx, j + dy) -
-              Z(i + 2 * dx, j) - Z(i, j + 2 * dy)) *
-             one_eighteenth;
-    case 7:  // second row (i,2)
-      return (8.0f * (Z(i - 1, j) + Z(i + 1, j) + Z(i, j + dy)) + 4.0f * Z(i, j - dy) -
-              2.0f * (Z(i - 1, j + dy) + Z(i + 1, j + dy)) - Z(i - 1, j - dy) -
-              Z(i + 1, j - dy) - Z(i, j + 2 * dy) - Z(i - 2, j) - Z(i + 2, j)) *
-             one_nineteenth;
-    case 5:  // second column (2,j)
-      return (8.0f * (Z(i, j - 1) + Z(i, j + 1) + Z(i + dx, j)) + 4.0f * Z(i - dx, j) -
-              2.0f * (Z(i + dx, j - 1) + Z(i + dx, j + 1)) - Z(i - dx, j - 1) -
-              Z(i - dx, j + 1) - Z(i + 2 * dx, j) - Z(i, j - 2) - Z(i, j + 2)) *
-             one_nineteenth;
-    default:
-      return Z(i, j);  // interior nodes never come here
-  }
-}
-
-// Over-relaxes one node toward its stencil value; returns the change.
-inline float relax(float* z, std::size_t k, float target, float w) {
-  const float old = z[k];
-  z[k] = old + w * (target - old);
-  return z[k] - old;
-}
-
-// Relaxes interior node k (two or more nodes from every edge); returns the change.
-[[gnu::always_inline]] inline float relax_interior(float* z, const std::int32_t* iqd, const float* b, std::size_t k,
-                            std::ptrdiff_t row, float w) {
-  const std::int32_t code = iqd[k];
-  const float* p = z + k;
-  const float n = p[1] + p[-row] + p[row] + p[-1];
-  const float d = p[-row - 1] + p[-row + 1] + p[row - 1] + p[row + 1];
-  const float s = p[-2] + p[2] + p[-2 * row] + p[2 * row];
-  float target;
-  if (code == node_free) {
-    target = (8.0f * n - 2.0f * d - s) * one_twentieth;
-  } else {
-    const float* c = b + 6 * k;  // b1, b2, b3, b4, b5 x value, reciprocal
-    const float t = 0.25f * s + 0.5f * d - n;
-    float q;
-    switch (code) {
-      case 1: q = c[3] * p[row - 1] + c[2] * p[-1] + c[0] * p[-row + 1] + c[1] * p[-row]; break;
-      case 2: q = c[3] * p[row + 1] + c[2] * p[1] + c[0] * p[-row - 1] + c[1] * p[-row]; break;
-      case 3: q = c[3] * p[-row + 1] + c[2] * p[1] + c[0] * p[row - 1] + c[1] * p[row]; break;
-      default: q = c[3] * p[-row - 1] + c[2] * p[-1] + c[0] * p[row + 1] + c[1] * p[row]; break;
-    }
-    target = (q + c[4] - t) * c[5];
-  }
-  return relax(z, k, target, w);
-}
-
-// Keeps the largest change below 1E8 in magnitude; of equal magnitudes the last.
-// Written without a branch: a mispredicted branch on a fresh result would stall the
-// overlapping rows.
-[[gnu::always_inline]] inline void track_change(float change, float& eps) {
-  const float size = std::fabs(change);
-  const std::uint32_t take =
-      0u - static_cast<std::uint32_t>((size < 1.0e8f) & (size >= std::fabs(eps)));
-  eps = std::bit_cast<float>((std::bit_cast<std::uint32_t>(change) & take) |
-                             (std::bit_cast<std::uint32_t>(eps) & ~take));
-}
-
-// Interior rows relaxed together: row g + 1 runs two columns behind row g, so every
-// node sees exactly the values it would see in a sweep in index order (its neighbours
-// before it in that order are already updated, those after it not yet), while the
-// rows' independent chains of arithmetic overlap in the processor.
-constexpr std::int32_t rows_in_flight = 4;
-constexpr std::int32_t row_lag = 2;
-
-struct SweepGrid {
-  float* z;
-  const std::int32_t* iqd;
-  const float* b;
-  std::int32_t nc, nr;
-  float w;
-
-  // Relaxes node (i, j), 0-based, whatever its position; interior changes are tracked.
-  void node(std::int32_t i, std::int32_t j, float& eps) const {
-    const std::size_t k = static_cast<std::size_t>(j) * nc + i;
-    if (iqd[k] < 0) return;
-    if (i < 2 || i > nc - 3 || j < 2 || j > nr - 3) {
-      relax(z, k, edge_stencil(z, nc, nr, i, j), w);
-      return;
-    }
-    track_change(relax_interior(z, iqd, b, k, nc, w), eps);
-  }
-
-  // Relaxes rows j0 .. j0 + rows_in_flight - 1 together, tracking each row's change apart.
-  void rows_together(std::int32_t j0, float* eps) const {
-    const std::int32_t steps = nc + row_lag * (rows_in_flight - 1);
-    const std::int32_t steady_first = 2 + row_lag * (rows_in_flight - 1), steady_last = nc - 3;
-    const auto general_step = [&](std::int32_t t) {
-      for (std::int32_t g = 0; g < rows_in_flight; ++g) {
-        const std::int32_t i = t - row_lag * g;
-        if (i >= 0 && i < nc) node(i, j0 + g, eps[g]);
-      }
-    };
-    if (steady_first > steady_last) {
-      for (std::int32_t t = 0; t < steps; ++t) general_step(t);
-      return;
-    }
-    for (std::int32_t t = 0; t < steady_first; ++t) general_step(t);
-    float e[rows_in_flight];
-    std::size_t start[rows_in_flight];  // index of node (0, j0 + g) less its lag
-    for (std::int32_t g = 0; g < rows_in_flight; ++g) {
-      e[g] = eps[g];
-      start[g] = static_cast<std::size_t>(j0 + g) * nc - static_cast<std::size_t>(row_lag * g);
-    }
-    for (std::int32_t t = steady_first; t <= steady_last; ++t) {
-#pragma GCC unroll 16
-      for (std::int32_t g = 0; g < rows_in_flight; ++g) {
-        const std::size_t k = start[g] + t;
-        if (iqd[k] >= 0) track_change(relax_interior(z, iqd, b, k, nc, w), e[g]);
-      }
-    }
-    for (std::int32_t g = 0; g < rows_in_flight; ++g) eps[g] = e[g];
-    for (std::int32_t t = steady_last + 1; t < steps; ++t) general_step(t);
-  }
-};
-
-}  // namespace
-
-float relaxation_sweep(float* z, const std::int32_t* iqd, const float* b, std::int32_t nc,
-                       std::int32_t nr, float w, bool interleaved) {
-  const SweepGrid grid{z, iqd, b, nc, nr, w};
-  float eps = 0.0f;
-  float unused = 0.0f;
-  for (std::int32_t j = 0; j < 2; ++j)
-    for (std::int32_t i = 0; i < nc; ++i) grid.node(i, j, unused);
-  for (std::int32_t j0 = 2; j0 <= nr - 3; j0 += rows_in_flight) {
-    const std::int32_t rows = std::min(rows_in_flight, nr - 2 - j0);
-    float row_eps[rows_in_flight] = {};
-    if (rows == rows_in_flight && interleaved) {
-      grid.rows_together(j0, row_eps);
-    } else {
-      for (std::int32_t g = 0; g < rows; ++g)
-        for (std::int32_t i = 0; i < nc; ++i) grid.node(i, j0 + g, row_eps[g]);
-    }
-    // Rows in index order: the last row holding the largest change wins.
-    for (std::int32_t g = 0; g < rows; ++g)
-      if (row_eps[g] != 0.0f && std::fabs(row_eps[g]) >= std::fabs(eps)) eps = row_eps[g];
-  }
-  for (std::int32_t j = nr - 2; j < nr; ++j)
-    for (std::int32_t i = 0; i < nc; ++i) grid.node(i, j, unused);
-  return eps;
-}
-
-namespace {
 
 std::int32_t quadrant(float dx, float dy) {
   if (dy >= 0.0f) return dx >= 0.0f ? 1 : 2;
@@ -248,8 +59,8 @@ void ASSIGN(float slope, float xogu, float yogu, std::int32_t nc, std::int32_t n
   }
 }
 
-void BWTS(std::int32_t izset, float slope, float binit, std::int32_t nc, std::int32_t nr,
-          float* zg, std::int32_t* iqd, float* b) {
+void BWTS(std::int32_t izset, float slope, float binit, std::int32_t nc, std::int32_t nr, float* zg,
+          std::int32_t* iqd, float* b) {
   const std::size_t nodes = static_cast<std::size_t>(nc) * nr;
   for (std::size_t k = 0; k < nodes; ++k) {
     float* c = b + 6 * k;
@@ -294,15 +105,17 @@ Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32
                   std::int32_t nr, float epsmx, std::int32_t nim, bool stop_when_diverging) {
   Relaxation out;
   if (nc < 5 || nr < 5) return out;
-  float w = 1.3f;          // relaxation factor
-  float dn = 1.0e20f;      // previous change
-  float emin = 1.0e32f;    // best change so far
+  float w = 1.3f;        // relaxation factor
+  float dn = 1.0e20f;    // previous change
+  float emin = 1.0e32f;  // best change so far
   std::int32_t imin = 10000;
   const float tolerance = std::fabs(epsmx);
   constexpr std::int32_t min_iterations = 5;
 
+  SweepPlan plan(iqd, b, nc, nr);
+  plan.load(zg);
   while (out.iterations < nim) {
-    const float eps = relaxation_sweep(zg, iqd, b, nc, nr, w, true);
+    const float eps = plan.sweep(w);
     if (out.iterations == 0) out.first_change = std::fabs(eps / w);
     ++out.iterations;
     if (eps == 0.0f) break;
@@ -321,7 +134,8 @@ Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32
     if (dlam > 1.0f) {
       if (iconv == iconv_limit) {
         const float steps = 10.0f * dlam - 9.11f;
-        w = steps >= 1.0e6f ? 1.0f : w - 0.1f * static_cast<float>(static_cast<std::int32_t>(steps));
+        w = steps >= 1.0e6f ? 1.0f
+                            : w - 0.1f * static_cast<float>(static_cast<std::int32_t>(steps));
         if (w < 1.0f) w = 1.0f;
         iconv = 0;
       } else {
@@ -331,6 +145,7 @@ Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32
       w += 0.1f;
     }
   }
+  plan.store(zg);
   return out;
 }
 
@@ -440,7 +255,8 @@ void CELL3(std::int32_t nint, std::int32_t nsub, std::int32_t igx, std::int32_t 
   }
   for (std::int32_t r = 0; r < nint; ++r) {
     const float t = 1.0f + static_cast<float>(r) / static_cast<float>(nsub);
-    const Cubic along = through(columns[0].at(t), columns[1].at(t), columns[2].at(t), columns[3].at(t));
+    const Cubic along =
+        through(columns[0].at(t), columns[1].at(t), columns[2].at(t), columns[3].at(t));
     for (std::int32_t k = 0; k < nint; ++k)
       zint[static_cast<std::size_t>(r) * nint + k] =
           along.at(1.0f + static_cast<float>(k) / static_cast<float>(nsub));
@@ -541,8 +357,8 @@ void ICONTL(MincState& s, std::int32_t ns, std::int32_t nt, float bxo, float byo
   const std::int32_t fault = GRIDR(s.nc, s.nr, s.zg.data(), work_column.data(), s.dval);
   if (fault != 0) throw MincFailure{fault};
 
-  const Relaxation solved = CURVMN(s.zg.data(), s.iqd.data(), s.b.data(), s.nc, s.nr, s.epsm,
-                                   s.nim, s.profile.stop_when_diverging);
+  const Relaxation solved = CURVMN(s.zg.data(), s.iqd.data(), s.b.data(), s.nc, s.nr, s.epsm, s.nim,
+                                   s.profile.stop_when_diverging);
   WRBLK(s, ns, static_cast<std::int32_t>(nodes), s.zg.data());
   s.log.block_row(nt, ns, solved.first_change, solved.last_change, solved.iterations);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "gridding/minc_state.h"
+#include "gridding/relaxation_sweep.h"
 
 namespace ostrel::gridding {
 
@@ -27,8 +28,8 @@ void ASSIGN(float slope, float xogu, float yogu, std::int32_t nc, std::int32_t n
 
 // Turns the accumulated sums into node codes, starting values (`izset` nonzero sets
 // every data node's value, else only fixed nodes) and stencil coefficients.
-void BWTS(std::int32_t izset, float slope, float binit, std::int32_t nc, std::int32_t nr,
-          float* zg, std::int32_t* iqd, float* b);
+void BWTS(std::int32_t izset, float slope, float binit, std::int32_t nc, std::int32_t nr, float* zg,
+          std::int32_t* iqd, float* b);
 
 struct Relaxation {
   float first_change = 0.0f;  // change of the first sweep, divided by the relaxation factor
@@ -39,13 +40,6 @@ struct Relaxation {
 // Relaxes the surface in place. Grids under 5 x 5 are left as they are.
 Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32_t nc,
                   std::int32_t nr, float epsmx, std::int32_t nim, bool stop_when_diverging);
-
-// One over-relaxed Gauss-Seidel sweep in index order with factor `w`; returns the
-// largest change of an interior node (the last of equal magnitudes). `interleaved`
-// overlaps neighbouring rows for speed with the same result; false runs the rows
-// strictly one after another.
-float relaxation_sweep(float* zg, const std::int32_t* iqd, const float* b, std::int32_t nc,
-                       std::int32_t nr, float w, bool interleaved);
 
 // Forgets the spacing counter of the relaxation-factor reductions, which the solver
 // otherwise carries from one call to the next for the whole process.

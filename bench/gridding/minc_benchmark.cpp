@@ -1,20 +1,27 @@
-// Times MINC on 100,000 scattered points onto 1001 x 1001 nodes, without a search
-// radius and with one of 8 cells, and GMT's surface -T0 on the same points and lattice
-// in the same run (after blockmean, as GMT advises). Each run is a child process, so
-// that its peak memory is its own.
+// Times MINC on 100,000 scattered points over a 1000 x 1000 square onto 251, 501, 1001
+// and 2001 nodes a side (at 1001 also with a search radius of 8 cells), and GMT's
+// blockmean + surface -T0 on the same points and lattices in the same run (blockmean
+// first, as GMT advises). Each run is a child process, so that its peak memory is its
+// own; each figure is the best of the repeats, and the load average is printed before
+// and after, since the machine may be shared.
 //
-//   minc_benchmark [folder]     (default: a fresh folder under the temporary folder)
+//   minc_benchmark [folder] [--repeats N] [--sizes 251,501,...]
+//   (default folder: a fresh one under the temporary folder; 1 repeat; all four sizes)
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "gridding/byte_file.h"
 #include "gridding/minc.h"
@@ -22,13 +29,15 @@
 
 namespace {
 
-using ostrel::bench::TimedRun;
 using ostrel::bench::timed_child;
 using ostrel::bench::timed_run;
+using ostrel::bench::TimedRun;
 using ostrel::gridding::ByteFile;
 
 constexpr int points = 100000;
-constexpr int nodes = 1001;
+constexpr float side = 1000.0f;  // the points cover 0..side along x and y
+constexpr float target_ratio = 1.5f;
+constexpr double target_megabytes = 64.0;
 
 std::string find_on_path(const std::string& name) {
   std::stringstream folders(std::getenv("PATH") == nullptr ? "" : std::getenv("PATH"));
@@ -42,23 +51,27 @@ std::string find_on_path(const std::string& name) {
 
 void write_points(const std::filesystem::path& path) {
   std::mt19937 random(2024);
-  std::uniform_real_distribution<float> along(0.0f, nodes - 1.0f);
+  std::uniform_real_distribution<float> along(0.0f, side);
   std::vector<float> records;
   records.reserve(3 * points);
   for (int n = 0; n < points; ++n) {
     const float x = along(random), y = along(random);
-    records.insert(records.end(), {x, y, 100.0f * std::sin(x / 150.0f) * std::cos(y / 200.0f) + 0.05f * x});
+    records.insert(records.end(),
+                   {x, y, 100.0f * std::sin(x / 150.0f) * std::cos(y / 200.0f) + 0.05f * x});
   }
   ByteFile file(path, ByteFile::Mode::create);
   file.write(records.data(), records.size() * 4);
   file.close();
 }
 
-int grid(float radius, const char* output) {
+float spacing(int nodes) { return side / static_cast<float>(nodes - 1); }
+
+int grid(int nodes, float radius_cells, const std::string& output) {
   ostrel::gridding::MincRequest request;
   request.outfil = output;
   request.nci = request.nri = nodes;
-  request.radiusi = radius;
+  request.delxi = request.delyi = spacing(nodes);
+  request.radiusi = radius_cells * spacing(nodes);
   request.datfil = "points.bin";
   float low = 0, high = 0;
   std::int32_t ierr = 0;
@@ -66,46 +79,134 @@ int grid(float radius, const char* output) {
   return ierr == 0 ? 0 : 1;
 }
 
+// The best time and the highest peak of `repeats` runs; failed when any run failed.
+TimedRun best_of(int repeats, const std::function<TimedRun()>& run) {
+  TimedRun best;
+  best.seconds = 1.0e30;
+  best.status = 0;
+  for (int r = 0; r < repeats; ++r) {
+    const TimedRun one = run();
+    best.seconds = std::min(best.seconds, one.seconds);
+    best.peak_megabytes = std::max(best.peak_megabytes, one.peak_megabytes);
+    if (one.status != 0) best.status = one.status;
+  }
+  return best;
+}
+
+std::string load_average() {
+  double loads[3] = {};
+  if (::getloadavg(loads, 3) != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", loads[0], loads[1], loads[2]);
+  return text;
+}
+
+const char* failed(const TimedRun& run) { return run.status == 0 ? "" : " (failed)"; }
+
+std::vector<int> parse_sizes(std::string_view text) {
+  std::vector<int> sizes;
+  while (!text.empty()) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || value < 6) return {};
+    sizes.push_back(value);
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    if (!text.empty() && text.front() == ',') text.remove_prefix(1);
+  }
+  return sizes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::filesystem::path folder;
-  if (argc > 1) {
-    folder = argv[1];
-    std::filesystem::create_directories(folder);
-  } else {
-    std::string pattern = (std::filesystem::temp_directory_path() / "minc-benchmark-XXXXXX").string();
+  int repeats = 1;
+  std::vector<int> sizes = {251, 501, 1001, 2001};
+  for (int a = 1; a < argc; ++a) {
+    const std::string_view arg = argv[a];
+    if (arg == "--repeats" && a + 1 < argc) {
+      repeats = std::max(1, std::atoi(argv[++a]));
+    } else if (arg == "--sizes" && a + 1 < argc) {
+      sizes = parse_sizes(argv[++a]);
+      if (sizes.empty()) {
+        std::fprintf(stderr,
+                     "minc_benchmark: --sizes takes node counts of 6 or more, comma-separated\n");
+        return 2;
+      }
+    } else {
+      folder = arg;
+    }
+  }
+  if (folder.empty()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "minc-benchmark-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
+  } else {
+    std::filesystem::create_directories(folder);
   }
   std::filesystem::current_path(folder);
   write_points("points.bin");
-  std::printf("%d scattered points onto %d x %d nodes, in %s\n", points, nodes, nodes, folder.c_str());
-
-  const TimedRun plain = timed_child([] { return grid(0.0f, "minc.grd"); });
-  const TimedRun masked = timed_child([] { return grid(8.0f, "minc_radius8.grd"); });
-  std::printf("MINC, radius 0:         %7.3f s, peak %6.1f MB%s\n", plain.seconds, plain.peak_megabytes,
-              plain.status == 0 ? "" : " (failed)");
-  std::printf("MINC, radius 8 cells:   %7.3f s, peak %6.1f MB%s\n", masked.seconds, masked.peak_megabytes,
-              masked.status == 0 ? "" : " (failed)");
+  std::printf("%d scattered points over %g x %g, best of %d, in %s\n", points, side, side, repeats,
+              folder.c_str());
+  std::printf("load average before: %s (%ld processors)\n", load_average().c_str(),
+              ::sysconf(_SC_NPROCESSORS_ONLN));
 
   const std::string gmt = find_on_path("gmt");
-  if (gmt.empty()) {
-    std::printf("GMT: gmt is not installed, no comparison\n");
-    return 0;
+  if (gmt.empty()) std::printf("GMT: gmt is not installed, no comparison\n");
+  std::printf("%6s %-16s %9s %9s %11s %9s %7s\n", "nodes", "run", "MINC s", "MINC MB", "GMT s",
+              "GMT MB", "ratio");
+  bool within = true;
+  for (const int nodes : sizes) {
+    const std::string name = "minc" + std::to_string(nodes);
+    const TimedRun plain = best_of(
+        repeats, [&] { return timed_child([&] { return grid(nodes, 0.0f, name + ".grd"); }); });
+    std::vector<std::pair<std::string, TimedRun>> runs = {{"radius 0", plain}};
+    if (nodes == 1001)
+      runs.emplace_back(
+          "radius 8 cells", best_of(repeats, [&] {
+            return timed_child([&] { return grid(nodes, 8.0f, name + "_radius8.grd"); });
+          }));
+    TimedRun reference;
+    if (!gmt.empty()) {
+      char step[32];
+      std::snprintf(step, sizeof step, "%.9g", static_cast<double>(spacing(nodes)));
+      const std::string region = "-R0/" + std::to_string(static_cast<int>(side)) + "/0/" +
+                                 std::to_string(static_cast<int>(side));
+      const std::string increment = std::string("-I") + step;
+      reference = best_of(repeats, [&] {
+        const TimedRun blockmean =
+            timed_run(gmt, {"blockmean", "points.bin", "-bi3f", "-bo3f", region, increment}, {},
+                      "blocks.bin");
+        const TimedRun surface = timed_run(
+            gmt, {"surface", "blocks.bin", "-bi3f", region, increment, "-T0", "-Gsurface.nc"});
+        TimedRun both;
+        both.seconds = blockmean.seconds + surface.seconds;
+        both.peak_megabytes = std::max(blockmean.peak_megabytes, surface.peak_megabytes);
+        both.status = blockmean.status != 0 ? blockmean.status : surface.status;
+        return both;
+      });
+    }
+    for (const auto& [label, run] : runs) {
+      if (gmt.empty()) {
+        std::printf("%6d %-16s %9.3f %9.1f%s\n", nodes, label.c_str(), run.seconds,
+                    run.peak_megabytes, failed(run));
+        continue;
+      }
+      const double ratio = run.seconds / reference.seconds;
+      std::printf("%6d %-16s %9.3f %9.1f %11.3f %9.1f %7.2f%s%s\n", nodes, label.c_str(),
+                  run.seconds, run.peak_megabytes, reference.seconds, reference.peak_megabytes,
+                  ratio, failed(run), failed(reference));
+      if (nodes == 1001 && label == "radius 0" && ratio > target_ratio) within = false;
+    }
+    if (plain.peak_megabytes > target_megabytes) within = false;
   }
-  const std::string region = "-R0/" + std::to_string(nodes - 1) + "/0/" + std::to_string(nodes - 1);
-  const TimedRun blockmean =
-      timed_run(gmt, {"blockmean", "points.bin", "-bi3f", "-bo3f", region, "-I1"}, {}, "blocks.bin");
-  const TimedRun surface =
-      timed_run(gmt, {"surface", "blocks.bin", "-bi3f", region, "-I1", "-T0", "-Gsurface.nc"});
-  std::printf("GMT blockmean:          %7.3f s, peak %6.1f MB\n", blockmean.seconds, blockmean.peak_megabytes);
-  std::printf("GMT surface -T0:        %7.3f s, peak %6.1f MB%s\n", surface.seconds, surface.peak_megabytes,
-              surface.status == 0 ? "" : " (failed)");
-  std::printf("ratio MINC / surface:   %7.2f (radius 0), %.2f (radius 8)\n", plain.seconds / surface.seconds,
-              masked.seconds / surface.seconds);
-  std::printf("ratio MINC / (blockmean + surface): %.2f (radius 0), %.2f (radius 8)\n",
-              plain.seconds / (blockmean.seconds + surface.seconds),
-              masked.seconds / (blockmean.seconds + surface.seconds));
-  std::printf("targets: ratio at most 3, peak memory at most 64 MB\n");
+  std::printf("GMT s = gmt blockmean + gmt surface -T0; ratio = MINC / GMT\n");
+  std::printf(
+      "target: ratio at most %.1f at 1001 nodes (radius 0), peak memory at most %.0f MB: %s\n",
+      static_cast<double>(target_ratio), target_megabytes,
+      gmt.empty() ? "not checked"
+      : within    ? "met"
+                  : "NOT met");
+  std::printf("load average after: %s\n", load_average().c_str());
   return 0;
 }

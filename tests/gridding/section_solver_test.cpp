@@ -1,10 +1,10 @@
 #include "gridding/section_solver.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace ostrel::gridding {
 namespace {
@@ -21,16 +21,17 @@ struct Block {
         iqd(static_cast<std::size_t>(columns * rows), 0) {}
   std::size_t node(int i, int j) const { return static_cast<std::size_t>((j - 1) * nc + (i - 1)); }
   void assign(std::vector<float> points, float slope = 10.0f) {
-    ASSIGN(slope, 0.0f, 0.0f, nc, nr, b.data(), static_cast<std::int32_t>(points.size()), points.data());
+    ASSIGN(slope, 0.0f, 0.0f, nc, nr, b.data(), static_cast<std::int32_t>(points.size()),
+           points.data());
   }
 };
 
 TEST(SectionSolver, PointsAttachToTheirNearestNodes) {
   Block block(9, 9, -99.0f);
-  block.assign({3.04f, 3.0f, 11.0f,    // within 0.05: fixes node (3,3)
-                5.06f, 5.0f, 22.0f,    // 0.06 away: a constraint in quadrant 1
-                4.5f, 7.2f, 33.0f,     // half-way between columns 4 and 5: column 4
-                6.8f, 2.3f, 44.0f});   // quadrant 2 of node (7,2)
+  block.assign({3.04f, 3.0f, 11.0f,   // within 0.05: fixes node (3,3)
+                5.06f, 5.0f, 22.0f,   // 0.06 away: a constraint in quadrant 1
+                4.5f, 7.2f, 33.0f,    // half-way between columns 4 and 5: column 4
+                6.8f, 2.3f, 44.0f});  // quadrant 2 of node (7,2)
   BWTS(0, 10.0f, 0.0f, 9, 9, block.zg.data(), block.iqd.data(), block.b.data());
   EXPECT_EQ(block.iqd[block.node(3, 3)], node_fixed);
   EXPECT_EQ(block.zg[block.node(3, 3)], 11.0f);
@@ -56,7 +57,8 @@ TEST(SectionSolver, PointsAtOneNodeAverageWithDistanceWeights) {
 TEST(SectionSolver, SmallBlocksAreNotIterated) {
   Block block(4, 4, 3.0f);
   block.zg[5] = 100.0f;
-  const Relaxation r = CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 4, 4, 1e-4f, 512, true);
+  const Relaxation r =
+      CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 4, 4, 1e-4f, 512, true);
   EXPECT_EQ(r.iterations, 0);
   EXPECT_EQ(block.zg[5], 100.0f);
 }
@@ -64,7 +66,8 @@ TEST(SectionSolver, SmallBlocksAreNotIterated) {
 TEST(SectionSolver, ZeroChangeStopsAfterThatSweep) {
   reset_solver_memory();
   Block block(12, 10, 0.0f);
-  const Relaxation r = CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 12, 10, 1e-4f, 512, true);
+  const Relaxation r =
+      CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 12, 10, 1e-4f, 512, true);
   EXPECT_EQ(r.iterations, 1);
   EXPECT_EQ(r.first_change, 0.0f);
 }
@@ -87,22 +90,31 @@ Block uneven_block(std::int32_t nc, std::int32_t nr, unsigned seed) {
   std::uniform_real_distribution<float> value(-50.0f, 50.0f), where(1.0f, 1.0f * std::min(nc, nr));
   std::vector<float> points;
   for (int n = 0; n < nc * nr / 6; ++n)
-    points.insert(points.end(), {1.0f + (nc - 1) * (where(random) - 1) / (std::min(nc, nr) - 1),
-                                 1.0f + (nr - 1) * (where(random) - 1) / (std::min(nc, nr) - 1), value(random)});
+    points.insert(points.end(),
+                  {1.0f + (nc - 1) * (where(random) - 1) / (std::min(nc, nr) - 1),
+                   1.0f + (nr - 1) * (where(random) - 1) / (std::min(nc, nr) - 1), value(random)});
   block.assign(points);
   for (float& z : block.zg) z = value(random);
   BWTS(0, 10.0f, 0.0f, nc, nr, block.zg.data(), block.iqd.data(), block.b.data());
+  // Fixed nodes among the others, as the strips shared with solved blocks make them.
+  for (std::size_t k = 0; k < block.iqd.size(); k += 11) block.iqd[k] = node_fixed;
   return block;
 }
 
+// Sizes whose interior rows make bands of 16 and 8 rows and leftovers, and blocks too
+// narrow for a steady part.
 TEST(SectionSolver, InterleavedSweepEqualsTheSweepInIndexOrder) {
-  for (const auto& [nc, nr] : {std::pair{37, 29}, std::pair{9, 14}, std::pair{5, 5}, std::pair{64, 7}}) {
+  for (const auto& [nc, nr] :
+       {std::pair{37, 29}, std::pair{9, 14}, std::pair{5, 5}, std::pair{64, 7}, std::pair{50, 45},
+        std::pair{40, 27}, std::pair{30, 12}, std::pair{6, 40}, std::pair{35, 36},
+        std::pair{19, 21}}) {
     Block plain = uneven_block(nc, nr, 5), interleaved = plain;
     for (int sweep = 0; sweep < 6; ++sweep) {
       const float w = 1.0f + 0.1f * sweep;
-      const float e1 = relaxation_sweep(plain.zg.data(), plain.iqd.data(), plain.b.data(), nc, nr, w, false);
-      const float e2 = relaxation_sweep(interleaved.zg.data(), interleaved.iqd.data(), interleaved.b.data(),
-                                        nc, nr, w, true);
+      const float e1 =
+          relaxation_sweep(plain.zg.data(), plain.iqd.data(), plain.b.data(), nc, nr, w, false);
+      const float e2 = relaxation_sweep(interleaved.zg.data(), interleaved.iqd.data(),
+                                        interleaved.b.data(), nc, nr, w, true);
       ASSERT_EQ(e1, e2) << nc << "x" << nr << " sweep " << sweep;
       ASSERT_EQ(plain.zg, interleaved.zg) << nc << "x" << nr << " sweep " << sweep;
     }
@@ -152,7 +164,9 @@ TEST(SectionSolver, NullFilling) {
 
 TEST(SectionSolver, BicubicCellSamplesReproduceACubic) {
   const int mc = 6;
-  const auto cubic = [](float x, float y) { return 0.5f * x * x * x - 2.0f * y * y + x * y - y * y * y / 3.0f; };
+  const auto cubic = [](float x, float y) {
+    return 0.5f * x * x * x - 2.0f * y * y + x * y - y * y * y / 3.0f;
+  };
   std::vector<float> coarse(mc * mc);
   for (int j = 1; j <= mc; ++j)
     for (int i = 1; i <= mc; ++i) coarse[(j - 1) * mc + (i - 1)] = cubic(float(i), float(j));
@@ -160,7 +174,8 @@ TEST(SectionSolver, BicubicCellSamplesReproduceACubic) {
   CELL3(5, 4, 3, 2, mc, coarse.data(), samples.data());
   for (int r = 0; r < 5; ++r)
     for (int k = 0; k < 5; ++k)
-      EXPECT_NEAR(samples[r * 5 + k], cubic(3.0f + k / 4.0f, 2.0f + r / 4.0f), 2e-4) << r << "," << k;
+      EXPECT_NEAR(samples[r * 5 + k], cubic(3.0f + k / 4.0f, 2.0f + r / 4.0f), 2e-4)
+          << r << "," << k;
 }
 
 TEST(SectionSolver, InsertRefusesWhatDoesNotFit) {
