@@ -67,8 +67,10 @@ class OlderBuild : public test_support::InScratchFolder {
     }
     write_points("points.bin", points);
   }
-  static std::int32_t grid_with(const GriddingProfile& profile, std::int32_t ierr = 0) {
+  static std::int32_t grid_with(const GriddingProfile& profile, std::int32_t ierr = 0,
+                                std::int32_t iglog = 1) {
     MincRequest request;
+    request.iglog = iglog;
     request.outfil = "out.grd";
     request.datfil = "points.bin";
     request.xoi = 5000.0f;
@@ -133,6 +135,18 @@ TEST_F(OlderBuild, EachBuildKeepsItsOwnSolverMemory) {
   reset_solver_memory(standard_profile());
   ASSERT_EQ(grid_with(standard_profile()), 0);
   EXPECT_EQ(test::read_file("out.grd"), first);
+}
+
+TEST_F(OlderBuild, KnowsNoSignedLogarithmicScale) {
+  write_fixed_points();
+  for (const GriddingProfile* profile : {&older_profile(), &standard_profile()}) {
+    reset_solver_memory(*profile);
+    ASSERT_EQ(grid_with(*profile, 0, 1), 0);
+    const std::string linear = test::read_file("out.grd");
+    reset_solver_memory(*profile);
+    ASSERT_EQ(grid_with(*profile, 0, 3), 0);
+    EXPECT_EQ(test::read_file("out.grd") == linear, profile == &older_profile());
+  }
 }
 
 TEST_F(OlderBuild, ResamplerTakesTheLastNodeAsStoredAndTheCornerBesideAnEmptyOne) {
