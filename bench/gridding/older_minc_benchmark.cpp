@@ -5,6 +5,7 @@
 // its own; the load average is printed, since the machine may be shared.
 //
 //   older_minc_benchmark [folder]   (default: a fresh one under the temporary folder)
+//   A folder given is kept, with each build's minc.log (the older one as minc_older.log).
 #include <unistd.h>
 
 #include <cmath>
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
       ostrel::bench::timed_child([] { return grid(ostrel::gridding::older_profile()); });
   std::printf("older build   %8.2f s %8.1f MB%s\n", older.seconds, older.peak_megabytes,
               older.status == 0 ? "" : " (failed)");
+  std::filesystem::rename("minc.log", "minc_older.log");
   const auto current =
       ostrel::bench::timed_child([] { return grid(ostrel::gridding::standard_profile()); });
   std::printf("current build %8.2f s %8.1f MB%s  (reference; older / current %.2f)\n",
