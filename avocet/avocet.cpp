@@ -11,6 +11,7 @@
 #include "avocet/model_regridding.h"
 #include "avocet/refined_output.h"
 #include "avocet/run_log.h"
+#include "avocet/section_gridding.h"
 #include "avocet/setup_file.h"
 #include "avocet/tile_layout.h"
 #include "avocet/tile_scripts.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr std::string_view kNoFileName = " no file name supplied";
 constexpr std::string_view kNoSetupFile = " the specified input parameter file does not exist";
-constexpr std::string_view kNoSections =
-    " interpolation method 0 (minc) is not available in this build";
 
 class Program {
  public:
@@ -61,7 +60,6 @@ class Program {
     read_setup(setup_text.view(), s_, log_);
     log_.console_free(" Finished reading paramters");
     log_.both("");
-    if (!interpolation_available(s_.INTMTH)) throw log_.stop(kNoSections, kNoSections);
     refine();
   }
 
@@ -141,9 +139,10 @@ class Program {
   std::vector<float> regrid_model(std::vector<float>& SUS, const TopographyGrid& g) {
     if (s_.has_topography()) fill_air(r_, SUS);
     std::vector<float> SUSREF(static_cast<std::size_t>(r_.MXREF) * r_.MYREF * r_.MZREF);
-    // Method 0, gridding vertical sections by minimum curvature, plugs in here with
-    // Avocet's own gridding build; until then interpolation_available() refuses it.
-    regrid_directly(s_, r_, SUS, SUSREF, log_);
+    if (s_.INTMTH == 0)
+      regrid_by_sections(r_, SUS, SUSREF, log_);
+    else
+      regrid_directly(s_, r_, SUS, SUSREF, log_);
     if (s_.has_topography()) mask_with_topography(s_, r_, g, SUSREF, log_);
     return SUSREF;
   }

@@ -84,8 +84,6 @@ float linear(const Old& o, int ix, int iy, int iz, float xr, float yr, float zr)
 
 }  // namespace
 
-bool interpolation_available(int INTMTH) { return INTMTH != 0; }
-
 void fill_air(const Refinement& r, std::vector<float>& SUS) {
   const Mesh3& m = r.old;
   for (int j = 1; j <= m.MY(); ++j)

@@ -1,10 +1,9 @@
 // The inverted model carried over to the refined mesh and masked with the topography.
 //
-// Interpolation methods: 1 linear between the nearest old centre and its neighbours on
-// the refined centre's side, 3 inverse distance over the 27 cells around the nearest old
-// cell, any other value but 0 the nearest old cell. Method 0, minimum-curvature gridding
-// of vertical sections, needs Avocet's own gridding build and comes with it: it plugs in
-// at `regrid_by_sections`, which this build does not provide yet.
+// Direct interpolation methods: 1 linear between the nearest old centre and its
+// neighbours on the refined centre's side, 3 inverse distance over the 27 cells around
+// the nearest old cell, any other value but 0 the nearest old cell. Method 0, gridding
+// of vertical sections, is in section_gridding.h.
 #pragma once
 
 #include <vector>
@@ -15,9 +14,6 @@ class RunLog;
 struct Setup;
 struct Refinement;
 struct TopographyGrid;
-
-// Returns true when the model can be regridded by the method (0 not yet).
-bool interpolation_available(int INTMTH);
 
 // Gives the air cells of each old column the first earth value below them, so that
 // interpolation near the surface sees no nulls.

@@ -11,6 +11,7 @@
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
 #include "gridding/geosoft_grid.h"
+#include "gridding/gridding_profile.h"
 #include "gridding/minc.h"
 
 namespace ostrel::avocet {
@@ -72,7 +73,9 @@ TopographyGridder default_topography_gridder() {
     request.grdrot = 0.0f;
     float datmin = 0, datmax = 0;
     std::int32_t ierr = 0;
-    gridding::MINC(request, datmin, datmax, ierr);
+    std::error_code error;
+    std::filesystem::remove(kTopographyGridFile, error);  // no grid of an earlier run is read
+    gridding::MINC(request, datmin, datmax, ierr, gridding::older_profile());
     return ierr == 0 || ierr == 1 ? 0 : static_cast<int>(ierr);
   };
 }

@@ -1,9 +1,8 @@
 // The topography grid: a lattice of three nodes per refined cell over the refined mesh,
 // gridded from "grddat.dat" into "topo.grd" in the working folder and read back.
 //
-// The gridding itself sits behind `TopographyGridder`, the seam where Avocet's own build
-// of the minimum-curvature library plugs in. Until that build exists the default gridder
-// runs the gridding library's MINC with the same arguments.
+// The gridding itself sits behind `TopographyGridder`; the default one runs MINC of
+// Avocet's own, older build of the gridding library (gridding::older_profile()).
 #pragma once
 
 #include <cstdint>

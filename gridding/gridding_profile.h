@@ -7,8 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ostrel::gridding {
+
+struct GeorotRequest;
+struct GridRange;
 
 // How the block shape is chosen among the candidates that fit the capacities.
 enum class LayoutRule {
@@ -40,9 +44,28 @@ struct GriddingProfile {
 
   // Grid resampling pauses this long after each output row.
   std::int32_t resample_row_pause_ms = 10;
+
+  // Each build's own version of a routine; null selects the current one.
+  // Number text of minc.log (but the " y cell size " line, which is always fixed-point).
+  std::string (*number_text)(float value, int width, int decimals) = nullptr;
+  // Resampling of a rotated frame onto the requested lattice.
+  GridRange (*resample)(const GeorotRequest& request) = nullptr;
+  // The outline clipping records a data node in its own row and column only.
+  bool tight_outline_extents = false;
+  // A tier with more output rows than a block has ends the run (-1012).
+  bool check_tier_rows = false;
+
+  // The spacing counter of the relaxation-factor reductions, which the solver carries
+  // from one call to the next; each build keeps its own. Null: the current build's.
+  std::int32_t* solver_memory = nullptr;
 };
 
 // Returns the profile of the library that the data-error program links.
 const GriddingProfile& standard_profile();
+
+// Returns the profile of the refinement program's older build: smaller capacities, the
+// fewest blocks, 120 sweeps per block without a tolerance or a divergence stop, and its
+// own number text, resampler and outline clipping.
+const GriddingProfile& older_profile();
 
 }  // namespace ostrel::gridding

@@ -73,7 +73,7 @@ void write_parameter_lines(MincLog& log, const MincRequest& rq) {
   log.parameter(" x origin ", rq.xoi, 2);
   log.y_origin(rq.yoi);
   log.parameter(" x cell size ", rq.delxi, 4);
-  log.parameter(" y cell size ", rq.delyi, 4);
+  log.y_cell_size(rq.delyi);
   log.parameter(" num columns  ", static_cast<float>(rq.nci), 0);
   log.parameter(" num rows ", static_cast<float>(rq.nri), 0);
   log.parameter(" z channel ", static_cast<float>(rq.izchani), 0);
@@ -320,7 +320,7 @@ std::int32_t run(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
     rotation.measure_range = true;  // the range of the grid actually written
     rotation.row_pause_ms = s.profile.resample_row_pause_ms;
     final_output = output_grid_name(grdfin);
-    range = GEOROT(rotation);
+    range = s.profile.resample != nullptr ? s.profile.resample(rotation) : GEOROT(rotation);
   }
   s.log.close();
   return status;

@@ -27,16 +27,25 @@ void MincLog::close() { file_.close(); }
 
 void MincLog::write(std::string_view text) { file_.write(text.data(), text.size()); }
 
+std::string MincLog::number(float value, int width, int decimals) const {
+  return number_text_ != nullptr ? number_text_(value, width, decimals)
+                                 : REAL2CHAR(value, width, decimals);
+}
+
+void MincLog::y_cell_size(float value) {
+  write(label_field(" y cell size ", 17) + REAL2CHAR(value, 12, 4) + std::string(crlf));
+}
+
 void MincLog::parameter(std::string_view label, float value, int decimals) {
-  write(label_field(label, 17) + REAL2CHAR(value, 12, decimals) + std::string(crlf));
+  write(label_field(label, 17) + number(value, 12, decimals) + std::string(crlf));
 }
 
 void MincLog::y_origin(float value) {
-  write(label_field(" y origin ", 15) + REAL2CHAR(value, 14, 2) + std::string(crlf));
+  write(label_field(" y origin ", 15) + number(value, 14, 2) + std::string(crlf));
 }
 
 void MincLog::rotation_angle(float value) {
-  write(label_field(" rotation angle ", 17) + REAL2CHAR(value, 12, 3) + " " + std::string(crlf));
+  write(label_field(" rotation angle ", 17) + number(value, 12, 3) + " " + std::string(crlf));
 }
 
 void MincLog::block_header() {
@@ -46,10 +55,10 @@ void MincLog::block_header() {
 
 void MincLog::block_row(int tier, int block, float first_change, float last_change,
                         int iterations) {
-  std::string row = " " + REAL2CHAR(static_cast<float>(tier), 4, 0) + "  " +
-                    REAL2CHAR(static_cast<float>(block), 4, 0) + " " +
-                    REAL2CHAR(first_change, 10, 4) + " " + REAL2CHAR(last_change, 10, 4) + "    " +
-                    REAL2CHAR(static_cast<float>(iterations), 4, 0) + std::string(crlf);
+  std::string row = " " + number(static_cast<float>(tier), 4, 0) + "  " +
+                    number(static_cast<float>(block), 4, 0) + " " + number(first_change, 10, 4) +
+                    " " + number(last_change, 10, 4) + "    " +
+                    number(static_cast<float>(iterations), 4, 0) + std::string(crlf);
   write(row);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "gridding/byte_file.h"
@@ -16,8 +17,13 @@ class MincLog {
   void close();
   bool is_open() const { return file_.is_open(); }
 
+  // Sets the number text of the lines (null: the fixed-point form of REAL2CHAR).
+  void set_number_text(std::string (*number_text)(float, int, int)) { number_text_ = number_text; }
+
   // Writes a parameter line: the label, then the value in columns 17-28 as F12.d.
   void parameter(std::string_view label, float value, int decimals);
+  // The " y cell size " line, F12.4 in columns 17-28, always in the fixed-point form.
+  void y_cell_size(float value);
   // The " y origin " line: the value in columns 15-28 as F14.2.
   void y_origin(float value);
   // The " rotation angle " line: F12.3 in columns 17-28 and a blank before CR LF.
@@ -29,7 +35,9 @@ class MincLog {
 
  private:
   void write(std::string_view text);
+  std::string number(float value, int width, int decimals) const;
   ByteFile file_;
+  std::string (*number_text_)(float, int, int) = nullptr;
 };
 
 }  // namespace ostrel::gridding

@@ -34,13 +34,14 @@ constexpr std::int32_t block_before_window = -1008;
 constexpr std::int32_t block_beyond_window = -1009;
 constexpr std::int32_t block_without_values = -1010;
 constexpr std::int32_t insert_outside = -1011;
+constexpr std::int32_t tier_too_high = -1012;  // a tier gives more rows than a block has
 constexpr std::int32_t mask_too_wide = -1013;
 constexpr std::int32_t half_window_not_positive = -1014;
 constexpr std::int32_t file_failure = -1015;  // a file could not be created, read or written
 }  // namespace minc_error
 
 struct MincState {
-  explicit MincState(const GriddingProfile& p) : profile(p) {}
+  explicit MincState(const GriddingProfile& p) : profile(p) { log.set_number_text(p.number_text); }
   const GriddingProfile& profile;
 
   // Padded lattice, block layout and solver settings.

@@ -115,6 +115,18 @@ void extend_high(std::vector<std::int32_t>& extent, std::int32_t line, std::int3
   if (line_after) extent[line + 1] = snap ? limit : std::max(extent[line + 1], edge);
 }
 
+// The older build's record of a data node: its own row's and column's extents only, at
+// the node itself, snapped to the edge within K of it.
+void record_in_own_lines(std::vector<std::int32_t>& left, std::vector<std::int32_t>& right,
+                         std::vector<std::int32_t>& bottom, std::vector<std::int32_t>& top,
+                         std::int32_t c, std::int32_t r, std::int32_t ncol, std::int32_t nrow,
+                         std::int32_t h, std::int32_t k_snap) {
+  if (c < left[r]) left[r] = c - h < k_snap ? 1 : c;
+  if (c > right[r]) right[r] = ncol - h - c + 1 < k_snap ? ncol : c;
+  if (r < bottom[c]) bottom[c] = r - h < k_snap ? 1 : r;
+  if (r > top[c]) top[c] = nrow - h - r + 1 < k_snap ? nrow : r;
+}
+
 // Adds a point and smooths concave notches: points between the new point and an earlier
 // one within h take the chord between the two when that lies outward.
 void add_outline_point(std::vector<OutlinePoint>& list, OutlinePoint p, Side side, std::int32_t h) {
@@ -186,6 +198,10 @@ void RADCLP(MincState& s, std::int32_t iwind) {
     const bool row_below = r > h, row_above = r < last_row;
     for (std::int32_t c = first; c <= last_column; ++c) {
       if (row_codes[c - 1] != 1) continue;
+      if (s.profile.tight_outline_extents) {
+        record_in_own_lines(left, right, bottom, top, c, r, ncol, nrow, h, k_snap);
+        continue;
+      }
       const bool column_left = c > h, column_right = c < last_column;
       extend_low(left, r, c, c - h < k_snap, row_below, row_above);
       extend_high(right, r, c, ncol, ncol - h - c + 1 < k_snap, row_below, row_above);

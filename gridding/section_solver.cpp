@@ -23,7 +23,9 @@ std::int32_t quadrant(float dx, float dy) {
 
 }  // namespace
 
-void reset_solver_memory() { iconv = 0; }
+void reset_solver_memory(const GriddingProfile& profile) {
+  *(profile.solver_memory != nullptr ? profile.solver_memory : &iconv) = 0;
+}
 
 void ASSIGN(float slope, float xogu, float yogu, std::int32_t nc, std::int32_t nr, float* b,
             std::int32_t np3, const float* xyz) {
@@ -102,7 +104,9 @@ void BWTS(std::int32_t izset, float slope, float binit, std::int32_t nc, std::in
 }
 
 Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32_t nc,
-                  std::int32_t nr, float epsmx, std::int32_t nim, bool stop_when_diverging) {
+                  std::int32_t nr, float epsmx, std::int32_t nim, bool stop_when_diverging,
+                  std::int32_t* spacing_counter) {
+  std::int32_t& spacing = spacing_counter != nullptr ? *spacing_counter : iconv;
   Relaxation out;
   if (nc < 5 || nr < 5) return out;
   float w = 1.3f;        // relaxation factor
@@ -132,14 +136,14 @@ Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32
     const float dlam = out.last_change / dn;
     dn = out.last_change;
     if (dlam > 1.0f) {
-      if (iconv == iconv_limit) {
+      if (spacing == iconv_limit) {
         const float steps = 10.0f * dlam - 9.11f;
         w = steps >= 1.0e6f ? 1.0f
                             : w - 0.1f * static_cast<float>(static_cast<std::int32_t>(steps));
         if (w < 1.0f) w = 1.0f;
-        iconv = 0;
+        spacing = 0;
       } else {
-        ++iconv;
+        ++spacing;
       }
     } else if (dlam >= 0.8f && w < 1.6f) {
       w += 0.1f;
@@ -358,7 +362,7 @@ void ICONTL(MincState& s, std::int32_t ns, std::int32_t nt, float bxo, float byo
   if (fault != 0) throw MincFailure{fault};
 
   const Relaxation solved = CURVMN(s.zg.data(), s.iqd.data(), s.b.data(), s.nc, s.nr, s.epsm, s.nim,
-                                   s.profile.stop_when_diverging);
+                                   s.profile.stop_when_diverging, s.profile.solver_memory);
   WRBLK(s, ns, static_cast<std::int32_t>(nodes), s.zg.data());
   s.log.block_row(nt, ns, solved.first_change, solved.last_change, solved.iterations);
 }

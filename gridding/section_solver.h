@@ -39,11 +39,13 @@ struct Relaxation {
 
 // Relaxes the surface in place. Grids under 5 x 5 are left as they are.
 Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32_t nc,
-                  std::int32_t nr, float epsmx, std::int32_t nim, bool stop_when_diverging);
+                  std::int32_t nr, float epsmx, std::int32_t nim, bool stop_when_diverging,
+                  std::int32_t* spacing_counter = nullptr);
 
 // Forgets the spacing counter of the relaxation-factor reductions, which the solver
-// otherwise carries from one call to the next for the whole process.
-void reset_solver_memory();
+// otherwise carries from one call to the next for the whole process (the counter of
+// `profile`'s build; CURVMN uses the current build's unless given another).
+void reset_solver_memory(const GriddingProfile& profile = standard_profile());
 
 // Gives every null node of the grid a value: local means on a coarse sampling, then
 // linear filling along rows and columns, then the mean of the grid. Returns 0, or

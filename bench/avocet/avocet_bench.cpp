@@ -1,7 +1,9 @@
 // Times Avocet, run as a process, refining a magnetic inversion of 100 x 100 x 50 cells
 // to 400 x 400 x 100 cells in 4 x 4 tiles with 1,000,000 observed data, linear
 // interpolation and regional removal per tile. The inversion is written at run time in a
-// temporary folder. Prints the seconds and peak memory beside the targets.
+// temporary folder. Prints the seconds and peak memory beside the targets. Then the same
+// run with model method 0 (minimum-curvature gridding of 500 vertical sections with
+// Avocet's own gridding build), beside three times the first run's time.
 #include <unistd.h>
 
 #include <charconv>
@@ -20,6 +22,7 @@ namespace fortio = ostrel::fortio;
 
 constexpr double kTargetSeconds = 60.0;
 constexpr double kTargetMegabytes = 1024.0;
+constexpr double kSectionsTargetRatio = 3.0;  // method 0 against the run with method 1
 
 std::string number(double value) {
   char text[32];
@@ -70,11 +73,14 @@ void write_inversion(const fs::path& folder) {
   }
   data.close();
 
-  fortio::OutputFile setup(folder / "setup.inp");
-  setup.write(
-      "ubc\n\ndata.txt\n1 1 2 3 4 0.0\n5.0 1.0\n0.0\nout\nnull\n"
-      "-960.0 10.0\n11.5 120\n11.5 120\n1 1\n5\n1\n");
-  setup.close();
+  for (const char* method : {"1", "0"}) {
+    fortio::OutputFile setup(folder / (std::string("setup") + method + ".inp"));
+    setup.write(
+        "ubc\n\ndata.txt\n1 1 2 3 4 0.0\n5.0 1.0\n0.0\nout\nnull\n"
+        "-960.0 10.0\n11.5 120\n11.5 120\n1 " +
+        std::string(method) + "\n5\n1\n");
+    setup.close();
+  }
 }
 
 }  // namespace
@@ -87,7 +93,7 @@ int main() {
   }
   const fs::path folder = name;
   write_inversion(folder);
-  const auto run = ostrel::bench::timed_run(ostrel::bench::built_program("avocet"), {"setup.inp"},
+  const auto run = ostrel::bench::timed_run(ostrel::bench::built_program("avocet"), {"setup1.inp"},
                                             folder, folder / "console.txt");
   if (run.status != 0) std::printf("avocet failed (status %d)\n", run.status);
   // The layout as the run reported it, so a changed layout shows beside the figures.
@@ -111,6 +117,18 @@ int main() {
               run.seconds / kTargetSeconds);
   std::printf("  memory %7.1f MB  (target %.0f MB, ratio %.2f)\n", run.peak_megabytes,
               kTargetMegabytes, run.peak_megabytes / kTargetMegabytes);
+
+  fs::remove_all(folder / "out");
+  const auto sections = ostrel::bench::timed_run(ostrel::bench::built_program("avocet"),
+                                                 {"setup0.inp"}, folder, folder / "console0.txt");
+  if (sections.status != 0)
+    std::printf("avocet with method 0 failed (status %d)\n", sections.status);
+  const double limit = kSectionsTargetRatio * run.seconds;
+  std::printf("the same with model method 0 (500 sections gridded):\n");
+  std::printf("  time   %7.2f s   (target %.2f s = %.0fx the run above, ratio %.2f)\n",
+              sections.seconds, limit, kSectionsTargetRatio, sections.seconds / limit);
+  std::printf("  memory %7.1f MB  (target %.0f MB, ratio %.2f)\n", sections.peak_megabytes,
+              kTargetMegabytes, sections.peak_megabytes / kTargetMegabytes);
   fs::remove_all(folder);
-  return run.status == 0 ? 0 : 1;
+  return run.status == 0 && sections.status == 0 ? 0 : 1;
 }

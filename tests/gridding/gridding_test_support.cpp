@@ -77,6 +77,7 @@ void InScratchFolder::SetUp() {
   previous_ = std::filesystem::current_path();
   std::filesystem::current_path(folder_.path());
   reset_solver_memory();
+  reset_solver_memory(older_profile());
   reset_interval_memory();
 }
 

@@ -16,6 +16,7 @@ using Node = std::pair<int, int>;  // 1-based column and row
 
 class RadiusMask : public test_support::InScratchFolder {
  protected:
+  explicit RadiusMask(const GriddingProfile& profile = standard_profile()) : state_(profile) {}
   // A mask lattice of zero codes with code 1 at the given nodes.
   void make_mask(int columns, int rows, const std::vector<Node>& data) {
     state_.mxcq = columns;
@@ -55,7 +56,13 @@ class RadiusMask : public test_support::InScratchFolder {
     for (int r = first_row; r <= last_row; ++r) nodes.push_back({c, r});
     return nodes;
   }
-  MincState state_{standard_profile()};
+  MincState state_;
+};
+
+// The same with the refinement program's older build.
+class OlderRadiusMask : public RadiusMask {
+ protected:
+  OlderRadiusMask() : RadiusMask(older_profile()) {}
 };
 
 TEST_F(RadiusMask, IsolatedDataNodeIsRemovedAndAPairSurvives) {
@@ -122,6 +129,21 @@ TEST_F(RadiusMask, TemplateBlanksNodesWithTheFlaggedCode) {
   std::vector<float> out(6);
   state_.clipped.read_at(0, out.data(), sizeof rows);
   EXPECT_EQ(out, (std::vector<float>{1, -9, -9, -9, -9, 6}));
+}
+
+TEST_F(RadiusMask, ClippingKeepsTheRowsBesideAPairOfDataNodes) {
+  make_mask(30, 30, {{15, 15}, {18, 15}});
+  remove_mark_clip(4);
+  EXPECT_NE(code(16, 14), 0);
+  EXPECT_NE(code(16, 16), 0);
+}
+
+TEST_F(OlderRadiusMask, ClippingRecordsADataNodeInItsOwnRowAndColumnOnly) {
+  // The extents come from row 15 and columns 15 and 18 alone; widened by one node they
+  // leave nothing outside row 15 and columns 15 .. 18.
+  make_mask(30, 30, {{15, 15}, {18, 15}});
+  remove_mark_clip(4);
+  EXPECT_EQ(marked(), (std::vector<Node>{{15, 15}, {16, 15}, {17, 15}, {18, 15}}));
 }
 
 }  // namespace

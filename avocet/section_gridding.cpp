@@ -1,0 +1,189 @@
+#include "avocet/section_gridding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "avocet/mesh_refinement.h"
+#include "avocet/run_log.h"
+#include "avocet/topography_points.h"
+#include "fortio/free_format.h"
+#include "fortio/text_files.h"
+#include "gridding/geosoft_grid.h"
+#include "gridding/gridding_profile.h"
+#include "gridding/minc.h"
+
+namespace ostrel::avocet {
+namespace {
+
+constexpr float kScale = 1.0e6f;     // values are gridded in millionths
+constexpr float kUnscale = 1.0e-6f;  // and read back in whole units
+
+// A section lattice: `count` nodes from `first` at `spacing` along it, `rows` nodes
+// from `lowest` to `highest` at the refined z size.
+struct Section {
+  float first = 0, spacing = 1;
+  int count = 0;
+  float lowest = 0, highest = 0, dz = 1;
+  int rows = 0;
+  std::vector<float> grid;  // column fastest, lowest row first
+
+  float at(int column, int row) const {
+    return grid[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(count) +
+                static_cast<std::size_t>(column - 1)];
+  }
+  // The grid row of a cell centre: NROW + 1 - NINT of its depth below the top row.
+  int row_of(float z) const {
+    const int m = std::clamp(static_cast<int>(std::round((highest - z) / dz)), 1, rows);
+    return rows + 1 - m;
+  }
+  // The grid column of a centre: NINT of its offset from the first column, as it is.
+  int column_of(float position) const {
+    return std::clamp(static_cast<int>(std::round((position - first) / spacing)), 1, count);
+  }
+};
+
+// Rows of both passes: from a whole number of z cells at or above the top node (half a
+// cell up, truncated) down to the bottom node.
+void set_rows(const Refinement& r, Section& s) {
+  const Axis& z = r.ref.z;
+  const double dz = r.DZREF;
+  auto top = static_cast<float>(std::trunc((static_cast<double>(z.node(1)) + dz / 2.0) / dz) * dz);
+  if (top < z.node(1)) top += r.DZREF;
+  const float bottom = z.node(r.MZREF + 1);
+  s.highest = top;
+  s.dz = r.DZREF;
+  s.rows = static_cast<int>(std::trunc((static_cast<double>(top) - bottom) / dz + 1.0));
+  if (static_cast<float>(s.rows - 1) * r.DZREF + bottom < top) ++s.rows;
+  s.lowest = top - static_cast<float>(s.rows - 1) * r.DZREF;
+}
+
+// Columns along an axis: from a whole number of cells at or below half a cell before the
+// first node (truncated, no correction) to the last node.
+void set_columns(float first_node, float last_node, float cell, Section& s) {
+  const double d = cell;
+  s.first = static_cast<float>(std::trunc((static_cast<double>(first_node) - d / 2.0) / d) * d);
+  s.spacing = cell;
+  s.count = static_cast<int>(std::trunc((static_cast<double>(last_node) - s.first) / d + 1.0));
+  if (static_cast<float>(s.count - 1) * cell + s.first < last_node) ++s.count;
+}
+
+void append_point(std::string& bytes, float a, float b, float value) {
+  const float point[3] = {a, b, value};
+  bytes.append(reinterpret_cast<const char*>(point), sizeof point);
+}
+
+// Grids the points of "grddat.dat" onto the section and reads the grid back; false when
+// MINC fails or the grid cannot be read in full.
+bool grid_section(Section& s) {
+  std::error_code error;
+  std::filesystem::remove(kSectionGridFile, error);
+  gridding::MincRequest request;
+  request.outfil = kSectionGridFile;
+  request.xoi = s.first;
+  request.yoi = s.lowest;
+  request.delxi = s.spacing;
+  request.delyi = s.dz;
+  request.nci = s.count;
+  request.nri = s.rows;
+  request.radiusi = 0.0f;
+  request.datfil = kPointFile;
+  request.izchani = 1;
+  request.dvali = -1.0f;
+  request.maxchn = 1;
+  request.iglog = 2;
+  request.idir = 1;
+  request.grdrot = 0.0f;
+  float datmin = 0, datmax = 0;
+  std::int32_t ierr = 0;
+  gridding::MINC(request, datmin, datmax, ierr, gridding::older_profile());
+  if (ierr < 0) return false;
+  const std::size_t count = static_cast<std::size_t>(s.count) * static_cast<std::size_t>(s.rows);
+  const auto size = std::filesystem::file_size(kSectionGridFile, error);
+  if (error || size < gridding::grid_header_bytes + count * 4) return false;
+  fortio::InputText grid(kSectionGridFile);
+  s.grid.resize(count);
+  std::memcpy(s.grid.data(), grid.view().data() + gridding::grid_header_bytes, count * 4);
+  return true;
+}
+
+// A value read back: clamped at 0 and scaled back.
+float unscaled(float value) { return (value > 0.0f ? value : 0.0f) * kUnscale; }
+
+void warn_failed(RunLog& log, std::string_view along, float at) {
+  log.log(fortio::FreeRecord()
+              .text(" warning: the section at " + std::string(along) + " =")
+              .number(at)
+              .text("could not be gridded; its values are set to 0.0")
+              .str());
+}
+
+}  // namespace
+
+void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
+                        std::vector<float>& SUSREF, RunLog& log) {
+  const Mesh3& old = r.old;
+  const Mesh3& ref = r.ref;
+  const int MX = old.MX(), MY = old.MY(), MZ = old.MZ();
+  // The first pass's results on (old x columns, refined y rows, refined layers).
+  std::vector<float> between(static_cast<std::size_t>(MX) * r.MYREF * r.MZREF);
+
+  log.console_free(" sus pass 1: grid along lines of constant x");
+  Section s;
+  set_rows(r, s);
+  set_columns(ref.y.node(1), ref.y.node(r.MYREF + 1), r.DYREF, s);
+  for (int i = 1; i <= MX; ++i) {
+    log.console(fortio::FreeRecord().text("   ").number(old.x.mid(i)).str());
+    {
+      fortio::OutputFile points(kPointFile);
+      for (int j = 1; j <= MY; ++j)
+        for (int k = 1; k <= MZ; ++k) {
+          const float value = SUS[cell(MX, MZ, i, j, k)];
+          if (value > 0.0f)
+            append_point(points.buffer(), old.y.mid(j), old.z.mid(k), value * kScale);
+        }
+      points.close();
+    }
+    const bool gridded = grid_section(s);
+    if (!gridded) warn_failed(log, "x", old.x.mid(i));
+    for (int k = 1; k <= r.MZREF; ++k) {
+      const int row = s.row_of(ref.z.mid(k));
+      for (int j = 1; j <= r.MYREF; ++j)
+        between[cell(MX, r.MZREF, i, j, k)] =
+            gridded ? unscaled(s.at(s.column_of(ref.y.mid(j)), row)) : 0.0f;
+    }
+    s.grid = {};
+  }
+
+  log.console("");
+  log.console_free(" sus pass 2: grid along lines of constant y");
+  set_columns(ref.x.node(1), ref.x.node(r.MXREF + 1), r.DXREF, s);
+  for (int j = 1; j <= r.MYREF; ++j) {
+    log.console(fortio::FreeRecord().text("    ").number(ref.y.mid(j)).str());
+    {
+      fortio::OutputFile points(kPointFile);
+      for (int i = 1; i <= MX; ++i)
+        for (int k = 1; k <= r.MZREF; ++k) {
+          const float value = between[cell(MX, r.MZREF, i, j, k)];
+          if (value > 0.0f)
+            append_point(points.buffer(), old.x.mid(i), ref.z.mid(k), value * kScale);
+        }
+      points.close();
+    }
+    const bool gridded = grid_section(s);
+    if (!gridded) warn_failed(log, "y", ref.y.mid(j));
+    for (int k = 1; k <= r.MZREF; ++k) {
+      const int row = s.row_of(ref.z.mid(k));
+      for (int i = 1; i <= r.MXREF; ++i)
+        SUSREF[cell(r.MXREF, r.MZREF, i, j, k)] =
+            gridded ? unscaled(s.at(s.column_of(ref.x.mid(i)), row)) : 0.0f;
+    }
+    s.grid = {};
+  }
+  log.console("");
+}
+
+}  // namespace ostrel::avocet

@@ -1,0 +1,198 @@
+// Avocet's use of its own gridding build: the topography lattice and points, what a
+// failed topography grid does, method 0's section gridding run as a process, and the
+// two routines the executable exports.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstring>
+#include <sstream>
+
+#include "avocet/mesh_refinement.h"
+#include "avocet/run_log.h"
+#include "avocet/setup_file.h"
+#include "avocet/topography_grid.h"
+#include "avocet/topography_points.h"
+#include "avocet_test_support.h"
+#include "fortio/text_files.h"
+
+namespace {
+
+using ostrel::avocet::test::AvocetRun;
+using ostrel::test::ProgramResult;
+namespace fs = std::filesystem;
+
+// Runs a test in a fresh working folder.
+class InFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    fs::current_path(folder_.path());
+  }
+  void TearDown() override { fs::current_path(previous_); }
+  ostrel::test::ScratchFolder folder_;
+  fs::path previous_;
+  std::ostringstream console_;
+  ostrel::avocet::RunLog log_{console_};
+};
+
+ostrel::avocet::Axis axis(std::vector<float> widths, float origin) {
+  ostrel::avocet::Axis a;
+  a.MESH = std::move(widths);
+  a.build(origin, false);
+  return a;
+}
+
+// A refined mesh of 30 m cells from `x0`, `y0`.
+ostrel::avocet::Refinement refined_from(float x0, float y0) {
+  ostrel::avocet::Refinement r;
+  r.DXREF = r.DYREF = 30.0f;
+  r.MXREF = r.MYREF = 2;
+  r.ref.x = axis({30, 30}, x0);
+  r.ref.y = axis({30, 30}, y0);
+  return r;
+}
+
+class AvocetTopographyGrid : public InFolder {};
+
+TEST_F(AvocetTopographyGrid, LatticeEdgesLieWholeSpacingsOutsideTheRefinedMesh) {
+  const struct { float first_node, west; } cases[] = {{1000.0f, 985.0f}, {-1004.0f, -1025.0f}};
+  for (const auto& c : cases) {
+    ostrel::avocet::Setup setup;
+    ostrel::avocet::TopographyGrid seen;
+    const auto gridder = [&seen](const ostrel::avocet::TopographyGrid& g) {
+      seen = g;
+      ostrel::fortio::OutputFile grid(ostrel::avocet::kTopographyGridFile);
+      grid.write(std::string(512 + 4 * static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO, '\0'));
+      grid.close();
+      return 0;
+    };
+    const auto g = ostrel::avocet::make_topography_grid(
+        setup, refined_from(c.first_node, c.first_node), log_, gridder);
+    EXPECT_EQ(seen.DELXTOPO, 10.0f);
+    EXPECT_EQ(g.XMINTOPO, c.west) << c.first_node;
+    EXPECT_EQ(g.YMINTOPO, c.west) << c.first_node;
+    EXPECT_EQ(g.GRDTOPO.size(), static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO);
+  }
+}
+
+TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
+  ostrel::avocet::Setup setup;
+  const auto failing = [](const ostrel::avocet::TopographyGrid&) { return -1002; };
+  EXPECT_THROW(ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, failing),
+               ostrel::avocet::Stop);
+  // In an update the grid is not made, and one that cannot be read is not used.
+  setup.UPDATE = true;
+  bool called = false;
+  const auto watching = [&called](const ostrel::avocet::TopographyGrid&) {
+    called = true;
+    return 0;
+  };
+  EXPECT_NO_THROW(ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, watching));
+  EXPECT_FALSE(called);
+}
+
+TEST_F(AvocetTopographyGrid, ExtremeElevationsAreNotGridded) {
+  ostrel::test::write_file("topo.txt",
+                           "x y z\n"
+                           "1 1 99999\n"
+                           "2 2 -99999\n"
+                           "3 3 99999.05\n"
+                           "4 4 99999.2\n"
+                           "5 5 -1.0E30\n"
+                           "6 6 -2.0E31\n"
+                           "7 7 5.0\n");
+  ostrel::avocet::Setup setup;
+  setup.TOPOF = "topo.txt";
+  setup.NHEAD = 1;
+  setup.INDX = 1;
+  setup.INDY = 2;
+  setup.INDZ = 3;
+  setup.TOPO_OFFSET = 1.0f;
+  ostrel::avocet::write_topography_points(setup, log_);
+  const std::string bytes = ostrel::test::read_file(ostrel::avocet::kPointFile);
+  ASSERT_EQ(bytes.size(), 24u);
+  float points[6];
+  std::memcpy(points, bytes.data(), sizeof points);
+  EXPECT_EQ(points[0], 4.0f);
+  EXPECT_EQ(points[2], 99999.2f + 1.0f);
+  EXPECT_EQ(points[3], 7.0f);
+  EXPECT_EQ(points[5], 6.0f);
+}
+
+class AvocetSections : public AvocetRun {
+ protected:
+  // Runs the fixture with model method 0 (the setup line that ends in the method is
+  // replaced) and returns the refined model's values.
+  std::vector<float> run_method_0(const std::string& setup_name, const std::string& method_line,
+                                  const std::string& with_0, const std::string& model) {
+    std::string setup = file(setup_name);
+    const std::size_t at = setup.find("\n" + method_line + "\n");
+    EXPECT_NE(at, std::string::npos);
+    setup.replace(at + 1, method_line.size(), with_0);
+    write("method0.inp", setup);
+    const ProgramResult run = avocet({"method0.inp"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_NE(run.out.find("  sus pass 1: grid along lines of constant x\n"), std::string::npos);
+    EXPECT_NE(run.out.find("  sus pass 2: grid along lines of constant y\n"), std::string::npos);
+    EXPECT_TRUE(exists("section.grd"));
+    const std::string text = file(model);
+    std::vector<float> values;
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::size_t first = text.find_first_not_of(' ', start);
+      float v = 0;
+      const auto parsed = std::from_chars(text.data() + first, text.data() + end, v);
+      EXPECT_EQ(parsed.ec, std::errc()) << text.substr(start, end - start);
+      values.push_back(v);
+      start = end + 1;
+    }
+    return values;
+  }
+};
+
+TEST_F(AvocetSections, GravityModelComesOutNonNegativeAndAnEmptySectionAsZero) {
+  // Old x column 1 holds no positive density at all: its section cannot be gridded.
+  std::string model = file("ubc_grav/gzinv3d.den");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < model.size();) {
+    const std::size_t end = model.find('\n', start);
+    lines.push_back(model.substr(start, end - start));
+    start = end + 1;
+  }
+  for (int j = 0; j < 10; ++j)
+    for (int k = 0; k < 5; ++k) lines[static_cast<std::size_t>(j * 60 + k)] = "-0.5";
+  model.clear();
+  for (const auto& line : lines) model += line + "\n";
+  write("ubc_grav/gzinv3d.den", model);
+
+  const std::vector<float> values =
+      run_method_0("grav_setup.inp", "0 3", "0 0", "out_grav/refined.den");
+  ASSERT_FALSE(values.empty());
+  int positive = 0;
+  for (const float v : values) {
+    EXPECT_GE(v, 0.0f);
+    positive += v > 0.0f;
+  }
+  EXPECT_GT(positive, 0);
+  EXPECT_NE(file("method0.log").find(" warning: the section at x ="), std::string::npos);
+}
+
+TEST_F(AvocetSections, MagneticModelIsNullOnlyWhereTheTopographyMasksIt) {
+  const std::vector<float> values =
+      run_method_0("mag_setup.inp", "1 1", "1 0", "out_mag/refined.sus");
+  ASSERT_FALSE(values.empty());
+  for (const float v : values) EXPECT_TRUE(v >= 0.0f || v == -1.0f) << v;
+  EXPECT_EQ(file("method0.log").find("warning"), std::string::npos);
+}
+
+TEST(AvocetExports, ExecutableExportsItsBuildsMincAndGeorot) {
+  const ProgramResult nm = ostrel::test::run_program(
+      "/usr/bin/nm", {"-D", "--defined-only", ostrel::test::program_path("avocet").string()}, {},
+      fs::current_path());
+  ASSERT_EQ(nm.exit_code, 0) << nm.out;
+  EXPECT_NE(nm.out.find(" T MINC\n"), std::string::npos) << nm.out;
+  EXPECT_NE(nm.out.find(" T GEOROT\n"), std::string::npos) << nm.out;
+}
+
+}  // namespace
