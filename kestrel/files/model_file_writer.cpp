@@ -1,9 +1,10 @@
-// The model file writer. The null value's line is formatted once; every other cell costs
-// one division and one number text. Lines end with CR LF.
+// The model file writer. Lines end with CR LF and are written straight into one reused
+// block of about a megabyte.
 #include "kestrel/files/model_file_writer.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "common/number_format.h"
@@ -41,35 +42,50 @@ int write_model_file(const std::filesystem::path& path, const node_window& windo
   const std::int64_t column_cells = w.z_last - w.z_first;
   const std::int64_t columns =
       static_cast<std::int64_t>(w.y_last - w.y_first) * (w.x_last - w.x_first);
+  // Each line goes straight into the block: the null and zero lines are formatted once,
+  // every other value costs one division and one exponent form.
+  const auto line_of = [](double value) {
+    char text[kLongestExponentForm + 3];
+    text[0] = ' ';
+    char* end = write_exponent_form(text + 1, value, 5);
+    std::memcpy(end, "\r\n", 2);
+    return std::string(text, end + 2);
+  };
   const std::string null_line = " " + format_number(null_value, value_pattern) + "\r\n";
+  const std::string zero_line = line_of(0.0);
 
   output_file file(path);
   progress_counter counter(progress, columns * column_cells);
-  std::string chunk;
-  chunk.reserve(chunk_bytes + 4096);
+  std::string block(chunk_bytes + kLongestExponentForm + null_line.size() + 3, '\0');
+  char* const begin = block.data();
+  char* const full = begin + chunk_bytes;
+  char* out = begin;
   std::int64_t written = 0;
   for (int y = w.y_first - 1; y < w.y_last - 1 && file.error().empty(); ++y) {
     for (int x = w.x_first - 1; x < w.x_last - 1; ++x) {
       const float* column = values.data() + model_cell_index(nz, ny, 0, y, x);
       for (int z = w.z_first - 1; z < w.z_last - 1; ++z) {
         const float value = column[z];
-        if (value > unknown_value) {
-          chunk += ' ';
-          append_exponent_form(chunk, value / scale, 5);
-          chunk += "\r\n";
+        const std::string& same = value == 0.0f ? zero_line : null_line;
+        if (value > unknown_value && value != 0.0f) {
+          *out = ' ';
+          out = write_exponent_form(out + 1, value / scale, 5);
+          std::memcpy(out, "\r\n", 2);
+          out += 2;
         } else {
-          chunk += null_line;
+          std::memcpy(out, same.data(), same.size());
+          out += same.size();
+        }
+        if (out >= full) {
+          file.write(std::string_view(begin, static_cast<std::size_t>(out - begin)));
+          out = begin;
         }
       }
       written += column_cells;
       counter.done(written);
-      if (chunk.size() >= chunk_bytes) {
-        file.write(chunk);
-        chunk.clear();
-      }
     }
   }
-  file.write(chunk);
+  file.write(std::string_view(begin, static_cast<std::size_t>(out - begin)));
   return commit_output(file, prompter, write_failed);
 }
 
