@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
               values.size(), runs, ostrel::bench::load_text().c_str());
 
   double write = 1e300, plain_write = 1e300, read = 1e300, plain_read = 1e300;
+  double plain_refill = 1e300;
   std::vector<float> plain_values;
   // The runs alternate, so that a change in the machine's load touches both sides alike.
   for (int run = 0; run < runs; ++run) {
@@ -85,10 +86,16 @@ int main(int argc, char** argv) {
                     }));
     plain_read =
         std::min(plain_read, ostrel::bench::plain_read(model, values.size(), plain_values));
+    plain_refill = std::min(plain_refill,
+                            ostrel::bench::plain_read(model, values.size(), plain_values, false));
   }
   std::printf("model file %.0f MB\n", static_cast<double>(std::filesystem::file_size(model)) / 1e6);
   print("write model", write, plain_write);
   print("read model", read, plain_read);
+  // The reader makes a new model each time, as the plain loop above does; beside it, the
+  // plain loop filling a vector that it already holds.
+  std::printf("read model against the plain loop into values already held: %.3f s, ratio %.2f\n",
+              plain_refill, read / plain_refill);
   std::error_code ignored;
   std::filesystem::remove(model, ignored);
   std::filesystem::remove(plain, ignored);

@@ -54,9 +54,10 @@ double plain_write(const std::filesystem::path& path, std::span<const float> val
 }
 
 double plain_read(const std::filesystem::path& path, std::size_t count_wanted,
-                  std::vector<float>& values) {
+                  std::vector<float>& values, bool fresh) {
+  if (!fresh) values.resize(count_wanted);
   const auto start = clock_type::now();
-  values = std::vector<float>(count_wanted);
+  if (fresh) values = std::vector<float>(count_wanted);
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return 0;
   std::vector<char> block(4 << 20);

@@ -18,8 +18,9 @@ double plain_write(const std::filesystem::path& path, std::span<const float> val
 
 // Reads `count` blank-separated values of the file with from_chars into `values`, made
 // anew for them as a reader makes its model (as many as the file holds); returns the wall
-// seconds.
-double plain_read(const std::filesystem::path& path, std::size_t count, std::vector<float>& values);
+// seconds. With `fresh` false the values of an earlier read are filled again instead.
+double plain_read(const std::filesystem::path& path, std::size_t count, std::vector<float>& values,
+                  bool fresh = true);
 
 // Returns the least wall seconds of `runs` runs of the work.
 double best_of(int runs, const std::function<double()>& work);

@@ -5,6 +5,9 @@
 // size before the values are allocated.
 #include "kestrel/files/model_file_reader.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -100,6 +103,21 @@ bool read_binary_model(TextFile& file, std::size_t cells, std::vector<float>& va
     }
   }
   return true;
+}
+
+// Sizes the values to the cells, zeroed, with their pages mapped in one call where the
+// system allows: a model of tens of millions of cells would otherwise be mapped page by
+// page, which costs as much as reading its text.
+void make_values(std::vector<float>& values, std::size_t cells) {
+  values.clear();
+  values.reserve(cells);
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(values.data()) + page - 1) & ~(page - 1);
+  const auto last = reinterpret_cast<std::uintptr_t>(values.data() + cells) & ~(page - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+  values.assign(cells, 0.0f);
 }
 
 // Asks which component of a multi-component model to read; returns it counted from 0.
@@ -324,7 +342,7 @@ bool read_model_values(const std::filesystem::path& path, const inversion_mesh& 
       component = ask_component(prompter, 1 + std::count(cell.begin(), cell.end(), ','));
     file.rewind();
   }
-  values.assign(cells, 0.0f);
+  make_values(values, cells);
   if (layered)
     read_layered_values(file, mesh, values, counter);
   else if (components)
