@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "output/leading_digits.h"
 
 namespace ostrel {
 namespace {
@@ -350,9 +353,11 @@ std::string format_number(double value, std::string_view pattern) {
   return write_section(section, digits, minus);
 }
 
-void append_exponent_form(std::string& out, double value, int decimals) {
-  decimals = std::clamp(decimals, 0, kPatternDigits - 1);
-  if (value == 0 || !std::isfinite(value)) {
+namespace {
+
+// The exponent form of a value that is neither 0 nor beyond the finite, the exact way.
+void append_exponent_form_exact(std::string& out, double value, int decimals) {
+  if (!std::isfinite(value)) {
     const std::string zeros(static_cast<std::size_t>(decimals), '0');
     out += format_number(value, decimals > 0 ? "0." + zeros + "E+00" : "0E+00");
     return;
@@ -401,6 +406,57 @@ void append_exponent_form(std::string& out, double value, int decimals) {
   const int magnitude = std::abs(exponent);
   if (magnitude < 10) out += '0';
   out += std::to_string(magnitude);
+}
+
+}  // namespace
+
+char* write_exponent_form(char* out, double value, int decimals) {
+  decimals = std::clamp(decimals, 0, kPatternDigits - 1);
+  const int keep = decimals + 1;
+  LeadingDigits lead;
+  if (value == 0) {
+    *out++ = '0';
+    if (decimals > 0) {
+      *out++ = '.';
+      std::memset(out, '0', static_cast<std::size_t>(decimals));
+      out += decimals;
+    }
+    std::memcpy(out, "E+00", 4);
+    return out + 4;
+  }
+  if (!leading_digits(std::fabs(value), keep, lead)) {
+    std::string text;
+    append_exponent_form_exact(text, value, decimals);
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+  }
+  // The 15-digit text rounds on with halves away from zero: past the margin that
+  // leading_digits keeps from a half, a half or more of the last digit rounds up.
+  std::uint32_t digits = lead.digits + (lead.round_up ? 1 : 0);
+  int exponent = lead.exponent;
+  std::uint32_t whole = 1;
+  for (int i = 0; i < keep; ++i) whole *= 10;
+  if (digits == whole) {
+    digits = whole / 10;
+    ++exponent;
+  }
+  if (value < 0) *out++ = '-';
+  char text[8];
+  write_digits(text, digits, keep);
+  *out++ = text[0];
+  if (decimals > 0) {
+    *out++ = '.';
+    std::memcpy(out, text + 1, static_cast<std::size_t>(decimals));
+    out += decimals;
+  }
+  *out++ = 'E';
+  *out++ = exponent < 0 ? '-' : '+';
+  return write_exponent_digits(out, std::abs(exponent));
+}
+
+void append_exponent_form(std::string& out, double value, int decimals) {
+  char text[kLongestExponentForm];
+  out.append(text, static_cast<std::size_t>(write_exponent_form(text, value, decimals) - text));
 }
 
 std::string general_text(double value) { return general_form(value, 15); }

@@ -32,6 +32,12 @@ std::string format_number(double value, std::string_view pattern);
 // without taking a pattern apart: for writers of millions of values. Decimals 0 to 14.
 void append_exponent_form(std::string& out, double value, int decimals);
 
+// Writes what append_exponent_form appends at `out`, which has room for
+// kLongestExponentForm bytes, and returns the end. Allocates nothing for all but a few
+// values in ten million.
+inline constexpr int kLongestExponentForm = 32;
+char* write_exponent_form(char* out, double value, int decimals);
+
 // Returns the general form: the shortest text of the value rounded to 15 significant
 // digits (7 for a single-precision value), in exponent form ("1.5E-05", "1E+15") when the
 // decimal exponent is below -4 or at least the digit count; "0" for zero, "0.5" (with its

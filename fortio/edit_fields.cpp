@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "output/fixed_field.h"
+#include "output/leading_digits.h"
 
 namespace ostrel::fortio {
 namespace {
@@ -45,25 +47,44 @@ void put_exponent(std::string& line, double value, int width, int digits) {
     line.append(static_cast<std::size_t>(std::max(width, 0)), '*');
     return;
   }
-  // d.ddddde+XX, correctly rounded to `digits` significant digits ...
-  char scientific[64];
-  const auto result = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                    std::chars_format::scientific, digits - 1);
-  const char* p = scientific;
   char text[64];
   char* out = text;
-  if (*p == '-') *out++ = *p++;
-  *out++ = '0';
-  *out++ = '.';
-  *out++ = *p++;  // first digit
-  if (*p == '.') ++p;
-  while (*p != 'e') *out++ = *p++;
-  ++p;  // 'e'
   int exponent = 0;
-  const bool negative_exponent = *p == '-';
-  ++p;
-  std::from_chars(p, result.ptr, exponent);
-  if (negative_exponent) exponent = -exponent;
+  LeadingDigits lead;
+  if (digits <= 7 && leading_digits(std::fabs(value), digits, lead)) {
+    // Past the margin that leading_digits keeps from a half, the correctly rounded digits
+    // are the leading ones, one up when more than a half follows.
+    std::uint32_t kept = lead.digits + (lead.round_up ? 1 : 0);
+    exponent = lead.exponent;
+    std::uint32_t whole = 1;
+    for (int i = 0; i < digits; ++i) whole *= 10;
+    if (kept == whole) {
+      kept = whole / 10;
+      ++exponent;
+    }
+    if (value < 0) *out++ = '-';
+    *out++ = '0';
+    *out++ = '.';
+    write_digits(out, kept, digits);
+    out += digits;
+  } else {
+    // d.ddddde+XX, correctly rounded to `digits` significant digits ...
+    char scientific[64];
+    const auto result = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                      std::chars_format::scientific, digits - 1);
+    const char* p = scientific;
+    if (*p == '-') *out++ = *p++;
+    *out++ = '0';
+    *out++ = '.';
+    *out++ = *p++;  // first digit
+    if (*p == '.') ++p;
+    while (*p != 'e') *out++ = *p++;
+    ++p;  // 'e'
+    const bool negative_exponent = *p == '-';
+    ++p;
+    std::from_chars(p, result.ptr, exponent);
+    if (negative_exponent) exponent = -exponent;
+  }
   // ... becomes 0.dddddd with the exponent one higher (zero keeps 0).
   if (value != 0.0) ++exponent;
   const int magnitude = std::abs(exponent);

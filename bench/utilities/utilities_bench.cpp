@@ -1,11 +1,14 @@
 // Times Sparrow and Linnet, run as processes, on a model of 10 million cells (250 x 200
 // x 200) written at run time in a temporary folder the way the setup program writes
 // models: one value a line, " 2.50000E-03", CR LF, the air cells above a rough surface
-// at the null value. Prints the seconds of each run.
+// at the null value. Prints the seconds of each run (the best of a few) and its peak memory
+// beside the plain loop that reads and writes the same values with from_chars and to_chars,
+// timed in the same run. Target: at most 1.3 times the plain loop.
 //
-//   utilities_bench [cells-in-x cells-in-y cells-in-z]
+//   utilities_bench [cells-in-x cells-in-y cells-in-z [runs]]
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "fortio/text_files.h"
+#include "support/plain_loops.h"
 #include "support/timed_run.h"
 
 namespace {
@@ -52,13 +56,13 @@ void write_inversion(const fs::path& folder, int nx, int ny, int nz) {
   model.close();
 }
 
-// Runs the program in the folder with its output thrown away; returns the wall seconds.
-double time_run(const fs::path& folder, const std::string& program,
-                const std::vector<std::string>& arguments) {
+// Runs the program in the folder with its output thrown away.
+ostrel::bench::TimedRun time_run(const fs::path& folder, const std::string& program,
+                                 const std::vector<std::string>& arguments) {
   const auto run =
       ostrel::bench::timed_run(ostrel::bench::built_program(program), arguments, folder);
   if (run.status != 0) std::printf("  %s failed (status %d)\n", program.c_str(), run.status);
-  return run.seconds;
+  return run;
 }
 
 }  // namespace
@@ -82,16 +86,33 @@ int main(int argc, char** argv) {
   std::printf("model of %d x %d x %d = %.0f cells, %.0f MB, written in %.2f s\n", nx, ny, nz, cells,
               static_cast<double>(fs::file_size(folder / "model.sus")) / 1e6, setup);
 
+  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+  std::printf("best of %d runs, load %s\n", runs, ostrel::bench::load_text().c_str());
   const std::string x1 = std::to_string(nx / 4), x2 = std::to_string(3 * nx / 4);
   const std::string y1 = std::to_string(ny / 4), y2 = std::to_string(3 * ny / 4);
-  const double sparrow =
-      time_run(folder, "sparrow",
-               {"mesh", "model.sus", "sparrow.sus", x1, x2, y1, y2, "1", std::to_string(nz / 2)});
-  std::printf("sparrow: %.2f s (target 5 s)\n", sparrow);
-  const double linnet =
-      time_run(folder, "linnet",
-               {"mesh", "model.sus", "linnet.sus", "1000", "4000", "1000", "4000", "0", "900"});
-  std::printf("linnet:  %.2f s (target 5 s)\n", linnet);
+  ostrel::bench::TimedRun sparrow, linnet;
+  sparrow.seconds = linnet.seconds = 1e300;
+  double plain = 1e300;
+  std::vector<float> values(static_cast<std::size_t>(cells));
+  // The runs alternate, so that a change in the machine's load touches all sides alike.
+  for (int run = 0; run < runs; ++run) {
+    const auto s =
+        time_run(folder, "sparrow",
+                 {"mesh", "model.sus", "sparrow.sus", x1, x2, y1, y2, "1", std::to_string(nz / 2)});
+    if (s.seconds < sparrow.seconds) sparrow = s;
+    const auto l =
+        time_run(folder, "linnet",
+                 {"mesh", "model.sus", "linnet.sus", "1000", "4000", "1000", "4000", "0", "900"});
+    if (l.seconds < linnet.seconds) linnet = l;
+    const double read = ostrel::bench::plain_read(folder / "model.sus", values.size(), values);
+    const double write = ostrel::bench::plain_write(folder / "plain.sus", values, "\n");
+    plain = std::min(plain, read + write);
+  }
+  std::printf("plain read + write loop: %.2f s\n", plain);
+  std::printf("sparrow: %.2f s, %.0f MB peak   ratio %.2f (target 1.30)\n", sparrow.seconds,
+              sparrow.peak_megabytes, sparrow.seconds / plain);
+  std::printf("linnet:  %.2f s, %.0f MB peak   ratio %.2f (target 1.30)\n", linnet.seconds,
+              linnet.peak_megabytes, linnet.seconds / plain);
   fs::remove_all(folder);
   return 0;
 }

@@ -5,9 +5,14 @@
 // size before the values are allocated.
 #include "kestrel/files/model_file_reader.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -100,6 +105,21 @@ bool read_binary_model(TextFile& file, std::size_t cells, std::vector<float>& va
   return true;
 }
 
+// Sizes the values to the cells, zeroed, with their pages mapped in one call where the
+// system allows: a model of tens of millions of cells would otherwise be mapped page by
+// page, which costs as much as reading its text.
+void make_values(std::vector<float>& values, std::size_t cells) {
+  values.clear();
+  values.reserve(cells);
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(values.data()) + page - 1) & ~(page - 1);
+  const auto last = reinterpret_cast<std::uintptr_t>(values.data() + cells) & ~(page - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+  values.assign(cells, 0.0f);
+}
+
 // Asks which component of a multi-component model to read; returns it counted from 0.
 std::size_t ask_component(Prompt& prompter, std::size_t count) {
   const std::string question =
@@ -111,6 +131,127 @@ std::size_t ask_component(Prompt& prompter, std::size_t count) {
   if (!chosen || *chosen < 1 || static_cast<std::size_t>(*chosen) > count)
     throw read_error{std::string(invalid_component)};
   return static_cast<std::size_t>(*chosen - 1);
+}
+
+// What read_inversion_model does to each value, done as the values are read.
+struct value_scaling {
+  float scale = 1.0f;
+  float null_value = 0.0f;
+  float least = 0.0f;
+  float most = 0.0f;
+  // The first cell, in the model's order, that the scale takes beyond a 32-bit real.
+  std::size_t overflow_at = SIZE_MAX;
+  float overflow_value = 0.0f;
+};
+
+// The text of a plain model read in blocks of a few megabytes and parsed in place, one
+// from_chars a value: the road for the files that the writers make (one value a line,
+// blanks, tabs and line ends between them). Anything else (other separators, a byte order
+// mark, a value that is not a number or not a 32-bit real, an early end) sends the read
+// back to the line-by-line road, which reads it as before and names what is wrong.
+class block_values {
+ public:
+  explicit block_values(TextFile& file) : file_(file), buffer_(block_bytes) { refill(nullptr); }
+
+  // Sets value to the next value; returns false when the fast road cannot take it.
+  bool next(float& value) {
+    for (;;) {
+      if (end_ - next_ < room && !at_end_) refill(next_);
+      if (next_ == end_) return false;
+      const char c = *next_;
+      if (c == ' ' || c == '\t' || c == '\r') {
+        ++next_;
+      } else if (c == '\n') {
+        if (next_ - line_start_ > longest_line) return false;
+        line_start_ = ++next_;
+      } else {
+        break;
+      }
+    }
+    // One sign: a plus, which from_chars does not take, is passed over.
+    const char* start = next_ + (*next_ == '+' ? 1 : 0);
+    const char* first = *next_ == '+' || *next_ == '-' ? next_ + 1 : next_;
+    if (first == end_ || !((*first >= '0' && *first <= '9') || *first == '.')) return false;
+    double number = 0;
+    const auto [stop, error] = std::from_chars(start, end_, number);
+    if (error != std::errc{} || stop - next_ > longest_token) return false;
+    if (stop != end_ && *stop != ' ' && *stop != '\t' && *stop != '\r' && *stop != '\n')
+      return false;
+    value = static_cast<float>(number);
+    if (std::isinf(value)) return false;
+    next_ = stop;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t block_bytes = 4 << 20;
+  static constexpr std::ptrdiff_t room = 256;  // more than the longest token
+  static constexpr std::ptrdiff_t longest_token = 128;
+  static constexpr std::ptrdiff_t longest_line = static_cast<std::ptrdiff_t>(kLongestTextLine) / 2;
+
+  // Keeps the bytes from `keep` on and reads the file on after them.
+  void refill(const char* keep) {
+    char* base = buffer_.data();
+    std::size_t kept = 0;
+    if (keep != nullptr) {
+      kept = static_cast<std::size_t>(end_ - keep);
+      std::memmove(base, keep, kept);
+      line_start_ -= keep - base;
+    } else {
+      line_start_ = base;
+    }
+    const std::size_t got = file_.read(std::span<char>(base + kept, buffer_.size() - kept));
+    at_end_ = got < buffer_.size() - kept;
+    next_ = base;
+    end_ = base + kept + got;
+  }
+
+  TextFile& file_;
+  std::vector<char> buffer_;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+  const char* line_start_ = nullptr;
+  bool at_end_ = false;
+};
+
+// Reads the values of a plain model the fast way, scaled when asked; returns false, with
+// the values half read, when the file must be read the line-by-line way.
+bool read_plain_blocks(TextFile& file, const inversion_mesh& mesh, std::vector<float>& values,
+                       progress_counter& counter, value_scaling* scaling) {
+  block_values stream(file);
+  std::int64_t done = 0;
+  for (int y = 0; y < mesh.ny; ++y)
+    for (int x = 0; x < mesh.nx; ++x) {
+      const std::size_t first = model_cell_index(mesh.nz, mesh.ny, 0, y, x);
+      float* column = values.data() + first;
+      if (scaling == nullptr) {
+        for (int z = 0; z < mesh.nz; ++z)
+          if (!stream.next(column[z])) return false;
+      } else {
+        value_scaling& s = *scaling;
+        for (int z = 0; z < mesh.nz; ++z) {
+          float value;
+          if (!stream.next(value)) return false;
+          if (value > s.null_value) {
+            const float scaled = value * s.scale;
+            if (std::isinf(scaled)) {
+              if (first + static_cast<std::size_t>(z) < s.overflow_at) {
+                s.overflow_at = first + static_cast<std::size_t>(z);
+                s.overflow_value = value;
+              }
+            } else {
+              s.least = std::min(s.least, scaled);
+              s.most = std::max(s.most, scaled);
+            }
+            column[z] = scaled;
+          } else {
+            column[z] = unknown_value;
+          }
+        }
+      }
+      counter.done(done += mesh.nz);
+    }
+  return true;
 }
 
 void read_plain_values(TextFile& file, const inversion_mesh& mesh, std::vector<float>& values,
@@ -169,8 +310,11 @@ void read_layered_values(TextFile& file, const inversion_mesh& mesh, std::vector
   }
 }
 
-void read_model_values(const std::filesystem::path& path, const inversion_mesh& mesh,
-                       std::vector<float>& values, Progress& progress, Prompt& prompter) {
+// Reads the model's values; returns true when they were also scaled as `scaling` says
+// (only plain text models are, as they are read).
+bool read_model_values(const std::filesystem::path& path, const inversion_mesh& mesh,
+                       std::vector<float>& values, Progress& progress, Prompt& prompter,
+                       value_scaling* scaling) {
   if (mesh.nx < 1 || mesh.ny < 1 || mesh.nz < 1)
     throw read_error{std::string(read_failed) + "no mesh has been read"};
   const std::size_t cells = static_cast<std::size_t>(mesh.nx) * mesh.ny * mesh.nz;
@@ -178,7 +322,7 @@ void read_model_values(const std::filesystem::path& path, const inversion_mesh& 
   TextFile file = open_text_file(path, reason);
   if (!file.is_open()) throw read_error{std::string(read_failed) + reason};
   progress_counter counter(progress, static_cast<std::int64_t>(cells));
-  if (read_binary_model(file, cells, values)) return;
+  if (read_binary_model(file, cells, values)) return false;
 
   file.rewind();
   const bool layered = mesh.mesh_format == 1;
@@ -198,21 +342,26 @@ void read_model_values(const std::filesystem::path& path, const inversion_mesh& 
       component = ask_component(prompter, 1 + std::count(cell.begin(), cell.end(), ','));
     file.rewind();
   }
-  values.assign(cells, 0.0f);
+  make_values(values, cells);
   if (layered)
     read_layered_values(file, mesh, values, counter);
   else if (components)
     read_components(file, mesh, component, values, counter);
-  else
+  else if (read_plain_blocks(file, mesh, values, counter, scaling))
+    return scaling != nullptr;
+  else {
+    file.rewind();
     read_plain_values(file, mesh, values, counter);
+  }
+  return false;
 }
 
-}  // namespace
-
-int read_model_file(const std::filesystem::path& path, const inversion_mesh& mesh,
-                    std::vector<float>& values, Progress& progress, Prompt& prompter) {
+// Runs the read, turning its failures into a message and -1.
+int run_model_read(const std::filesystem::path& path, const inversion_mesh& mesh,
+                   std::vector<float>& values, Progress& progress, Prompt& prompter,
+                   value_scaling* scaling, bool& scaled) {
   try {
-    read_model_values(path, mesh, values, progress, prompter);
+    scaled = read_model_values(path, mesh, values, progress, prompter, scaling);
   } catch (const read_error& e) {
     if (!e.message.empty()) prompter.show_message(e.message);
     return -1;
@@ -223,21 +372,43 @@ int read_model_file(const std::filesystem::path& path, const inversion_mesh& mes
   return 0;
 }
 
+std::string beyond_range(float value) {
+  return std::string(read_failed) + "the value " + general_text(value) +
+         " times the model's scale is beyond the range of a 32-bit real";
+}
+
+}  // namespace
+
+int read_model_file(const std::filesystem::path& path, const inversion_mesh& mesh,
+                    std::vector<float>& values, Progress& progress, Prompt& prompter) {
+  bool scaled = false;
+  return run_model_read(path, mesh, values, progress, prompter, nullptr, scaled);
+}
+
 int read_inversion_model(inversion_mesh& mesh, inversion_model& model, Progress& progress,
                          Prompt& prompter) {
   reset_model_state(model);
-  if (read_model_file(model.model_path, mesh, model.model_values, progress, prompter) != 0)
-    return -1;
   const float scale = model.model_scale;
   const float null_value = model.model_null;
-  {
+  value_scaling scaling{scale, null_value, model.model_min, model.model_max};
+  bool scaled = false;
+  if (run_model_read(model.model_path, mesh, model.model_values, progress, prompter, &scaling,
+                     scaled) != 0)
+    return -1;
+  if (scaled) {
+    if (scaling.overflow_at != SIZE_MAX) {
+      prompter.show_message(beyond_range(scaling.overflow_value));
+      return -1;
+    }
+    model.model_min = scaling.least;
+    model.model_max = scaling.most;
+  } else {
     progress_counter counter(progress, static_cast<std::int64_t>(model.model_values.size()));
     std::int64_t done = 0;
     for (float& value : model.model_values) {
       if (value > null_value) {
         if (std::isinf(value * scale)) {
-          prompter.show_message(std::string(read_failed) + "the value " + general_text(value) +
-                                " times the model's scale is beyond the range of a 32-bit real");
+          prompter.show_message(beyond_range(value));
           return -1;
         }
         value *= scale;

@@ -1,6 +1,7 @@
 #include "common/number_format.h"
 
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <limits>
 #include <random>
@@ -97,6 +98,31 @@ TEST(NumberFormat, ExponentFormWritesAsThePatternDoes) {
     std::string fast;
     ostrel::append_exponent_form(fast, value, 5);
     ASSERT_EQ(fast, format_number(value, "0.00000E+00")) << std::setprecision(17) << value;
+  }
+}
+
+TEST(NumberFormat, ExponentFormOfSinglePrecisionValuesWritesAsThePatternDoes) {
+  // Single-precision values of every size, as the model writers hand them on, and values
+  // with few binary digits (ties of the stored value), for every count of decimals that
+  // takes the fast road and one beyond it.
+  std::mt19937 random(3);
+  std::uniform_int_distribution<std::uint32_t> bits(0, 0x7F7FFFFF);
+  std::uniform_int_distribution<int> small(1, 1 << 20);
+  for (int n = 0; n < 100000; ++n) {
+    float value;
+    if (n % 2) {
+      const std::uint32_t b = bits(random) | (n % 4 == 1 ? 0x80000000u : 0);
+      std::memcpy(&value, &b, sizeof value);
+    } else {
+      value = static_cast<float>(small(random)) / 1024.0f;
+    }
+    for (int decimals : {5, n % 8}) {
+      char text[ostrel::kLongestExponentForm];
+      const std::string fast(text, ostrel::write_exponent_form(text, value, decimals));
+      const std::string pattern =
+          decimals ? "0." + std::string(static_cast<size_t>(decimals), '0') + "E+00" : "0E+00";
+      ASSERT_EQ(fast, format_number(value, pattern)) << std::hexfloat << value << " " << pattern;
+    }
   }
 }
 

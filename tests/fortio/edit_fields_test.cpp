@@ -1,7 +1,12 @@
 #include "fortio/edit_fields.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "support/test_support.h"
 
@@ -60,4 +65,52 @@ TEST(EditFields, NonFiniteValuesAreWrittenAsWords) {
   const double inf = std::numeric_limits<double>::infinity();
   EXPECT_EQ(Record().f(std::nan(""), 8, 2).f(inf, 10, 1).e(-inf, 6, 2).f(inf, 2, 1).str(),
             "     NaN  Infinity  -Inf**");
+}
+
+// The exponent form built from the correctly rounded scientific text, as the field is
+// defined: "d.ddd" becomes "0.dddd" with the exponent one up (zero keeps 0).
+std::string exponent_field(double value, int width, int digits) {
+  char text[64];
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits - 1).ptr;
+  const std::string s(text, end);
+  const std::size_t e = s.find('e');
+  std::string mantissa = s.substr(0, e);
+  const bool minus = mantissa[0] == '-';
+  if (minus) mantissa.erase(0, 1);
+  mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+  int exponent = std::stoi(s.substr(e + 1)) + (value != 0 ? 1 : 0);
+  const std::string power = (exponent < 10 && exponent > -10 ? "0" : "") +
+                            std::to_string(exponent < 0 ? -exponent : exponent);
+  std::string field =
+      std::string(minus ? "-" : "") + "0." + mantissa + "E" + (exponent < 0 ? "-" : "+") + power;
+  return std::string(static_cast<std::size_t>(width) - field.size(), ' ') + field;
+}
+
+TEST(EditFields, ExponentFieldsRoundCorrectlyAcrossTheRange) {
+  // Random single-precision values of every size, ties of the stored value among them
+  // (values with few binary digits), and doubles just beside a half of the last digit.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::uint32_t> bits(0, 0x7F7FFFFF);
+  std::uniform_int_distribution<int> small(1, 1 << 20);
+  for (int n = 0; n < 300000; ++n) {
+    double value;
+    if (n % 3 == 0) {
+      const std::uint32_t b = bits(random) | (n % 2 ? 0x80000000u : 0);
+      float f;
+      std::memcpy(&f, &b, sizeof f);
+      value = f;
+    } else if (n % 3 == 1) {
+      value = small(random) / 64.0;
+    } else {
+      value = (std::floor(std::uniform_real_distribution<double>(1e5, 1e6)(random)) + 0.5) *
+              std::pow(10.0, std::uniform_int_distribution<int>(-40, 30)(random));
+      value = std::nextafter(value, n % 4 ? 0.0 : 1e300);
+    }
+    for (int digits : {6, 3}) {
+      Record record;
+      record.e(value, 14, digits);
+      ASSERT_EQ(record.str(), exponent_field(value, 14, digits)) << std::hexfloat << value;
+    }
+  }
 }

@@ -1,13 +1,17 @@
+#include <charconv>
 #include <sstream>
 
+#include "fortio/edit_fields.h"
 #include "inversion_fixture.h"
 #include "meshbox/box_limits.h"
 #include "meshbox/console.h"
 #include "meshbox/file_names.h"
 #include "meshbox/model_values.h"
+#include "output/file_error.h"
 
 using namespace ostrel::meshbox;
 using namespace ostrel::test;
+using ostrel::fortio::Record;
 
 TEST(ReadMesh, ReadsCountsOriginWidthsAndNodes) {
   const UtilityMesh mesh = read_mesh(data_path("utilities/mesh").string(), AllocationMessages::Own);
@@ -68,6 +72,74 @@ TEST(ModelValues, ReadRepeatsAndWriteTheFourteenColumnForm) {
   write_model((folder / "out").string(), values, mesh, {1, 1, 1, 1, 2, 5});
   EXPECT_EQ(read_file(folder / "out"),
             "  0.500000E+00\n  0.123000E-01\n -0.100000E+01\n -0.100000E+33\n");
+}
+
+TEST(ModelValues, LargeModelsReadAlikeWhateverTheirSeparators) {
+  // More than a block of text, so that values straddle the blocks; then the same values
+  // with commas and a repeat, which the list reader takes from the start.
+  ScratchFolder folder;
+  std::vector<float> expected;
+  std::string fast, list;
+  for (int i = 0; i < 400000; ++i) {
+    Record line;
+    line.e(static_cast<float>(i % 977) * 1.25e-3f - 0.3f, 14, 6);
+    const std::string value = line.str().substr(line.str().find_first_not_of(' '));
+    float parsed = 0;
+    std::from_chars(value.data(), value.data() + value.size(), parsed);
+    expected.push_back(parsed);
+    const char* end = i % 3 ? "\r\n" : " \t";
+    fast += line.str() + end;
+    list += (i == 200000                      ? "1*" + value + ","
+             : i == 300000 && value[0] != '-' ? "+" + value
+                                              : value) +
+            end;
+  }
+  write_file(folder / "fast", fast);
+  write_file(folder / "list", list);
+  for (const char* name : {"fast", "list"}) {
+    UtilityMesh mesh;
+    mesh.NX = 1, mesh.NY = 1, mesh.NZ = static_cast<int>(expected.size());
+    std::vector<float> values = allocate_model(mesh, AllocationMessages::Own);
+    read_model((folder / name).string(), values);
+    EXPECT_EQ(values, expected) << name;
+  }
+}
+
+TEST(ModelValues, ShortFilesBadValuesAndOtherFilesAreReadErrors) {
+  ScratchFolder folder;
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"1\n2\n", "line 2: the input ends before all values are read"},
+      {"1\n2 4e\n5\n", "line 2: '4e' is not a real number"},
+      {"1\n2\n / 3\n", "line 3: a slash among the values"},
+      {"", "line 0: the input ends before all values are read"},
+  };
+  UtilityMesh mesh;
+  mesh.NX = 1, mesh.NY = 1, mesh.NZ = 3;
+  std::vector<float> values = allocate_model(mesh, AllocationMessages::Own);
+  for (const auto& c : cases) {
+    write_file(folder / "model", c.text);
+    try {
+      read_model((folder / "model").string(), values);
+      ADD_FAILURE() << c.text;
+    } catch (const Failure& failure) {
+      const std::string what = failure.what();
+      EXPECT_EQ(what,
+                "cannot read the model file '" + (folder / "model").string() + "', " + c.message);
+    }
+  }
+  // A folder or a device is no model file.
+  for (const std::string name : {folder.path().string(), std::string("/dev/zero")}) {
+    try {
+      read_model(name, values);
+      ADD_FAILURE() << name;
+    } catch (const ostrel::FileError& error) {
+      EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos)
+          << error.what();
+    }
+  }
 }
 
 TEST(ModelValues, ACellCountBeyondMemoryIsAFailedAllocation) {

@@ -8,6 +8,7 @@
 #include "fortio/text_files.h"
 #include "meshbox/console.h"
 #include "meshbox/file_names.h"
+#include "meshbox/model_reader.h"
 
 namespace ostrel::meshbox {
 namespace {
@@ -34,12 +35,8 @@ std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages me
 }
 
 void read_model(const std::string& name, std::span<float> values) {
-  const fortio::InputText input(native_path(name));
-  const std::string_view text = input.view();
-  fortio::BufferLines lines(text);
-  fortio::ListReader reader(lines);
   try {
-    reader.read(values);
+    read_model_values(native_path(name), values);
   } catch (const fortio::ReadError& error) {
     throw Failure("cannot read the model file '" + name + "', line " +
                   std::to_string(error.line()) + ": " + error.what());

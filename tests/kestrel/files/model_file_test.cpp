@@ -269,6 +269,68 @@ TEST(ModelFileReader, HoldsValuesScaledAndNullsAsInactive) {
                                "or directory"});
 }
 
+TEST(ModelFile, LongRunsAndLargeModelsWriteAndReadAlikeEveryWay) {
+  // Columns of 3000 cells: runs of zeros and nulls longer than the writer copies at once,
+  // between values; 400000 cells in all, so that the reader's blocks split values.
+  const int nx = 2, ny = 67, nz = 3000;
+  std::vector<float> values(static_cast<std::size_t>(nx) * ny * nz);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::size_t z = i % nz;
+    values[i] = z < 1500   ? (z % 700 == 5 ? 2.5f : 0.0f)
+                : z < 2600 ? unknown_value
+                           : static_cast<float>(i % 977) * 0.125f - 3.0f;
+  }
+  test::ScratchFolder folder;
+  RecordingPrompt prompt;
+  NullProgress bar;
+  ASSERT_EQ(write_model_file(folder / "model", whole_mesh_window(nx, ny, nz), nx, ny, nz, values,
+                             -1, 1.0E3f, bar, prompt),
+            0);
+  const std::string text = test::read_file(folder / "model");
+  std::string expected;
+  for (int y = 0; y < ny; ++y)
+    for (int x = 0; x < nx; ++x)
+      for (int z = 0; z < nz; ++z) {
+        const float v = values[model_cell_index(nz, ny, z, y, x)];
+        expected +=
+            " " + format_number(v > unknown_value ? v / 1.0E3f : -1.0, "0.00000E+00") + "\r\n";
+      }
+  ASSERT_EQ(text, expected);
+
+  // The same text with a comma after its first value goes the line-by-line way.
+  const auto first_end = text.find('\r');
+  test::write_file(folder / "commas", text.substr(0, first_end) + "," + text.substr(first_end));
+  auto mesh = mesh_of(nx, ny, nz);
+  inversion_model fast, slow;
+  fast.model_path = (folder / "model").string();
+  slow.model_path = (folder / "commas").string();
+  for (inversion_model* model : {&fast, &slow}) {
+    model->model_scale = 1.0E3f;
+    model->model_null = -1.0f;
+    ASSERT_EQ(read_inversion_model(mesh, *model, bar, prompt), 0);
+  }
+  EXPECT_EQ(fast.model_values, slow.model_values);
+  EXPECT_EQ(fast.model_min, slow.model_min);
+  EXPECT_EQ(fast.model_max, slow.model_max);
+  EXPECT_EQ(fast.model_min, -3.0f);
+  EXPECT_TRUE(test::messages_of(prompt).empty());
+
+  // Of two values that the scale takes beyond a 32-bit real, the one first in the model's
+  // order is named, whichever way the file is read.
+  for (const char* separator : {" ", ","}) {
+    test::write_file(folder / "large", std::string("1 2e37 3") + separator + "4e37\n");
+    inversion_model model;
+    model.model_path = (folder / "large").string();
+    model.model_scale = 100.0f;
+    auto small = mesh_of(2, 1, 2);
+    prompt.clear();
+    EXPECT_EQ(read_inversion_model(small, model, bar, prompt), -1);
+    ASSERT_EQ(test::messages_of(prompt).size(), 1u);
+    EXPECT_NE(test::messages_of(prompt)[0].find("the value 2E+37 times"), std::string::npos)
+        << test::messages_of(prompt)[0];
+  }
+}
+
 TEST(ModelFile, WriteReadWriteGivesTheSameBytes) {
   const int nx = 4, ny = 3, nz = 5;
   std::vector<float> values;

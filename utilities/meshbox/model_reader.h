@@ -1,0 +1,17 @@
+// Reading the values of a model file in blocks of a few megabytes, so that a model of tens
+// of millions of cells needs little more memory than its values (4 bytes a cell).
+#pragma once
+
+#include <filesystem>
+#include <span>
+
+namespace ostrel::meshbox {
+
+// Reads as many values as the span holds from the regular file at `path`, as one
+// free-format read (fortio/list_reader.h). Throws FileError when the file cannot be opened,
+// is not a regular file or cannot be read, and fortio::ReadError when it holds too few
+// values or one that is not a real number: a file that shrinks while it is read is a
+// read error, never a crash.
+void read_model_values(const std::filesystem::path& path, std::span<float> values);
+
+}  // namespace ostrel::meshbox
