@@ -79,9 +79,9 @@ std::string_view flag_text(bool value) { return value ? "True" : "False"; }
 }  // namespace
 
 std::string_view disconnect_reason_name(DisconnectReason reason) {
-  static constexpr std::string_view names[] = {
-      "NoReason",       "ConnectFailed",    "ClientDisconnect", "ClosePipe",
-      "RequestTooLong", "ResponseTooShort", "ReadError",        "WriteError"};
+  static constexpr std::string_view names[] = {"NoReason",  "ConnectFailed",  "ClientDisconnect",
+                                               "ClosePipe", "RequestTooLong", "ResponseTooShort",
+                                               "ReadError", "WriteError"};
   const auto index = static_cast<size_t>(reason);
   return index < std::size(names) ? names[index] : std::string_view();
 }
@@ -197,7 +197,8 @@ void Sluice::CopyMemory(std::span<std::uint8_t> Dest, std::span<const std::uint8
       static_cast<size_t>(LengthInBytes) > Source.size()) {
     throw invalid(text_copy_outside);
   }
-  if (LengthInBytes > 0) std::memmove(Dest.data(), Source.data(), static_cast<size_t>(LengthInBytes));
+  if (LengthInBytes > 0)
+    std::memmove(Dest.data(), Source.data(), static_cast<size_t>(LengthInBytes));
 }
 
 void Sluice::ClosePipe() {
@@ -216,6 +217,7 @@ void Sluice::ClosePipe() {
   timer_->set_enabled(false);
   pipes_.clear();
   pipes_.resize(1);
+  listening_pipe_.reset();
   waiting_count_ = 0;
   state_ = PipeState::pstFree;
   ++generation_;
@@ -234,9 +236,7 @@ void Sluice::Listen() {
   timer_->set_enabled(true);
 }
 
-std::string Sluice::ClientPipeAddress() const {
-  return "\\\\" + server_ + "\\pipe\\" + pipe_name_;
-}
+std::string Sluice::ClientPipeAddress() const { return "\\\\" + server_ + "\\pipe\\" + pipe_name_; }
 
 std::int32_t Sluice::OpenPipe() {
   if (state_ != PipeState::pstFree) throw invalid(text_open_only_while_free);
@@ -252,11 +252,12 @@ std::int32_t Sluice::PipeCall(const Bytes& Request, Bytes& Response) {
   if (state_ == PipeState::pstListening) throw invalid(text_no_calls_while_listening);
   if (state_ == PipeState::pstFree && pipe_name_.empty()) throw invalid(text_pipe_name_required);
   size_t count = 0;
-  const int code =
-      state_ == PipeState::pstConnected
-          ? client_->transact(Request, Response, count)
-          : platform::call_named_pipe(ClientPipeAddress(), Request, Response, count,
-                                      std::chrono::milliseconds(timeout_), options_);
+  const int code = state_ == PipeState::pstConnected
+                       ? client_->transact(Request, Response, count,
+                                           platform::reply_wait_for(
+                                               std::chrono::milliseconds(timeout_), options_))
+                       : platform::call_named_pipe(ClientPipeAddress(), Request, Response, count,
+                                                   std::chrono::milliseconds(timeout_), options_);
   if (code != error::success) return code;
   if (count < Response.size()) Response.resize(count);
   return 0;
@@ -272,7 +273,8 @@ void Sluice::CreatePipeInstance() {
   size_t slot = 0;
   while (slot < pipes_.size() && pipes_[slot].handle) ++slot;
   if (slot == pipes_.size()) {
-    if (max_clients_ != unlimited_clients && pipes_.size() + 1 > static_cast<size_t>(max_clients_)) {
+    if (max_clients_ != unlimited_clients &&
+        pipes_.size() + 1 > static_cast<size_t>(max_clients_)) {
       return;
     }
     pipes_.emplace_back();
@@ -287,6 +289,9 @@ void Sluice::CreatePipeInstance() {
     throw SluiceError(error_pipe_system, "Pipe #" + number_text(static_cast<long long>(slot)) +
                                              ", System error " + number_text(code));
   }
+  // While listening the pipe stays open even between instances, so that a failed instance
+  // never drops the clients queued behind it.
+  if (!listening_pipe_) listening_pipe_ = instance->pipe_token();
   pipes_[slot].handle = std::move(instance);
   ConnectPipe(slot);
   ++waiting_count_;

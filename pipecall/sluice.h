@@ -31,8 +31,7 @@ class Sluice {
   // A Sluice whose server side is driven by `tmrPoll` (a ManualPollTimer when none is
   // given); `options` say which user may be at the other end and how remote pipes are
   // reached.
-  explicit Sluice(std::unique_ptr<PollTimer> tmrPoll = nullptr,
-                  platform::PipeOptions options = {});
+  explicit Sluice(std::unique_ptr<PollTimer> tmrPoll = nullptr, platform::PipeOptions options = {});
   // Closes a client connection and the server side, without raising events.
   ~Sluice();
   Sluice(const Sluice&) = delete;
@@ -150,6 +149,7 @@ class Sluice {
   std::string listening_name_;  // PipeName, fixed when listening starts
   std::unique_ptr<platform::PipeConnection> client_;
   std::vector<PipeSlot> pipes_;
+  std::shared_ptr<const void> listening_pipe_;  // keeps the pipe open while listening
   std::int32_t waiting_count_ = 0;
   bool closing_ = false;
   bool polling_ = false;

@@ -97,30 +97,45 @@ PipeConnection::~PipeConnection() {
   end_carrier(carrier_);
 }
 
-int PipeConnection::transact(std::span<const std::uint8_t> request,
-                             std::span<std::uint8_t> reply, size_t& count) {
+int PipeConnection::transact(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                             size_t& count, std::chrono::milliseconds reply_wait) {
   count = 0;
+  if (!fd_) return system_error::broken_pipe;
   if (request.size() > UINT32_MAX) return system_error::invalid_parameter;
   const auto header = frame_header(static_cast<std::uint32_t>(request.size()));
   size_t sent = 0;
   if (const int code = send_all(fd_.get(), header, sent)) return code;
   if (const int code = send_all(fd_.get(), request, sent)) return code;
 
+  const Deadline deadline = deadline_after(reply_wait);
+  const int code = receive_reply(reply, count, deadline);
+  // A reply that did not come in time may still come: it must never be taken for the
+  // reply of a later call, so the connection ends here.
+  if (code == system_error::sem_timeout) fd_.reset();
+  return code;
+}
+
+int PipeConnection::receive_reply(std::span<std::uint8_t> reply, size_t& count, Deadline deadline) {
   std::uint8_t reply_header[frame_header_size];
-  if (const int code = receive_exact(fd_.get(), reply_header)) return code;
+  if (const int code = receive_exact(fd_.get(), reply_header, deadline)) return code;
   const std::uint32_t length = frame_length(std::span<const std::uint8_t, 4>(reply_header));
   const size_t taken = std::min<size_t>(length, reply.size());
-  if (const int code = receive_exact(fd_.get(), reply.first(taken))) return code;
+  if (const int code = receive_exact(fd_.get(), reply.first(taken), deadline)) return code;
   count = taken;
   if (taken == length) return system_error::success;
   // Pass over the rest, so that the next message starts where it should.
   std::uint8_t rest[4096];
   for (size_t left = length - taken; left > 0;) {
     const size_t piece = std::min(left, sizeof rest);
-    if (const int code = receive_exact(fd_.get(), {rest, piece})) return code;
+    if (const int code = receive_exact(fd_.get(), {rest, piece}, deadline)) return code;
     left -= piece;
   }
   return system_error::more_data;
+}
+
+std::chrono::milliseconds reply_wait_for(std::chrono::milliseconds wait,
+                                         const PipeOptions& options) {
+  return std::max(wait, std::chrono::milliseconds(0)) + options.reply_allowance;
 }
 
 int call_named_pipe(std::string_view address, std::span<const std::uint8_t> request,
@@ -130,7 +145,7 @@ int call_named_pipe(std::string_view address, std::span<const std::uint8_t> requ
   std::unique_ptr<PipeConnection> connection;
   const OpenResult opened = PipeConnection::open(address, wait, options, connection);
   if (opened.code != system_error::success) return opened.code;
-  return connection->transact(request, reply, count);
+  return connection->transact(request, reply, count, reply_wait_for(wait, options));
 }
 
 }  // namespace ostrel::platform

@@ -38,26 +38,35 @@ class PipeConnection {
   PipeConnection(const PipeConnection&) = delete;
   PipeConnection& operator=(const PipeConnection&) = delete;
 
-  // Sends `request` as one message and reads the reply message into `reply`, waiting as long
-  // as the server takes. Returns 0 with `count` bytes read; more_data when the reply is
-  // longer than `reply` (its first bytes are there, the rest is passed over); broken_pipe
-  // or no_data when the server has ended the connection; another code on failure.
-  int transact(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-               size_t& count);
+  // Sends `request` as one message and reads the reply message into `reply`, waiting for
+  // it at most `reply_wait` (negative: no limit). Returns 0 with `count` bytes read;
+  // more_data when the reply is longer than `reply` (its first bytes are there, the rest is
+  // passed over); broken_pipe or no_data when the server has ended the connection;
+  // sem_timeout when no whole reply came in time (the connection is then of no further use:
+  // later calls give broken_pipe); another code on failure.
+  int transact(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply, size_t& count,
+               std::chrono::milliseconds reply_wait = std::chrono::milliseconds(-1));
 
   // Returns the socket of the connection.
   int native_handle() const { return fd_.get(); }
 
  private:
   PipeConnection(UniqueFd fd, pid_t relay_carrier);
+  int receive_reply(std::span<std::uint8_t> reply, size_t& count, Deadline deadline);
   UniqueFd fd_;
   pid_t carrier_ = -1;  // the ssh process of a pipe on another computer
 };
 
-// Waits for a free instance, sends one request, reads the reply and disconnects. The
-// codes are those of `PipeConnection::open` and `transact`.
+// Waits for a free instance, sends one request, reads the reply and disconnects. The reply
+// is waited for as `reply_wait_for` tells. The codes are those of `PipeConnection::open`
+// and `transact`.
 int call_named_pipe(std::string_view address, std::span<const std::uint8_t> request,
                     std::span<std::uint8_t> reply, size_t& count, std::chrono::milliseconds wait,
                     const PipeOptions& options);
+
+// Returns how long a caller whose wait for an instance is `wait` waits for a reply: that
+// wait (none when it is 0 or less) plus the options' reply allowance.
+std::chrono::milliseconds reply_wait_for(std::chrono::milliseconds wait,
+                                         const PipeOptions& options);
 
 }  // namespace ostrel::platform

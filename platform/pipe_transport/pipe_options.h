@@ -25,6 +25,13 @@ struct PipeOptions {
   // Added to the wait for a free instance, for ssh to reach the other computer.
   std::chrono::milliseconds remote_setup_allowance{15000};
 
+  // A client that sends part of a message and then nothing more for this long is dropped,
+  // so that it cannot hold a server instance for ever. Idle clients between messages stay.
+  std::chrono::milliseconds partial_message_limit{10000};
+  // How long a client waits for a reply beyond its own wait for an instance: the server's
+  // work on a request (a directory listing waits up to 25 s) must fit in it.
+  std::chrono::milliseconds reply_allowance{60000};
+
   // Returns the user id that a peer must have.
   uid_t expected_peer_uid() const { return peer_uid.value_or(::geteuid()); }
 };

@@ -32,7 +32,8 @@ int lock_info_file(const std::filesystem::path& path, UniqueFd& lock) {
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       return errno == EWOULDBLOCK ? system_error::pipe_busy : system_error::from_errno(errno);
     }
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (::fstat(fd.get(), &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
         opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
       lock = std::move(fd);
@@ -107,7 +108,8 @@ int PipeListener::open(std::string_view name, const InstanceSettings& settings,
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, made->paths_.socket.c_str(), made->paths_.socket.native().size());
-  if (::bind(made->socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::bind(made->socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+      0) {
     return system_error::from_errno(errno);
   }
   struct stat info {};
@@ -175,12 +177,14 @@ int PipeInstance::create(std::string_view name, const InstanceSettings& settings
     return system_error::pipe_busy;
   }
   ++listener->instances;
-  instance.reset(new PipeInstance(std::move(listener), settings.default_timeout_ms));
+  instance.reset(new PipeInstance(std::move(listener), settings));
   return system_error::success;
 }
 
-PipeInstance::PipeInstance(std::shared_ptr<PipeListener> listener, int default_timeout_ms)
-    : listener_(std::move(listener)), default_timeout_ms_(default_timeout_ms) {}
+PipeInstance::PipeInstance(std::shared_ptr<PipeListener> listener, const InstanceSettings& settings)
+    : listener_(std::move(listener)),
+      default_timeout_ms_(settings.default_timeout_ms),
+      partial_message_limit_(settings.options.partial_message_limit) {}
 
 PipeInstance::~PipeInstance() {
   client_.reset();
@@ -192,7 +196,7 @@ PipeInstance::~PipeInstance() {
 int PipeInstance::connect() {
   if (client_) return system_error::pipe_connected;
   return listener_->accept(client_) == system_error::success ? system_error::pipe_connected
-                                                              : system_error::pipe_listening;
+                                                             : system_error::pipe_listening;
 }
 
 int PipeInstance::read(std::span<std::uint8_t> buffer, size_t& count) {
@@ -205,17 +209,26 @@ int PipeInstance::read(std::span<std::uint8_t> buffer, size_t& count) {
     while (received < wanted) {
       const ssize_t n = ::recv(client_.get(), into + received, wanted - received, MSG_DONTWAIT);
       if (n > 0) {
+        if (header_received_ == 0 && into == header_)
+          partial_since_ = std::chrono::steady_clock::now();
         received += static_cast<size_t>(n);
       } else if (n == 0 || errno == ECONNRESET) {
         return system_error::broken_pipe;
       } else if (errno != EINTR) {
-        return errno == EAGAIN ? system_error::no_data : system_error::from_errno(errno);
+        if (errno != EAGAIN) return system_error::from_errno(errno);
+        // A message begun and left unfinished holds the instance only so long.
+        const bool begun = header_received_ > 0;
+        if (begun && std::chrono::steady_clock::now() - partial_since_ > partial_message_limit_) {
+          return system_error::sem_timeout;
+        }
+        return system_error::no_data;
       }
     }
     return system_error::success;
   };
   if (const int code = receive(header_, frame_header_size, header_received_)) return code;
-  const std::uint32_t length = frame_length(std::span<const std::uint8_t, frame_header_size>(header_));
+  const std::uint32_t length =
+      frame_length(std::span<const std::uint8_t, frame_header_size>(header_));
   if (length > buffer.size()) return system_error::more_data;
   body_.resize(length);
   if (const int code = receive(body_.data(), length, body_received_)) return code;

@@ -8,6 +8,7 @@
 // instance runs out: that is how "every instance in use" shows to clients.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,7 +48,9 @@ class PipeInstance {
   // Reads one whole message into `buffer` without waiting. Returns 0 with `count` set;
   // pipe_listening while no client holds the instance; no_data when the client has sent no
   // whole message yet; more_data when the message is longer than the buffer (nothing is
-  // taken); broken_pipe when the client closed its end; another code on failure.
+  // taken); broken_pipe when the client closed its end; sem_timeout when the client sent
+  // part of a message and nothing more within the options' partial-message limit; another
+  // code on failure.
   int read(std::span<std::uint8_t> buffer, size_t& count);
 
   // Writes one message. Waits at most the default time-out for room; `written` tells how
@@ -63,12 +66,18 @@ class PipeInstance {
   // Returns true while a client holds the instance.
   bool has_client() const { return static_cast<bool>(client_); }
 
+  // Returns a token that keeps the pipe's listening socket open while it is held, even
+  // when no instance is left for a moment: clients queued for an instance keep their place.
+  std::shared_ptr<const void> pipe_token() const { return listener_; }
+
  private:
-  PipeInstance(std::shared_ptr<PipeListener> listener, int default_timeout_ms);
+  PipeInstance(std::shared_ptr<PipeListener> listener, const InstanceSettings& settings);
   void forget_partial_message();
 
   std::shared_ptr<PipeListener> listener_;
   int default_timeout_ms_;
+  std::chrono::milliseconds partial_message_limit_;
+  std::chrono::steady_clock::time_point partial_since_;  // when the current message began
   UniqueFd client_;
   std::uint8_t header_[frame_header_size] = {};
   size_t header_received_ = 0;

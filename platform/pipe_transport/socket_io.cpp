@@ -15,8 +15,8 @@ namespace {
 // Returns the poll time-out that reaches the deadline: -1 for none, at least 0.
 int poll_timeout(Deadline deadline) {
   if (deadline == Deadline::max()) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return 0;
   return left.count() > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left.count());
 }
@@ -56,8 +56,8 @@ std::array<std::uint8_t, frame_header_size> frame_header(std::uint32_t length) {
 }
 
 std::uint32_t frame_length(std::span<const std::uint8_t, frame_header_size> header) {
-  return std::uint32_t{header[0]} | std::uint32_t{header[1]} << 8 |
-         std::uint32_t{header[2]} << 16 | std::uint32_t{header[3]} << 24;
+  return std::uint32_t{header[0]} | std::uint32_t{header[1]} << 8 | std::uint32_t{header[2]} << 16 |
+         std::uint32_t{header[3]} << 24;
 }
 
 int send_all(int fd, std::span<const std::uint8_t> bytes, size_t& sent, Deadline deadline) {
@@ -79,7 +79,8 @@ int send_all(int fd, std::span<const std::uint8_t> bytes, size_t& sent, Deadline
 int receive_exact(int fd, std::span<std::uint8_t> bytes, Deadline deadline) {
   size_t received = 0;
   while (received < bytes.size()) {
-    const ssize_t n = ::recv(fd, bytes.data() + received, bytes.size() - received, 0);
+    // Never blocks in recv itself: the wait is the poll, so that the deadline holds.
+    const ssize_t n = ::recv(fd, bytes.data() + received, bytes.size() - received, MSG_DONTWAIT);
     if (n > 0) {
       received += static_cast<size_t>(n);
       continue;

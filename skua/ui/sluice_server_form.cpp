@@ -57,7 +57,8 @@ SluiceServerForm::SluiceServerForm(Prompt* prompt, platform::PipeOptions options
   Text_num_clients->setGeometry(268, 8, 41, 25);
   Text_num_clients->setToolTip(qt_text(tip_num_clients));
   Check_log_calls = row_control<QCheckBox>(this, "Check_log_calls", "Log calls", {318, 10, 81, 21});
-  Command_clear_log = row_control<QPushButton>(this, "Command_clear_log", "Clear Log", {404, 8, 81, 25});
+  Command_clear_log =
+      row_control<QPushButton>(this, "Command_clear_log", "Clear Log", {404, 8, 81, 25});
   Text1 = new QPlainTextEdit(this);
   Text1->setObjectName("Text1");
   Text1->setReadOnly(true);
@@ -67,6 +68,8 @@ SluiceServerForm::SluiceServerForm(Prompt* prompt, platform::PipeOptions options
   QFont log_font("Courier New", 9);
   log_font.setStyleHint(QFont::Monospace);
   Text1->setFont(log_font);
+  // A server runs for weeks: the log keeps its newest lines only.
+  Text1->setMaximumBlockCount(log_line_limit);
 
   connect(cmdListen, &QPushButton::clicked, this, [this] { cmdListen_Click(); });
   connect(cmdClosePipe, &QPushButton::clicked, this, [this] { cmdClosePipe_Click(); });

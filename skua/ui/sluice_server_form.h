@@ -19,6 +19,9 @@ namespace ostrel::skua {
 
 class SluiceServerForm : public QWidget {
  public:
+  // The log keeps this many of its newest lines.
+  static constexpr int log_line_limit = 5000;
+
   // A window whose messages go through `prompt` (Qt's message boxes when null) and whose
   // pipe accepts peers as `options` say.
   explicit SluiceServerForm(Prompt* prompt = nullptr, platform::PipeOptions options = {});
@@ -26,7 +29,7 @@ class SluiceServerForm : public QWidget {
 
   TaskServer& server() { return *server_; }
 
-  // Adds a line at the end of the log.
+  // Adds a line at the end of the log; the oldest lines go beyond `log_line_limit`.
   void LogMessage(std::string_view text);
   // Empties the log.
   void ClearLog();

@@ -111,7 +111,8 @@ TEST(SluiceServer, WithOneInstanceASecondClientGets121UntilTheFirstLeaves) {
   server.poll_until_logged(2);
   EXPECT_EQ(server.take_log(), (Log{"Connected 0", "Disconnected 0 ClientDisconnect 109"}));
   ASSERT_EQ(server.serve_while([&] { return second->OpenPipe(); }), 0);
-  EXPECT_EQ(server.serve_while([&] { return second->PipeCall(bytes_of("Num pipes:"), response); }), 0);
+  EXPECT_EQ(server.serve_while([&] { return second->PipeCall(bytes_of("Num pipes:"), response); }),
+            0);
   EXPECT_EQ(text_of(response), "OK");
   EXPECT_EQ(server.take_log(), (Log{"Connected 0", "Called 0 Num pipes:"}));
 }
@@ -197,8 +198,8 @@ TEST(SluiceServer, PollsNeverNestAndAHandlerMayClosePipe) {
   EXPECT_NE(server.serve_while([&] { return client->PipeCall(bytes_of("stop"), response); }), 0);
   EXPECT_EQ(server.sluice.State(), PipeState::pstFree);
   EXPECT_FALSE(server.timer().enabled());
-  EXPECT_EQ(server.take_log(), (Log{"Connected 0", "Called 0 go", "Called 0 stop",
-                                    "Disconnected 0 ClosePipe 0"}));
+  EXPECT_EQ(server.take_log(),
+            (Log{"Connected 0", "Called 0 go", "Called 0 stop", "Disconnected 0 ClosePipe 0"}));
 }
 
 TEST(SluiceServer, EmptyRequestsAndRepliesTravel) {
@@ -211,4 +212,29 @@ TEST(SluiceServer, EmptyRequestsAndRepliesTravel) {
   EXPECT_TRUE(response.empty());
   server.poll_until_logged(3);
   EXPECT_EQ(server.take_log()[1], "Called 0 ");
+}
+
+TEST(SluiceServer, AFirstRequestTooLongEndsOnlyItsOwnConnection) {
+  ServedSluice server;
+  server.sluice.SetMaxRequest(16);
+  server.sluice.Listen();
+  // Both clients wait in the pipe's queue before the server polls.
+  auto greedy = make_client(2000);
+  auto patient = make_client(2000);
+  Bytes response(8);
+  auto greedy_call =
+      std::async(std::launch::async, [&] { return greedy->PipeCall(Bytes(17, 'b'), response); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto patient_open = std::async(std::launch::async, [&] { return patient->OpenPipe(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (patient_open.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < limit) {
+    server.timer().fire();
+  }
+  EXPECT_NE(greedy_call.get(), 0);
+  EXPECT_EQ(patient_open.get(), 0);
+  Bytes reply(8);
+  EXPECT_EQ(server.serve_while([&] { return patient->PipeCall(bytes_of("hello"), reply); }), 0);
+  EXPECT_EQ(text_of(reply), "OK");
 }

@@ -8,11 +8,11 @@
 
 #include <cstring>
 
+#include "platform/pipe_test_support.h"
 #include "platform/pipe_transport/pipe_client.h"
 #include "platform/pipe_transport/pipe_names.h"
 #include "platform/pipe_transport/pipe_server.h"
 #include "platform/pipe_transport/system_errors.h"
-#include "platform/pipe_test_support.h"
 #include "support/test_support.h"
 
 using namespace ostrel::platform;
@@ -61,7 +61,8 @@ UniqueFd raw_client(PipeInstance& instance) {
 }
 
 void send_bytes(int fd, std::vector<std::uint8_t> bytes) {
-  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(bytes.size()));
 }
 
 }  // namespace
@@ -201,9 +202,9 @@ TEST(PipeTransport, ClientWaitsOutABusyPipeAndTheNextFreeInstanceServesAnother) 
   // Every instance is in use: the client waits the server's default time-out, then fails.
   const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<PipeConnection> refused;
-  const OpenResult result = while_serving(
-      [&] { return PipeConnection::open(address, 0ms, {}, refused); },
-      [&] { instance->connect(); });
+  const OpenResult result =
+      while_serving([&] { return PipeConnection::open(address, 0ms, {}, refused); },
+                    [&] { instance->connect(); });
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(result.code, system_error::sem_timeout);
   EXPECT_TRUE(result.while_waiting);
@@ -229,18 +230,18 @@ TEST(PipeTransport, PeersOfAnotherUserAreRefusedAtBothEnds) {
   {
     auto instance = make_instance(1, 250, foreign);
     std::unique_ptr<PipeConnection> connection;
-    const OpenResult result = while_serving(
-        [&] { return PipeConnection::open(address, 1000ms, {}, connection); },
-        [&] { instance->connect(); });
+    const OpenResult result =
+        while_serving([&] { return PipeConnection::open(address, 1000ms, {}, connection); },
+                      [&] { instance->connect(); });
     EXPECT_EQ(result.code, system_error::access_denied);
     EXPECT_FALSE(result.while_waiting);
     EXPECT_EQ(instance->connect(), system_error::pipe_listening);  // still free
   }
   auto instance = make_instance();
   std::unique_ptr<PipeConnection> connection;
-  const OpenResult result = while_serving(
-      [&] { return PipeConnection::open(address, 1000ms, foreign, connection); },
-      [&] { instance->connect(); });
+  const OpenResult result =
+      while_serving([&] { return PipeConnection::open(address, 1000ms, foreign, connection); },
+                    [&] { instance->connect(); });
   EXPECT_EQ(result.code, system_error::access_denied);
   EXPECT_FALSE(connection);
 }
@@ -271,4 +272,50 @@ TEST(PipeTransport, ReplyLongerThanTheBufferKeepsItsStartAndTheNextCallWorks) {
   EXPECT_EQ(code, system_error::more_data);
   EXPECT_EQ(text_of(exchange("OK", 4, code)), "OK");
   EXPECT_EQ(code, 0);
+}
+
+TEST(PipeTransport, AMessageLeftUnfinishedIsDroppedWhileAnIdleClientStays) {
+  PipeOptions options;
+  options.partial_message_limit = 100ms;
+  auto stalled_instance = make_instance(2, 250, options);
+  auto idle_instance = make_instance(2, 250, options);
+  const UniqueFd stalled = raw_client(*stalled_instance);
+  const UniqueFd idle = raw_client(*idle_instance);
+  send_bytes(stalled.get(), {5, 0});  // half a header, then nothing
+
+  std::vector<std::uint8_t> message(16);
+  size_t count = 0;
+  EXPECT_EQ(stalled_instance->read(message, count), system_error::no_data);
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(stalled_instance->read(message, count), system_error::sem_timeout);
+  EXPECT_EQ(idle_instance->read(message, count), system_error::no_data);
+
+  // The idle client may still send a whole message after any pause.
+  send_bytes(idle.get(), {2, 0, 0, 0, 'o', 'k'});
+  std::vector<std::uint8_t> request;
+  EXPECT_EQ(read_next(*idle_instance, request), 0);
+  EXPECT_EQ(text_of(request), "ok");
+}
+
+TEST(PipeTransport, AServerThatNeverAnswersEndsTheCallAfterItsWait) {
+  auto instance = make_instance();
+  auto connection = open_while_accepting(*instance);
+  ASSERT_TRUE(connection);
+  std::vector<std::uint8_t> reply(8);
+  size_t count = 0;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(connection->transact(bytes_of("x"), reply, count, 100ms), system_error::sem_timeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  // A late reply must never pass for the reply of the next call.
+  size_t written = 0;
+  std::vector<std::uint8_t> request;
+  ASSERT_EQ(read_next(*instance, request), 0);
+  instance->write(bytes_of("late"), written);
+  EXPECT_EQ(connection->transact(bytes_of("y"), reply, count, 100ms), system_error::broken_pipe);
+
+  PipeOptions options;
+  options.reply_allowance = 300ms;
+  EXPECT_EQ(reply_wait_for(0ms, options), 300ms);
+  EXPECT_EQ(reply_wait_for(250ms, options), 550ms);
+  EXPECT_EQ(reply_wait_for(-1ms, options), 300ms);
 }

@@ -39,7 +39,8 @@ template <typename Work>
 auto while_window_runs(Work work) {
   auto done = std::async(std::launch::async, std::move(work));
   const auto limit = std::chrono::steady_clock::now() + 20s;
-  while (done.wait_for(1ms) != std::future_status::ready && std::chrono::steady_clock::now() < limit) {
+  while (done.wait_for(1ms) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < limit) {
     QCoreApplication::processEvents();
   }
   return done.get();
@@ -56,7 +57,8 @@ void run_events_for(std::chrono::milliseconds time) {
 
 Lines log_lines(const SluiceServerForm& form) {
   Lines lines;
-  for (const QString& line : form.Text1->toPlainText().split('\n')) lines.push_back(line.toStdString());
+  for (const QString& line : form.Text1->toPlainText().split('\n'))
+    lines.push_back(line.toStdString());
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
@@ -191,8 +193,8 @@ TEST_F(SkuaWindow, AnswersEveryRequestFormOverThePipe) {
       "dir x & touch injected",
       "num pipes:",
   };
-  const Lines replies = {"Server: Sluice1 Max pipes: 4", "OK", "OK", "OK", "OK",
-                         "Request failed", "Error"};
+  const Lines replies = {
+      "Server: Sluice1 Max pipes: 4", "OK", "OK", "OK", "OK", "Request failed", "Error"};
 
   Controller controller;
   ASSERT_EQ(controller.open(), 0);
@@ -222,7 +224,8 @@ TEST_F(SkuaWindow, AnswersEveryRequestFormOverThePipe) {
       "21:51:20 " + padded(requests[3]),
       "21:51:20 " + padded(requests[4]),
       "21:51:20 " + padded(requests[5]),
-      "Error in Shell a directory request takes a path, and \"> \" with a file name for the listing",
+      "Error in Shell a directory request takes a path, and \"> \" with a file name for the "
+      "listing",
       "Disconnect by #0, Reason: ClosePipe, Sys Err: 0",
       "Pipe closed",
   };
@@ -272,4 +275,16 @@ TEST_F(SkuaWindow, ClosingTheWindowEndsTheConnections) {
             (Lines{"Disconnect by #0, Reason: ClosePipe, Sys Err: 0",
                    "Disconnect by #1, Reason: ClosePipe, Sys Err: 0"}));
   EXPECT_EQ(form->server().sluice().State(), pipecall::PipeState::pstFree);
+}
+
+TEST_F(SkuaWindow, TheLogKeepsOnlyItsNewestLines) {
+  auto form = open_window();
+  const int written = SluiceServerForm::log_line_limit + 500;
+  for (int line = 1; line <= written; ++line) form->LogMessage("line " + std::to_string(line));
+  const Lines lines = log_lines(*form);
+  ASSERT_LE(lines.size(), static_cast<size_t>(SluiceServerForm::log_line_limit));
+  ASSERT_GE(lines.size(), static_cast<size_t>(SluiceServerForm::log_line_limit - 1));
+  // The newest lines are kept, whole and in order.
+  EXPECT_EQ(lines.back(), "line " + std::to_string(written));
+  EXPECT_EQ(lines.front(), "line " + std::to_string(written - static_cast<int>(lines.size()) + 1));
 }
