@@ -93,7 +93,7 @@ InitLogResult read_init_log(const std::vector<std::string>& lines,
       if (text.find(':') != std::string_view::npos) text = after_colon(text);
       for (int k = 1; k <= values.ncomp; ++k) {
         if (!parse_number(next_token(text)))
-          return fail(std::string(kBadDataType) + integer_text(k));
+          return fail(std::string(kBadDataType) + integer_text(k) + " correctly");
       }
     } else if (holds(line, "Data type:")) {
       std::string_view text = after_colon(line);
