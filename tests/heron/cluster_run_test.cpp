@@ -39,8 +39,10 @@ struct SplitCase {
 };
 
 TEST(TaskSplit, FollowsTheExamples) {
-  const SplitCase cases[] = {{103, 10, 11, 10, 10, 91},  {1000, 100, 100, 100, 10, 991},
-                             {1000, 1, 100, 100, 10, 991}, {12, 100, 3, 2, 5, 6},
+  const SplitCase cases[] = {{103, 10, 11, 10, 10, 91},
+                             {1000, 100, 100, 100, 10, 991},
+                             {1000, 1, 100, 100, 10, 991},
+                             {12, 100, 3, 2, 5, 6},
                              {2500, 1000, 500, 500, 5, 2496}};
   for (const auto& c : cases) {
     RunValues values;
@@ -140,7 +142,9 @@ class HeronRun : public ::testing::Test {
     return file_lines(cluster.inversion() / "pelorus_job_000003_process.log");
   }
 
-  std::filesystem::path job_folder() const { return cluster.drives() / "C/temp/inv_temp/Job_000003"; }
+  std::filesystem::path job_folder() const {
+    return cluster.drives() / "C/temp/inv_temp/Job_000003";
+  }
 
   LocalCluster cluster;
   RecordingPrompt prompt;
@@ -161,7 +165,8 @@ TEST_F(HeronRun, SetupFailuresAreReportedWithTheirMessages) {
       "Number of observed data: 20\nNumber of x cells: 2\nNumber of Components: 1\n"
       "Data type, restart: 1\nData type: mag\n";
   const SetupCase cases[] = {
-      {"no input", nullptr, nullptr, "The Pelorus input file does not exist in the specified folder"},
+      {"no input", nullptr, nullptr,
+       "The Pelorus input file does not exist in the specified folder"},
       {"error line", "ndata 20\n", "Number of observed data: 20\n  An Error in the mesh  \n",
        "The Pelorus cluster initialisation stage encountered an error: An Error in the mesh"},
       {"no data count", "ndata 20\n", "Number of observed data: many\n",
@@ -182,7 +187,8 @@ TEST_F(HeronRun, SetupFailuresAreReportedWithTheirMessages) {
        "The Pelorus cluster cluster data file was not generated correctly"},
       {"missing data file", "ndata 20\n", "Number of observed data: 20\nCluster File: gone.dat\n",
        "The Pelorus cluster cluster data file does not exist"},
-      {"no log", "nolog\n", nullptr, "The Pelorus cluster initialisation stage did not generate a log file"},
+      {"no log", "nolog\n", nullptr,
+       "The Pelorus cluster initialisation stage did not generate a log file"},
       {"seven components", "ndata 20\n", "Number of observed data: 20\nNumber of Components: 7\n",
        "An error occurred while setting up the cluster run: the initialisation log gives 7 data "
        "components; at most 6 are supported at stage 16 while performing action: Read the init log "
@@ -231,11 +237,12 @@ TEST_F(HeronRun, ServersThatCannotBeReachedAreReported) {
 TEST_F(HeronRun, ATaskThatHangsOnceRunsAgainElsewhere) {
   const Watchdog watchdog(90s);
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const LocalCluster::Environment fakes({{"FAKE_HANG_TASK", "3"},
-                                         {"FAKE_HANG_FLAG", (cluster.root() / "hung").string()},
-                                         {"FAKE_HANG_SECONDS", "30"},
-                                         {"FAKE_TASK_SECONDS", "0.4"},
-                                         {"FAKE_TASK_RECORD", (cluster.root() / "starts").string()}});
+  const LocalCluster::Environment fakes(
+      {{"FAKE_HANG_TASK", "3"},
+       {"FAKE_HANG_FLAG", (cluster.root() / "hung").string()},
+       {"FAKE_HANG_SECONDS", "30"},
+       {"FAKE_TASK_SECONDS", "0.4"},
+       {"FAKE_TASK_RECORD", (cluster.root() / "starts").string()}});
   make_form("alpha/2\r\nbeta/2", false);
   form->Command_start_cluster_run_Click(1);
   ASSERT_TRUE(running()) << prompt.last_text();
