@@ -1,0 +1,76 @@
+#include "heron/assembly_file.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "common/number_format.h"
+#include "common/text_helpers.h"
+
+namespace ostrel::heron {
+
+namespace {
+
+// Returns the number in the 1-based columns first..last, when the field holds one.
+std::optional<double> field_number(std::string_view line, size_t first, size_t last) {
+  if (line.size() < first) return std::nullopt;
+  return parse_number(line.substr(first - 1, last - first + 1));
+}
+
+}  // namespace
+
+void AssemblyTable::clear() {
+  lines.assign(kAssemblyTableStep + 1, {});
+  header.clear();
+  lines_read = 0;
+}
+
+std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable& table) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "cannot open " + file.string();
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (trim_blanks(line).empty()) continue;
+    if (line.find("TaskID") != std::string::npos) {
+      table.header = line;
+      continue;
+    }
+    const auto id = field_number(line, 1, 7);
+    if (!id) continue;
+    const double rounded = std::nearbyint(*id);
+    if (rounded < 0 || rounded > 1e8) continue;
+    const auto index = static_cast<size_t>(rounded);
+    if (index >= table.lines.size()) {
+      const size_t steps = (index - table.lines.size()) / kAssemblyTableStep + 1;
+      table.lines.resize(table.lines.size() + steps * kAssemblyTableStep);
+    }
+    table.lines[index] = line;
+    table.lines_read = static_cast<int>(index);
+  }
+  if (in.bad()) return "cannot read " + file.string();
+  return {};
+}
+
+void decode_cluster_assembly_line(std::string_view line, int ncomp, DecodedAssemblyLine& decoded) {
+  decoded.ierr = -1;
+  if (trim_blanks(line).empty()) return;
+  const auto id = field_number(line, 1, 7);
+  if (!id) return;
+  decoded.task_id = static_cast<int>(std::nearbyint(*id));
+  if (const auto first = field_number(line, 8, 15))
+    decoded.first_datum = static_cast<int>(std::nearbyint(*first));
+  if (const auto last = field_number(line, 16, 23))
+    decoded.last_datum = static_cast<int>(std::nearbyint(*last));
+  if (const auto seconds = field_number(line, 47, 56)) decoded.assembly_seconds = *seconds;
+  for (int k = 1; k <= ncomp && k <= 6; ++k) {
+    const size_t first = 25 * k + 45;
+    if (const auto size = field_number(line, first, first + 11)) {
+      decoded.size_mb[k] = *size / 1024 / 1024;
+      decoded.ierr = 0;
+    }
+  }
+}
+
+}  // namespace ostrel::heron

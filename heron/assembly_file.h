@@ -1,0 +1,41 @@
+// The assembly file that the outside assembly program appends to, one fixed-column line per
+// assembled task, and the table of its lines indexed by task id.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::heron {
+
+inline constexpr int kAssemblyTableStep = 5120;
+
+struct AssemblyTable {
+  std::vector<std::string> lines = std::vector<std::string>(kAssemblyTableStep + 1);
+  std::string header;  // the last line read that holds "TaskID"
+  int lines_read = 0;  // task id of the last data line read
+
+  // Forgets every line: an empty header, no line read, 5121 empty entries.
+  void clear();
+};
+
+// Reads the assembly file into the table (a missing file leaves it alone). The table grows
+// to fit any task id. Returns an error description, empty on success.
+std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable& table);
+
+struct DecodedAssemblyLine {
+  int task_id = 0;
+  int first_datum = 0;
+  int last_datum = 0;
+  double assembly_seconds = 0;         // columns 47-56; 0 when they hold no number
+  std::array<double, 7> size_mb = {};  // components 1..6; entry 0 unused
+  int ierr = -1;                       // 0 once a component size was read
+};
+
+// Decodes a data line of the assembly file for ncomp components. Outputs whose field holds
+// no number keep the values passed in.
+void decode_cluster_assembly_line(std::string_view line, int ncomp, DecodedAssemblyLine& decoded);
+
+}  // namespace ostrel::heron

@@ -1,0 +1,120 @@
+#include "heron/init_log.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "common/number_format.h"
+#include "common/text_helpers.h"
+#include "common/tokenizer.h"
+
+namespace ostrel::heron {
+
+namespace {
+
+constexpr std::string_view kError =
+    "The Pelorus cluster initialisation stage encountered an error: ";
+constexpr std::string_view kBadData =
+    "The Pelorus cluster initialisation stage did not read the observed data correctly";
+constexpr std::string_view kBadComponents =
+    "The Pelorus cluster initialisation stage did not read the Number of Components correctly";
+constexpr std::string_view kBadDataType =
+    "The Pelorus cluster initialisation stage did not correctly specify the data type for "
+    "component ";
+constexpr std::string_view kBadSuffix =
+    "The Pelorus cluster initialisation stage did not correctly specify the data suffix for "
+    "component ";
+constexpr std::string_view kNoDataFile =
+    "The Pelorus cluster cluster data file was not generated correctly";
+constexpr std::string_view kMissingDataFile =
+    "The Pelorus cluster cluster data file does not exist";
+constexpr int kMaxComponents = 6;
+
+std::string_view after_colon(std::string_view line) {
+  const auto at = line.find(':');
+  return at == std::string_view::npos ? std::string_view{} : line.substr(at + 1);
+}
+
+bool holds(std::string_view line, std::string_view text) {
+  return line.find(text) != std::string_view::npos;
+}
+
+int first_token_number(std::string_view text, int fallback) {
+  const std::string_view token = next_token(text);
+  const auto value = parse_number(token);
+  return value ? static_cast<int>(std::nearbyint(*value)) : fallback;
+}
+
+}  // namespace
+
+std::vector<std::string> read_text_lines(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+InitLogResult read_init_log(const std::vector<std::string>& lines,
+                            const std::filesystem::path& inversion_folder, RunValues& values) {
+  InitLogResult result;
+  values.ndata = values.nx = values.ny = values.nz = 0;
+  const auto fail = [&result](std::string message) {
+    result.message = std::move(message);
+    return result;
+  };
+  for (const auto& raw : lines) {
+    const std::string_view line = trim_blanks(raw);
+    if (line.empty()) continue;
+    if (holds(line, "Error")) return fail(std::string(kError) + std::string(line));
+    if (holds(line, "Number of observed data")) {
+      const auto value = parse_number(after_colon(line));
+      if (!value) return fail(std::string(kBadData));
+      values.ndata = static_cast<int>(std::nearbyint(*value));
+    } else if (holds(line, "Number of x cells")) {
+      values.nx = first_token_number(after_colon(line), values.nx);
+    } else if (holds(line, "Number of y cells")) {
+      values.ny = first_token_number(after_colon(line), values.ny);
+    } else if (holds(line, "Number of z cells")) {
+      values.nz = first_token_number(after_colon(line), values.nz);
+    } else if (holds(line, "Number of Components")) {
+      const auto value = parse_number(after_colon(line));
+      if (!value) return fail(std::string(kBadComponents));
+      values.ncomp = static_cast<int>(std::nearbyint(*value));
+      if (values.ncomp > kMaxComponents || values.ncomp < 0) {
+        result.too_many_components = true;
+        return fail("the initialisation log gives " + integer_text(values.ncomp) +
+                    " data components; at most 6 are supported");
+      }
+    } else if (holds(line, "Data type, restart:")) {
+      std::string_view text = after_colon(line);
+      if (text.find(':') != std::string_view::npos) text = after_colon(text);
+      for (int k = 1; k <= values.ncomp; ++k) {
+        if (!parse_number(next_token(text)))
+          return fail(std::string(kBadDataType) + integer_text(k) + " correctly");
+      }
+    } else if (holds(line, "Data type:")) {
+      std::string_view text = after_colon(line);
+      values.data_suffix.assign(values.ncomp, {});
+      for (int k = 1; k <= values.ncomp; ++k) {
+        const std::string_view token = trim_blanks(next_token(text));
+        if (token.empty()) return fail(std::string(kBadSuffix) + integer_text(k));
+        values.data_suffix[k - 1] = std::string(token);
+      }
+    } else if (holds(line, "Cluster File")) {
+      const std::string name(trim_blanks(after_colon(line)));
+      if (name.empty()) return fail(std::string(kNoDataFile));
+      values.cluster_data_file = name;
+      std::error_code error;
+      if (name.find('/') != std::string::npos ||
+          !std::filesystem::is_regular_file(inversion_folder / name, error)) {
+        return fail(std::string(kMissingDataFile));
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace ostrel::heron

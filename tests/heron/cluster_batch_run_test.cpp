@@ -1,0 +1,86 @@
+// A batch run end to end: Heron started as "heron <inversion folder>" with its settings
+// stored, two task servers reached through the stand-in ssh and their pipes, the fake
+// outside programs, and Heron ending by itself when the matrix is assembled.
+#include <gtest/gtest.h>
+
+#include "common/settings_store.h"
+#include "heron/run_clock.h"
+#include "tests/heron/cluster_run_support.h"
+
+using namespace ostrel;
+using namespace ostrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(HeronBatchRun, RunsOverTwoServersAndEndsHeronByItself) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  cluster.start_task_server("alpha");
+  cluster.start_task_server("beta");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  {
+    const LocalCluster::Environment settings(
+        {{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
+    save_setting("PathMapping", "DriveRoot", cluster.drives().string());
+    save_setting("PathMapping", "ShareRoot", cluster.shares().string());
+    save_setting("ClusterController", "ServerList", "alpha/2/8\r\nbeta/2");
+    save_setting("ClusterController", "WorkDrive", "C");
+    save_setting("ClusterController", "WorkFolder", "\\temp\\inv_temp");
+    save_setting("ClusterController", "JobID", "6");
+    save_setting("ClusterController", "MaxTasks", "10");
+    save_setting("ClusterController", "UseRPC", "Yes");
+  }
+  const LocalCluster::Environment heron_environment(
+      {{"XDG_CONFIG_HOME", cluster.config("heron").string()},
+       {"XDG_RUNTIME_DIR", cluster.runtime("heron").string()},
+       {"QT_QPA_PLATFORM", "offscreen"}});
+  platform::ProcessStart start;
+  start.arguments = {program_path("heron").string(), cluster.inversion().string()};
+  const auto heron = platform::start_process(start);
+  ASSERT_GT(heron.process_id, 0) << heron.error;
+  ASSERT_EQ(heron.handle->wait(100s), platform::WaitResult::ended) << "Heron did not end by itself";
+
+  const auto inv = cluster.inversion();
+  const auto log = file_lines(inv / "pelorus_job_000007_process.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(ends_with(log.front(), " Pelorus Cluster started")) << log.front();
+  EXPECT_TRUE(ends_with(log.back(), " Pelorus Cluster ended")) << log.back();
+  for (int task = 1; task <= 10; ++task) {
+    EXPECT_EQ(count_ending(log, " Task ID started " + std::to_string(task)), 1) << task;
+    EXPECT_EQ(count_holding(log, " Job " + std::to_string(task) + " complete on server "), 1);
+  }
+  EXPECT_EQ(count_ending(log, " Task ID started 11"), 0);
+  const std::string job_path = (cluster.drives() / "C/temp/inv_temp/Job_000007/").string();
+  EXPECT_EQ(
+      count_holding(log, " pelorus_cluster_task " + job_path + "pelorus_job_000007.dat 10 91 103"),
+      1);
+  EXPECT_GE(count_holding(log, " OMP_NUM_THREADS=8"), 1);  // alpha's slots pass their threads
+  EXPECT_GE(count_holding(log, " Server available: beta/1"), 1);
+  EXPECT_EQ(count_holding(log, " Start cluster assembly 1 "), 1);
+  EXPECT_EQ(
+      count_holding(log, "pelorus_cluster_assemble " + job_path + "pelorus_job_000007.dat 1 "), 1);
+  EXPECT_EQ(count_holding(log, " Cluster assembly 10 finished"), 1);
+  EXPECT_EQ(count_holding(log, "CPU: 0.0 Overhead: "), 10);
+
+  const auto info = file_lines(inv / "pelorus_cluster_init_000007.info");
+  ASSERT_GE(info.size(), 3u);
+  EXPECT_EQ(info.front(), "Gantry_Controller info V1.1");
+  EXPECT_EQ(count_holding(info, "Server: 1 alpha Count: 2 Threads: 8"), 1);
+  EXPECT_EQ(count_holding(info, "Total Task Servers: 4"), 1);
+  EXPECT_EQ(count_holding(info, "RPC pipe 4 opened"), 1);
+  EXPECT_EQ(info.back().rfind("Total Time Servers: 00:00:", 0), 0u) << info.back();
+
+  const auto matrix = file_lines(inv / "corvex.mtx");
+  ASSERT_EQ(matrix.size(), 10u);
+  EXPECT_EQ(matrix.front(), "1 10");
+  EXPECT_EQ(matrix.back(), "91 103");
+  EXPECT_EQ(file_lines(inv / "pelorus_job_000007_assembly.dat").size(), 11u);
+
+  EXPECT_FALSE(std::filesystem::exists(cluster.drives() / "C/temp/inv_temp/Job_000007"));
+  EXPECT_FALSE(std::filesystem::exists(cluster.shares() / "alpha/C/temp/inv_temp/Job_000007"));
+  EXPECT_FALSE(std::filesystem::exists(cluster.shares() / "beta/C/temp/inv_temp/Job_000007"));
+  EXPECT_TRUE(std::filesystem::exists(cluster.drives() / "C/temp/inv_temp"));
+}
+
+}  // namespace

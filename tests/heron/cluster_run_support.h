@@ -1,0 +1,193 @@
+// A cluster on this computer for Heron's run tests: the fake outside programs first on
+// PATH, a stand-in ssh that runs a command "on" a named computer by giving it that
+// computer's runtime folder (so pipes reach that computer's task server), task servers
+// (Skua) as processes with their own settings and runtime folders, and the drive and share
+// roots of Heron's path mapper. A watchdog ends the test program when a test outlives its
+// time limit.
+#pragma once
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/settings_store.h"
+#include "platform/process/process.h"
+#include "support/test_support.h"
+
+namespace ostrel::test {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view host_ssh = R"(#!/bin/sh
+while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do shift; done
+shift
+XDG_RUNTIME_DIR="$HERON_TEST_HOSTS/$1"
+export XDG_RUNTIME_DIR
+shift
+exec /bin/sh -c "$*"
+)";
+
+// Ends the test program when it is still running after the limit.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit) {
+    thread_ = std::thread([this, limit] {
+      const auto end = std::chrono::steady_clock::now() + limit;
+      while (!done_ && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (!done_) {
+        std::fprintf(stderr, "test time limit of %lld s exceeded\n",
+                     static_cast<long long>(limit.count()));
+        std::_Exit(3);
+      }
+    });
+  }
+  ~Watchdog() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+inline fs::path fakes_folder() { return fs::path(HERON_TEST_FAKES); }
+
+class LocalCluster {
+ public:
+  LocalCluster() {
+    for (const char* name : {"bin", "hosts", "configs", "drives/C", "shares", "inv"}) {
+      fs::create_directories(root_ / name);
+    }
+    const auto ssh = root_ / "bin" / "ssh";
+    write_file(ssh, host_ssh);
+    fs::permissions(ssh, fs::perms::owner_all);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const std::string path = fakes_folder().string() + ":" + (root_ / "bin").string() + ":" +
+                             program_path("ostrel_pipe_relay").parent_path().string() + ":" +
+                             old_path_;
+    ::setenv("PATH", path.c_str(), 1);
+    ::setenv("HERON_TEST_HOSTS", (root_ / "hosts").c_str(), 1);
+    for (const char* variable : {"FAKE_TASK_RECORD", "FAKE_HANG_TASK", "FAKE_HANG_FLAG",
+                                 "FAKE_TASK_SECONDS", "FAKE_HANG_SECONDS"}) {
+      ::unsetenv(variable);
+    }
+  }
+  ~LocalCluster() {
+    for (const auto& [host, pid] : servers_) ::kill(pid, SIGTERM);
+    ::setenv("PATH", old_path_.c_str(), 1);
+  }
+  LocalCluster(const LocalCluster&) = delete;
+  LocalCluster& operator=(const LocalCluster&) = delete;
+
+  const fs::path& root() const { return root_.path(); }
+  fs::path inversion() const { return root_ / "inv"; }
+  fs::path drives() const { return root_ / "drives"; }
+  fs::path shares() const { return root_ / "shares"; }
+  fs::path runtime(const std::string& host) const {
+    const auto folder = root_ / "hosts" / host;
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    return folder;
+  }
+  fs::path config(const std::string& host) const {
+    const auto folder = root_ / "configs" / host;
+    fs::create_directories(folder);
+    return folder;
+  }
+
+  // Starts a task server for the computer and waits until its pipe is there.
+  void start_task_server(const std::string& host) {
+    const auto runtime_folder = runtime(host);
+    const Environment environment({{"XDG_RUNTIME_DIR", runtime_folder.string()},
+                                   {"XDG_CONFIG_HOME", config(host).string()},
+                                   {"QT_QPA_PLATFORM", "offscreen"}});
+    platform::ProcessStart start;
+    start.arguments = {program_path("skua").string()};
+    const auto started = platform::start_process(start);
+    ASSERT_GT(started.process_id, 0) << started.error;
+    servers_[host] = started.process_id;
+    const auto pipes = runtime_folder / "ostrel" / "pipe";
+    for (int look = 0; look < 200; ++look) {
+      std::error_code error;
+      if (fs::exists(pipes, error) && !fs::is_empty(pipes, error)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    FAIL() << "the task server of " << host << " did not listen";
+  }
+
+  // Sets environment variables for as long as it lives.
+  class Environment {
+   public:
+    explicit Environment(std::vector<std::pair<std::string, std::string>> values) {
+      for (auto& [name, value] : values) {
+        const char* old = std::getenv(name.c_str());
+        old_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    ~Environment() {
+      for (auto& [name, value] : old_) {
+        if (value) {
+          ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+          ::unsetenv(name.c_str());
+        }
+      }
+    }
+
+   private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> old_;
+  };
+
+ private:
+  ScratchFolder root_;
+  std::string old_path_;
+  std::map<std::string, pid_t> servers_;
+};
+
+// Returns the lines of a text file without their line ends.
+inline std::vector<std::string> file_lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::string text = read_file(file);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+inline bool ends_with(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+inline int count_holding(const std::vector<std::string>& lines, std::string_view text) {
+  int count = 0;
+  for (const auto& line : lines) count += line.find(text) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+inline int count_ending(const std::vector<std::string>& lines, std::string_view tail) {
+  int count = 0;
+  for (const auto& line : lines) count += ends_with(line, tail) ? 1 : 0;
+  return count;
+}
+
+}  // namespace ostrel::test
