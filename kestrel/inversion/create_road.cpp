@@ -5,6 +5,7 @@
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
 #include "kestrel/inversion/create_command.h"
+#include "kestrel/inversion/observed_data_steps.h"
 #include "kestrel/mesh/mesh_box_loading.h"
 
 namespace ostrel::kestrel {
@@ -51,6 +52,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}};
   command.services.transformer = &transformer;
+  const auto observed = install_observed_data_steps(command, request.mode);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt);
