@@ -1,6 +1,8 @@
 // 2,000,000 CSV rows read, placed on a 400 x 400 mesh and written as an observation file,
 // once with one datum a cell and once with every datum (the list). Each run is a forked
 // child, so the peak memory is its own. Target: at most 5 s and 500 MB each.
+#include <sys/resource.h>
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -83,11 +85,24 @@ int run(const std::filesystem::path& folder, int per_cell) {
                            prompt, progress) != 0)
     return 1;
   std::printf("  %lld readings, %d lines written\n", readings, nout);
+  std::fflush(stdout);
   return 0;
 }
 
 }  // namespace
 }  // namespace ostrel::kestrel
+
+namespace {
+
+// Processor seconds of the ended children so far.
+double children_processor_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
 
 int main() {
   namespace fs = std::filesystem;
@@ -96,6 +111,7 @@ int main() {
   ostrel::kestrel::write_csv(folder / "data.csv");
   for (const int per_cell : {1, 0}) {
     std::fflush(stdout);
+    const double before = children_processor_seconds();
     const auto result =
         ostrel::bench::timed_child([&] { return ostrel::kestrel::run(folder, per_cell); });
     std::printf(

@@ -1,5 +1,6 @@
 #include "kestrel/writer/observation_file_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -24,7 +25,9 @@ void append_field(std::string& line, std::string_view text) {
 }
 
 void append_number(std::string& line, double value) {
-  append_field(line, format_number(value, "0.0000"));
+  std::string text;
+  append_four_decimals(text, value);
+  append_field(line, text);
 }
 
 class observation_lines {
@@ -109,6 +112,51 @@ class observation_lines {
 std::string two_decimals(double value) { return format_number(value, "0.00"); }
 
 }  // namespace
+
+void append_four_decimals(std::string& out, double value) {
+  constexpr int kDecimals = 4;
+  if (!std::isfinite(value)) {
+    out += format_number(value, "0.0000");
+    return;
+  }
+  // The 15 significant digits and the place of the point among them.
+  char text[40];
+  const auto done =
+      std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 14);
+  const std::string_view scientific(text, static_cast<std::size_t>(done.ptr - text));
+  const std::size_t e = scientific.find('e');
+  int exponent = 0;
+  std::string_view exponent_text = scientific.substr(e + 1);
+  if (!exponent_text.empty() && exponent_text.front() == '+') exponent_text.remove_prefix(1);
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  std::string digits(1, scientific[0]);
+  digits.append(scientific.substr(2, e - 2));
+  int point = exponent + 1;
+  if (point < 1) {
+    digits.insert(0, static_cast<std::size_t>(1 - point), '0');
+    point = 1;
+  }
+  const auto kept = static_cast<std::size_t>(point + kDecimals);
+  if (digits.size() < kept) digits.append(kept - digits.size(), '0');
+  const bool up = digits.size() > kept && digits[kept] >= '5';
+  digits.resize(kept);
+  if (up) {
+    std::size_t i = kept;
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(0, 1, '1');
+      ++point;
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  std::size_t first = 0;
+  while (first + 1 < static_cast<std::size_t>(point) && digits[first] == '0') ++first;
+  if (value < 0 && digits.find_first_not_of('0') != std::string::npos) out += '-';
+  out.append(digits, first, static_cast<std::size_t>(point) - first);
+  out += '.';
+  out.append(digits, static_cast<std::size_t>(point), kDecimals);
+}
 
 bool writes_magnetic_header(const inversion_definition& d) {
   switch (d.inversion_method) {
