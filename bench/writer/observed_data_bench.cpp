@@ -114,11 +114,13 @@ int main() {
     const double before = children_processor_seconds();
     const auto result =
         ostrel::bench::timed_child([&] { return ostrel::kestrel::run(folder, per_cell); });
+    const double processor = children_processor_seconds() - before;
     std::printf(
-        "observed data, 2,000,000 rows onto 400 x 400, %s: %.2f s (target 5 s, ratio %.2f),"
-        " %.0f MB (target 500 MB, ratio %.2f)%s\n",
-        per_cell == 1 ? "one datum a cell" : "every datum", result.seconds, result.seconds / 5.0,
-        result.peak_megabytes, result.peak_megabytes / 500.0, result.status == 0 ? "" : " FAILED");
+        "observed data, 2,000,000 rows onto 400 x 400, %s: %.2f s processor time (target 5 s,"
+        " ratio %.2f; %.2f s elapsed), %.0f MB (target 500 MB, ratio %.2f)%s\n",
+        per_cell == 1 ? "one datum a cell" : "every datum", processor, processor / 5.0,
+        result.seconds, result.peak_megabytes, result.peak_megabytes / 500.0,
+        result.status == 0 ? "" : " FAILED");
   }
   fs::remove_all(folder);
   return 0;

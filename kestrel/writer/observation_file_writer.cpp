@@ -1,5 +1,6 @@
 #include "kestrel/writer/observation_file_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -25,9 +26,10 @@ void append_field(std::string& line, std::string_view text) {
 }
 
 void append_number(std::string& line, double value) {
-  std::string text;
-  append_four_decimals(text, value);
-  append_field(line, text);
+  const std::size_t start = line.size();
+  append_four_decimals(line, value);
+  const std::size_t length = line.size() - start;
+  line.insert(start, length < kFieldWidth ? kFieldWidth - length : 1, ' ');
 }
 
 class observation_lines {
@@ -123,39 +125,42 @@ void append_four_decimals(std::string& out, double value) {
   char text[40];
   const auto done =
       std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 14);
-  const std::string_view scientific(text, static_cast<std::size_t>(done.ptr - text));
-  const std::size_t e = scientific.find('e');
+  const char* e = std::find(text, done.ptr, 'e');
+  const char* exponent_text = e + 1;
+  if (exponent_text < done.ptr && *exponent_text == '+') ++exponent_text;
   int exponent = 0;
-  std::string_view exponent_text = scientific.substr(e + 1);
-  if (!exponent_text.empty() && exponent_text.front() == '+') exponent_text.remove_prefix(1);
-  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
-  std::string digits(1, scientific[0]);
-  digits.append(scientific.substr(2, e - 2));
+  std::from_chars(exponent_text, done.ptr, exponent);
+  // digits[0] is a spare place for a carry.
+  char digits[400];
   int point = exponent + 1;
+  int size = 1;
+  digits[0] = '0';
   if (point < 1) {
-    digits.insert(0, static_cast<std::size_t>(1 - point), '0');
+    for (int i = 0; i < 1 - point; ++i) digits[size++] = '0';
     point = 1;
   }
-  const auto kept = static_cast<std::size_t>(point + kDecimals);
-  if (digits.size() < kept) digits.append(kept - digits.size(), '0');
-  const bool up = digits.size() > kept && digits[kept] >= '5';
-  digits.resize(kept);
-  if (up) {
-    std::size_t i = kept;
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i == 0) {
-      digits.insert(0, 1, '1');
-      ++point;
-    } else {
-      ++digits[i - 1];
-    }
+  digits[size++] = text[0];
+  for (const char* p = text + 2; p < e; ++p) digits[size++] = *p;
+  const int kept = 1 + point + kDecimals;
+  if (kept > static_cast<int>(sizeof digits)) {
+    out += format_number(value, "0.0000");
+    return;
   }
-  std::size_t first = 0;
-  while (first + 1 < static_cast<std::size_t>(point) && digits[first] == '0') ++first;
-  if (value < 0 && digits.find_first_not_of('0') != std::string::npos) out += '-';
-  out.append(digits, first, static_cast<std::size_t>(point) - first);
+  while (size < kept) digits[size++] = '0';
+  if (size > kept && digits[kept] >= '5') {
+    int i = kept;
+    while (digits[i - 1] == '9') digits[--i] = '0';
+    ++digits[i - 1];
+  }
+  // The whole part is digits[0..point]; one digit stays before the point.
+  int first = 0;
+  while (first < point && digits[first] == '0') ++first;
+  bool non_zero = false;
+  for (int i = 0; i < kept; ++i) non_zero = non_zero || digits[i] != '0';
+  if (value < 0 && non_zero) out += '-';
+  out.append(digits + first, digits + point + 1);
   out += '.';
-  out.append(digits, static_cast<std::size_t>(point), kDecimals);
+  out.append(digits + point + 1, digits + kept);
 }
 
 bool writes_magnetic_header(const inversion_definition& d) {
