@@ -5,10 +5,23 @@
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
 #include "kestrel/inversion/create_command.h"
+#include "kestrel/inversion/observed_data_steps.h"
 #include "kestrel/mesh/mesh_box_loading.h"
+#include "numlib/grid_reading.h"
 
 namespace ostrel::kestrel {
 namespace {
+
+// Returns true when the file holds a grid whose header can be read.
+bool is_readable_grid(const std::string& path) {
+  std::int32_t int_header[numlib::grid_int_header_size] = {};
+  double real_header[numlib::grid_real_header_size] = {};
+  char buffer[512];
+  std::int32_t status = 0;
+  numlib::GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), int_header, real_header,
+                 buffer, static_cast<std::int32_t>(sizeof buffer), status);
+  return status == 0 && int_header[0] != 0;
+}
 
 // Restores the current folder of the process when the road ends.
 class folder_restorer {
@@ -51,6 +64,8 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}};
   command.services.transformer = &transformer;
+  command.services.is_grid_or_image = is_readable_grid;
+  const auto observed = install_observed_data_steps(command, request.mode);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt);

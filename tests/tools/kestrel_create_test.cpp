@@ -28,12 +28,14 @@ TEST(KestrelCreate, WritesTheMagneticExample) {
 
   const fs::path folder = scratch / "runs" / "ridge";
   EXPECT_EQ(file_names(folder),
-            (std::set<std::string>{"mag_weights.inp", "magsen3d.inp", "maginv3d.inp", "mesh",
-                                   "model.sus", "ridge.inp", "run_inversion.bat",
+            (std::set<std::string>{"mag.obs", "mag_weights.inp", "magsen3d.inp", "maginv3d.inp",
+                                   "mesh", "model.sus", "ridge.inp", "run_inversion.bat",
                                    "run_magerror.bat", "run_maginv3d.bat", "run_magsen3d.bat"}));
   EXPECT_EQ(read_file(folder / "run_inversion.bat"),
             "pfweight mag_weights.inp 2\r\nmagsen3d magsen3d.inp 2\r\nmaginv3d maginv3d.inp 2\r\n");
   EXPECT_TRUE(read_file(folder / "mesh").starts_with("26 26 13\r\n"));
+  EXPECT_TRUE(read_file(folder / "mag.obs")
+                  .starts_with("65.00 12.00 55000.00\r\n65.00 12.00 1\r\n 100\r\n"));
   EXPECT_TRUE(fs::exists(scratch / "runs" / "inversion.inp"));
 }
 
@@ -46,6 +48,7 @@ TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {
   const fs::path folder = scratch / "runs" / "ridge";
   EXPECT_TRUE(fs::exists(folder / "gzinv3d.inp"));
   EXPECT_TRUE(fs::exists(folder / "model.den"));
+  EXPECT_TRUE(read_file(folder / "grav.obs").starts_with(" 100\r\n"));
 
   // A variation lives in a folder of the inversion it varies.
   result = run_program(program_path("kestrel_create"), {definition, "runs/ridge", "alpha", "2"}, {},

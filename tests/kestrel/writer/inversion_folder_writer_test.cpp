@@ -24,7 +24,8 @@ using ostrel::test::write_file;
 struct folder_case {
   std::string name;
   output_mode mode;
-  std::vector<std::string> model_files;  // files the definition names, made in the folder
+  std::vector<std::string> model_files;    // files the definition names, made in the folder
+  std::vector<std::string> warnings = {};  // messages before "Output complete"
 };
 
 std::ostream& operator<<(std::ostream& out, const folder_case& c) { return out << c.name; }
@@ -49,6 +50,8 @@ std::set<std::string> file_names(const fs::path& folder) {
   return names;
 }
 
+constexpr const char* kOnlyThreeData = "Warning: The number of inversion data defined is only 3";
+
 class WrittenFolder : public ::testing::TestWithParam<folder_case> {};
 
 TEST_P(WrittenFolder, MatchesTheHandCheckedFiles) {
@@ -62,7 +65,9 @@ TEST_P(WrittenFolder, MatchesTheHandCheckedFiles) {
                             progress),
             0)
       << prompt.last_text();
-  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Output complete"});
+  std::vector<std::string> messages = c.warnings;
+  messages.push_back("Output complete");
+  EXPECT_EQ(prompt.texts(), messages);
 
   const std::string here = fs::canonical(scratch.path()).string();
   const fs::path written = scratch / "inv";
@@ -81,7 +86,7 @@ TEST_P(WrittenFolder, MatchesTheHandCheckedFiles) {
 INSTANTIATE_TEST_SUITE_P(
     Methods, WrittenFolder,
     ::testing::Values(
-        folder_case{"mag_v3", output_mode::create, {}},
+        folder_case{"mag_v3", output_mode::create, {}, {kOnlyThreeData}},
         folder_case{"mag_v4", output_mode::update, {"reference.sus", "bounds.sus", "rocks.txt"}},
         folder_case{"mag_v5", output_mode::update, {"init.sus", "upper.sus", "weights.dat"}},
         folder_case{"grav_v2", output_mode::update, {"ref.den", "wdepth.den"}},
@@ -90,8 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         folder_case{"corvex", output_mode::update, {}},
         folder_case{"corvex_vmi", output_mode::update, {}},
         folder_case{"mag_v3_variation", output_mode::variation, {}},
-        folder_case{
-            "grav_v5_update_data", output_mode::variation_with_data, {"init.den", "upper.den"}}),
+        folder_case{"grav_v5_update_data",
+                    output_mode::variation_with_data,
+                    {"init.den", "upper.den"},
+                    {kOnlyThreeData}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

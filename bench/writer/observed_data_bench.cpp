@@ -1,0 +1,127 @@
+// 2,000,000 CSV rows read, placed on a 400 x 400 mesh and written as an observation file,
+// once with one datum a cell and once with every datum (the list). Each run is a forked
+// child, so the peak memory is its own. Target: at most 5 s and 500 MB each.
+#include <sys/resource.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "common/progress.h"
+#include "common/recording_prompt.h"
+#include "kestrel/writer/observation_file_writer.h"
+#include "kestrel/writer/observed_data_processing.h"
+#include "support/timed_run.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+constexpr int kRows = 2000000, kCells = 400;
+constexpr double kCell = 10;
+
+void write_csv(const std::filesystem::path& path) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> across(0, kCells * kCell);
+  std::uniform_real_distribution<double> value(-500, 500);
+  std::string text = "x,y,z,tmi\r\n";
+  char buffer[32];
+  const auto append = [&](double v, int decimals, char end) {
+    const auto done =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    text.append(buffer, done.ptr);
+    text += end;
+  };
+  for (int i = 0; i < kRows; ++i) {
+    append(across(random), 2, ',');
+    append(across(random), 2, ',');
+    append(40.0, 1, ',');
+    append(value(random), 3, '\r');
+    text += '\n';
+  }
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+new_mesh mesh_400() {
+  new_mesh mesh;
+  allocate_new_mesh(mesh, kCells, kCells, 1);
+  for (int i = 0; i <= kCells; ++i) mesh.x_nodes[i] = mesh.y_nodes[i] = kCell * i;
+  for (int i = 0; i < kCells; ++i) {
+    mesh.x_widths[i] = mesh.y_widths[i] = kCell;
+    mesh.x_centres[i] = mesh.y_centres[i] = kCell * i + kCell / 2;
+  }
+  mesh.z_nodes = {0, -10};
+  return mesh;
+}
+
+int run(const std::filesystem::path& folder, int per_cell) {
+  inversion_definition d;
+  d.inversion_method = inversion_method::ubc_magnetic_v5;
+  d.data_file_type = 0;
+  d.data_files[observed_data_file] = (folder / "data.csv").string();
+  d.first_data_line = {2, 1};
+  d.read_step = {1, 1};
+  d.x_column = {1, 0};
+  d.y_column = {2, 0};
+  d.z_column = {3, 0};
+  d.data_columns = {4, 0, 0};
+  d.obs_data_per_cell = per_cell;
+  d.obs_data_scale_value = 1;
+  d.sensor_height_option = 1;
+  d.topo_type = topography_type::mesh_top;
+  d.cell_size = {kCell, kCell, kCell, 1};
+  d.error_percent = 5;
+  const new_mesh mesh = mesh_400();
+  RecordingPrompt prompt;
+  NullProgress progress;
+  placed_observations data;
+  long long readings = 0;
+  const observed_data_inputs inputs{d, 1, mesh, {}, nullptr, nullptr};
+  if (process_inversion_data(inputs, data, readings, prompt, progress) != 0) return 1;
+  int nout = 0;
+  if (write_inversion_data(d, 1, data, 0, folder / "mag.obs", {1, kCells + 1, 1, kCells + 1}, nout,
+                           prompt, progress) != 0)
+    return 1;
+  std::printf("  %lld readings, %d lines written\n", readings, nout);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel
+
+namespace {
+
+// Processor seconds of the ended children so far.
+double children_processor_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main() {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "ostrel_observed_data_bench";
+  fs::create_directories(folder);
+  ostrel::kestrel::write_csv(folder / "data.csv");
+  for (const int per_cell : {1, 0}) {
+    std::fflush(stdout);
+    const double before = children_processor_seconds();
+    const auto result =
+        ostrel::bench::timed_child([&] { return ostrel::kestrel::run(folder, per_cell); });
+    const double processor = children_processor_seconds() - before;
+    std::printf(
+        "observed data, 2,000,000 rows onto 400 x 400, %s: %.2f s processor time (target 5 s,"
+        " ratio %.2f; %.2f s elapsed), %.0f MB (target 500 MB, ratio %.2f)%s\n",
+        per_cell == 1 ? "one datum a cell" : "every datum", processor, processor / 5.0,
+        result.seconds, result.peak_megabytes, result.peak_megabytes / 500.0,
+        result.status == 0 ? "" : " FAILED");
+  }
+  fs::remove_all(folder);
+  return 0;
+}

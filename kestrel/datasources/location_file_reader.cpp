@@ -1,0 +1,168 @@
+#include "kestrel/datasources/location_file_reader.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "common/number_format.h"
+#include "common/text_line_reader.h"
+#include "common/tokenizer.h"
+#include "kestrel/datasources/data_source.h"
+#include "kestrel/datasources/field_lists.h"
+#include "kestrel/datasources/geosoft_lines.h"
+#include "kestrel/datasources/geosoft_session.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+constexpr std::string_view kReadError = "An error occurred while reading the location file : ";
+constexpr std::string_view kCannotOpen = "The database could not be opened";
+
+// One pass: the record state and where the points go.
+class location_pass_run {
+ public:
+  location_pass_run(const location_file_request& request, int pass, location_file_points& points)
+      : request_(request), points_(points) {
+    reading_.pass = pass == fill_pass ? location_pass::fill : location_pass::count;
+    if (pass == fill_pass) {
+      // The counts of the sizing pass stand; the line table is filled again.
+      points_.extra_values.assign(static_cast<std::size_t>(points_.count), kNoLocationValue);
+    } else {
+      points_.extents = {};
+    }
+  }
+
+  // Parses and stores one record's fields.
+  void take(const std::vector<std::string>& fields) {
+    record_.reset();
+    parse_location_record(fields, request_.columns, request_.options, reading_, points_.tables,
+                          record_);
+    double extra = kNoLocationValue;
+    const int32_t column = request_.extra_column;
+    if (column > 0 && static_cast<std::size_t>(column) <= fields.size()) {
+      if (const auto value = parse_number(fields[static_cast<std::size_t>(column - 1)]))
+        extra = *value;
+    }
+    const int32_t before = reading_.location_index;
+    if (!parse_profile_record(request_.columns, request_.options, record_, reading_, points_.tables,
+                              points_.extents))
+      return;
+    if (reading_.pass == location_pass::fill && column > 0) {
+      for (int32_t i = before; i < reading_.location_index; ++i)
+        if (static_cast<std::size_t>(i) < points_.extra_values.size())
+          points_.extra_values[static_cast<std::size_t>(i)] = static_cast<float>(extra);
+    }
+    if (request_.columns.z > 0 && record_.z > kNoLocationValue) {
+      z_sum_ += record_.z;
+      ++z_count_;
+    }
+  }
+
+  void finish(int pass) {
+    points_.count = reading_.location_index;
+    points_.line_count = reading_.line_count;
+    points_.z_average = z_count_ > 0 ? z_sum_ / static_cast<double>(z_count_) : 0.0;
+    if (pass == count_and_size_pass && points_.count > 0)
+      points_.tables.size_for(points_.count, points_.line_count);
+    if (pass == fill_pass && !points_.tables.line_starts.empty())
+      points_.tables.line_starts.back() = points_.count + 1;
+  }
+
+ private:
+  const location_file_request& request_;
+  location_file_points& points_;
+  location_reading reading_;
+  location_record record_;
+  double z_sum_ = 0;
+  long long z_count_ = 0;
+};
+
+bool is_comment(const std::string& line) {
+  return !line.empty() && (line[0] == '!' || line[0] == '\\');
+}
+
+void read_text(const location_file_request& request, location_pass_run& run) {
+  TextFile file(request.file);
+  if (!file.is_open())
+    throw std::runtime_error("the file " + request.file.string() + " cannot be opened");
+  const int flag = detect_carriage_returns(file);
+  for (int32_t i = 1; i < request.first_line && !file.at_end(); ++i)
+    read_line_with_flag(file, flag);
+  const int width = request.columns.width();
+  const int32_t step = request.step > 0 ? request.step : 1;
+  const bool has_extra = request.extra_column > width;
+  const int fields = has_extra ? request.extra_column : width;
+  while (true) {
+    std::string line;
+    int32_t counted = 0;
+    bool found = false;
+    while (!file.at_end()) {
+      line = read_line_with_flag(file, flag);
+      if (is_comment(line)) continue;
+      ++counted;
+      if (counted >= step && !line.empty()) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return;
+    if (line.find(',') == std::string::npos) {
+      std::vector<std::string> tokens(static_cast<std::size_t>(fields));
+      std::string_view rest = line;
+      for (auto& token : tokens) token = std::string(next_token(rest));
+      run.take(tokens);
+    } else {
+      run.take(split_fields(line, ',', fields));
+    }
+  }
+}
+
+int read_database(const location_file_request& request, location_pass_run& run, Prompt& prompt,
+                  GeosoftSession* session) {
+  if (session == nullptr) throw std::runtime_error("no Geosoft session is available");
+  const int status = session->check_OASIS();
+  if (status != 0) return status;
+  auto& environment = session->environment();
+  const int32_t handle =
+      environment.open_database(session->handle(), request.file.string(), "", "");
+  if (handle == 0) {
+    prompt.show_message(kCannotOpen);
+    return -1;
+  }
+  GeosoftDatabase database(environment, handle);
+  data_source_def source;
+  source.name = request.file.string();
+  source.kind = source_kind::geosoft;
+  get_field_list(source, database, prompt);
+  GeosoftLineReader reader(database, source);
+  const int32_t step = request.step > 0 ? request.step : 1;
+  for (const auto& list_text : reader.line_list()) {
+    const auto rows = reader.read_records(list_text);
+    for (std::size_t row = static_cast<std::size_t>(step); row <= rows.size();
+         row += static_cast<std::size_t>(step))
+      run.take(rows[row - 1]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int read_locations_file(const location_file_request& request, int pass,
+                        location_file_points& points, Prompt& prompt, GeosoftSession* session) {
+  try {
+    location_pass_run run(request, pass, points);
+    if (request.type == location_file_type::geosoft) {
+      const int status = read_database(request, run, prompt, session);
+      if (status != 0) return -1;
+    } else {
+      read_text(request, run);
+    }
+    run.finish(pass);
+    return 0;
+  } catch (const std::exception& error) {
+    prompt.show_message(std::string(kReadError) + error.what());
+    return -1;
+  }
+}
+
+}  // namespace ostrel::kestrel

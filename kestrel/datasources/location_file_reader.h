@@ -1,0 +1,53 @@
+// Reading scattered points from a column text file or a Geosoft database into location
+// tables, in two passes: the first counts the points and sizes the tables, the second
+// (with the same request) fills them, so no table grows while points are read.
+//
+// A text record is the first non-empty line at which the read step is reached, comment
+// lines ("!" or "\" first) not counted; it is split at commas when it holds one, else into
+// tokens. A database gives one record per row of each line, its line's name first.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "common/prompt.h"
+#include "kestrel/datasources/location_records.h"
+
+namespace ostrel::kestrel {
+
+class GeosoftSession;
+
+enum class location_file_type : int32_t { text = 0, geosoft = 2 };
+
+// The passes of read_locations_file.
+inline constexpr int count_only_pass = -1, count_and_size_pass = 0, fill_pass = 1;
+
+struct location_file_request {
+  std::filesystem::path file;
+  location_file_type type = location_file_type::text;
+  int32_t first_line = 1;  // first data line of a text file
+  int32_t step = 1;        // every step-th record is taken
+  location_columns columns;
+  location_options options;
+  // A column read beside the three values into extra_values; 0 when none.
+  int32_t extra_column = 0;
+};
+
+struct location_file_points {
+  location_tables tables;
+  std::vector<float> extra_values;  // per point, -1.0E32 when absent or not numeric
+  location_extents extents;
+  int32_t count = 0;  // number of points
+  int32_t line_count = 0;
+  double z_average = 0;
+};
+
+// Runs one pass over the file. Returns 0, or -1 after "An error occurred while reading the
+// location file : " and the reason (or the database's own messages). The database kind
+// needs the session.
+int read_locations_file(const location_file_request& request, int pass,
+                        location_file_points& points, Prompt& prompt,
+                        GeosoftSession* session = nullptr);
+
+}  // namespace ostrel::kestrel

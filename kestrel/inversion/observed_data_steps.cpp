@@ -1,0 +1,117 @@
+#include "kestrel/inversion/observed_data_steps.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "kestrel/definition/inversion_method_files.h"
+#include "kestrel/writer/observation_file_writer.h"
+#include "kestrel/writer/observed_data_processing.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+// Bilinear topography between the mesh nodes; -1.0E32 outside the mesh or without a grid.
+double node_ground(const mesh_topography& topography, const new_mesh& mesh, double x, double y) {
+  const auto nx = static_cast<std::size_t>(mesh.nx), ny = static_cast<std::size_t>(mesh.ny);
+  if (topography.node_grid.size() != (nx + 1) * (ny + 1) || nx == 0 || ny == 0) return kNoDataValue;
+  const auto& xs = mesh.x_nodes;
+  const auto& ys = mesh.y_nodes;
+  if (x < xs.front() || x > xs.back() || y < ys.front() || y > ys.back()) return kNoDataValue;
+  const auto i = static_cast<std::size_t>(
+      std::clamp<std::ptrdiff_t>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin() - 1, 0,
+                                 static_cast<std::ptrdiff_t>(nx - 1)));
+  const auto j = static_cast<std::size_t>(
+      std::clamp<std::ptrdiff_t>(std::upper_bound(ys.begin(), ys.end(), y) - ys.begin() - 1, 0,
+                                 static_cast<std::ptrdiff_t>(ny - 1)));
+  const double tx = (x - xs[i]) / (xs[i + 1] - xs[i]);
+  const double ty = (y - ys[j]) / (ys[j + 1] - ys[j]);
+  const auto at = [&](std::size_t a, std::size_t b) {
+    return static_cast<double>(topography.node_grid[b * (nx + 1) + a]);
+  };
+  return (1 - ty) * ((1 - tx) * at(i, j) + tx * at(i + 1, j)) +
+         ty * ((1 - tx) * at(i, j + 1) + tx * at(i + 1, j + 1));
+}
+
+std::filesystem::path with_extension(std::string_view name, std::string_view extension) {
+  std::filesystem::path path(name);
+  path.replace_extension(extension);
+  return path;
+}
+
+}  // namespace
+
+std::shared_ptr<observed_data_run> install_observed_data_steps(create_command& command,
+                                                               output_mode mode) {
+  auto run = std::make_shared<observed_data_run>();
+  create_command* c = &command;
+  create_inversion_steps& steps = command.steps;
+
+  auto grid = steps.grid_topography;
+  steps.grid_topography = [run, grid](mesh_topography& topography) {
+    run->topography = &topography;
+    return grid ? grid(topography) : 0;
+  };
+
+  steps.process_data = [run, c](long long& count) {
+    const inversion_definition& d = c->design.current;
+    const new_mesh& mesh = c->design.state.mesh;
+    data_ground ground;
+    if (run->ground_at) {
+      ground.at_point = run->ground_at;
+    } else if (run->topography && !run->topography->node_grid.empty()) {
+      const mesh_topography* topography = run->topography;
+      ground.at_point = [topography, &mesh](double x, double y) {
+        return node_ground(*topography, mesh, x, y);
+      };
+    }
+    if (run->topography && !run->topography->cell_grid.empty())
+      ground.cell_grid = &run->topography->cell_grid;
+    const observed_data_inputs inputs{d,      c->checked.data_type_count, mesh,
+                                      ground, c->services.transformer,    run->session};
+    return process_inversion_data(inputs, run->data, count, c->design.prompt, c->progress);
+  };
+
+  auto topography_step = steps.process_topography;
+  steps.process_topography = [run, c, topography_step]() {
+    if (topography_step && topography_step() != 0) return -1;
+    const inversion_definition& d = c->design.current;
+    if (d.inversion_method == inversion_method::corvex || run->topography == nullptr) return 0;
+    const new_mesh& mesh = c->design.state.mesh;
+    std::vector<int> air(run->topography->top_cell.size());
+    std::transform(run->topography->top_cell.begin(), run->topography->top_cell.end(), air.begin(),
+                   [](int top) { return top - 1; });
+    lift_data_to_ground(run->data, mesh, air);
+    return 0;
+  };
+
+  steps.write_observations = [run, c, mode](const std::filesystem::path& folder) {
+    const inversion_definition& d = c->design.current;
+    const new_mesh& mesh = c->design.state.mesh;
+    const observation_window whole{1, mesh.nx + 1, 1, mesh.ny + 1};
+    const int types = c->checked.data_type_count;
+    const std::string_view name = observation_file_name(d);
+    const bool labelled = d.line_column >= 1 || d.extra_value_column >= 1;
+    const bool labels_replace = labelled && mode != output_mode::variation_with_data &&
+                                d.inversion_method == inversion_method::corvex &&
+                                d.integration_interval > 0;
+    int nout = 0;
+    const auto write = [&](int imode, const std::filesystem::path& path) {
+      const int status = write_inversion_data(d, types, run->data, imode, path, whole, nout,
+                                              c->design.prompt, c->progress);
+      // A run that places no datum leaves no file of an earlier run behind.
+      if (status == 0 && nout == 0) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+      }
+      return status;
+    };
+    if (write(plain_observations, folder / name) != 0) return -1;
+    if (mode == output_mode::variation_with_data || !labelled) return 0;
+    if (labels_replace) return write(labelled_observations, folder / name);
+    return write(labelled_observations, folder / with_extension(name, ".ref"));
+  };
+  return run;
+}
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,44 @@
+// The observation file of an inversion: the magnetic field lines (magnetic methods only),
+// the count line and one line of fixed 14-character fields per datum (x, y, z, each value
+// with its error, and in label mode the line label and the extra value). A value without
+// data is written as "*" with an error of 0. A field too wide for its 14 characters keeps
+// one blank before it.
+//
+// The data come from the cells of a window (one datum a cell) or, when more than one a cell
+// may be written and a list was kept, from the list in file order.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "common/progress.h"
+#include "common/prompt.h"
+#include "kestrel/definition/inversion_definition.h"
+#include "kestrel/writer/observed_data.h"
+
+namespace ostrel::kestrel {
+
+// Node-index window (1-based): the cells first to last - 1 of each axis.
+struct observation_window {
+  int mxstart = 1, mxend = 1, mystart = 1, myend = 1;
+};
+
+inline constexpr int plain_observations = 0, labelled_observations = 1;
+
+// Appends the value with four decimals exactly as format_number(value, "0.0000") writes it,
+// without taking the pattern apart: the writer formats millions of values.
+void append_four_decimals(std::string& out, double value);
+
+// Returns true when the file starts with the two magnetic field lines: the UBC magnetic
+// methods, and Corvex when its first data type is -1, 1 or 20 and above.
+bool writes_magnetic_header(const inversion_definition& d);
+
+// Writes the file (replacing one of that name) and sets nout to the lines written; when no
+// datum lies in the window no file is created or changed. Returns 0; -1 after "An error
+// occurred while writing the inversion data file: " and the reason.
+int write_inversion_data(const inversion_definition& d, int data_type_count,
+                         const placed_observations& data, int imode,
+                         const std::filesystem::path& fname, const observation_window& window,
+                         int& nout, Prompt& prompt, Progress& progress);
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,388 @@
+#include "kestrel/writer/observed_data_processing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "common/number_format.h"
+#include "kestrel/datasources/location_file_reader.h"
+#include "numlib/cell_interpolation.h"
+#include "numlib/grid_reading.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+constexpr std::string_view kSetupError = "An error occurred while setting up the inversion data: ";
+constexpr std::string_view kFewData = "Warning: The number of inversion data defined is only ";
+constexpr double kLowest = -1.0E30;
+
+// Node indices (1-based) bounding the data region of one axis: [first, last).
+struct region {
+  int first = 1, last = 1;
+};
+
+// The working copy of the definition's point transform, readied for moving points.
+struct working_transform {
+  point_transform_definition record;
+  point_transformer* transformer = nullptr;
+
+  bool defined() const { return record.is_defined(); }
+  void move(int direction, double& x, double& y) const {
+    if (!defined()) return;
+    if (transformer)
+      transformer->transform_point(record, direction, x, y);
+    else
+      transform_point(record, direction, x, y);
+  }
+};
+
+working_transform make_transform(const observed_data_inputs& in) {
+  working_transform t;
+  t.record = in.d.point_transform;
+  t.transformer = in.transformer;
+  if (t.transformer && t.record.is_defined()) t.transformer->prepare(0, t.record);
+  return t;
+}
+
+// Shifts of sensors raised to the minimum height.
+struct shift_sum {
+  long long count = 0;
+  double total = 0;
+};
+
+// A value read from a column: drops the point (false) when it is no-data and no interval
+// is integrated, else marks it -1.0E32.
+bool take_value(double reading, float interval, double& value) {
+  if (is_no_data(reading)) {
+    if (interval <= 0) return false;
+    value = kNoDataValue;
+  } else {
+    value = reading;
+  }
+  return true;
+}
+
+class data_placer {
+ public:
+  data_placer(const observed_data_inputs& in, placed_observations& data, Prompt& prompt,
+              Progress& progress)
+      : in_(in), d_(in.d), mesh_(in.mesh), data_(data), prompt_(prompt), progress_(progress) {
+    x_tolerance_ = tolerance(d_.cell_size[0], mesh_.x_nodes);
+    y_tolerance_ = tolerance(d_.cell_size[1], mesh_.y_nodes);
+    const bool padded = d_.add_mesh_padding != 0;
+    x_region_ = padded ? region{mesh_.core_first[0], mesh_.core_last[0]} : region{1, mesh_.nx + 1};
+    y_region_ = padded ? region{mesh_.core_first[1], mesh_.core_last[1]} : region{1, mesh_.ny + 1};
+    min_height_ = d_.elevation_offsets[2];
+    sensor_offset_ = d_.elevation_offsets[0];
+  }
+
+  int run(long long& readings) {
+    data_.reset(mesh_.nx, mesh_.ny);
+    const int status = d_.data_file_type == 0 ? place_points() : place_grids();
+    if (status != 0) return status;
+    if (shifts_.count > 0)
+      progress_.add_line("Number of data points shifted: " + integer_text(shifts_.count) +
+                         " average shift: " +
+                         format_number(shifts_.total / static_cast<double>(shifts_.count), "0.0"));
+    if (data_.cells_with_data < 10)
+      prompt_.show_message(std::string(kFewData) + integer_text(data_.cells_with_data));
+    readings = d_.data_file_type != 0 || d_.obs_data_per_cell == 1 ? data_.cells_with_data
+                                                                   : data_.observed_data_count;
+    return 0;
+  }
+
+ private:
+  static double tolerance(double cell_size, const std::vector<double>& nodes) {
+    double t = cell_size / 100;
+    if (nodes.size() >= 2 &&
+        (std::fabs(nodes.front()) > 1000000 || std::fabs(nodes[nodes.size() - 2]) > 1000000))
+      t = std::max(t, 1.0);
+    return t;
+  }
+
+  bool inside_region(double x, double y) const {
+    return x >= mesh_.x_nodes[static_cast<std::size_t>(x_region_.first - 1)] &&
+           x < mesh_.x_nodes[static_cast<std::size_t>(x_region_.last - 1)] &&
+           y >= mesh_.y_nodes[static_cast<std::size_t>(y_region_.first - 1)] &&
+           y < mesh_.y_nodes[static_cast<std::size_t>(y_region_.last - 1)];
+  }
+
+  // The 1-based interval of v among the nodes (v inside them).
+  static int interval(const std::vector<double>& nodes, double v) {
+    const auto it = std::upper_bound(nodes.begin(), nodes.end(), v);
+    return static_cast<int>(it - nodes.begin());
+  }
+
+  static void snap(double& v, double tolerance, double west, double east) {
+    if (std::fabs(v - west) < tolerance) v += tolerance;
+    if (std::fabs(east - v) < tolerance) v -= tolerance;
+  }
+
+  double top_node() const { return mesh_.z_nodes.front(); }
+
+  double cell_ground(int column, int row) const {
+    if (d_.topo_type != topography_type::data_file || in_.ground.cell_grid == nullptr ||
+        in_.ground.cell_grid->size() < data_.cells.size())
+      return top_node();
+    return (*in_.ground.cell_grid)[static_cast<std::size_t>(row - 1) *
+                                       static_cast<std::size_t>(mesh_.nx) +
+                                   static_cast<std::size_t>(column - 1)];
+  }
+
+  // Raises z to the minimum height above the ground, counting the shift.
+  void keep_above(double& z, double ground) {
+    if (min_height_ > 0 && static_cast<float>(z - ground) < min_height_) {
+      const double raised = ground + min_height_;
+      shifts_.total += raised - z;
+      ++shifts_.count;
+      z = raised;
+    }
+  }
+
+  int place_points() {
+    location_file_request request;
+    request.file = d_.data_files[observed_data_file];
+    request.type = d_.data_file_type == 0 && is_database(request.file) ? location_file_type::geosoft
+                                                                       : location_file_type::text;
+    request.first_line = d_.first_data_line[0];
+    request.step = d_.read_step[0];
+    request.columns.line = d_.line_column;
+    request.columns.x = d_.x_column[0];
+    request.columns.y = d_.y_column[0];
+    request.columns.z = d_.z_column[0];
+    request.columns.value = d_.data_columns[0];
+    request.columns.second_value = d_.data_columns[1];
+    request.columns.third_value = d_.data_columns[2];
+    request.extra_column = d_.extra_value_column;
+    const working_transform transform = make_transform(in_);
+    if (transform.defined())
+      request.options.transform = [&transform](double& x, double& y) {
+        transform.move(map_to_mesh, x, y);
+      };
+    location_file_points points;
+    if (read_locations_file(request, count_and_size_pass, points, prompt_, in_.session) != 0)
+      return -1;
+    if (points.count > 0 &&
+        read_locations_file(request, fill_pass, points, prompt_, in_.session) != 0)
+      return -1;
+
+    const bool listed = d_.obs_data_per_cell != 1;
+    if (listed) data_.list.reserve(static_cast<std::size_t>(points.count));
+    data_.line_names = std::move(points.tables.line_ids);
+    progress_.start_bar();
+    const auto& t = points.tables;
+    for (int32_t p = 0; p < points.count; ++p) {
+      place_point(t, points.extra_values, static_cast<std::size_t>(p), listed);
+      progress_.update_fraction(p + 1, points.count);
+    }
+    return 0;
+  }
+
+  static bool is_database(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".gdb";
+  }
+
+  void place_point(const location_tables& t, const std::vector<float>& extras, std::size_t p,
+                   bool listed) {
+    double x = t.xyz[p * 3], y = t.xyz[p * 3 + 1];
+    double z = sensor_offset_;
+    if (d_.z_column[0] > 0) {
+      if (is_no_data(t.xyz[p * 3 + 2])) return;
+      z = t.xyz[p * 3 + 2] + sensor_offset_;
+    }
+    const float interval = d_.integration_interval;
+    double values[3] = {0, 0, 0};
+    if (!take_value(t.values[p * 3], interval, values[0])) return;
+    if (values[0] > kLowest)
+      values[0] = (values[0] - d_.obs_data_base_value) * d_.obs_data_scale_value;
+    for (int k = 1; k < 3; ++k)
+      if (in_.data_type_count > k && !take_value(t.values[p * 3 + k], interval, values[k])) return;
+    const int32_t line = d_.line_column > 0 ? t.line_index[p] : 0;
+    const double extra = d_.extra_value_column > 0 && p < extras.size() ? extras[p] : kNoDataValue;
+    if (!inside_region(x, y)) return;
+    const int column = interval_of(mesh_.x_nodes, x), row = interval_of(mesh_.y_nodes, y);
+    snap(x, x_tolerance_, mesh_.x_nodes[static_cast<std::size_t>(column - 1)],
+         mesh_.x_nodes[static_cast<std::size_t>(column)]);
+    snap(y, y_tolerance_, mesh_.y_nodes[static_cast<std::size_t>(row - 1)],
+         mesh_.y_nodes[static_cast<std::size_t>(row)]);
+    double ground = top_node();
+    if (d_.topo_type == topography_type::data_file) {
+      ground = in_.ground.at_point ? in_.ground.at_point(x, y) : top_node();
+      if (ground < kLowest) return;
+    }
+    if (d_.sensor_height_option == 0) z += ground;
+    keep_above(z, ground);
+    ++data_.observed_data_count;
+    if (listed)
+      data_.list.push_back(
+          listed_datum{column, row, line, x, y, z, {values[0], values[1], values[2]}, extra});
+    const double dx = x - mesh_.x_centres[static_cast<std::size_t>(column - 1)];
+    const double dy = y - mesh_.y_centres[static_cast<std::size_t>(row - 1)];
+    const auto distance = static_cast<float>(std::sqrt(dx * dx + dy * dy));
+    cell_datum& cell = data_.cell(column, row);
+    if (cell.count > 0 && !(distance < cell.distance)) return;
+    if (cell.count == 0) ++data_.cells_with_data;
+    cell = cell_datum{1,
+                      static_cast<float>(x),
+                      static_cast<float>(y),
+                      static_cast<float>(z),
+                      {static_cast<float>(values[0]), static_cast<float>(values[1]),
+                       static_cast<float>(values[2])},
+                      distance,
+                      line,
+                      static_cast<float>(extra)};
+  }
+
+  static int interval_of(const std::vector<double>& nodes, double v) {
+    return std::clamp(interval(nodes, v), 1, static_cast<int>(nodes.size()) - 1);
+  }
+
+  // Samples a grid file at the points (mesh coordinates taken to the map when a transform
+  // is defined); -1.0E32 where the grid has no value.
+  std::vector<double> sample(const std::string& file, std::vector<double> xs,
+                             std::vector<double> ys, const working_transform& transform) const {
+    for (std::size_t i = 0; i < xs.size(); ++i) transform.move(mesh_to_map, xs[i], ys[i]);
+    std::vector<double> values(xs.size(), kNoDataValue);
+    if (xs.empty()) return values;
+    std::int32_t int_header[numlib::grid_int_header_size] = {};
+    double real_header[numlib::grid_real_header_size] = {};
+    std::int32_t status = 0;
+    const auto count = static_cast<std::int32_t>(xs.size());
+    numlib::GEO_CELL_INTERPOLATION(0, file.c_str(), static_cast<std::int32_t>(file.size()),
+                                   int_header, real_header, 1, count, xs.data(), ys.data(),
+                                   values.data(), status);
+    if (status != 0) throw std::runtime_error("the grid " + file + " cannot be read");
+    for (double& v : values)
+      if (!(v > kLowest)) v = kNoDataValue;
+    return values;
+  }
+
+  int place_grids() {
+    const working_transform transform = make_transform(in_);
+    std::vector<double> xs, ys;
+    std::vector<std::pair<int, int>> at;
+    for (int row = y_region_.first; row < y_region_.last; ++row)
+      for (int column = x_region_.first; column < x_region_.last; ++column) {
+        xs.push_back(mesh_.x_centres[static_cast<std::size_t>(column - 1)]);
+        ys.push_back(mesh_.y_centres[static_cast<std::size_t>(row - 1)]);
+        at.emplace_back(column, row);
+      }
+    progress_.start_bar();
+    std::vector<double> grids[3];
+    grids[0] = sample(d_.data_files[observed_data_grid], xs, ys, transform);
+    for (int k = 1; k < 3; ++k)
+      grids[k] = in_.data_type_count > k
+                     ? sample(d_.data_files[observed_data_grid + k], xs, ys, transform)
+                     : std::vector<double>(xs.size(), kNoDataValue);
+    const int rows = std::max(y_region_.last - y_region_.first, 1);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      const auto [column, row] = at[i];
+      if (grids[0][i] > kLowest) {
+        double z = sensor_offset_;
+        if (d_.sensor_height_option != 1)
+          z += d_.topo_type != topography_type::data_file ? top_node() : cell_ground(column, row);
+        cell_datum& cell = data_.cell(column, row);
+        if (cell.count == 0) ++data_.cells_with_data;
+        cell = cell_datum{};
+        cell.count = 1;
+        cell.x = static_cast<float>(xs[i]);
+        cell.y = static_cast<float>(ys[i]);
+        cell.z = static_cast<float>(z);
+        cell.values[0] =
+            static_cast<float>((grids[0][i] - d_.obs_data_base_value) * d_.obs_data_scale_value);
+        cell.values[1] = static_cast<float>(grids[1][i]);
+        cell.values[2] = static_cast<float>(grids[2][i]);
+      }
+      progress_.update_fraction(row - y_region_.first + 1, rows);
+    }
+    numlib::release_cell_interpolation_grid();
+    if (!d_.data_files[sensor_grid].empty()) apply_sensor_grid(transform);
+    return 0;
+  }
+
+  void apply_sensor_grid(const working_transform& transform) {
+    std::vector<double> xs, ys;
+    for (int row = 1; row <= mesh_.ny; ++row)
+      for (int column = 1; column <= mesh_.nx; ++column) {
+        xs.push_back(mesh_.x_centres[static_cast<std::size_t>(column - 1)]);
+        ys.push_back(mesh_.y_centres[static_cast<std::size_t>(row - 1)]);
+      }
+    const auto sensor = sample(d_.data_files[sensor_grid], xs, ys, transform);
+    numlib::release_cell_interpolation_grid();
+    std::size_t i = 0;
+    for (int row = 1; row <= mesh_.ny; ++row)
+      for (int column = 1; column <= mesh_.nx; ++column, ++i) {
+        cell_datum& cell = data_.cell(column, row);
+        if (cell.count <= 0) continue;
+        if (!(sensor[i] > kLowest)) {
+          cell.count = 0;
+          --data_.cells_with_data;
+          continue;
+        }
+        double z = static_cast<double>(cell.z) + sensor[i];
+        keep_above(z, cell_ground(column, row));
+        cell.z = static_cast<float>(z);
+      }
+  }
+
+  const observed_data_inputs& in_;
+  const inversion_definition& d_;
+  const new_mesh& mesh_;
+  placed_observations& data_;
+  Prompt& prompt_;
+  Progress& progress_;
+  double x_tolerance_ = 0, y_tolerance_ = 0;
+  region x_region_, y_region_;
+  float min_height_ = 0;
+  double sensor_offset_ = 0;
+  shift_sum shifts_;
+};
+
+}  // namespace
+
+bool is_no_data(double reading) {
+  return reading < kLowest || std::fabs(reading + 99999) < 1 || std::fabs(reading + 9999) < 0.1 ||
+         std::fabs(reading + 999) < 0.01;
+}
+
+int process_inversion_data(const observed_data_inputs& inputs, placed_observations& data,
+                           long long& readings, Prompt& prompt, Progress& progress) {
+  readings = 0;
+  try {
+    data_placer placer(inputs, data, prompt, progress);
+    return placer.run(readings);
+  } catch (const std::exception& error) {
+    numlib::release_cell_interpolation_grid();
+    prompt.show_message(std::string(kSetupError) + error.what());
+    return -1;
+  }
+}
+
+void lift_data_to_ground(placed_observations& data, const new_mesh& mesh,
+                         const std::vector<int>& air_cells) {
+  if (air_cells.size() < data.cells.size()) return;
+  const auto ground_of = [&](int column, int row) {
+    const int air =
+        std::clamp(air_cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(data.nx) +
+                             static_cast<std::size_t>(column - 1)],
+                   0, mesh.nz);
+    return static_cast<float>(mesh.z_nodes[static_cast<std::size_t>(air)] + 0.1);
+  };
+  for (int row = 1; row <= data.ny; ++row)
+    for (int column = 1; column <= data.nx; ++column) {
+      cell_datum& cell = data.cell(column, row);
+      if (cell.count <= 0) continue;
+      const float lowest = ground_of(column, row);
+      if (cell.z < lowest) cell.z = lowest;
+    }
+  for (listed_datum& datum : data.list) {
+    const float lowest = ground_of(datum.column, datum.row);
+    if (datum.z < lowest) datum.z = lowest;
+  }
+}
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,122 @@
+// Reading points in two passes from column text files and Geosoft databases: the read step
+// and comment lines, comma or token splitting, the database rows taken, and the messages.
+#include "kestrel/datasources/location_file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "common/recording_prompt.h"
+#include "kestrel/datasources/geosoft_session.h"
+#include "platform/geosoft/fake_geosoft.h"
+#include "support/test_support.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+using platform::GeosoftValues;
+
+struct LocationFile : ::testing::Test {
+  test::ScratchFolder folder;
+  RecordingPrompt prompt;
+  platform::FakeGeosoft geosoft;
+  GeosoftSession session{geosoft, prompt, "kestrel"};
+  location_file_request request;
+  location_file_points points;
+
+  LocationFile() {
+    request.file = folder / "points.txt";
+    request.columns.x = 1;
+    request.columns.y = 2;
+    request.columns.value = 3;
+  }
+  // Both passes; returns the x of each point.
+  std::vector<double> read() {
+    EXPECT_EQ(read_locations_file(request, count_and_size_pass, points, prompt, &session), 0);
+    if (points.count > 0) {
+      EXPECT_EQ(read_locations_file(request, fill_pass, points, prompt, &session), 0);
+    }
+    std::vector<double> xs;
+    for (int32_t i = 0; i < points.count; ++i) xs.push_back(points.tables.xyz[i * 3]);
+    return xs;
+  }
+};
+
+TEST_F(LocationFile, ReadStepCountsEmptyLinesButNotComments) {
+  test::write_file(request.file,
+                   "x y v\r\n1 0 0\r\n2 0 0\r\n! note\r\n\r\n\\ more\r\n4 0 0\r\n5 0 0\r\n6 0 "
+                   "0\r\n7 0 0\r\n8 0 0\r\n9 0 0\r\n");
+  request.first_line = 2;
+  request.step = 3;
+  // Counted lines: 1, 2, (empty), 4, 5, 6, 7, 8, 9: the 3rd is empty, so 4 is taken.
+  EXPECT_EQ(read(), (std::vector<double>{4, 7}));
+  EXPECT_EQ(points.extra_values.size(), 2u);
+}
+
+TEST_F(LocationFile, CommaRecordsSplitOnlyAtCommas) {
+  test::write_file(request.file, "1 2,3,4\n5 6 7\n\"8\",9,10\n");
+  request.columns = {};
+  request.columns.x = 1;
+  request.columns.y = 2;
+  request.extra_column = 3;
+  // "1 2" is not a number: the first record gives no point.
+  EXPECT_EQ(read(), (std::vector<double>{5, 8}));
+  EXPECT_DOUBLE_EQ(points.tables.xyz[1], 6);
+  EXPECT_FLOAT_EQ(points.extra_values[0], 7);
+  EXPECT_FLOAT_EQ(points.extra_values[1], 10);
+}
+
+TEST_F(LocationFile, NoValidRecordSizesNothing) {
+  test::write_file(request.file, "x,y,v\na,b,c\n");
+  EXPECT_TRUE(read().empty());
+  EXPECT_EQ(points.count, 0);
+  EXPECT_TRUE(points.tables.xyz.empty());
+  EXPECT_TRUE(prompt.entries().empty());
+}
+
+TEST_F(LocationFile, AMissingFileIsReported) {
+  request.file = folder / "none.txt";
+  EXPECT_EQ(read_locations_file(request, count_and_size_pass, points, prompt), -1);
+  EXPECT_TRUE(
+      prompt.last_text().starts_with("An error occurred while reading the location file : "));
+}
+
+platform::FakeGeosoftLine numbered_line(std::string name, int rows) {
+  std::vector<double> xs, ys;
+  for (int i = 1; i <= rows; ++i) {
+    xs.push_back(i);
+    ys.push_back(100 + i);
+  }
+  return {
+      std::move(name),
+      {{"x", GeosoftValues{.type = 6, .reals = xs}}, {"y", GeosoftValues{.type = 6, .reals = ys}}}};
+}
+
+TEST_F(LocationFile, DatabaseRowsAtTheStepOfEachLine) {
+  platform::FakeGeosoftDatabase db;
+  db.channels = {{"x", 6, 1}, {"y", 6, 1}};
+  db.lines.push_back(numbered_line("L10.1", 10));
+  db.lines.push_back(numbered_line("L20.1", 7));
+  request.file = folder / "survey.gdb";
+  test::write_file(request.file, "");
+  geosoft.add_database(request.file.string(), std::move(db));
+  request.type = location_file_type::geosoft;
+  request.step = 2;
+  request.columns = {};
+  request.columns.line = 1;
+  request.columns.x = 2;
+  request.columns.y = 3;
+  EXPECT_EQ(read(), (std::vector<double>{2, 4, 6, 8, 10, 2, 4, 6}));
+  EXPECT_EQ(points.tables.line_ids, (std::vector<std::string>{"10", "20"}));
+  EXPECT_EQ(points.tables.line_starts, (std::vector<int32_t>{1, 6, 9}));
+  EXPECT_EQ(points.tables.line_index[5], 2);
+  EXPECT_EQ(geosoft.databases_open(), 0u);
+}
+
+TEST_F(LocationFile, ADatabaseThatCannotBeOpenedIsReported) {
+  request.file = folder / "none.gdb";
+  request.type = location_file_type::geosoft;
+  EXPECT_EQ(read_locations_file(request, count_and_size_pass, points, prompt, &session), -1);
+  EXPECT_EQ(prompt.last_text(), "The database could not be opened");
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel

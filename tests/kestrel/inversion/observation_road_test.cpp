@@ -1,0 +1,76 @@
+// The create road with observed data: small definitions of each kind write observation
+// files (and ".ref" files) equal to hand-checked ones, with the warnings shown.
+#include <gtest/gtest.h>
+
+#include "common/recording_file_dialogs.h"
+#include "common/recording_progress.h"
+#include "common/recording_prompt.h"
+#include "kestrel/inversion/create_road.h"
+#include "numlib/gridding_adapters.h"
+#include "support/test_support.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::data_path;
+using test::read_file;
+using test::ScratchFolder;
+
+// A 5 x 5 node grid over the mesh, 10 m apart from (0, 0): x / 10 + y / 100, empty at
+// (40, 40).
+void write_data_grid(const fs::path& path) {
+  std::vector<float> values;
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 5; ++column)
+      values.push_back(row == 4 && column == 4 ? -1.0E32f
+                                               : static_cast<float>(column + row / 10.0));
+  const std::string name = path.string();
+  float low = 0, high = 0;
+  int32_t status = 0;
+  numlib::GEOOUT(name.c_str(), static_cast<int32_t>(name.size()), 0, 5, 5, values.data(), 1, 0, 0,
+                 10, 10, -1.0E32f, 0, low, high, status);
+  ASSERT_EQ(status, 0);
+}
+
+struct road_case {
+  std::string definition;
+  std::vector<std::string> files;  // expected files
+  std::vector<std::string> messages;
+};
+
+class ObservationRoad : public ::testing::TestWithParam<road_case> {};
+
+TEST_P(ObservationRoad, WritesTheHandCheckedFiles) {
+  const road_case& c = GetParam();
+  ScratchFolder scratch;
+  const fs::path fixture = data_path("kestrel/observations");
+  for (const char* name : {"points.csv", "mag_points.inp", "grav_grid.inp"})
+    fs::copy_file(fixture / name, scratch / name);
+  write_data_grid(scratch / "data.grd");
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  RecordingFileDialogs dialogs;
+  RelocationMemory memory;
+  ASSERT_EQ(create_inversion_from_definition(scratch.path(), {c.definition, ".", "inv"}, prompt,
+                                             progress, {dialogs, memory}),
+            0)
+      << prompt.last_text();
+  EXPECT_EQ(prompt.texts(), c.messages);
+  const std::string stem = fs::path(c.definition).stem().string();
+  for (const auto& name : c.files)
+    EXPECT_EQ(read_file(scratch / "inv" / name), read_file(fixture / "expected" / stem / name))
+        << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ObservationRoad,
+    ::testing::Values(road_case{"mag_points.inp",
+                                {"mag.obs", "mag.ref"},
+                                {"Warning: The number of inversion data defined is only 3",
+                                 "Output complete"}},
+                      road_case{"grav_grid.inp", {"grav.obs"}, {"Output complete"}}),
+    [](const auto& info) { return fs::path(info.param.definition).stem().string(); });
+
+}  // namespace
+}  // namespace ostrel::kestrel

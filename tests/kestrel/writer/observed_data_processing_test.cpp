@@ -1,0 +1,229 @@
+// Placing observed data on the new mesh: no-data readings, the data region with the real
+// padding counts, snapping off the cell edges, the nearest datum per cell, the minimum
+// sensor height with its report, gridded data with a sensor grid, and the lift to the
+// ground of the cells and the list.
+#include "kestrel/writer/observed_data_processing.h"
+
+#include <gtest/gtest.h>
+
+#include "common/recording_progress.h"
+#include "common/recording_prompt.h"
+#include "numlib/gridding_adapters.h"
+#include "support/test_support.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+using test::ScratchFolder;
+using test::write_file;
+
+// Ten by ten cells of 10 m from (0, 0), two cells of 10 m below 100; two padding cells
+// west and south, one east and north.
+new_mesh ten_by_ten() {
+  new_mesh mesh;
+  allocate_new_mesh(mesh, 10, 10, 2);
+  for (int i = 0; i <= 10; ++i) mesh.x_nodes[i] = mesh.y_nodes[i] = 10.0 * i;
+  for (int i = 0; i < 10; ++i) {
+    mesh.x_widths[i] = mesh.y_widths[i] = 10;
+    mesh.x_centres[i] = mesh.y_centres[i] = 10.0 * i + 5;
+  }
+  mesh.z_nodes = {100, 90, 80};
+  mesh.core_first = {3, 3, 1};
+  mesh.core_last = {10, 10, 3};
+  return mesh;
+}
+
+TEST(ObservedData, NoDataReadings) {
+  const struct {
+    double reading;
+    bool no_data;
+  } cases[] = {{-1.0E31, true},  {-1.0E30, false}, {-99999.9, true}, {-99998.1, true},
+               {-99998, false},  {-9999.05, true}, {-9999.2, false}, {-999.005, true},
+               {-999.02, false}, {0, false},       {-9999, true},    {1.0E32, false}};
+  for (const auto& each : cases) EXPECT_EQ(is_no_data(each.reading), each.no_data) << each.reading;
+}
+
+struct PlacedPoints : ::testing::Test {
+  ScratchFolder folder;
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  inversion_definition d;
+  new_mesh mesh = ten_by_ten();
+  data_ground ground;
+  placed_observations data;
+  long long readings = -1;
+
+  PlacedPoints() {
+    d.data_file_type = 0;
+    d.data_files[observed_data_file] = (folder / "data.csv").string();
+    d.first_data_line = {2, 1};
+    d.read_step = {1, 1};
+    d.x_column = {1, 0};
+    d.y_column = {2, 0};
+    d.z_column = {3, 0};
+    d.data_columns = {4, 0, 0};
+    d.obs_data_per_cell = 1;
+    d.obs_data_base_value = 0;
+    d.obs_data_scale_value = 1;
+    d.sensor_height_option = 1;
+    d.topo_type = topography_type::mesh_top;
+    d.cell_size = {10, 10, 10, 1};
+    d.add_mesh_padding = 1;
+  }
+  int place(std::string_view csv, int types = 1) {
+    write_file(folder / "data.csv", csv);
+    const observed_data_inputs inputs{d, types, mesh, ground, nullptr, nullptr};
+    return process_inversion_data(inputs, data, readings, prompt, progress);
+  }
+};
+
+TEST_F(PlacedPoints, RegionSnappingNearestAndNoData) {
+  ASSERT_EQ(place("x,y,z,v\r\n"
+                  "30,55,1,1\r\n"         // on the west node of column 4: moved east
+                  "49.96,65,1,2\r\n"      // 0.004 cells inside the east node of column 5
+                  "25,25,1,3\r\n"         // column 3, the first of the data region
+                  "15,35,1,4\r\n"         // column 2: padding
+                  "95,35,1,5\r\n"         // column 10: padding
+                  "63,75,1,6\r\n"         // two at the same distance from (65, 75)
+                  "67,75,1,7\r\n"         //
+                  "64,75,1,8\r\n"         // nearer
+                  "85,85,1,-9999.05\r\n"  // no data
+                  "86,86,1,-9999.2\r\n"),
+            0);
+  EXPECT_EQ(data.cells_with_data, 5);
+  EXPECT_EQ(data.observed_data_count, 7);
+  EXPECT_EQ(readings, 5);
+  EXPECT_FLOAT_EQ(data.cell(4, 6).x, 30.1f);
+  EXPECT_FLOAT_EQ(data.cell(5, 7).x, 49.86f);
+  EXPECT_EQ(data.cell(3, 3).count, 1);
+  EXPECT_EQ(data.cell(2, 4).count, 0);
+  EXPECT_EQ(data.cell(10, 4).count, 0);
+  EXPECT_FLOAT_EQ(data.cell(7, 8).values[0], 8);
+  EXPECT_FLOAT_EQ(data.cell(9, 9).values[0], -9999.2f);
+  EXPECT_EQ(data.cell(9, 9).count, 1);
+  EXPECT_TRUE(data.list.empty());
+  EXPECT_EQ(prompt.texts(),
+            std::vector<std::string>{"Warning: The number of inversion data defined is only 5"});
+}
+
+TEST_F(PlacedPoints, TieKeepsTheFirstAndTheListKeepsEveryDatum) {
+  d.obs_data_per_cell = 0;
+  d.integration_interval = 1;
+  d.obs_data_base_value = 10;
+  d.obs_data_scale_value = 2;
+  ASSERT_EQ(place("x,y,z,v\r\n63,75,1,16\r\n67,75,1,17\r\n85,85,1,-99999\r\n"), 0);
+  EXPECT_FLOAT_EQ(data.cell(7, 8).values[0], 12);
+  ASSERT_EQ(data.list.size(), 3u);
+  EXPECT_EQ(data.list[1].column, 7);
+  EXPECT_DOUBLE_EQ(data.list[1].values[0], 14);
+  EXPECT_DOUBLE_EQ(data.list[2].values[0], -1.0E32);
+  EXPECT_EQ(readings, 3);
+}
+
+TEST_F(PlacedPoints, SecondAndThirdValuesFollowTheDataTypes) {
+  d.data_columns = {4, 5, 6};
+  d.extra_value_column = 7;
+  ASSERT_EQ(place("x,y,z,a,b,c,e\r\n35,35,1,1,2,3,4\r\n45,45,1,1,-9999,3,4\r\n", 3), 0);
+  EXPECT_EQ(data.cells_with_data, 1);
+  const cell_datum& cell = data.cell(4, 4);
+  EXPECT_FLOAT_EQ(cell.values[1], 2);
+  EXPECT_FLOAT_EQ(cell.values[2], 3);
+  EXPECT_FLOAT_EQ(cell.extra, 4);
+}
+
+TEST_F(PlacedPoints, WithoutPaddingTheWholeMeshHoldsData) {
+  d.add_mesh_padding = 0;
+  ASSERT_EQ(place("x,y,z,v\r\n5,5,1,1\r\n95,95,1,1\r\n100,50,1,1\r\n"), 0);
+  EXPECT_EQ(data.cells_with_data, 2);
+}
+
+TEST_F(PlacedPoints, LargeCoordinatesSnapByAtLeastOne) {
+  for (auto* nodes : {&mesh.x_nodes, &mesh.y_nodes})
+    for (auto& node : *nodes) node += 6000000;
+  for (auto* centres : {&mesh.x_centres, &mesh.y_centres})
+    for (auto& centre : *centres) centre += 6000000;
+  ASSERT_EQ(place("x,y,z,v\r\n6000030,6000055,1,1\r\n"), 0);
+  EXPECT_DOUBLE_EQ(static_cast<double>(data.cell(4, 6).x), 6000031.0);
+}
+
+TEST_F(PlacedPoints, MinimumHeightRaisesAndReports) {
+  d.topo_type = topography_type::data_file;
+  d.sensor_height_option = 0;
+  d.elevation_offsets = {0, 0, 50};
+  ground.at_point = [](double x, double) { return x < 80 ? 100.0 : -1.0E32; };
+  ASSERT_EQ(place("x,y,z,v\r\n35,35,30,1\r\n45,45,60,1\r\n85,85,30,1\r\n"), 0);
+  EXPECT_FLOAT_EQ(data.cell(4, 4).z, 150);
+  EXPECT_FLOAT_EQ(data.cell(5, 5).z, 160);
+  EXPECT_EQ(data.cells_with_data, 2);  // outside the topography: dropped
+  EXPECT_EQ(progress.lines,
+            std::vector<std::string>{"Number of data points shifted: 1 average shift: 20.0"});
+}
+
+TEST_F(PlacedPoints, AnUnreadableFileIsReported) {
+  d.data_files[observed_data_file] = (folder / "none.csv").string();
+  const observed_data_inputs inputs{d, 1, mesh, ground, nullptr, nullptr};
+  EXPECT_EQ(process_inversion_data(inputs, data, readings, prompt, progress), -1);
+  EXPECT_TRUE(
+      prompt.last_text().starts_with("An error occurred while reading the location file : "));
+}
+
+// Writes a float grid of columns x rows nodes from (0, 0) at 10 m, south row first.
+void write_grid(const std::filesystem::path& path, int columns, int rows,
+                const std::vector<float>& values) {
+  const std::string name = path.string();
+  float low = 0, high = 0;
+  int32_t status = 0;
+  numlib::GEOOUT(name.c_str(), static_cast<int32_t>(name.size()), 0, columns, rows, values.data(),
+                 1, 0, 0, 10, 10, -1.0E32f, 0, low, high, status);
+  ASSERT_EQ(status, 0);
+}
+
+TEST_F(PlacedPoints, GriddedDataWithASensorGrid) {
+  d.data_file_type = 1;
+  d.data_files[observed_data_grid] = (folder / "data.grd").string();
+  d.data_files[sensor_grid] = (folder / "sensor.grd").string();
+  d.obs_data_base_value = 1;
+  d.elevation_offsets = {2, 0, 0};
+  // Values 1 + x / 10 over the whole mesh; sensor heights only west of x = 60.
+  std::vector<float> values, sensor;
+  for (int row = 0; row <= 10; ++row)
+    for (int column = 0; column <= 10; ++column) {
+      values.push_back(1 + static_cast<float>(column));
+      sensor.push_back(column <= 6 ? 5.0f : -1.0E32f);
+    }
+  write_grid(folder / "data.grd", 11, 11, values);
+  write_grid(folder / "sensor.grd", 11, 11, sensor);
+  const observed_data_inputs inputs{d, 1, mesh, ground, nullptr, nullptr};
+  ASSERT_EQ(process_inversion_data(inputs, data, readings, prompt, progress), 0);
+  // Region columns 3..9 and rows 3..9; the sensor grid covers columns up to 6.
+  EXPECT_EQ(data.cells_with_data, 4 * 7);
+  EXPECT_EQ(readings, 28);
+  EXPECT_FLOAT_EQ(data.cell(3, 3).values[0], 2.5f);
+  EXPECT_FLOAT_EQ(data.cell(3, 3).z, 7);
+  EXPECT_FLOAT_EQ(data.cell(3, 3).x, 25);
+  EXPECT_EQ(data.cell(7, 3).count, 0);
+  EXPECT_EQ(data.cell(2, 3).count, 0);
+  EXPECT_TRUE(prompt.entries().empty());
+}
+
+TEST(ObservedDataLift, CellsAndListGoAboveTheGround) {
+  const new_mesh mesh = ten_by_ten();
+  placed_observations data;
+  data.reset(10, 10);
+  data.cell(1, 1) = cell_datum{1, 5, 5, 85, {1, 0, 0}, 0, 0, 0};
+  data.cell(2, 1) = cell_datum{1, 15, 5, 95, {1, 0, 0}, 0, 0, 0};
+  data.cell(3, 1) = cell_datum{1, 25, 5, 90.1f, {1, 0, 0}, 0, 0, 0};
+  data.list.push_back(listed_datum{1, 1, 0, 5, 5, 85, {1, 0, 0}, 0});
+  std::vector<int> air(100, 0);
+  air[0] = 1;  // ground at 90
+  air[1] = 5;  // every cell air: ground at the bottom, 80
+  air[2] = 1;
+  lift_data_to_ground(data, mesh, air);
+  EXPECT_FLOAT_EQ(data.cell(1, 1).z, 90.1f);
+  EXPECT_FLOAT_EQ(data.cell(2, 1).z, 95);
+  EXPECT_FLOAT_EQ(data.cell(3, 1).z, 90.1f);
+  EXPECT_DOUBLE_EQ(data.list[0].z, static_cast<double>(90.1f));
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel
