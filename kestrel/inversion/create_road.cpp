@@ -37,6 +37,14 @@ class folder_restorer {
 
 }  // namespace
 
+std::shared_ptr<observed_data_run> install_run_services(create_command& command,
+                                                        point_transformer* transformer,
+                                                        output_mode mode) {
+  command.services.transformer = transformer;
+  command.services.is_grid_or_image = is_readable_grid;
+  return install_observed_data_steps(command, mode);
+}
+
 int create_inversion_from_definition(const std::filesystem::path& working_folder,
                                      const create_road_request& request, Prompt& prompt,
                                      Progress& progress, const create_road_services& services) {
@@ -63,9 +71,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design_state state;
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}};
-  command.services.transformer = &transformer;
-  command.services.is_grid_or_image = is_readable_grid;
-  const auto observed = install_observed_data_steps(command, request.mode);
+  const auto observed = install_run_services(command, &transformer, request.mode);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt);

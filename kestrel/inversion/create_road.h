@@ -11,6 +11,8 @@
 #include "common/file_dialogs.h"
 #include "common/progress.h"
 #include "common/prompt.h"
+#include "kestrel/inversion/create_command.h"
+#include "kestrel/inversion/observed_data_steps.h"
 #include "kestrel/writer/inversion_run.h"
 
 namespace ostrel::kestrel {
@@ -29,6 +31,13 @@ struct create_road_services {
   FileDialogs& dialogs;
   RelocationMemory& memory;
 };
+
+// Gives a create command what every run of it needs, from the window or from a definition
+// file: the point transformer, the grid test of the checks and the observed-data steps.
+// Returns the state of those steps, which must live as long as the command.
+std::shared_ptr<observed_data_run> install_run_services(create_command& command,
+                                                        point_transformer* transformer,
+                                                        output_mode mode);
 
 // Runs the road. Relative paths of the request are taken from working_folder. The chosen
 // folder is the current folder while the command runs (relative names of the definition

@@ -16,6 +16,7 @@
 #include "kestrel/files/mesh_file_reader.h"
 #include "kestrel/files/model_file_reader.h"
 #include "kestrel/inversion/create_command.h"
+#include "kestrel/inversion/create_road.h"
 #include "kestrel/inversion/definition_checks.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/widget_helpers.h"
@@ -373,13 +374,17 @@ void Form_mag3d::Command_create_inversion_Click(int Index) {
   const definition_box_texts boxes = window_box_texts();
   auto mesh = design();
   create_command command{mesh, existing_model, *progress_, {}, {}, {}};
-  command.services.transformer = &point_transformer;
+  const bool update_data = Check_update_data_files->isChecked();
+  const output_mode mode = Index != variation_button ? static_cast<output_mode>(Index)
+                           : update_data             ? output_mode::variation_with_data
+                                                     : output_mode::variation;
+  const auto observed = install_run_services(command, &point_transformer, mode);
   command.services.locate_data_file = [this](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
                                      services_.prompt);
   };
   kestrel::Command_create_inversion_Click(command, boxes, dir1_path(), text_of(Text_directory_name),
-                                          Index, Check_update_data_files->isChecked());
+                                          Index, update_data);
   Command_refresh_Click();
 }
 
