@@ -201,42 +201,40 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     written.make_folder(native_path(p.output_folder));  // an existing one is used
     read_model(in_folder(p.inversion_folder, p.model), SUS, mesh.cell_count(),
                AllocationMessages::Platform);
-    const auto output = [&](const std::string& name) {
-      const std::string path = in_folder(p.output_folder, name);
-      written.wrote(native_path(path));
-      return path;
+    const auto wrote = [&](const std::string& name) {  // a file of the output folder written
+      written.wrote(native_path(in_folder(p.output_folder, name)));
     };
     write_mesh(mesh, box, in_folder(p.output_folder, p.mesh));
-    output(p.mesh);
+    wrote(p.mesh);
     for (const char* file : kInputFiles) {
       copy_lines(in_folder(p.inversion_folder, file), in_folder(p.output_folder, file));
-      output(file);
+      wrote(file);
     }
     report_box(console, mesh, box, Program::Dunlin);
     write_model(in_folder(p.output_folder, p.model), SUS, mesh, box);
-    output(p.model);
+    wrote(p.model);
 
     const float west = mesh.xnode(box.IXS), east = mesh.xnode(box.IXE + 1);
     const float south = mesh.ynode(box.IYS), north = mesh.ynode(box.IYE + 1);
     const auto inside = [&](float x, float y) {
       return west < x && x < east && south < y && y < north;
     };
-    if (!p.topography.empty() && copy_points(in_folder(p.inversion_folder, p.topography),
-                                             in_folder(p.output_folder, p.topography),
-                                             {.header_lines = 0,
-                                              .values_to_count = 3,
-                                              .values_to_copy = 3,
-                                              .write_when_empty = false},
-                                             inside, {put_count, put_topography_point}) > 0)
-      output(p.topography);
-    if (!p.data.empty() &&
-        copy_points(in_folder(p.inversion_folder, p.data), in_folder(p.output_folder, p.data),
-                    {.header_lines = 2,
-                     .values_to_count = 5,
-                     .values_to_copy = 5,
-                     .write_when_empty = false},
-                    inside, {put_count, put_datum}) > 0)
-      output(p.data);
+    // A point file is written only when a point lies inside.
+    const auto copy_inside = [&](const std::string& name, const PointFileLayout& layout,
+                                 const PointWriters& writers) {
+      if (!name.empty() &&
+          copy_points(in_folder(p.inversion_folder, name), in_folder(p.output_folder, name), layout,
+                      inside, writers) > 0)
+        wrote(name);
+    };
+    copy_inside(
+        p.topography,
+        {.header_lines = 0, .values_to_count = 3, .values_to_copy = 3, .write_when_empty = false},
+        {put_count, put_topography_point});
+    copy_inside(
+        p.data,
+        {.header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false},
+        {put_count, put_datum});
     written.keep();
   });
 }
