@@ -163,6 +163,19 @@ void ListReader::read_list(std::span<T> values) {
   end_record();
 }
 
+void ListReader::read(std::vector<float>& values, std::size_t count) {
+  values.clear();
+  begin_record();
+  if (count == 0 && !fetch_line())
+    fail(ReadError::Kind::EndOfInput, "the input ends before all values are read");
+  for (std::size_t k = 0; k < count; ++k) {
+    float value = 0.0f;
+    read_value(value);
+    values.push_back(value);
+  }
+  end_record();
+}
+
 void ListReader::read(std::span<float> values) { read_list(values); }
 void ListReader::read(std::span<double> values) { read_list(values); }
 void ListReader::read(std::span<std::int32_t> values) { read_list(values); }

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::fortio {
 
@@ -74,6 +75,11 @@ class ListReader {
   void read(std::span<float> values);
   void read(std::span<double> values);
   void read(std::span<std::int32_t> values);
+
+  // One read of `count` values into `values`, which grows as they come: a count far
+  // beyond what the input holds ends at the input's end, not at an allocation. Throws
+  // ReadError.
+  void read(std::vector<float>& values, std::size_t count);
 
   // One read of a few values of one kind, e.g. read_values(x, y, z).
   template <typename T, typename... Rest>

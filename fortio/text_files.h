@@ -16,23 +16,19 @@ namespace ostrel::fortio {
 
 using FileError = ostrel::FileError;
 
-// The bytes of a file: mapped into memory when it is a regular file (models reach
-// hundreds of megabytes), else read, as from a pipe.
+// The bytes of an input file, read whole into memory. Only a plain file is read: a
+// device or a pipe is refused, and a file that becomes shorter while it is read is a
+// read error (see output/input_file.h).
 class InputText {
  public:
   explicit InputText(const std::filesystem::path& path);
-  ~InputText();
   InputText(const InputText&) = delete;
   InputText& operator=(const InputText&) = delete;
 
   // Returns the bytes; they live as long as the object.
-  std::string_view view() const {
-    return mapped_ ? std::string_view(mapped_, size_) : std::string_view(bytes_);
-  }
+  std::string_view view() const { return bytes_; }
 
  private:
-  const char* mapped_ = nullptr;
-  std::size_t size_ = 0;
   std::string bytes_;
 };
 

@@ -7,9 +7,15 @@
 #include <cerrno>
 #include <utility>
 
+#include "output/input_file.h"
+
 namespace ostrel::gridding {
 
 ByteFile::ByteFile(const std::filesystem::path& path, Mode mode) : path_(path) {
+  if (mode == Mode::read) {  // an input: a plain file, never a device or a pipe
+    descriptor_ = open_regular_input(path);
+    return;
+  }
   int flags = O_CLOEXEC;
   switch (mode) {
     case Mode::read:

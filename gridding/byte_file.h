@@ -20,7 +20,7 @@ using FileError = ostrel::FileError;
 class ByteFile {
  public:
   enum class Mode {
-    read,        // existing file, read only
+    read,        // existing plain file, read only (a device or pipe is refused)
     read_write,  // existing file, read and write
     create,      // create or truncate, read and write
   };

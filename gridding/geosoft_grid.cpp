@@ -84,6 +84,16 @@ void write_grid_header(ByteFile& file, const GridHeader& header) {
   file.write_at(0, bytes.data(), bytes.size());
 }
 
+std::int64_t grid_file_bytes(std::int64_t columns, std::int64_t rows, std::int64_t element_size) {
+  if (columns < 1 || rows < 1 || element_size < 1) return -1;
+  std::int64_t bytes = 0;
+  if (__builtin_mul_overflow(columns, rows, &bytes) ||
+      __builtin_mul_overflow(bytes, element_size, &bytes) ||
+      __builtin_add_overflow(bytes, std::int64_t{grid_header_bytes}, &bytes))
+    return -1;
+  return bytes;
+}
+
 GridHeader read_grid_header(ByteFile& file) {
   std::array<char, grid_header_bytes> bytes{};
   file.read_at(0, bytes.data(), bytes.size());
@@ -110,9 +120,8 @@ GridHeader read_grid_header(ByteFile& file) {
     throw FileError("use the element size (ES) of", file.path(), 0);
   if (header.columns < 1) throw FileError("use the column count (NE) of", file.path(), 0);
   if (header.rows < 1) throw FileError("use the row count (NV) of", file.path(), 0);
-  const std::int64_t needed =
-      grid_row_offset(header.rows, std::int64_t{header.columns} * header.element_size);
-  if (file.size() < needed) throw FileError("find every row of", file.path(), 0);
+  const std::int64_t needed = grid_file_bytes(header.columns, header.rows, header.element_size);
+  if (needed < 0 || file.size() < needed) throw FileError("find every row of", file.path(), 0);
   return header;
 }
 

@@ -54,6 +54,10 @@ GridHeader grid_header_for(std::int32_t columns, std::int32_t rows, std::int32_t
 // Writes a header at the start of a file.
 void write_grid_header(ByteFile& file, const GridHeader& header);
 
+// Returns the bytes of a grid file of `columns` x `rows` nodes of `element_size` bytes,
+// header included; -1 when a count is below 1 or the size does not fit in 64 bits.
+std::int64_t grid_file_bytes(std::int64_t columns, std::int64_t rows, std::int64_t element_size);
+
 // Reads and checks a header: sizes positive, element size 2 or 4, and the file long
 // enough for its rows. Throws FileError naming the faulty field.
 GridHeader read_grid_header(ByteFile& file);

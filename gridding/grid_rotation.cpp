@@ -1,5 +1,6 @@
 #include "gridding/grid_rotation.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -63,6 +64,23 @@ std::int16_t to_int16(float value) {
   return static_cast<std::int16_t>(value);
 }
 
+// Refuses an output lattice whose file size does not fit in 64 bits.
+void check_output_size(std::string_view outfil, std::int32_t columns, std::int32_t rows,
+                       std::int32_t element_size) {
+  if (grid_file_bytes(columns, rows, element_size) < 0)
+    throw FileError("write a grid of that many nodes to", output_grid_name(outfil), EFBIG);
+}
+
+// Returns a row buffer of the output lattice; a row that memory cannot hold is a FileError
+// as every other failure of the resamplers.
+std::vector<float> output_row(std::string_view outfil, std::int32_t columns) {
+  try {
+    return std::vector<float>(static_cast<std::size_t>(columns));
+  } catch (const std::exception&) {
+    throw FileError("hold a row of", output_grid_name(outfil), ENOMEM);
+  }
+}
+
 }  // namespace
 
 float GETROTVALUE(std::int32_t is, std::int32_t it, std::int32_t ies, std::int32_t kxin,
@@ -99,8 +117,9 @@ ResamplingSource::ResamplingSource(const std::filesystem::path& path, float xi, 
   es_ = element_size_word == 2 ? 2 : 4;
   if (nci < 2 || nri < 2)
     throw FileError("resample a grid of fewer than 2 columns or rows from", path, EINVAL);
+  const std::int64_t needed = grid_file_bytes(nci, nri, es_);
+  if (needed < 0 || file_.size() < needed) throw FileError("find every row of", path, 0);
   const std::int64_t nodes = std::int64_t{nci} * nri;
-  if (file_.size() < grid_header_bytes + nodes * es_) throw FileError("find every row of", path, 0);
   try {
     if (es_ == 4) {
       zr_.resize(static_cast<std::size_t>(nodes));
@@ -184,9 +203,10 @@ GridRange GEOROT(const GeorotRequest& rq) {
   ResamplingSource source(rq.infile, rq.xi, rq.yi, rq.delxi, rq.delyi, rq.nci, rq.nri);
   if (rq.nco < 1 || rq.nro < 1)
     throw FileError("resample onto a lattice without nodes from", rq.infile, EINVAL);
+  check_output_size(rq.outfil, rq.nco, rq.nro, source.element_size());
+  std::vector<float> row = output_row(rq.outfil, rq.nco);
   ResampledOutput output(rq.outfil, source.element_size(), rq.nco, rq.nro, rq.delxo, rq.delyo,
                          rq.xo, rq.yo, rq.idir, rq.header_range, rq.row_pause_ms);
-  std::vector<float> row(static_cast<std::size_t>(rq.nco));
   float low = std::numeric_limits<float>::infinity();
   float high = -std::numeric_limits<float>::infinity();
 
@@ -225,17 +245,18 @@ void ROTGRD(const RotgrdRequest& rq) {
   source.read_at(16, &kx, 4);
   if (rq.nco < 1 || rq.nro < 1 || rq.nci < 1 || rq.nri < 1)
     throw FileError("resample a lattice without nodes from", rq.infile, EINVAL);
-  if (source.size() < grid_header_bytes + std::int64_t{rq.nco} * rq.nro * 4)
-    throw FileError("find every row of", rq.infile, 0);
+  const std::int64_t needed = grid_file_bytes(rq.nco, rq.nro, 4);
+  if (needed < 0 || source.size() < needed) throw FileError("find every row of", rq.infile, 0);
+  check_output_size(rq.outfil, rq.nci, rq.nri, 4);
   const auto value_at = [&](std::int32_t is, std::int32_t it) {
     return GETROTVALUE(is, it, 4, kx, false, &source, rq.nco, rq.nro, nullptr, nullptr);
   };
 
+  std::vector<float> row = output_row(rq.outfil, rq.nci);
   NewFile output(output_grid_name(rq.outfil));
   ByteFile& out = output.file();
   write_grid_header(out, grid_header_for(rq.nci, rq.nri, rq.idir, rq.delxi, rq.delyi, rq.xoi,
                                          rq.yoi, rq.header_range));
-  std::vector<float> row(static_cast<std::size_t>(rq.nci));
   for (std::int32_t j = 1; j <= rq.nri; ++j) {
     const float y = static_cast<float>(j - 1) * rq.delyi + rq.yoi;
     for (std::int32_t i = 1; i <= rq.nci; ++i) {

@@ -67,7 +67,8 @@ FileNames get_file_names(Console& console) {
   if (!names.mesh.empty()) {
     check_exists(names.mesh, kNoMeshFile);
     meshbox::refuse_replacing_inputs({names.output}, {names.mesh});
-    std::vector<std::string> grids;
+    // The gridding writes its log "minc.log" into the working folder beside the grids.
+    std::vector<std::string> grids{"minc.log"};
     for (const MisfitGrid& grid : misfit_grids) grids.emplace_back(grid.name);
     meshbox::refuse_replacing_inputs(grids,
                                      {names.observed, names.modelled, names.mesh, names.output});

@@ -326,11 +326,20 @@ bool read_model_values(const std::filesystem::path& path, const inversion_mesh& 
 
   file.rewind();
   const bool layered = mesh.mesh_format == 1;
-  const std::uintmax_t needed = layered ? 2 + static_cast<std::uintmax_t>(mesh.nx) * mesh.ny *
-                                                  (mesh.nz - mesh.air_cells - mesh.sea_cells)
-                                        : cells;
-  if (needed > file.size() / least_text_value_bytes + 1)
+  const std::uintmax_t values_held = file.size() / least_text_value_bytes + 1;
+  if (layered) {
+    // The file holds the earth cells and one value for all the air and one for all the
+    // sea, but every air and sea cell is allocated too: each product is weighed against
+    // the file, so that a mesh of very many air or sea layers cannot size the model far
+    // beyond it.
+    const std::uintmax_t layer = static_cast<std::uintmax_t>(mesh.nx) * mesh.ny;
+    const std::uintmax_t earth = mesh.nz - mesh.air_cells - mesh.sea_cells;
+    if (2 + layer * earth > values_held || layer * mesh.air_cells > values_held ||
+        layer * mesh.sea_cells > values_held)
+      throw read_error{std::string(unexpected_end)};
+  } else if (cells > values_held) {
     throw read_error{std::string(unexpected_end)};
+  }
 
   std::size_t component = 0;
   bool components = false;

@@ -1,5 +1,9 @@
 #include "fortio/text_files.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "support/test_support.h"
 
 using namespace ostrel::fortio;
@@ -36,4 +40,32 @@ TEST(TextFiles, AFailedWriteIsReported) {
   OutputFile file("/dev/full");
   file.line("x");
   EXPECT_THROW(file.close(), FileError);
+}
+
+TEST(TextFiles, OnlyPlainFilesAreInputs) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);  // opening must not wait for a writer
+  for (const std::string name : {std::string("/dev/zero"), std::string("/dev/urandom"),
+                                 (folder / "pipe").string(), folder.path().string()}) {
+    try {
+      InputText input(name);
+      ADD_FAILURE() << name;
+    } catch (const FileError& error) {
+      EXPECT_EQ(std::string(error.what()), "cannot read '" + name + "': it is not a regular file");
+    }
+  }
+}
+
+TEST(TextFiles, AnInputCutShortAfterReadingKeepsItsBytes) {
+  // A memory-mapped input ended in SIGBUS when the file shrank under it.
+  ScratchFolder folder;
+  const std::string text(100000, 'x');
+  {
+    OutputFile file(folder / "in.txt");
+    file.write(text);
+    file.close();
+  }
+  const InputText input(folder / "in.txt");
+  std::filesystem::resize_file(folder / "in.txt", 0);
+  EXPECT_EQ(input.view(), text);
 }

@@ -214,5 +214,36 @@ TEST_F(GridRotation, CRoutineReportsStatusAndFillsTheRowBuffer) {
   EXPECT_EQ(ierr, -1);
 }
 
+TEST_F(GridRotation, HugeCallerCountsAreFileErrors) {
+  write_float_grid("source.grd", 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  constexpr std::int32_t huge = 2147483647;
+  const struct {
+    std::int32_t source_columns, source_rows, output_columns, output_rows;
+  } cases[] = {
+      {huge, huge, 3, 3},  // a source size that wraps past the file's
+      {3, 3, huge, huge},  // an output too large for any file
+  };
+  for (const auto& c : cases) {
+    GeorotRequest rotation;
+    rotation.infile = "source.grd";
+    rotation.outfil = "out.grd";
+    rotation.nci = c.source_columns;
+    rotation.nri = c.source_rows;
+    rotation.nco = c.output_columns;
+    rotation.nro = c.output_rows;
+    rotation.row_pause_ms = 0;
+    EXPECT_THROW(GEOROT(rotation), FileError) << c.source_columns;
+    RotgrdRequest earlier;
+    earlier.infile = "source.grd";
+    earlier.outfil = "out.grd";
+    earlier.nco = c.source_columns;
+    earlier.nro = c.source_rows;
+    earlier.nci = c.output_columns;
+    earlier.nri = c.output_rows;
+    EXPECT_THROW(ROTGRD(earlier), FileError) << c.source_columns;
+    EXPECT_FALSE(std::filesystem::exists("out.grd"));
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::gridding

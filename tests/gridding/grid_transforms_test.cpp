@@ -1,5 +1,6 @@
 // The grid transforms: drape, quarter turn and trim.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -232,6 +233,39 @@ TEST_F(GridTransforms, FlipAndTrimReadOnlyFloatGrids) {
   int32_t ierr = 0;
   EXPECT_EQ(::GEOFLIP(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &ierr), -1);
   EXPECT_EQ(ierr, -1);
+}
+
+TEST_F(GridTransforms, HugeCountsInASmallFileAreRefusedAsFileErrors) {
+  // 2147483647 x 2147483647 four-byte nodes wrap a 64-bit size to below 528 bytes.
+  for (const std::int32_t rows : {2147483647, 65536, 2}) {
+    GridHeader header;
+    header.columns = 2147483647;
+    header.rows = rows;
+    const auto bytes = encode_grid_header(header);
+    test::write_file("huge.grd", std::string(bytes.data(), bytes.size()) + std::string(16, '\0'));
+    EXPECT_THROW(GEOFLIP("huge.grd", "out.grd"), FileError) << rows;
+    EXPECT_THROW(GEOTRIM("huge.grd", "out.grd"), FileError) << rows;
+    EXPECT_FALSE(std::filesystem::exists("out.grd"));
+    const std::string in = "huge.grd", out = "out.grd";
+    int32_t ierr = 0;
+    EXPECT_EQ(::GEOFLIP(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &ierr), -1);
+    EXPECT_EQ(::GEOTRIM(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &ierr), -1);
+    EXPECT_EQ(ierr, -2);
+  }
+}
+
+TEST_F(GridTransforms, DevicesAndPipesAreNoSourceGrids) {
+  ::mkfifo("pipe.grd", 0600);  // opening it must not wait for a writer
+  for (const char* source : {"/dev/zero", "pipe.grd"}) {
+    try {
+      GEOFLIP(source, "out.grd");
+      ADD_FAILURE() << source;
+    } catch (const FileError& error) {
+      EXPECT_NE(std::string(error.what()).find("it is not a regular file"), std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists("out.grd"));
 }
 
 }  // namespace

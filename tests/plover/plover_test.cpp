@@ -161,6 +161,7 @@ TEST_F(PloverProgram, EachFailureEndsWithItsMessage) {
   write_file(here_ / "flag.pre", "60 15 54000\n60 15 1\n4\n");
   write_file(here_ / "small_mesh", "6 8 8\n0 0 0\n6*10\n8*10\n8*10\n");
   write_file(here_ / "bad_header.obs", "60 15\n60 15 1\n8\n");
+  fs::copy_file(here_ / "mesh", here_ / "minc.log");  // a mesh under the gridding log's name
   const struct {
     std::vector<std::string> arguments;
     std::string last_lines;
@@ -181,6 +182,12 @@ TEST_F(PloverProgram, EachFailureEndsWithItsMessage) {
        ""},
       {{"mag.obs", "maginv3d.pre", "mesh", "mesh"},
        "  cannot write 'mesh': it would replace the input file 'mesh'\n",
+       ""},
+      {{"mag.obs", "maginv3d.pre", "minc.log", "mesh"},
+       "  cannot write 'minc.log': it would replace the input file 'minc.log'\n",
+       ""},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "minc.log"},
+       "  cannot write 'minc.log': it would replace the input file 'minc.log'\n",
        ""},
       {{"mag.obs", "maginv3d.pre", "error.dat", "small_mesh"},
        "  the mesh has too few cells for the misfit grids: at least 7 along x and y and 4 along z"

@@ -154,3 +154,33 @@ TEST(Dunlin, WindowHoldsWholeCellsWithoutPadding) {
   EXPECT_THROW(ostrel::dunlin::cell_window(mesh, {1340, 1350, 2000, 2120, 0, 0}),
                ostrel::meshbox::Stop);
 }
+
+TEST(Dunlin, AFailedLaterStepRemovesWhatTheRunWroteAndNothingElse) {
+  const struct {
+    const char* records;
+    const char* removed;  // a file of the inversion taken away first, if any
+    const char* error;
+  } cases[] = {
+      {"inv\nmesh\nmodel.sus\nshort.dat\nmag.obs\n1100 1300\n2000,2120\ncut\n", nullptr,
+       " cannot read 'inv\\short.dat', line 2: the input ends before all values"},
+      {"inv\nmesh\nmodel.sus\ntopo.dat\nshort.obs\n1100 1300\n2000,2120\ncut\n", nullptr,
+       " cannot read 'inv\\short.obs', line 4: the input ends before all values"},
+      {kRecords, "magsen3d.inp", " cannot open 'inv/magsen3d.inp' for reading"},
+  };
+  for (const auto& c : cases)
+    for (const bool folder_there : {false, true}) {
+      SubsetFixture inversion;
+      write_file(inversion / "inv" / "short.dat", "3\n1150 2050 1\n");
+      write_file(inversion / "inv" / "short.obs", "1 2\n3\n2\n1160 2050 1 1 1\n");
+      if (c.removed) std::filesystem::remove(inversion / "inv" / c.removed);
+      if (folder_there) {
+        std::filesystem::create_directory(inversion / "cut");
+        write_file(inversion / "cut" / "notes.txt", "kept\n");
+      }
+      inversion.parameters(c.records);
+      const auto result = inversion.run("dunlin", {"subset.inp"});
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_TRUE(result.err.starts_with(c.error)) << result.err;
+      inversion.expect_unchanged();  // the output folder too, when this run made it
+    }
+}

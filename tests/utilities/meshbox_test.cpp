@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <charconv>
 #include <sstream>
 
@@ -59,6 +62,69 @@ TEST(ReadMesh, FailuresNameTheFileAndLine) {
       EXPECT_TRUE(what.ends_with(c.message)) << what;
     }
   }
+}
+
+// Returns the peak resident memory of this process so far, in kilobytes.
+long peak_memory_kb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(ReadMesh, CountsBeyondTheFileEndAtItsEndBeforeAnythingIsSized) {
+  ScratchFolder folder;
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"2147483647 1 1\n0 0 0\n1 1 1\n", "line 3: the input ends before all values are read"},
+      {"50000000 1 1\n0 0 0\n10 10\n", "line 3: the input ends before all values are read"},
+      {"1000 1000 1000\n0 0 0\n1000*1\n1000*1\n5\n",
+       "line 5: the input ends before all values are read"},
+  };
+  for (const auto& c : cases) {
+    write_file(folder / "mesh", c.text);
+    const long before = peak_memory_kb();
+    try {
+      read_mesh((folder / "mesh").string(), AllocationMessages::Own);
+      ADD_FAILURE() << c.text;
+    } catch (const Failure& failure) {
+      EXPECT_TRUE(std::string(failure.what()).ends_with(c.message)) << failure.what();
+    }
+    EXPECT_LT(peak_memory_kb() - before, 64 * 1024) << c.text;
+  }
+}
+
+TEST(ReadMesh, DevicesAndPipesAreRefused) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  for (const std::string name : {std::string("/dev/zero"), (folder / "pipe").string()}) {
+    try {
+      read_mesh(name, AllocationMessages::Own);
+      ADD_FAILURE() << name;
+    } catch (const std::exception& error) {
+      EXPECT_EQ(std::string(error.what()), "cannot read '" + name + "': it is not a regular file");
+    }
+  }
+}
+
+TEST(ModelValues, AFileTooShortForTheCellsEndsBeforeTheModelIsSized) {
+  ScratchFolder folder;
+  write_file(folder / "model", "1\n2\n3\n4\n");
+  std::vector<float> values;
+  const long before = peak_memory_kb();
+  try {
+    read_model((folder / "model").string(), values, std::size_t{1000} * 1000 * 1000,
+               AllocationMessages::Own);
+    ADD_FAILURE() << "a model of 10^9 cells was read from 8 bytes";
+  } catch (const Failure& failure) {
+    EXPECT_TRUE(
+        std::string(failure.what()).ends_with("line 4: the input ends before all values are read"))
+        << failure.what();
+  }
+  EXPECT_LT(peak_memory_kb() - before, 64 * 1024);
+  read_model((folder / "model").string(), values, 4, AllocationMessages::Own);
+  EXPECT_EQ(values, (std::vector<float>{1, 2, 3, 4}));
 }
 
 TEST(ModelValues, ReadRepeatsAndWriteTheFourteenColumnForm) {

@@ -195,3 +195,32 @@ TEST(Petrel, RefusesWhatItCannotProvideAndWritesNothing) {
     inversion.expect_unchanged();
   }
 }
+
+TEST(Petrel, AFailedLaterStepRemovesWhatTheRunWroteAndNothingElse) {
+  const struct {
+    const char* data;
+    const char* topography;
+    const char* error;
+  } cases[] = {
+      {"mag.obs", "short.dat",
+       " cannot read 'short.dat', line 2: the input ends before all values"},
+      {"short.obs", "topo.dat",
+       " cannot read 'short.obs', line 4: the input ends before all values"},
+  };
+  for (const auto& c : cases)
+    for (const bool folder_there : {false, true}) {
+      InversionFixture inversion;
+      write_file(inversion / "short.dat", "3\n1000 2000\n");
+      write_file(inversion / "short.obs", "1 2\n3\n2\n1100 2050\n");
+      if (folder_there) {
+        std::filesystem::create_directory(inversion / "t1");
+        write_file(inversion / "t1" / "notes.txt", "kept\n");
+      }
+      inversion.snapshot();
+      const auto result = inversion.run("petrel", {"mesh", "model.sus", c.data, c.topography, "t1",
+                                                   "2", "4", "2", "3", "1", "2"});
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_TRUE(result.err.starts_with(c.error)) << result.err;
+      inversion.expect_unchanged();  // the tile folder too, when this run made it
+    }
+}

@@ -11,6 +11,7 @@
 #include "meshbox/mesh_dialogue.h"
 #include "meshbox/model_values.h"
 #include "meshbox/point_files.h"
+#include "meshbox/run_outputs.h"
 
 namespace ostrel::dunlin {
 
@@ -190,35 +191,51 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 
     const UtilityMesh mesh =
         read_mesh(in_folder(p.inversion_folder, p.mesh), AllocationMessages::Platform);
-    std::vector<float> SUS = allocate_model(mesh, AllocationMessages::Platform);
+    model_cells(mesh, AllocationMessages::Platform);  // an impossible model stops here
+    std::vector<float> SUS;
     report_mesh(console, mesh, Program::Dunlin);
     check_coordinate_window(mesh, p.window);
     const CellBox box = cell_window(mesh, p.window);
 
-    std::filesystem::create_directory(native_path(p.output_folder),
-                                      error);  // an existing one is used
-    read_model(in_folder(p.inversion_folder, p.model), SUS);
+    RunOutputs written;                                 // removed again when a later step fails
+    written.make_folder(native_path(p.output_folder));  // an existing one is used
+    read_model(in_folder(p.inversion_folder, p.model), SUS, mesh.cell_count(),
+               AllocationMessages::Platform);
+    const auto wrote = [&](const std::string& name) {  // a file of the output folder written
+      written.wrote(native_path(in_folder(p.output_folder, name)));
+    };
     write_mesh(mesh, box, in_folder(p.output_folder, p.mesh));
-    for (const char* file : kInputFiles)
+    wrote(p.mesh);
+    for (const char* file : kInputFiles) {
       copy_lines(in_folder(p.inversion_folder, file), in_folder(p.output_folder, file));
+      wrote(file);
+    }
     report_box(console, mesh, box, Program::Dunlin);
     write_model(in_folder(p.output_folder, p.model), SUS, mesh, box);
+    wrote(p.model);
 
     const float west = mesh.xnode(box.IXS), east = mesh.xnode(box.IXE + 1);
     const float south = mesh.ynode(box.IYS), north = mesh.ynode(box.IYE + 1);
     const auto inside = [&](float x, float y) {
       return west < x && x < east && south < y && y < north;
     };
-    if (!p.topography.empty())
-      copy_points(
-          in_folder(p.inversion_folder, p.topography), in_folder(p.output_folder, p.topography),
-          {.header_lines = 0, .values_to_count = 3, .values_to_copy = 3, .write_when_empty = false},
-          inside, {put_count, put_topography_point});
-    if (!p.data.empty())
-      copy_points(
-          in_folder(p.inversion_folder, p.data), in_folder(p.output_folder, p.data),
-          {.header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false},
-          inside, {put_count, put_datum});
+    // A point file is written only when a point lies inside.
+    const auto copy_inside = [&](const std::string& name, const PointFileLayout& layout,
+                                 const PointWriters& writers) {
+      if (!name.empty() &&
+          copy_points(in_folder(p.inversion_folder, name), in_folder(p.output_folder, name), layout,
+                      inside, writers) > 0)
+        wrote(name);
+    };
+    copy_inside(
+        p.topography,
+        {.header_lines = 0, .values_to_count = 3, .values_to_copy = 3, .write_when_empty = false},
+        {put_count, put_topography_point});
+    copy_inside(
+        p.data,
+        {.header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false},
+        {put_count, put_datum});
+    written.keep();
   });
 }
 

@@ -10,13 +10,12 @@ bool nulls_a_box(Program program) {
   return program == Program::Sparrow || program == Program::Linnet;
 }
 
-// Sparrow and Petrel stop with their own message when an array cannot be had.
+}  // namespace
+
 AllocationMessages allocation_messages(Program program) {
   return program == Program::Sparrow || program == Program::Petrel ? AllocationMessages::Own
                                                                    : AllocationMessages::Platform;
 }
-
-}  // namespace
 
 OpenedMesh open_mesh(Console& console, std::span<const char* const> banner, Program program) {
   for (const char* line : banner) console.line(line);
@@ -25,7 +24,7 @@ OpenedMesh open_mesh(Console& console, std::span<const char* const> banner, Prog
   opened.name = get_file_name(console, 1, " Enter name of mesh file : ");
   check_input_name(opened.name);
   opened.mesh = read_mesh(opened.name, allocation_messages(program));
-  opened.SUS = allocate_model(opened.mesh, allocation_messages(program));
+  model_cells(opened.mesh, allocation_messages(program));  // an impossible model stops here
   report_mesh(console, opened.mesh, program);
   return opened;
 }

@@ -16,11 +16,15 @@ class Console;
 struct OpenedMesh {
   std::string name;
   UtilityMesh mesh;
-  std::vector<float> SUS;  // sized for the model, not read yet
+  std::vector<float> SUS;  // the model, sized when it is read (read_model)
 };
 
+// Sparrow and Petrel stop with their own message when an array cannot be had.
+AllocationMessages allocation_messages(Program program);
+
 // Writes the banner and an empty line, takes the mesh name from argument 1 or the console,
-// reads the mesh, makes room for the model and reports the whole mesh.
+// reads the mesh, checks that a model of its cells can be indexed and reports the whole
+// mesh.
 OpenedMesh open_mesh(Console& console, std::span<const char* const> banner, Program program);
 
 // The input and output model of Sparrow and Linnet.

@@ -1,7 +1,10 @@
 #include "meshbox/model_values.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <stdexcept>
 
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
@@ -16,21 +19,32 @@ namespace {
 constexpr int kValueWidth = 14;  // e14.6
 constexpr int kValueDigits = 6;
 
+// Stops as a failed allocation of the model does.
+[[noreturn]] void fail_allocation(AllocationMessages messages) {
+  if (messages == AllocationMessages::Own) throw Stop(" error allocating sus");
+  throw std::bad_alloc();
+}
+
 }  // namespace
 
+std::size_t model_cells(const UtilityMesh& mesh, AllocationMessages messages) {
+  // Counts whose product does not fit in memory's address range are no model to allocate:
+  // a wrapped product would size the array smaller than the cells indexed in it.
+  std::size_t cells = 0;
+  if (__builtin_mul_overflow(static_cast<std::size_t>(mesh.NX), static_cast<std::size_t>(mesh.NY),
+                             &cells) ||
+      __builtin_mul_overflow(cells, static_cast<std::size_t>(mesh.NZ), &cells) ||
+      cells > std::vector<float>().max_size())
+    fail_allocation(messages);
+  return cells;
+}
+
 std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages messages) {
+  const std::size_t cells = model_cells(mesh, messages);
   try {
-    // Counts whose product does not fit in memory's address range are no model to allocate:
-    // a wrapped product would size the array smaller than the cells indexed in it.
-    std::size_t cells = 0;
-    if (__builtin_mul_overflow(static_cast<std::size_t>(mesh.NX), static_cast<std::size_t>(mesh.NY),
-                               &cells) ||
-        __builtin_mul_overflow(cells, static_cast<std::size_t>(mesh.NZ), &cells))
-      throw std::bad_alloc();
     return std::vector<float>(cells);
   } catch (const std::exception&) {
-    if (messages == AllocationMessages::Own) throw Stop(" error allocating sus");
-    throw std::bad_alloc();
+    fail_allocation(messages);
   }
 }
 
@@ -40,6 +54,41 @@ void read_model(const std::string& name, std::span<float> values) {
   } catch (const fortio::ReadError& error) {
     throw Failure("cannot read the model file '" + name + "', line " +
                   std::to_string(error.line()) + ": " + error.what());
+  }
+}
+
+void read_model(const std::string& name, std::vector<float>& values, std::size_t count,
+                AllocationMessages messages) {
+  // A file that can hold the cells one value each is streamed into the model sized at
+  // once; only a shorter one (repeat counts, or too few values) is read whole and grown.
+  std::error_code unknown;
+  const auto bytes = std::filesystem::file_size(native_path(name), unknown);
+  if (!unknown && count <= bytes / 2 + 1) {
+    try {
+      values.assign(count, 0.0f);
+    } catch (const std::exception&) {
+      fail_allocation(messages);
+    }
+    read_model(name, values);
+    return;
+  }
+  const fortio::InputText input(native_path(name));
+  const std::string_view text = input.view();
+  fortio::BufferLines lines(text);
+  fortio::ListReader reader(lines);
+  try {
+    // Room for as many values as the file can hold at a byte and a separator each; more
+    // only as more are read (repeat counts).
+    values.clear();
+    values.reserve(std::min(count, text.size() / 2 + 1));
+    reader.read(values, count);
+  } catch (const fortio::ReadError& error) {
+    throw Failure("cannot read the model file '" + name + "', line " +
+                  std::to_string(error.line()) + ": " + error.what());
+  } catch (const std::bad_alloc&) {
+    fail_allocation(messages);
+  } catch (const std::length_error&) {
+    fail_allocation(messages);
   }
 }
 

@@ -22,13 +22,23 @@ inline std::size_t cell_index(const UtilityMesh& mesh, int i, int j, int k) {
          static_cast<std::size_t>(k - 1);
 }
 
+// Returns NX × NY × NZ, stopping as a failed allocation of the model when no array can
+// hold that many values.
+std::size_t model_cells(const UtilityMesh& mesh, AllocationMessages messages);
+
 // Returns a model of NX × NY × NZ values, stopping with " error allocating sus" when it
 // cannot be had and the program reports its own allocation failures.
 std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages messages);
 
-// Reads the model file into `values` (sized by allocate_model) with one free-format read.
-// Throws Failure.
+// Reads the model file into `values` (already sized) with one free-format read. Throws
+// Failure.
 void read_model(const std::string& name, std::span<float> values);
+
+// Reads `count` values of the model file into `values`, which is sized as the values are
+// read: a count far beyond what the file holds ends at its end, not at an allocation. A
+// failed allocation stops as allocate_model does. Throws Failure.
+void read_model(const std::string& name, std::vector<float>& values, std::size_t count,
+                AllocationMessages messages);
 
 // Writes, one line a cell in model-file order, the cells of `box`, each cell as
 // `values_per_cell` values of the model side by side. Replaces an existing file.

@@ -1,6 +1,7 @@
 #include "meshbox/utility_mesh.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
@@ -10,12 +11,16 @@
 namespace ostrel::meshbox {
 namespace {
 
-// Sizes an array, stopping with the program's own message when asked to.
-void allocate(std::vector<float>& array, std::int64_t size, const char* name,
-              AllocationMessages messages) {
+// Runs `work`, which sizes the array `name`; a failed allocation stops with the
+// program's own message when asked to.
+template <typename Work>
+void allocating(const char* name, AllocationMessages messages, Work work) {
   try {
-    array.resize(static_cast<std::size_t>(size));
-  } catch (const std::exception&) {  // std::bad_alloc, or std::length_error for an absurd size
+    work();
+  } catch (const std::bad_alloc&) {
+    if (messages == AllocationMessages::Own) throw Stop(std::string(" error allocating ") + name);
+    throw;
+  } catch (const std::length_error&) {  // an absurd size
     if (messages == AllocationMessages::Own) throw Stop(std::string(" error allocating ") + name);
     throw std::bad_alloc();
   }
@@ -48,18 +53,21 @@ UtilityMesh read_mesh(const std::string& name, AllocationMessages messages) {
     if (mesh.NX < 1 || mesh.NY < 1 || mesh.NZ < 1)
       throw fail("the cell counts must be at least 1, not " + std::to_string(mesh.NX) + " " +
                  std::to_string(mesh.NY) + " " + std::to_string(mesh.NZ));
-    allocate(mesh.XMESH, mesh.NX, "xmesh", messages);
-    allocate(mesh.XNODE, mesh.NX + std::int64_t{1}, "xnode", messages);
-    allocate(mesh.YMESH, mesh.NY, "ymesh", messages);
-    allocate(mesh.YNODE, mesh.NY + std::int64_t{1}, "ynode", messages);
-    allocate(mesh.ZMESH, mesh.NZ, "zmesh", messages);
-    allocate(mesh.ZNODE, mesh.NZ + std::int64_t{1}, "znode", messages);
-    reader.read(std::span<float>(mesh.XMESH));
-    reader.read(std::span<float>(mesh.YMESH));
-    reader.read(std::span<float>(mesh.ZMESH));
+    // The widths are read before anything is sized by the counts: counts far beyond the
+    // file end at its end, not at an allocation.
+    const auto read_widths = [&](std::vector<float>& widths, std::int32_t count,
+                                 const char* array) {
+      allocating(array, messages, [&] { reader.read(widths, static_cast<std::size_t>(count)); });
+    };
+    read_widths(mesh.XMESH, mesh.NX, "xmesh");
+    read_widths(mesh.YMESH, mesh.NY, "ymesh");
+    read_widths(mesh.ZMESH, mesh.NZ, "zmesh");
   } catch (const fortio::ReadError& error) {
     throw fail(error.what());
   }
+  allocating("xnode", messages, [&] { mesh.XNODE.resize(mesh.XMESH.size() + 1); });
+  allocating("ynode", messages, [&] { mesh.YNODE.resize(mesh.YMESH.size() + 1); });
+  allocating("znode", messages, [&] { mesh.ZNODE.resize(mesh.ZMESH.size() + 1); });
   derive_nodes(mesh.XOR, mesh.XMESH, 1.0f, mesh.XNODE);
   derive_nodes(mesh.YOR, mesh.YMESH, 1.0f, mesh.YNODE);
   derive_nodes(mesh.ZOR, mesh.ZMESH, -1.0f, mesh.ZNODE);

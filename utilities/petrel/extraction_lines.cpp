@@ -65,13 +65,11 @@ LineOptions read_options(const std::vector<std::string>& arguments) {
 // Reads a bounds model, which holds either one bound a cell or a lower and an upper one;
 // returns the values a cell.
 int read_bounds(const std::string& name, const UtilityMesh& mesh, std::vector<float>& values) {
-  values.resize(2 * mesh.cell_count());
   try {
-    read_model(name, values);
+    read_model(name, values, 2 * mesh.cell_count(), AllocationMessages::Own);
     return 2;
   } catch (const Failure&) {
-    values.resize(mesh.cell_count());
-    read_model(name, values);
+    read_model(name, values, mesh.cell_count(), AllocationMessages::Own);
     return 1;
   }
 }

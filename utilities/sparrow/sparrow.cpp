@@ -23,7 +23,7 @@ constexpr const char* kBanner[] = {
 void NULLMODEL(const UtilityMesh& mesh, const std::string& model_name, bool density,
                std::vector<float>& SUS, const CellBox& box, const std::string& output_name) {
   const float null_value = density ? 0.0f : -1.0f;
-  read_model(model_name, SUS);
+  read_model(model_name, SUS, mesh.cell_count(), AllocationMessages::Own);
   set_box(SUS, mesh, box, null_value);
   write_model(output_name, SUS, mesh, whole_mesh(mesh));
 }

@@ -235,6 +235,25 @@ TEST(ModelFileReader, ReadsTheLayeredModelOfALayeredMesh) {
   EXPECT_EQ(r.values, (std::vector<float>{-1, 0.5, 1, 3, -1, 0.5, 2, 4}));
 }
 
+TEST(ModelFileReader, RefusesALayeredMeshOfMoreAirOrSeaCellsThanTheFileCanHold) {
+  // 100 earth cells, one value for the sea and one for the air: a file of 204 bytes
+  // that would fill 100 million cells of air or of sea.
+  std::string text = "0.5 -1\n";
+  for (int i = 0; i < 100; ++i) text += "1\n";
+  for (const bool air : {true, false}) {
+    auto mesh = mesh_of(10, 10, 1000000);
+    mesh.mesh_format = 1;
+    (air ? mesh.air_cells : mesh.sea_cells) = 999999;
+    model_read r;
+    read_model_text(text, mesh, r);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(test::messages_of(r.prompt),
+              std::vector<std::string>{
+                  "Unexpected end of file was encountered while reading the model file"});
+    EXPECT_TRUE(r.values.empty());
+  }
+}
+
 TEST(ModelFileReader, HoldsValuesScaledAndNullsAsInactive) {
   test::ScratchFolder folder;
   test::write_file(folder / "model.sus", "2.5E-03\n-1\n-1.5\n-0.99\n");
