@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -88,6 +89,23 @@ void sample_mesh(const mesh_grid& mesh, inversion_method method, mesh_topography
     for (int j = 0; j <= nx; ++j)
       t.node_grid[static_cast<std::size_t>(k) * (nx + 1) + j] =
           static_cast<float>(t.surface.elevation_at(mesh.x_nodes[j], mesh.y_nodes[k], hint));
+}
+
+// True when the used points (from position `first` of the surface on) lie on one line:
+// the ring round the mesh would hide that from the triangulation.
+bool on_one_line(const topography_surface& s, std::size_t first) {
+  const std::size_t n = s.x.size();
+  std::size_t second = first + 1;
+  while (second < n && s.x[second] == s.x[first] && s.y[second] == s.y[first]) ++second;
+  if (second >= n) return true;
+  const double dx = s.x[second] - s.x[first], dy = s.y[second] - s.y[first];
+  const double scale = dx * dx + dy * dy;
+  for (std::size_t i = second + 1; i < n; ++i) {
+    const double ex = s.x[i] - s.x[first], ey = s.y[i] - s.y[first];
+    const double cross = dx * ey - dy * ex;
+    if (std::abs(cross) > 1.0e-12 * std::max(scale, ex * ex + ey * ey)) return false;
+  }
+  return true;
 }
 
 int fail(Prompt& prompt, std::string_view text) {
@@ -251,6 +269,7 @@ int scattered_points(const std::vector<double>& xyz, const mesh_grid& mesh, inve
       s.y.push_back(xyz[3 * i + 1]);
       s.z.push_back(xyz[3 * i + 2]);
     }
+  if (on_one_line(s, s.x.size() - count)) return fail(prompt, colinear_points);
   const std::int32_t status = triangulate(s);
   if (status == numlib::all_points_colinear) return fail(prompt, colinear_points);
   if (status != 0) return -1;
