@@ -11,17 +11,11 @@
 #include "common/prompt.h"
 #include "kestrel/coords/point_transform_definition.h"
 #include "kestrel/definition/inversion_definition.h"
+#include "kestrel/files/mesh_boundary.h"
 #include "kestrel/files/mesh_grid.h"
 #include "kestrel/topography/mesh_topography.h"
 
 namespace ostrel::kestrel {
-
-// The ring of 2nx + 2ny + 7 points one edge cell outside the node grid, all at `value`:
-// the south-west outer corner, the x nodes along the south, the south-east corner, the y
-// nodes along the east, the north-east corner, the x nodes along the north from east to
-// west and the y nodes along the west from north to south. Appended to x, y and z.
-void mesh_boundary_points(const mesh_grid& mesh, double value, std::vector<double>& x,
-                          std::vector<double>& y, std::vector<double>& z);
 
 // Grids the points (x, y, elevation triples in mesh coordinates, in file order) onto the
 // mesh. Returns 0, or -1 after its message.
