@@ -20,7 +20,6 @@
 #include "common/tokenizer.h"
 #include "kestrel/files/file_common.h"
 #include "kestrel/files/model_topography.h"
-#include "kestrel/files/model_topography.h"
 
 namespace ostrel::kestrel {
 
