@@ -122,12 +122,25 @@ class window_grid {
       std::filesystem::remove(path_, ignored);
     numlib::release_cell_interpolation_grid();
   }
-  // Copies the nodes of the grid in the window; false when the grid cannot be read.
-  bool copy(const std::string& grid, double x1, double x2, double y1, double y2) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("~topo_window_" + std::to_string(::getpid()) + ".grd");
-    const std::string name = path_.string();
+  // Copies the nodes of the grid in the window; false when the grid cannot be read (a
+  // grid that is no grid or is invalid is reported).
+  bool copy(const std::string& grid, double x1, double x2, double y1, double y2, Prompt& prompt) {
     std::int32_t status = 0;
+    char header[512];
+    numlib::GRDRDH(grid.c_str(), static_cast<std::int32_t>(grid.size()), ints, reals, header,
+                   static_cast<std::int32_t>(sizeof header), status);
+    if (status < 0 || ints[0] <= 0) {
+      prompt.show_message("Failed to determine grid format");
+      return false;
+    }
+    if (ints[7] <= 0 || ints[8] <= 0 || reals[0] >= reals[1] || reals[2] >= reals[3] ||
+        reals[4] <= 0 || reals[5] <= 0) {
+      prompt.show_message("The specified grid is invalid");
+      return false;
+    }
+    path_ =
+        std::filesystem::temp_directory_path() / ("~VZ" + std::to_string(::getpid()) + "_topo.grd");
+    const std::string name = path_.string();
     numlib::GRDRDGD(grid.c_str(), static_cast<std::int32_t>(grid.size()), name.c_str(),
                     static_cast<std::int32_t>(name.size()), ints, reals, x1, x2, 1, y1, y2, 1,
                     status);
@@ -179,7 +192,7 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
   topography_surface& s = topography.surface;
   s = {};
   window_grid window;
-  if (!window.copy(grid, x1, x2, y1, y2)) {
+  if (!window.copy(grid, x1, x2, y1, y2, prompt)) {
     progress.hide_bar();
     return -1;
   }

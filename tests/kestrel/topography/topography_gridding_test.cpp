@@ -158,6 +158,19 @@ TEST(TopographyOntoTheMesh, SamplesTheGridOnNodesAndCentresForCorvexAndAddsTheOf
   EXPECT_EQ(progress.percentages.back(), 100);
 }
 
+TEST(TopographyOntoTheMesh, ReportsAFileThatIsNoGrid) {
+  ScratchFolder scratch;
+  ostrel::test::write_file(scratch / "topo.grd", "x,y,z\n1,2,3\n");
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  mesh_topography t;
+  EXPECT_EQ(interpolate_topo_file((scratch / "topo.grd").string(), 0.0f, small_mesh(),
+                                  inversion_method::ubc_magnetic_v3, {}, t, progress, prompt),
+            -1);
+  EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Failed to determine grid format"}));
+  EXPECT_FALSE(progress.bar_visible);
+}
+
 TEST(TopographyOntoTheMesh, RefusesAGridThatLeavesTooFewSamples) {
   new_mesh mesh = small_mesh();
   ScratchFolder scratch;
