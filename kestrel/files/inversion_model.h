@@ -23,6 +23,8 @@ struct inversion_model {
       -1.0f;  // written for an inactive cell; read values at or below it are inactive
   float model_min = 1.0E32f;  // range of the values read
   float model_max = -1.0E32f;
+  // The grid of the mesh topography derived from the model, shown as its topography image.
+  std::string topography_image_path;
 };
 
 // Clears the loaded flag and resets the value range so that any value read replaces it.

@@ -24,6 +24,7 @@
 #include "common/text_line_reader.h"
 #include "common/tokenizer.h"
 #include "kestrel/files/file_common.h"
+#include "kestrel/files/model_topography.h"
 
 namespace ostrel::kestrel {
 
@@ -430,8 +431,10 @@ int read_inversion_model(inversion_mesh& mesh, inversion_model& model, Progress&
     }
   }
   model.model_loaded = true;
-  // TODO: derive the mesh topography from the model here once the topography routines
-  // exist, when the mesh has no topography grid of its own.
+  // A mesh without a ground of its own takes the top of the model's active cells; a
+  // failure there leaves the model read.
+  if (!mesh.has_topography || model.topography_image_path.empty())
+    model_topography(mesh, model, prompter);
   if (mesh.mesh_format == 1) mesh.pad_top = mesh.air_cells + mesh.sea_cells;
   return 0;
 }

@@ -96,6 +96,7 @@ int run_command(create_command& c, const definition_box_texts& boxes,
   // a window the tiles are written as laid out.
   inversion_writer writer{d,      c.checked,  design.state, existing, c.existing_model,
                           prompt, c.progress, c.steps,      {}};
+  add_topography_steps(writer, c.topography);
   return create_inversion(writer, *native_folder, outputMode);
 }
 

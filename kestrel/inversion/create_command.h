@@ -11,6 +11,7 @@
 #include "common/progress.h"
 #include "common/prompt.h"
 #include "kestrel/inversion/definition_checks.h"
+#include "kestrel/inversion/topography_steps.h"
 #include "kestrel/mesh/mesh_design.h"
 #include "kestrel/writer/inversion_folder_writer.h"
 
@@ -30,6 +31,9 @@ struct create_command {
   check_services services;
   create_inversion_steps steps;
   checked_values checked;
+  // What the topography steps take from the data steps; the topography steps left empty
+  // in `steps` are filled with Kestrel's own.
+  topography_services topography;
 };
 
 // Returns the inversion folder: the chosen folder and the name, each trimmed and ended

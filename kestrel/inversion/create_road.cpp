@@ -70,7 +70,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   inversion_model existing_model;
   mesh_design_state state;
   mesh_design design{current, existing, mesh_boxes, state, prompt};
-  create_command command{design, existing_model, progress, {}, {}, {}};
+  create_command command{design, existing_model, progress, {}, {}, {}, {}};
   const auto observed = install_run_services(command, &transformer, request.mode);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,

@@ -19,16 +19,10 @@
 #include "kestrel/files/inversion_mesh.h"
 #include "kestrel/files/inversion_model.h"
 #include "kestrel/mesh/mesh_design.h"
+#include "kestrel/topography/mesh_topography.h"
 #include "kestrel/writer/inversion_run.h"
 
 namespace ostrel::kestrel {
-
-// The topography on the new mesh, filled by the topography step.
-struct mesh_topography {
-  std::vector<float> node_grid;  // (ny + 1) rows of (nx + 1) elevations, south row first
-  std::vector<float> cell_grid;  // ny rows of nx elevations
-  std::vector<int> top_cell;     // index of the top active cell of each column
-};
 
 // The steps of a run that belong to the data, topography and tile parts of Kestrel. Each
 // returns 0, or -1 after its own message, which ends the run.

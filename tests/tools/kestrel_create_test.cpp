@@ -27,15 +27,17 @@ TEST(KestrelCreate, WritesTheMagneticExample) {
       << result.out;
 
   const fs::path folder = scratch / "runs" / "ridge";
-  EXPECT_EQ(file_names(folder),
-            (std::set<std::string>{"mag.obs", "mag_weights.inp", "magsen3d.inp", "maginv3d.inp",
-                                   "mesh", "model.sus", "ridge.inp", "run_inversion.bat",
-                                   "run_magerror.bat", "run_maginv3d.bat", "run_magsen3d.bat"}));
+  EXPECT_EQ(
+      file_names(folder),
+      (std::set<std::string>{"mag.obs", "mag_weights.inp", "magsen3d.inp", "maginv3d.inp", "mesh",
+                             "model.sus", "ridge.inp", "run_inversion.bat", "run_magerror.bat",
+                             "run_maginv3d.bat", "run_magsen3d.bat", "topo.dat"}));
   EXPECT_EQ(read_file(folder / "run_inversion.bat"),
             "pfweight mag_weights.inp 2\r\nmagsen3d magsen3d.inp 2\r\nmaginv3d maginv3d.inp 2\r\n");
   EXPECT_TRUE(read_file(folder / "mesh").starts_with("26 26 13\r\n"));
   EXPECT_TRUE(read_file(folder / "mag.obs")
                   .starts_with("65.00 12.00 55000.00\r\n65.00 12.00 1\r\n 100\r\n"));
+  EXPECT_TRUE(read_file(folder / "topo.dat").starts_with(" 676 \r\n"));
   EXPECT_TRUE(fs::exists(scratch / "runs" / "inversion.inp"));
 }
 

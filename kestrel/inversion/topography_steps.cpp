@@ -1,0 +1,93 @@
+#include "kestrel/inversion/topography_steps.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "common/error_message.h"
+#include "kestrel/topography/topography_file_writer.h"
+#include "kestrel/topography/topography_gridding.h"
+#include "kestrel/topography/topography_points_file.h"
+#include "numlib/grid_reading.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+bool is_grid(const std::string& path) {
+  std::int32_t ints[numlib::grid_int_header_size] = {};
+  double reals[numlib::grid_real_header_size] = {};
+  char buffer[512];
+  std::int32_t status = 0;
+  numlib::GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), ints, reals, buffer,
+                 static_cast<std::int32_t>(sizeof buffer), status);
+  return status == 0 && ints[0] == numlib::geosoft_grid_type;
+}
+
+// The column text file of the definition, carried into the mesh's frame.
+int read_definition_points(const inversion_definition& d, std::vector<double>& xyz,
+                           Prompt& prompt) {
+  topography_point_columns columns;
+  columns.first_data_line = d.first_data_line[topography_columns];
+  columns.read_step = d.read_step[topography_columns];
+  columns.x = d.x_column[topography_columns];
+  columns.y = d.y_column[topography_columns];
+  columns.z = d.z_column[topography_columns];
+  columns.z_offset = d.elevation_offsets[1];
+  try {
+    read_topography_points(d.data_files[topography_data_file], columns, xyz);
+  } catch (const std::exception& error) {
+    show_error(prompt, "reading the topo data file", error.what());
+    return -1;
+  }
+  if (d.point_transform.is_defined())
+    for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
+      transform_point(d.point_transform, map_to_mesh, xyz[i], xyz[i + 1]);
+  return 0;
+}
+
+int grid_topography(inversion_writer& w, const topography_services& services,
+                    mesh_topography& topography) {
+  const inversion_definition& d = w.current;
+  const new_mesh& mesh = w.design.mesh;
+  const std::string& file = d.data_files[topography_data_file];
+  if (is_grid(file))
+    return interpolate_topo_file(file, d.elevation_offsets[1], mesh, d.inversion_method,
+                                 d.point_transform, topography, w.progress, w.prompt);
+  std::vector<double> xyz;
+  const int status =
+      services.read_points ? services.read_points(xyz) : read_definition_points(d, xyz, w.prompt);
+  if (status != 0 || xyz.empty()) return -1;
+  w.progress.set_caption("Grid topo data");
+  return interpolate_topo_points(xyz, mesh, d.inversion_method, topography, w.progress, w.prompt);
+}
+
+}  // namespace
+
+void add_topography_steps(inversion_writer& writer, const topography_services& services) {
+  create_inversion_steps& steps = writer.steps;
+  inversion_writer* w = &writer;
+  // The topography comes first; steps already installed (the observed data's) follow it.
+  auto then_grid = steps.grid_topography;
+  steps.grid_topography = [w, services, then_grid](mesh_topography& topography) {
+    if (grid_topography(*w, services, topography) != 0) return -1;
+    return then_grid ? then_grid(topography) : 0;
+  };
+  auto then_process = steps.process_topography;
+  steps.process_topography = [w, services, then_process] {
+    if (process_inversion_topo(w->design.mesh, w->current.inversion_method, w->topography,
+                               services.lift_data, w->progress, w->prompt) != 0)
+      return -1;
+    return then_process ? then_process() : 0;
+  };
+  if (!steps.write_topography)
+    steps.write_topography = [w](const std::filesystem::path& folder) {
+      const new_mesh& mesh = w->design.mesh;
+      const bool corvex = w->current.inversion_method == inversion_method::corvex;
+      const topography_window window{1, mesh.nx + 1, 1, mesh.ny + 1};
+      return write_topo_file(folder / "topo.dat", w->current.inversion_method,
+                             w->current.topo_shift_option, mesh, w->topography, window,
+                             corvex ? topo_nodes_and_columns : topo_columns_only, w->prompt);
+    };
+}
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,115 @@
+#include "kestrel/topography/topography_file_writer.h"
+
+#include <charconv>
+#include <exception>
+#include <string>
+
+#include "common/error_message.h"
+#include "output/fixed_field.h"
+#include "output/output_file.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+// A field right-justified in `width` columns; a text that fills the field or more gets a
+// blank before it, so that it never runs into the field before.
+void append_field(std::string& line, std::string_view text, std::size_t width) {
+  if (text.size() >= width)
+    line += ' ';
+  else
+    line.append(width - text.size(), ' ');
+  line += text;
+}
+
+void append_elevation(std::string& line, double value) {
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+  append_field(line, std::string_view(text, result.ptr - text), 14);
+}
+
+void append_count(std::string& line, long long value) {
+  char text[24];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  append_field(line, std::string_view(text, result.ptr - text), 10);
+}
+
+std::string whole(long long value) {
+  char text[24];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return " " + std::string(text, result.ptr) + " ";
+}
+
+void point_line(std::string& out, double x, double y, double first, double second) {
+  append_elevation(out, x);
+  append_elevation(out, y);
+  append_elevation(out, first);
+  append_elevation(out, second);
+  out += "\r\n";
+}
+
+void write_file(const std::filesystem::path& path, inversion_method method, int shift_option,
+                const mesh_grid& mesh, const mesh_topography& t, const topography_window& w,
+                int point_mode) {
+  const int nx = mesh.nx;
+  const long long columns_x = w.x_last - w.x_first, columns_y = w.y_last - w.y_first;
+  OutputFile file(path);
+  std::string& out = file.buffer();
+  auto column = [&](int x, int y) { return static_cast<std::size_t>(y - 1) * nx + (x - 1); };
+  if (method == inversion_method::ubc_gravity_v2) {
+    out += whole(columns_x) + whole(columns_y) + "\r\n";
+    for (int y = w.y_first; y < w.y_last; ++y)
+      for (int x = w.x_first; x < w.x_last; ++x) {
+        append_count(out, x);
+        append_count(out, y);
+        append_count(out, t.air_cells[column(x, y)]);
+        out += "\r\n";
+        file.flush_if_full();
+      }
+    file.commit();
+    return;
+  }
+  const bool nodes = point_mode == topo_nodes_and_columns;
+  long long count = columns_x * columns_y;
+  if (nodes) count += (columns_x + 1) * (columns_y + 1);
+  out += whole(count) + "\r\n";
+  if (nodes)
+    for (int y = w.y_first; y <= w.y_last; ++y)
+      for (int x = w.x_first; x <= w.x_last; ++x) {
+        const double z = t.node_grid[static_cast<std::size_t>(y - 1) * (nx + 1) + (x - 1)];
+        point_line(out, mesh.x_nodes[x - 1], mesh.y_nodes[y - 1], z, z);
+        file.flush_if_full();
+      }
+  for (int y = w.y_first; y < w.y_last; ++y)
+    for (int x = w.x_first; x < w.x_last; ++x) {
+      const std::size_t at = column(x, y);
+      const double ground = t.cell_grid[at];
+      const double xc = mesh.x_centres[x - 1], yc = mesh.y_centres[y - 1];
+      if (nodes) {
+        point_line(out, xc, yc, ground, ground);
+      } else {
+        const double snapped = ground_level(mesh.z_nodes, t.air_cells[at]);
+        if (shift_option == 1)
+          point_line(out, xc, yc, snapped, ground);
+        else
+          point_line(out, xc, yc, ground, snapped);
+      }
+      file.flush_if_full();
+    }
+  file.commit();
+}
+
+}  // namespace
+
+int write_topo_file(const std::filesystem::path& path, inversion_method method, int shift_option,
+                    const mesh_grid& mesh, const mesh_topography& topography,
+                    const topography_window& window, int point_mode, Prompt& prompt) {
+  try {
+    write_file(path, method, shift_option, mesh, topography, window, point_mode);
+    return 0;
+  } catch (const std::exception& error) {
+    show_error(prompt, "writing the topo file", error.what());
+    return -1;
+  }
+}
+
+}  // namespace ostrel::kestrel

@@ -1,0 +1,74 @@
+#include "kestrel/topography/air_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/recording_progress.h"
+#include "common/recording_prompt.h"
+#include "kestrel/files/model_cell_order.h"
+#include "topography_fixture.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+struct lifted {
+  int x, y;
+  float lowest;
+  bool operator==(const lifted&) const = default;
+};
+
+TEST(AirCells, NullsTheAirCellsAndHandsEveryColumnItsLowestDatumElevation) {
+  new_mesh mesh = test::small_mesh();
+  mesh_topography t;
+  t.air_cells = {0, 1, 4, 2, 5, 0, 0, 0, 3};
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  std::vector<lifted> columns;
+  ASSERT_EQ(process_inversion_topo(
+                mesh, inversion_method::ubc_magnetic_v3, t,
+                [&](int x, int y, float lowest) {
+                  columns.push_back({x, y, lowest});
+                },
+                progress, prompt),
+            0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x)
+      for (int z = 0; z < 4; ++z) {
+        const int air = std::min(t.air_cells[y * 3 + x], 4);
+        EXPECT_EQ(mesh.model[model_cell_index(4, 3, z, y, x)], z < air ? -1.0f : 0.0f)
+            << x << " " << y << " " << z;
+      }
+  ASSERT_EQ(columns.size(), 9u);
+  EXPECT_EQ(columns[0], (lifted{1, 1, 0.1f}));
+  EXPECT_EQ(columns[1], (lifted{2, 1, static_cast<float>(-10 + 0.1)}));
+  EXPECT_EQ(columns[4], (lifted{2, 2, static_cast<float>(-40 + 0.1)}));  // all air: the bottom
+  EXPECT_EQ(progress.percentages.back(), 100);
+}
+
+TEST(AirCells, LiftsNoDatumForCorvexAndLiftsOnlyBelowTheLowest) {
+  new_mesh mesh = test::small_mesh();
+  mesh_topography t;
+  t.air_cells.assign(9, 2);
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  int calls = 0;
+  ASSERT_EQ(
+      process_inversion_topo(
+          mesh, inversion_method::corvex, t, [&](int, int, float) { ++calls; }, progress, prompt),
+      0);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(mesh.model[model_cell_index(4, 3, 1, 2, 2)], -1.0f);
+
+  const float lowest = lowest_datum_elevation(mesh, t, 1, 1);
+  double at_level = lowest, below = -25, above = -5;
+  lift_to_ground(at_level, lowest);
+  lift_to_ground(below, lowest);
+  lift_to_ground(above, lowest);
+  EXPECT_EQ(at_level, static_cast<double>(lowest));
+  EXPECT_EQ(below, static_cast<double>(lowest));
+  EXPECT_EQ(above, -5);
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel

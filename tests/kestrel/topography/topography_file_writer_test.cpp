@@ -1,0 +1,62 @@
+#include "kestrel/topography/topography_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "common/recording_prompt.h"
+#include "support/test_support.h"
+#include "topography_fixture.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+using ostrel::test::read_file;
+using ostrel::test::ScratchFolder;
+
+// Column topography and air cells given directly, on the small mesh.
+mesh_topography given_topography() {
+  mesh_topography t;
+  t.cell_grid = {-3, -15, -27, -13, -25, -37, -23, -35, -47};
+  t.air_cells = {1, 2, 3, 2, 3, 4, 3, 4, 4};
+  return t;
+}
+
+TEST(TopographyFileWriter, WritesAWindowByCellIndexWithTheWholeMeshIndices) {
+  ScratchFolder scratch;
+  RecordingPrompt prompt;
+  ASSERT_EQ(
+      write_topo_file(scratch / "topo.dat", inversion_method::ubc_gravity_v2, 1, test::small_mesh(),
+                      given_topography(), {2, 4, 3, 4}, topo_columns_only, prompt),
+      0);
+  EXPECT_EQ(read_file(scratch / "topo.dat"),
+            " 2  1 \r\n"
+            "         2         3         4\r\n"
+            "         3         3         4\r\n");
+}
+
+TEST(TopographyFileWriter, KeepsABlankBeforeAFieldThatFillsItsWidth) {
+  new_mesh mesh = test::small_mesh();
+  mesh.x_centres[0] = 123456789.0;    // "123456789.0000", 14 characters
+  mesh.y_centres[0] = -1234567890.5;  // wider than the field
+  ScratchFolder scratch;
+  RecordingPrompt prompt;
+  ASSERT_EQ(write_topo_file(scratch / "topo.dat", inversion_method::ubc_magnetic_v3, 0, mesh,
+                            given_topography(), {1, 2, 1, 2}, topo_columns_only, prompt),
+            0);
+  EXPECT_EQ(read_file(scratch / "topo.dat"),
+            " 1 \r\n"
+            " 123456789.0000 -1234567890.5000       -3.0000      -10.0000\r\n");
+}
+
+TEST(TopographyFileWriter, ReportsAFileThatCannotBeWritten) {
+  ScratchFolder scratch;
+  RecordingPrompt prompt;
+  EXPECT_EQ(write_topo_file(scratch / "missing" / "topo.dat", inversion_method::ubc_magnetic_v3, 0,
+                            test::small_mesh(), given_topography(), {1, 4, 1, 4}, topo_columns_only,
+                            prompt),
+            -1);
+  ASSERT_EQ(prompt.texts().size(), 1u);
+  EXPECT_TRUE(prompt.texts()[0].starts_with("An error occurred while writing the topo file: "));
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel

@@ -1,0 +1,192 @@
+#include "kestrel/topography/topography_gridding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/recording_progress.h"
+#include "common/recording_prompt.h"
+#include "kestrel/topography/topography_file_writer.h"
+#include "numlib/gridding_adapters.h"
+#include "support/test_support.h"
+#include "topography_fixture.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+using ostrel::test::data_path;
+using ostrel::test::read_file;
+using ostrel::test::ScratchFolder;
+using test::plane;
+using test::plane_points;
+using test::small_mesh;
+
+// The plane on a 5 m grid from -5 to 35.
+std::string write_plane_grid(const ScratchFolder& scratch) {
+  std::vector<float> values;
+  for (int j = 0; j <= 8; ++j)
+    for (int i = 0; i <= 8; ++i)
+      values.push_back(static_cast<float>(plane(-5 + 5.0 * i, -5 + 5.0 * j)));
+  const std::string name = (scratch / "plane.grd").string();
+  float minimum = 0, maximum = 0;
+  std::int32_t status = 0;
+  numlib::GEOOUT(name.c_str(), static_cast<std::int32_t>(name.size()), 0, 9, 9, values.data(), 1,
+                 -5.0f, -5.0f, 5.0f, 5.0f, -1.0e32f, 0, minimum, maximum, status);
+  EXPECT_EQ(status, 0);
+  return name;
+}
+
+struct method_case {
+  inversion_method method;
+  int shift_option;
+  const char* expected;  // the hand-checked topo.dat
+};
+
+class TopographyOntoTheMesh : public ::testing::TestWithParam<method_case> {};
+
+// The plane reaches every cell centre and node exactly (the lattice's hull covers the
+// mesh), so points and grid write the same file.
+TEST_P(TopographyOntoTheMesh, WritesTheSameHandCheckedFileFromPointsAndFromAGrid) {
+  const method_case c = GetParam();
+  const new_mesh mesh = small_mesh();
+  ScratchFolder scratch;
+  const std::string expected = read_file(data_path("kestrel/topography") / c.expected);
+  const topography_window window{1, 4, 1, 4};
+  const int mode =
+      c.method == inversion_method::corvex ? topo_nodes_and_columns : topo_columns_only;
+  for (const bool from_grid : {false, true}) {
+    SCOPED_TRACE(from_grid ? "grid" : "points");
+    RecordingPrompt prompt;
+    RecordingProgress progress;
+    mesh_topography t;
+    const int status =
+        from_grid ? interpolate_topo_file(write_plane_grid(scratch), 0.0f, mesh, c.method, {}, t,
+                                          progress, prompt)
+                  : interpolate_topo_points(plane_points(), mesh, c.method, t, progress, prompt);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(prompt.entries().empty());
+    EXPECT_FALSE(progress.bar_visible);
+    ASSERT_EQ(write_topo_file(scratch / "topo.dat", c.method, c.shift_option, mesh, t, window, mode,
+                              prompt),
+              0);
+    EXPECT_EQ(read_file(scratch / "topo.dat"), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MethodFamilies, TopographyOntoTheMesh,
+    ::testing::Values(method_case{inversion_method::ubc_magnetic_v3, 1,
+                                  "columns_snapped_first.dat"},
+                      method_case{inversion_method::ubc_gravity_v5, 1, "columns_snapped_first.dat"},
+                      method_case{inversion_method::ubc_magnetic_v5, 0, "columns_true_first.dat"},
+                      method_case{inversion_method::ubc_gravity_v2, 0, "cell_index.dat"},
+                      method_case{inversion_method::corvex, 0, "corvex_nodes_and_columns.dat"}));
+
+TEST(TopographyOntoTheMesh, CountsAirCellsDownToTheBottomAndKeepsTheSurface) {
+  const new_mesh mesh = small_mesh();
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  mesh_topography t;
+  ASSERT_EQ(interpolate_topo_points(plane_points(), mesh, inversion_method::ubc_gravity_v3, t,
+                                    progress, prompt),
+            0);
+  // Ground -3, -15, -27 / -13, -25, -37 / -23, -35, -47 against nodes 0, -10, ..., -40.
+  EXPECT_EQ(t.air_cells, (std::vector<int>{1, 2, 3, 2, 3, 4, 3, 4, 4}));
+  EXPECT_TRUE(t.node_grid.empty());
+  std::int32_t hint = 0;
+  EXPECT_NEAR(t.surface.elevation_at(12, 7, hint), plane(12, 7), 1e-9);
+  EXPECT_EQ(t.surface.x.size(), 2u * 3 + 2 * 3 + 7 + 81);
+  EXPECT_EQ(progress.caption, "Interpolate topo values");
+  EXPECT_EQ(progress.percentages.front(), 0);
+  EXPECT_EQ(progress.percentages.back(), 99);
+  for (std::size_t i = 1; i < progress.percentages.size(); ++i)
+    EXPECT_GT(progress.percentages[i], progress.percentages[i - 1]);
+}
+
+TEST(TopographyOntoTheMesh, UsesPointsOnTheRingButNotBeyondItNorNoValueElevations) {
+  const new_mesh mesh = small_mesh();
+  std::vector<double> xyz = plane_points();
+  xyz.insert(xyz.end(), {-10, 2, 1, -11, 2, 1, 15, 41, 1, 15, 15, -9999.5, 15, 15, -999});
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  mesh_topography t;
+  ASSERT_EQ(
+      interpolate_topo_points(xyz, mesh, inversion_method::ubc_magnetic_v3, t, progress, prompt),
+      0);
+  EXPECT_EQ(t.surface.x.size(), 2u * 3 + 2 * 3 + 7 + 82);
+  EXPECT_EQ(t.surface.x.back(), -10);
+}
+
+TEST(TopographyOntoTheMesh, RefusesTooFewAndColinearPoints) {
+  const new_mesh mesh = small_mesh();
+  const std::vector<double> too_few{1, 1, 5, 2, 3, 5, 9, 1, 5, 4, 4, 5, 100, 100, 5, 7, 7, -9999};
+  const std::vector<double> on_a_line{0, 0, 1, 5, 5, 2, 10, 10, 3, 15, 15, 4, 20, 20, 5};
+  struct refusal {
+    const std::vector<double>* points;
+    const char* message;
+  };
+  for (const refusal& r :
+       {refusal{&too_few, "The topo data file did not contain enough data points to be meaningful"},
+        refusal{&on_a_line, "All Points in the topography file are colinear"}}) {
+    RecordingPrompt prompt;
+    RecordingProgress progress;
+    mesh_topography t;
+    EXPECT_EQ(interpolate_topo_points(*r.points, mesh, inversion_method::ubc_magnetic_v3, t,
+                                      progress, prompt),
+              -1);
+    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{r.message}));
+  }
+}
+
+TEST(TopographyOntoTheMesh, SamplesTheGridOnNodesAndCentresForCorvexAndAddsTheOffset) {
+  const new_mesh mesh = small_mesh();
+  ScratchFolder scratch;
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  mesh_topography t;
+  ASSERT_EQ(interpolate_topo_file(write_plane_grid(scratch), 2.5f, mesh, inversion_method::corvex,
+                                  {}, t, progress, prompt),
+            0);
+  // 7 x 7 samples on nodes and centres, after the ring.
+  EXPECT_EQ(t.surface.x.size(), 2u * 3 + 2 * 3 + 7 + 49);
+  ASSERT_EQ(t.node_grid.size(), 16u);
+  EXPECT_NEAR(t.node_grid[5], plane(10, 10) + 2.5, 1e-4);
+  EXPECT_NEAR(t.cell_grid[4], plane(15, 15) + 2.5, 1e-4);
+  EXPECT_EQ(t.air_cells, std::vector<int>(9, 0));
+  EXPECT_EQ(progress.caption, "Loading grid data");
+  EXPECT_EQ(progress.percentages.back(), 100);
+}
+
+TEST(TopographyOntoTheMesh, ReportsAFileThatIsNoGrid) {
+  ScratchFolder scratch;
+  ostrel::test::write_file(scratch / "topo.grd", "x,y,z\n1,2,3\n");
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  mesh_topography t;
+  EXPECT_EQ(interpolate_topo_file((scratch / "topo.grd").string(), 0.0f, small_mesh(),
+                                  inversion_method::ubc_magnetic_v3, {}, t, progress, prompt),
+            -1);
+  EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Failed to determine grid format"}));
+  EXPECT_FALSE(progress.bar_visible);
+}
+
+TEST(TopographyOntoTheMesh, RefusesAGridThatLeavesTooFewSamples) {
+  new_mesh mesh = small_mesh();
+  ScratchFolder scratch;
+  const std::string grid = write_plane_grid(scratch);
+  for (double& x : mesh.x_nodes) x += 33;  // only the west edge of the mesh lies on the grid
+  for (double& x : mesh.x_centres) x += 33;
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  mesh_topography t;
+  EXPECT_EQ(interpolate_topo_file(grid, 0.0f, mesh, inversion_method::ubc_magnetic_v3, {}, t,
+                                  progress, prompt),
+            -1);
+  EXPECT_EQ(prompt.texts(),
+            (std::vector<std::string>{
+                "The topo data file did not contain enough data points to be meaningful"}));
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel
