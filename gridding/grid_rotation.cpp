@@ -218,22 +218,31 @@ GridRange GEOROT(const GeorotRequest& rq) {
       const float t = ((x - rq.xornew) * sine + (y - rq.yornew) * cosine) / rq.yscale + rq.yorold;
       row[i - 1] = source.value_at(s, t);
     }
-    if (rq.measure_range)
-      for (const float value : row)
-        if (value > empty_corner_limit && std::isfinite(value)) {
-          if (value < low) low = value;
-          if (value > high) high = value;
-        }
-    output.write_row(j, row);
+    write_resampled_row(output, rq, j, row, low, high);
   }
+  return finish_resampled_grid(output, rq, low, high, row);
+}
 
+void write_resampled_row(ResampledOutput& output, const GeorotRequest& rq, std::int32_t j,
+                         std::span<const float> row, float& low, float& high) {
+  if (rq.measure_range)
+    for (const float value : row)
+      if (value > empty_corner_limit && std::isfinite(value)) {
+        if (value < low) low = value;
+        if (value > high) high = value;
+      }
+  output.write_row(j, row);
+}
+
+GridRange finish_resampled_grid(ResampledOutput& output, const GeorotRequest& rq, float low,
+                                float high, std::span<const float> last_row) {
   GridRange range = rq.header_range;
   if (rq.measure_range) {
     range = low <= high ? GridRange{low, high} : empty_grid_range;
     output.write_range(range);
   }
   output.keep();
-  if (rq.zout != nullptr) std::memcpy(rq.zout, row.data(), row.size() * 4);
+  if (rq.zout != nullptr) std::memcpy(rq.zout, last_row.data(), last_row.size() * 4);
   return range;
 }
 

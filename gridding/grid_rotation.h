@@ -95,6 +95,14 @@ struct GeorotRequest {
 // failed file call removes the partial output and throws FileError.
 GridRange GEOROT(const GeorotRequest& request);
 
+// The steps every build's GEOROT shares around its resampling: a finished row is written,
+// its data widening [low, high] when the request measures the range; the finished grid gets
+// the measured range (or keeps the header's), is kept and hands its last row to ZOUT.
+void write_resampled_row(ResampledOutput& output, const GeorotRequest& rq, std::int32_t j,
+                         std::span<const float> row, float& low, float& high);
+GridRange finish_resampled_grid(ResampledOutput& output, const GeorotRequest& rq, float low,
+                                float high, std::span<const float> last_row);
+
 struct RotgrdRequest {
   std::filesystem::path infile;   // source float grid; only its KX is read from the header
   std::string_view outfil;        // output-name argument

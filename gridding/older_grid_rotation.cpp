@@ -63,23 +63,9 @@ GridRange GEOROT(const GeorotRequest& rq) {
       else
         result = z11;
     }
-    if (rq.measure_range)
-      for (const float value : row)
-        if (value > empty_corner_limit && std::isfinite(value)) {
-          if (value < low) low = value;
-          if (value > high) high = value;
-        }
-    output.write_row(j, row);
+    write_resampled_row(output, rq, j, row, low, high);
   }
-
-  GridRange range = rq.header_range;
-  if (rq.measure_range) {
-    range = low <= high ? GridRange{low, high} : empty_grid_range;
-    output.write_range(range);
-  }
-  output.keep();
-  if (rq.zout != nullptr) std::memcpy(rq.zout, row.data(), row.size() * 4);
-  return range;
+  return finish_resampled_grid(output, rq, low, high, row);
 }
 
 }  // namespace ostrel::gridding::older
