@@ -6,19 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "gridding/exported_arguments.h"
 #include "gridding/gridding_api.h"
 #include "gridding/gridding_profile.h"
 #include "gridding/minc.h"
 #include "gridding/older_grid_rotation.h"
-
-namespace {
-
-std::string_view text(const char* pointer, int32_t length) {
-  if (pointer == nullptr || length <= 0) return {};
-  return {pointer, static_cast<std::size_t>(length)};
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -30,22 +22,9 @@ int32_t MINC(const char* OUTFIL, int32_t OUTFIL_length, const float* XOI, const 
              const int32_t* IGLOG, const int32_t* IDIR, float* DATMIN, float* DATMAX,
              const float* GRDROT, int32_t* IERR) {
   try {
-    ostrel::gridding::MincRequest request;
-    request.outfil = text(OUTFIL, OUTFIL_length);
-    request.xoi = *XOI;
-    request.yoi = *YOI;
-    request.delxi = *DELXI;
-    request.delyi = *DELYI;
-    request.nci = *NCI;
-    request.nri = *NRI;
-    request.radiusi = *RADIUSI;
-    request.datfil = text(DATFIL, DATFIL_length);
-    request.izchani = *IZCHANI;
-    request.dvali = *DVALI;
-    request.maxchn = *MAXCHN;
-    request.iglog = *IGLOG;
-    request.idir = *IDIR;
-    request.grdrot = *GRDROT;
+    const ostrel::gridding::MincRequest request = ostrel::gridding::minc_request_of(
+        OUTFIL, OUTFIL_length, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL, DATFIL_length,
+        IZCHANI, DVALI, MAXCHN, IGLOG, IDIR, GRDROT);
     ostrel::gridding::MINC(request, *DATMIN, *DATMAX, *IERR, ostrel::gridding::older_profile());
     return *IERR >= 0 ? 0 : -1;
   } catch (...) {
@@ -63,34 +42,10 @@ int32_t GEOROT(const char* INFILE, int32_t INFILE_length, const char* OUTFIL, in
                const int32_t* IDIR, const float*, const float* DATMIN, const float* DATMAX,
                int32_t* IERR) {
   try {
-    // The source name is the text before its NUL (or the whole text without one).
-    std::string_view infile = text(INFILE, INFILE_length);
-    infile = infile.substr(0, infile.find('\0'));
-    ostrel::gridding::GeorotRequest request;
-    request.infile = std::string(infile);
-    request.outfil = text(OUTFIL, OUTFIL_length);
-    request.delxi = *DELXI;
-    request.delyi = *DELYI;
-    request.xi = *XI;
-    request.yi = *YI;
-    request.nci = *NCI;
-    request.nri = *NRI;
-    request.delxo = *DELXO;
-    request.delyo = *DELYO;
-    request.xo = *XO;
-    request.yo = *YO;
-    request.nco = *NCO;
-    request.nro = *NRO;
-    request.rotang = *ROTANG;
-    request.xornew = *XORNEW;
-    request.yornew = *YORNEW;
-    request.xorold = *XOROLD;
-    request.yorold = *YOROLD;
-    request.xscale = *XSCALE;
-    request.yscale = *YSCALE;
-    request.idir = *IDIR;
-    request.header_range = {*DATMIN, *DATMAX};
-    request.zout = ZOUT;
+    const ostrel::gridding::GeorotRequest request = ostrel::gridding::georot_request_of(
+        INFILE, INFILE_length, OUTFIL, OUTFIL_length, DELXI, DELYI, XI, YI, NCI, NRI, DELXO, DELYO,
+        XO, YO, NCO, NRO, ZOUT, ROTANG, XORNEW, YORNEW, XOROLD, YOROLD, XSCALE, YSCALE, IDIR,
+        DATMIN, DATMAX);
     ostrel::gridding::older::GEOROT(request);
     *IERR = 0;
     return 0;

@@ -10,6 +10,7 @@
 
 #include "gridding/byte_file.h"
 #include "gridding/cubic_spline.h"
+#include "gridding/exported_arguments.h"
 #include "gridding/geosoft_grid.h"
 #include "gridding/grid_drape.h"
 #include "gridding/grid_flip_trim.h"
@@ -24,8 +25,7 @@ namespace {
 using namespace ostrel::gridding;
 
 std::string_view text(const char* pointer, int32_t length) {
-  if (pointer == nullptr || length <= 0) return {};
-  return {pointer, static_cast<std::size_t>(length)};
+  return exported_text(pointer, length);
 }
 
 // A source grid name: the text before its NUL, else the text without trailing blanks.
@@ -98,22 +98,9 @@ int32_t MINC(const char* OUTFIL, int32_t OUTFIL_length, const float* XOI, const 
              const int32_t* IGLOG, const int32_t* IDIR, float* DATMIN, float* DATMAX,
              const float* GRDROT, int32_t* IERR) {
   try {
-    MincRequest request;
-    request.outfil = text(OUTFIL, OUTFIL_length);
-    request.xoi = *XOI;
-    request.yoi = *YOI;
-    request.delxi = *DELXI;
-    request.delyi = *DELYI;
-    request.nci = *NCI;
-    request.nri = *NRI;
-    request.radiusi = *RADIUSI;
-    request.datfil = text(DATFIL, DATFIL_length);
-    request.izchani = *IZCHANI;
-    request.dvali = *DVALI;
-    request.maxchn = *MAXCHN;
-    request.iglog = *IGLOG;
-    request.idir = *IDIR;
-    request.grdrot = *GRDROT;
+    const MincRequest request =
+        minc_request_of(OUTFIL, OUTFIL_length, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL,
+                        DATFIL_length, IZCHANI, DVALI, MAXCHN, IGLOG, IDIR, GRDROT);
     ostrel::gridding::MINC(request, *DATMIN, *DATMAX, *IERR);
     return *IERR >= 0 ? 0 : -1;
   } catch (...) {
@@ -131,24 +118,11 @@ int32_t GEOROT(const char* INFILE, int32_t INFILE_length, const char* OUTFIL, in
                const int32_t* IDIR, const float*, const float* DATMIN, const float* DATMAX,
                int32_t* IERR) {
   return status_of(IERR, [&] {
-    // The source name is the text before its NUL (or the whole text without one).
-    std::string_view infile = text(INFILE, INFILE_length);
-    infile = infile.substr(0, infile.find('\0'));
-    GeorotRequest request;
-    request.infile = std::string(infile);
-    request.outfil = text(OUTFIL, OUTFIL_length);
-    set_lattices(request, DELXI, DELYI, XI, YI, NCI, NRI, DELXO, DELYO, XO, YO, NCO, NRO);
-    request.rotang = *ROTANG;
-    request.xornew = *XORNEW;
-    request.yornew = *YORNEW;
-    request.xorold = *XOROLD;
-    request.yorold = *YOROLD;
-    request.xscale = *XSCALE;
-    request.yscale = *YSCALE;
-    request.idir = *IDIR;
-    request.header_range = {*DATMIN, *DATMAX};
+    GeorotRequest request =
+        georot_request_of(INFILE, INFILE_length, OUTFIL, OUTFIL_length, DELXI, DELYI, XI, YI, NCI,
+                          NRI, DELXO, DELYO, XO, YO, NCO, NRO, ZOUT, ROTANG, XORNEW, YORNEW, XOROLD,
+                          YOROLD, XSCALE, YSCALE, IDIR, DATMIN, DATMAX);
     request.row_pause_ms = standard_profile().resample_row_pause_ms;
-    request.zout = ZOUT;
     ostrel::gridding::GEOROT(request);
   });
 }
