@@ -97,6 +97,7 @@ int run_command(create_command& c, const definition_box_texts& boxes,
   inversion_writer writer{d,      c.checked,  design.state, existing, c.existing_model,
                           prompt, c.progress, c.steps,      {}};
   add_topography_steps(writer, c.topography);
+  if (c.writer_steps) c.writer_steps(writer);
   return create_inversion(writer, *native_folder, outputMode);
 }
 

@@ -5,6 +5,7 @@
 // only in what they write.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ struct create_command {
   // What the topography steps take from the data steps; the topography steps left empty
   // in `steps` are filled with Kestrel's own.
   topography_services topography;
+  // Adds further steps to the writer of a run once it is made (the refinement steps).
+  std::function<void(inversion_writer&)> writer_steps;
 };
 
 // Returns the inversion folder: the chosen folder and the name, each trimmed and ended

@@ -7,6 +7,8 @@
 #include "kestrel/inversion/create_command.h"
 #include "kestrel/inversion/observed_data_steps.h"
 #include "kestrel/mesh/mesh_box_loading.h"
+#include "kestrel/refinement/existing_inversion.h"
+#include "kestrel/refinement/refinement_steps.h"
 #include "numlib/grid_reading.h"
 
 namespace ostrel::kestrel {
@@ -45,6 +47,21 @@ std::shared_ptr<observed_data_run> install_run_services(create_command& command,
   return install_observed_data_steps(command, mode);
 }
 
+void install_refinement_services(create_command& command, inversion_model& existing_model,
+                                 FileDialogs* dialogs,
+                                 const std::shared_ptr<observed_data_run>& observed,
+                                 std::vector<int32_t> skip_flags) {
+  refinement_services services;
+  services.model = &existing_model;
+  services.dialogs = dialogs;
+  if (observed)
+    services.data = std::shared_ptr<const placed_observations>(observed, &observed->data);
+  services.skip_flags = std::move(skip_flags);
+  command.writer_steps = [services](inversion_writer& writer) {
+    add_refinement_steps(writer, services);
+  };
+}
+
 int create_inversion_from_definition(const std::filesystem::path& working_folder,
                                      const create_road_request& request, Prompt& prompt,
                                      Progress& progress, const create_road_services& services) {
@@ -53,6 +70,18 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   inversion_definition loaded, current;
   init_form_inversion_parameters(loaded, &transformer);
   init_form_inversion_parameters(current, &transformer);
+  inversion_mesh existing;
+  inversion_model existing_model;
+  if (!request.existing_mesh.empty()) {
+    if (read_existing_mesh((working_folder / request.existing_mesh).string(), existing,
+                           existing_model, prompt) != 0)
+      return -1;
+    current.refinement_mode = refinement_mode::refined;
+    if (!request.existing_model.empty() &&
+        read_existing_model((working_folder / request.existing_model).string(), existing,
+                            existing_model, progress, prompt) != 0)
+      return -1;
+  }
   definition_file_services read_services;
   read_services.transformer = &transformer;
   if (read_inversion_parameter_file(definition, all_definitions, loaded, prompt, read_services) !=
@@ -66,12 +95,13 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   folder_restorer restorer;
   std::filesystem::create_directories(chosen);
   change_to_folder(chosen.string());
-  inversion_mesh existing;
-  inversion_model existing_model;
   mesh_design_state state;
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}, {}};
   const auto observed = install_run_services(command, &transformer, request.mode);
+  if (current.refinement_mode == refinement_mode::refined)
+    install_refinement_services(command, existing_model, &services.dialogs, observed,
+                                request.skip_flags);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt);

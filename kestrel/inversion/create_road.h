@@ -4,8 +4,11 @@
 // main over it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/data_file_search.h"
 #include "common/file_dialogs.h"
@@ -22,6 +25,11 @@ struct create_road_request {
   std::filesystem::path folder;      // the chosen folder, created when missing
   std::string name;                  // the inversion folder's name
   kestrel::output_mode mode = kestrel::output_mode::create;
+  // The existing inversion of refinement mode: its mesh file (which turns refinement mode
+  // on) and its model file, read before the definition as the File menu reads them.
+  std::filesystem::path existing_mesh, existing_model;
+  // The tiles to skip, as the tiling layout sets them (see refinement_services).
+  std::vector<int32_t> skip_flags;
 };
 
 // What the road asks of its caller beside the prompt: the dialogs that locate a data file
@@ -38,6 +46,14 @@ struct create_road_services {
 std::shared_ptr<observed_data_run> install_run_services(create_command& command,
                                                         point_transformer* transformer,
                                                         output_mode mode);
+
+// Gives a create command in refinement mode the interpolation of the existing model and
+// the tile steps. The data state is the one install_run_services returned; dialogs locate
+// the coarse model's sensitivity file (none: the question is cancelled).
+void install_refinement_services(create_command& command, inversion_model& existing_model,
+                                 FileDialogs* dialogs,
+                                 const std::shared_ptr<observed_data_run>& observed,
+                                 std::vector<int32_t> skip_flags);
 
 // Runs the road. Relative paths of the request are taken from working_folder. The chosen
 // folder is the current folder while the command runs (relative names of the definition

@@ -300,7 +300,6 @@ int build_refined(mesh_design& d) {
   if (determine_number_of_tiles(cur, t, d.prompt) != 0) return -1;
   d.boxes.Text_number_x_tiles->set_text(integer_text(t.nxt));
   d.boxes.Text_number_y_tiles->set_text(integer_text(t.nyt));
-  cur.tile_order = {0, 0, 0};
   compute_tile_windows(cur, m, e, {rx.first_node, rx.first_node + rx.count - 1},
                        {ry.first_node, ry.first_node + ry.count - 1}, t);
   return 0;

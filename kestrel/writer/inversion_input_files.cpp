@@ -8,7 +8,6 @@
 #include "kestrel/definition/model_names.h"
 
 namespace ostrel::kestrel {
-namespace {
 
 std::string alpha_line(const inversion_definition& d) {
   if (d.alpha_mode != 1) return "null";
@@ -17,6 +16,8 @@ std::string alpha_line(const inversion_definition& d) {
   return line + general_text(d.alpha_e) + " " + general_text(d.alpha_n) + " " +
          general_text(d.alpha_v);
 }
+
+namespace {
 
 bool weighting_file_made(const inversion_definition& d) {
   return d.smoothness_weighting == 1 && !d.smoothness_weights.empty();

@@ -13,4 +13,7 @@ namespace ostrel::kestrel {
 // "<program>.restart" with restart 1.
 generated_file inversion_input_file(const inversion_run& run, int restart);
 
+// Returns the alpha line: the alpha values of the definition, or "null".
+std::string alpha_line(const inversion_definition& d);
+
 }  // namespace ostrel::kestrel

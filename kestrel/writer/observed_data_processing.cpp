@@ -22,6 +22,17 @@ struct region {
   int first = 1, last = 1;
 };
 
+// The nodes (1-based) at the limits low and high among ascending nodes.
+region nodes_between(const std::vector<double>& nodes, double low, double high) {
+  const auto index = [&](double v) {
+    const double slack = 1e-6 * std::max(1.0, std::abs(v));
+    const auto at = std::lower_bound(nodes.begin(), nodes.end(), v - slack);
+    return std::clamp(static_cast<int>(at - nodes.begin()) + 1, 1,
+                      std::max(static_cast<int>(nodes.size()), 1));
+  };
+  return {index(low), index(high)};
+}
+
 // The working copy of the definition's point transform, readied for moving points.
 struct working_transform {
   point_transform_definition record;
@@ -73,6 +84,12 @@ class data_placer {
     const bool padded = d_.add_mesh_padding != 0;
     x_region_ = padded ? region{mesh_.core_first[0], mesh_.core_last[0]} : region{1, mesh_.nx + 1};
     y_region_ = padded ? region{mesh_.core_first[1], mesh_.core_last[1]} : region{1, mesh_.ny + 1};
+    // A refined mesh keeps the existing cells around the refined area, whose limits the
+    // mesh construction has put on nodes.
+    if (d_.refinement_mode == refinement_mode::refined) {
+      x_region_ = nodes_between(mesh_.x_nodes, d_.range_min[0], d_.range_max[0]);
+      y_region_ = nodes_between(mesh_.y_nodes, d_.range_min[1], d_.range_max[1]);
+    }
     min_height_ = d_.elevation_offsets[2];
     sensor_offset_ = d_.elevation_offsets[0];
   }

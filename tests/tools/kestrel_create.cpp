@@ -1,10 +1,12 @@
-// kestrel_create DEFINITION FOLDER NAME [MODE]
+// kestrel_create DEFINITION FOLDER NAME [MODE [MESH [MODEL]]]
 //
 // Runs Kestrel's "Create Inversion" road without its window: reads the definition file,
 // loads it as the window would, checks it and writes the inversion folder FOLDER/NAME,
 // with FOLDER as the current folder (where "inversion.inp" is saved). MODE is the output
 // mode: 0 Create Inversion (the default), 1 Update Parameters, 2 Generate Variation, 3
-// Generate Variation with Update Data Files. Messages and progress lines are printed;
+// Generate Variation with Update Data Files. MESH and MODEL are the mesh and model files of
+// an existing inversion, read first as the File menu reads them (a mesh turns refinement
+// mode on). Messages and progress lines are printed;
 // questions are answered with their defaults and file dialogs are cancelled. Exits 0 when
 // the folder was written, 1 otherwise. A test tool, not an option of Kestrel.
 #include <cstdio>
@@ -33,12 +35,14 @@ class PrintingProgress final : public ostrel::Progress {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5) {
-    std::fputs("usage: kestrel_create DEFINITION FOLDER NAME [MODE]\n", stderr);
+  if (argc < 4 || argc > 7) {
+    std::fputs("usage: kestrel_create DEFINITION FOLDER NAME [MODE [MESH [MODEL]]]\n", stderr);
     return 2;
   }
   ostrel::kestrel::create_road_request request{argv[1], argv[2], argv[3]};
-  if (argc == 5) {
+  if (argc >= 6) request.existing_mesh = argv[5];
+  if (argc >= 7) request.existing_model = argv[6];
+  if (argc >= 5) {
     const auto mode = ostrel::parse_integer(argv[4]);
     if (!mode || *mode < 0 || *mode > 3) {
       std::fputs("MODE is 0, 1, 2 or 3\n", stderr);

@@ -141,6 +141,7 @@ struct RefinedTab : MeshTab {
 
 TEST(MeshConstruction, RefinedAreaSnapsToExistingNodes) {
   RefinedTab tab;
+  tab.current.tile_order = {1, 1, 0};
   ASSERT_EQ(determine_inversion_mesh(tab.design), 0);
   EXPECT_TRUE(tab.prompt.entries().empty()) << tab.prompt.last_text();
   const new_mesh& m = tab.state.mesh;
@@ -164,7 +165,8 @@ TEST(MeshConstruction, RefinedAreaSnapsToExistingNodes) {
   EXPECT_EQ(tab.text(tab.boxes.Text_min_val[3]), "-500.0");
   EXPECT_EQ(tab.text(tab.boxes.Text_max_val[3]), "1000");
   EXPECT_EQ(tab.text(tab.boxes.Text_number_x_tiles), "1");
-  EXPECT_EQ(tab.current.tile_order, (std::array<int32_t, 3>{0, 0, 0}));
+  // The tile order chosen survives the construction.
+  EXPECT_EQ(tab.current.tile_order, (std::array<int32_t, 3>{1, 1, 0}));
 }
 
 TEST(MeshConstruction, RefinedTopAndBottom) {

@@ -1,0 +1,476 @@
+#include "kestrel/refinement/refinement_steps.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "common/number_format.h"
+#include "common/path_text.h"
+#include "kestrel/definition/inversion_method_files.h"
+#include "kestrel/definition/model_names.h"
+#include "kestrel/files/mesh_file_writer.h"
+#include "kestrel/files/model_file_writer.h"
+#include "kestrel/files/weighting_file.h"
+#include "kestrel/refinement/model_interpolation.h"
+#include "kestrel/refinement/tile_batch_file.h"
+#include "kestrel/refinement/tile_input_files.h"
+#include "kestrel/refinement/tile_names.h"
+#include "kestrel/topography/topography_file_writer.h"
+#include "kestrel/writer/generated_file.h"
+#include "kestrel/writer/observation_file_writer.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A path text as a batch line carries it: "\" between its components.
+std::string batch_path(std::string text) {
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+std::string folder_part(std::string_view path) {
+  const auto last = path.find_last_of("\\/");
+  return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+// The path relative to a folder, as a batch line carries it.
+std::string relative_to(const fs::path& folder, const std::string& path) {
+  std::string base = absolute_path_text(folder.string());
+  base += '/';
+  return batch_path(relative_path(base, absolute_path_text(path)));
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  const std::string error = write_generated_file(path, text);
+  if (!error.empty()) throw std::runtime_error(error);
+}
+
+// Copies the file over any file of the target name; a file already at the target stays.
+void replace_copy(const fs::path& source, const fs::path& target) {
+  std::error_code same_error;
+  if (fs::exists(target) && fs::equivalent(source, target, same_error)) return;
+  fs::remove(target);
+  fs::copy_file(source, target);
+}
+
+// The cells of a tile, with the expansion cells around it, mapped onto the new mesh.
+struct tile_axis {
+  int first = 1;   // first node of the tile's window
+  int cells = 0;   // cells of the window
+  int before = 0;  // expansion cells before the window
+  int after = 0;   // and after it
+  int count() const { return before + cells + after; }
+  // The new mesh's cell (0-based) that tile cell a repeats.
+  int cell(int a) const { return first - 1 + std::clamp(a - before, 0, std::max(cells - 1, 0)); }
+  int node(int a) const { return first - 1 + std::clamp(a - before, 0, cells); }
+};
+
+class tile_run {
+ public:
+  tile_run(inversion_writer& w, const refinement_services& s)
+      : w_(w),
+        s_(s),
+        d_(w.current),
+        mesh_(w.design.mesh),
+        tiling_(w.design.tiling),
+        corvex_(d_.inversion_method == inversion_method::corvex),
+        magnetic_(uses_magnetic_names(d_)) {}
+
+  int interpolate(model_values& values) {
+    if (s_.model == nullptr) {
+      std::fill(values.begin(), values.end(), 0.0f);
+      return 0;
+    }
+    const interpolation_request request = writer_interpolation(
+        corvex_, w_.existing_mesh, w_.topography.node_grid,
+        d_.topo_type == topography_type::data_file ? std::span<const float>(w_.topography.cell_grid)
+                                                   : std::span<const float>());
+    return interpolate_model_to_mesh(request, mesh_, values, w_.existing_mesh, *s_.model,
+                                     w_.progress, w_.prompt);
+  }
+
+  int folders(const fs::path& folder) {
+    const std::string suffix =
+        is_v5_method(d_.inversion_method) ? " " + integer_text(d_.number_of_threads) : "";
+    for (int ix = 1; ix <= tiling_.nxt; ++ix)
+      for (int jy = 1; jy <= tiling_.nyt; ++jy) {
+        const std::string name = tile_name(ix, jy);
+        w_.progress.add_line("Creating inversion input and batch files for " + name);
+        const fs::path tile = folder / name;
+        if (!fs::is_directory(tile)) fs::create_directory(tile);
+        if (corvex_) fs::remove(tile / (magnetic_ ? "corvex.kap" : "corvex.rho"));
+        tile_batch_context context{d_,
+                                   w_.checked,
+                                   mesh_,
+                                   tiling_,
+                                   suffix,
+                                   relative_to(tile, w_.existing_mesh.mesh_path),
+                                   s_.model ? relative_to(tile, s_.model->model_path) : ""};
+        const std::string matrix =
+            corvex_ && d_.tile_coarse_model == 1 ? matrix_folder(tile, context) : "";
+        write_text(folder / (name + ".bat"), tile_batch_text(context, ix, jy, matrix));
+        for (const char* input : sensitivity_inputs()) replace_copy(folder / input, tile / input);
+        copy_or_write_inputs(folder, tile, ix == 1 && jy == 1);
+      }
+    return 0;
+  }
+
+  int meshes(const fs::path& folder) {
+    const int k = tile_z_cells(d_, mesh_);
+    const mesh_extension extension = tile_mesh_extension();
+    mesh_geometry whole = geometry_of(mesh_);
+    if (extension.has_topography) whole.node_topography = w_.topography.node_grid;
+    for (int ix = 1; ix <= tiling_.nxt; ++ix)
+      for (int jy = 1; jy <= tiling_.nyt; ++jy) {
+        const fs::path path = folder / tile_name(ix, jy) / "mesh";
+        int status = 0;
+        if (expanded()) {
+          set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
+          const expanded_tile_mesh tile = make_expanded_tile_mesh(mesh_, tiling_, ix, jy, k + 1);
+          status = write_mesh_file(path,
+                                   whole_mesh_window(static_cast<int>(tile.x_widths.size()),
+                                                     static_cast<int>(tile.y_widths.size()), k),
+                                   geometry_of(tile), extension, w_.prompt);
+        } else {
+          const tile_window& xw = tiling_.x_tile_windows.at(ix - 1);
+          const tile_window& yw = tiling_.y_tile_windows.at(jy - 1);
+          status = write_mesh_file(path,
+                                   {xw.start_with_overlap, xw.end_with_overlap,
+                                    yw.start_with_overlap, yw.end_with_overlap, 1, k + 1},
+                                   whole, extension, w_.prompt);
+        }
+        if (status != 0) return -1;
+      }
+    if (d_.smoothness_weighting != 1 || d_.smoothness_weights.empty()) return 0;
+    for (int ix = 1; ix <= tiling_.nxt; ++ix)
+      for (int jy = 1; jy <= tiling_.nyt; ++jy) {
+        if (expanded()) set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
+        const tile_axis x = x_axis(ix), y = y_axis(jy);
+        if (write_weighting_files(2, d_.smoothness_weights, folder / tile_name(ix, jy) / "w.dat",
+                                  x.count(), y.count(), k, w_.prompt) != 0)
+          return -1;
+      }
+    return 0;
+  }
+
+  int models(const fs::path& folder) {
+    const std::string refined = magnetic_ ? "refined.sus" : "refined.den";
+    const std::string inserted = corvex_ ? (magnetic_ ? "corvex.sus" : "corvex.den")
+                                         : (magnetic_ ? "maginv3d.sus" : "gzinv3d.den");
+    replace_copy(folder / refined, folder / inserted);
+    copy_source_models(folder);
+    const int k = tile_z_cells(d_, mesh_);
+    const std::string name = corvex_ ? (magnetic_ ? "mag_tile.sus" : "grav_tile.den")
+                                     : (magnetic_ ? "maginv3d.sus" : "gzinv3d.den");
+    const float null_value = s_.model ? s_.model->model_null : -1.0f;
+    const float scale = s_.model && s_.model->model_scale > 0 ? s_.model->model_scale : 1.0f;
+    for (int ix = 1; ix <= tiling_.nxt; ++ix)
+      for (int jy = 1; jy <= tiling_.nyt; ++jy) {
+        w_.progress.add_line("Writing model file for " + tile_name(ix, jy));
+        const fs::path path = folder / tile_name(ix, jy) / name;
+        int status = 0;
+        if (expanded()) {
+          set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
+          const std::vector<float> values = make_expanded_tile_model(mesh_, tiling_, ix, jy, k + 1);
+          const int ex = x_axis(ix).count(), ey = y_axis(jy).count();
+          status = write_model_file(path, whole_mesh_window(ex, ey, k), ex, ey, k, values,
+                                    null_value, scale, w_.progress, w_.prompt);
+        } else {
+          const tile_window& xw = tiling_.x_tile_windows.at(ix - 1);
+          const tile_window& yw = tiling_.y_tile_windows.at(jy - 1);
+          status = write_model_file(path,
+                                    {xw.start_with_overlap, xw.end_with_overlap,
+                                     yw.start_with_overlap, yw.end_with_overlap, 1, k + 1},
+                                    mesh_.nx, mesh_.ny, mesh_.nz, mesh_.model, null_value, scale,
+                                    w_.progress, w_.prompt);
+        }
+        if (status != 0) return -1;
+      }
+    return 0;
+  }
+
+  int data(const fs::path& folder) {
+    text_lines insert, iterate;
+    insert.add("").add("rem Clean up any previously merged data files").add("");
+    insert.add("@if exist corvex_weights.dat del corvex_weights.dat");
+    insert.add("@if exist corvex.old del corvex.old");
+    if (is_magnetic_corvex_data(d_))
+      insert.add("@if exist corvex.sus ren corvex.sus corvex.old")
+          .add("@if exist refined.sus copy refined.sus corvex.sus");
+    else
+      insert.add("@if exist corvex.den ren corvex.den corvex.old")
+          .add("@if exist refined.den copy refined.den corvex.den");
+    insert.add("@if exist error.dat del error.dat").add("");
+
+    const bool by_row = d_.tile_order[0] == 1;
+    const bool top_down = d_.tile_order[1] == 1;
+    const bool right_left = d_.tile_order[2] == 1;
+    const int outer_count = by_row ? tiling_.nyt : tiling_.nxt;
+    const int inner_count = by_row ? tiling_.nxt : tiling_.nyt;
+    const auto x_of = [&](int n) { return right_left ? tiling_.nxt - n + 1 : n; };
+    const auto y_of = [&](int n) { return top_down ? tiling_.nyt - n + 1 : n; };
+    for (int outer = 1; outer <= outer_count; ++outer) {
+      for (int inner = 1; inner <= inner_count; ++inner) {
+        const int ix = x_of(by_row ? inner : outer);
+        const int jy = y_of(by_row ? outer : inner);
+        const std::string numbers = tile_numbers(ix, jy);
+        w_.progress.add_line("Processing tile " + numbers);
+        const long long n = write_tile_data(folder, ix, jy);
+        if (n < 0) return -1;
+        const std::string p = n > d_.tile_min_points && !skipped(ix, jy) ? "" : "rem ";
+        iterate.add("rem Num data " + integer_text(n));
+        iterate.add(p + "call tile" + numbers + ".bat");
+        insert.add("rem Boundaries: " + tile_core_coordinates(mesh_, tiling_, ix, jy));
+        insert.add(p + "cd tile" + numbers);
+        insert.add(p + tile_insert_line(d_, tiling_, ix, jy, d_.cell_count[axis_z]));
+        insert.add(p + "cd ..");
+        insert.add("");
+      }
+      insert.add("");
+      iterate.add("");
+    }
+    write_text(folder / "insert_all.bat", insert.text());
+    write_text(folder / "iter_all.bat", iterate.text());
+    return 0;
+  }
+
+  int topography(const fs::path& folder) {
+    for (int ix = 1; ix <= tiling_.nxt; ++ix)
+      for (int jy = 1; jy <= tiling_.nyt; ++jy) {
+        w_.progress.add_line("Processing tile " + tile_numbers(ix, jy));
+        if (expanded()) set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
+        const tile_axis x = x_axis(ix), y = y_axis(jy);
+        mesh_grid grid;
+        mesh_topography part;
+        tile_topography(ix, jy, x, y, grid, part);
+        if (write_topo_file(folder / tile_name(ix, jy) / "topo.dat", d_.inversion_method,
+                            d_.topo_shift_option, grid, part, {1, grid.nx + 1, 1, grid.ny + 1},
+                            corvex_ ? topo_nodes_and_columns : topo_columns_only, w_.prompt) != 0)
+          return -1;
+      }
+    return 0;
+  }
+
+ private:
+  bool expanded() const { return d_.use_expanded_mesh >= 1; }
+
+  bool skipped(int ix, int jy) const {
+    const auto& flags = s_.skip_flags.size() == static_cast<std::size_t>(tiling_.nxt) * tiling_.nyt
+                            ? s_.skip_flags
+                            : tiling_.skip_flags;
+    const std::size_t at = static_cast<std::size_t>(jy - 1) * tiling_.nxt + (ix - 1);
+    return at < flags.size() && flags[at] != 0;
+  }
+
+  // The axes of a tile; with expanded tiles the kept expansion cells of the tile last
+  // given to set_expanded_mesh_limits.
+  tile_axis x_axis(int ix) const {
+    const tile_window& w = tiling_.x_tile_windows.at(ix - 1);
+    tile_axis axis{w.start_with_overlap, w.end_with_overlap - w.start_with_overlap, 0, 0};
+    if (expanded()) {
+      axis.before = tiling_.expanded_kept[side_west];
+      axis.after = tiling_.expanded_kept[side_east];
+    }
+    return axis;
+  }
+
+  tile_axis y_axis(int jy) const {
+    const tile_window& w = tiling_.y_tile_windows.at(jy - 1);
+    tile_axis axis{w.start_with_overlap, w.end_with_overlap - w.start_with_overlap, 0, 0};
+    if (expanded()) {
+      axis.before = tiling_.expanded_kept[side_south];
+      axis.after = tiling_.expanded_kept[side_north];
+    }
+    return axis;
+  }
+
+  std::vector<const char*> sensitivity_inputs() const {
+    switch (d_.inversion_method) {
+      case inversion_method::ubc_magnetic_v5:
+        return {"mag_weights.inp", "magsen3d.inp"};
+      case inversion_method::ubc_magnetic_v3:
+      case inversion_method::ubc_magnetic_v4:
+        return {"magsen3d.inp"};
+      case inversion_method::ubc_gravity_v5:
+        return {"gz_weights.inp", "gzsen3d.inp"};
+      case inversion_method::ubc_gravity_v3:
+        return {"gzsen3d.inp"};
+      case inversion_method::corvex:
+        return {"pelorus.inp"};
+      case inversion_method::ubc_gravity_v2:
+        break;
+    }
+    return {};
+  }
+
+  void copy_or_write_inputs(const fs::path& folder, const fs::path& tile, bool first) {
+    const inversion_run run{d_, w_.checked, output_mode::create, mesh_.nx, mesh_.ny, mesh_.nz, ""};
+    for (int restart = 0; restart <= 1; ++restart) {
+      const generated_file file = tile_inversion_input_file(run, restart);
+      if (first)
+        write_text(tile / file.name, file.text);
+      else
+        replace_copy(folder / tile_name(1, 1) / file.name, tile / file.name);
+    }
+  }
+
+  // The folder of the coarse model's sensitivity files relative to the tile folder: the
+  // existing model's folder, or where the user finds the file when it is not there.
+  std::string matrix_folder(const fs::path& tile, const tile_batch_context& context) {
+    std::string folder = folder_part(context.existing_model);
+    if (folder.empty()) folder = "..\\..\\";
+    const std::string file =
+        w_.checked.data_type_count <= 1 ? "corvex.mtx" : w_.checked.sensitivity_files[0];
+    std::string native = folder;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    if (fs::exists(tile / native / file)) return folder;
+    std::optional<std::string> chosen;
+    if (s_.dialogs) {
+      FileDialogRequest request;
+      request.title = "Select the location of the coarse model MTX file";
+      request.filter = "MTX files|*.mtx|All files (*.*)|*.*";
+      request.initial_folder = ".";
+      chosen = s_.dialogs->open_file(request);
+    }
+    if (!chosen) {
+      w_.prompt.show_message(
+          "Warning: The tiling may not work correctly if the MTX file does not exist when the "
+          "inversion is run");
+      return "..\\..\\";
+    }
+    return folder_part(relative_to(tile, *chosen));
+  }
+
+  mesh_extension tile_mesh_extension() const {
+    mesh_extension extension;
+    if (d_.topo_type != topography_type::data_file || !corvex_) return extension;
+    const std::size_t nodes = static_cast<std::size_t>(mesh_.nx + 1) * (mesh_.ny + 1);
+    if (w_.topography.node_grid.size() != nodes) return extension;
+    extension.write_extension = true;
+    extension.has_topography = true;
+    extension.format_code = 5;
+    extension.drape_top = w_.existing_mesh.drape_top;
+    extension.drape_base = w_.existing_mesh.drape_base;
+    return extension;
+  }
+
+  // The model files the tile batch files cut their start models from, copied into the
+  // inversion folder.
+  void copy_source_models(const fs::path& folder) {
+    const checked_values& c = w_.checked;
+    const auto copy = [&](const std::string& text) {
+      const auto source = native_source(text);
+      replace_copy(source, folder / file_name_of_path(text));
+    };
+    if (is_file_value(d_.initial_model)) copy(d_.initial_model);
+    if (c.reference_model_used && is_file_value(d_.reference_model)) copy(d_.reference_model);
+    const int method = code_of(d_.inversion_method);
+    if (c.bounds_model_used && method >= 2) {
+      const int files = is_v5_method(d_.inversion_method) ? 2 : 1;
+      for (int i = 0; i < files; ++i)
+        if (is_file_value(d_.model_bounds[i])) copy(d_.model_bounds[i]);
+    }
+    if (c.rock_model_used && is_file_value(d_.rock_property_model) && method >= 2)
+      copy(d_.rock_property_model);
+  }
+
+  static fs::path native_source(const std::string& text) {
+    std::string native = text;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    return fs::path(native);
+  }
+
+  long long write_tile_data(const fs::path& folder, int ix, int jy) {
+    if (!s_.data) return 0;
+    const tile_window& xw = tiling_.x_tile_windows.at(ix - 1);
+    const tile_window& yw = tiling_.y_tile_windows.at(jy - 1);
+    const std::string stem = magnetic_ ? "mag" : "grav";
+    const std::string extension = d_.tile_use_reference == 1 && !corvex_ ? ".dat" : ".obs";
+    int nout = 0;
+    if (write_inversion_data(d_, w_.checked.data_type_count, *s_.data, plain_observations,
+                             folder / tile_name(ix, jy) / (stem + extension),
+                             {xw.start_with_overlap, xw.end_with_overlap, yw.start_with_overlap,
+                              yw.end_with_overlap},
+                             nout, w_.prompt, w_.progress) != 0)
+      return -1;
+    return nout;
+  }
+
+  void tile_topography(int ix, int jy, const tile_axis& x, const tile_axis& y, mesh_grid& grid,
+                       mesh_topography& part) const {
+    const int ex = x.count(), ey = y.count();
+    grid.nx = ex;
+    grid.ny = ey;
+    grid.nz = mesh_.nz;
+    if (expanded()) {
+      const expanded_tile_mesh tile = make_expanded_tile_mesh(mesh_, tiling_, ix, jy, mesh_.nz + 1);
+      grid.x_nodes = tile.x_nodes;
+      grid.y_nodes = tile.y_nodes;
+      grid.x_widths = tile.x_widths;
+      grid.y_widths = tile.y_widths;
+    } else {
+      for (int a = 0; a <= ex; ++a) grid.x_nodes.push_back(mesh_.x_nodes.at(x.node(a)));
+      for (int b = 0; b <= ey; ++b) grid.y_nodes.push_back(mesh_.y_nodes.at(y.node(b)));
+      for (int a = 0; a < ex; ++a) grid.x_widths.push_back(mesh_.x_widths.at(x.cell(a)));
+      for (int b = 0; b < ey; ++b) grid.y_widths.push_back(mesh_.y_widths.at(y.cell(b)));
+    }
+    for (int a = 0; a < ex; ++a)
+      grid.x_centres.push_back((grid.x_nodes[a] + grid.x_nodes[a + 1]) / 2);
+    for (int b = 0; b < ey; ++b)
+      grid.y_centres.push_back((grid.y_nodes[b] + grid.y_nodes[b + 1]) / 2);
+    grid.z_nodes = mesh_.z_nodes;
+    grid.z_nodes_up = mesh_.z_nodes_up;
+    grid.z_widths = mesh_.z_widths;
+    grid.z_centres = mesh_.z_centres;
+
+    const mesh_topography& t = w_.topography;
+    const auto whole_cell = [&](int a, int b) {
+      return static_cast<std::size_t>(y.cell(b)) * mesh_.nx + x.cell(a);
+    };
+    for (int b = 0; b < ey; ++b)
+      for (int a = 0; a < ex; ++a) {
+        const std::size_t at = whole_cell(a, b);
+        if (at < t.cell_grid.size()) part.cell_grid.push_back(t.cell_grid[at]);
+        if (at < t.air_cells.size()) part.air_cells.push_back(t.air_cells[at]);
+      }
+    if (t.cell_grid.size() < static_cast<std::size_t>(mesh_.nx) * mesh_.ny ||
+        t.air_cells.size() < static_cast<std::size_t>(mesh_.nx) * mesh_.ny)
+      throw std::runtime_error("the topography has not been laid onto the mesh");
+    if (corvex_) {
+      const std::size_t row = static_cast<std::size_t>(mesh_.nx) + 1;
+      if (t.node_grid.size() < row * (mesh_.ny + 1))
+        throw std::runtime_error("the topography has not been laid onto the mesh nodes");
+      for (int b = 0; b <= ey; ++b)
+        for (int a = 0; a <= ex; ++a)
+          part.node_grid.push_back(
+              t.node_grid[static_cast<std::size_t>(y.node(b)) * row + x.node(a)]);
+    }
+  }
+
+  inversion_writer& w_;
+  const refinement_services& s_;
+  const inversion_definition& d_;
+  new_mesh& mesh_;
+  tiling_state& tiling_;
+  bool corvex_, magnetic_;
+};
+
+}  // namespace
+
+void add_refinement_steps(inversion_writer& writer, const refinement_services& services) {
+  auto shared = std::make_shared<refinement_services>(services);
+  inversion_writer* w = &writer;
+  create_inversion_steps& steps = writer.steps;
+  const auto run = [w, shared] { return tile_run(*w, *shared); };
+  steps.interpolate_model = [run](model_values& values) { return run().interpolate(values); };
+  steps.tile_folders = [run](const fs::path& folder) { return run().folders(folder); };
+  steps.tile_meshes = [run](const fs::path& folder) { return run().meshes(folder); };
+  steps.tile_models = [run](const fs::path& folder) { return run().models(folder); };
+  steps.tile_data = [run](const fs::path& folder) { return run().data(folder); };
+  steps.tile_topography = [run](const fs::path& folder) { return run().topography(folder); };
+}
+
+}  // namespace ostrel::kestrel
