@@ -1,0 +1,41 @@
+rem Coord Boundaries: 300.00000 500.00000 400.00000 600.00000
+rem Cell Boundaries: 3 7 4 8
+ 
+cd tile0101
+ 
+ 
+rem run coarse forward model and calculate residual
+ 
+@if exist mag.obs goto skipForwardModel:
+ 
+Petrel ..\mesh ..\refined.sus maginv3d.mod  3 7 4 8 1 9 ..\mag.obs ..\topo.dat
+ 
+copy ..\..\..\old_mesh tilenull.msh
+Linnet ..\..\..\old_mesh ..\..\..\old_model.sus tilenull.sus 300.00 550.00 400.00 650.00 -500.000 0.000
+ 
+magfor3d tilenull.msh mag.dat tilenull.sus ..\..\..\topo.dat
+ 
+Stilt mag.dat - magfor3d.mag mag.obs  0  1
+ 
+:skipForwardModel
+ 
+@if exist maginv3d.mtx goto skipsen:
+magsen3d magsen3d.inp
+ 
+:skipsen
+ 
+@if exist maginv3d.kap goto RestartInversion:
+maginv3d maginv3d.inp
+goto :FinishInversion
+ 
+:RestartInversion
+ 
+maginv3d maginv3d.restart
+ 
+:FinishInversion
+ 
+plover mag.obs maginv3d.pre error.dat mesh
+Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 3 6 4 7 1 9 1 1
+ 
+ 
+cd ..

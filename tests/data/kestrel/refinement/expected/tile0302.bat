@@ -1,0 +1,36 @@
+rem Coord Boundaries: 600.00000 850.00000 600.00000 750.00000
+rem Cell Boundaries: 9 14 8 11
+ 
+cd tile0302
+ 
+ 
+rem run coarse forward model and calculate residual
+ 
+@if exist mag.obs goto skipForwardModel:
+ 
+Petrel ..\mesh ..\refined.sus maginv3d.mod  8 13 7 10 1 9 ..\mag.obs ..\topo.dat
+ 
+copy mag.dat mag.obs
+ 
+:skipForwardModel
+ 
+@if exist maginv3d.mtx goto skipsen:
+magsen3d magsen3d.inp
+ 
+:skipsen
+ 
+@if exist maginv3d.kap goto RestartInversion:
+maginv3d maginv3d.inp
+goto :FinishInversion
+ 
+:RestartInversion
+ 
+maginv3d maginv3d.restart
+ 
+:FinishInversion
+ 
+plover mag.obs maginv3d.pre error.dat mesh
+Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 9 13 8 10 1 9 1 1
+ 
+ 
+cd ..

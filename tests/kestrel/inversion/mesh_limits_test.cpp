@@ -1,0 +1,108 @@
+// "Set Limits": the mesh ranges from the extent of the observed data or the topography.
+#include <gtest/gtest.h>
+
+#include "common/number_format.h"
+#include "common/recording_prompt.h"
+#include "kestrel/inversion/mesh_limits_from_data.h"
+#include "support/test_support.h"
+
+namespace ostrel::kestrel {
+namespace {
+
+// A column file of 20 points whose x, y and value span the given ranges: the first of
+// each three points at the low ends, the second at the high ends, the third between.
+std::string points(double x1, double x2, double y1, double y2, double v1, double v2) {
+  std::string text = "x,y,z,value\n";
+  const auto pick = [](int i, double low, double high) {
+    return round_trip_text(i % 3 == 0 ? low : i % 3 == 1 ? high : (low + high) / 2);
+  };
+  for (int i = 0; i < 20; ++i)
+    text += pick(i, x1, x2) + "," + pick(i, y1, y2) + ",0," + pick(i, v1, v2) + "\n";
+  return text;
+}
+
+struct LimitsFixture {
+  test::ScratchFolder scratch;
+  inversion_definition loaded, current;
+  RecordingPrompt prompt;
+  NullProgress progress;
+
+  LimitsFixture() {
+    init_form_inversion_parameters(loaded, nullptr);
+    loaded.inversion_method = inversion_method::ubc_magnetic_v4;
+    loaded.data_files[0] = (scratch / "data.csv").string();
+    loaded.data_files[1] = (scratch / "topo.csv").string();
+    loaded.first_data_line = {2, 2};
+    loaded.read_step = {1, 1};
+    loaded.x_column = {1, 1};
+    loaded.y_column = {2, 2};
+    loaded.z_column = {3, 4};
+    loaded.data_columns = {4, 0, 0};
+    loaded.cell_size = {100, 100, 25, 1};
+    current = loaded;
+  }
+
+  int run(int Index, mesh_limits_result& result) {
+    const definition_box_texts boxes = box_texts_of(current);
+    mesh_limits_request request{loaded, current, boxes, {}, {}};
+    return Command_set_limits_from_file_Click(Index, request, result, prompt, progress);
+  }
+};
+
+TEST(MeshLimits, ObservedDataSetTheHorizontalRanges) {
+  struct Case {
+    double x1, x2;
+    double min, max;
+  };
+  const Case cases[] = {
+      {1256, 5634, 1200, 5700},
+      {1234, 5678, 1234, 5678},  // 12 x 100 lies below 1234 and 57 x 100 above 5678
+  };
+  for (const Case& c : cases) {
+    LimitsFixture f;
+    test::write_file(f.scratch / "data.csv", points(c.x1, c.x2, 2000, 4000, 10, 30));
+    mesh_limits_result result;
+    ASSERT_EQ(f.run(0, result), 0) << f.prompt.last_text();
+    EXPECT_EQ(f.loaded.range_min[axis_x], c.min);
+    EXPECT_EQ(f.loaded.range_max[axis_x], c.max);
+    EXPECT_EQ(f.current.range_max[axis_x], c.max);
+    EXPECT_EQ(f.loaded.range_min[axis_y], 2000);
+    EXPECT_EQ(f.loaded.range_max[axis_y], 4000);
+    EXPECT_EQ(result.regional_field_text, "20.0");
+  }
+}
+
+TEST(MeshLimits, TopographySetsTheVerticalRange) {
+  struct Case {
+    inversion_method method;
+    double bottom, top;
+  };
+  const Case cases[] = {
+      {inversion_method::ubc_magnetic_v4, -1500, 650},
+      {inversion_method::corvex, -1500, 0},
+  };
+  for (const Case& c : cases) {
+    LimitsFixture f;
+    f.loaded.inversion_method = c.method;
+    f.loaded.range_min = {0, 0, 0, 0};
+    f.loaded.range_max = {8000, 6000, 0, 0};
+    f.current = f.loaded;
+    test::write_file(f.scratch / "topo.csv", points(0, 100, 0, 100, 200, 650));
+    mesh_limits_result result;
+    ASSERT_EQ(f.run(1, result), 0) << f.prompt.last_text();
+    EXPECT_EQ(f.loaded.range_min[axis_z], c.bottom);
+    EXPECT_EQ(f.loaded.range_max[axis_z], c.top);
+    EXPECT_FALSE(result.regional_field);
+  }
+}
+
+TEST(MeshLimits, RefusesWithTheChecksSentence) {
+  LimitsFixture f;
+  mesh_limits_result result;
+  EXPECT_EQ(f.run(0, result), -1);
+  EXPECT_EQ(f.prompt.texts(),
+            std::vector<std::string>{"The specified data location file does not exist"});
+}
+
+}  // namespace
+}  // namespace ostrel::kestrel

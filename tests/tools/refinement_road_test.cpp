@@ -1,0 +1,248 @@
+// A refinement of a small existing inversion (a 10 x 10 x 6 mesh and its model) into 3 x 2
+// tiles, written by kestrel_create and compared with checked files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "common/recording_file_dialogs.h"
+#include "common/recording_prompt.h"
+#include "kestrel/inversion/create_road.h"
+#include "support/test_support.h"
+
+namespace ostrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path fixture = data_path("kestrel/refinement/fixture");
+const fs::path expected = data_path("kestrel/refinement/expected");
+
+// Copies the fixture into the scratch folder, with the definition's lines that start with
+// a key replaced.
+void lay_out(const ScratchFolder& scratch,
+             const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+  for (const auto& entry : fs::directory_iterator(fixture))
+    fs::copy_file(entry.path(), scratch / entry.path().filename().string());
+  std::string text = read_file(scratch / "refine.inp");
+  for (const auto& [key, line] : edits) {
+    const auto at = text.find("\n" + key);
+    ASSERT_NE(at, std::string::npos) << key;
+    const auto end = text.find('\r', at + 1);
+    text.replace(at + 1, end - at - 1, line);
+  }
+  write_file(scratch / "refine.inp", text);
+}
+
+ProgramResult create(const ScratchFolder& scratch,
+                     std::vector<std::string> extra = {"old_mesh", "old_model.sus"}) {
+  std::vector<std::string> arguments{"refine.inp", "runs", "ref", "0"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return run_program(program_path("kestrel_create"), arguments, {}, scratch.path());
+}
+
+std::vector<std::string> lines_starting(const std::string& text, std::string_view head) {
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    if (line.starts_with(head)) found.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return found;
+}
+
+TEST(RefinementRoad, WritesTheTileFoldersAsChecked) {
+  ScratchFolder scratch;
+  lay_out(scratch);
+  const std::string model_before = read_file(scratch / "old_model.sus");
+  const ProgramResult result = create(scratch);
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_TRUE(result.out.ends_with("Inversion processing complete\nOutput complete\n"));
+
+  // Folders in tile order, x outer.
+  EXPECT_EQ(lines_starting(result.out, "Creating inversion input and batch files for "),
+            (std::vector<std::string>{"Creating inversion input and batch files for tile0101",
+                                      "Creating inversion input and batch files for tile0102",
+                                      "Creating inversion input and batch files for tile0201",
+                                      "Creating inversion input and batch files for tile0202",
+                                      "Creating inversion input and batch files for tile0301",
+                                      "Creating inversion input and batch files for tile0302"}));
+
+  const fs::path folder = scratch / "runs" / "ref";
+  for (const char* name : {"iter_all.bat", "insert_all.bat", "tile0101.bat", "tile0102.bat",
+                           "tile0201.bat", "tile0202.bat", "tile0301.bat", "tile0302.bat"})
+    EXPECT_EQ(read_file(folder / name), read_file(expected / name)) << name;
+  for (const auto& entry : fs::directory_iterator(expected / "tile0101")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(read_file(folder / "tile0101" / name), read_file(entry.path())) << name;
+  }
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder / "tile0101"))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 8u);
+
+  // The later tiles take tile 1,1's inputs; the existing model is as it was.
+  for (const char* tile : {"tile0102", "tile0201", "tile0202", "tile0301", "tile0302"})
+    for (const char* input : {"maginv3d.inp", "maginv3d.restart", "magsen3d.inp"})
+      EXPECT_EQ(read_file(folder / tile / input), read_file(folder / "tile0101" / input))
+          << tile << " " << input;
+  EXPECT_EQ(read_file(scratch / "old_model.sus"), model_before);
+  // The tile batch files insert into the refined model under the inversion's name.
+  EXPECT_EQ(read_file(folder / "maginv3d.sus"), read_file(folder / "refined.sus"));
+}
+
+TEST(RefinementRoad, TileSettingsChangeTheBatchFiles) {
+  struct Case {
+    std::pair<std::string, std::string> edit;
+    std::string written, checked;
+  };
+  const Case cases[] = {
+      {{"Tile order:", "Tile order: 1 1 0"}, "iter_all.bat", "iter_all_by_row_top_down.bat"},
+      {{"Tile order:", "Tile order: 0 0 1"}, "iter_all.bat", "iter_all_right_to_left.bat"},
+      {{"Tile coarse model:", "Tile coarse model: 0"},
+       "tile0101.bat",
+       "tile0101_refined_forward.bat"},
+      {{"Tile coarse model:", "Tile coarse model: 1"},
+       "tile0101.bat",
+       "tile0101_coarse_forward.bat"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder scratch;
+    lay_out(scratch, {c.edit});
+    const ProgramResult result = create(scratch);
+    ASSERT_EQ(result.exit_code, 0) << c.edit.second << result.out << result.err;
+    EXPECT_EQ(read_file(scratch / "runs" / "ref" / c.written), read_file(expected / c.checked))
+        << c.edit.second;
+  }
+}
+
+TEST(RefinementRoad, SkippedTilesAndTheMinimumPointsAreRemarked) {
+  ScratchFolder scratch;
+  lay_out(scratch, {{"Tile min points:", "Tile min points: 2"}});
+  RecordingPrompt prompt;
+  NullProgress progress;
+  RecordingFileDialogs dialogs;
+  RelocationMemory memory;
+  kestrel::create_road_request request{"refine.inp", "runs", "ref"};
+  request.existing_mesh = "old_mesh";
+  request.existing_model = "old_model.sus";
+  // Tile (1, 1) skipped.
+  request.skip_flags = {1, 0, 0, 0, 0, 0};
+  ASSERT_EQ(kestrel::create_inversion_from_definition(scratch.path(), request, prompt, progress,
+                                                      {dialogs, memory}),
+            0)
+      << prompt.last_text();
+  const fs::path folder = scratch / "runs" / "ref";
+  // Tile 1,1 keeps its folder and files; tiles with 2 data or fewer are not run.
+  EXPECT_EQ(read_file(folder / "tile0101.bat"), read_file(expected / "tile0101.bat"));
+  EXPECT_EQ(read_file(folder / "iter_all.bat"),
+            "rem Num data 2\r\nrem call tile0101.bat\r\nrem Num data 0\r\nrem call "
+            "tile0102.bat\r\n\r\nrem Num data 3\r\ncall tile0201.bat\r\nrem Num data 1\r\nrem "
+            "call tile0202.bat\r\n\r\nrem Num data 2\r\nrem call tile0301.bat\r\nrem Num data "
+            "2\r\nrem call tile0302.bat\r\n\r\n");
+  const std::string insert = read_file(folder / "insert_all.bat");
+  EXPECT_NE(insert.find("rem Boundaries: 300.00000 500.00000 400.00000 600.00000\r\n"
+                        "rem cd tile0101\r\n"
+                        "rem Ferrule mesh maginv3d.sus ..\\mesh ..\\maginv3d.sus 3 6 4 7 1 8 1 "
+                        "1\r\nrem cd ..\r\n"),
+            std::string::npos)
+      << insert;
+  EXPECT_NE(insert.find("\r\ncd tile0201\r\n"), std::string::npos);
+}
+
+TEST(RefinementRoad, AsksForTheCoarseMatrixOfCorvexOncePerTile) {
+  const std::vector<std::pair<std::string, std::string>> corvex{
+      {"Inversion method:", "Inversion method: 4"}, {"Tile coarse model:", "Tile coarse model: 0"}};
+  const std::string warning =
+      "Warning: The tiling may not work correctly if the MTX file does not exist when the "
+      "inversion is run\n";
+  {
+    // Not beside the existing model and the dialog cancelled: the warning, and the matrix
+    // looked for two folders up.
+    ScratchFolder scratch;
+    lay_out(scratch, corvex);
+    const ProgramResult result = create(scratch);
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    std::size_t warnings = 0;
+    for (auto at = result.out.find(warning); at != std::string::npos;
+         at = result.out.find(warning, at + 1))
+      ++warnings;
+    EXPECT_EQ(warnings, 6u);
+    EXPECT_EQ(read_file(scratch / "runs" / "ref" / "tile0101.bat"),
+              read_file(expected / "tile0101_corvex.bat"));
+  }
+  {
+    // Beside the existing model: no question.
+    ScratchFolder scratch;
+    lay_out(scratch, corvex);
+    write_file(scratch / "corvex.mtx", "");
+    const ProgramResult result = create(scratch);
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find(warning), std::string::npos);
+    EXPECT_NE(read_file(scratch / "runs" / "ref" / "tile0302.bat")
+                  .find("\r\nbowline ..\\..\\..\\corvex.mtx tilenull.sus mag_null.obs "
+                        "mag.obs MASK=0\r\n"),
+              std::string::npos);
+  }
+  {
+    // Found through the dialog: its folder, relative to each tile folder.
+    ScratchFolder scratch;
+    lay_out(scratch, corvex);
+    fs::create_directory(scratch / "coarse");
+    RecordingPrompt prompt;
+    NullProgress progress;
+    RecordingFileDialogs dialogs;
+    for (int tile = 0; tile < 6; ++tile)
+      dialogs.queue_choice((scratch / "coarse" / "corvex.mtx").string());
+    RelocationMemory memory;
+    kestrel::create_road_request request{"refine.inp", "runs", "ref"};
+    request.existing_mesh = "old_mesh";
+    request.existing_model = "old_model.sus";
+    ASSERT_EQ(kestrel::create_inversion_from_definition(scratch.path(), request, prompt, progress,
+                                                        {dialogs, memory}),
+              0)
+        << prompt.last_text();
+    ASSERT_EQ(dialogs.shown().size(), 6u);
+    EXPECT_EQ(dialogs.shown()[0].request.title, "Select the location of the coarse model MTX file");
+    EXPECT_EQ(dialogs.shown()[0].request.filter, "MTX files|*.mtx|All files (*.*)|*.*");
+    EXPECT_NE(read_file(scratch / "runs" / "ref" / "tile0201.bat")
+                  .find("\r\nbowline ..\\..\\..\\coarse\\corvex.mtx tilenull.sus"),
+              std::string::npos);
+  }
+}
+
+TEST(RefinementRoad, RefusalsWriteNothing) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> files;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {{}, {"missing_mesh", "old_model.sus"}, "An error occurred while reading the mesh file : "},
+      {{{"X Range:", "X Range: -100.0 900.0 50.0 20.0"}},
+       {"old_mesh", "old_model.sus"},
+       "The minimum x limit of the refined area is outside the core mesh region of the original "
+       "model"},
+      {{{"Z Range:", "Z Range: -400.0 -50.0 50.0 7.0 1.0 0.0"}},
+       {"old_mesh", "old_model.sus"},
+       "The top z limit of the refined volume has to be the same as the top node in the original "
+       "model: 0.0"},
+      {{{"X tile size:", "X tile size: 2"}},
+       {"old_mesh", "old_model.sus"},
+       "The X tile size must be more than twice the number of overlap cells"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder scratch;
+    lay_out(scratch, c.edits);
+    const ProgramResult result = create(scratch, c.files);
+    EXPECT_EQ(result.exit_code, 1) << result.out;
+    EXPECT_NE(result.out.find(c.sentence), std::string::npos) << result.out;
+    EXPECT_FALSE(fs::exists(scratch / "runs" / "ref")) << c.sentence;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::test
