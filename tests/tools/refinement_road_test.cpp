@@ -217,30 +217,55 @@ TEST(RefinementRoad, AsksForTheCoarseMatrixOfCorvexOncePerTile) {
 TEST(RefinementRoad, RefusalsWriteNothing) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> edits;
-    std::vector<std::string> files;
+    std::vector<std::string> arguments;  // mode, mesh and model
     std::string sentence;
   };
+  const std::pair<std::string, std::string> corvex{"Inversion method:", "Inversion method: 4"};
   const Case cases[] = {
-      {{}, {"missing_mesh", "old_model.sus"}, "An error occurred while reading the mesh file : "},
+      {{},
+       {"0", "missing_mesh", "old_model.sus"},
+       "An error occurred while reading the mesh file : "},
       {{{"X Range:", "X Range: -100.0 900.0 50.0 20.0"}},
-       {"old_mesh", "old_model.sus"},
+       {"0", "old_mesh", "old_model.sus"},
        "The minimum x limit of the refined area is outside the core mesh region of the original "
        "model"},
       {{{"Z Range:", "Z Range: -400.0 -50.0 50.0 7.0 1.0 0.0"}},
-       {"old_mesh", "old_model.sus"},
+       {"0", "old_mesh", "old_model.sus"},
        "The top z limit of the refined volume has to be the same as the top node in the original "
        "model: 0.0"},
       {{{"X tile size:", "X tile size: 2"}},
-       {"old_mesh", "old_model.sus"},
+       {"0", "old_mesh", "old_model.sus"},
        "The X tile size must be more than twice the number of overlap cells"},
+      {{},
+       {"0", "runs/ref/old_mesh", "old_model.sus"},
+       "The refinement directory must be different from the original inversion directory"},
+      {{},
+       {"0", "old mesh", "old_model.sus"},
+       "The original mesh path/file name cannot contain blank characters"},
+      {{},
+       {"0", "old_mesh", "old model.sus"},
+       "The original model path/file name cannot contain blank characters"},
+      {{corvex},
+       {"2", "old_mesh", "old_model.sus"},
+       "The inversion variation option is not available for refined inversions"},
   };
   for (const Case& c : cases) {
     ScratchFolder scratch;
     lay_out(scratch, c.edits);
-    const ProgramResult result = create(scratch, c.files);
+    fs::copy_file(scratch / "old_mesh", scratch / "old mesh");
+    fs::copy_file(scratch / "old_model.sus", scratch / "old model.sus");
+    fs::create_directories(scratch / "runs" / "ref");
+    fs::copy_file(scratch / "old_mesh", scratch / "runs" / "ref" / "old_mesh");
+    const ProgramResult result =
+        run_program(program_path("kestrel_create"),
+                    {"refine.inp", "runs", "ref", c.arguments[0], c.arguments[1], c.arguments[2]},
+                    {}, scratch.path());
     EXPECT_EQ(result.exit_code, 1) << result.out;
     EXPECT_NE(result.out.find(c.sentence), std::string::npos) << result.out;
-    EXPECT_FALSE(fs::exists(scratch / "runs" / "ref")) << c.sentence;
+    std::set<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch / "runs"))
+      written.insert(entry.path().filename().string());
+    EXPECT_EQ(written, (std::set<std::string>{"ref", "old_mesh"})) << c.sentence;
   }
 }
 

@@ -1,0 +1,106 @@
+// Times kestrel_create, run as a process, refining an existing 100 x 100 x 50 inversion
+// (cells of 30 m) into a 300 x 300 x 150 mesh of 10 m cells cut into 4 x 4 tiles, with
+// 1,000,000 observed data. Target: at most 30 s. The peak memory is printed beside the
+// size of the two models (existing and refined): the run holds one model a mesh and never
+// a copy a tile.
+//
+//   kestrel_refinement_create_bench [runs]
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/timed_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_inputs(const fs::path& folder) {
+  std::ofstream(folder / "old.msh", std::ios::binary)
+      << "100 100 50\r\n0 0 0\r\n100*30\r\n100*30\r\n50*30\r\n";
+  {
+    std::ofstream model(folder / "old.sus", std::ios::binary);
+    for (int i = 0; i < 100 * 100 * 50; ++i) model << (i % 50 == 0 ? "-1\r\n" : "0.01\r\n");
+  }
+  {
+    std::ofstream data(folder / "data.csv", std::ios::binary);
+    data << "x,y,elev,tmi\n";
+    unsigned state = 12345;
+    char text[64];
+    for (int i = 0; i < 1000000; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const double x = 5 + (state >> 8) % 2990;
+      state = state * 1664525u + 1013904223u;
+      const double y = 5 + (state >> 8) % 2990;
+      char* p = std::to_chars(text, text + sizeof text, x).ptr;
+      *p++ = ',';
+      p = std::to_chars(p, text + sizeof text, y).ptr;
+      *p++ = ',';
+      p = std::to_chars(p, text + sizeof text, 40.0).ptr;
+      *p++ = ',';
+      p = std::to_chars(p, text + sizeof text, (i % 1000) * 0.5).ptr;
+      *p++ = '\n';
+      data.write(text, p - text);
+    }
+  }
+  {
+    std::ofstream topo(folder / "topo.csv", std::ios::binary);
+    topo << "x,y,z\n";
+    for (int x = -100; x <= 3100; x += 100)
+      for (int y = -100; y <= 3100; y += 100) topo << x << ',' << y << ",-5\n";
+  }
+  std::ofstream(folder / "refine.inp", std::ios::binary)
+      << "Version 3.0\r\nInversion method: 3\r\nInversion mode: 0\r\nRefinement Mode: 1\r\n"
+         "X Range: 0.0 3000.0 10.0 300.0\r\nY Range: 0.0 3000.0 10.0 300.0\r\n"
+         "Z Range: -1500.0 0.0 10.0 150.0 1.0 0.0\r\nAdd mesh padding: 1 1\r\n"
+         "Obs data types  : 1 -1 -1\r\nData file type: 0\r\nObs data file  : data.csv\r\n"
+         "Topo data file : topo.csv\r\nObs data definitions: 2 1 1 0 1 2 3 4 0 0 0\r\n"
+         "Number of Obs data per cell: 1 0.0000\r\nObs data base value: 0.0\r\n"
+         "Obs data scale value: 1.0\r\nSensor height definitions: 1 0.00 0.00\r\n"
+         "Error percent and floor:  0  1\r\nTopo data definitions: 2 1 1 1 2 3\r\n"
+         "Topo type: 0\r\nTopo offset: 0.00\r\nMag field: 65.00 12.00 55000.00\r\n"
+         "X tile size: 85\r\nY tile size: 85\r\nTile overlap: 5\r\nTile X/Y blend: 2\r\n"
+         "Tile Z blend: 2\r\nTile order: 0 0 0\r\nTile min points: 0\r\n"
+         "Tile use reference: 1\r\nTile coarse model: 2\r\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  std::string name = (fs::temp_directory_path() / "kestrel-refine-bench-XXXXXX").string();
+  if (::mkdtemp(name.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path folder = name;
+  write_inputs(folder);
+  const auto program = ostrel::bench::built_program("kestrel_create");
+  double best = 1e300, peak = 0;
+  for (int run = 0; run < runs; ++run) {
+    fs::remove_all(folder / "runs");
+    const auto timed =
+        ostrel::bench::timed_run(program, {"refine.inp", "runs", "ref", "0", "old.msh", "old.sus"},
+                                 folder, folder / "log.txt");
+    if (timed.status != 0 || !fs::exists(folder / "runs" / "ref" / "tile0404.bat")) {
+      std::printf("kestrel_create failed (status %d), see %s\n", timed.status,
+                  (folder / "log.txt").c_str());
+      return 1;
+    }
+    best = std::min(best, timed.seconds);
+    peak = std::max(peak, timed.peak_megabytes);
+  }
+  const double models = (300.0 * 300 * 150 + 100.0 * 100 * 50) * 4 / 1e6;
+  std::printf(
+      "kestrel_create 4 x 4-tile refinement onto 300 x 300 x 150, 1,000,000 data: "
+      "%.3f s (target 30 s, ratio %.3f); peak %.0f MB, the two models %.0f MB\n",
+      best, best / 30.0, peak, models);
+  fs::remove_all(folder);
+  return 0;
+}
