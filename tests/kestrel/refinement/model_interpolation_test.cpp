@@ -175,6 +175,31 @@ TEST(ModelInterpolation, AFailureLeavesTheExistingModelAsItWas) {
   EXPECT_EQ(model.model_values, before);
 }
 
+TEST(ModelInterpolation, DrapedMeshesMeetInTheirFrame) {
+  // Both meshes draped over a ground sloping from 100 to 300 m (west to east), heights
+  // below it stretched between the ground and the drape base: the same heights in both
+  // find the same cells.
+  inversion_mesh existing = existing_mesh();
+  existing.mesh_format = 5;
+  existing.mesh_is_draped = true;
+  existing.drape_depth = 400;
+  existing.drape_base = -300;
+  for (int row = 0; row <= 4; ++row)
+    for (int column = 0; column <= 4; ++column)
+      existing.node_topography.push_back(static_cast<float>(100 + 50 * column));
+  inversion_model model =
+      model_of(existing, [](double, double, double z) { return static_cast<float>(-z); });
+  new_mesh mesh = new_grid(4, 4, 100);
+  const interpolation_request request =
+      writer_interpolation(true, existing, existing.node_topography, {});
+  RecordingPrompt prompt;
+  NullProgress progress;
+  ASSERT_EQ(interpolate_model_to_mesh(request, mesh, mesh.model, existing, model, progress, prompt),
+            0);
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(at(mesh, i, 2, k), 50 + 100 * k, 1e-3) << i << " " << k;
+}
+
 TEST(ModelInterpolation, LocatesPointsInAMesh) {
   const new_mesh mesh = new_grid(4, 4, 100);
   struct Case {
