@@ -4,6 +4,7 @@
 #include "common/number_format.h"
 #include "common/recording_prompt.h"
 #include "kestrel/inversion/mesh_limits_from_data.h"
+#include "numlib/gridding_adapters.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -70,6 +71,36 @@ TEST(MeshLimits, ObservedDataSetTheHorizontalRanges) {
     EXPECT_EQ(f.loaded.range_max[axis_y], 4000);
     EXPECT_EQ(result.regional_field_text, "20.0");
   }
+}
+
+TEST(MeshLimits, AnObservedGridWidensTheCellSize) {
+  LimitsFixture f;
+  // 11 x 6 nodes from (1200, 3000), 150 m apart in x and 40 m in y; values c + 1000 r.
+  std::vector<float> values;
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 11; ++c) values.push_back(static_cast<float>(c + 1000 * r));
+  const std::string grid = (f.scratch / "data.grd").string();
+  float low = 0, high = 0;
+  std::int32_t status = -1;
+  numlib::GEOOUT(grid.data(), static_cast<std::int32_t>(grid.size()), 0, 11, 6, values.data(), 1,
+                 1200, 3000, 150, 40, -1.0e32f, 1, low, high, status);
+  ASSERT_EQ(status, 0);
+  f.current.data_file_type = f.loaded.data_file_type = 1;
+  f.current.data_files[2] = grid;
+  const definition_box_texts boxes = box_texts_of(f.current);
+  check_services services;
+  services.is_grid_or_image = [](const std::string&) { return true; };
+  mesh_limits_request request{f.loaded, f.current, boxes, services, {}};
+  mesh_limits_result result;
+  ASSERT_EQ(Command_set_limits_from_file_Click(0, request, result, f.prompt, f.progress), 0)
+      << f.prompt.last_text();
+  EXPECT_EQ(f.loaded.cell_size[axis_x], 150);
+  EXPECT_EQ(f.loaded.cell_size[axis_y], 100);
+  EXPECT_EQ(f.loaded.range_min[axis_x], 1200);
+  EXPECT_EQ(f.loaded.range_max[axis_x], 2700);
+  EXPECT_EQ(f.loaded.range_min[axis_y], 3000);
+  EXPECT_EQ(f.loaded.range_max[axis_y], 3200);
+  EXPECT_EQ(result.regional_field_text, "2505.0");
 }
 
 TEST(MeshLimits, TopographySetsTheVerticalRange) {
