@@ -14,6 +14,7 @@
 #include "kestrel/files/weighting_file.h"
 #include "kestrel/refinement/model_interpolation.h"
 #include "kestrel/refinement/tile_batch_file.h"
+#include "kestrel/refinement/tile_geometry.h"
 #include "kestrel/refinement/tile_input_files.h"
 #include "kestrel/refinement/tile_names.h"
 #include "kestrel/topography/topography_file_writer.h"
@@ -55,18 +56,6 @@ void replace_copy(const fs::path& source, const fs::path& target) {
   fs::remove(target);
   fs::copy_file(source, target);
 }
-
-// The cells of a tile, with the expansion cells around it, mapped onto the new mesh.
-struct tile_axis {
-  int first = 1;   // first node of the tile's window
-  int cells = 0;   // cells of the window
-  int before = 0;  // expansion cells before the window
-  int after = 0;   // and after it
-  int count() const { return before + cells + after; }
-  // The new mesh's cell (0-based) that tile cell a repeats.
-  int cell(int a) const { return first - 1 + std::clamp(a - before, 0, std::max(cells - 1, 0)); }
-  int node(int a) const { return first - 1 + std::clamp(a - before, 0, cells); }
-};
 
 class tile_run {
  public:
@@ -242,10 +231,10 @@ class tile_run {
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
         w_.progress.add_line("Processing tile " + tile_numbers(ix, jy));
         if (expanded()) set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
-        const tile_axis x = x_axis(ix), y = y_axis(jy);
         mesh_grid grid;
         mesh_topography part;
-        tile_topography(ix, jy, x, y, grid, part);
+        tile_topography_part(mesh_, w_.topography, tiling_, ix, jy, expanded(), corvex_, grid,
+                             part);
         if (write_topo_file(folder / tile_name(ix, jy) / "topo.dat", d_.inversion_method,
                             d_.topo_shift_option, grid, part, {1, grid.nx + 1, 1, grid.ny + 1},
                             corvex_ ? topo_nodes_and_columns : topo_columns_only, w_.prompt) != 0)
@@ -265,27 +254,8 @@ class tile_run {
     return at < flags.size() && flags[at] != 0;
   }
 
-  // The axes of a tile; with expanded tiles the kept expansion cells of the tile last
-  // given to set_expanded_mesh_limits.
-  tile_axis x_axis(int ix) const {
-    const tile_window& w = tiling_.x_tile_windows.at(ix - 1);
-    tile_axis axis{w.start_with_overlap, w.end_with_overlap - w.start_with_overlap, 0, 0};
-    if (expanded()) {
-      axis.before = tiling_.expanded_kept[side_west];
-      axis.after = tiling_.expanded_kept[side_east];
-    }
-    return axis;
-  }
-
-  tile_axis y_axis(int jy) const {
-    const tile_window& w = tiling_.y_tile_windows.at(jy - 1);
-    tile_axis axis{w.start_with_overlap, w.end_with_overlap - w.start_with_overlap, 0, 0};
-    if (expanded()) {
-      axis.before = tiling_.expanded_kept[side_south];
-      axis.after = tiling_.expanded_kept[side_north];
-    }
-    return axis;
-  }
+  tile_axis x_axis(int ix) const { return tile_x_axis(tiling_, ix, expanded()); }
+  tile_axis y_axis(int jy) const { return tile_y_axis(tiling_, jy, expanded()); }
 
   std::vector<const char*> sensitivity_inputs() const {
     switch (d_.inversion_method) {
@@ -397,57 +367,6 @@ class tile_run {
                              nout, w_.prompt, w_.progress) != 0)
       return -1;
     return nout;
-  }
-
-  void tile_topography(int ix, int jy, const tile_axis& x, const tile_axis& y, mesh_grid& grid,
-                       mesh_topography& part) const {
-    const int ex = x.count(), ey = y.count();
-    grid.nx = ex;
-    grid.ny = ey;
-    grid.nz = mesh_.nz;
-    if (expanded()) {
-      const expanded_tile_mesh tile = make_expanded_tile_mesh(mesh_, tiling_, ix, jy, mesh_.nz + 1);
-      grid.x_nodes = tile.x_nodes;
-      grid.y_nodes = tile.y_nodes;
-      grid.x_widths = tile.x_widths;
-      grid.y_widths = tile.y_widths;
-    } else {
-      for (int a = 0; a <= ex; ++a) grid.x_nodes.push_back(mesh_.x_nodes.at(x.node(a)));
-      for (int b = 0; b <= ey; ++b) grid.y_nodes.push_back(mesh_.y_nodes.at(y.node(b)));
-      for (int a = 0; a < ex; ++a) grid.x_widths.push_back(mesh_.x_widths.at(x.cell(a)));
-      for (int b = 0; b < ey; ++b) grid.y_widths.push_back(mesh_.y_widths.at(y.cell(b)));
-    }
-    for (int a = 0; a < ex; ++a)
-      grid.x_centres.push_back((grid.x_nodes[a] + grid.x_nodes[a + 1]) / 2);
-    for (int b = 0; b < ey; ++b)
-      grid.y_centres.push_back((grid.y_nodes[b] + grid.y_nodes[b + 1]) / 2);
-    grid.z_nodes = mesh_.z_nodes;
-    grid.z_nodes_up = mesh_.z_nodes_up;
-    grid.z_widths = mesh_.z_widths;
-    grid.z_centres = mesh_.z_centres;
-
-    const mesh_topography& t = w_.topography;
-    const auto whole_cell = [&](int a, int b) {
-      return static_cast<std::size_t>(y.cell(b)) * mesh_.nx + x.cell(a);
-    };
-    for (int b = 0; b < ey; ++b)
-      for (int a = 0; a < ex; ++a) {
-        const std::size_t at = whole_cell(a, b);
-        if (at < t.cell_grid.size()) part.cell_grid.push_back(t.cell_grid[at]);
-        if (at < t.air_cells.size()) part.air_cells.push_back(t.air_cells[at]);
-      }
-    if (t.cell_grid.size() < static_cast<std::size_t>(mesh_.nx) * mesh_.ny ||
-        t.air_cells.size() < static_cast<std::size_t>(mesh_.nx) * mesh_.ny)
-      throw std::runtime_error("the topography has not been laid onto the mesh");
-    if (corvex_) {
-      const std::size_t row = static_cast<std::size_t>(mesh_.nx) + 1;
-      if (t.node_grid.size() < row * (mesh_.ny + 1))
-        throw std::runtime_error("the topography has not been laid onto the mesh nodes");
-      for (int b = 0; b <= ey; ++b)
-        for (int a = 0; a <= ex; ++a)
-          part.node_grid.push_back(
-              t.node_grid[static_cast<std::size_t>(y.node(b)) * row + x.node(a)]);
-    }
   }
 
   inversion_writer& w_;

@@ -2,6 +2,7 @@
 // tiles, written by kestrel_create and compared with checked files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -92,6 +93,31 @@ TEST(RefinementRoad, WritesTheTileFoldersAsChecked) {
   EXPECT_EQ(read_file(scratch / "old_model.sus"), model_before);
   // The tile batch files insert into the refined model under the inversion's name.
   EXPECT_EQ(read_file(folder / "maginv3d.sus"), read_file(folder / "refined.sus"));
+}
+
+TEST(RefinementRoad, ExpandedTilesShareOneLayout) {
+  ScratchFolder scratch;
+  lay_out(scratch, {{"Add mesh padding:", "Add mesh padding: 1 1"}});
+  const ProgramResult result = create(scratch);
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  const fs::path tile = scratch / "runs" / "ref" / "tile0101";
+  // The 5 x 5 window with 2 expansion cells west, 3 east, 2 south and 4 north, 9 z cells:
+  // the mesh, the model, the topography and the weights all have 10 x 11 columns.
+  const std::string mesh = read_file(tile / "mesh");
+  EXPECT_TRUE(
+      mesh.starts_with("10 11 9\r\n 150  50  0\r\n"
+                       "   100.0000   7*50.0000    100.0000 200.0000\r\n"))
+      << mesh;
+  const auto lines = [](const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  EXPECT_EQ(lines(read_file(tile / "maginv3d.sus")), 10 * 11 * 9);
+  EXPECT_TRUE(read_file(tile / "topo.dat").starts_with(" 110 \r\n"));
+  EXPECT_EQ(lines(read_file(tile / "w.dat")), 110 + 9 * 11 + 10 * 10 + 110);
+  EXPECT_NE(read_file(scratch / "runs" / "ref" / "tile0101.bat")
+                .find("\r\nPetrel ..\\mesh ..\\refined.sus maginv3d.mod  3 7 4 8 1 9 -Expand "
+                      "..\\mag.obs ..\\topo.dat\r\n"),
+            std::string::npos);
 }
 
 TEST(RefinementRoad, TileSettingsChangeTheBatchFiles) {
