@@ -120,6 +120,39 @@ TEST(RefinementRoad, ExpandedTilesShareOneLayout) {
             std::string::npos);
 }
 
+TEST(RefinementRoad, EveryTileOrder) {
+  struct Case {
+    std::string order;
+    std::string tiles;  // in the order of the call lines; "|" where a pass ends
+  };
+  const Case cases[] = {
+      {"0 0 0", "0101 0102|0201 0202|0301 0302|"}, {"0 1 0", "0102 0101|0202 0201|0302 0301|"},
+      {"0 0 1", "0301 0302|0201 0202|0101 0102|"}, {"0 1 1", "0302 0301|0202 0201|0102 0101|"},
+      {"1 0 0", "0101 0201 0301|0102 0202 0302|"}, {"1 1 0", "0102 0202 0302|0101 0201 0301|"},
+      {"1 0 1", "0301 0201 0101|0302 0202 0102|"}, {"1 1 1", "0302 0202 0102|0301 0201 0101|"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder scratch;
+    lay_out(scratch, {{"Tile order:", "Tile order: " + c.order}});
+    const ProgramResult result = create(scratch);
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    const std::string iterate = read_file(scratch / "runs" / "ref" / "iter_all.bat");
+    std::string tiles;
+    for (std::size_t at = 0; at < iterate.size();) {
+      const auto end = iterate.find("\r\n", at);
+      const std::string line = iterate.substr(at, end - at);
+      if (line.empty()) {
+        tiles += '|';
+      } else if (const auto call = line.find("call tile"); call != std::string::npos) {
+        if (!tiles.empty() && tiles.back() != '|') tiles += ' ';
+        tiles += line.substr(call + 9, 4);
+      }
+      at = end + 2;
+    }
+    EXPECT_EQ(tiles, c.tiles) << c.order;
+  }
+}
+
 TEST(RefinementRoad, TileSettingsChangeTheBatchFiles) {
   struct Case {
     std::pair<std::string, std::string> edit;
