@@ -45,8 +45,9 @@ TEST_P(ObservationRoad, WritesTheHandCheckedFiles) {
   const road_case& c = GetParam();
   ScratchFolder scratch;
   const fs::path fixture = data_path("kestrel/observations");
-  for (const char* name : {"points.csv", "mag_points.inp", "grav_grid.inp"})
-    fs::copy_file(fixture / name, scratch / name);
+  for (const auto& entry : fs::directory_iterator(fixture))
+    if (entry.is_regular_file())
+      fs::copy_file(entry.path(), scratch.path() / entry.path().filename());
   write_data_grid(scratch / "data.grd");
   RecordingPrompt prompt;
   RecordingProgress progress;
@@ -65,11 +66,22 @@ TEST_P(ObservationRoad, WritesTheHandCheckedFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ObservationRoad,
-    ::testing::Values(road_case{"mag_points.inp",
-                                {"mag.obs", "mag.ref"},
-                                {"Warning: The number of inversion data defined is only 3",
-                                 "Output complete"}},
-                      road_case{"grav_grid.inp", {"grav.obs"}, {"Output complete"}}),
+    ::testing::Values(
+        road_case{"mag_points.inp",
+                  {"mag.obs", "mag.ref"},
+                  {"Warning: The number of inversion data defined is only 3", "Output complete"}},
+        road_case{"grav_grid.inp", {"grav.obs"}, {"Output complete"}},
+        // Topography points on a plane falling from 4 to -16 (mesh top 0, nodes
+        // 10 m apart): data below the ground of their column are lifted 0.1
+        // above it, in the list of every datum too.
+        road_case{"mag_topo.inp",
+                  {"mag.obs", "mag.ref", "topo.dat"},
+                  {"Warning: The number of inversion data defined is only 4", "Output complete"}},
+        // The same for Corvex: topography at every node and in the mesh file,
+        // no datum lifted.
+        road_case{"corvex_topo.inp",
+                  {"mag.obs", "mag.ref", "topo.dat", "mesh"},
+                  {"Warning: The number of inversion data defined is only 4", "Output complete"}}),
     [](const auto& info) { return fs::path(info.param.definition).stem().string(); });
 
 }  // namespace
