@@ -2,6 +2,7 @@
 
 #include "common/folders.h"
 #include "kestrel/coords/point_transform_component.h"
+#include "kestrel/datasources/geosoft_session.h"
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
 #include "kestrel/inversion/create_command.h"
@@ -72,6 +73,16 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}, {}};
   const auto observed = install_run_services(command, &transformer, request.mode);
+  std::unique_ptr<platform::GeosoftEnvironment> unavailable;
+  std::unique_ptr<GeosoftSession> own_session;
+  GeosoftSession* session = services.session;
+  if (session == nullptr) {
+    unavailable = platform::make_unavailable_geosoft();
+    own_session = std::make_unique<GeosoftSession>(*unavailable, prompt, "kestrel");
+    session = own_session.get();
+  }
+  observed->session = session;
+  command.topography.session = session;
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt);

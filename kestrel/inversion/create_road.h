@@ -24,12 +24,16 @@ struct create_road_request {
   kestrel::output_mode mode = kestrel::output_mode::create;
 };
 
+class GeosoftSession;
+
 // What the road asks of its caller beside the prompt: the dialogs that locate a data file
 // the definition names when it is not where the file says (a cancel gives the file up),
-// and the memory of earlier relocations.
+// the memory of earlier relocations, and the Geosoft session through which databases of
+// data and topography are read (none: this system's backend, where no database opens).
 struct create_road_services {
   FileDialogs& dialogs;
   RelocationMemory& memory;
+  GeosoftSession* session = nullptr;
 };
 
 // Gives a create command what every run of it needs, from the window or from a definition
