@@ -40,10 +40,19 @@ class folder_restorer {
 
 std::shared_ptr<observed_data_run> install_run_services(create_command& command,
                                                         point_transformer* transformer,
-                                                        output_mode mode) {
+                                                        output_mode mode, GeosoftSession* session) {
   command.services.transformer = transformer;
   command.services.is_grid_or_image = is_readable_grid;
-  return install_observed_data_steps(command, mode);
+  auto run = install_observed_data_steps(command, mode);
+  if (session == nullptr) {
+    run->unavailable_geosoft = platform::make_unavailable_geosoft();
+    run->own_session = std::make_unique<GeosoftSession>(*run->unavailable_geosoft,
+                                                        command.design.prompt, "kestrel");
+    session = run->own_session.get();
+  }
+  run->session = session;
+  command.topography.session = session;
+  return run;
 }
 
 int create_inversion_from_definition(const std::filesystem::path& working_folder,
@@ -72,17 +81,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design_state state;
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}, {}};
-  const auto observed = install_run_services(command, &transformer, request.mode);
-  std::unique_ptr<platform::GeosoftEnvironment> unavailable;
-  std::unique_ptr<GeosoftSession> own_session;
-  GeosoftSession* session = services.session;
-  if (session == nullptr) {
-    unavailable = platform::make_unavailable_geosoft();
-    own_session = std::make_unique<GeosoftSession>(*unavailable, prompt, "kestrel");
-    session = own_session.get();
-  }
-  observed->session = session;
-  command.topography.session = session;
+  const auto observed = install_run_services(command, &transformer, request.mode, services.session);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt);

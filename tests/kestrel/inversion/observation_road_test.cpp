@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The topography of the mag_topo definition taken from a Geosoft database instead: its
 // points on one line, channels x, y and z (fields 2 to 4 after the line), give the same
-// folder.
+// folder; without a usable Geosoft installation the run stops.
 TEST(ObservationRoad, ReadsTheTopographyOfAGeosoftDatabase) {
   ScratchFolder scratch;
   const fs::path fixture = data_path("kestrel/observations");
@@ -141,6 +141,18 @@ TEST(ObservationRoad, ReadsTheTopographyOfAGeosoftDatabase) {
         << name;
   EXPECT_EQ(geosoft.databases_open(), 0u);
   EXPECT_EQ(geosoft.locks_held(), 0u);
+
+  // Without a session the road has this system's, which opens no database: the run stops.
+  RecordingPrompt refused;
+  fs::remove_all(scratch / "inv");
+  EXPECT_EQ(create_inversion_from_definition(scratch.path(), {"mag_gdb.inp", ".", "inv"}, refused,
+                                             progress, {dialogs, memory}),
+            -1);
+  EXPECT_EQ(refused.texts(),
+            (std::vector<std::string>{"Unable to start OASIS object. Please ensure that the OASIS "
+                                      "API directory is in your path.",
+                                      "An error occurred while generating the inversion files: "}));
+  EXPECT_FALSE(fs::exists(scratch / "inv" / "topo.dat"));
 }
 
 }  // namespace
