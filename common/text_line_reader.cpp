@@ -67,17 +67,28 @@ std::string read_text_line(TextFile& file) {
 
 std::string read_line_if_not_eof(TextFile& file) {
   std::string line;
+  read_line_if_not_eof(file, line);
+  return line;
+}
+
+void read_line_if_not_eof(TextFile& file, std::string& line) {
+  line.clear();
   skip_byte_order_mark(file);
-  for (int byte = file.get(); byte >= 0; byte = file.get()) {
-    if (byte == kLF) break;
-    if (byte == kCR) {
+  for (std::string_view chunk = file.buffered(); !chunk.empty(); chunk = file.buffered()) {
+    std::size_t end = 0;
+    while (end < chunk.size() && chunk[end] != '\n' && chunk[end] != '\r') ++end;
+    line.append(chunk.data(), end);
+    if (end == chunk.size()) {
+      file.advance(end);
+      continue;
+    }
+    file.advance(end + 1);
+    if (chunk[end] == '\r') {
       const int next = file.get();
       if (next >= 0 && next != kLF) file.unget();
-      break;
     }
-    line.push_back(static_cast<char>(byte));
+    return;
   }
-  return line;
 }
 
 std::string read_next_nonblank_line(TextFile& file) {
@@ -117,6 +128,13 @@ int detect_carriage_returns(TextFile& file) {
 
 std::string read_line_with_flag(TextFile& file, int carriage_return_flag) {
   return carriage_return_flag == 1 ? read_text_line(file) : read_line_if_not_eof(file);
+}
+
+void read_line_with_flag(TextFile& file, int carriage_return_flag, std::string& line) {
+  if (carriage_return_flag == 1)
+    read_text_line(file, line);
+  else
+    read_line_if_not_eof(file, line);
 }
 
 }  // namespace ostrel

@@ -26,6 +26,8 @@ void read_text_line(TextFile& file, std::string& line);
 // Returns empty at the end of the file; otherwise the characters up to the next CR, LF or
 // CR LF, unchanged.
 std::string read_line_if_not_eof(TextFile& file);
+// The same, into a string whose storage is reused from call to call.
+void read_line_if_not_eof(TextFile& file, std::string& line);
 
 // Returns the next line read by read_text_line that is not blank, untrimmed; the last line
 // read (blank or empty) when the file ends first.
@@ -42,5 +44,7 @@ int detect_carriage_returns(TextFile& file);
 // Returns the next line as the usual reader reads it: read_text_line when the flag of
 // detect_carriage_returns is 1, read_line_if_not_eof when it is 0.
 std::string read_line_with_flag(TextFile& file, int carriage_return_flag);
+// The same, into a string whose storage is reused from call to call.
+void read_line_with_flag(TextFile& file, int carriage_return_flag, std::string& line);
 
 }  // namespace ostrel

@@ -1,10 +1,15 @@
 // 2,000,000 CSV rows read, placed on a 400 x 400 mesh and written as an observation file,
 // once with one datum a cell and once with every datum (the list). Each run is a forked
-// child, so the peak memory is its own. Target: at most 5 s and 500 MB each.
+// child, so the peak memory is its own. Target: at most 5 s and 500 MB each. Beside the
+// figures: the reference, the plainest loop over the same rows (std::from_chars of the four
+// numbers of each row, std::to_chars of them into one line a row), and the ratio to it.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +19,7 @@
 #include "common/recording_prompt.h"
 #include "kestrel/writer/observation_file_writer.h"
 #include "kestrel/writer/observed_data_processing.h"
+#include "support/plain_loops.h"
 #include "support/timed_run.h"
 
 namespace ostrel::kestrel {
@@ -89,6 +95,63 @@ int run(const std::filesystem::path& folder, int per_cell) {
   return 0;
 }
 
+// The reference: reads the rows in 4 MB blocks with std::from_chars and writes each row's
+// four numbers with std::to_chars, one line a row, through a block of a megabyte.
+int plain_rows(const std::filesystem::path& folder) {
+  const int in = ::open((folder / "data.csv").c_str(), O_RDONLY | O_CLOEXEC);
+  const int out =
+      ::open((folder / "plain.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0) return 1;
+  std::string block(4 << 20, '\0'), written;
+  written.reserve((1 << 20) + 256);
+  std::size_t kept = 0;
+  bool header = true;
+  long long rows = 0;
+  for (;;) {
+    const ssize_t got = ::read(in, block.data() + kept, block.size() - kept);
+    const char* p = block.data();
+    const char* stop = block.data() + kept + (got > 0 ? got : 0);
+    const char* last = stop;  // up to the last whole line unless the file has ended
+    if (got > 0)
+      while (last > p && last[-1] != '\n') --last;
+    while (p < last) {
+      const char* end = static_cast<const char*>(std::memchr(p, '\n', last - p));
+      if (end == nullptr) end = last;
+      if (!header) {
+        double v[4] = {};
+        const char* q = p;
+        for (double& value : v) {
+          q = std::from_chars(q, end, value).ptr;
+          if (q < end) ++q;
+        }
+        char line[128];
+        char* w = line;
+        for (const double value : v) {
+          *w++ = ' ';
+          w = std::to_chars(w, line + sizeof line, value, std::chars_format::fixed, 4).ptr;
+        }
+        *w++ = '\r';
+        *w++ = '\n';
+        written.append(line, w);
+        ++rows;
+        if (written.size() >= (1 << 20)) {
+          if (::write(out, written.data(), written.size()) < 0) return 1;
+          written.clear();
+        }
+      }
+      header = false;
+      p = end + 1;
+    }
+    if (got <= 0) break;
+    kept = static_cast<std::size_t>(stop - last);
+    std::memmove(block.data(), last, kept);
+  }
+  if (::write(out, written.data(), written.size()) < 0) return 1;
+  ::close(in);
+  ::close(out);
+  return rows == kRows ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace ostrel::kestrel
 
@@ -109,6 +172,16 @@ int main() {
   const fs::path folder = fs::temp_directory_path() / "ostrel_observed_data_bench";
   fs::create_directories(folder);
   ostrel::kestrel::write_csv(folder / "data.csv");
+  std::printf("machine load: %s\n", ostrel::bench::load_text().c_str());
+  std::fflush(stdout);
+  double reference = children_processor_seconds();
+  const auto plain =
+      ostrel::bench::timed_child([&] { return ostrel::kestrel::plain_rows(folder); });
+  reference = children_processor_seconds() - reference;
+  std::printf(
+      "reference, the same rows read with std::from_chars and written with std::to_chars:"
+      " %.2f s processor time, %.0f MB%s\n",
+      reference, plain.peak_megabytes, plain.status == 0 ? "" : " FAILED");
   for (const int per_cell : {1, 0}) {
     std::fflush(stdout);
     const double before = children_processor_seconds();
@@ -116,11 +189,12 @@ int main() {
         ostrel::bench::timed_child([&] { return ostrel::kestrel::run(folder, per_cell); });
     const double processor = children_processor_seconds() - before;
     std::printf(
-        "observed data, 2,000,000 rows onto 400 x 400, %s: %.2f s processor time (target 5 s,"
-        " ratio %.2f; %.2f s elapsed), %.0f MB (target 500 MB, ratio %.2f)%s\n",
-        per_cell == 1 ? "one datum a cell" : "every datum", processor, processor / 5.0,
-        result.seconds, result.peak_megabytes, result.peak_megabytes / 500.0,
-        result.status == 0 ? "" : " FAILED");
+        "observed data, 2,000,000 rows onto 400 x 400, %s: %.2f s processor time (%.2f x the"
+        " reference; target 5 s, ratio %.2f; %.2f s elapsed), %.0f MB (target 500 MB, ratio"
+        " %.2f)%s\n",
+        per_cell == 1 ? "one datum a cell" : "every datum", processor,
+        reference > 0 ? processor / reference : 0.0, processor / 5.0, result.seconds,
+        result.peak_megabytes, result.peak_megabytes / 500.0, result.status == 0 ? "" : " FAILED");
   }
   fs::remove_all(folder);
   return 0;

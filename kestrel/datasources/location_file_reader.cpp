@@ -2,9 +2,12 @@
 
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "common/number_format.h"
+#include "common/text_helpers.h"
 #include "common/text_line_reader.h"
 #include "common/tokenizer.h"
 #include "kestrel/datasources/data_source.h"
@@ -33,7 +36,7 @@ class location_pass_run {
   }
 
   // Parses and stores one record's fields.
-  void take(const std::vector<std::string>& fields) {
+  void take(std::span<const std::string_view> fields) {
     record_.reset();
     parse_location_record(fields, request_.columns, request_.options, reading_, points_.tables,
                           record_);
@@ -63,7 +66,8 @@ class location_pass_run {
     points_.line_count = reading_.line_count;
     points_.z_average = z_count_ > 0 ? z_sum_ / static_cast<double>(z_count_) : 0.0;
     if (pass == count_and_size_pass && points_.count > 0)
-      points_.tables.size_for(points_.count, points_.line_count);
+      points_.tables.size_for(points_.count, points_.line_count, request_.columns.station_id > 0,
+                              request_.columns.label > 0);
     if (pass == fill_pass && !points_.tables.line_starts.empty())
       points_.tables.line_starts.back() = points_.count + 1;
   }
@@ -77,8 +81,37 @@ class location_pass_run {
   long long z_count_ = 0;
 };
 
-bool is_comment(const std::string& line) {
+bool is_comment(std::string_view line) {
   return !line.empty() && (line[0] == '!' || line[0] == '\\');
+}
+
+// Splits a record that holds a comma into `count` fields (every field when the count is 0)
+// that view the line: at commas, a field that starts with a double quote taken as a token,
+// the quotes around a field dropped.
+void split_at_commas(std::string_view line, int count, std::vector<std::string_view>& fields) {
+  fields.clear();
+  std::string_view rest = trim_blanks(line);
+  while (!rest.empty() && (count <= 0 || static_cast<int>(fields.size()) < count)) {
+    std::string_view field;
+    if (rest.front() != '"') {
+      const auto at = rest.find(',');
+      field = rest.substr(0, at);
+      rest = at == std::string_view::npos ? std::string_view{} : trim_blanks(rest.substr(at + 1));
+    } else {
+      field = next_token(rest);
+    }
+    if (!field.empty() && field.front() == '"') field.remove_prefix(1);
+    if (!field.empty() && field.back() == '"') field.remove_suffix(1);
+    fields.push_back(trim_blanks(field));
+  }
+  if (count > 0) fields.resize(static_cast<std::size_t>(count));
+}
+
+// Splits a record without a comma into `count` tokens that view the line.
+void split_into_tokens(std::string_view line, int count, std::vector<std::string_view>& fields) {
+  fields.clear();
+  std::string_view rest = line;
+  for (int i = 0; i < count; ++i) fields.push_back(next_token(rest));
 }
 
 void read_text(const location_file_request& request, location_pass_run& run) {
@@ -86,18 +119,20 @@ void read_text(const location_file_request& request, location_pass_run& run) {
   if (!file.is_open())
     throw std::runtime_error("the file " + request.file.string() + " cannot be opened");
   const int flag = detect_carriage_returns(file);
+  // One line buffer and one field list serve every record: the fields view the line.
+  std::string line;
+  std::vector<std::string_view> fields;
   for (int32_t i = 1; i < request.first_line && !file.at_end(); ++i)
-    read_line_with_flag(file, flag);
+    read_line_with_flag(file, flag, line);
   const int width = request.columns.width();
   const int32_t step = request.step > 0 ? request.step : 1;
   const bool has_extra = request.extra_column > width;
-  const int fields = has_extra ? request.extra_column : width;
+  const int field_count = has_extra ? request.extra_column : width;
   while (true) {
-    std::string line;
     int32_t counted = 0;
     bool found = false;
     while (!file.at_end()) {
-      line = read_line_with_flag(file, flag);
+      read_line_with_flag(file, flag, line);
       if (is_comment(line)) continue;
       ++counted;
       if (counted >= step && !line.empty()) {
@@ -106,14 +141,11 @@ void read_text(const location_file_request& request, location_pass_run& run) {
       }
     }
     if (!found) return;
-    if (line.find(',') == std::string::npos) {
-      std::vector<std::string> tokens(static_cast<std::size_t>(fields));
-      std::string_view rest = line;
-      for (auto& token : tokens) token = std::string(next_token(rest));
-      run.take(tokens);
-    } else {
-      run.take(split_fields(line, ',', fields));
-    }
+    if (line.find(',') == std::string::npos)
+      split_into_tokens(line, field_count, fields);
+    else
+      split_at_commas(line, field_count, fields);
+    run.take(fields);
   }
 }
 
@@ -136,11 +168,14 @@ int read_database(const location_file_request& request, location_pass_run& run, 
   get_field_list(source, database, prompt);
   GeosoftLineReader reader(database, source);
   const int32_t step = request.step > 0 ? request.step : 1;
+  std::vector<std::string_view> fields;
   for (const auto& list_text : reader.line_list()) {
     const auto rows = reader.read_records(list_text);
     for (std::size_t row = static_cast<std::size_t>(step); row <= rows.size();
-         row += static_cast<std::size_t>(step))
-      run.take(rows[row - 1]);
+         row += static_cast<std::size_t>(step)) {
+      fields.assign(rows[row - 1].begin(), rows[row - 1].end());
+      run.take(fields);
+    }
   }
   return 0;
 }

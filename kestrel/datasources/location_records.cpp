@@ -84,14 +84,15 @@ void location_record::reset() {
   label.clear();
 }
 
-void location_tables::size_for(int32_t points, int32_t lines) {
+void location_tables::size_for(int32_t points, int32_t lines, bool with_station_ids,
+                               bool with_labels) {
   const auto n = static_cast<std::size_t>(std::max(points, 0));
   const auto m = static_cast<std::size_t>(std::max(lines, 0));
   line_index.assign(n, 0);
   xyz.assign(n * 3, 0.0);
   values.assign(n * 3, 0.0f);
-  station_ids.assign(n, {});
-  labels.assign(n, {});
+  station_ids.assign(with_station_ids ? n : 0, {});
+  labels.assign(with_labels ? n : 0, {});
   line_ids.assign(m, {});
   line_starts.assign(m > 0 ? m + 1 : 0, 0);
 }
@@ -99,9 +100,18 @@ void location_tables::size_for(int32_t points, int32_t lines) {
 void parse_location_record(const std::vector<std::string>& fields, const location_columns& columns,
                            const location_options& options, location_reading& reading,
                            location_tables& tables, location_record& record) {
+  const std::vector<std::string_view> views(fields.begin(), fields.end());
+  parse_location_record(std::span<const std::string_view>(views), columns, options, reading, tables,
+                        record);
+}
+
+void parse_location_record(std::span<const std::string_view> fields,
+                           const location_columns& columns, const location_options& options,
+                           location_reading& reading, location_tables& tables,
+                           location_record& record) {
   const int32_t count = static_cast<int32_t>(fields.size());
   for (int32_t i = 1; i <= count; ++i) {
-    const std::string& field = fields[static_cast<std::size_t>(i - 1)];
+    const std::string_view field = fields[static_cast<std::size_t>(i - 1)];
     const auto number = [&field]() { return parse_number(field); };
     if (i == columns.x || i == columns.y) {
       const auto value = number();

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel::kestrel {
@@ -71,8 +73,10 @@ struct location_tables {
   std::vector<std::string> line_ids;  // the id of each line
   std::vector<int32_t> line_starts;   // the number of each line's first point
 
-  // Sizes the tables for the counts of the counting pass.
-  void size_for(int32_t points, int32_t lines);
+  // Sizes the tables for the counts of the counting pass. The identifier and label tables
+  // are left empty when their columns are not read (they would hold nothing but blanks).
+  void size_for(int32_t points, int32_t lines, bool with_station_ids = true,
+                bool with_labels = true);
 };
 
 // The running state of one pass.
@@ -105,6 +109,12 @@ struct location_extents {
 void parse_location_record(const std::vector<std::string>& fields, const location_columns& columns,
                            const location_options& options, location_reading& reading,
                            location_tables& tables, location_record& record);
+// The same over fields that view the caller's text, such as a line buffer reused from
+// record to record: nothing is copied but the texts a record keeps.
+void parse_location_record(std::span<const std::string_view> fields,
+                           const location_columns& columns, const location_options& options,
+                           location_reading& reading, location_tables& tables,
+                           location_record& record);
 
 // Counts (and in the filling pass stores) the record's location after transforming it and
 // dropping it when clipped; fills points in along the line before it when it lies farther

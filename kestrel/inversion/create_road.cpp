@@ -2,6 +2,7 @@
 
 #include "common/folders.h"
 #include "kestrel/coords/point_transform_component.h"
+#include "kestrel/datasources/geosoft_session.h"
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
 #include "kestrel/inversion/create_command.h"
@@ -41,10 +42,19 @@ class folder_restorer {
 
 std::shared_ptr<observed_data_run> install_run_services(create_command& command,
                                                         point_transformer* transformer,
-                                                        output_mode mode) {
+                                                        output_mode mode, GeosoftSession* session) {
   command.services.transformer = transformer;
   command.services.is_grid_or_image = is_readable_grid;
-  return install_observed_data_steps(command, mode);
+  auto run = install_observed_data_steps(command, mode);
+  if (session == nullptr) {
+    run->unavailable_geosoft = platform::make_unavailable_geosoft();
+    run->own_session = std::make_unique<GeosoftSession>(*run->unavailable_geosoft,
+                                                        command.design.prompt, "kestrel");
+    session = run->own_session.get();
+  }
+  run->session = session;
+  command.topography.session = session;
+  return run;
 }
 
 void install_refinement_services(create_command& command, inversion_model& existing_model,
@@ -98,7 +108,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design_state state;
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}, {}};
-  const auto observed = install_run_services(command, &transformer, request.mode);
+  const auto observed = install_run_services(command, &transformer, request.mode, services.session);
   if (current.refinement_mode == refinement_mode::refined)
     install_refinement_services(command, existing_model, &services.dialogs, observed,
                                 request.skip_flags);

@@ -34,18 +34,23 @@ struct create_road_request {
 
 // What the road asks of its caller beside the prompt: the dialogs that locate a data file
 // the definition names when it is not where the file says (a cancel gives the file up),
-// and the memory of earlier relocations.
+// the memory of earlier relocations, and the Geosoft session through which databases of
+// data and topography are read (none: this system's backend, where no database opens).
 struct create_road_services {
   FileDialogs& dialogs;
   RelocationMemory& memory;
+  GeosoftSession* session = nullptr;
 };
 
 // Gives a create command what every run of it needs, from the window or from a definition
-// file: the point transformer, the grid test of the checks and the observed-data steps.
-// Returns the state of those steps, which must live as long as the command.
+// file: the point transformer, the grid test of the checks, the observed-data steps and the
+// Geosoft session that data and topography databases are read through (without one, a
+// session of this system's backend, which opens no database). Returns the state of those
+// steps, which must live as long as the command.
 std::shared_ptr<observed_data_run> install_run_services(create_command& command,
                                                         point_transformer* transformer,
-                                                        output_mode mode);
+                                                        output_mode mode,
+                                                        GeosoftSession* session = nullptr);
 
 // Gives a create command in refinement mode the interpolation of the existing model and
 // the tile steps. The data state is the one install_run_services returned; dialogs locate

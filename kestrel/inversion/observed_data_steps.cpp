@@ -1,6 +1,7 @@
 #include "kestrel/inversion/observed_data_steps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -10,28 +11,6 @@
 
 namespace ostrel::kestrel {
 namespace {
-
-// Bilinear topography between the mesh nodes; -1.0E32 outside the mesh or without a grid.
-double node_ground(const mesh_topography& topography, const new_mesh& mesh, double x, double y) {
-  const auto nx = static_cast<std::size_t>(mesh.nx), ny = static_cast<std::size_t>(mesh.ny);
-  if (topography.node_grid.size() != (nx + 1) * (ny + 1) || nx == 0 || ny == 0) return kNoDataValue;
-  const auto& xs = mesh.x_nodes;
-  const auto& ys = mesh.y_nodes;
-  if (x < xs.front() || x > xs.back() || y < ys.front() || y > ys.back()) return kNoDataValue;
-  const auto i = static_cast<std::size_t>(
-      std::clamp<std::ptrdiff_t>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin() - 1, 0,
-                                 static_cast<std::ptrdiff_t>(nx - 1)));
-  const auto j = static_cast<std::size_t>(
-      std::clamp<std::ptrdiff_t>(std::upper_bound(ys.begin(), ys.end(), y) - ys.begin() - 1, 0,
-                                 static_cast<std::ptrdiff_t>(ny - 1)));
-  const double tx = (x - xs[i]) / (xs[i + 1] - xs[i]);
-  const double ty = (y - ys[j]) / (ys[j + 1] - ys[j]);
-  const auto at = [&](std::size_t a, std::size_t b) {
-    return static_cast<double>(topography.node_grid[b * (nx + 1) + a]);
-  };
-  return (1 - ty) * ((1 - tx) * at(i, j) + tx * at(i + 1, j)) +
-         ty * ((1 - tx) * at(i, j + 1) + tx * at(i + 1, j + 1));
-}
 
 std::filesystem::path with_extension(std::string_view name, std::string_view extension) {
   std::filesystem::path path(name);
@@ -59,10 +38,11 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_command& c
     data_ground ground;
     if (run->ground_at) {
       ground.at_point = run->ground_at;
-    } else if (run->topography && !run->topography->node_grid.empty()) {
-      const mesh_topography* topography = run->topography;
-      ground.at_point = [topography, &mesh](double x, double y) {
-        return node_ground(*topography, mesh, x, y);
+    } else if (run->topography && !run->topography->surface.empty()) {
+      // The triangulated topography, walked from the triangle of the datum before.
+      const topography_surface* surface = &run->topography->surface;
+      ground.at_point = [surface, hint = std::int32_t{0}](double x, double y) mutable {
+        return surface->elevation_at(x, y, hint);
       };
     }
     if (run->topography && !run->topography->cell_grid.empty())

@@ -9,12 +9,11 @@
 
 #include "common/progress.h"
 #include "common/prompt.h"
+#include "kestrel/datasources/geosoft_session.h"
 #include "kestrel/inversion/create_command.h"
 #include "kestrel/writer/observed_data.h"
 
 namespace ostrel::kestrel {
-
-class GeosoftSession;
 
 // What the steps share during a run.
 struct observed_data_run {
@@ -24,6 +23,9 @@ struct observed_data_run {
   // empty, the gridded topography of the mesh nodes is interpolated.
   std::function<double(double x, double y)> ground_at;
   GeosoftSession* session = nullptr;
+  // The session of the run when its caller gave none, with its backend.
+  std::unique_ptr<platform::GeosoftEnvironment> unavailable_geosoft;
+  std::unique_ptr<GeosoftSession> own_session;
 };
 
 // Adds the steps to the command's steps: process_data, process_topography (after any

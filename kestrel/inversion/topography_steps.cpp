@@ -1,13 +1,14 @@
 #include "kestrel/inversion/topography_steps.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <string>
 
-#include "common/error_message.h"
+#include "common/path_text.h"
+#include "common/text_helpers.h"
+#include "kestrel/datasources/location_file_reader.h"
 #include "kestrel/topography/topography_file_writer.h"
 #include "kestrel/topography/topography_gridding.h"
-#include "kestrel/topography/topography_points_file.h"
 #include "numlib/grid_reading.h"
 
 namespace ostrel::kestrel {
@@ -23,25 +24,32 @@ bool is_grid(const std::string& path) {
   return status == 0 && ints[0] == numlib::geosoft_grid_type;
 }
 
-// The column text file of the definition, carried into the mesh's frame.
-int read_definition_points(const inversion_definition& d, std::vector<double>& xyz,
-                           Prompt& prompt) {
-  topography_point_columns columns;
-  columns.first_data_line = d.first_data_line[topography_columns];
-  columns.read_step = d.read_step[topography_columns];
-  columns.x = d.x_column[topography_columns];
-  columns.y = d.y_column[topography_columns];
-  columns.z = d.z_column[topography_columns];
-  columns.z_offset = d.elevation_offsets[1];
-  try {
-    read_topography_points(d.data_files[topography_data_file], columns, xyz);
-  } catch (const std::exception& error) {
-    show_error(prompt, "reading the topo data file", error.what());
-    return -1;
-  }
+// The topography file of the definition read as locations, counted first and then read:
+// x, y and elevation (plus the topography offset), carried into the mesh's frame. Nothing
+// is read from a file without a point.
+int read_definition_points(const inversion_definition& d, GeosoftSession* session,
+                           std::vector<double>& xyz, Prompt& prompt) {
+  location_file_request request;
+  request.file = d.data_files[topography_data_file];
+  request.type = equal_case_blind(file_extension(request.file.string()), "GDB")
+                     ? location_file_type::geosoft
+                     : location_file_type::text;
+  request.first_line = d.first_data_line[topography_columns];
+  request.step = d.read_step[topography_columns];
+  request.columns.x = d.x_column[topography_columns];
+  request.columns.y = d.y_column[topography_columns];
+  request.columns.z = d.z_column[topography_columns];
+  request.options.z_offset = d.elevation_offsets[1];
   if (d.point_transform.is_defined())
-    for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
-      transform_point(d.point_transform, map_to_mesh, xyz[i], xyz[i + 1]);
+    request.options.transform = [&d](double& x, double& y) {
+      transform_point(d.point_transform, map_to_mesh, x, y);
+    };
+  location_file_points points;
+  if (read_locations_file(request, count_and_size_pass, points, prompt, session) != 0) return -1;
+  if (points.count <= 0) return 0;
+  if (read_locations_file(request, fill_pass, points, prompt, session) != 0) return -1;
+  const auto& table = points.tables.xyz;
+  xyz.assign(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(points.count) * 3);
   return 0;
 }
 
@@ -54,8 +62,9 @@ int grid_topography(inversion_writer& w, const topography_services& services,
     return interpolate_topo_file(file, d.elevation_offsets[1], mesh, d.inversion_method,
                                  d.point_transform, topography, w.progress, w.prompt);
   std::vector<double> xyz;
-  const int status =
-      services.read_points ? services.read_points(xyz) : read_definition_points(d, xyz, w.prompt);
+  const int status = services.read_points
+                         ? services.read_points(xyz)
+                         : read_definition_points(d, services.session, xyz, w.prompt);
   if (status != 0 || xyz.empty()) return -1;
   w.progress.set_caption("Grid topo data");
   return interpolate_topo_points(xyz, mesh, d.inversion_method, topography, w.progress, w.prompt);

@@ -64,6 +64,62 @@ TEST_F(LocationFile, CommaRecordsSplitOnlyAtCommas) {
   EXPECT_FLOAT_EQ(points.extra_values[1], 10);
 }
 
+// Records of every shape read one after another through the same line buffer: a longer
+// record before a shorter one, quotes, blanks around fields, tabs, semicolons, a missing
+// field and a value that is no number. The same with CR LF (tabs kept in the line) and LF.
+TEST_F(LocationFile, FieldsTakenFromEachRecordWhateverItsShape) {
+  struct row {
+    std::string text;
+    std::string line;  // the line of the point; empty when the record gives none
+    double x, y;
+    float value, extra;
+  };
+  const float none = -1.0E32f;
+  const std::vector<row> rows = {
+      {"L1,10,20,30,40", "L1", 10, 20, 30, 40},
+      {"\"L 2\", 11 , 21,31,41", "L 2", 11, 21, 31, 41},
+      {"L3 12 22 32 42", "L3", 12, 22, 32, 42},
+      {"L3\t13\t23\t33\t43", "L3", 13, 23, 33, 43},
+      {"\"L4\",14,24,\"34\",44", "L4", 14, 24, 34, 44},
+      {"L5,15,25,35", "L5", 15, 25, 35, none},
+      {"L5;16;26;36;46", "L5", 16, 26, 36, 46},
+      {"L6,17,27,x,47", "L6", 17, 27, none, 47},
+      {"L7 , 18", "", 0, 0, 0, 0},  // no y: no point, but its line is counted
+      {"L8,19.5e1,-2.5,+7,0", "L8", 195, -2.5, 7, 0},
+  };
+  request.columns = {};
+  request.columns.line = 1;
+  request.columns.x = 2;
+  request.columns.y = 3;
+  request.columns.value = 4;
+  request.extra_column = 5;
+  for (const char* end : {"\r\n", "\n"}) {
+    std::string text = "line,x,y,v,e" + std::string(end);
+    for (const auto& r : rows) text += r.text + end;
+    test::write_file(request.file, text);
+    request.first_line = 2;
+    points = {};
+    read();
+    ASSERT_EQ(points.count, 9) << (end[0] == '\r' ? "CR LF" : "LF");
+    int32_t p = 0;
+    for (const auto& r : rows) {
+      if (r.line.empty()) continue;
+      const auto i = static_cast<std::size_t>(p++);
+      EXPECT_DOUBLE_EQ(points.tables.xyz[i * 3], r.x) << r.text;
+      EXPECT_DOUBLE_EQ(points.tables.xyz[i * 3 + 1], r.y) << r.text;
+      EXPECT_FLOAT_EQ(points.tables.values[i * 3], r.value) << r.text;
+      EXPECT_FLOAT_EQ(points.extra_values[i], r.extra) << r.text;
+      EXPECT_EQ(points.tables.line_ids[static_cast<std::size_t>(points.tables.line_index[i] - 1)],
+                r.line)
+          << r.text;
+    }
+    EXPECT_EQ(points.tables.line_ids,
+              (std::vector<std::string>{"L1", "L 2", "L3", "L4", "L5", "L6", "L7", "L8"}));
+    EXPECT_EQ(points.line_count, 8);
+    EXPECT_TRUE(points.tables.labels.empty());
+  }
+}
+
 TEST_F(LocationFile, NoValidRecordSizesNothing) {
   test::write_file(request.file, "x,y,v\na,b,c\n");
   EXPECT_TRUE(read().empty());

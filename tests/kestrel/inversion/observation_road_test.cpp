@@ -5,8 +5,10 @@
 #include "common/recording_file_dialogs.h"
 #include "common/recording_progress.h"
 #include "common/recording_prompt.h"
+#include "kestrel/datasources/geosoft_session.h"
 #include "kestrel/inversion/create_road.h"
 #include "numlib/gridding_adapters.h"
+#include "platform/geosoft/fake_geosoft.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -45,8 +47,9 @@ TEST_P(ObservationRoad, WritesTheHandCheckedFiles) {
   const road_case& c = GetParam();
   ScratchFolder scratch;
   const fs::path fixture = data_path("kestrel/observations");
-  for (const char* name : {"points.csv", "mag_points.inp", "grav_grid.inp"})
-    fs::copy_file(fixture / name, scratch / name);
+  for (const auto& entry : fs::directory_iterator(fixture))
+    if (entry.is_regular_file())
+      fs::copy_file(entry.path(), scratch.path() / entry.path().filename());
   write_data_grid(scratch / "data.grd");
   RecordingPrompt prompt;
   RecordingProgress progress;
@@ -65,12 +68,92 @@ TEST_P(ObservationRoad, WritesTheHandCheckedFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ObservationRoad,
-    ::testing::Values(road_case{"mag_points.inp",
-                                {"mag.obs", "mag.ref"},
-                                {"Warning: The number of inversion data defined is only 3",
-                                 "Output complete"}},
-                      road_case{"grav_grid.inp", {"grav.obs"}, {"Output complete"}}),
+    ::testing::Values(
+        road_case{"mag_points.inp",
+                  {"mag.obs", "mag.ref"},
+                  {"Warning: The number of inversion data defined is only 3", "Output complete"}},
+        road_case{"grav_grid.inp", {"grav.obs"}, {"Output complete"}},
+        // Topography points on a plane falling from 4 to -16 (mesh top 0, nodes
+        // 10 m apart): data below the ground of their column are lifted 0.1
+        // above it, in the list of every datum too.
+        road_case{"mag_topo.inp",
+                  {"mag.obs", "mag.ref", "topo.dat"},
+                  {"Warning: The number of inversion data defined is only 4", "Output complete"}},
+        // The same for Corvex: topography at every node and in the mesh file,
+        // no datum lifted.
+        road_case{"corvex_topo.inp",
+                  {"mag.obs", "mag.ref", "topo.dat", "mesh"},
+                  {"Warning: The number of inversion data defined is only 4", "Output complete"}}),
     [](const auto& info) { return fs::path(info.param.definition).stem().string(); });
+
+// The topography of the mag_topo definition taken from a Geosoft database instead: its
+// points on one line, channels x, y and z (fields 2 to 4 after the line), give the same
+// folder; without a usable Geosoft installation the run stops.
+TEST(ObservationRoad, ReadsTheTopographyOfAGeosoftDatabase) {
+  ScratchFolder scratch;
+  const fs::path fixture = data_path("kestrel/observations");
+  fs::copy_file(fixture / "lifted.csv", scratch / "lifted.csv");
+  std::string definition = read_file(fixture / "mag_topo.inp");
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"Topo data file : topo.csv",
+                                            "Topo data file : topo.gdb"},
+        {"Topo data definitions: 2 1 1 1 2 3", "Topo data definitions: 2 1 1 2 3 4"}}) {
+    const auto at = definition.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    definition.replace(at, from.size(), to);
+  }
+  test::write_file(scratch / "mag_gdb.inp", definition);
+  test::write_file(scratch / "topo.gdb", "");
+
+  platform::GeosoftValues xs{.type = 6}, ys{.type = 6}, zs{.type = 6};
+  for (int y = 0; y <= 40; y += 10)
+    for (int x = 0; x <= 40; x += 10) {
+      xs.reals.push_back(x);
+      ys.reals.push_back(y);
+      zs.reals.push_back(4 - (x + y) / 4.0);
+    }
+  for (int y = 5; y < 40; y += 10)
+    for (int x = 5; x < 40; x += 10) {
+      xs.reals.push_back(x);
+      ys.reals.push_back(y);
+      zs.reals.push_back(4 - (x + y) / 4.0);
+    }
+  platform::FakeGeosoftDatabase database;
+  database.channels = {{"x", 6, 1}, {"y", 6, 1}, {"z", 6, 1}};
+  database.lines.push_back({"L1", {{"x", xs}, {"y", ys}, {"z", zs}}});
+  platform::FakeGeosoft geosoft;
+  geosoft.add_database("topo.gdb", std::move(database));
+
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  RecordingFileDialogs dialogs;
+  RelocationMemory memory;
+  GeosoftSession session(geosoft, prompt, "kestrel");
+  ASSERT_EQ(create_inversion_from_definition(scratch.path(), {"mag_gdb.inp", ".", "inv"}, prompt,
+                                             progress, {dialogs, memory, &session}),
+            0)
+      << prompt.last_text();
+  EXPECT_EQ(prompt.texts(),
+            (std::vector<std::string>{"Warning: The number of inversion data defined is only 4",
+                                      "Output complete"}));
+  for (const char* name : {"mag.obs", "topo.dat"})
+    EXPECT_EQ(read_file(scratch / "inv" / name), read_file(fixture / "expected/mag_topo" / name))
+        << name;
+  EXPECT_EQ(geosoft.databases_open(), 0u);
+  EXPECT_EQ(geosoft.locks_held(), 0u);
+
+  // Without a session the road has this system's, which opens no database: the run stops.
+  RecordingPrompt refused;
+  fs::remove_all(scratch / "inv");
+  EXPECT_EQ(create_inversion_from_definition(scratch.path(), {"mag_gdb.inp", ".", "inv"}, refused,
+                                             progress, {dialogs, memory}),
+            -1);
+  EXPECT_EQ(refused.texts(),
+            (std::vector<std::string>{"Unable to start OASIS object. Please ensure that the OASIS "
+                                      "API directory is in your path.",
+                                      "An error occurred while generating the inversion files: "}));
+  EXPECT_FALSE(fs::exists(scratch / "inv" / "topo.dat"));
+}
 
 }  // namespace
 }  // namespace ostrel::kestrel

@@ -158,6 +158,63 @@ TEST(TopographyOntoTheMesh, SamplesTheGridOnNodesAndCentresForCorvexAndAddsTheOf
   EXPECT_EQ(progress.percentages.back(), 100);
 }
 
+// With a point transform the grid lies on the map: the mesh turned 30 degrees and moved to
+// (1000, 2000). The grid covers the box of the turned mesh widened by a cell (10 m) and a
+// little more, nothing near the mesh's own coordinates, and holds the plane carried onto
+// the map; the samples come back in mesh coordinates with the plane's elevations.
+TEST(TopographyOntoTheMesh, SamplesAGridOnTheMapThroughThePointTransform) {
+  const new_mesh mesh = small_mesh();
+  point_transform_definition transform;
+  transform.defined = -1;
+  transform.rotation = 30;
+  transform.x_target_origin = 1000;
+  transform.y_target_origin = 2000;
+  // The turned corners span x 1000 to 1040.98 and y 1985 to 2025.98 on the map.
+  const double west = 985, south = 1970;
+  const int columns = 16, rows = 16;
+  std::vector<float> values;
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      double x = west + 5.0 * i, y = south + 5.0 * j;
+      ASSERT_EQ(transform_point(transform, map_to_mesh, x, y), 0);
+      values.push_back(static_cast<float>(plane(x, y)));
+    }
+  ScratchFolder scratch;
+  const std::string name = (scratch / "map.grd").string();
+  float minimum = 0, maximum = 0;
+  std::int32_t status = 0;
+  numlib::GEOOUT(name.c_str(), static_cast<std::int32_t>(name.size()), 0, columns, rows,
+                 values.data(), 1, static_cast<float>(west), static_cast<float>(south), 5.0f, 5.0f,
+                 -1.0e32f, 0, minimum, maximum, status);
+  ASSERT_EQ(status, 0);
+
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  mesh_topography t;
+  ASSERT_EQ(interpolate_topo_file(name, 0.0f, mesh, inversion_method::corvex, transform, t,
+                                  progress, prompt),
+            0)
+      << prompt.last_text();
+  EXPECT_TRUE(prompt.texts().empty());
+  // Every one of the 7 x 7 samples on nodes and centres is kept, in mesh coordinates.
+  const std::size_t ring = 2u * 3 + 2 * 3 + 7;
+  ASSERT_EQ(t.surface.x.size(), ring + 49);
+  for (std::size_t i = ring; i < t.surface.x.size(); ++i) {
+    EXPECT_TRUE(t.surface.x[i] >= 0 && t.surface.x[i] <= 30) << t.surface.x[i];
+    EXPECT_NEAR(t.surface.z[i], plane(t.surface.x[i], t.surface.y[i]), 1e-3);
+  }
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(t.cell_grid[static_cast<std::size_t>(j * 3 + i)], plane(5 + 10 * i, 5 + 10 * j),
+                  1e-3);
+  EXPECT_NEAR(t.node_grid[15], plane(30, 30), 1e-3);
+
+  // The grid of the mesh's own coordinates lies nowhere near the map window.
+  EXPECT_EQ(interpolate_topo_file(write_plane_grid(scratch), 0.0f, mesh, inversion_method::corvex,
+                                  transform, t, progress, prompt),
+            -1);
+}
+
 TEST(TopographyOntoTheMesh, ReportsAFileThatIsNoGrid) {
   ScratchFolder scratch;
   ostrel::test::write_file(scratch / "topo.grd", "x,y,z\n1,2,3\n");
