@@ -34,7 +34,8 @@ struct RunFigures {
   bool ended = false;
   double seconds = 0;
   int ticks = 0;
-  std::vector<double> busy_ticks_ms;  // ticks that found every slot busy
+  std::vector<double> busy_ticks_ms;      // found every slot busy, and no task had finished
+  std::vector<double> finished_ticks_ms;  // found every slot busy, and some tasks had finished
 };
 
 RunFigures timed_run(ostrel::heron::ClusterControllerForm& form,
@@ -52,10 +53,14 @@ RunFigures timed_run(ostrel::heron::ClusterControllerForm& form,
   while (!form.Command_stop_cluster_run->isHidden() &&
          Clock::now() - start < std::chrono::seconds(180)) {
     const bool all_busy = form.Text_tasks_processing->text() == kSlots;
+    const QString done = form.Text_tasks_done->text();
     const auto tick_start = Clock::now();
     run->tick();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - tick_start).count();
-    if (all_busy) figures.busy_ticks_ms.push_back(ms);
+    if (all_busy) {
+      (form.Text_tasks_done->text() == done ? figures.busy_ticks_ms : figures.finished_ticks_ms)
+          .push_back(ms);
+    }
     ++figures.ticks;
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -131,9 +136,18 @@ int main(int argc, char** argv) {
   const double p95 = at_share(ticks, 0.95);
   const double worst = ticks.empty() ? 0 : ticks.back();
   std::printf(
-      "tick that finds every slot busy (%zu ticks): median %.2f ms, 95%% %.2f ms, "
+      "tick that finds every slot busy and no task finished (%zu ticks): median %.2f ms, 95%% %.2f "
+      "ms, "
       "worst %.2f ms (reference 20 ms, ratio %.3f median, %.2f worst)\n",
       ticks.size(), median, p95, worst, median / kTickTargetMs, worst / kTickTargetMs);
+  auto& finished = busy.finished_ticks_ms;
+  std::sort(finished.begin(), finished.end());
+  if (!finished.empty()) {
+    std::printf(
+        "  beside them, %zu ticks that found every slot busy but tasks had finished "
+        "(their completions handled): median %.2f ms, worst %.2f ms\n",
+        finished.size(), at_share(finished, 0.5), finished.back());
+  }
   print_counts(form);
 
   const bool ended = whole.ended && busy.ended;
