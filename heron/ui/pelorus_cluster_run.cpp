@@ -11,7 +11,9 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 #include "common/number_format.h"
@@ -154,12 +156,14 @@ std::vector<fs::path> PelorusClusterRun::matrix_files() const {
 
 // --- allocation and completion ---
 
-bool PelorusClusterRun::start_task_on_slot(int s, int task_id) {
+PelorusClusterRun::TaskStart PelorusClusterRun::prepare_task_start(int s, int task_id) {
   const auto& settings = state_.settings;
-  auto& slot = state_.task_slots[s - 1];
+  const auto& slot = state_.task_slots[s - 1];
   auto& task = state_.tasks[task_id - 1];
   const auto& server = state_.servers[slot.server_index - 1];
-  process_log_.write_event("Server available: " + slot.label());
+  TaskStart start;
+  start.slot = s;
+  start.task = task_id;
   task.task_name = task_name(settings.job_text, task_id);
   const fs::path semaphore =
       inversion() /
@@ -168,66 +172,104 @@ bool PelorusClusterRun::start_task_on_slot(int s, int task_id) {
        ".sem");
   fs::copy_file(semaphore, local_job() / (task.task_name + ".sem"),
                 fs::copy_options::overwrite_existing);
-  const std::string command =
-      task_command(command_path(server.is_local), state_.values.cluster_data_file, task_id,
-                   task.first_datum, task.last_datum, slot.threads);
-  process_log_.write_event(command);
-  bool started = false;
-  if (settings.use_rpc) {
-    pipecall::Bytes reply(kReplyCapacity);
-    started = form_.Sluice_Pelorus[s - 1]->PipeCall(skua::utf16le_bytes(command), reply) == 0;
-  } else {
-    platform::ProcessStart start;
-    start.arguments = command_words(command);
-    start.working_folder = native(slot.work_path);
-    if (server.is_local) {
-      started = platform::start_process(start).process_id > 0;
-    } else {
-      started = platform::start_process_on(server.name, start).process_id > 0;
-    }
+  start.command = task_command(command_path(server.is_local), state_.values.cluster_data_file,
+                               task_id, task.first_datum, task.last_datum, slot.threads);
+  if (!settings.use_rpc) {
+    start.process.arguments = command_words(start.command);
+    start.process.working_folder = native(slot.work_path);
+    if (!server.is_local) start.computer = server.name;
   }
+  return start;
+}
+
+// Pipe calls go one after the other on this thread, which owns the pipes; processes start
+// side by side.
+std::vector<bool> PelorusClusterRun::launch(const std::vector<TaskStart>& starts) {
+  std::vector<bool> started(starts.size(), false);
+  if (state_.settings.use_rpc) {
+    for (size_t i = 0; i < starts.size(); ++i) {
+      pipecall::Bytes reply(kReplyCapacity);
+      started[i] = form_.Sluice_Pelorus[starts[i].slot - 1]->PipeCall(
+                       skua::utf16le_bytes(starts[i].command), reply) == 0;
+    }
+    return started;
+  }
+  std::vector<platform::StartOn> processes;
+  processes.reserve(starts.size());
+  for (const auto& start : starts) processes.push_back({start.computer, start.process});
+  const auto results = platform::start_processes_on(processes);
+  for (size_t i = 0; i < results.size(); ++i) started[i] = results[i].process_id > 0;
+  return started;
+}
+
+void PelorusClusterRun::record_task_start(const TaskStart& start, bool started) {
+  auto& slot = state_.task_slots[start.slot - 1];
+  auto& task = state_.tasks[start.task - 1];
+  process_log_.write_event("Server available: " + slot.label());
+  process_log_.write_event(start.command);
   if (!started) {
     slot.disabled = true;
-    set_enabled_colour(s, false);
+    set_enabled_colour(start.slot, false);
     slot.busy = false;
     process_log_.write_event("Server failed to start task: " + slot.label());
-    return false;
+    return;
   }
   task.state = TaskState::running;
-  task.slot = s;
+  task.slot = start.slot;
   task.slot_label = slot.label();
   slot.busy = true;
-  slot.current_task = task_id;
+  slot.current_task = start.task;
   ++slot.tasks_started;
   slot.current_task_points = task.last_datum - task.first_datum + 1;
   slot.data_points_done += slot.current_task_points;
   slot.start_ms = now_ms();
   ++running_count_;
-  form_.Text_tasks_processing->setText(QString::number(running_count_));
-  process_events();
-  form_.Text_tasks_remaining->setText(QString::number(state_.values.task_count - done_count_));
-  form_.ProgressBar_tasks->setValue(task_id);
-  process_log_.write_event("Task ID started " + integer_text(task_id));
-  return true;
+  process_log_.write_event("Task ID started " + integer_text(start.task));
 }
 
+// The free slots take the pending tasks in order, all of a round starting at once. A task
+// whose start failed stays pending and goes, in a further round, to the next free slot
+// that has not been tried yet.
 void PelorusClusterRun::allocate_task_to_server() {
-  const auto next_pending = [this]() {
-    for (int t = state_.assembly.last_assembled + 1; t <= state_.values.task_count; ++t) {
+  const auto pending_after = [this](int after) {
+    for (int t = std::max(after, state_.assembly.last_assembled) + 1; t <= state_.values.task_count;
+         ++t) {
       if (state_.tasks[t - 1].state == TaskState::pending) return t;
     }
     return 0;
   };
-  int next = next_pending();
+  int next = pending_after(0);
   if (next == 0) return;
+  std::vector<int> free_slots;
   const int slot_total = static_cast<int>(state_.task_slots.size());
   for (int s = 1; s <= slot_total; ++s) {
     const auto& slot = state_.task_slots[s - 1];
-    if (slot.busy || slot.disabled) continue;
-    if (!start_task_on_slot(s, next)) continue;
+    if (!slot.busy && !slot.disabled) free_slots.push_back(s);
+  }
+  size_t untried = 0;
+  while (next != 0 && untried < free_slots.size()) {
+    std::vector<TaskStart> round;
+    std::exception_ptr failure;
+    try {
+      for (int task = next; task != 0 && untried < free_slots.size(); task = pending_after(task)) {
+        round.push_back(prepare_task_start(free_slots[untried++], task));
+      }
+    } catch (...) {
+      failure = std::current_exception();  // what was prepared still starts
+    }
+    const std::vector<bool> started = launch(round);
+    int last_started = 0;
+    for (size_t i = 0; i < round.size(); ++i) {
+      record_task_start(round[i], started[i]);
+      if (started[i]) last_started = round[i].task;
+    }
+    if (failure) std::rethrow_exception(failure);
+    form_.Text_tasks_processing->setText(QString::number(running_count_));
+    form_.Text_tasks_remaining->setText(QString::number(state_.values.task_count - done_count_));
+    if (last_started > 0) form_.ProgressBar_tasks->setValue(last_started);
+    process_events();
     if (stopped()) return;
-    next = next_pending();
-    if (next == 0) return;
+    next = pending_after(0);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "heron/cluster_run.h"
 #include "heron/process_log.h"
 #include "heron/ui/cluster_controller_form.h"
+#include "platform/process/process_batch.h"
 
 namespace ostrel::heron {
 
@@ -69,7 +70,17 @@ class PelorusClusterRun final : public QObject, public ClusterRun {
   void set_enabled_colour(int slot, bool enabled);
   void set_grid(int row, int column, const std::string& text);
   void update_estimates(int task, double size1);
-  bool start_task_on_slot(int slot, int task);
+  // A task on its way to a slot: the marker is in place, the start not yet made.
+  struct TaskStart {
+    int slot = 0;
+    int task = 0;
+    std::string command;
+    std::string computer;  // empty: this computer
+    platform::ProcessStart process;
+  };
+  TaskStart prepare_task_start(int slot, int task);
+  std::vector<bool> launch(const std::vector<TaskStart>& starts);
+  void record_task_start(const TaskStart& start, bool started);
   std::filesystem::path assembly_file() const;
   std::filesystem::path process_log_file() const;
   std::vector<std::filesystem::path> matrix_files() const;

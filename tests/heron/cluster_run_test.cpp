@@ -3,8 +3,11 @@
 // assembly file. Tasks start as processes on their servers (another computer through the
 // stand-in ssh).
 #include <QApplication>
+#include <QColor>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <thread>
 
 #include "common/recording_prompt.h"
@@ -12,7 +15,7 @@
 #include "heron/task_split.h"
 #include "heron/ui/cluster_controller_form.h"
 #include "heron/ui/pelorus_cluster_run.h"
-#include "tests/heron/cluster_run_support.h"
+#include "tests/heron/heron_run_fixture.h"
 
 using namespace ostrel;
 using namespace ostrel::heron;
@@ -20,14 +23,6 @@ using namespace ostrel::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "heron_cluster_run_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 struct SplitCase {
   int ndata;
@@ -95,63 +90,6 @@ TEST(AssemblyFile, GrowsItsTableAndDecodesFixedColumns) {
   EXPECT_DOUBLE_EQ(decoded.size_mb[1], 3.0);
 }
 
-class HeronRun : public ::testing::Test {
- protected:
-  HeronRun() { application(); }
-
-  void make_form(const std::string& servers, bool use_rpc, const std::string& max_tasks = "10") {
-    ClusterControllerForm::Services services;
-    services.prompt = &prompt;
-    services.computer_name = "heronhost";
-    services.mapper = PathMapper(cluster.drives(), cluster.shares(), "heronhost");
-    services.make_run = [this](ClusterControllerForm& window) {
-      auto made = std::make_unique<PelorusClusterRun>(window);
-      run = made.get();
-      return made;
-    };
-    form = std::make_unique<ClusterControllerForm>(std::move(services));
-    auto boxes = form->boxes();
-    boxes.server_list.set_text(servers);
-    boxes.use_rpc.set_checked(use_rpc);
-    boxes.max_tasks.set_text(max_tasks);
-    boxes.job_id.set_text("000003");
-    ASSERT_TRUE(form->set_inversion_folder(cluster.inversion()));
-  }
-
-  bool running() const { return !form->Command_stop_cluster_run->isHidden(); }
-
-  // Lets the window work until the run has ended or the time is up.
-  bool wait_for_end(std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (running() && std::chrono::steady_clock::now() < end) {
-      QApplication::processEvents();
-      std::this_thread::sleep_for(5ms);
-    }
-    return !running();
-  }
-
-  void pump(std::chrono::milliseconds time) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) {
-      QApplication::processEvents();
-      std::this_thread::sleep_for(5ms);
-    }
-  }
-
-  std::vector<std::string> process_log() const {
-    return file_lines(cluster.inversion() / "pelorus_job_000003_process.log");
-  }
-
-  std::filesystem::path job_folder() const {
-    return cluster.drives() / "C/temp/inv_temp/Job_000003";
-  }
-
-  LocalCluster cluster;
-  RecordingPrompt prompt;
-  std::unique_ptr<ClusterControllerForm> form;
-  PelorusClusterRun* run = nullptr;
-};
-
 struct SetupCase {
   const char* name;
   const char* input;     // pelorus.inp, nullptr: none
@@ -217,6 +155,54 @@ TEST_F(HeronRun, SetupFailuresAreReportedWithTheirMessages) {
   }
   // A passed Test leaves no job folder behind.
   EXPECT_FALSE(std::filesystem::exists(job_folder()));
+}
+
+// A stand-in ssh that cannot reach "alpha" and runs anything else here.
+constexpr std::string_view alpha_unreachable = R"(#!/bin/sh
+while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do shift; done
+shift
+[ "$1" = alpha ] && exit 255
+shift
+exec /bin/sh -c "$*"
+)";
+
+TEST_F(HeronRun, AFailedStartTakesTheSlotOutAndItsTaskStartsOnAFreeSlot) {
+  const Watchdog watchdog(60s);
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 12\n");  // two tasks
+  make_form("alpha/1\r\nbeta/2", false);
+  form->Command_start_cluster_run_Click(1);
+  ASSERT_TRUE(running()) << prompt.last_text();
+  form->Timer_cluster_task->stop();
+  write_file(cluster.root() / "bin" / "ssh", alpha_unreachable);
+  run->tick();
+  const auto& state = form->state();
+  EXPECT_TRUE(state.task_slots[0].disabled);
+  EXPECT_EQ(form->Grid_server_stats->item(1, 1)->background().color(), QColor(255, 0, 0));
+  ASSERT_EQ(state.tasks.size(), 2u);
+  EXPECT_NE(state.tasks[0].state, TaskState::pending);
+  EXPECT_EQ(state.tasks[0].slot_label, "beta/1");
+  EXPECT_EQ(state.tasks[1].slot_label, "beta/0");
+  auto log = process_log();
+  const std::vector<std::string> tails = {
+      "Server available: alpha/0", "Server failed to start task: alpha/0",
+      "Server available: beta/0",  "Task ID started 2",
+      "Server available: beta/1",  "Task ID started 1"};
+  std::vector<std::string> seen;
+  for (const auto& line : log) {
+    for (const auto& tail : tails) {
+      if (ends_with(line, tail)) seen.push_back(tail);
+    }
+  }
+  EXPECT_EQ(seen, tails);
+
+  for (int tick = 0; running() && tick < 2000; ++tick) {
+    run->tick();
+    pump(10ms);
+  }
+  EXPECT_FALSE(running());
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx").size(), 2u);
+  log = process_log();
+  EXPECT_EQ(count_ending(log, "Server available: alpha/0"), 1);
 }
 
 TEST_F(HeronRun, ServersThatCannotBeReachedAreReported) {
