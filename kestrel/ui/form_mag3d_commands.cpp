@@ -1,5 +1,4 @@
 // The File menu, the file and folder commands and the create and start commands.
-#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -18,6 +17,7 @@
 #include "kestrel/inversion/create_command.h"
 #include "kestrel/inversion/create_road.h"
 #include "kestrel/inversion/definition_checks.h"
+#include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/widget_helpers.h"
 #include "platform/process/process.h"
@@ -77,16 +77,10 @@ void Form_mag3d::connect_commands() {
   connect(Drive1, &QComboBox::currentTextChanged, this,
           [this] { set_dir1_path(Drive1->currentText().toStdString()); });
 
-  // Seams for the dialogs and data pages that come later.
   connect(Command_calculate_IGRF, &QPushButton::clicked, this,
-          [this] { show_not_available("The IGRF dialog"); });
+          [this] { Command_calculate_IGRF_Click(); });
   connect(Command_define_coordinate_transform, &QPushButton::clicked, this,
-          [this] { show_not_available("The point-transform dialog"); });
-  connect(Command_view_mesh, &QPushButton::clicked, this,
-          [this] { show_not_available("The mesh layout picture"); });
-  for (auto* button : Command_select_data_file)
-    connect(button, &QPushButton::clicked, this,
-            [this] { show_not_available("Choosing a data file and its columns"); });
+          [this] { Command_define_coordinate_transform_Click(); });
 }
 
 std::string Form_mag3d::dir1_path() const {
@@ -286,12 +280,7 @@ void Form_mag3d::menu_read_inversion_model_Click() {
 }
 
 void Form_mag3d::menu_working_directory_Click() {
-  const QString folder = QFileDialog::getExistingDirectory(
-      this, "Change Working Directory", QString::fromStdString(current_folder()));
-  if (folder.isEmpty()) return;
-  working_folder = folder.toStdString();
-  change_to_folder(working_folder);
-  set_dir1_path(current_folder());
+  if (set_working_direcory() == 0) set_dir1_path(current_folder());
 }
 
 void Form_mag3d::model_box_DblClick(QLineEdit* box, const char* title, const char* filter) {
@@ -370,6 +359,26 @@ void Form_mag3d::Command_make_folder_Click() {
 }
 
 void Form_mag3d::Command_create_inversion_Click(int Index) {
+  // In refinement mode the tiling layout comes first; its OK button writes.
+  if (current_.refinement_mode == refinement_mode::refined && Index == create_button) {
+    Text_progress->clear();
+    checked_values checked;
+    check_services checks;
+    checks.transformer = &point_transformer;
+    auto mesh = design();
+    checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
+    checks.determine_inversion_mesh = [&mesh] { return determine_inversion_mesh(mesh); };
+    if (check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
+                                    checks) != 0)
+      return;
+    pending_create_index = Index;
+    display_tiling_layout(1);
+    return;
+  }
+  run_create_command(Index);
+}
+
+void Form_mag3d::run_create_command(int Index) {
   Text_progress->clear();
   const definition_box_texts boxes = window_box_texts();
   auto mesh = design();
