@@ -22,6 +22,8 @@ constexpr std::string_view kNamePrompt = "Enter a name for this location";
 constexpr std::string_view kOverwrite = "That name already exists. Overwrite?";
 
 constexpr double kEarliestYear = 1900;
+// A stored year keeps 15 digits: a date read back may fall this far short of its day.
+constexpr double kDayTolerance = 1e-6;
 
 // Days since 1 January 1970 of a date in the proleptic Gregorian calendar; a day or month
 // beyond its range runs on into the next month or year.
@@ -136,8 +138,8 @@ std::string igrf_date_text(double year) {
     const double fraction = year - static_cast<double>(whole);
     const long long first = days_from_civil(whole, 1, 1);
     date = civil_from_days(
-        first + static_cast<long long>(
-                    std::floor(fraction * static_cast<double>(days_in_year_span(whole)) + 1e-9)));
+        first + static_cast<long long>(std::floor(
+                    fraction * static_cast<double>(days_in_year_span(whole)) + kDayTolerance)));
   }
   std::string year_text = integer_text(date.year);
   while (year_text.size() < 4) year_text.insert(0, 1, '0');

@@ -119,8 +119,11 @@ void Form_mag3d::add_file_to_recent(const std::string& fname) {
 }
 
 void Form_mag3d::initialise_inversion_form() {
+  // The defaults do not change the mode: reading an existing mesh has just set it.
+  const refinement_mode mode = loaded_.refinement_mode;
   init_form_inversion_parameters(loaded_, &point_transformer);
   init_form_inversion_parameters(current_, &point_transformer);
+  loaded_.refinement_mode = mode;
   const bool refined = loaded_.refinement_mode == refinement_mode::refined;
   current_.refinement_mode = loaded_.refinement_mode;
   menu_define_inversion_mode[0]->setEnabled(refined);

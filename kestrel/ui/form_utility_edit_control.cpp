@@ -38,7 +38,7 @@ Form_utility_edit_control::Form_utility_edit_control(edit_dialog_state& state, P
   Command_Done->setFocus();
   connect(Command_Done, &QPushButton::clicked, this, [this] { Command_Done_Click(); });
   connect(Command_cancel, &QPushButton::clicked, this, [this] { Command_cancel_Click(); });
-  connect(Text_directory, &QLineEdit::textEdited, this,
+  connect(Text_directory, &QLineEdit::textChanged, this,
           [this](const QString& text) { edit_control->set_item_text(1, text.toStdString()); });
   Form_Activate();
 }
