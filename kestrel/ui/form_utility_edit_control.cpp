@@ -18,6 +18,7 @@ Form_utility_edit_control::Form_utility_edit_control(edit_dialog_state& state, P
   Frame_set_path = frame("Frame_set_path", "Current directory");
   auto* path = new QHBoxLayout(Frame_set_path);
   Text_directory = line_edit("Text_directory");
+  Text_directory->setMinimumWidth(360);
   path->addWidget(Text_directory);
   Frame_set_path->hide();
   Frame_edit_control = frame("Frame_edit_control", "");
