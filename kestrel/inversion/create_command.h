@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/progress.h"
 #include "common/prompt.h"
@@ -34,6 +35,10 @@ struct create_command {
   // What the topography steps take from the data steps; the topography steps left empty
   // in `steps` are filled with Kestrel's own.
   topography_services topography;
+  // The tiles marked to be skipped in the tiling layout, tile (ix, jy) at
+  // [(jy - 1) x number of x tiles + ix - 1]: they replace the skip flags of the tiles that
+  // the checks build anew, when the counts agree.
+  std::vector<bool> skip_tiles;
 };
 
 // Returns the inversion folder: the chosen folder and the name, each trimmed and ended

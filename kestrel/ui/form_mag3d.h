@@ -170,6 +170,8 @@ class Form_mag3d final : public QMainWindow {
   // command with the tiles marked in `skip_tiles` left out (tile (ix, jy) at
   // [(jy - 1) x number of x tiles + ix - 1]).
   void continue_refinement_create(const std::vector<bool>& skip_tiles);
+  // Returns the mesh design's state: the new mesh and its tiles.
+  const mesh_design_state& mesh_state() const { return mesh_state_; }
   // Returns the layout's source: the new mesh, its tiles and the current transform.
   tiling_layout_source layout_source() const;
 
@@ -203,7 +205,7 @@ class Form_mag3d final : public QMainWindow {
   tiling_layout_view layout_view;
   int16_t dialog_result = 0;  // the shared result of the tiling layout's OK and Cancel
   int pending_create_index = -1;
-  std::vector<bool> pending_skip_tiles;
+  std::vector<bool> pending_skip_tiles;  // handed to the next create command
   // Runs a modal dialog; tests replace it to drive the dialog without blocking.
   std::function<void(QDialog&)> run_modal;
 

@@ -385,7 +385,9 @@ void Form_mag3d::run_create_command(int Index) {
   Text_progress->clear();
   const definition_box_texts boxes = window_box_texts();
   auto mesh = design();
-  create_command command{mesh, existing_model, *progress_, {}, {}, {}};
+  create_command command{mesh, existing_model, *progress_, {}, {}, {}, {}, {}};
+  command.skip_tiles = std::move(pending_skip_tiles);
+  pending_skip_tiles.clear();
   const bool update_data = Check_update_data_files->isChecked();
   const output_mode mode = Index != variation_button ? static_cast<output_mode>(Index)
                            : update_data             ? output_mode::variation_with_data

@@ -202,10 +202,11 @@ void Form_mag3d::Command_cancel_tile_Click() {
 }
 
 void Form_mag3d::continue_refinement_create(const std::vector<bool>& skip_tiles) {
-  pending_skip_tiles = skip_tiles;
   const int index = pending_create_index;
   pending_create_index = -1;
-  if (index >= 0) run_create_command(index);
+  if (index < 0) return;
+  pending_skip_tiles = skip_tiles;
+  run_create_command(index);
 }
 
 void Form_mag3d::Check_do_tile_Click() {

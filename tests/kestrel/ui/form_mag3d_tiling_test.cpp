@@ -135,9 +135,12 @@ TEST(KestrelTilingLayout, RefinementCreateShowsTheTilesAndOkWritesWithTheSkipped
   form.Command_continue_tile->click();
   EXPECT_TRUE(form.Frame_tiling_layout->isHidden());
   EXPECT_EQ(form.dialog_result, 0);
-  ASSERT_FALSE(form.pending_skip_tiles.empty());
-  EXPECT_TRUE(form.pending_skip_tiles[0]);
-  EXPECT_EQ(std::count(form.pending_skip_tiles.begin(), form.pending_skip_tiles.end(), true), 1);
+  // The create command built the tiles anew and kept the one skipped.
+  const auto& flags = form.mesh_state().tiling.skip_flags;
+  ASSERT_FALSE(flags.empty());
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 1);
+  EXPECT_TRUE(form.pending_skip_tiles.empty());
   EXPECT_TRUE(fs::exists(scratch / "out" / "tiles" / "tiles.inp"));
 }
 
