@@ -72,6 +72,9 @@ int run_command(create_command& c, const definition_box_texts& boxes,
   services.determine_inversion_mesh = [&design] { return determine_inversion_mesh(design); };
   services.existing_mesh = refinement ? &existing : nullptr;
   if (check_inversion_definitions(boxes, d, c.checked, prompt, services) != 0) return -1;
+  std::vector<int32_t>& flags = design.state.tiling.skip_flags;
+  if (!c.skip_tiles.empty() && c.skip_tiles.size() == flags.size())
+    for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = c.skip_tiles[i] ? 1 : 0;
   if (Index == variation_button && c.checked.rock_model_used && d.rock_properties_application != 1)
     return refuse(prompt,
                   "The inversion variation option is not available for Rock Property inversions");

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/progress.h"
 #include "common/prompt.h"
@@ -37,6 +38,10 @@ struct create_command {
   topography_services topography;
   // Adds further steps to the writer of a run once it is made (the refinement steps).
   std::function<void(inversion_writer&)> writer_steps;
+  // The tiles marked to be skipped in the tiling layout, tile (ix, jy) at
+  // [(jy - 1) x number of x tiles + ix - 1]: they replace the skip flags of the tiles that
+  // the checks build anew, when the counts agree.
+  std::vector<bool> skip_tiles;
 };
 
 // Returns the inversion folder: the chosen folder and the name, each trimmed and ended

@@ -15,17 +15,6 @@
 namespace ostrel::kestrel {
 namespace {
 
-// Returns true when the file holds a grid whose header can be read.
-bool is_readable_grid(const std::string& path) {
-  std::int32_t int_header[numlib::grid_int_header_size] = {};
-  double real_header[numlib::grid_real_header_size] = {};
-  char buffer[512];
-  std::int32_t status = 0;
-  numlib::GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), int_header, real_header,
-                 buffer, static_cast<std::int32_t>(sizeof buffer), status);
-  return status == 0 && int_header[0] != 0;
-}
-
 // Restores the current folder of the process when the road ends.
 class folder_restorer {
  public:
@@ -39,6 +28,16 @@ class folder_restorer {
 };
 
 }  // namespace
+
+bool is_readable_grid(const std::string& path) {
+  std::int32_t int_header[numlib::grid_int_header_size] = {};
+  double real_header[numlib::grid_real_header_size] = {};
+  char buffer[512];
+  std::int32_t status = 0;
+  numlib::GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), int_header, real_header,
+                 buffer, static_cast<std::int32_t>(sizeof buffer), status);
+  return status == 0 && int_header[0] != 0;
+}
 
 std::shared_ptr<observed_data_run> install_run_services(create_command& command,
                                                         point_transformer* transformer,

@@ -42,6 +42,10 @@ struct create_road_services {
   GeosoftSession* session = nullptr;
 };
 
+// Returns true when the file holds a grid whose header can be read (the checks' test of a
+// grid or georeferenced image).
+bool is_readable_grid(const std::string& path);
+
 // Gives a create command what every run of it needs, from the window or from a definition
 // file: the point transformer, the grid test of the checks, the observed-data steps and the
 // Geosoft session that data and topography databases are read through (without one, a

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -12,7 +13,9 @@
 
 #include "common/qt/qt_file_dialogs.h"
 #include "common/qt/qt_progress.h"
+#include "kestrel/datasources/geosoft_session.h"
 #include "kestrel/ui/widget_helpers.h"
+#include "platform/geosoft/geosoft_environment.h"
 
 namespace ostrel::kestrel::ui {
 namespace {
@@ -72,6 +75,8 @@ Form_mag3d::Form_mag3d(window_services services, QWidget* parent)
   Tab_inversion->addTab(build_mesh_page(), "Mesh");
   Tab_inversion->addTab(build_create_page(), "Create Inversion");
   setCentralWidget(Tab_inversion);
+  build_tiling_layout();
+  run_modal = [](QDialog& dialog) { dialog.exec(); };
   // 10515 by 8745 twips at 96 dots an inch, a little larger for today's fonts.
   resize(1100, 800);
 

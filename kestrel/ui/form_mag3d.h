@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,18 +15,30 @@
 #include "common/file_dialogs.h"
 #include "common/prompt.h"
 #include "common/settings_store.h"
+#include "kestrel/coords/coordinate_lists.h"
+#include "kestrel/coords/coordinate_system_server.h"
 #include "kestrel/coords/point_transform_component.h"
+#include "kestrel/datasources/data_source.h"
 #include "kestrel/definition/inversion_definition.h"
 #include "kestrel/definition/recent_files.h"
+#include "kestrel/dialogs/column_definitions.h"
+#include "kestrel/dialogs/edit_items.h"
+#include "kestrel/dialogs/igrf_places.h"
+#include "kestrel/dialogs/tiling_layout.h"
 #include "kestrel/files/inversion_mesh.h"
 #include "kestrel/files/inversion_model.h"
 #include "kestrel/inversion/definition_checks.h"
 #include "kestrel/mesh/mesh_design.h"
 #include "kestrel/mesh/mesh_tab_boxes.h"
+#include "kestrel/refinement/existing_inversion.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
+class QStatusBar;
+class QTableWidget;
+class QToolButton;
 class QFileSystemModel;
 class QFrame;
 class QGroupBox;
@@ -42,7 +55,13 @@ class QTreeView;
 
 namespace ostrel {
 class QtProgress;
+namespace platform {
+class GeosoftEnvironment;
 }
+namespace kestrel {
+class GeosoftSession;
+}
+}  // namespace ostrel
 
 namespace ostrel::kestrel::ui {
 
@@ -56,6 +75,14 @@ struct window_services {
 // The settings value that names the program which runs an inversion's batch file.
 inline constexpr std::string_view batch_runner_section = "Kestrel";
 inline constexpr std::string_view batch_runner_key = "BatchRunner";
+
+class TilingLayoutPicture;
+
+// An arrow pair (up and down) of the layout and the Mesh tab.
+struct UpDown {
+  QToolButton* up = nullptr;
+  QToolButton* down = nullptr;
+};
 
 class Form_mag3d final : public QMainWindow {
  public:
@@ -91,6 +118,8 @@ class Form_mag3d final : public QMainWindow {
   void menu_file_list_Click(int Index);
   void menu_read_inversion_mesh_Click();
   void menu_read_inversion_model_Click();
+  // The existing mesh and model with what the two File menu commands need of the window.
+  existing_inversion_menus existing_inversion();
   void menu_working_directory_Click();
   void display_MRU_list();
 
@@ -104,6 +133,50 @@ class Form_mag3d final : public QMainWindow {
   void model_box_DblClick(QLineEdit* box, const char* title, const char* filter);
   void bounds_box_DblClick(int Index);
   void Command_select_image_file_Click();
+
+  // The dialogs.
+  void Command_calculate_IGRF_Click();
+  void Command_define_coordinate_transform_Click();
+  // Shows the point-transform dialog on a copy of the record; after "Done" the record
+  // takes the copy and the point transformer keeps it.
+  void define_point_transform(point_transform_definition& record);
+  // The working-directory dialog; returns 0 when a folder was chosen.
+  int set_working_direcory();
+
+  // The data files and their column boxes (file index 0 observed data, 1 topography).
+  void display_data_file(int Index);
+  void load_location_column_names(int Index);
+  void display_location_column_definitions(int Index);
+  void Text_data_locations_DblClick(int Index);
+  void Text_data_locations_Change(int Index);
+  void Text_data_locations_LostFocus(int Index);
+  void column_box_Click(int Index, int code);
+  void column_box_Change(int Index, int code);
+  void Text_UBC_locations_nhead_LostFocus(int Index);
+  void Text_UBC_locations_nstep_LostFocus(int Index);
+  void Text_UBC_locations_name_line_Change(int Index);
+  void Combo_names_Click(int Index);
+  QLineEdit* column_box(int Index, int code) const;
+
+  // The tiling layout.
+  void display_tiling_layout(int iact);
+  void Command_view_tiling_Click();
+  void Command_done_tiling_layout_Click();
+  void Command_continue_tile_Click();
+  void Command_cancel_tile_Click();
+  void Check_do_tile_Click();
+  void Picture_tiling_layout_MouseMove(double x, double y);
+  void Picture_tiling_layout_MouseDown();
+  void UpDown_clip_UpClick(int Index);
+  void UpDown_clip_DownClick(int Index);
+  // OK of the tiling layout in refinement mode: writes the inversion of the pending create
+  // command with the tiles marked in `skip_tiles` left out (tile (ix, jy) at
+  // [(jy - 1) x number of x tiles + ix - 1]).
+  void continue_refinement_create(const std::vector<bool>& skip_tiles);
+  // Returns the mesh design's state: the new mesh and its tiles.
+  const mesh_design_state& mesh_state() const { return mesh_state_; }
+  // Returns the layout's source: the new mesh, its tiles and the current transform.
+  tiling_layout_source layout_source() const;
 
   // Loads one group of the loaded copy (0 all) into the current copy and the controls.
   void load_mag3d_form(int Index);
@@ -125,6 +198,19 @@ class Form_mag3d final : public QMainWindow {
   std::string image_to_view;
   std::string working_folder;
   std::vector<std::string> temporary_image_files;  // "~" files of the image definitions
+  coordinate_system_server coordinate_server;
+  coordinate_lists coordinates;  // the projections and datum transforms loaded at start-up
+  igrf_definition igrf_current;  // the field last copied from the IGRF dialog
+  igrf_definition igrf_working;  // the IGRF dialog's working copy
+  edit_dialog_state edit_dialog;
+  std::array<column_file_state, 2> column_files;
+  int picked_column = 0;
+  tiling_layout_view layout_view;
+  int16_t dialog_result = 0;  // the shared result of the tiling layout's OK and Cancel
+  int pending_create_index = -1;
+  std::vector<bool> pending_skip_tiles;  // handed to the next create command
+  // Runs a modal dialog; tests replace it to drive the dialog without blocking.
+  std::function<void(QDialog&)> run_modal;
 
   // Menus.
   QMenu* menu_file = nullptr;
@@ -252,6 +338,9 @@ class Form_mag3d final : public QMainWindow {
   QLineEdit* Text_UBC_locations_valcount = nullptr;
   QLineEdit* Text_UBC_integration_interval = nullptr;
   std::array<QPlainTextEdit*, 2> Text_data_file{};
+  std::array<QTableWidget*, 2> Grid_database{};
+  std::array<QComboBox*, 2> Combo_names{};
+  std::array<QLabel*, 6> Picture_mag{};  // 1 the topography grid, 2 to 5 the data grids
   QTabWidget* Tab_images = nullptr;
   QLabel* Label_sensor_grid = nullptr;
 
@@ -284,10 +373,23 @@ class Form_mag3d final : public QMainWindow {
   QCheckBox* Check_do_refinement = nullptr;
   QComboBox* Combo_forward_model = nullptr;
   std::array<QComboBox*, 3> Combo_tile_order{};
-  QComboBox* Combo_region_to_view = nullptr;
+  QComboBox* Combo_view_limits = nullptr;
   QLineEdit* Text_image_file = nullptr;
   QPushButton* Command_select_image_file = nullptr;
-  QPushButton* Command_view_mesh = nullptr;
+  QPushButton* Command_view_tiling = nullptr;
+  std::array<UpDown, 12> UpDown_clip{};
+
+  // The tiling layout, over the whole window when shown.
+  QFrame* Frame_tiling_layout = nullptr;
+  TilingLayoutPicture* Picture_tiling_layout = nullptr;
+  QStatusBar* StatusBar_coords = nullptr;
+  std::array<QLabel*, 6> StatusBar_panels{};  // panels 1 to 6
+  QGroupBox* Frame_cells = nullptr;
+  QGroupBox* Frame_do_tile = nullptr;
+  QCheckBox* Check_do_tile = nullptr;
+  QPushButton* Command_cancel_tile = nullptr;
+  QPushButton* Command_continue_tile = nullptr;
+  QPushButton* Command_done_tiling_layout = nullptr;
 
   // Create Inversion page.
   QComboBox* Drive1 = nullptr;
@@ -321,6 +423,11 @@ class Form_mag3d final : public QMainWindow {
   QWidget* build_topo_data_page();
   QWidget* build_mesh_page();
   QWidget* build_create_page();
+  void build_tiling_layout();
+  void connect_column_handlers();
+  void run_create_command(int Index);
+  void show_layout_status(const layout_status& status);
+  void place_tiling_layout();
   void connect_field_handlers();
   void connect_commands();
   void apply_method_layout();
@@ -341,6 +448,10 @@ class Form_mag3d final : public QMainWindow {
   mesh_design_state mesh_state_;
   std::unique_ptr<QtProgress> progress_;
   bool unloaded_ = false;
+  std::unique_ptr<platform::GeosoftEnvironment> geosoft_;
+  std::unique_ptr<GeosoftSession> geosoft_session_;
+  data_source_def data_source_;
+  std::unique_ptr<open_data_source> held_source_;
 };
 
 // The start-up warning about the numeric library's version, or empty when the numbers pass.

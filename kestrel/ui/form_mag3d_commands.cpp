@@ -1,5 +1,5 @@
 // The File menu, the file and folder commands and the create and start commands.
-#include <QFileDialog>
+#include <QApplication>
 #include <QFileSystemModel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -18,6 +18,9 @@
 #include "kestrel/inversion/create_command.h"
 #include "kestrel/inversion/create_road.h"
 #include "kestrel/inversion/definition_checks.h"
+#include "kestrel/inversion/mesh_limits_from_data.h"
+#include "kestrel/mesh/mesh_construction.h"
+#include "kestrel/refinement/existing_inversion.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/widget_helpers.h"
 #include "platform/process/process.h"
@@ -77,16 +80,10 @@ void Form_mag3d::connect_commands() {
   connect(Drive1, &QComboBox::currentTextChanged, this,
           [this] { set_dir1_path(Drive1->currentText().toStdString()); });
 
-  // Seams for the dialogs and data pages that come later.
   connect(Command_calculate_IGRF, &QPushButton::clicked, this,
-          [this] { show_not_available("The IGRF dialog"); });
+          [this] { Command_calculate_IGRF_Click(); });
   connect(Command_define_coordinate_transform, &QPushButton::clicked, this,
-          [this] { show_not_available("The point-transform dialog"); });
-  connect(Command_view_mesh, &QPushButton::clicked, this,
-          [this] { show_not_available("The mesh layout picture"); });
-  for (auto* button : Command_select_data_file)
-    connect(button, &QPushButton::clicked, this,
-            [this] { show_not_available("Choosing a data file and its columns"); });
+          [this] { Command_define_coordinate_transform_Click(); });
 }
 
 std::string Form_mag3d::dir1_path() const {
@@ -125,8 +122,11 @@ void Form_mag3d::add_file_to_recent(const std::string& fname) {
 }
 
 void Form_mag3d::initialise_inversion_form() {
+  // The defaults do not change the mode: reading an existing mesh has just set it.
+  const refinement_mode mode = loaded_.refinement_mode;
   init_form_inversion_parameters(loaded_, &point_transformer);
   init_form_inversion_parameters(current_, &point_transformer);
+  loaded_.refinement_mode = mode;
   const bool refined = loaded_.refinement_mode == refinement_mode::refined;
   current_.refinement_mode = loaded_.refinement_mode;
   menu_define_inversion_mode[0]->setEnabled(refined);
@@ -228,70 +228,31 @@ void Form_mag3d::menu_file_list_Click(int Index) {
   if (Index > 0) add_file_to_recent(name);
 }
 
+existing_inversion_menus Form_mag3d::existing_inversion() {
+  existing_inversion_menus menus{
+      existing_mesh, existing_model, services_.dialogs, services_.prompt, *progress_, {}, {},
+      false};
+  menus.enter_refinement_mode = [this] {
+    loaded_.refinement_mode = refinement_mode::refined;
+    initialise_inversion_form();
+  };
+  menus.read_model_enabled = menu_read_inversion_model->isEnabled();
+  return menus;
+}
+
 void Form_mag3d::menu_read_inversion_mesh_Click() {
-  const std::string before = current_folder();
-  std::string fname = !trim_blanks(existing_mesh.mesh_path).empty()
-                          ? existing_mesh.mesh_path
-                          : folder_of_path(existing_model.model_path);
-  int status = 0;
-  choose_open_file(
-      services_.dialogs, fname,
-      "UBC mesh Files|*.mesh;*.msh;*.dat;mesh|RES3DINV Inversion Files|*.inv|GoCad voxet "
-      "files|*.vo|VTK grid files|*.vtk|All files (*.*)|*.*",
-      "Select the mesh definition file", status);
-  if (status != 0) {
-    change_to_folder(before);
-    return;
-  }
-  reset_mesh_state(existing_mesh, existing_model);
-  menu_read_inversion_model->setEnabled(false);
-  existing_mesh.mesh_path = fname;
-  apply_first_dialog_rule(before);
-  if (read_mesh_file(existing_mesh, existing_model, services_.prompt) != 0 ||
-      !existing_mesh.mesh_loaded)
-    return;
-  loaded_.refinement_mode = refinement_mode::refined;
-  initialise_inversion_form();
-  menu_read_inversion_model->setEnabled(true);
-  services_.prompt.show_message("The mesh file has been loaded and refinement mode is enabled");
+  auto menus = existing_inversion();
+  kestrel::menu_read_inversion_mesh_Click(menus);
+  menu_read_inversion_model->setEnabled(menus.read_model_enabled);
 }
 
 void Form_mag3d::menu_read_inversion_model_Click() {
-  if (trim_blanks(existing_mesh.mesh_path).empty() || !existing_mesh.mesh_loaded) {
-    services_.prompt.show_message("No mesh file has been specified");
-    return;
-  }
-  if (existing_file_name(existing_mesh.mesh_path).empty()) {
-    services_.prompt.show_message("The specified mesh file does not exist");
-    return;
-  }
-  reset_model_state(existing_model);
-  const std::string before = current_folder();
-  std::string fname = !trim_blanks(existing_model.model_path).empty()
-                          ? existing_model.model_path
-                          : folder_of_path(existing_mesh.mesh_path);
-  int status = 0;
-  choose_open_file(
-      services_.dialogs, fname,
-      "UBC model Files|*.sus;*.mod;*.kap;*.den;*.rho;*.con;*.res;*.chg;*.eta;*.sns|All files "
-      "(*.*)|*.*",
-      "Select the UBC model file", status);
-  if (status != 0) {
-    change_to_folder(before);
-    return;
-  }
-  existing_model.model_path = fname;
-  read_inversion_model(existing_mesh, existing_model, *progress_, services_.prompt);
-  apply_first_dialog_rule(before);
+  auto menus = existing_inversion();
+  kestrel::menu_read_inversion_model_Click(menus);
 }
 
 void Form_mag3d::menu_working_directory_Click() {
-  const QString folder = QFileDialog::getExistingDirectory(
-      this, "Change Working Directory", QString::fromStdString(current_folder()));
-  if (folder.isEmpty()) return;
-  working_folder = folder.toStdString();
-  change_to_folder(working_folder);
-  set_dir1_path(current_folder());
+  if (set_working_direcory() == 0) set_dir1_path(current_folder());
 }
 
 void Form_mag3d::model_box_DblClick(QLineEdit* box, const char* title, const char* filter) {
@@ -324,8 +285,25 @@ void Form_mag3d::Command_select_image_file_Click() {
       "Image Files (*.grd;*.ers)|*.grd;*.ers|All files (*.*)|*.*", image_to_view, text_box, status);
 }
 
-void Form_mag3d::Command_set_limits_from_file_Click(int) {
-  show_not_available("Setting the limits from the data");
+void Form_mag3d::Command_set_limits_from_file_Click(int Index) {
+  const definition_box_texts boxes = window_box_texts();
+  mesh_limits_request request{loaded_, current_, boxes, {}, [this] { load_mag3d_form(4); }};
+  request.services.transformer = &point_transformer;
+  request.services.is_grid_or_image = is_readable_grid;
+  request.services.locate_data_file = [this](std::string_view description, std::string& path) {
+    return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
+                                     services_.prompt);
+  };
+  mesh_limits_result result;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int status = kestrel::Command_set_limits_from_file_Click(Index, request, result,
+                                                                 services_.prompt, *progress_);
+  QApplication::restoreOverrideCursor();
+  if (status == 0 && result.regional_field) {
+    current_.obs_data_base_value = *result.regional_field;
+    const QSignalBlocker block(Text_UBC_regional_field);
+    Text_UBC_regional_field->setText(QString::fromStdString(result.regional_field_text));
+  }
 }
 
 void Form_mag3d::Command_refresh_Click() {
@@ -370,15 +348,39 @@ void Form_mag3d::Command_make_folder_Click() {
 }
 
 void Form_mag3d::Command_create_inversion_Click(int Index) {
+  // In refinement mode the tiling layout comes first; its OK button writes.
+  if (current_.refinement_mode == refinement_mode::refined && Index == create_button) {
+    Text_progress->clear();
+    checked_values checked;
+    check_services checks;
+    checks.transformer = &point_transformer;
+    auto mesh = design();
+    checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
+    checks.determine_inversion_mesh = [&mesh] { return determine_inversion_mesh(mesh); };
+    if (check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
+                                    checks) != 0)
+      return;
+    pending_create_index = Index;
+    display_tiling_layout(1);
+    return;
+  }
+  run_create_command(Index);
+}
+
+void Form_mag3d::run_create_command(int Index) {
   Text_progress->clear();
   const definition_box_texts boxes = window_box_texts();
   auto mesh = design();
-  create_command command{mesh, existing_model, *progress_, {}, {}, {}};
+  create_command command{mesh, existing_model, *progress_, {}, {}, {}, {}, {}};
+  command.skip_tiles = std::move(pending_skip_tiles);
+  pending_skip_tiles.clear();
   const bool update_data = Check_update_data_files->isChecked();
   const output_mode mode = Index != variation_button ? static_cast<output_mode>(Index)
                            : update_data             ? output_mode::variation_with_data
                                                      : output_mode::variation;
   const auto observed = install_run_services(command, &point_transformer, mode);
+  if (current_.refinement_mode == refinement_mode::refined)
+    install_refinement_services(command, existing_model, &services_.dialogs, observed, {});
   command.services.locate_data_file = [this](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
                                      services_.prompt);

@@ -111,19 +111,7 @@ void Form_mag3d::connect_field_handlers() {
   integer(Text_z_blend, &d.tile_z_blend, number_test::zero_or_above);
   connect(Text_weight_multipliers, &QLineEdit::textChanged, this,
           [this] { current_.smoothness_weights = Text_weight_multipliers->text().toStdString(); });
-  // The column boxes of the data files.
-  for (int i = 0; i < 2; ++i) {
-    integer(Text_UBC_locations_nhead[i], &d.first_data_line[i], number_test::none);
-    integer(Text_UBC_locations_name_line[i], &d.names_line[i], number_test::none);
-    integer(Text_UBC_locations_nstep[i], &d.read_step[i], number_test::none);
-    integer(Text_UBC_locations_xpos[i], &d.x_column[i], number_test::none);
-    integer(Text_UBC_locations_ypos[i], &d.y_column[i], number_test::none);
-    integer(Text_UBC_locations_zpos[i], &d.z_column[i], number_test::none);
-  }
-  for (int i = 0; i < 3; ++i)
-    integer(Text_UBC_locations_magpos[i], &d.data_columns[i], number_test::none);
-  integer(Text_UBC_locations_lpos, &d.line_column, number_test::none);
-  integer(Text_UBC_locations_valpos, &d.extra_value_column, number_test::none);
+  connect_column_handlers();
   connect(Text_description, &QPlainTextEdit::textChanged, this, [this] {
     std::string text = Text_description->toPlainText().toStdString();
     std::string with_cr;
@@ -411,6 +399,14 @@ void Form_mag3d::load_mag3d_form(int Index) {
     Text_description->setPlainText(text);
   }
   events_suppressed = false;
+  // The data files are shown with their columns by name where the file names them.
+  for (int i = 0; i < 2; ++i) {
+    if (Index != 0 && Index != 2 + i) continue;
+    column_files[i] = {};
+    if (i == 1 && current_.topo_type != topography_type::data_file) continue;
+    display_data_file(i);
+    if (column_files[i].file_kind != 1) display_location_column_definitions(i);
+  }
   Tab_inversion_Click();
 }
 

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -325,6 +326,12 @@ QWidget* Form_mag3d::build_observed_data_page() {
   Text_data_file[0] = named(new QPlainTextEdit, "Text_data_file(0)");
   Text_data_file[0]->setReadOnly(true);
   gc->addWidget(Text_data_file[0], 7, 0, 1, 4);
+  Grid_database[0] = named(new QTableWidget, "Grid_database(0)");
+  Grid_database[0]->hide();
+  gc->addWidget(Grid_database[0], 7, 0, 1, 4);
+  Combo_names[0] = named(new QComboBox, "Combo_names(0)");
+  Combo_names[0]->setParent(Frame_data_file_definitions[0]);
+  Combo_names[0]->hide();
   gp->addWidget(Frame_data_file_definitions[0], 1, 0);
   grid->addWidget(Frame_point_data_file, 0, 1, 4, 1);
 
@@ -334,7 +341,8 @@ QWidget* Form_mag3d::build_observed_data_page() {
   for (int i = 0; i < 4; ++i) {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
-    auto* picture = named(new QLabel, array_name("Picture_image", i));
+    auto* picture = named(new QLabel, array_name("Picture_mag", 2 + i));
+    Picture_mag[2 + i] = picture;
     picture->setMinimumSize(300, 240);
     picture->setFrameShape(QFrame::Box);
     if (i == 3) {
@@ -388,10 +396,17 @@ QWidget* Form_mag3d::build_topo_data_page() {
   Text_data_file[1] = named(new QPlainTextEdit, "Text_data_file(1)");
   Text_data_file[1]->setReadOnly(true);
   gc->addWidget(Text_data_file[1], 3, 0, 1, 4);
+  Grid_database[1] = named(new QTableWidget, "Grid_database(1)");
+  Grid_database[1]->hide();
+  gc->addWidget(Grid_database[1], 3, 0, 1, 4);
+  Combo_names[1] = named(new QComboBox, "Combo_names(1)");
+  Combo_names[1]->setParent(Frame_data_file_definitions[1]);
+  Combo_names[1]->hide();
   grid->addWidget(Frame_data_file_definitions[1], 0, 1);
   Frame_data_file_image[1] = frame("Frame_data_file_image(1)", "Topo Grid File");
   auto* gi = new QVBoxLayout(Frame_data_file_image[1]);
-  auto* picture = named(new QLabel, "Picture_topo_image");
+  auto* picture = named(new QLabel, "Picture_mag(1)");
+  Picture_mag[1] = picture;
   picture->setMinimumSize(300, 240);
   gi->addWidget(picture);
   grid->addWidget(Frame_data_file_image[1], 0, 1);
@@ -424,6 +439,8 @@ QWidget* Form_mag3d::build_mesh_page() {
     auto* g = new QGridLayout(f);
     add_row(g, 0, i == 2 ? "Bottom" : "Minimum", Text_min_val[i]);
     add_row(g, 1, i == 2 ? "Top" : "Maximum", Text_max_val[i]);
+    g->addWidget(up_down(UpDown_clip[4 + 2 * i], 4 + 2 * i), 0, 2);
+    g->addWidget(up_down(UpDown_clip[5 + 2 * i], 5 + 2 * i), 1, 2);
     add_row(g, 2, "Cell size", Text_cell_size[i]);
     add_row(g, 3, "Number of cells", Text_num_cells[i]);
     add_row(g, 4, "Extent", Text_max_val[3 + i]);
@@ -519,13 +536,13 @@ QWidget* Form_mag3d::build_mesh_page() {
 
   auto* view = frame("Frame_view", "Region to View");
   auto* gv = new QGridLayout(view);
-  Combo_region_to_view = combo("Combo_region_to_view", {"Inversion mesh", "Total mesh"});
-  gv->addWidget(Combo_region_to_view, 0, 0, 1, 2);
+  Combo_view_limits = combo("Combo_view_limits", {"Total Region", "Core Region", "Refined Region"});
+  gv->addWidget(Combo_view_limits, 0, 0, 1, 2);
   Text_image_file = line_edit("Text_image_file", "Double click to choose an image");
   Command_select_image_file = dots("Command_select_image_file");
   add_row(gv, 1, "Image File to View", file_row(Text_image_file, Command_select_image_file));
-  Command_view_mesh = named(new QPushButton("View Mesh Layout"), "Command_view_mesh");
-  gv->addWidget(Command_view_mesh, 2, 0, 1, 2);
+  Command_view_tiling = named(new QPushButton("View Mesh Layout"), "Command_view_tiling");
+  gv->addWidget(Command_view_tiling, 2, 0, 1, 2);
   grid->addWidget(view, 2, 0, 1, 2);
   grid->setRowStretch(3, 1);
   return page;

@@ -22,12 +22,11 @@ void Form_mag3d::Form_Load(std::string_view program_name) {
       services_.prompt.show_message(warning, {}, MessageIcon::critical);
     // The numeric and image libraries are linked in: nothing is loaded at run time.
     set_program_folders();
-    // The components exist with the window; the coordinate lists are loaded now.
+    // The components exist with the window; the coordinate lists are loaded now and kept.
     first_dialog_sets_folder = true;
-    coordinate_system_server server;
-    coordinate_lists lists;
-    load_coordinate_lists({services_.store, services_.prompt, server, numlib_define_datum()},
-                          lists);
+    coordinates = {};
+    load_coordinate_lists(
+        {services_.store, services_.prompt, coordinate_server, numlib_define_datum()}, coordinates);
     reset_mesh_and_model(existing_mesh, existing_model);
     // The Geosoft environment is not present on this system: no grid projection names.
     QApplication::processEvents();

@@ -5,11 +5,13 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
+#include <QToolButton>
 #include <initializer_list>
 #include <string_view>
 
@@ -61,6 +63,25 @@ inline QLabel* add_row(QGridLayout* grid, int row, const QString& caption, QWidg
   grid->addWidget(l, row, column);
   grid->addWidget(widget, row, column + 1);
   return l;
+}
+
+// Returns a pair of arrows "UpDown_clip(i)": the up and down buttons side by side.
+template <typename Pair>
+QWidget* up_down(Pair& pair, int index) {
+  auto* box = new QWidget;
+  box->setObjectName(array_name("UpDown_clip", index));
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  pair.up = new QToolButton;
+  pair.up->setArrowType(Qt::UpArrow);
+  pair.up->setObjectName(array_name("UpDown_clip_up", index));
+  pair.down = new QToolButton;
+  pair.down->setArrowType(Qt::DownArrow);
+  pair.down->setObjectName(array_name("UpDown_clip_down", index));
+  layout->addWidget(pair.up);
+  layout->addWidget(pair.down);
+  return box;
 }
 
 }  // namespace ostrel::kestrel::ui

@@ -20,6 +20,7 @@
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
 #include "support/test_support.h"
+#include "window_fixture.h"
 
 namespace ostrel::test {
 namespace {
@@ -28,33 +29,6 @@ namespace fs = std::filesystem;
 using kestrel::ui::Form_mag3d;
 
 const fs::path examples = OSTREL_EXAMPLES_DIR;
-
-// The application lives until the process ends.
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "kestrel_ui_test";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
-
-// A window with recording services and a settings store of its own.
-struct window_fixture {
-  explicit window_fixture(const fs::path& folder)
-      : store(SettingsStore::in_file(folder / "settings.ini")) {
-    application();
-    first_dialog_sets_folder = true;
-  }
-  RecordingPrompt prompt;
-  RecordingFileDialogs dialogs;
-  SettingsStore store;
-  std::unique_ptr<Form_mag3d> form;
-  Form_mag3d& open(std::string_view program = "kestrel_ui_test") {
-    form = std::make_unique<Form_mag3d>(kestrel::ui::window_services{prompt, dialogs, store});
-    form->Form_Load(program);
-    return *form;
-  }
-};
 
 void choose_method(Form_mag3d& form, int code) {
   form.Combo_inversion_method->setCurrentIndex(form.Combo_inversion_method->findData(code));

@@ -1,0 +1,148 @@
+// The tiling layout of the main window offscreen: the mesh of the magnetic example drawn
+// and read under the mouse, and in refinement mode a tile skipped before OK writes.
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+
+#include "common/number_format.h"
+#include "common/text_helpers.h"
+#include "kestrel/ui/tiling_layout_picture.h"
+#include "window_fixture.h"
+
+namespace ostrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using kestrel::ui::Form_mag3d;
+
+const fs::path examples = OSTREL_EXAMPLES_DIR;
+
+std::string panel(const Form_mag3d& form, int number) {
+  return form.StatusBar_panels[number - 1]->text().toStdString();
+}
+
+// The picture point of a map point.
+std::array<double, 2> pixel(const Form_mag3d& form, double x, double y) {
+  const auto& v = form.layout_view;
+  return {(x - v.west) * v.scale + v.left, (v.north - y) * v.scale + v.top};
+}
+
+TEST(KestrelTilingLayout, DrawsTheMeshAndReadsThePointer) {
+  ScratchFolder scratch;
+  window_fixture fixture(scratch.path());
+  Form_mag3d& form = fixture.open();
+  form.resize(1100, 800);
+  form.show();
+  fixture.dialogs.queue_choice((examples / "magnetic" / "ridge_mag.inp").string());
+  form.menu_read_file[0]->trigger();
+  fixture.prompt.clear();
+  form.Command_view_tiling->click();
+  ASSERT_TRUE(fixture.prompt.entries().empty()) << fixture.prompt.last_text();
+  EXPECT_FALSE(form.Frame_tiling_layout->isHidden());
+  EXPECT_FALSE(form.Frame_cells->isHidden());
+  EXPECT_TRUE(form.Frame_do_tile->isHidden());
+  EXPECT_GT(form.layout_view.scale, 0);
+  // The window outline, the mesh and the core.
+  EXPECT_EQ(form.Picture_tiling_layout->segments().size(), 12u);
+  const auto counts = split_text(panel(form, 6), ',');
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_GT(*parse_integer(counts[0]), 20);  // the core's 20 cells and the padding
+
+  const auto p = pixel(form, 500510, 7000260);
+  form.Picture_tiling_layout_MouseMove(p[0], p[1]);
+  EXPECT_EQ(panel(form, 1), "500510.0");
+  EXPECT_EQ(panel(form, 2), "7000260.0");
+  EXPECT_EQ(panel(form, 3), "");
+  const auto cell = split_text(panel(form, 5), ',');
+  ASSERT_EQ(cell.size(), 2u);
+
+  // The arrows move the core's x limits by a cell and draw again.
+  const double west = form.current_.range_min[0], east = form.current_.range_max[0];
+  form.UpDown_clip[10].up->click();
+  EXPECT_EQ(form.current_.range_min[0], west + 50);
+  EXPECT_EQ(form.current_.range_max[0], east + 50);
+  EXPECT_EQ(form.Text_min_val[0]->text().toStdString(), general_text(west + 50));
+  form.UpDown_clip[0].down->click();
+  EXPECT_EQ(form.current_.range_min[0], west);
+  EXPECT_EQ(form.current_.cell_count[0], 21);
+  form.Command_done_tiling_layout->click();
+  EXPECT_TRUE(form.Frame_tiling_layout->isHidden());
+}
+
+TEST(KestrelTilingLayout, RefinementCreateShowsTheTilesAndOkWritesWithTheSkippedOnes) {
+  ScratchFolder scratch;
+  write_file(scratch / "existing.msh",
+             "28 28 12\r\n499700 6999700 0\r\n28*50\r\n28*50\r\n12*50\r\n");
+  std::string definition = read_file(examples / "magnetic" / "ridge_mag.inp");
+  const auto replace = [&](std::string_view from, std::string_view to) {
+    const auto at = definition.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    definition.replace(at, from.size(), to);
+  };
+  replace("Refinement Mode: 0", "Refinement Mode: 1");
+  replace("X tile size: 128", "X tile size: 24");
+  replace("Y tile size: 128", "Y tile size: 24");
+  replace("Tile overlap: 20", "Tile overlap: 4");
+  replace("Tile X/Y blend: 10", "Tile X/Y blend: 2");
+  replace("Tile Z blend: 5", "Tile Z blend: 2");
+  replace("Tile use reference: 1", "Tile use reference: 0");
+  for (const char* name : {"ridge_mag.csv", "ridge_topo.csv"})
+    fs::copy_file(examples / "magnetic" / name, scratch / name);
+  write_file(scratch / "refined.inp", definition);
+
+  window_fixture fixture(scratch.path());
+  Form_mag3d& form = fixture.open();
+  form.resize(1100, 800);
+  form.show();
+  fixture.dialogs.queue_choice((scratch / "existing.msh").string());
+  form.menu_read_inversion_mesh->trigger();
+  fixture.dialogs.queue_choice((scratch / "refined.inp").string());
+  form.menu_read_file[0]->trigger();
+  ASSERT_EQ(form.current_.refinement_mode, kestrel::refinement_mode::refined);
+  fs::create_directories(scratch / "out");
+  form.set_dir1_path((scratch / "out").string());
+  form.Text_directory_name->setText("tiles");
+  fixture.prompt.clear();
+  form.Command_create_inversion[0]->click();
+  ASSERT_FALSE(form.Frame_tiling_layout->isHidden()) << fixture.prompt.last_text();
+  EXPECT_FALSE(form.Frame_do_tile->isHidden());
+  EXPECT_TRUE(form.Frame_cells->isHidden());
+  EXPECT_TRUE(form.Check_do_tile->isHidden());
+
+  // The tile under the mouse, chosen and skipped: a cross more; un-checked: gone again.
+  const std::size_t drawn = form.Picture_tiling_layout->segments().size();
+  const auto p = pixel(form, 500020, 7000020);
+  form.Picture_tiling_layout_MouseMove(p[0], p[1]);
+  ASSERT_NE(panel(form, 5).find(" T0101"), std::string::npos) << panel(form, 5);
+  EXPECT_NE(panel(form, 6).find(" x "), std::string::npos);
+  form.Picture_tiling_layout_MouseDown();
+  EXPECT_FALSE(form.Check_do_tile->isHidden());
+  EXPECT_EQ(form.Check_do_tile->text().toStdString(), "Skip Tile X01 Y01");
+  EXPECT_FALSE(form.Check_do_tile->isChecked());
+  form.Check_do_tile->click();
+  EXPECT_EQ(form.Picture_tiling_layout->segments().size(), drawn + 2);
+  form.Check_do_tile->click();
+  EXPECT_EQ(form.Picture_tiling_layout->segments().size(), drawn);
+  form.Check_do_tile->click();
+
+  form.Command_continue_tile->click();
+  EXPECT_TRUE(form.Frame_tiling_layout->isHidden());
+  EXPECT_EQ(form.dialog_result, 0);
+  // The create command built the tiles anew and kept the one skipped.
+  const auto& flags = form.mesh_state().tiling.skip_flags;
+  ASSERT_FALSE(flags.empty());
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 1);
+  EXPECT_TRUE(form.pending_skip_tiles.empty());
+  EXPECT_TRUE(fs::exists(scratch / "out" / "tiles" / "tiles.inp"));
+}
+
+}  // namespace
+}  // namespace ostrel::test
