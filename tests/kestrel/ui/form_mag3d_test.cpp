@@ -17,6 +17,7 @@
 #include <map>
 
 #include "common/folders.h"
+#include "common/number_format.h"
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
 #include "support/test_support.h"
@@ -330,6 +331,34 @@ TEST(KestrelWindow, SavesTheWorkingFolderAtShutdownAndRestoresItAtStartUp) {
   EXPECT_EQ(fs::path(current_folder()), scratch / "work");
   EXPECT_EQ(fs::path(again.dir1_path()), scratch / "work");
   change_to_folder(before);
+}
+
+TEST(KestrelWindow, SetLimitsTakesTheMeshRangesAndRegionalFieldFromTheData) {
+  ScratchFolder scratch;
+  // Every tenth line is read: lines 1 and 11 give the whole extent.
+  std::string data = "x,y,elev,tmi\n";
+  for (int i = 0; i < 20; ++i)
+    data += i < 10 ? "500140,7000140,60,100\n" : "500860,7000860,60,200\n";
+  write_file(scratch / "ridge_mag.csv", data);
+  fs::copy_file(examples / "magnetic" / "ridge_mag.inp", scratch / "ridge_mag.inp");
+  fs::copy_file(examples / "magnetic" / "ridge_topo.csv", scratch / "ridge_topo.csv");
+  window_fixture fixture(scratch.path());
+  Form_mag3d& form = fixture.open();
+  fixture.dialogs.queue_choice((scratch / "ridge_mag.inp").string());
+  form.menu_read_file[0]->trigger();
+  fixture.prompt.clear();
+  QTest::mouseClick(form.Command_set_limits_from_file[0], Qt::LeftButton);
+  ASSERT_TRUE(fixture.prompt.entries().empty()) << fixture.prompt.last_text();
+  // Cell size 50: each limit moved out to the next whole cell.
+  const auto box = [](QLineEdit* edit) { return *parse_number(edit->text().toStdString()); };
+  EXPECT_EQ(box(form.Text_min_val[0]), 500100);
+  EXPECT_EQ(box(form.Text_max_val[0]), 500900);
+  EXPECT_EQ(box(form.Text_min_val[1]), 7000100);
+  EXPECT_EQ(box(form.Text_max_val[1]), 7000900);
+  EXPECT_EQ(form.current_.range_min[0], 500100);
+  EXPECT_EQ(form.current_.range_max[1], 7000900);
+  EXPECT_EQ(form.Text_UBC_regional_field->text().toStdString(), "150.0");
+  EXPECT_EQ(form.current_.obs_data_base_value, 150);
 }
 
 }  // namespace

@@ -103,6 +103,11 @@ TEST(KestrelTilingLayout, RefinementCreateShowsTheTilesAndOkWritesWithTheSkipped
   form.show();
   fixture.dialogs.queue_choice((scratch / "existing.msh").string());
   form.menu_read_inversion_mesh->trigger();
+  std::string model;
+  for (int i = 0; i < 28 * 28 * 12; ++i) model += "0.01\n";
+  write_file(scratch / "existing.sus", model);
+  fixture.dialogs.queue_choice((scratch / "existing.sus").string());
+  form.menu_read_inversion_model->trigger();
   fixture.dialogs.queue_choice((scratch / "refined.inp").string());
   form.menu_read_file[0]->trigger();
   ASSERT_EQ(form.current_.refinement_mode, kestrel::refinement_mode::refined);
@@ -142,6 +147,12 @@ TEST(KestrelTilingLayout, RefinementCreateShowsTheTilesAndOkWritesWithTheSkipped
   EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 1);
   EXPECT_TRUE(form.pending_skip_tiles.empty());
   EXPECT_TRUE(fs::exists(scratch / "out" / "tiles" / "tiles.inp"));
+  // The refined model and the tiles are written; the skipped tile is not run.
+  const fs::path folder = scratch / "out" / "tiles";
+  EXPECT_TRUE(fs::exists(folder / "tile0101" / "mesh")) << fixture.prompt.last_text();
+  const std::string iter_all = read_file(folder / "iter_all.bat");
+  EXPECT_NE(iter_all.find("rem call tile0101.bat\r\n"), std::string::npos) << iter_all;
+  EXPECT_NE(iter_all.find("\r\ncall tile0"), std::string::npos) << iter_all;
 }
 
 }  // namespace
