@@ -3,18 +3,28 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace ostrel::numlib {
 
-// Triangulates the n points (xy[2i], xy[2i+1]) into the tables, three numbers a triangle:
-// corners (0-based point numbers, counter-clockwise) and the neighbour across the edge
-// opposite each corner (0-based, -1 on the hull). Of points at one place only the first
-// is used. Cocircular points are split by the order of insertion, which depends only on
-// the points and their order, so equal input gives equal triangles. Returns the number of
-// triangles, 0 when the points lie on one line (or fewer than three are distinct), -1 when
-// more than `capacity` triangles would be needed.
-std::int64_t delaunay_triangles(const std::vector<double>& xy, std::int32_t* corners,
+// The points to triangulate: x[list[i] - 1] - x_shift, y[list[i] - 1] - y_shift for i
+// below n (the list holds 1-based point numbers).
+struct PointList {
+  const double* x;
+  const double* y;
+  const std::int32_t* list;
+  std::int32_t n;
+  double x_shift, y_shift;
+};
+
+// Triangulates the points into the tables, three numbers a triangle: the corners as
+// point numbers of the list, counter-clockwise, and the triangle (numbered from 1) across
+// the edge opposite each corner, 0 on the hull. The tables serve as the working space,
+// so `capacity` (the room in them, in triangles) must exceed twice the point count.
+// Of points at one place only the first in the list is used. Cocircular points are
+// split by the order of insertion, which depends only on the points and their order, so
+// equal input gives equal triangles. Returns the number of triangles, 0 when the points
+// lie on one line (or fewer than three are distinct), -1 when the tables are too small.
+std::int64_t delaunay_triangles(const PointList& points, std::int32_t* corners,
                                 std::int32_t* neighbours, std::int64_t capacity);
 
 }  // namespace ostrel::numlib

@@ -16,21 +16,21 @@ inline double orientation(double ax, double ay, double bx, double by, double px,
 }
 
 // True when every point lies within a rounding distance of one line.
-bool colinear(const std::vector<double>& xy) {
-  const std::size_t m = xy.size() / 2;
+bool colinear(const PointList& points) {
+  const auto x = [&](std::int32_t i) { return points.x[points.list[i] - 1] - points.x_shift; };
+  const auto y = [&](std::int32_t i) { return points.y[points.list[i] - 1] - points.y_shift; };
   // The line through the first point and the point farthest from it.
-  std::size_t far = 0;
+  std::int32_t far = 0;
   double far_distance = 0.0;
-  for (std::size_t i = 1; i < m; ++i) {
-    const double dx = xy[2 * i] - xy[0], dy = xy[2 * i + 1] - xy[1];
+  for (std::int32_t i = 1; i < points.n; ++i) {
+    const double dx = x(i) - x(0), dy = y(i) - y(0);
     const double d = dx * dx + dy * dy;
     if (d > far_distance) far_distance = d, far = i;
   }
   if (far_distance == 0.0) return true;
   const double limit = 1.0e-10 * far_distance;
-  for (std::size_t i = 1; i < m; ++i) {
-    const double cross =
-        orientation(xy[0], xy[1], xy[2 * far], xy[2 * far + 1], xy[2 * i], xy[2 * i + 1]);
+  for (std::int32_t i = 1; i < points.n; ++i) {
+    const double cross = orientation(x(0), y(0), x(far), y(far), x(i), y(i));
     if (std::abs(cross) > limit) return false;
   }
   return true;
@@ -72,26 +72,17 @@ void DELTRI(const std::int32_t& n, const std::int32_t& leading, const double* x,
     }
     // Centred coordinates keep the floating-point estimates of the geometric tests sharp
     // for map coordinates.
-    const double x_mid = exact_middle(x, index_list, n), y_mid = exact_middle(y, index_list, n);
-    std::vector<double> xy(2 * static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) {
-      xy[2 * i] = x[index_list[i] - 1] - x_mid;
-      xy[2 * i + 1] = y[index_list[i] - 1] - y_mid;
-    }
-    if (n < 3 || colinear(xy)) {
+    const PointList points{
+        x, y, index_list, n, exact_middle(x, index_list, n), exact_middle(y, index_list, n)};
+    if (n < 3 || colinear(points)) {
       status = all_points_colinear;
       return;
     }
     const std::int64_t count =
-        delaunay_triangles(xy, triangles, neighbours, 2 * static_cast<std::int64_t>(n) + 1);
+        delaunay_triangles(points, triangles, neighbours, 2 * static_cast<std::int64_t>(n) + 1);
     if (count <= 0) {
       status = count == 0 ? all_points_colinear : -1;
       return;
-    }
-    // Point numbers from the index list, triangle numbers from 1 with 0 on the hull.
-    for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(count); ++i) {
-      triangles[i] = index_list[triangles[i]];
-      neighbours[i] += 1;
     }
     triangle_count = static_cast<std::int32_t>(count);
     status = 0;
