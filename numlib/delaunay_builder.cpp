@@ -186,6 +186,11 @@ class Builder {
         next_[to + k] = marks_[next_[from + k]];
       }
     }
+    // The places beyond the triangles, used on the way, are cleared.
+    std::fill(corner_ + 3 * static_cast<std::size_t>(count),
+              corner_ + 3 * static_cast<std::size_t>(count_), 0);
+    std::fill(next_ + 3 * static_cast<std::size_t>(count),
+              next_ + 3 * static_cast<std::size_t>(count_), 0);
     return count;
   }
 
