@@ -11,25 +11,26 @@ namespace ostrel::numlib {
 
 namespace {
 
-// Position of a cell on the Hilbert curve through a 65536 x 65536 grid.
-std::uint64_t hilbert_key(std::uint32_t cx, std::uint32_t cy) {
-  constexpr std::uint32_t side = 1u << 16;
-  std::uint64_t key = 0;
-  for (std::uint32_t s = side / 2; s > 0; s /= 2) {
-    const std::uint32_t rx = (cx & s) != 0 ? 1 : 0, ry = (cy & s) != 0 ? 1 : 0;
-    key += std::uint64_t(s) * s * ((3 * rx) ^ ry);
-    if (ry == 0) {  // turn the quadrant so that the curve enters it where it should
-      if (rx == 1) cx = side - 1 - cx, cy = side - 1 - cy;
-      std::swap(cx, cy);
-    }
+// Position of a cell on the Hilbert curve through a 65536 x 65536 grid, two bits a level
+// from the top; the quadrant's turn is applied with masks, without branches.
+std::uint32_t hilbert_key(std::uint32_t cx, std::uint32_t cy) {
+  std::uint32_t key = 0;
+  for (int bit = 15; bit >= 0; --bit) {
+    const std::uint32_t rx = (cx >> bit) & 1u, ry = (cy >> bit) & 1u;
+    key = key << 2 | ((3u * rx) ^ ry);
+    // In the lower quadrants the rest of the cell turns: mirrored on the right, and
+    // then transposed.
+    const std::uint32_t mirror = (0u - (rx & (ry ^ 1u))) & 0xFFFFu;
+    cx ^= mirror, cy ^= mirror;
+    const std::uint32_t transpose = (0u - (ry ^ 1u)) & (cx ^ cy);
+    cx ^= transpose, cy ^= transpose;
   }
   return key;
 }
 
-// The points' places on the Hilbert curve over their extent, each in the high half of a
-// number whose low half is the point's place in the list: sorted, these give the order of
-// insertion, ties in list order.
-std::vector<std::uint64_t> hilbert_order(const PointList& points) {
+// The places in the list in the order of the points on the Hilbert curve over their
+// extent, ties in list order (a two-pass radix sort; `scratch` holds n numbers).
+std::vector<std::int32_t> hilbert_order(const PointList& points, std::int32_t* scratch) {
   const std::int32_t n = points.n;
   double x_low = points.x[points.list[0] - 1], x_high = x_low;
   double y_low = points.y[points.list[0] - 1], y_high = y_low;
@@ -40,15 +41,23 @@ std::vector<std::uint64_t> hilbert_order(const PointList& points) {
   }
   const double extent = std::max(x_high - x_low, y_high - y_low);
   const double to_cell = extent > 0.0 ? 65535.0 / extent : 0.0;
-  std::vector<std::uint64_t> keys(static_cast<std::size_t>(n));
+  std::vector<std::uint32_t> keys(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     const auto cx = static_cast<std::uint32_t>((points.x[points.list[i] - 1] - x_low) * to_cell);
     const auto cy = static_cast<std::uint32_t>((points.y[points.list[i] - 1] - y_low) * to_cell);
-    keys[i] = hilbert_key(std::min(cx, 65535u), std::min(cy, 65535u)) << 32 |
-              static_cast<std::uint32_t>(i);
+    keys[i] = hilbert_key(std::min(cx, 65535u), std::min(cy, 65535u));
   }
-  std::sort(keys.begin(), keys.end());
-  return keys;
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  std::vector<std::uint32_t> start(65537);
+  // By the low 16 bits of the key into the scratch, then stably by the high 16 bits.
+  for (std::int32_t i = 0; i < n; ++i) ++start[(keys[i] & 0xFFFFu) + 1];
+  for (std::size_t d = 0; d < 65536; ++d) start[d + 1] += start[d];
+  for (std::int32_t i = 0; i < n; ++i) scratch[start[keys[i] & 0xFFFFu]++] = i;
+  std::fill(start.begin(), start.end(), 0u);
+  for (std::int32_t i = 0; i < n; ++i) ++start[(keys[i] >> 16) + 1];
+  for (std::size_t d = 0; d < 65536; ++d) start[d + 1] += start[d];
+  for (std::int32_t j = 0; j < n; ++j) order[start[keys[scratch[j]] >> 16]++] = scratch[j];
+  return order;
 }
 
 // The triangulation is closed over a vertex at infinity: each hull edge carries a ghost
@@ -60,7 +69,7 @@ class Builder {
  public:
   Builder(const PointList& points, std::int32_t* corners, std::int32_t* neighbours,
           std::int64_t capacity)
-      : order_(hilbert_order(points)),
+      : order_(hilbert_order(points, corners)),
         xy_(2 * order_.size()),
         list_(points.list),
         infinite_(points.n),
@@ -68,11 +77,10 @@ class Builder {
         next_(neighbours),
         capacity_(capacity) {
     for (std::size_t i = 0; i < order_.size(); ++i) {
-      const std::int32_t p = points.list[static_cast<std::uint32_t>(order_[i])] - 1;
+      const std::int32_t p = points.list[order_[i]] - 1;
       xy_[2 * i] = points.x[p] - points.x_shift;
       xy_[2 * i + 1] = points.y[p] - points.y_shift;
     }
-    first_at_.resize(order_.size() + 1);
     marks_.resize(static_cast<std::size_t>(std::max<std::int64_t>(capacity, 4)));
   }
 
@@ -88,7 +96,6 @@ class Builder {
     for (std::int32_t i = b + 1; i < m && c < 0; ++i)
       if (orientation(a, b, i) != 0.0) c = i;
     if (c < 0) return 0;
-    if (capacity_ < 4) return -1;
     const std::int32_t first[3] = {a, b, c};
     if (orientation(a, b, c) < 0.0) std::swap(b, c);
     const std::int32_t inf = infinite_;
@@ -127,8 +134,7 @@ class Builder {
   bool insert(std::int32_t p) {
     const std::int32_t t = locate(p);
     if (t < 0) return true;  // a point already present
-    stamp_ += 2;
-    const std::int32_t in = stamp_, out = stamp_ + 1;
+    constexpr std::uint8_t in = 1, out = 2;
     cavity_.clear();
     boundary_.clear();
     cavity_.push_back(t);
@@ -153,18 +159,30 @@ class Builder {
     }
     // The cavity becomes a fan of triangles around p, one on each boundary edge; it has
     // two more triangles than the cavity had.
+    // The fan's triangles find each other by a search among the few edges, or through a
+    // table by vertex when the cavity is large.
     if (count_ + 2 > capacity_) return false;
     const std::size_t reused = cavity_.size();
+    const bool large = boundary_.size() > 16;
+    if (large && first_at_.empty()) first_at_.resize(static_cast<std::size_t>(infinite_) + 1);
     for (std::size_t i = 0; i < boundary_.size(); ++i) {
       Edge& e = boundary_[i];
+      marks_[e.outside] = 0;
       const std::int32_t slot = i < reused ? cavity_[i] : count_++;
+      marks_[slot] = 0;
       next(e.outside)[e.outside_slot] = slot;
       set(slot, p, e.from, e.to, e.outside, -1, -1);
-      first_at_[e.from] = slot;
+      if (large) first_at_[e.from] = slot;
       e.inside = slot;
     }
     for (const Edge& e : boundary_) {
-      const std::int32_t following = first_at_[e.to];
+      std::int32_t following = -1;
+      if (large) {
+        following = first_at_[e.to];
+      } else {
+        for (const Edge& f : boundary_)
+          if (f.from == e.to) following = f.inside;
+      }
       next(e.inside)[1] = following;
       next(following)[2] = e.inside;
       if (e.from != infinite_ && e.to != infinite_) last_ = e.inside;
@@ -175,17 +193,31 @@ class Builder {
   // Drops the ghosts, numbers the triangles from 1 in the order of their places with 0
   // on the hull and names the corners by their numbers in the list; returns the count.
   std::int64_t collect() {
-    std::int32_t count = 0;
-    for (std::int32_t t = 0; t < count_; ++t) marks_[t] = ghost(t) ? 0 : ++count;
+    // A triangle's new number is its place less the ghosts before it (found by bisection
+    // in their list); the triangles move down in place.
+    std::vector<std::int32_t> ghosts;
+    for (std::int32_t t = 0; t < count_; ++t)
+      if (ghost(t)) ghosts.push_back(t);
+    const auto number = [&](std::int32_t t) {
+      const auto at = std::lower_bound(ghosts.begin(), ghosts.end(), t);
+      return at != ghosts.end() && *at == t
+                 ? 0
+                 : t - static_cast<std::int32_t>(at - ghosts.begin()) + 1;
+    };
+    std::size_t ghosts_before = 0;
     for (std::int32_t t = 0; t < count_; ++t) {
-      if (marks_[t] == 0) continue;
+      if (ghosts_before < ghosts.size() && ghosts[ghosts_before] == t) {
+        ++ghosts_before;
+        continue;
+      }
       const std::size_t from = 3 * static_cast<std::size_t>(t);
-      const std::size_t to = 3 * static_cast<std::size_t>(marks_[t] - 1);
+      const std::size_t to = from - 3 * ghosts_before;
       for (int k = 0; k < 3; ++k) {
         corner_[to + k] = list_number(corner_[from + k]);
-        next_[to + k] = marks_[next_[from + k]];
+        next_[to + k] = number(next_[from + k]);
       }
     }
+    const std::int32_t count = count_ - static_cast<std::int32_t>(ghosts.size());
     // The places beyond the triangles, used on the way, are cleared.
     std::fill(corner_ + 3 * static_cast<std::size_t>(count),
               corner_ + 3 * static_cast<std::size_t>(count_), 0);
@@ -194,9 +226,7 @@ class Builder {
     return count;
   }
 
-  std::int32_t list_number(std::int32_t p) const {
-    return list_[static_cast<std::uint32_t>(order_[p])];
-  }
+  std::int32_t list_number(std::int32_t p) const { return list_[order_[p]]; }
 
   double x(std::int32_t p) const { return xy_[2 * static_cast<std::size_t>(p)]; }
   double y(std::int32_t p) const { return xy_[2 * static_cast<std::size_t>(p) + 1]; }
@@ -251,20 +281,19 @@ class Builder {
     }
   }
 
-  std::vector<std::uint64_t> order_;  // list places in the low halves
-  std::vector<double> xy_;            // x and y of each point in insertion order
+  std::vector<std::int32_t> order_;  // places in the list in the order of insertion
+  std::vector<double> xy_;           // x and y of each point in insertion order
   const std::int32_t* list_;
   std::int32_t infinite_;  // the vertex at infinity
   std::int32_t* corner_;
   std::int32_t* next_;
   std::int64_t capacity_;
   std::int32_t count_ = 0;              // triangles made, ghosts included
-  std::vector<std::int32_t> marks_;     // cavity stamps, then triangle numbers
+  std::vector<std::uint8_t> marks_;     // of the cavity, or tested and not in it
   std::vector<std::int32_t> first_at_;  // the new triangle whose edge starts at a vertex
   std::vector<std::int32_t> cavity_;
   std::vector<Edge> boundary_;
-  std::int32_t stamp_ = 0;  // two a point: below 2^31
-  std::int32_t last_ = 0;   // a real triangle made last
+  std::int32_t last_ = 0;  // a real triangle made last
 };
 
 }  // namespace
@@ -272,6 +301,7 @@ class Builder {
 std::int64_t delaunay_triangles(const PointList& points, std::int32_t* corners,
                                 std::int32_t* neighbours, std::int64_t capacity) {
   if (points.n < 3) return 0;
+  if (capacity < 2 * static_cast<std::int64_t>(points.n)) return -1;
   Builder builder(points, corners, neighbours, capacity);
   return builder.run();
 }

@@ -19,7 +19,7 @@ struct PointList {
 // Triangulates the points into the tables, three numbers a triangle: the corners as
 // point numbers of the list, counter-clockwise, and the triangle (numbered from 1) across
 // the edge opposite each corner, 0 on the hull. The tables serve as the working space,
-// so `capacity` (the room in them, in triangles) must exceed twice the point count.
+// so `capacity` (the room in them, in triangles) must be at least twice the point count.
 // Of points at one place only the first in the list is used. Cocircular points are
 // split by the order of insertion, which depends only on the points and their order, so
 // equal input gives equal triangles. Returns the number of triangles, 0 when the points
