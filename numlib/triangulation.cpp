@@ -70,8 +70,9 @@ void DELTRI(const std::int32_t& n, const std::int32_t& leading, const double* x,
       const std::int32_t p = index_list[i];
       if (p < 1 || p > leading || !std::isfinite(x[p - 1]) || !std::isfinite(y[p - 1])) return;
     }
-    // Centred coordinates keep the floating-point estimates of the geometric tests sharp
-    // for map coordinates.
+    // The points are centred on the middle of their range, as the tables have always
+    // been built; the shift is taken only where it is exact, so the triangles are those
+    // of the given points.
     const PointList points{
         x, y, index_list, n, exact_middle(x, index_list, n), exact_middle(y, index_list, n)};
     if (n < 3 || colinear(points)) {
