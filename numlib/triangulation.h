@@ -1,4 +1,4 @@
-// Delaunay triangulation of scattered points (through qhull) and linear interpolation
+// Delaunay triangulation of scattered points and linear interpolation
 // over its triangles. Tables are laid out three 32-bit numbers a triangle: triangle t
 // (1-based) holds its corners at triangles[3(t-1)..3(t-1)+2] as 1-based point numbers,
 // counter-clockwise, and the neighbour across the edge opposite corner k at the same

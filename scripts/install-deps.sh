@@ -12,8 +12,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   # Arial's metrics for the windows' fixed layouts (captions sized for Arial fit)
   fonts-liberation
-  # raster images, data sources, triangulation
-  libfreeimage-dev unixodbc-dev odbc-mdbtools libsqliteodbc libqhull-dev
+  # raster images, data sources
+  libfreeimage-dev unixodbc-dev odbc-mdbtools libsqliteodbc
   # outside references used by some tests (minimum-curvature and grid import checks)
   gmt python3-numpy
   # pipes to other computers go through ssh

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace ostrel::numlib {
@@ -131,10 +134,12 @@ TEST(Triangulation, KeepsItsPrecisionInMapCoordinates) {
 
 TEST(Triangulation, ReportsColinearPoints) {
   const std::vector<std::pair<std::vector<double>, std::vector<double>>> cases = {
-      {{0, 1, 2, 3, 4}, {0, 2, 4, 6, 8}},  // one sloping line
-      {{5, 5, 5}, {1, 2, 3}},              // one vertical line
-      {{1, 1, 1, 1}, {2, 2, 2, 2}},        // one place
-      {{0, 1}, {0, 1}},                    // too few points
+      {{0, 1, 2, 3, 4}, {0, 2, 4, 6, 8}},     // one sloping line
+      {{5, 5, 5}, {1, 2, 3}},                 // one vertical line
+      {{1, 1, 1, 1}, {2, 2, 2, 2}},           // one place
+      {{0, 1}, {0, 1}},                       // too few points
+      {{0, 4, 4, 0, 2}, {0, 4, 4, 0, 2}},     // one line, points repeated
+      {{0, 1e6, 2e6, 1e6}, {0, 0, 0, 1e-7}},  // within a rounding distance of one line
   };
   for (const auto& [x, y] : cases) {
     const Triangulation t(x, y);
@@ -164,6 +169,166 @@ TEST(Triangulation, WalksFromAnyHintToTheSameValue) {
     EXPECT_GE(hint, 1);
     EXPECT_LE(hint, t.count);
   }
+}
+
+// Exact checks on points with integer coordinates below 2^28.
+using Wide = __int128;
+
+Wide exact_orientation(const Triangulation& t, std::int32_t a, std::int32_t b, std::int32_t c) {
+  const auto X = [&](std::int32_t p) { return static_cast<Wide>(t.x[p - 1]); };
+  const auto Y = [&](std::int32_t p) { return static_cast<Wide>(t.y[p - 1]); };
+  return (X(b) - X(a)) * (Y(c) - Y(a)) - (Y(b) - Y(a)) * (X(c) - X(a));
+}
+
+// Above 0 when point d lies strictly inside the circle through a, b, c (counter-clockwise).
+Wide exact_incircle(const Triangulation& t, std::int32_t a, std::int32_t b, std::int32_t c,
+                    std::int32_t d) {
+  const auto X = [&](std::int32_t p) { return static_cast<Wide>(t.x[p - 1] - t.x[d - 1]); };
+  const auto Y = [&](std::int32_t p) { return static_cast<Wide>(t.y[p - 1] - t.y[d - 1]); };
+  const auto lift = [&](std::int32_t p) { return X(p) * X(p) + Y(p) * Y(p); };
+  return lift(a) * (X(b) * Y(c) - X(c) * Y(b)) + lift(b) * (X(c) * Y(a) - X(a) * Y(c)) +
+         lift(c) * (X(a) * Y(b) - X(b) * Y(a));
+}
+
+// The triangles are counter-clockwise, their neighbours agree, no point lies inside any
+// circumcircle, every distinct point is a corner (the first of points at one place) and
+// the count fits the hull: 2 points - hull edges - 2.
+void expect_delaunay(const Triangulation& t) {
+  ASSERT_EQ(t.status, 0);
+  t.expect_consistent();
+  const std::int32_t n = static_cast<std::int32_t>(t.x.size());
+  std::set<std::int32_t> used;
+  std::int32_t hull_edges = 0;
+  for (std::int32_t s = 0; s < t.count; ++s) {
+    const std::int32_t* c = &t.triangles[3 * s];
+    ASSERT_GT(exact_orientation(t, c[0], c[1], c[2]), 0) << "triangle " << s + 1;
+    used.insert(c, c + 3);
+    for (int k = 0; k < 3; ++k) hull_edges += t.neighbours[3 * s + k] == 0;
+    for (std::int32_t p = 1; p <= n; ++p)
+      ASSERT_LE(exact_incircle(t, c[0], c[1], c[2], p), 0) << "point " << p << " in " << s + 1;
+  }
+  std::set<std::pair<double, double>> seen;
+  std::set<std::int32_t> first;
+  for (std::int32_t p = 1; p <= n; ++p)
+    if (seen.insert({t.x[p - 1], t.y[p - 1]}).second) first.insert(p);
+  EXPECT_EQ(used, first);
+  EXPECT_EQ(t.count, 2 * static_cast<std::int32_t>(first.size()) - hull_edges - 2);
+}
+
+struct PointSet {
+  std::string name;
+  std::vector<double> x, y;
+};
+
+std::vector<PointSet> awkward_point_sets() {
+  std::vector<PointSet> sets;
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> u(0, 400);
+  PointSet scattered{"scattered, with repeats", {}, {}};
+  for (int i = 0; i < 1200; ++i) scattered.x.push_back(u(random)), scattered.y.push_back(u(random));
+  for (int i = 0; i < 100; ++i)
+    scattered.x.push_back(scattered.x[i * 7]), scattered.y.push_back(scattered.y[i * 7]);
+  sets.push_back(scattered);
+  PointSet sorted{"scattered, sorted by x then y", {}, {}};
+  std::vector<std::pair<double, double>> pairs;
+  for (std::size_t i = 0; i < scattered.x.size(); ++i)
+    pairs.emplace_back(scattered.x[i], scattered.y[i]);
+  std::sort(pairs.begin(), pairs.end());
+  for (const auto& [x, y] : pairs) sorted.x.push_back(x), sorted.y.push_back(y);
+  sets.push_back(sorted);
+  PointSet grid{"lattice in map coordinates", {}, {}};
+  for (int j = 0; j < 25; ++j)
+    for (int i = 0; i < 25; ++i)
+      grid.x.push_back(512345 + 25 * i), grid.y.push_back(7012345 + 25 * j);
+  sets.push_back(grid);
+  PointSet rings{"concentric rings of 3-4-5 points", {}, {}};
+  for (int r = 1; r <= 12; ++r)
+    for (const auto& [a, b] : std::vector<std::pair<int, int>>{{5, 0},
+                                                               {4, 3},
+                                                               {3, 4},
+                                                               {0, 5},
+                                                               {-3, 4},
+                                                               {-4, 3},
+                                                               {-5, 0},
+                                                               {-4, -3},
+                                                               {-3, -4},
+                                                               {0, -5},
+                                                               {3, -4},
+                                                               {4, -3}})
+      rings.x.push_back(a * r), rings.y.push_back(b * r);
+  sets.push_back(rings);
+  // Long, nearly straight hull chains: a zigzag floor, and a flat convex curve.
+  const double step = 1 << 20;
+  PointSet zigzag{"zigzag floor under one high point", {}, {}};
+  for (int i = 0; i <= 200; ++i) zigzag.x.push_back(i * step), zigzag.y.push_back(i % 2);
+  zigzag.x.push_back(100 * step), zigzag.y.push_back(1 << 26);
+  sets.push_back(zigzag);
+  PointSet curve{"flat convex curve and its chord", {}, {}};
+  for (int i = -100; i <= 100; ++i) curve.x.push_back(i * step), curve.y.push_back(i * i);
+  for (int i = -100; i <= 100; i += 8) curve.x.push_back(i * step), curve.y.push_back(10000);
+  sets.push_back(curve);
+  // Points of the outline of a diamond, many inserted between two others of a hull edge.
+  PointSet diamond{"diamond outline", {}, {}};
+  for (int i = -64; i <= 64; ++i)
+    for (const int sign : {-1, 1})
+      diamond.x.push_back(i), diamond.y.push_back(sign * (64 - std::abs(i)));
+  diamond.x.push_back(3), diamond.y.push_back(-5);
+  sets.push_back(diamond);
+  PointSet line{"one line and one point just off it", {}, {}};
+  for (int i = 0; i <= 200; ++i) line.x.push_back(i * step), line.y.push_back(0);
+  line.x.push_back(77 * step + 3), line.y.push_back(1);
+  sets.push_back(line);
+  return sets;
+}
+
+TEST(Triangulation, IsDelaunayOnAwkwardPointSets) {
+  for (const PointSet& set : awkward_point_sets()) {
+    SCOPED_TRACE(set.name);
+    const Triangulation t(set.x, set.y);
+    expect_delaunay(t);
+    const Triangulation again(set.x, set.y);
+    EXPECT_EQ(again.triangles, t.triangles);
+  }
+}
+
+TEST(Triangulation, GivesStatusOneJustBeyondEachHullEdge) {
+  const Triangulation t(awkward_point_sets()[0].x, awkward_point_sets()[0].y);
+  ASSERT_EQ(t.status, 0);
+  std::int32_t hint = 0, status = -1, hull_edges = 0;
+  for (std::int32_t s = 0; s < t.count; ++s)
+    for (int k = 0; k < 3; ++k) {
+      if (t.neighbours[3 * s + k] != 0) continue;
+      ++hull_edges;
+      const std::int32_t a = t.triangles[3 * s + (k + 1) % 3], b = t.triangles[3 * s + (k + 2) % 3];
+      const double dx = t.x[b - 1] - t.x[a - 1], dy = t.y[b - 1] - t.y[a - 1];
+      const double mx = 0.5 * (t.x[a - 1] + t.x[b - 1]), my = 0.5 * (t.y[a - 1] + t.y[b - 1]);
+      // Inside, the value of the plane; a hair outside (to the right of a -> b), none.
+      hint = 1;
+      EXPECT_NEAR(t.value_at(mx - 1e-3 * dy, my + 1e-3 * dx, hint, status),
+                  plane(mx - 1e-3 * dy, my + 1e-3 * dx), 1e-9);
+      EXPECT_EQ(status, 0);
+      hint = 1;
+      EXPECT_EQ(t.value_at(mx + 1e-3 * dy, my - 1e-3 * dx, hint, status), triangulation_null);
+      EXPECT_EQ(status, 1);
+      const std::int32_t* found = &t.neighbours[3 * (hint - 1)];
+      EXPECT_TRUE(found[0] == 0 || found[1] == 0 || found[2] == 0) << "hint " << hint;
+    }
+  EXPECT_GE(hull_edges, 3);
+}
+
+TEST(Triangulation, UsesTheFirstOfRepeatedPoints) {
+  // A 10 x 10 lattice given three times over; the copies carry other values.
+  std::vector<double> x, y;
+  for (int copy = 0; copy < 3; ++copy)
+    for (int j = 0; j < 10; ++j)
+      for (int i = 0; i < 10; ++i) x.push_back(i), y.push_back(j);
+  Triangulation t(x, y);
+  for (std::size_t i = 100; i < t.z.size(); ++i) t.z[i] = 1.0e6;
+  ASSERT_EQ(t.status, 0);
+  EXPECT_EQ(t.count, 2 * 9 * 9);
+  for (std::int32_t i = 0; i < 3 * t.count; ++i) EXPECT_LE(t.triangles[i], 100);
+  std::int32_t hint = 0, status = -1;
+  EXPECT_NEAR(t.value_at(4.5, 6.25, hint, status), plane(4.5, 6.25), 1e-9);
 }
 
 }  // namespace

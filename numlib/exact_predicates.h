@@ -1,0 +1,18 @@
+// Orientation and in-circle tests of points in the plane whose signs are always right:
+// a floating-point estimate decides when its error bound allows, and the rare undecided
+// cases are settled in exact arithmetic. The points are plain doubles; nothing is
+// rounded or snapped beforehand.
+#pragma once
+
+namespace ostrel::numlib {
+
+// Positive when a, b, c turn counter-clockwise, negative when clockwise, 0 on one line.
+// The magnitude is about twice the triangle's area (exact only in sign).
+double orientation_sign(double ax, double ay, double bx, double by, double cx, double cy);
+
+// Positive when d lies inside the circle through a, b, c (taken counter-clockwise),
+// negative outside, 0 on the circle. Exact only in sign.
+double incircle_sign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                     double dy);
+
+}  // namespace ostrel::numlib
