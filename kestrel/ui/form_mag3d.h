@@ -440,6 +440,11 @@ class Form_mag3d final : public QMainWindow {
   void show_not_available(std::string_view feature);
   void add_file_to_recent(const std::string& fname);
   mesh_design design();
+  // What the checks need of the window: the point transformer, the grid test and the
+  // search for a data file that moved.
+  check_services window_check_services();
+  // Runs every check on the window's definition; 0, or -1 after the failed check's message.
+  int check_window_definition();
   definition_box_texts window_box_texts() const;
 
   window_services services_;

@@ -287,13 +287,8 @@ void Form_mag3d::Command_select_image_file_Click() {
 
 void Form_mag3d::Command_set_limits_from_file_Click(int Index) {
   const definition_box_texts boxes = window_box_texts();
-  mesh_limits_request request{loaded_, current_, boxes, {}, [this] { load_mag3d_form(4); }};
-  request.services.transformer = &point_transformer;
-  request.services.is_grid_or_image = is_readable_grid;
-  request.services.locate_data_file = [this](std::string_view description, std::string& path) {
-    return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
-                                     services_.prompt);
-  };
+  mesh_limits_request request{loaded_, current_, boxes, window_check_services(),
+                              [this] { load_mag3d_form(4); }};
   mesh_limits_result result;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int status = kestrel::Command_set_limits_from_file_Click(Index, request, result,
@@ -347,19 +342,32 @@ void Form_mag3d::Command_make_folder_Click() {
   Command_refresh_Click();
 }
 
+check_services Form_mag3d::window_check_services() {
+  check_services checks;
+  checks.transformer = &point_transformer;
+  checks.is_grid_or_image = is_readable_grid;
+  checks.locate_data_file = [this](std::string_view description, std::string& path) {
+    return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
+                                     services_.prompt);
+  };
+  return checks;
+}
+
+int Form_mag3d::check_window_definition() {
+  checked_values checked;
+  check_services checks = window_check_services();
+  auto mesh = design();
+  checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
+  checks.determine_inversion_mesh = [&mesh] { return determine_inversion_mesh(mesh); };
+  return check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
+                                     checks);
+}
+
 void Form_mag3d::Command_create_inversion_Click(int Index) {
   // In refinement mode the tiling layout comes first; its OK button writes.
   if (current_.refinement_mode == refinement_mode::refined && Index == create_button) {
     Text_progress->clear();
-    checked_values checked;
-    check_services checks;
-    checks.transformer = &point_transformer;
-    auto mesh = design();
-    checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
-    checks.determine_inversion_mesh = [&mesh] { return determine_inversion_mesh(mesh); };
-    if (check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
-                                    checks) != 0)
-      return;
+    if (check_window_definition() != 0) return;
     pending_create_index = Index;
     display_tiling_layout(1);
     return;

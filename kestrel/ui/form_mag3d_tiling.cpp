@@ -125,15 +125,7 @@ void Form_mag3d::display_tiling_layout(int iact) {
     Frame_cells->hide();
     Frame_do_tile->show();
   } else {
-    checked_values checked;
-    check_services checks;
-    checks.transformer = &point_transformer;
-    auto mesh = design();
-    checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
-    checks.determine_inversion_mesh = [&mesh] { return determine_inversion_mesh(mesh); };
-    if (check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
-                                    checks) != 0)
-      return;
+    if (check_window_definition() != 0) return;
     mode = layout_view_mode(Combo_view_limits->currentIndex(), refinement);
     Frame_do_tile->hide();
   }
