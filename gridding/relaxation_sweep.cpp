@@ -362,7 +362,6 @@ SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, s
   // Bands over the rows away from the bottom and top edges: of 16 rows, the last of 8
   // when that covers the rows left; the rows past the last are padding. Every step of a
   // band updates all its rows on vectors, padding as a fixed node.
-  lanes_.clear();
   bands_.clear();
   std::size_t words = 0;
   for (std::int32_t j0 = 2; j0 <= nr - 3;) {
@@ -428,14 +427,46 @@ void SweepPlan::store(float* z) const {
 void SweepPlan::edge_rows(float w, std::int32_t first, std::int32_t end) {
   const Skewed at{height_};
   float* base = z_.data() + origin_;
-  const auto relax_edge = [&](std::int32_t i, std::int32_t j) {
-    if (iqd_[static_cast<std::size_t>(j) * nc_ + i] >= 0)
-      relax(base, at(i, j), edge_stencil(base, at, nc_, nr_, i, j), w);
+  // Away from the row's ends the stencil depends on the row alone: the outer row's or
+  // the second row's, looking inward (dy).
+  struct Row {
+    std::int32_t j;
+    bool outer;
+    Stencil o;  // e, w, n (inward), s (outward), ne and nw (inward), se and sw, e2, w2, n2
   };
+  const auto row_of = [&](std::int32_t j) {
+    const std::int32_t dy = j <= 1 ? 1 : -1;
+    return Row{j,
+               j == 0 || j == nr_ - 1,
+               {at.offset(1, 0), at.offset(-1, 0), at.offset(0, dy), at.offset(0, -dy),
+                at.offset(1, dy), at.offset(-1, dy), at.offset(1, -dy), at.offset(-1, -dy),
+                at.offset(2, 0), at.offset(-2, 0), at.offset(0, 2 * dy), 0}};
+  };
+  const bool inline_stencils = nr_ >= 5;  // the rows' classes do not overlap
+  const auto relax_edge = [&](std::int32_t i, const Row& row) {
+    if (iqd_[static_cast<std::size_t>(row.j) * nc_ + i] < 0) return;
+    const std::size_t k = at(i, row.j);
+    if (!inline_stencils || i < 2 || i > nc_ - 3) {
+      relax(base, k, edge_stencil(base, at, nc_, nr_, i, row.j), w);
+      return;
+    }
+    // The edge stencils' own operations, as edge_stencil forms them for such a node.
+    const float* p = base + k;
+    const Stencil& o = row.o;
+    const float target =
+        row.outer ? (4.0f * (p[o.w] + p[o.e] + p[o.n]) - p[o.w2] - p[o.e2] - p[o.nw] - p[o.ne] -
+                     p[o.n2]) *
+                        one_seventh
+                  : (8.0f * (p[o.w] + p[o.e] + p[o.n]) + 4.0f * p[o.s] -
+                     2.0f * (p[o.nw] + p[o.ne]) - p[o.sw] - p[o.se] - p[o.n2] - p[o.w2] - p[o.e2]) *
+                        one_nineteenth;
+    relax(base, k, target, w);
+  };
+  const Row lower = row_of(first), upper = row_of(first + 1);
   // The second row two columns behind the first, as in the bands.
   for (std::int32_t t = 0; t < nc_ + row_lag; ++t) {
-    if (t < nc_ && first < end) relax_edge(t, first);
-    if (t >= row_lag && first + 1 < end) relax_edge(t - row_lag, first + 1);
+    if (t < nc_ && first < end) relax_edge(t, lower);
+    if (t >= row_lag && first + 1 < end) relax_edge(t - row_lag, upper);
   }
 }
 
