@@ -409,6 +409,7 @@ SweepPlan::~SweepPlan() {
 }
 
 void SweepPlan::load(const float* z) {
+  top_rows_pending_ = false;
   const Skewed at{height_};
   float* base = z_.data() + origin_;
   for (std::int32_t j = 0; j < nr_; ++j)
@@ -416,7 +417,8 @@ void SweepPlan::load(const float* z) {
       base[at(i, j)] = z[static_cast<std::size_t>(j) * nc_ + i];
 }
 
-void SweepPlan::store(float* z) const {
+void SweepPlan::store(float* z) {
+  finish_top_rows();
   const Skewed at{height_};
   const float* base = z_.data() + origin_;
   for (std::int32_t j = 0; j < nr_; ++j)
@@ -424,7 +426,7 @@ void SweepPlan::store(float* z) const {
       z[static_cast<std::size_t>(j) * nc_ + i] = base[at(i, j)];
 }
 
-void SweepPlan::edge_rows(float w, std::int32_t first, std::int32_t end) {
+void SweepPlan::edge_rows(EdgeRows a, EdgeRows b) {
   const Skewed at{height_};
   float* base = z_.data() + origin_;
   // Away from the row's ends the stencil depends on the row alone: the outer row's or
@@ -443,7 +445,7 @@ void SweepPlan::edge_rows(float w, std::int32_t first, std::int32_t end) {
                 at.offset(2, 0), at.offset(-2, 0), at.offset(0, 2 * dy), 0}};
   };
   const bool inline_stencils = nr_ >= 5;  // the rows' classes do not overlap
-  const auto relax_edge = [&](std::int32_t i, const Row& row) {
+  const auto relax_edge = [&](std::int32_t i, const Row& row, float w) {
     if (iqd_[static_cast<std::size_t>(row.j) * nc_ + i] < 0) return;
     const std::size_t k = at(i, row.j);
     if (!inline_stencils || i < 2 || i > nc_ - 3) {
@@ -462,18 +464,35 @@ void SweepPlan::edge_rows(float w, std::int32_t first, std::int32_t end) {
                         one_nineteenth;
     relax(base, k, target, w);
   };
-  const Row lower = row_of(first), upper = row_of(first + 1);
-  // The second row two columns behind the first, as in the bands.
+  const Row rows[4] = {row_of(a.first), row_of(a.first + 1), row_of(b.first), row_of(b.first + 1)};
+  // The second row of each pair two columns behind the first, as in the bands.
   for (std::int32_t t = 0; t < nc_ + row_lag; ++t) {
-    if (t < nc_ && first < end) relax_edge(t, lower);
-    if (t >= row_lag && first + 1 < end) relax_edge(t - row_lag, upper);
+    if (t < nc_ && a.first < a.end) relax_edge(t, rows[0], a.w);
+    if (t < nc_ && b.first < b.end) relax_edge(t, rows[2], b.w);
+    if (t >= row_lag && a.first + 1 < a.end) relax_edge(t - row_lag, rows[1], a.w);
+    if (t >= row_lag && b.first + 1 < b.end) relax_edge(t - row_lag, rows[3], b.w);
   }
+}
+
+void SweepPlan::finish_top_rows() {
+  if (!top_rows_pending_) return;
+  top_rows_pending_ = false;
+  edge_rows({top_rows_factor_, std::max(2, nr_ - 2), nr_}, {});
 }
 
 float SweepPlan::sweep(float w) {
   float eps = 0.0f;
-  // The two bottom rows, the bands, then the two top rows.
-  edge_rows(w, 0, std::min(2, nr_));
+  // The two bottom rows, the bands, then the two top rows. The top rows are left
+  // until the next sweep's bottom rows, which run beside them when the two pairs do
+  // not reach each other's rows.
+  const EdgeRows bottom{w, 0, std::min(2, nr_)};
+  if (top_rows_pending_ && nr_ >= 8) {
+    top_rows_pending_ = false;
+    edge_rows({top_rows_factor_, nr_ - 2, nr_}, bottom);
+  } else {
+    finish_top_rows();
+    edge_rows(bottom, {});
+  }
   const Skewed at{height_};
   for (const Band& b : bands_) {
     float row_eps[tallest_band] = {};
@@ -484,7 +503,8 @@ float SweepPlan::sweep(float w) {
     for (std::int32_t g = 0; g < b.rows && b.j0 + g <= nr_ - 3; ++g)
       if (row_eps[g] != 0.0f && std::fabs(row_eps[g]) >= std::fabs(eps)) eps = row_eps[g];
   }
-  edge_rows(w, std::max(2, nr_ - 2), nr_);
+  top_rows_pending_ = true;
+  top_rows_factor_ = w;
   return eps;
 }
 

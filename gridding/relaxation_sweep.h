@@ -14,8 +14,9 @@
 // the values of the step before are kept in registers, as their neighbours to the
 // west and south-east need them at once. The two bottom and the two top rows are
 // relaxed before and after the bands, the upper of each pair two columns behind the
-// lower. Every update performs the same single-precision operations in the same
-// order as the plain sweep, lane by lane, so the results are the same bit for bit.
+// lower; a sweep's top rows run beside the next sweep's bottom rows. Every update performs the same
+// single-precision operations in the same order as the plain sweep, lane by lane, so the results
+// are the same bit for bit.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +33,10 @@ class SweepPlan {
   SweepPlan(const SweepPlan&) = delete;
   SweepPlan& operator=(const SweepPlan&) = delete;
 
-  // Copies the block's values in, and the relaxed values out.
+  // Copies the block's values in, and the relaxed values out (finishing the last
+  // sweep, whose top rows wait for the next sweep).
   void load(const float* z);
-  void store(float* z) const;
+  void store(float* z);
 
   // Sweeps the values loaded with relaxation factor `w`; returns the largest change
   // of an interior node below 1E8 in magnitude (the last of equal magnitudes).
@@ -51,8 +53,15 @@ class SweepPlan {
     std::int32_t j0, rows;  // first row, rows updated together (some may be padding)
     std::size_t lanes_at;   // its steps in lanes_
   };
-  // Relaxes rows first .. end - 1 (at most two), which lie on the bottom or top edge.
-  void edge_rows(float w, std::int32_t first, std::int32_t end);
+  // Rows first .. end - 1 (at most two) on the bottom or top edge, relaxed with w.
+  struct EdgeRows {
+    float w = 0.0f;
+    std::int32_t first = 0, end = 0;
+  };
+  // Relaxes one or two pairs of edge rows side by side; the pairs must not reach each
+  // other's rows with their stencils.
+  void edge_rows(EdgeRows a, EdgeRows b);
+  void finish_top_rows();
 
   const std::int32_t* iqd_;
   std::int32_t nc_, nr_;
@@ -61,7 +70,9 @@ class SweepPlan {
   std::vector<float> z_;    // the working copy, in skewed columns
   std::size_t origin_ = 0;  // where node (0, 0) is in z_
   std::vector<Band> bands_;
-  std::vector<float> lanes_;  // per step of a band, row by row: coefficients, kind
+  std::vector<float> lanes_;       // per step of a band, row by row: coefficients, kind
+  bool top_rows_pending_ = false;  // the last sweep's top rows are still to be relaxed
+  float top_rows_factor_ = 0.0f;   // with this factor
 };
 
 // One sweep with factor `w`. `interleaved` runs the planned sweep, which overlaps

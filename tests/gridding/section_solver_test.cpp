@@ -122,6 +122,26 @@ TEST(SectionSolver, InterleavedSweepEqualsTheSweepInIndexOrder) {
   }
 }
 
+// One plan swept again and again, as the solver does, with a changing factor: its
+// sweeps overlap (a sweep's top rows run with the next one's bottom rows), so the
+// changes and the final values are compared with those of the plain sweeps.
+TEST(SectionSolver, RepeatedPlannedSweepsEqualTheSweepsInIndexOrder) {
+  for (const auto& [nc, nr] : {std::pair{37, 29}, std::pair{50, 45}, std::pair{12, 9},
+                               std::pair{9, 8}, std::pair{7, 7}, std::pair{20, 5}}) {
+    Block plain = uneven_block(nc, nr, 9), planned = plain;
+    SweepPlan plan(planned.iqd.data(), planned.b.data(), nc, nr);
+    plan.load(planned.zg.data());
+    for (int sweep = 0; sweep < 7; ++sweep) {
+      const float w = 1.6f - 0.1f * sweep;
+      const float e1 =
+          relaxation_sweep(plain.zg.data(), plain.iqd.data(), plain.b.data(), nc, nr, w, false);
+      ASSERT_EQ(e1, plan.sweep(w)) << nc << "x" << nr << " sweep " << sweep;
+    }
+    plan.store(planned.zg.data());
+    EXPECT_EQ(plain.zg, planned.zg) << nc << "x" << nr;
+  }
+}
+
 TEST(SectionSolver, RelaxationFactorMemoryCarriesAcrossCallsUntilReset) {
   const auto solve = [] {
     Block block(40, 40);
