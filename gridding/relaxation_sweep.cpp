@@ -152,45 +152,22 @@ Stencil stencil_of(const Skewed& at) {
           at.offset(2, 0), at.offset(-2, 0), at.offset(0, 2),  at.offset(0, -2)};
 }
 
-// `a` where `mask` is all ones, `b` where it is zero, without a branch.
-[[gnu::always_inline]] inline float pick(std::uint32_t mask, float a, float b) {
-  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) |
-                              (std::bit_cast<std::uint32_t>(b) & ~mask));
-}
-
-// Relaxes interior node k of the working copy from its plan record, tracking its
-// change. Both targets are formed, each by the plain sweep's own operations, and the
-// record's masks pick the one that applies; a fixed node is written back unchanged,
-// and its change (zero, or not a number for a non-finite value) never moves the
-// tracked change.
-void relax_planned(float* z, std::size_t k, const Stencil& o, float w, const SweepPlan::Node& r,
-                   float& eps) {
-  const float* p = z + k;
-  const float n = p[o.e] + p[o.s] + p[o.n] + p[o.w];
-  const float d = p[o.sw] + p[o.se] + p[o.nw] + p[o.ne];
-  const float s = p[o.w2] + p[o.e2] + p[o.s2] + p[o.n2];
-  const float free_target = (8.0f * n - 2.0f * d - s) * one_twentieth;
-  const float t = 0.25f * s + 0.5f * d - n;
-  const float q = r.c[3] * p[r.offset[0]] + r.c[2] * p[r.offset[1]] + r.c[0] * p[r.offset[2]] +
-                  r.c[1] * p[r.offset[3]];
-  const float data_target = (q + r.c[4] - t) * r.c[5];
-  const float target = pick(r.data, data_target, free_target);
-  const float old = p[0];
-  const float now = pick(r.keep, old, old + w * (target - old));
-  z[k] = now;
-  track_change(now - old, eps);
-}
-
 // The interleaved bands: row g + 1 runs two columns behind row g, so every node sees
 // exactly the values it would see in a sweep in index order (its neighbours before
 // it in that order are already updated, those after it not yet), and the nodes of one
 // step of a band depend on earlier steps only, so they are updated together.
 constexpr std::int32_t row_lag = 2;
 constexpr std::int32_t lanes = 8;  // rows of one vector
+constexpr std::int32_t most_vectors = 2;
+constexpr std::int32_t tallest_band = lanes * most_vectors;
 
 // Per step of a band and per row: the six coefficients, then the node's kind bits.
 constexpr std::int32_t words_per_lane = 7;
 constexpr std::uint32_t east_bit = 1, north_bit = 2, data_bit = 4, keep_bit = 8;
+// A node of the two outer columns: its free-edge stencil, and whether it is mirrored
+// (the east side's stencils look west).
+constexpr std::uint32_t outer_column_bit = 16, second_column_bit = 32, mirrored_bit = 64;
+constexpr std::uint32_t edge_bits = outer_column_bit | second_column_bit;
 
 // The vector helpers are always inlined: no vector crosses a call, whatever the
 // calling convention of vectors would be.
@@ -209,32 +186,63 @@ using IntLanes = std::int32_t __attribute__((vector_size(4 * lanes)));
   return reinterpret_cast<FloatLanes>(reinterpret_cast<IntLanes>(v) & 0x7fffffff);
 }
 
-// The steady part of a band of 8 * Vectors rows: `steps` steps from the node of row 0
-// at `first` in the working copy, one column (`height` words) a step. The operations
-// of each node are those of relax_planned, lane by lane.
+// `below`'s last lane, then `v`'s lanes but its last: the values one row lower.
+[[gnu::always_inline]] inline FloatLanes one_row_up(FloatLanes below, FloatLanes v) {
+  return __builtin_shuffle(below, v, IntLanes{7, 8, 9, 10, 11, 12, 13, 14});
+}
+
+// `below`'s last two lanes, then `v`'s lanes but its last two: two rows lower.
+[[gnu::always_inline]] inline FloatLanes two_rows_up(FloatLanes below, FloatLanes v) {
+  return __builtin_shuffle(below, v, IntLanes{6, 7, 8, 9, 10, 11, 12, 13});
+}
+
+// The values of a band's rows after each of the last four steps, newest first. A
+// node's neighbours to the west and south were updated in those steps, so they are
+// taken from here rather than read back from memory just after being written.
 template <int Vectors>
-[[gnu::always_inline]] inline void steady_band(float* z, std::size_t first, std::int32_t steps,
-                                               const Stencil& o, std::ptrdiff_t height,
-                                               const float* plan, float w, float* eps) {
+struct Recent {
+  FloatLanes step[4][Vectors];
+};
+
+// Updates steps [t0, t1) of a band of 8 * Vectors rows whose step t is column
+// `column0` + t * `height` of the working copy (row 0 of the band at its first word).
+// Each node performs the plain sweep's operations (relax_interior), lane by lane: both
+// interior targets are formed and the kind bits pick the one that applies, and a fixed
+// node is written back unchanged; with `Edges` the two outer columns' free-edge
+// stencils are formed as well.
+template <int Vectors, bool Edges>
+[[gnu::always_inline]] inline void band_steps(float* z, std::ptrdiff_t column0, std::int32_t t0,
+                                              std::int32_t t1, const Stencil o,
+                                              std::ptrdiff_t height, const float* plan, float w,
+                                              Recent<Vectors>& recent, FloatLanes* tracked) {
   constexpr std::int32_t rows = lanes * Vectors;
-  FloatLanes tracked[Vectors];
-  for (int v = 0; v < Vectors; ++v) tracked[v] = load(eps + lanes * v);
-  for (std::int32_t step = 0; step < steps; ++step) {
-    float* column = z + first + static_cast<std::ptrdiff_t>(step) * height;
-    const float* c = plan + static_cast<std::ptrdiff_t>(step) * words_per_lane * rows;
+  for (std::int32_t t = t0; t < t1; ++t) {
+    float* column = z + column0 + static_cast<std::ptrdiff_t>(t) * height;
+    const float* c = plan + static_cast<std::ptrdiff_t>(t) * words_per_lane * rows;
+    FloatLanes now[Vectors];
 #pragma GCC unroll 2
     for (int v = 0; v < Vectors; ++v) {
       float* p = column + lanes * v;
       const float* cv = c + lanes * v;
-      const FloatLanes e = load(p + o.e), west = load(p + o.w), n = load(p + o.n),
-                       s = load(p + o.s);
-      const FloatLanes ne = load(p + o.ne), nw = load(p + o.nw), se = load(p + o.se),
-                       sw = load(p + o.sw);
+      // The rows below the vector: the band's lower vector, or for the lowest the rows
+      // of the band below, finished long before.
+      const FloatLanes below1 = v > 0 ? recent.step[0][v - 1] : load(p + o.se - (lanes - 1));
+      const FloatLanes below2 = v > 0 ? recent.step[1][v - 1] : load(p + o.s - (lanes - 1));
+      const FloatLanes below3 = v > 0 ? recent.step[2][v - 1] : load(p + o.sw - (lanes - 1));
+      const FloatLanes below4 = v > 0 ? recent.step[3][v - 1] : load(p + o.s2 - (lanes - 2));
+      const FloatLanes west = recent.step[0][v], w2 = recent.step[1][v];
+      const FloatLanes se = one_row_up(below1, recent.step[0][v]);
+      const FloatLanes s = one_row_up(below2, recent.step[1][v]);
+      const FloatLanes sw = one_row_up(below3, recent.step[2][v]);
+      const FloatLanes s2 = two_rows_up(below4, recent.step[3][v]);
+      const FloatLanes e = load(p + o.e), n = load(p + o.n);
+      const FloatLanes ne = load(p + o.ne), nw = load(p + o.nw);
+      const FloatLanes e2 = load(p + o.e2), n2 = load(p + o.n2);
       const FloatLanes sum_n = e + s + n + west;
       const FloatLanes sum_d = sw + se + nw + ne;
-      const FloatLanes sum_s = load(p + o.w2) + load(p + o.e2) + load(p + o.s2) + load(p + o.n2);
+      const FloatLanes sum_s = w2 + e2 + s2 + n2;
       const FloatLanes free_target = (8.0f * sum_n - 2.0f * sum_d - sum_s) * one_twentieth;
-      const FloatLanes t = 0.25f * sum_s + 0.5f * sum_d - sum_n;
+      const FloatLanes t_sum = 0.25f * sum_s + 0.5f * sum_d - sum_n;
       const IntLanes kind = reinterpret_cast<IntLanes>(load(cv + 6 * rows));
       const IntLanes east = (kind & east_bit) != 0, north = (kind & north_bit) != 0;
       const FloatLanes a = north ? (east ? ne : nw) : (east ? se : sw);
@@ -243,202 +251,260 @@ template <int Vectors>
       const FloatLanes across = north ? s : n;
       const FloatLanes q = load(cv + 3 * rows) * a + load(cv + 2 * rows) * beside +
                            load(cv) * opposite + load(cv + rows) * across;
-      const FloatLanes data_target = (q + load(cv + 4 * rows) - t) * load(cv + 5 * rows);
-      const FloatLanes target = (kind & data_bit) != 0 ? data_target : free_target;
+      const FloatLanes data_target = (q + load(cv + 4 * rows) - t_sum) * load(cv + 5 * rows);
+      FloatLanes target = (kind & data_bit) != 0 ? data_target : free_target;
+      if constexpr (Edges) {
+        const IntLanes mirrored = (kind & mirrored_bit) != 0;
+        const FloatLanes in = mirrored ? west : e, out = mirrored ? e : west;
+        const FloatLanes in_s = mirrored ? sw : se, in_n = mirrored ? nw : ne;
+        const FloatLanes out_s = mirrored ? se : sw, out_n = mirrored ? ne : nw;
+        const FloatLanes in2 = mirrored ? w2 : e2;
+        const FloatLanes outer = (4.0f * (s + n + in) - s2 - n2 - in_s - in_n - in2) * one_seventh;
+        const FloatLanes second = (8.0f * (s + n + in) + 4.0f * out - 2.0f * (in_s + in_n) - out_s -
+                                   out_n - in2 - s2 - n2) *
+                                  one_nineteenth;
+        target = (kind & outer_column_bit) != 0 ? outer : target;
+        target = (kind & second_column_bit) != 0 ? second : target;
+      }
       const FloatLanes old = load(p);
-      const FloatLanes now = (kind & keep_bit) != 0 ? old : old + w * (target - old);
-      std::memcpy(p, &now, sizeof now);
-      const FloatLanes change = now - old;
+      now[v] = (kind & keep_bit) != 0 ? old : old + w * (target - old);
+      std::memcpy(p, &now[v], sizeof now[v]);
+      const FloatLanes change = now[v] - old;
       const FloatLanes size = magnitude(change);
-      tracked[v] = (size < 1.0e8f) & (size >= magnitude(tracked[v])) ? change : tracked[v];
+      IntLanes take = (size < 1.0e8f) & (size >= magnitude(tracked[v]));
+      if constexpr (Edges) take &= (kind & edge_bits) == 0;  // the edges' changes do not count
+      tracked[v] = reinterpret_cast<FloatLanes>((reinterpret_cast<IntLanes>(change) & take) |
+                                                (reinterpret_cast<IntLanes>(tracked[v]) & ~take));
+    }
+    for (int v = 0; v < Vectors; ++v) {
+      recent.step[3][v] = recent.step[2][v];
+      recent.step[2][v] = recent.step[1][v];
+      recent.step[1][v] = recent.step[0][v];
+      recent.step[0][v] = now[v];
     }
   }
+}
+
+// All steps of a band: those that reach the outer columns of some row with their
+// stencils, the steady ones between them without.
+template <int Vectors>
+[[gnu::always_inline]] inline void band_all(float* z, std::ptrdiff_t column0, std::int32_t nc,
+                                            const Stencil& o, std::ptrdiff_t height,
+                                            const float* plan, float w, float* eps) {
+  constexpr std::int32_t rows = lanes * Vectors;
+  const std::int32_t steps = nc + row_lag * (rows - 1);
+  Recent<Vectors> recent;
+  FloatLanes tracked[Vectors];
+  for (int v = 0; v < Vectors; ++v) {
+    tracked[v] = load(eps + lanes * v);
+    for (int k = 0; k < 4; ++k)
+      recent.step[k][v] =
+          load(z + column0 - static_cast<std::ptrdiff_t>(k + 1) * height + lanes * v);
+  }
+  // Row g reaches columns 0 and 1 in steps 2g and 2g + 1, the last two in steps
+  // nc - 2 + 2g and nc - 1 + 2g.
+  const std::int32_t steady_from = std::min(row_lag * rows, steps);
+  const std::int32_t steady_to = std::max(steady_from, nc - 2);
+  band_steps<Vectors, true>(z, column0, 0, steady_from, o, height, plan, w, recent, tracked);
+  band_steps<Vectors, false>(z, column0, steady_from, steady_to, o, height, plan, w, recent,
+                             tracked);
+  band_steps<Vectors, true>(z, column0, steady_to, steps, o, height, plan, w, recent, tracked);
   for (int v = 0; v < Vectors; ++v) std::memcpy(eps + lanes * v, &tracked[v], sizeof tracked[v]);
 }
 
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void steady_band8(
-    float* z, std::size_t first, std::int32_t steps, const Stencil& o, std::ptrdiff_t height,
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void band8(
+    float* z, std::ptrdiff_t column0, std::int32_t nc, const Stencil& o, std::ptrdiff_t height,
     const float* plan, float w, float* eps) {
-  steady_band<1>(z, first, steps, o, height, plan, w, eps);
+  band_all<1>(z, column0, nc, o, height, plan, w, eps);
 }
 
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void steady_band16(
-    float* z, std::size_t first, std::int32_t steps, const Stencil& o, std::ptrdiff_t height,
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void band16(
+    float* z, std::ptrdiff_t column0, std::int32_t nc, const Stencil& o, std::ptrdiff_t height,
     const float* plan, float w, float* eps) {
-  steady_band<2>(z, first, steps, o, height, plan, w, eps);
+  band_all<2>(z, column0, nc, o, height, plan, w, eps);
 }
-
-// Plan records 0 and 1: a free node and a fixed node.
-constexpr std::uint32_t free_record = 0, fixed_record = 1;
 
 bool on_edge(std::int32_t i, std::int32_t j, std::int32_t nc, std::int32_t nr) {
   return i < 2 || i > nc - 3 || j < 2 || j > nr - 3;
+}
+
+// The kind bits of a node of the outer two columns in a row away from the edges:
+// which stencil, and whether mirrored, as the edge stencils choose them.
+std::uint32_t outer_column_kind(std::int32_t i, std::int32_t nc) {
+  const std::uint32_t stencil = (i == 0 || i == nc - 1) ? outer_column_bit : second_column_bit;
+  return stencil | (i <= 1 ? 0u : mirrored_bit);
 }
 
 // The storage of the thread's last plan, handed on to its next: blocks are solved one
 // after another, and fresh storage for each would cost more than planning it.
 struct Storage {
   std::vector<float> z, lanes;
-  std::vector<std::uint32_t> record, kinds;
-  std::vector<SweepPlan::Node> nodes;
 };
 thread_local Storage spare;
+
+// Columns of the working copy before the first node's: the lowest band's loads reach
+// below it.
+constexpr std::int32_t front_columns = 2;
 
 }  // namespace
 
 SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, std::int32_t nr)
-    : iqd_(iqd), nc_(nc), nr_(nr), height_(nr + 2 * lanes + 4) {
+    : iqd_(iqd), nc_(nc), nr_(nr), height_(nr + tallest_band + 8) {
   z_.swap(spare.z);
   lanes_.swap(spare.lanes);
-  record_.swap(spare.record);
-  nodes_.swap(spare.nodes);
   const Skewed at{height_};
   offsets_ = stencil_of(at);
-  // Bands run past the last row by up to 2 * lanes - 1 rows of padding, and their
-  // steps two columns a row past the last column.
-  z_.assign(static_cast<std::size_t>(nc + 2 * height_ + 8) * height_, 0.0f);
-  record_.assign(static_cast<std::size_t>(nc) * nr, free_record);
-  nodes_.clear();
-  nodes_.push_back(Node{{}, {}, 0u, 0u});
-  nodes_.push_back(Node{{}, {}, 0u, ~0u});
-  std::vector<std::uint32_t>& kinds = spare.kinds;
-  kinds.assign(record_.size(), keep_bit);
-  for (std::int32_t j = 2; j <= nr - 3; ++j)
-    for (std::int32_t i = 2; i <= nc - 3; ++i) {
-      const std::size_t k = static_cast<std::size_t>(j) * nc + i;
-      if (iqd[k] == node_free) {
-        kinds[k] = 0u;
-        continue;
-      }
-      if (iqd[k] < 0) {
-        record_[k] = fixed_record;
-        continue;
-      }
-      Node node{{}, {}, ~0u, 0u};
-      std::copy_n(b + 6 * k, 6, node.c);
-      // The neighbours weighed by c[3], c[2], c[0] and c[1], by quadrant.
-      std::int32_t east = 0, north = 0;
-      switch (iqd[k]) {
-        case 1:
-          north = 1;
-          break;
-        case 2:
-          east = north = 1;
-          break;
-        case 3:
-          east = 1;
-          break;
-        default:
-          break;
-      }
-      const std::int32_t dx = east != 0 ? 1 : -1, dy = north != 0 ? 1 : -1;
-      node.offset[0] = static_cast<std::int32_t>(at.offset(dx, dy));
-      node.offset[1] = static_cast<std::int32_t>(at.offset(dx, 0));
-      node.offset[2] = static_cast<std::int32_t>(at.offset(-dx, -dy));
-      node.offset[3] = static_cast<std::int32_t>(at.offset(0, -dy));
-      kinds[k] = data_bit | (east != 0 ? east_bit : 0u) | (north != 0 ? north_bit : 0u);
-      record_[k] = static_cast<std::uint32_t>(nodes_.size());
-      nodes_.push_back(node);
-    }
+  // Bands run past the last row by up to a band of padding, and their steps two
+  // columns a row past the last column.
+  z_.assign(static_cast<std::size_t>(front_columns + nc + 2 * height_ + 8) * height_, 0.0f);
+  origin_ = static_cast<std::size_t>(front_columns) * height_;
 
-  // Bands of 16 rows, the last of 8 when that covers the rows left; the rows past the
-  // last are padding. Every step of a band updates all its rows on vectors, an edge
-  // node or padding as a fixed node; edge nodes are then relaxed one by one.
-  lanes_.clear();
-  lanes_.reserve(static_cast<std::size_t>(words_per_lane) * (nr + 2 * lanes) * (nc + 4 * lanes));
-  for (std::int32_t j0 = 2; j0 < nr;) {
-    const std::int32_t rows = nr - j0 > lanes ? 2 * lanes : lanes;
-    Band band{j0, rows, lanes_.size(), edges_.size(), 0};
+  // Bands over the rows away from the bottom and top edges: of 16 rows, the last of 8
+  // when that covers the rows left; the rows past the last are padding. Every step of a
+  // band updates all its rows on vectors, padding as a fixed node.
+  bands_.clear();
+  std::size_t words = 0;
+  for (std::int32_t j0 = 2; j0 <= nr - 3;) {
+    const std::int32_t rows = nr - 2 - j0 > lanes ? tallest_band : lanes;
+    bands_.push_back(Band{j0, rows, words});
+    words += static_cast<std::size_t>(words_per_lane) * rows * (nc + row_lag * (rows - 1));
+    j0 += rows;
+  }
+  lanes_.assign(words, 0.0f);
+  for (const Band& band : bands_) {
+    const std::int32_t rows = band.rows;
     const std::int32_t steps = nc + row_lag * (rows - 1);
-    lanes_.resize(lanes_.size() + static_cast<std::size_t>(words_per_lane) * rows * steps, 0.0f);
     for (std::int32_t t = 0; t < steps; ++t) {
-      const std::size_t step_at =
-          band.lanes_at + static_cast<std::size_t>(t) * words_per_lane * rows;
+      float* step =
+          lanes_.data() + band.lanes_at + static_cast<std::size_t>(t) * words_per_lane * rows;
       for (std::int32_t g = 0; g < rows; ++g) {
-        const std::int32_t i = t - row_lag * g, j = j0 + g;
-        const bool inside = i >= 0 && i < nc && j < nr;
+        const std::int32_t i = t - row_lag * g, j = band.j0 + g;
         std::uint32_t kind = keep_bit;
-        if (inside) {
+        if (i >= 0 && i < nc && j <= nr - 3) {
           const std::size_t k = static_cast<std::size_t>(j) * nc + i;
-          const Node& node = nodes_[record_[k]];
-          for (std::int32_t c = 0; c < 6; ++c)
-            lanes_[step_at + static_cast<std::size_t>(c) * rows + g] = node.c[c];
-          kind = on_edge(i, j, nc, nr) ? keep_bit : kinds[k];
-          if (on_edge(i, j, nc, nr)) edges_.push_back(Edge{t, g});
+          const std::int32_t code = iqd[k];
+          if (code < 0) {
+            kind = keep_bit;
+          } else if (on_edge(i, j, nc, nr)) {
+            kind = outer_column_kind(i, nc);
+          } else if (code == node_free) {
+            kind = 0u;
+          } else {
+            // The neighbours weighed by c[3], c[2], c[0] and c[1] lie by quadrant.
+            const bool east = code == 2 || code == 3, north = code == 1 || code == 2;
+            kind = data_bit | (east ? east_bit : 0u) | (north ? north_bit : 0u);
+            for (std::int32_t c = 0; c < 6; ++c)
+              step[static_cast<std::size_t>(c) * rows + g] = b[6 * k + c];
+          }
         }
-        lanes_[step_at + 6 * static_cast<std::size_t>(rows) + g] = std::bit_cast<float>(kind);
+        step[6 * static_cast<std::size_t>(rows) + g] = std::bit_cast<float>(kind);
       }
     }
-    band.edges_end = edges_.size();
-    bands_.push_back(band);
-    j0 += rows;
   }
 }
 
 SweepPlan::~SweepPlan() {
   z_.swap(spare.z);
   lanes_.swap(spare.lanes);
-  record_.swap(spare.record);
-  nodes_.swap(spare.nodes);
 }
 
 void SweepPlan::load(const float* z) {
+  top_rows_pending_ = false;
   const Skewed at{height_};
+  float* base = z_.data() + origin_;
   for (std::int32_t j = 0; j < nr_; ++j)
-    for (std::int32_t i = 0; i < nc_; ++i) z_[at(i, j)] = z[static_cast<std::size_t>(j) * nc_ + i];
+    for (std::int32_t i = 0; i < nc_; ++i)
+      base[at(i, j)] = z[static_cast<std::size_t>(j) * nc_ + i];
 }
 
-void SweepPlan::store(float* z) const {
+void SweepPlan::store(float* z) {
+  finish_top_rows();
   const Skewed at{height_};
+  const float* base = z_.data() + origin_;
   for (std::int32_t j = 0; j < nr_; ++j)
-    for (std::int32_t i = 0; i < nc_; ++i) z[static_cast<std::size_t>(j) * nc_ + i] = z_[at(i, j)];
+    for (std::int32_t i = 0; i < nc_; ++i)
+      z[static_cast<std::size_t>(j) * nc_ + i] = base[at(i, j)];
 }
 
-void SweepPlan::node(float w, std::int32_t i, std::int32_t j, float& eps) {
+void SweepPlan::edge_rows(EdgeRows a, EdgeRows b) {
   const Skewed at{height_};
-  const std::size_t k = static_cast<std::size_t>(j) * nc_ + i;
-  if (on_edge(i, j, nc_, nr_)) {
-    if (iqd_[k] >= 0) relax(z_.data(), at(i, j), edge_stencil(z_.data(), at, nc_, nr_, i, j), w);
-    return;
-  }
-  relax_planned(z_.data(), at(i, j), offsets_, w, nodes_[record_[k]], eps);
-}
-
-void SweepPlan::band(const Band& band, float w, float* eps) {
-  const Skewed at{height_};
-  const std::int32_t rows = band.rows, j0 = band.j0;
-  const std::int32_t steps = nc_ + row_lag * (rows - 1);
-  const auto run = rows == lanes ? steady_band8 : steady_band16;
-  const auto vectors = [&](std::int32_t t, std::int32_t count) {
-    if (count > 0)
-      run(z_.data(), at(t, j0), count, offsets_, height_,
-          lanes_.data() + band.lanes_at + static_cast<std::size_t>(t) * words_per_lane * rows, w,
-          eps);
+  float* base = z_.data() + origin_;
+  // Away from the row's ends the stencil depends on the row alone: the outer row's or
+  // the second row's, looking inward (dy).
+  struct Row {
+    std::int32_t j;
+    bool outer;
+    Stencil o;  // e, w, n (inward), s (outward), ne and nw (inward), se and sw, e2, w2, n2
   };
-  std::int32_t t = 0;
-  for (std::size_t e = band.edges_at; e < band.edges_end; ++e) {
-    const Edge edge = edges_[e];
-    if (edge.step >= t) {
-      vectors(t, edge.step + 1 - t);
-      t = edge.step + 1;
+  const auto row_of = [&](std::int32_t j) {
+    const std::int32_t dy = j <= 1 ? 1 : -1;
+    return Row{j,
+               j == 0 || j == nr_ - 1,
+               {at.offset(1, 0), at.offset(-1, 0), at.offset(0, dy), at.offset(0, -dy),
+                at.offset(1, dy), at.offset(-1, dy), at.offset(1, -dy), at.offset(-1, -dy),
+                at.offset(2, 0), at.offset(-2, 0), at.offset(0, 2 * dy), 0}};
+  };
+  const bool inline_stencils = nr_ >= 5;  // the rows' classes do not overlap
+  const auto relax_edge = [&](std::int32_t i, const Row& row, float w) {
+    if (iqd_[static_cast<std::size_t>(row.j) * nc_ + i] < 0) return;
+    const std::size_t k = at(i, row.j);
+    if (!inline_stencils || i < 2 || i > nc_ - 3) {
+      relax(base, k, edge_stencil(base, at, nc_, nr_, i, row.j), w);
+      return;
     }
-    node(w, edge.step - row_lag * edge.row, j0 + edge.row, eps[edge.row]);
+    // The edge stencils' own operations, as edge_stencil forms them for such a node.
+    const float* p = base + k;
+    const Stencil& o = row.o;
+    const float target =
+        row.outer ? (4.0f * (p[o.w] + p[o.e] + p[o.n]) - p[o.w2] - p[o.e2] - p[o.nw] - p[o.ne] -
+                     p[o.n2]) *
+                        one_seventh
+                  : (8.0f * (p[o.w] + p[o.e] + p[o.n]) + 4.0f * p[o.s] -
+                     2.0f * (p[o.nw] + p[o.ne]) - p[o.sw] - p[o.se] - p[o.n2] - p[o.w2] - p[o.e2]) *
+                        one_nineteenth;
+    relax(base, k, target, w);
+  };
+  const Row rows[4] = {row_of(a.first), row_of(a.first + 1), row_of(b.first), row_of(b.first + 1)};
+  // The second row of each pair two columns behind the first, as in the bands.
+  for (std::int32_t t = 0; t < nc_ + row_lag; ++t) {
+    if (t < nc_ && a.first < a.end) relax_edge(t, rows[0], a.w);
+    if (t < nc_ && b.first < b.end) relax_edge(t, rows[2], b.w);
+    if (t >= row_lag && a.first + 1 < a.end) relax_edge(t - row_lag, rows[1], a.w);
+    if (t >= row_lag && b.first + 1 < b.end) relax_edge(t - row_lag, rows[3], b.w);
   }
-  vectors(t, steps - t);
+}
+
+void SweepPlan::finish_top_rows() {
+  if (!top_rows_pending_) return;
+  top_rows_pending_ = false;
+  edge_rows({top_rows_factor_, std::max(2, nr_ - 2), nr_}, {});
 }
 
 float SweepPlan::sweep(float w) {
   float eps = 0.0f;
-  float unused = 0.0f;
-  for (std::int32_t j = 0; j < std::min(2, nr_); ++j)
-    for (std::int32_t i = 0; i < nc_; ++i) node(w, i, j, unused);
+  // The two bottom rows, the bands, then the two top rows. The top rows are left
+  // until the next sweep's bottom rows, which run beside them when the two pairs do
+  // not reach each other's rows.
+  const EdgeRows bottom{w, 0, std::min(2, nr_)};
+  if (top_rows_pending_ && nr_ >= 8) {
+    top_rows_pending_ = false;
+    edge_rows({top_rows_factor_, nr_ - 2, nr_}, bottom);
+  } else {
+    finish_top_rows();
+    edge_rows(bottom, {});
+  }
+  const Skewed at{height_};
   for (const Band& b : bands_) {
-    float row_eps[2 * lanes] = {};
-    band(b, w, row_eps);
+    float row_eps[tallest_band] = {};
+    const auto column0 = static_cast<std::ptrdiff_t>(origin_ + at(0, b.j0));
+    const auto run = b.rows == lanes ? band8 : band16;
+    run(z_.data(), column0, nc_, offsets_, height_, lanes_.data() + b.lanes_at, w, row_eps);
     // Rows in index order: the last row holding the largest change wins.
     for (std::int32_t g = 0; g < b.rows && b.j0 + g <= nr_ - 3; ++g)
       if (row_eps[g] != 0.0f && std::fabs(row_eps[g]) >= std::fabs(eps)) eps = row_eps[g];
   }
+  top_rows_pending_ = true;
+  top_rows_factor_ = w;
   return eps;
 }
 

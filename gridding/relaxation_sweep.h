@@ -5,14 +5,18 @@
 // use the free-edge stencils; fixed nodes keep their values.
 //
 // What does not change between sweeps (the node codes and the data nodes'
-// coefficients) is gathered once into a SweepPlan. Rows are updated in bands of 16
-// (the last may be of 8), each row two columns behind the one below it, which keeps
-// the order of the plain sweep for every node; the plan stores the values in skewed
-// columns so that the nodes of one step of a band and each of their neighbours lie
-// side by side. A band's steps run on vectors of 8 rows, without a branch on the kind
-// of node; the few edge nodes among them are then relaxed one by one. Every update
-// performs the same single-precision operations in the same order as the plain
-// sweep, lane by lane, so the results are the same bit for bit.
+// coefficients) is gathered once into a SweepPlan. The rows away from the bottom and
+// top edges are updated in bands of 16 (the last may be of 8), each row two columns
+// behind the one below it, which keeps the order of the plain sweep for every node;
+// the plan stores the values in skewed columns so that the nodes of one step of a band
+// and each of their neighbours lie side by side. A band's steps run on vectors of 8
+// rows, without a branch on the kind of node, the outer columns' stencils included;
+// the values of the step before are kept in registers, as their neighbours to the
+// west and south-east need them at once. The two bottom and the two top rows are
+// relaxed before and after the bands, the upper of each pair two columns behind the
+// lower; a sweep's top rows run beside the next sweep's bottom rows. Every update performs the same
+// single-precision operations in the same order as the plain sweep, lane by lane, so the results
+// are the same bit for bit.
 #pragma once
 
 #include <cstddef>
@@ -29,22 +33,14 @@ class SweepPlan {
   SweepPlan(const SweepPlan&) = delete;
   SweepPlan& operator=(const SweepPlan&) = delete;
 
-  // Copies the block's values in, and the relaxed values out.
+  // Copies the block's values in, and the relaxed values out (finishing the last
+  // sweep, whose top rows wait for the next sweep).
   void load(const float* z);
-  void store(float* z) const;
+  void store(float* z);
 
   // Sweeps the values loaded with relaxation factor `w`; returns the largest change
   // of an interior node below 1E8 in magnitude (the last of equal magnitudes).
   float sweep(float w);
-
-  // How an interior node is updated: its stencil coefficients, the offsets of the
-  // four neighbours its quadrant weighs, and two masks: all ones in `data` when the
-  // node holds data, all ones in `keep` when the node is fixed.
-  struct Node {
-    float c[6];
-    std::int32_t offset[4];
-    std::uint32_t data, keep;
-  };
 
   // Offsets of a node's stencil neighbours in the working copy: east, west, north
   // (the next row), south, the diagonals, then the nodes two away.
@@ -54,26 +50,29 @@ class SweepPlan {
 
  private:
   struct Band {
-    std::int32_t j0, rows;            // first row, rows updated together (some may be padding)
-    std::size_t lanes_at;             // its steps in lanes_
-    std::size_t edges_at, edges_end;  // its edge nodes in edges_
+    std::int32_t j0, rows;  // first row, rows updated together (some may be padding)
+    std::size_t lanes_at;   // its steps in lanes_
   };
-  struct Edge {
-    std::int32_t step, row;  // of a band
+  // Rows first .. end - 1 (at most two) on the bottom or top edge, relaxed with w.
+  struct EdgeRows {
+    float w = 0.0f;
+    std::int32_t first = 0, end = 0;
   };
-  void node(float w, std::int32_t i, std::int32_t j, float& eps);
-  void band(const Band& band, float w, float* eps);
+  // Relaxes one or two pairs of edge rows side by side; the pairs must not reach each
+  // other's rows with their stencils.
+  void edge_rows(EdgeRows a, EdgeRows b);
+  void finish_top_rows();
 
   const std::int32_t* iqd_;
   std::int32_t nc_, nr_;
   std::int32_t height_;  // words of a skewed column: the rows and padding
   Offsets offsets_;
-  std::vector<float> z_;               // the working copy, in skewed columns
-  std::vector<std::uint32_t> record_;  // per node: its entry in nodes_ (0 free, 1 fixed)
-  std::vector<Node> nodes_;
+  std::vector<float> z_;    // the working copy, in skewed columns
+  std::size_t origin_ = 0;  // where node (0, 0) is in z_
   std::vector<Band> bands_;
-  std::vector<float> lanes_;  // per step of a band, row by row: coefficients, kind
-  std::vector<Edge> edges_;   // edge nodes of the bands, in the order they are relaxed
+  std::vector<float> lanes_;       // per step of a band, row by row: coefficients, kind
+  bool top_rows_pending_ = false;  // the last sweep's top rows are still to be relaxed
+  float top_rows_factor_ = 0.0f;   // with this factor
 };
 
 // One sweep with factor `w`. `interleaved` runs the planned sweep, which overlaps

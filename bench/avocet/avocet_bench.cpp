@@ -3,7 +3,9 @@
 // interpolation and regional removal per tile. The inversion is written at run time in a
 // temporary folder. Prints the seconds and peak memory beside the targets. Then the same
 // run with model method 0 (minimum-curvature gridding of 500 vertical sections with
-// Avocet's own gridding build), beside three times the first run's time.
+// Avocet's own gridding build), beside three times the first run's time. The machine
+// may be shared: the load averages are printed, and each run's processor time (user and
+// system) beside its wall time, with the ratio of the processor times as well.
 #include <unistd.h>
 
 #include <charconv>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "fortio/text_files.h"
+#include "support/plain_loops.h"
 #include "support/timed_run.h"
 
 namespace {
@@ -93,6 +96,7 @@ int main() {
   }
   const fs::path folder = name;
   write_inversion(folder);
+  std::printf("load average before: %s\n", ostrel::bench::load_text().c_str());
   const auto run = ostrel::bench::timed_run(ostrel::bench::built_program("avocet"), {"setup1.inp"},
                                             folder, folder / "console.txt");
   if (run.status != 0) std::printf("avocet failed (status %d)\n", run.status);
@@ -113,8 +117,8 @@ int main() {
     }
   }
   std::printf("avocet, 100x100x50 -> 400x400x100, 16 tiles, 1,000,000 data:\n");
-  std::printf("  time   %7.2f s   (target %.0f s, ratio %.2f)\n", run.seconds, kTargetSeconds,
-              run.seconds / kTargetSeconds);
+  std::printf("  time   %7.2f s   (target %.0f s, ratio %.2f; processor %.2f s)\n", run.seconds,
+              kTargetSeconds, run.seconds / kTargetSeconds, run.cpu_seconds);
   std::printf("  memory %7.1f MB  (target %.0f MB, ratio %.2f)\n", run.peak_megabytes,
               kTargetMegabytes, run.peak_megabytes / kTargetMegabytes);
 
@@ -127,8 +131,13 @@ int main() {
   std::printf("the same with model method 0 (500 sections gridded):\n");
   std::printf("  time   %7.2f s   (target %.2f s = %.0fx the run above, ratio %.2f)\n",
               sections.seconds, limit, kSectionsTargetRatio, sections.seconds / limit);
+  const double cpu_limit = kSectionsTargetRatio * run.cpu_seconds;
+  std::printf("  processor %4.2f s (target %.2f s = %.0fx the processor time above, ratio %.2f)\n",
+              sections.cpu_seconds, cpu_limit, kSectionsTargetRatio,
+              sections.cpu_seconds / cpu_limit);
   std::printf("  memory %7.1f MB  (target %.0f MB, ratio %.2f)\n", sections.peak_megabytes,
               kTargetMegabytes, sections.peak_megabytes / kTargetMegabytes);
+  std::printf("load average after: %s\n", ostrel::bench::load_text().c_str());
   fs::remove_all(folder);
   return run.status == 0 && sections.status == 0 ? 0 : 1;
 }

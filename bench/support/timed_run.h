@@ -12,6 +12,7 @@ namespace ostrel::bench {
 
 struct TimedRun {
   double seconds = 0.0;
+  double cpu_seconds = 0.0;  // user and system time of the child: less sensitive to other load
   double peak_megabytes = 0.0;
   int status = -1;  // exit status; -1 when the program could not start or did not end normally
 };

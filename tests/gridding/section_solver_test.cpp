@@ -101,13 +101,14 @@ Block uneven_block(std::int32_t nc, std::int32_t nr, unsigned seed) {
   return block;
 }
 
-// Sizes whose interior rows make bands of 16 and 8 rows and leftovers, and blocks too
-// narrow for a steady part.
+// Sizes whose interior rows make bands of 16 and 8 rows and leftovers, blocks too
+// narrow for a steady part between the outer columns' steps, and a block as large as
+// the refinement program's sections make.
 TEST(SectionSolver, InterleavedSweepEqualsTheSweepInIndexOrder) {
   for (const auto& [nc, nr] :
        {std::pair{37, 29}, std::pair{9, 14}, std::pair{5, 5}, std::pair{64, 7}, std::pair{50, 45},
         std::pair{40, 27}, std::pair{30, 12}, std::pair{6, 40}, std::pair{35, 36},
-        std::pair{19, 21}}) {
+        std::pair{19, 21}, std::pair{41, 6}, std::pair{183, 161}}) {
     Block plain = uneven_block(nc, nr, 5), interleaved = plain;
     for (int sweep = 0; sweep < 6; ++sweep) {
       const float w = 1.0f + 0.1f * sweep;
@@ -118,6 +119,26 @@ TEST(SectionSolver, InterleavedSweepEqualsTheSweepInIndexOrder) {
       ASSERT_EQ(e1, e2) << nc << "x" << nr << " sweep " << sweep;
       ASSERT_EQ(plain.zg, interleaved.zg) << nc << "x" << nr << " sweep " << sweep;
     }
+  }
+}
+
+// One plan swept again and again, as the solver does, with a changing factor: its
+// sweeps overlap (a sweep's top rows run with the next one's bottom rows), so the
+// changes and the final values are compared with those of the plain sweeps.
+TEST(SectionSolver, RepeatedPlannedSweepsEqualTheSweepsInIndexOrder) {
+  for (const auto& [nc, nr] : {std::pair{37, 29}, std::pair{50, 45}, std::pair{12, 9},
+                               std::pair{9, 8}, std::pair{7, 7}, std::pair{20, 5}}) {
+    Block plain = uneven_block(nc, nr, 9), planned = plain;
+    SweepPlan plan(planned.iqd.data(), planned.b.data(), nc, nr);
+    plan.load(planned.zg.data());
+    for (int sweep = 0; sweep < 7; ++sweep) {
+      const float w = 1.6f - 0.1f * sweep;
+      const float e1 =
+          relaxation_sweep(plain.zg.data(), plain.iqd.data(), plain.b.data(), nc, nr, w, false);
+      ASSERT_EQ(e1, plan.sweep(w)) << nc << "x" << nr << " sweep " << sweep;
+    }
+    plan.store(planned.zg.data());
+    EXPECT_EQ(plain.zg, planned.zg) << nc << "x" << nr;
   }
 }
 
