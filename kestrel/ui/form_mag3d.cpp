@@ -370,10 +370,6 @@ void Form_mag3d::Command_checklist_Click() {
 
 void Form_mag3d::Command_close_checklist_Click() { Frame_checklist->hide(); }
 
-void Form_mag3d::show_not_available(std::string_view feature) {
-  services_.prompt.show_message(std::string(feature) + " is not available yet in this version.");
-}
-
 void Form_mag3d::closeEvent(QCloseEvent* event) {
   Form_Unload();
   event->accept();

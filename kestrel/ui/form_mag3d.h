@@ -437,7 +437,6 @@ class Form_mag3d final : public QMainWindow {
   void load_observed_group();
   void load_topography_group();
   void load_mesh_group();
-  void show_not_available(std::string_view feature);
   void add_file_to_recent(const std::string& fname);
   mesh_design design();
   // What the checks need of the window: the point transformer, the grid test and the
