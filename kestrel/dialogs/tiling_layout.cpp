@@ -33,6 +33,31 @@ struct segment_list {
   }
 };
 
+// Draws the tile edges along one axis (x with `vertical`), each across the tiles of the
+// other: red at every core edge and, with overlap, blue dotted at both ends of each window.
+void tile_edges(segment_list& out, bool vertical, const std::vector<tile_window>& windows,
+                const std::vector<double>& nodes, const std::vector<tile_window>& across,
+                const std::vector<double>& across_nodes, bool overlap) {
+  const auto edge = [&](double at, double from, double to, std::uint32_t colour, int style) {
+    if (vertical)
+      out.line(at, at, from, to, colour, style);
+    else
+      out.line(from, to, at, at, colour, style);
+  };
+  const double from = node(across_nodes, across.front().core_start);
+  const double to = node(across_nodes, across.back().core_end);
+  for (const tile_window& w : windows)
+    edge(node(nodes, w.core_start), from, to, layout_red, layout_solid);
+  edge(node(nodes, windows.back().core_end), from, to, layout_red, layout_solid);
+  if (!overlap) return;
+  const double a = node(across_nodes, across.front().start_with_overlap);
+  const double b = node(across_nodes, across.back().end_with_overlap);
+  for (const tile_window& w : windows) {
+    edge(node(nodes, w.start_with_overlap), a, b, layout_blue, layout_dotted);
+    edge(node(nodes, w.end_with_overlap), a, b, layout_blue, layout_dotted);
+  }
+}
+
 }  // namespace
 
 int layout_view_mode(int list_index, bool refinement) {
@@ -125,36 +150,8 @@ std::vector<layout_segment> layout_segments(const tiling_layout_source& source,
   const double y2 = node(m.y_nodes, yw.back().core_end);
   out.box(x1, x2, y1, y2, layout_red);
 
-  for (const tile_window& w : xw) {
-    const double x = node(m.x_nodes, w.core_start);
-    out.line(x, x, y1, y2, layout_red);
-  }
-  out.line(x2, x2, y1, y2, layout_red);
-  if (source.tile_overlap > 0) {
-    const double ya = node(m.y_nodes, yw.front().start_with_overlap);
-    const double yb = node(m.y_nodes, yw.back().end_with_overlap);
-    for (const tile_window& w : xw) {
-      const double xa = node(m.x_nodes, w.start_with_overlap);
-      const double xb = node(m.x_nodes, w.end_with_overlap);
-      out.line(xa, xa, ya, yb, layout_blue, layout_dotted);
-      out.line(xb, xb, ya, yb, layout_blue, layout_dotted);
-    }
-  }
-  for (const tile_window& w : yw) {
-    const double y = node(m.y_nodes, w.core_start);
-    out.line(x1, x2, y, y, layout_red);
-  }
-  out.line(x1, x2, y2, y2, layout_red);
-  if (source.tile_overlap > 0) {
-    const double xa = node(m.x_nodes, xw.front().start_with_overlap);
-    const double xb = node(m.x_nodes, xw.back().end_with_overlap);
-    for (const tile_window& w : yw) {
-      const double ya = node(m.y_nodes, w.start_with_overlap);
-      const double yb = node(m.y_nodes, w.end_with_overlap);
-      out.line(xa, xb, ya, ya, layout_blue, layout_dotted);
-      out.line(xa, xb, yb, yb, layout_blue, layout_dotted);
-    }
-  }
+  tile_edges(out, true, xw, m.x_nodes, yw, m.y_nodes, source.tile_overlap > 0);
+  tile_edges(out, false, yw, m.y_nodes, xw, m.x_nodes, source.tile_overlap > 0);
   for (int jy = 1; jy <= t.nyt && jy <= static_cast<int>(yw.size()); ++jy)
     for (int ix = 1; ix <= t.nxt && ix <= static_cast<int>(xw.size()); ++ix) {
       const std::size_t flag = static_cast<std::size_t>(jy - 1) * t.nxt + (ix - 1);

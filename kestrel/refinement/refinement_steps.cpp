@@ -124,12 +124,7 @@ class tile_run {
                                                      static_cast<int>(tile.y_widths.size()), k),
                                    geometry_of(tile), extension, w_.prompt);
         } else {
-          const tile_window& xw = tiling_.x_tile_windows.at(ix - 1);
-          const tile_window& yw = tiling_.y_tile_windows.at(jy - 1);
-          status = write_mesh_file(path,
-                                   {xw.start_with_overlap, xw.end_with_overlap,
-                                    yw.start_with_overlap, yw.end_with_overlap, 1, k + 1},
-                                   whole, extension, w_.prompt);
+          status = write_mesh_file(path, tile_nodes(ix, jy, k), whole, extension, w_.prompt);
         }
         if (status != 0) return -1;
       }
@@ -168,13 +163,8 @@ class tile_run {
           status = write_model_file(path, whole_mesh_window(ex, ey, k), ex, ey, k, values,
                                     null_value, scale, w_.progress, w_.prompt);
         } else {
-          const tile_window& xw = tiling_.x_tile_windows.at(ix - 1);
-          const tile_window& yw = tiling_.y_tile_windows.at(jy - 1);
-          status = write_model_file(path,
-                                    {xw.start_with_overlap, xw.end_with_overlap,
-                                     yw.start_with_overlap, yw.end_with_overlap, 1, k + 1},
-                                    mesh_.nx, mesh_.ny, mesh_.nz, mesh_.model, null_value, scale,
-                                    w_.progress, w_.prompt);
+          status = write_model_file(path, tile_nodes(ix, jy, k), mesh_.nx, mesh_.ny, mesh_.nz,
+                                    mesh_.model, null_value, scale, w_.progress, w_.prompt);
         }
         if (status != 0) return -1;
       }
@@ -256,6 +246,19 @@ class tile_run {
 
   tile_axis x_axis(int ix) const { return tile_x_axis(tiling_, ix, expanded()); }
   tile_axis y_axis(int jy) const { return tile_y_axis(tiling_, jy, expanded()); }
+
+  // The nodes of the new mesh under tile (ix, jy): its windows with their overlap, and z
+  // nodes 1 to k + 1.
+  node_window tile_nodes(int ix, int jy, int k) const {
+    const tile_window& xw = tiling_.x_tile_windows.at(ix - 1);
+    const tile_window& yw = tiling_.y_tile_windows.at(jy - 1);
+    return {xw.start_with_overlap,
+            xw.end_with_overlap,
+            yw.start_with_overlap,
+            yw.end_with_overlap,
+            1,
+            k + 1};
+  }
 
   std::vector<const char*> sensitivity_inputs() const {
     switch (d_.inversion_method) {

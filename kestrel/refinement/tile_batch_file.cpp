@@ -212,18 +212,16 @@ class tile_batch {
       case inversion_method::ubc_magnetic_v3:
       case inversion_method::ubc_magnetic_v4:
       case inversion_method::ubc_magnetic_v5:
-        out_.add("@if exist maginv3d.mtx goto skipsen:");
-        if (method_ == inversion_method::ubc_magnetic_v5)
-          out_.add("pfweight mag_weights.inp" + c_.thread_suffix);
-        out_.add("magsen3d magsen3d.inp");
-        break;
       case inversion_method::ubc_gravity_v3:
-      case inversion_method::ubc_gravity_v5:
-        out_.add("@if exist gzinv3d.mtx goto skipsen:");
-        if (method_ == inversion_method::ubc_gravity_v5)
-          out_.add("pfweight gz_weights.inp" + c_.thread_suffix);
-        out_.add("gzsen3d gzsen3d.inp");
+      case inversion_method::ubc_gravity_v5: {
+        const method_traits& traits = traits_of(method_);
+        out_.add("@if exist " + std::string(traits.program) + ".mtx goto skipsen:");
+        if (!traits.weights_input.empty())
+          out_.add("pfweight " + std::string(traits.weights_input) + c_.thread_suffix);
+        out_.add(std::string(traits.sensitivity_program) + " " +
+                 std::string(traits.sensitivity_input));
         break;
+      }
       case inversion_method::ubc_gravity_v2:
         out_.add("@if exist gzinv3d.mtx goto skipsen:");
         out_.add(topography() ? "gzsen3d mesh grav.obs topo.dat" : "gzsen3d mesh grav.obs");

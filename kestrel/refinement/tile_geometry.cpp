@@ -3,25 +3,27 @@
 #include <stdexcept>
 
 namespace ostrel::kestrel {
+namespace {
 
-tile_axis tile_x_axis(const tiling_state& tiling, int ix, bool expanded) {
-  const tile_window& w = tiling.x_tile_windows.at(ix - 1);
+// The axis of a tile's window with, expanded, the kept cells of the sides before and after.
+tile_axis axis_of(const tiling_state& tiling, const tile_window& w, bool expanded, int before,
+                  int after) {
   tile_axis axis{w.start_with_overlap, w.end_with_overlap - w.start_with_overlap, 0, 0};
   if (expanded) {
-    axis.before = tiling.expanded_kept[side_west];
-    axis.after = tiling.expanded_kept[side_east];
+    axis.before = tiling.expanded_kept[before];
+    axis.after = tiling.expanded_kept[after];
   }
   return axis;
 }
 
+}  // namespace
+
+tile_axis tile_x_axis(const tiling_state& tiling, int ix, bool expanded) {
+  return axis_of(tiling, tiling.x_tile_windows.at(ix - 1), expanded, side_west, side_east);
+}
+
 tile_axis tile_y_axis(const tiling_state& tiling, int jy, bool expanded) {
-  const tile_window& w = tiling.y_tile_windows.at(jy - 1);
-  tile_axis axis{w.start_with_overlap, w.end_with_overlap - w.start_with_overlap, 0, 0};
-  if (expanded) {
-    axis.before = tiling.expanded_kept[side_south];
-    axis.after = tiling.expanded_kept[side_north];
-  }
-  return axis;
+  return axis_of(tiling, tiling.y_tile_windows.at(jy - 1), expanded, side_south, side_north);
 }
 
 void tile_topography_part(const new_mesh& mesh, const mesh_topography& topography,

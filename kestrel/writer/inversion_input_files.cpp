@@ -45,16 +45,32 @@ std::string gravity_v2_text(const inversion_definition& d, int restart) {
 
 class input_writer {
  public:
-  explicit input_writer(const inversion_run& run)
-      : run_(run), d_(run.d), method_(run.d.inversion_method), p_(run.parent_prefix()) {}
+  // The inversion folder's own input, or with `tile` a tile folder's: no parent prefix and
+  // the Corvex lines of separate data types.
+  input_writer(const inversion_run& run, bool tile)
+      : run_(run),
+        d_(run.d),
+        method_(run.d.inversion_method),
+        p_(tile ? "" : run.parent_prefix()),
+        three_components_(!tile && method_ == inversion_method::corvex &&
+                          first_type() == observation_data_type::three_components) {}
 
-  std::string text(int restart) {
+  // The model lines of the inversion folder's input.
+  input_model_lines model_lines() const {
+    return {initial_model_line(),
+            reference_model_line(),
+            bounds_line(),
+            v5_bound_line(d_.model_bounds[0], "VALUE -2.0"),
+            v5_bound_line(d_.model_bounds[1], "VALUE 2.0"),
+            "0"};
+  }
+
+  std::string text(int restart, const input_model_lines& models) {
     const bool corvex = method_ == inversion_method::corvex;
     const bool v5 = is_v5_method(method_);
-    const bool three_components = corvex && first_type() == observation_data_type::three_components;
 
     if (corvex)
-      out_.add(three_components
+      out_.add(three_components_
                    ? integer_text(restart) + " 3 1 1"
                    : integer_text(restart) + " " + integer_text(run_.checked.data_type_count));
     else if (!v5)
@@ -67,19 +83,19 @@ class input_writer {
     out_.add(trade_off_line());
     out_.add(observation_line());
     out_.add(matrix_line());
-    out_.add(initial_model_line());
-    out_.add(reference_model_line());
+    out_.add(models.initial_model);
+    out_.add(models.reference_model);
     if (v5) out_.add("null");
-    if (traits_of(method_).bounds_line) out_.add(bounds_line());
+    if (traits_of(method_).bounds_line) out_.add(models.bounds);
     if (v5) {
-      out_.add(v5_bound_line(d_.model_bounds[0], "VALUE -2.0"));
-      out_.add(v5_bound_line(d_.model_bounds[1], "VALUE 2.0"));
+      out_.add(models.lower_bound);
+      out_.add(models.upper_bound);
     }
     out_.add(alpha_line(d_));
     if (v5) out_.add(d_.smoothness_method == 1 ? "SMOOTH_MOD_DIF" : "SMOOTH_MOD");
     out_.add(weighting_line());
-    if (!v5) out_.add("0");
-    if (corvex) add_corvex_iterations(three_components);
+    if (!v5) out_.add(models.closing);
+    if (corvex) add_corvex_iterations();
     return out_.text();
   }
 
@@ -115,8 +131,7 @@ class input_writer {
       return prefixed(std::string(traits_of(method_).program) + ".mtx");
     // The three components' matrices, like every other, stay in the parent folder of a
     // variation run.
-    if (first_type() == observation_data_type::three_components)
-      return prefixed_each(run_.checked.sensitivity_files[0]);
+    if (three_components_) return prefixed_each(run_.checked.sensitivity_files[0]);
     if (run_.checked.data_type_count <= 1) return prefixed("corvex.mtx");
     std::string line;
     for (int i = 0; i < run_.checked.data_type_count; ++i) {
@@ -187,8 +202,8 @@ class input_writer {
     return d_.weighting_model;
   }
 
-  void add_corvex_iterations(bool three_components) {
-    if (three_components) {
+  void add_corvex_iterations() {
+    if (three_components_) {
       out_.add(d_.maximum_iterations < 1 ? "300" : integer_text(d_.maximum_iterations));
       constexpr double degrees = 0.017453292;
       const double inclination = d_.mag_inclination * degrees;
@@ -205,17 +220,29 @@ class input_writer {
   const inversion_definition& d_;
   inversion_method method_;
   std::string p_;
+  bool three_components_;
   text_lines out_;
 };
+
+std::string input_name(const inversion_run& run, int restart) {
+  return std::string(traits_of(run.d.inversion_method).program) +
+         (restart == 0 ? ".inp" : ".restart");
+}
 
 }  // namespace
 
 generated_file inversion_input_file(const inversion_run& run, int restart) {
-  const method_traits& traits = traits_of(run.d.inversion_method);
-  std::string name = std::string(traits.program) + (restart == 0 ? ".inp" : ".restart");
-  if (traits.layout == input_layout::gravity_v2)
-    return {std::move(name), gravity_v2_text(run.d, restart)};
-  return {std::move(name), input_writer(run).text(restart)};
+  if (traits_of(run.d.inversion_method).layout == input_layout::gravity_v2)
+    return {input_name(run, restart), gravity_v2_text(run.d, restart)};
+  input_writer writer(run, false);
+  return {input_name(run, restart), writer.text(restart, writer.model_lines())};
+}
+
+generated_file inversion_input_file(const inversion_run& run, int restart,
+                                    const input_model_lines& tile_models) {
+  if (traits_of(run.d.inversion_method).layout == input_layout::gravity_v2)
+    return {input_name(run, restart), gravity_v2_text(run.d, restart)};
+  return {input_name(run, restart), input_writer(run, true).text(restart, tile_models)};
 }
 
 }  // namespace ostrel::kestrel

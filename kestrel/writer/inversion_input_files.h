@@ -9,9 +9,24 @@
 
 namespace ostrel::kestrel {
 
+// The lines of an input that name models, which a tile folder chooses for itself.
+struct input_model_lines {
+  std::string initial_model;
+  std::string reference_model;
+  std::string bounds;                    // the methods with a bounds line
+  std::string lower_bound, upper_bound;  // the V5 methods
+  std::string closing;                   // after the weighting line, but for the V5 methods
+};
+
 // Returns the inversion input of the inversion folder: "<program>.inp" with restart 0,
 // "<program>.restart" with restart 1.
 generated_file inversion_input_file(const inversion_run& run, int restart);
+
+// Returns the same input of a tile folder: the model lines given, every file named without
+// a parent prefix and, for Corvex, the lines of separate data types. The UBC Gravity V2
+// layout is the folder's own.
+generated_file inversion_input_file(const inversion_run& run, int restart,
+                                    const input_model_lines& tile_models);
 
 // Returns the alpha line: the alpha values of the definition, or "null".
 std::string alpha_line(const inversion_definition& d);
