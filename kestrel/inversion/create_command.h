@@ -28,20 +28,21 @@ inline constexpr int create_button = 0, update_button = 1, variation_button = 2;
 // services are bound to the mesh design by the command itself.
 struct create_command {
   mesh_design& design;
-  const inversion_model& existing_model;
+  // The existing model of refinement mode, interpolated onto the new mesh.
+  inversion_model& existing_model;
   Progress& progress;
   check_services services;
   create_inversion_steps steps;
   checked_values checked;
   // What the topography steps take from the data steps; the topography steps left empty
   // in `steps` are filled with Kestrel's own.
-  topography_services topography;
+  topography_services topography = {};
   // Adds further steps to the writer of a run once it is made (the refinement steps).
-  std::function<void(inversion_writer&)> writer_steps;
+  std::function<void(inversion_writer&)> writer_steps = {};
   // The tiles marked to be skipped in the tiling layout, tile (ix, jy) at
   // [(jy - 1) x number of x tiles + ix - 1]: they replace the skip flags of the tiles that
   // the checks build anew, when the counts agree.
-  std::vector<bool> skip_tiles;
+  std::vector<bool> skip_tiles = {};
 };
 
 // Returns the inversion folder: the chosen folder and the name, each trimmed and ended

@@ -41,7 +41,8 @@ bool is_readable_grid(const std::string& path) {
 
 std::shared_ptr<observed_data_run> install_run_services(create_command& command,
                                                         point_transformer* transformer,
-                                                        output_mode mode, GeosoftSession* session) {
+                                                        output_mode mode, FileDialogs& dialogs,
+                                                        GeosoftSession* session) {
   command.services.transformer = transformer;
   command.services.is_grid_or_image = is_readable_grid;
   auto run = install_observed_data_steps(command, mode);
@@ -53,22 +54,16 @@ std::shared_ptr<observed_data_run> install_run_services(create_command& command,
   }
   run->session = session;
   command.topography.session = session;
+  if (command.design.current.refinement_mode == refinement_mode::refined) {
+    refinement_services refinement;
+    refinement.model = &command.existing_model;
+    refinement.dialogs = &dialogs;
+    refinement.data = std::shared_ptr<const placed_observations>(run, &run->data);
+    command.writer_steps = [refinement](inversion_writer& writer) {
+      add_refinement_steps(writer, refinement);
+    };
+  }
   return run;
-}
-
-void install_refinement_services(create_command& command, inversion_model& existing_model,
-                                 FileDialogs* dialogs,
-                                 const std::shared_ptr<observed_data_run>& observed,
-                                 std::vector<int32_t> skip_flags) {
-  refinement_services services;
-  services.model = &existing_model;
-  services.dialogs = dialogs;
-  if (observed)
-    services.data = std::shared_ptr<const placed_observations>(observed, &observed->data);
-  services.skip_flags = std::move(skip_flags);
-  command.writer_steps = [services](inversion_writer& writer) {
-    add_refinement_steps(writer, services);
-  };
 }
 
 int create_inversion_from_definition(const std::filesystem::path& working_folder,
@@ -107,10 +102,9 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design_state state;
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}, {}};
-  const auto observed = install_run_services(command, &transformer, request.mode, services.session);
-  if (current.refinement_mode == refinement_mode::refined)
-    install_refinement_services(command, existing_model, &services.dialogs, observed,
-                                request.skip_flags);
+  command.skip_tiles.assign(request.skip_flags.begin(), request.skip_flags.end());
+  const auto observed =
+      install_run_services(command, &transformer, request.mode, services.dialogs, services.session);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt);

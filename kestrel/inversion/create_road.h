@@ -27,9 +27,10 @@ struct create_road_request {
   kestrel::output_mode mode = kestrel::output_mode::create;
   // The existing inversion of refinement mode: its mesh file (which turns refinement mode
   // on) and its model file, read before the definition as the File menu reads them.
-  std::filesystem::path existing_mesh, existing_model;
-  // The tiles to skip, as the tiling layout sets them (see refinement_services).
-  std::vector<int32_t> skip_flags;
+  std::filesystem::path existing_mesh = {}, existing_model = {};
+  // The tiles to skip, as the tiling layout sets them: 1 skips tile (ix, jy) at
+  // [(jy - 1) * nxt + ix - 1].
+  std::vector<int32_t> skip_flags = {};
 };
 
 // What the road asks of its caller beside the prompt: the dialogs that locate a data file
@@ -47,22 +48,16 @@ struct create_road_services {
 bool is_readable_grid(const std::string& path);
 
 // Gives a create command what every run of it needs, from the window or from a definition
-// file: the point transformer, the grid test of the checks, the observed-data steps and the
+// file: the point transformer, the grid test of the checks, the observed-data steps, the
 // Geosoft session that data and topography databases are read through (without one, a
-// session of this system's backend, which opens no database). Returns the state of those
-// steps, which must live as long as the command.
+// session of this system's backend, which opens no database) and, in refinement mode, the
+// interpolation of the existing model and the tile steps (the dialogs locate the coarse
+// model's sensitivity file). Returns the state of the data steps, which must live as long
+// as the command.
 std::shared_ptr<observed_data_run> install_run_services(create_command& command,
                                                         point_transformer* transformer,
-                                                        output_mode mode,
+                                                        output_mode mode, FileDialogs& dialogs,
                                                         GeosoftSession* session = nullptr);
-
-// Gives a create command in refinement mode the interpolation of the existing model and
-// the tile steps. The data state is the one install_run_services returned; dialogs locate
-// the coarse model's sensitivity file (none: the question is cancelled).
-void install_refinement_services(create_command& command, inversion_model& existing_model,
-                                 FileDialogs* dialogs,
-                                 const std::shared_ptr<observed_data_run>& observed,
-                                 std::vector<int32_t> skip_flags);
 
 // Runs the road. Relative paths of the request are taken from working_folder. The chosen
 // folder is the current folder while the command runs (relative names of the definition

@@ -237,9 +237,7 @@ class tile_run {
   bool expanded() const { return d_.use_expanded_mesh >= 1; }
 
   bool skipped(int ix, int jy) const {
-    const auto& flags = s_.skip_flags.size() == static_cast<std::size_t>(tiling_.nxt) * tiling_.nyt
-                            ? s_.skip_flags
-                            : tiling_.skip_flags;
+    const auto& flags = tiling_.skip_flags;
     const std::size_t at = static_cast<std::size_t>(jy - 1) * tiling_.nxt + (ix - 1);
     return at < flags.size() && flags[at] != 0;
   }

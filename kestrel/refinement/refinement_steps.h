@@ -22,12 +22,11 @@ struct refinement_services {
   FileDialogs* dialogs = nullptr;
   // The placed observed data of the run, cut into the tiles' observation files.
   std::shared_ptr<const placed_observations> data;
-  // 1 skips tile (ix, jy) at [(jy - 1) * nxt + ix - 1]: its lines in "iter_all.bat" and
-  // "insert_all.bat" are remarked. Empty (or not one a tile) skips none.
-  std::vector<int32_t> skip_flags;
 };
 
-// Installs the interpolation and the tile steps into the writer's steps.
+// Installs the interpolation and the tile steps into the writer's steps. The tiles
+// marked in the tiling's skip flags have their lines in "iter_all.bat" and
+// "insert_all.bat" remarked.
 void add_refinement_steps(inversion_writer& writer, const refinement_services& services);
 
 }  // namespace ostrel::kestrel

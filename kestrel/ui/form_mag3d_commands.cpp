@@ -386,9 +386,7 @@ void Form_mag3d::run_create_command(int Index) {
   const output_mode mode = Index != variation_button ? static_cast<output_mode>(Index)
                            : update_data             ? output_mode::variation_with_data
                                                      : output_mode::variation;
-  const auto observed = install_run_services(command, &point_transformer, mode);
-  if (current_.refinement_mode == refinement_mode::refined)
-    install_refinement_services(command, existing_model, &services_.dialogs, observed, {});
+  const auto observed = install_run_services(command, &point_transformer, mode, services_.dialogs);
   command.services.locate_data_file = [this](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
                                      services_.prompt);
