@@ -15,7 +15,9 @@ int read_raster_georeference(std::string_view image, RasterGeoreference& r, Prom
     auto size = get_image_file_type(image) < 0 ? std::nullopt : freeimage_size(image);
     if (!size) size = fallback_image_size(image);
     if (size) {
-      r.columns = size->first, r.rows = size->second;
+      const auto [columns, rows] = *size;
+      r.columns = columns;
+      r.rows = rows;
       r.render_kind = 3;
     }
     if (r.columns <= 0 || r.rows <= 0) return -1;

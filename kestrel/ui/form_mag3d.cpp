@@ -25,9 +25,6 @@ bool is_gravity(inversion_method m) {
          m == inversion_method::ubc_gravity_v5;
 }
 
-// "Magnetic Field" is shown for magnetic, tensor-component and three-component data.
-bool shows_field(int type) { return type == 1 || type >= 20; }
-
 struct type_caption {
   int code;
   const char* label;
@@ -292,6 +289,7 @@ void Form_mag3d::apply_corvex_data_type_layout() {
   Label_data_type2->setVisible(second);
   Combo_data_type[1]->setVisible(second);
   Combo_data_type[2]->setVisible(first >= 20 && first <= 99);
+  // "Magnetic Field" is shown for magnetic, tensor-component and three-component data.
   if (first == 1 || first >= 20) {
     Frame_field->setVisible(true);
     Frame_tensor->setVisible(false);

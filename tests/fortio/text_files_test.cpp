@@ -45,8 +45,8 @@ TEST(TextFiles, AFailedWriteIsReported) {
 TEST(TextFiles, OnlyPlainFilesAreInputs) {
   ScratchFolder folder;
   ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);  // opening must not wait for a writer
-  for (const std::string name : {std::string("/dev/zero"), std::string("/dev/urandom"),
-                                 (folder / "pipe").string(), folder.path().string()}) {
+  for (const std::string& name : {std::string("/dev/zero"), std::string("/dev/urandom"),
+                                  (folder / "pipe").string(), folder.path().string()}) {
     try {
       InputText input(name);
       ADD_FAILURE() << name;

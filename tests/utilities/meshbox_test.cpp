@@ -98,7 +98,7 @@ TEST(ReadMesh, CountsBeyondTheFileEndAtItsEndBeforeAnythingIsSized) {
 TEST(ReadMesh, DevicesAndPipesAreRefused) {
   ScratchFolder folder;
   ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-  for (const std::string name : {std::string("/dev/zero"), (folder / "pipe").string()}) {
+  for (const std::string& name : {std::string("/dev/zero"), (folder / "pipe").string()}) {
     try {
       read_mesh(name, AllocationMessages::Own);
       ADD_FAILURE() << name;
@@ -197,7 +197,7 @@ TEST(ModelValues, ShortFilesBadValuesAndOtherFilesAreReadErrors) {
     }
   }
   // A folder or a device is no model file.
-  for (const std::string name : {folder.path().string(), std::string("/dev/zero")}) {
+  for (const std::string& name : {folder.path().string(), std::string("/dev/zero")}) {
     try {
       read_model(name, values);
       ADD_FAILURE() << name;

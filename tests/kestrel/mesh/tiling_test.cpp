@@ -51,10 +51,11 @@ TEST(Tiling, TileSizeNotAboveTwiceTheOverlapIsRefused) {
     EXPECT_EQ(determine_number_of_tiles(d, t, prompt), size > 0 ? -1 : 0);
     EXPECT_EQ(t.nxt, 7);
     EXPECT_EQ(t.nyt, 7);
-    if (size > 0)
+    if (size > 0) {
       EXPECT_EQ(prompt.texts(), std::vector<std::string>{
                                     "There was an error calculating the number of tiles: "
                                     "the Y tile size must be more than twice the tile overlap"});
+    }
   }
 }
 

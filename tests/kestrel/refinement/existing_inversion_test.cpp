@@ -23,8 +23,8 @@ struct Menus {
   RecordingPrompt prompt;
   NullProgress progress;
   int refinement_mode = 0;
-  existing_inversion_menus menus{mesh,   model,    dialogs,
-                                 prompt, progress, [this] { refinement_mode = 1; }};
+  existing_inversion_menus menus{
+      mesh, model, dialogs, prompt, progress, [this] { refinement_mode = 1; }, {}, false};
 
   std::string copy(const char* name) const {
     std::filesystem::copy_file(test::data_path("kestrel/refinement/fixture") / name,

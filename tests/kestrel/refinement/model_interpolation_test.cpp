@@ -94,9 +94,10 @@ TEST(ModelInterpolation, ReproducesConstantAndLinearModels) {
           const double x = mesh.x_centres[i], y = mesh.y_centres[j], z = mesh.z_centres[k];
           // The linear model is reproduced between the existing centres (the core).
           const bool core = x > 50 && x < 350 && y > 50 && y < 350 && z < -50 && z > -350;
-          if (std::string_view(c.name) == "constant" || core)
+          if (std::string_view(c.name) == "constant" || core) {
             EXPECT_NEAR(at(mesh, i, j, k), c.value(x, y, z), 1e-3)
                 << c.name << " at " << i << " " << j << " " << k;
+          }
         }
   }
 }

@@ -85,7 +85,9 @@ TEST(KestrelWindow, ShowsTheControlsOfEachMethod) {
     EXPECT_EQ(form.Combo_alpha_method->currentText().toStdString(), r.alpha);
     EXPECT_EQ(form.Combo_alpha_method->isEnabled(), r.alpha_enabled);
     EXPECT_EQ(!form.Frame_parameter_bounds->isHidden(), r.bounds);
-    if (r.bounds) EXPECT_EQ(form.Frame_parameter_bounds->title().toStdString(), r.bounds_caption);
+    if (r.bounds) {
+      EXPECT_EQ(form.Frame_parameter_bounds->title().toStdString(), r.bounds_caption);
+    }
     EXPECT_EQ(!form.Text_depth_weighting_file[1]->isHidden(), r.v5_controls);
     EXPECT_EQ(!form.Text_NumThreads->isHidden(), r.v5_controls);
     EXPECT_EQ(!form.Combo_smoothness_method->isHidden(), r.v5_controls);
