@@ -2,6 +2,8 @@
 // failed topography grid does, method 0's section gridding run as a process, and the
 // two routines the executable exports.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "avocet/run_log.h"
 #include "avocet/section_gridding.h"
 #include "avocet/setup_file.h"
+#include "avocet/speculative_sections.h"
 #include "avocet/topography_grid.h"
 #include "avocet/topography_points.h"
 #include "avocet_test_support.h"
@@ -239,6 +242,40 @@ TEST(AvocetSectionWorkers, GiveWhatGriddingInOrderGives) {
     ASSERT_EQ(values[0].size(), values[1].size());
     EXPECT_EQ(std::memcmp(values[0].data(), values[1].data(), values[0].size() * 4), 0) << start;
   }
+  ostrel::gridding::reset_solver_memory(profile);
+}
+
+// A stand-in section whose result and end counter depend on its start counter, run by
+// workers one of which dies on its second section: the parent grids what is missing.
+TEST(AvocetSectionWorkers, AWorkerThatDiesLeavesItsSectionsToTheParent) {
+  const auto& profile = ostrel::gridding::older_profile();
+  const pid_t parent = ::getpid();
+  ostrel::avocet::SectionRun run;
+  run.count = 14;
+  run.values = 1;
+  run.grid = [&profile, parent](int n) {
+    if (n == 7 && ::getpid() != parent) ::raise(SIGKILL);
+    const std::int32_t start = ostrel::gridding::solver_memory(profile);
+    ostrel::avocet::SectionOutcome outcome;
+    outcome.gridded = n % 4 != 0;
+    outcome.values = {static_cast<float>(n * 10 + start)};
+    outcome.end_counter = n % 3 == 0 ? 1 : (start + n) % 2;
+    ostrel::gridding::set_solver_memory(profile, outcome.end_counter);
+    return outcome;
+  };
+  std::string seen[2];
+  for (const int workers : {1, 4}) {
+    std::string& text = seen[workers == 1 ? 0 : 1];
+    run.begin = [&text](int n) { text += " begin " + std::to_string(n); };
+    run.finish = [&text](int n, const ostrel::avocet::SectionOutcome& outcome) {
+      text += " " + std::to_string(n) + ":" + std::to_string(outcome.gridded) + ":" +
+              std::to_string(outcome.values.at(0)) + ":" + std::to_string(outcome.end_counter);
+    };
+    ostrel::gridding::set_solver_memory(profile, 1);
+    ostrel::avocet::run_sections(run, workers, profile);
+    text += " left " + std::to_string(ostrel::gridding::solver_memory(profile));
+  }
+  EXPECT_EQ(seen[0], seen[1]);
   ostrel::gridding::reset_solver_memory(profile);
 }
 
