@@ -4,17 +4,20 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
+#include "avocet/speculative_sections.h"
 #include "avocet/topography_points.h"
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
 #include "gridding/geosoft_grid.h"
 #include "gridding/gridding_profile.h"
 #include "gridding/minc.h"
+#include "gridding/section_solver.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -121,10 +124,67 @@ void warn_failed(RunLog& log, std::string_view along, float at) {
               .str());
 }
 
+// One pass: a section at each position along `along`, all on one lattice. Section n's
+// values are taken, layer by layer, at the centres along the lattice's columns.
+struct Pass {
+  Section lattice;
+  std::string indent;          // before the position on the console
+  std::string along;           // the axis the positions lie on
+  std::vector<float> centres;  // refined centres along the lattice
+  std::vector<int> rows;       // the lattice row of each refined layer
+  // Writes section n's points; receives its values.
+  std::function<void(int n, std::string& bytes)> points;
+  std::function<void(int n, const std::vector<float>& values)> store;
+  std::function<float(int n)> position;
+};
+
+// Grids section n of the pass from the solver counter in force.
+SectionOutcome grid_one(const Pass& pass, int n) {
+  {
+    fortio::OutputFile points(kPointFile);
+    pass.points(n, points.buffer());
+    points.close();
+  }
+  Section s = pass.lattice;
+  SectionOutcome outcome;
+  outcome.gridded = grid_section(s);
+  outcome.values.resize(pass.centres.size() * pass.rows.size());
+  if (outcome.gridded) {
+    std::vector<int> columns(pass.centres.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) columns[c] = s.column_of(pass.centres[c]);
+    std::size_t at = 0;
+    for (const int row : pass.rows)
+      for (const int column : columns) outcome.values[at++] = unscaled(s.at(column, row));
+  }
+  outcome.end_counter = gridding::solver_memory(gridding::older_profile());
+  return outcome;
+}
+
+void run_pass(const Pass& pass, int sections, int workers, RunLog& log) {
+  SectionRun run;
+  run.count = sections;
+  run.values = pass.centres.size() * pass.rows.size();
+  run.grid = [&pass](int n) { return grid_one(pass, n); };
+  run.begin = [&pass, &log](int n) {
+    log.console(fortio::FreeRecord().text(pass.indent).number(pass.position(n)).str());
+  };
+  run.finish = [&pass, &log](int n, const SectionOutcome& outcome) {
+    if (!outcome.gridded) warn_failed(log, pass.along, pass.position(n));
+    pass.store(n, outcome.values);
+  };
+  run_sections(run, workers, gridding::older_profile());
+}
+
 }  // namespace
 
 void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
                         std::vector<float>& SUSREF, RunLog& log) {
+  const int sections = std::max(r.old.MX(), r.MYREF);
+  regrid_by_sections(r, SUS, SUSREF, log, section_workers(sections));
+}
+
+void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
+                        std::vector<float>& SUSREF, RunLog& log, int workers) {
   const Mesh3& old = r.old;
   const Mesh3& ref = r.ref;
   const int MX = old.MX(), MY = old.MY(), MZ = old.MZ();
@@ -132,57 +192,49 @@ void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
   std::vector<float> between(static_cast<std::size_t>(MX) * r.MYREF * r.MZREF);
 
   log.console_free(" sus pass 1: grid along lines of constant x");
-  Section s;
-  set_rows(r, s);
-  set_columns(ref.y.node(1), ref.y.node(r.MYREF + 1), r.DYREF, s);
-  for (int i = 1; i <= MX; ++i) {
-    log.console(fortio::FreeRecord().text("   ").number(old.x.mid(i)).str());
-    {
-      fortio::OutputFile points(kPointFile);
-      for (int j = 1; j <= MY; ++j)
-        for (int k = 1; k <= MZ; ++k) {
-          const float value = SUS[cell(MX, MZ, i, j, k)];
-          if (value > 0.0f)
-            append_point(points.buffer(), old.y.mid(j), old.z.mid(k), value * kScale);
-        }
-      points.close();
-    }
-    const bool gridded = grid_section(s);
-    if (!gridded) warn_failed(log, "x", old.x.mid(i));
-    for (int k = 1; k <= r.MZREF; ++k) {
-      const int row = s.row_of(ref.z.mid(k));
-      for (int j = 1; j <= r.MYREF; ++j)
-        between[cell(MX, r.MZREF, i, j, k)] =
-            gridded ? unscaled(s.at(s.column_of(ref.y.mid(j)), row)) : 0.0f;
-    }
-    s.grid = {};
-  }
+  Pass pass;
+  set_rows(r, pass.lattice);
+  for (int k = 1; k <= r.MZREF; ++k) pass.rows.push_back(pass.lattice.row_of(ref.z.mid(k)));
+  set_columns(ref.y.node(1), ref.y.node(r.MYREF + 1), r.DYREF, pass.lattice);
+  for (int j = 1; j <= r.MYREF; ++j) pass.centres.push_back(ref.y.mid(j));
+  pass.indent = "   ";
+  pass.along = "x";
+  pass.position = [&old](int i) { return old.x.mid(i); };
+  pass.points = [&](int i, std::string& bytes) {
+    for (int j = 1; j <= MY; ++j)
+      for (int k = 1; k <= MZ; ++k) {
+        const float value = SUS[cell(MX, MZ, i, j, k)];
+        if (value > 0.0f) append_point(bytes, old.y.mid(j), old.z.mid(k), value * kScale);
+      }
+  };
+  pass.store = [&](int i, const std::vector<float>& values) {
+    std::size_t at = 0;
+    for (int k = 1; k <= r.MZREF; ++k)
+      for (int j = 1; j <= r.MYREF; ++j) between[cell(MX, r.MZREF, i, j, k)] = values[at++];
+  };
+  run_pass(pass, MX, workers, log);
 
   log.console("");
   log.console_free(" sus pass 2: grid along lines of constant y");
-  set_columns(ref.x.node(1), ref.x.node(r.MXREF + 1), r.DXREF, s);
-  for (int j = 1; j <= r.MYREF; ++j) {
-    log.console(fortio::FreeRecord().text("    ").number(ref.y.mid(j)).str());
-    {
-      fortio::OutputFile points(kPointFile);
-      for (int i = 1; i <= MX; ++i)
-        for (int k = 1; k <= r.MZREF; ++k) {
-          const float value = between[cell(MX, r.MZREF, i, j, k)];
-          if (value > 0.0f)
-            append_point(points.buffer(), old.x.mid(i), ref.z.mid(k), value * kScale);
-        }
-      points.close();
-    }
-    const bool gridded = grid_section(s);
-    if (!gridded) warn_failed(log, "y", ref.y.mid(j));
-    for (int k = 1; k <= r.MZREF; ++k) {
-      const int row = s.row_of(ref.z.mid(k));
-      for (int i = 1; i <= r.MXREF; ++i)
-        SUSREF[cell(r.MXREF, r.MZREF, i, j, k)] =
-            gridded ? unscaled(s.at(s.column_of(ref.x.mid(i)), row)) : 0.0f;
-    }
-    s.grid = {};
-  }
+  set_columns(ref.x.node(1), ref.x.node(r.MXREF + 1), r.DXREF, pass.lattice);
+  pass.centres.clear();
+  for (int i = 1; i <= r.MXREF; ++i) pass.centres.push_back(ref.x.mid(i));
+  pass.indent = "    ";
+  pass.along = "y";
+  pass.position = [&ref](int j) { return ref.y.mid(j); };
+  pass.points = [&](int j, std::string& bytes) {
+    for (int i = 1; i <= MX; ++i)
+      for (int k = 1; k <= r.MZREF; ++k) {
+        const float value = between[cell(MX, r.MZREF, i, j, k)];
+        if (value > 0.0f) append_point(bytes, old.x.mid(i), ref.z.mid(k), value * kScale);
+      }
+  };
+  pass.store = [&](int j, const std::vector<float>& values) {
+    std::size_t at = 0;
+    for (int k = 1; k <= r.MZREF; ++k)
+      for (int i = 1; i <= r.MXREF; ++i) SUSREF[cell(r.MXREF, r.MZREF, i, j, k)] = values[at++];
+  };
+  run_pass(pass, r.MYREF, workers, log);
   log.console("");
 }
 

@@ -5,9 +5,9 @@
 // positive values are gridded, in logarithmic space after scaling by 1E6, and every
 // value read back is clamped at 0, so the result is never negative or null.
 //
-// Each section goes through the working files "grddat.dat" and "section.grd" in the
-// folder the program runs in. A section that cannot be gridded takes 0.0 throughout,
-// with a warning in the log.
+// Each section goes through the working files "grddat.dat" and "section.grd" (in the
+// folder the program runs in, or a worker's own folder). A section that cannot be gridded takes 0.0
+// throughout, with a warning in the log.
 #pragma once
 
 #include <vector>
@@ -20,7 +20,12 @@ struct Refinement;
 // The grid file each section is gridded into.
 inline constexpr const char* kSectionGridFile = "section.grd";
 
-// Fills SUSREF (refined model order) from SUS by gridding sections.
+// Fills SUSREF (refined model order) from SUS by gridding sections, spread over worker
+// processes (speculative_sections.h) with the same results, lines and files as gridding
+// them one after another; `workers` of 1 grids them so.
+void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
+                        std::vector<float>& SUSREF, RunLog& log, int workers);
+// The same with a worker for each processor.
 void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
                         std::vector<float>& SUSREF, RunLog& log);
 

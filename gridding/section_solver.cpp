@@ -23,8 +23,14 @@ std::int32_t quadrant(float dx, float dy) {
 
 }  // namespace
 
-void reset_solver_memory(const GriddingProfile& profile) {
-  *(profile.solver_memory != nullptr ? profile.solver_memory : &iconv) = 0;
+void reset_solver_memory(const GriddingProfile& profile) { set_solver_memory(profile, 0); }
+
+std::int32_t solver_memory(const GriddingProfile& profile) {
+  return *(profile.solver_memory != nullptr ? profile.solver_memory : &iconv);
+}
+
+void set_solver_memory(const GriddingProfile& profile, std::int32_t value) {
+  *(profile.solver_memory != nullptr ? profile.solver_memory : &iconv) = value;
 }
 
 void ASSIGN(float slope, float xogu, float yogu, std::int32_t nc, std::int32_t nr, float* b,

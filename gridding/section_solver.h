@@ -47,6 +47,11 @@ Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32
 // `profile`'s build; CURVMN uses the current build's unless given another).
 void reset_solver_memory(const GriddingProfile& profile = standard_profile());
 
+// The spacing counter of `profile`'s build as it stands, and setting it: a caller that
+// runs a call elsewhere starts it from the counter the call would have met here.
+std::int32_t solver_memory(const GriddingProfile& profile = standard_profile());
+void set_solver_memory(const GriddingProfile& profile, std::int32_t value);
+
 // Gives every null node of the grid a value: local means on a coarse sampling, then
 // linear filling along rows and columns, then the mean of the grid. Returns 0, or
 // -1010 when the grid holds no value at all. `wz` holds `nr` words.

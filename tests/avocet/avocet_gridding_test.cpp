@@ -2,6 +2,8 @@
 // failed topography grid does, method 0's section gridding run as a process, and the
 // two routines the executable exports.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstring>
@@ -9,11 +11,15 @@
 
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
+#include "avocet/section_gridding.h"
 #include "avocet/setup_file.h"
+#include "avocet/speculative_sections.h"
 #include "avocet/topography_grid.h"
 #include "avocet/topography_points.h"
 #include "avocet_test_support.h"
 #include "fortio/text_files.h"
+#include "gridding/gridding_profile.h"
+#include "gridding/section_solver.h"
 
 namespace {
 
@@ -184,6 +190,93 @@ TEST_F(AvocetSections, MagneticModelIsNullOnlyWhereTheTopographyMasksIt) {
   ASSERT_FALSE(values.empty());
   for (const float v : values) EXPECT_TRUE(v >= 0.0f || v == -1.0f) << v;
   EXPECT_EQ(file("method0.log").find("warning"), std::string::npos);
+}
+
+// Method 0 on a small mesh, from each solver counter a run can meet, one section after
+// another and with worker processes: the same values, lines, counter and files left.
+TEST(AvocetSectionWorkers, GiveWhatGriddingInOrderGives) {
+  ostrel::avocet::Refinement r;
+  r.old.x = axis(std::vector<float>(6, 40.0f), 0.0f);
+  r.old.y = axis(std::vector<float>(6, 40.0f), 0.0f);
+  r.old.z.MESH.assign(5, 20.0f);
+  r.old.z.build(100.0f, true);
+  r.DXREF = r.DYREF = 20.0f;
+  r.DZREF = 10.0f;
+  r.MXREF = r.MYREF = 12;
+  r.MZREF = 10;
+  r.ref.x = axis(std::vector<float>(12, 20.0f), 0.0f);
+  r.ref.y = axis(std::vector<float>(12, 20.0f), 0.0f);
+  r.ref.z.MESH.assign(10, 10.0f);
+  r.ref.z.build(100.0f, true);
+  std::vector<float> SUS(6 * 6 * 5);
+  for (std::size_t n = 0; n < SUS.size(); ++n) SUS[n] = static_cast<float>((n * 37) % 23) * 0.001f;
+  for (int j = 1; j <= 6; ++j)  // old x column 2 holds nothing to grid
+    for (int k = 1; k <= 5; ++k) SUS[ostrel::avocet::cell(6, 5, 2, j, k)] = 0.0f;
+
+  const auto& profile = ostrel::gridding::older_profile();
+  const fs::path previous = fs::current_path();
+  for (const std::int32_t start : {0, 1}) {
+    std::string seen[2];
+    std::int32_t left[2] = {};
+    std::vector<float> values[2];
+    for (const int workers : {1, 3}) {
+      const int run = workers == 1 ? 0 : 1;
+      ostrel::test::ScratchFolder folder;
+      fs::current_path(folder.path());
+      std::ostringstream console;
+      ostrel::avocet::RunLog log(console);
+      log.open("run.log");
+      values[run].resize(static_cast<std::size_t>(12 * 12 * 10));
+      ostrel::gridding::set_solver_memory(profile, start);
+      ostrel::avocet::regrid_by_sections(r, SUS, values[run], log, workers);
+      left[run] = ostrel::gridding::solver_memory(profile);
+      log.close();
+      seen[run] = console.str();
+      for (const char* name : {"run.log", "grddat.dat", "section.grd", "minc.log"})
+        seen[run] += std::string(name) + "\n" + ostrel::test::read_file(name);
+      fs::current_path(previous);
+    }
+    EXPECT_EQ(seen[0], seen[1]) << start;
+    EXPECT_NE(seen[0].find(" warning: the section at x ="), std::string::npos);
+    EXPECT_EQ(left[0], left[1]) << start;
+    ASSERT_EQ(values[0].size(), values[1].size());
+    EXPECT_EQ(std::memcmp(values[0].data(), values[1].data(), values[0].size() * 4), 0) << start;
+  }
+  ostrel::gridding::reset_solver_memory(profile);
+}
+
+// A stand-in section whose result and end counter depend on its start counter, run by
+// workers one of which dies on its second section: the parent grids what is missing.
+TEST(AvocetSectionWorkers, AWorkerThatDiesLeavesItsSectionsToTheParent) {
+  const auto& profile = ostrel::gridding::older_profile();
+  const pid_t parent = ::getpid();
+  ostrel::avocet::SectionRun run;
+  run.count = 14;
+  run.values = 1;
+  run.grid = [&profile, parent](int n) {
+    if (n == 7 && ::getpid() != parent) ::raise(SIGKILL);
+    const std::int32_t start = ostrel::gridding::solver_memory(profile);
+    ostrel::avocet::SectionOutcome outcome;
+    outcome.gridded = n % 4 != 0;
+    outcome.values = {static_cast<float>(n * 10 + start)};
+    outcome.end_counter = n % 3 == 0 ? 1 : (start + n) % 2;
+    ostrel::gridding::set_solver_memory(profile, outcome.end_counter);
+    return outcome;
+  };
+  std::string seen[2];
+  for (const int workers : {1, 4}) {
+    std::string& text = seen[workers == 1 ? 0 : 1];
+    run.begin = [&text](int n) { text += " begin " + std::to_string(n); };
+    run.finish = [&text](int n, const ostrel::avocet::SectionOutcome& outcome) {
+      text += " " + std::to_string(n) + ":" + std::to_string(outcome.gridded) + ":" +
+              std::to_string(outcome.values.at(0)) + ":" + std::to_string(outcome.end_counter);
+    };
+    ostrel::gridding::set_solver_memory(profile, 1);
+    ostrel::avocet::run_sections(run, workers, profile);
+    text += " left " + std::to_string(ostrel::gridding::solver_memory(profile));
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  ostrel::gridding::reset_solver_memory(profile);
 }
 
 TEST(AvocetExports, ExecutableExportsItsBuildsMincAndGeorot) {
