@@ -188,12 +188,12 @@ using IntLanes = std::int32_t __attribute__((vector_size(4 * lanes)));
 
 // `below`'s last lane, then `v`'s lanes but its last: the values one row lower.
 [[gnu::always_inline]] inline FloatLanes one_row_up(FloatLanes below, FloatLanes v) {
-  return __builtin_shuffle(below, v, IntLanes{7, 8, 9, 10, 11, 12, 13, 14});
+  return __builtin_shufflevector(below, v, 7, 8, 9, 10, 11, 12, 13, 14);
 }
 
 // `below`'s last two lanes, then `v`'s lanes but its last two: two rows lower.
 [[gnu::always_inline]] inline FloatLanes two_rows_up(FloatLanes below, FloatLanes v) {
-  return __builtin_shuffle(below, v, IntLanes{6, 7, 8, 9, 10, 11, 12, 13});
+  return __builtin_shufflevector(below, v, 6, 7, 8, 9, 10, 11, 12, 13);
 }
 
 // The values of a band's rows after each of the last four steps, newest first. A
