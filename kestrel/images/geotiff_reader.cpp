@@ -262,8 +262,14 @@ void three_tie_points(const std::vector<double>& t, GeoTiffTags& g) {
 void read_geo_keys(TiffFile& tiff, const Entry& e, Directory& d) {
   const std::vector<double> keys = tiff.numbers(e);
   if (keys.size() < 4) return;
-  const std::size_t count = static_cast<std::size_t>(keys[3]);
-  for (std::size_t k = 0; k < count && 4 + 4 * k + 3 < keys.size(); ++k) {
+  // The header's key count is trusted only as far as the entry holds keys (and never
+  // converted when it is out of range or not a number).
+  const std::size_t room = (keys.size() - 4) / 4;
+  const double declared = keys[3];
+  const std::size_t count = declared >= 0 && declared < static_cast<double>(room)
+                                ? static_cast<std::size_t>(declared)
+                                : room;
+  for (std::size_t k = 0; k < count; ++k) {
     const double* key = &keys[4 + 4 * k];
     if (key[0] == key_raster_type && key[1] == 0) d.pixel_is_area = key[3] == raster_pixel_is_area;
   }
