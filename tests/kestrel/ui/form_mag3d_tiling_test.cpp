@@ -51,7 +51,8 @@ TEST(KestrelTilingLayout, DrawsTheMeshAndReadsThePointer) {
   EXPECT_GT(form.layout_view.scale, 0);
   // The window outline, the mesh and the core.
   EXPECT_EQ(form.Picture_tiling_layout->segments().size(), 12u);
-  const auto counts = split_text(panel(form, 6), ',');
+  const std::string counts_text = panel(form, 6);
+  const auto counts = split_text(counts_text, ',');
   ASSERT_EQ(counts.size(), 2u);
   EXPECT_GT(*parse_integer(counts[0]), 20);  // the core's 20 cells and the padding
 
@@ -60,7 +61,8 @@ TEST(KestrelTilingLayout, DrawsTheMeshAndReadsThePointer) {
   EXPECT_EQ(panel(form, 1), "500510.0");
   EXPECT_EQ(panel(form, 2), "7000260.0");
   EXPECT_EQ(panel(form, 3), "");
-  const auto cell = split_text(panel(form, 5), ',');
+  const std::string cell_text = panel(form, 5);
+  const auto cell = split_text(cell_text, ',');
   ASSERT_EQ(cell.size(), 2u);
 
   // The arrows move the core's x limits by a cell and draw again.
