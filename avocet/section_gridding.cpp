@@ -10,7 +10,7 @@
 
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
-#include "avocet/speculative_sections.h"
+#include "avocet/section_workers.h"
 #include "avocet/topography_points.h"
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"

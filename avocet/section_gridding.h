@@ -21,7 +21,7 @@ struct Refinement;
 inline constexpr const char* kSectionGridFile = "section.grd";
 
 // Fills SUSREF (refined model order) from SUS by gridding sections, spread over worker
-// processes (speculative_sections.h) with the same results, lines and files as gridding
+// processes (section_workers.h) with the same results, lines and files as gridding
 // them one after another; `workers` of 1 grids them so.
 void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
                         std::vector<float>& SUSREF, RunLog& log, int workers);

@@ -13,7 +13,7 @@
 #include "avocet/run_log.h"
 #include "avocet/section_gridding.h"
 #include "avocet/setup_file.h"
-#include "avocet/speculative_sections.h"
+#include "avocet/section_workers.h"
 #include "avocet/topography_grid.h"
 #include "avocet/topography_points.h"
 #include "avocet_test_support.h"

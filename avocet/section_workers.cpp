@@ -1,4 +1,4 @@
-#include "avocet/speculative_sections.h"
+#include "avocet/section_workers.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,14 +1,13 @@
 // Sections gridded one after another with a gridding build whose solver carries a small
-// counter from each call to the next, spread over worker processes by speculation. Each
-// worker grids a run of consecutive sections in a scratch folder of its own: the first
-// from every counter a section can start with, each next one from every counter the
-// results before can leave (soon a single one), and hands back every result. The parent
-// chains them in order (the counter a section ends with picks the next section's result),
-// so that the results, the counter left behind and the order of every line are those of
-// the run one section after another. The last section is gridded by the parent in the
-// working folder, which so keeps the files that run leaves there. A section whose result
-// is missing (a worker died or sent a bad result, fork failed, the counter took an
-// unforeseen value) is gridded by the parent.
+// counter from each call to the next, spread over worker processes that grid ahead of the chain.
+// Each worker grids a run of consecutive sections in a scratch folder of its own: the first from
+// every counter a section can start with, each next one from every counter the results before can
+// leave (soon a single one), and hands back every result. The parent chains them in order (the
+// counter a section ends with picks the next section's result), so that the results, the counter
+// left behind and the order of every line are those of the run one section after another. The last
+// section is gridded by the parent in the working folder, which so keeps the files that run leaves
+// there. A section whose result is missing (a worker died or sent a bad result, fork failed, the
+// counter took an unforeseen value) is gridded by the parent.
 #pragma once
 
 #include <cstdint>
