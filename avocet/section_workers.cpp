@@ -17,6 +17,7 @@
 
 #include "gridding/gridding_profile.h"
 #include "gridding/section_solver.h"
+#include "platform/posix/posix_helpers.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -90,8 +91,8 @@ bool write_all(int fd, const void* data, std::size_t size) {
 
 struct Worker {
   pid_t pid = -1;
-  int fd = -1;          // the read end of its pipe, until it ends
-  bool failed = false;  // what it has not delivered is gridded here
+  platform::UniqueFd fd;  // the read end of its pipe, until it ends
+  bool failed = false;    // what it has not delivered is gridded here
   int first = 0, last = -1;
   fs::path folder;
   std::string received;  // read from the pipe, from `taken` on not used yet
@@ -117,21 +118,18 @@ class WorkerPool {
       worker.folder = name;
       int ends[2];
       if (::pipe2(ends, O_CLOEXEC) != 0) continue;
-      ::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(kReadBytes));
+      platform::UniqueFd read_end(ends[0]), write_end(ends[1]);
+      ::fcntl(write_end.get(), F_SETPIPE_SZ, static_cast<int>(kReadBytes));
       const pid_t pid = ::fork();
       if (pid == 0) {
-        for (const Worker& other : workers_)
-          if (other.fd >= 0) ::close(other.fd);
-        ::close(ends[0]);
-        work(run, worker.first, worker.last, ends[1], worker.folder, profile);
+        for (Worker& other : workers_) other.fd.reset();
+        read_end.reset();
+        work(run, worker.first, worker.last, write_end.get(), worker.folder, profile);
       }
-      ::close(ends[1]);
-      if (pid < 0) {
-        ::close(ends[0]);
-        continue;
-      }
+      write_end.reset();
+      if (pid < 0) continue;
       worker.pid = pid;
-      worker.fd = ends[0];
+      worker.fd = std::move(read_end);
       worker.failed = false;
       started_ = true;
     }
@@ -188,7 +186,7 @@ class WorkerPool {
   // Copies the next `size` bytes of the worker's results, reading every pipe meanwhile.
   bool take(Worker& worker, void* data, std::size_t size) {
     while (worker.received.size() - worker.taken < size) {
-      if (worker.fd < 0 || !read_some()) return false;
+      if (!worker.fd || !read_some()) return false;
     }
     std::memcpy(data, worker.received.data() + worker.taken, size);
     worker.taken += size;
@@ -204,8 +202,8 @@ class WorkerPool {
     std::vector<pollfd> polled;
     std::vector<Worker*> owners;
     for (Worker& worker : workers_)
-      if (worker.fd >= 0) {
-        polled.push_back({worker.fd, POLLIN, 0});
+      if (worker.fd) {
+        polled.push_back({worker.fd.get(), POLLIN, 0});
         owners.push_back(&worker);
       }
     if (polled.empty()) return false;
@@ -213,12 +211,9 @@ class WorkerPool {
     for (std::size_t p = 0; p < polled.size(); ++p) {
       if (polled[p].revents == 0) continue;
       Worker& worker = *owners[p];
-      const ssize_t done = ::read(worker.fd, chunk_.data(), chunk_.size());
+      const ssize_t done = ::read(worker.fd.get(), chunk_.data(), chunk_.size());
       if (done > 0) worker.received.append(chunk_.data(), static_cast<std::size_t>(done));
-      if (done == 0 || (done < 0 && errno != EINTR && errno != EAGAIN)) {
-        ::close(worker.fd);
-        worker.fd = -1;
-      }
+      if (done == 0 || (done < 0 && errno != EINTR && errno != EAGAIN)) worker.fd.reset();
     }
     return true;
   }
@@ -231,8 +226,7 @@ class WorkerPool {
 
   // Stops a worker whose results are no longer read.
   static void stop(Worker& worker) {
-    if (worker.fd >= 0) ::close(worker.fd);
-    worker.fd = -1;
+    worker.fd.reset();
     if (worker.pid > 0) ::kill(worker.pid, SIGKILL);
   }
 
