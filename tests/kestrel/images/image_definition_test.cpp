@@ -57,7 +57,14 @@ TEST(CheckImageFile, ClassifiesEachFileKind) {
     SCOPED_TRACE(c.file);
     const Checked r = check(folder / c.file);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_TRUE(r.messages.empty());
+    // A TIFF refused for want of a georeference says why; nothing else shows a message.
+    if (std::string(c.file) == "plain.tif")
+      EXPECT_EQ(r.messages, std::vector<std::string>{"cannot read the georeference in '" +
+                                                     (folder / "plain.tif").string() +
+                                                     "': it holds no tag 33922 (ModelTiepointTag) "
+                                                     "and no companion file lies beside it"});
+    else
+      EXPECT_TRUE(r.messages.empty());
     if (c.status != 0) continue;
     EXPECT_EQ(r.record.int_header[0], c.type);
     EXPECT_EQ(r.record.int_header[1], c.bands);
