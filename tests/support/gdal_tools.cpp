@@ -70,4 +70,40 @@ GdalInfo gdal_info(const fs::path& file) {
   return info;
 }
 
+namespace {
+
+std::string exact_text(double v) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace
+
+void write_gdal_grid(const fs::path& folder, const std::string& name, const std::string& format,
+                     int columns, int rows, double x0, double y0, double dx, double dy,
+                     const std::vector<float>& values, float null,
+                     const std::vector<std::string>& extra) {
+  ASSERT_EQ(values.size(), std::size_t(columns) * std::size_t(rows));
+  std::string raw;
+  for (int r = rows - 1; r >= 0; --r)  // ENVI stores the north row first
+    raw.append(reinterpret_cast<const char*>(values.data() + std::size_t(r) * columns),
+               std::size_t(columns) * 4);
+  write_file(folder / "twin_source.bin", raw);
+  write_file(folder / "twin_source.hdr",
+             "ENVI\nsamples = " + std::to_string(columns) + "\nlines = " + std::to_string(rows) +
+                 "\nbands = 1\nheader offset = 0\nfile type = ENVI Standard\ndata type = 4\n"
+                 "interleave = bsq\nbyte order = 0\ndata ignore value = " +
+                 exact_text(null) + "\nmap info = {Arbitrary, 1, 1, " + exact_text(x0 - dx / 2) +
+                 ", " + exact_text(y0 + (rows - 0.5) * dy) + ", " + exact_text(dx) + ", " +
+                 exact_text(dy) + "}\n");
+  std::vector<std::string> arguments = {"-q", "-of", format};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  arguments.push_back("twin_source.bin");
+  arguments.push_back(name);
+  run_gdal("gdal_translate", arguments, folder);
+  for (const char* leftover : {"twin_source.bin", "twin_source.hdr", "twin_source.bin.aux.xml"})
+    fs::remove(folder / leftover);
+}
+
 }  // namespace ostrel::test

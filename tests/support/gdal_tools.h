@@ -28,4 +28,13 @@ struct GdalInfo {
 };
 GdalInfo gdal_info(const std::filesystem::path& file);
 
+// Writes a float grid of columns x rows nodes (values from the south row, `null` for an
+// empty node), its south-west node at (x0, y0), in a GDAL format ("ERS", "SRTMHGT", ...)
+// under `name` in the folder: an ENVI file written here is turned into it by
+// gdal_translate with the extra arguments, then removed.
+void write_gdal_grid(const std::filesystem::path& folder, const std::string& name,
+                     const std::string& format, int columns, int rows, double x0, double y0,
+                     double dx, double dy, const std::vector<float>& values, float null,
+                     const std::vector<std::string>& extra = {});
+
 }  // namespace ostrel::test

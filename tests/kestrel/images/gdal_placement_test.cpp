@@ -126,7 +126,10 @@ TEST(GdalPlacement, ImagesArePlacedWhereGdalPlacesThem) {
     SCOPED_TRACE(c.what);
     RecordingPrompt prompt;
     RasterGeoreference r;
-    ASSERT_EQ(read_raster_georeference((f / c.image).string(), r, prompt), 0) << r.g.refusal;
+    // Every case runs, so that one refused image does not hide the others.
+    const int status = read_raster_georeference((f / c.image).string(), r, prompt);
+    EXPECT_EQ(status, 0) << r.g.refusal;
+    if (status != 0) continue;
     EXPECT_FALSE(r.companion.empty());
     expect_placed_as_gdal(r, gdal_info(f / c.oracle));
     EXPECT_TRUE(prompt.texts().empty());
@@ -147,7 +150,9 @@ TEST(GdalPlacement, FloatGeoTiffsBecomeGridsWhereGdalPlacesThem) {
     GridWindow window;
     std::string subset;
     RecordingPrompt prompt;
-    ASSERT_EQ(read_grid_header((f / name).string(), subset, ih, rh, window, 1, 1, prompt), 0);
+    const int status = read_grid_header((f / name).string(), subset, ih, rh, window, 1, 1, prompt);
+    EXPECT_EQ(status, 0);
+    if (status != 0) continue;
     EXPECT_TRUE(prompt.texts().empty());
     const GdalInfo info = gdal_info(f / name);
     const double dx = info.transform[1], dy = -info.transform[5];
