@@ -141,9 +141,9 @@ TEST_F(FailedRun, FollowsTheMessageOfAWriterThatFailed) {
   EXPECT_EQ(
       run_create_road({definition, scratch.path(), "inv", output_mode::create}, prompt, progress),
       -1);
+  // The writer's own message names the cause and ends the run: no second, empty one.
   EXPECT_EQ(prompt.texts(),
-            (std::vector<std::string>{"The weighting definitions are not valid for weight 2",
-                                      "An error occurred while generating the inversion files: "}));
+            (std::vector<std::string>{"The weighting definitions are not valid for weight 2"}));
   EXPECT_TRUE(fs::exists(scratch / "inv" / "run_inversion.bat"));
   EXPECT_FALSE(fs::exists(scratch / "inv" / "mesh"));
 }
