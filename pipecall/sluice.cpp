@@ -286,8 +286,10 @@ void Sluice::CreatePipeInstance() {
   std::unique_ptr<platform::PipeInstance> instance;
   const int code = platform::PipeInstance::create(listening_name_, settings, instance);
   if (code != error::success) {
-    throw SluiceError(error_pipe_system, "Pipe #" + number_text(static_cast<long long>(slot)) +
-                                             ", System error " + number_text(code));
+    throw SluiceError(error_pipe_system,
+                      "Pipe #" + number_text(static_cast<long long>(slot)) + ", System error " +
+                          number_text(code),
+                      code);
   }
   // While listening the pipe stays open even between instances, so that a failed instance
   // never drops the clients queued behind it.

@@ -42,15 +42,21 @@ inline constexpr std::int32_t error_pipe_system = static_cast<std::int32_t>(0x80
 // An error raised by the control to the caller of a member: number, source, description.
 class SluiceError : public std::runtime_error {
  public:
-  SluiceError(std::int32_t number, std::string description)
-      : std::runtime_error(description), number_(number), description_(std::move(description)) {}
+  SluiceError(std::int32_t number, std::string description, std::int32_t system_error = 0)
+      : std::runtime_error(description),
+        number_(number),
+        system_error_(system_error),
+        description_(std::move(description)) {}
   std::int32_t number() const { return number_; }
+  // Returns the system error number behind a pipe error, 0 when there is none.
+  std::int32_t system_error() const { return system_error_; }
   // Returns the source of every error of the control, "Sluice".
   std::string_view source() const { return "Sluice"; }
   const std::string& description() const { return description_; }
 
  private:
   std::int32_t number_;
+  std::int32_t system_error_;
   std::string description_;
 };
 

@@ -52,9 +52,10 @@ class TaskServer {
   // it is a number that rounds to 1 or more.
   static std::optional<std::string> stored_client_count();
 
-  // Saves the client count and listens with it. Returns true when the pipe listens; a count
-  // that is not a number of at least 1 is refused with a message, and a failure of the
-  // pipe control is logged.
+  // Listens with the client count, saving it once the pipe has taken it. Returns true when
+  // the pipe listens afterwards: a count that is not a number of at least 1 is refused with
+  // a message, and a failure of the pipe control is logged (a count it refuses leaves the
+  // pipe listening with the count it had).
   bool listen(std::string_view client_count);
 
   // Stops listening, ending every connection. Returns true when the pipe was closed.

@@ -122,10 +122,8 @@ int main() {
   make_tiff();
   const bench::TimedRun convert = bench::timed_child([] {
     images::GeoTiffTags tags;
-    RecordingPrompt prompt;
     const fs::path grid = fs::temp_directory_path() / "ostrel_bench_backdrop_tif.grd";
-    const int status =
-        images::read_geotiff_tags(images::GeoTiffMode::data, big_tiff(), tags, prompt, grid);
+    const int status = images::read_geotiff_tags(images::GeoTiffMode::data, big_tiff(), tags, grid);
     std::error_code ignored;
     fs::remove(grid, ignored);
     return status == 0 ? 0 : 1;

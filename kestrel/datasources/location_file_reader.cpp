@@ -5,7 +5,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "common/checked_numbers.h"
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "common/text_line_reader.h"
@@ -104,14 +106,30 @@ void split_at_commas(std::string_view line, int count, std::vector<std::string_v
     if (!field.empty() && field.back() == '"') field.remove_suffix(1);
     fields.push_back(trim_blanks(field));
   }
-  if (count > 0) fields.resize(static_cast<std::size_t>(count));
 }
 
-// Splits a record without a comma into `count` tokens that view the line.
+// Splits a record without a comma into at most `count` tokens that view the line.
 void split_into_tokens(std::string_view line, int count, std::vector<std::string_view>& fields) {
   fields.clear();
   std::string_view rest = line;
-  for (int i = 0; i < count; ++i) fields.push_back(next_token(rest));
+  for (int i = 0; i < count && !trim_blanks(rest).empty(); ++i) fields.push_back(next_token(rest));
+}
+
+// Refuses a column number that no data line can reach, before the file is read.
+void check_columns(const location_file_request& request) {
+  const location_columns& c = request.columns;
+  const std::pair<const char*, int32_t> columns[] = {{"x", c.x},
+                                                     {"y", c.y},
+                                                     {"z", c.z},
+                                                     {"line", c.line},
+                                                     {"value", c.value},
+                                                     {"second value", c.second_value},
+                                                     {"third value", c.third_value},
+                                                     {"identifier", c.station_id},
+                                                     {"label", c.label},
+                                                     {"extra value", request.extra_column}};
+  for (const auto& [quantity, column] : columns)
+    if (!column_within_line(column)) throw std::runtime_error(column_refusal(quantity, column));
 }
 
 void read_text(const location_file_request& request, location_pass_run& run) {
@@ -185,6 +203,7 @@ int read_database(const location_file_request& request, location_pass_run& run, 
 int read_locations_file(const location_file_request& request, int pass,
                         location_file_points& points, Prompt& prompt, GeosoftSession* session) {
   try {
+    check_columns(request);
     location_pass_run run(request, pass, points);
     if (request.type == location_file_type::geosoft) {
       const int status = read_database(request, run, prompt, session);

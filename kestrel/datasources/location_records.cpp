@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <stdexcept>
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
@@ -57,6 +59,10 @@ void fill_segment(const location_columns& columns, const location_options& optio
   if (!(static_cast<float>(d) > options.segment_length)) return;
   const double f = std::nearbyint(d / length);
   const int e = (d - length / 10) <= length * f ? 1 : 0;
+  if (!(f - e <= static_cast<double>(kMostLocationPoints - reading.location_index)))
+    throw std::runtime_error("filling points every " + general_text(options.segment_length) +
+                             " along line " + record.line_id + " makes more than the " +
+                             integer_text(kMostLocationPoints) + " points a reading may hold");
   const auto inserted = static_cast<int32_t>(f) - e;
   if (inserted <= 0) return;
   const double divisor = e == 1 ? f : f + 1;
@@ -109,21 +115,19 @@ void parse_location_record(std::span<const std::string_view> fields,
                            const location_columns& columns, const location_options& options,
                            location_reading& reading, location_tables& tables,
                            location_record& record) {
-  const int32_t count = static_cast<int32_t>(fields.size());
-  for (int32_t i = 1; i <= count; ++i) {
-    const std::string_view field = fields[static_cast<std::size_t>(i - 1)];
-    const auto number = [&field]() { return parse_number(field); };
+  // Takes field i; returns false when it ends the reading of the record.
+  const auto take = [&](int32_t i, std::string_view field) {
     if (i == columns.x || i == columns.y) {
-      const auto value = number();
-      if (!value) return;
+      const auto value = parse_number(field);
+      if (!value) return false;
       (i == columns.x ? record.x : record.y) = *value;
     } else if (i == columns.z) {
-      const auto value = number();
-      if (!value) return;
+      const auto value = parse_number(field);
+      if (!value) return false;
       record.z = (options.z_inversion == 1 ? -*value : *value) + options.z_offset;
     } else if (i == columns.value || i == columns.second_value || i == columns.third_value) {
-      const auto value = number();
-      if (!value) return;
+      const auto value = parse_number(field);
+      if (!value) return false;
       const int k = i == columns.value ? 0 : i == columns.second_value ? 1 : 2;
       record.values[k] = *value;
     } else if (i == columns.line) {
@@ -144,6 +148,22 @@ void parse_location_record(std::span<const std::string_view> fields,
     } else if (i == columns.label) {
       record.label = std::string(trim_blanks(field));
     }
+    return true;
+  };
+  const int32_t count = static_cast<int32_t>(fields.size());
+  for (int32_t i = 1; i <= count; ++i)
+    if (!take(i, fields[static_cast<std::size_t>(i - 1)])) return;
+  // Columns beyond the fields of the record read as empty fields, in column order; only
+  // the columns read are visited, so a record is never padded out to its width.
+  int32_t beyond[] = {columns.x,           columns.y,          columns.z,
+                      columns.line,        columns.value,      columns.second_value,
+                      columns.third_value, columns.station_id, columns.label};
+  std::sort(std::begin(beyond), std::end(beyond));
+  int32_t previous = count;
+  for (const int32_t column : beyond) {
+    if (column <= previous) continue;
+    previous = column;
+    if (!take(column, {})) return;
   }
 }
 
@@ -161,6 +181,9 @@ bool parse_profile_record(const location_columns& columns, const location_option
       outside(record.values[1], options.second_value_min, options.second_value_max))
     return false;
 
+  if (reading.location_index >= kMostLocationPoints)
+    throw std::runtime_error("the file holds more than the " + integer_text(kMostLocationPoints) +
+                             " points a reading may hold");
   ++reading.location_index;
   if (columns.line > 0 && reading.has_last_point && options.segment_length > 0 &&
       record.line_id == reading.last_line_id)

@@ -24,6 +24,9 @@ namespace ostrel::kestrel {
 inline constexpr double kNoLocationValue = -1.0E32;
 // Coordinates and values above this are real values.
 inline constexpr double kLowestLocationValue = -1.0E30;
+// The most points one reading keeps (about 1.3 GB of tables): the records of a file and
+// the points filled in along its lines.
+inline constexpr int32_t kMostLocationPoints = int32_t{1} << 25;
 
 // Column numbers, from 1; 0 (or less) for a quantity that is not read.
 struct location_columns {
@@ -103,8 +106,9 @@ struct location_extents {
 };
 
 // Takes x, y, z, the line id, the three values, the station id and the label out of the
-// fields by their columns, in field order. A field that is not a number where one is needed
-// ends the reading of the record; what was read before it stays. A line id that differs from
+// fields by their columns, in field order; a column beyond the fields reads as an empty
+// field. A field that is not a number where one is needed ends the reading of the record;
+// what was read before it stays. A line id that differs from
 // the current one starts a new line (recorded, with its first point, in the filling pass).
 void parse_location_record(const std::vector<std::string>& fields, const location_columns& columns,
                            const location_options& options, location_reading& reading,
@@ -119,6 +123,7 @@ void parse_location_record(std::span<const std::string_view> fields,
 // Counts (and in the filling pass stores) the record's location after transforming it and
 // dropping it when clipped; fills points in along the line before it when it lies farther
 // than the segment length from the line's last point. Returns true when the record was kept.
+// Throws std::runtime_error when the points would pass kMostLocationPoints.
 bool parse_profile_record(const location_columns& columns, const location_options& options,
                           location_record& record, location_reading& reading,
                           location_tables& tables, location_extents& extents);

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "common/number_format.h"
+#include "common/script_text.h"
 #include "common/text_helpers.h"
 
 namespace ostrel::kestrel {
@@ -24,8 +25,6 @@ std::string with_parent_prefix(std::string_view prefix, std::string_view name) {
   return std::string(prefix) + std::string(name);
 }
 
-bool is_batch_safe_name(std::string_view name) {
-  return name.find_first_of(" &|<>^%\"") == std::string_view::npos;
-}
+bool is_batch_safe_name(std::string_view name) { return is_batch_safe_text(name); }
 
 }  // namespace ostrel::kestrel

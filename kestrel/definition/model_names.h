@@ -23,7 +23,7 @@ bool is_absolute_path_text(std::string_view path);
 std::string with_parent_prefix(std::string_view prefix, std::string_view name);
 
 // Returns true when the name holds none of the characters that a batch line would split
-// or read as an operator: a blank, & | < > ^ % or a double quote.
+// or read as an operator: a blank, & | < > ^ % or a double quote, or a line end.
 bool is_batch_safe_name(std::string_view name);
 
 }  // namespace ostrel::kestrel

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/error_message.h"
+#include "common/folder_outputs.h"
 #include "common/folders.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
@@ -40,6 +41,7 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
     return refuse(prompt, "No file location has been selected");
   if (trim_blanks(name).empty())
     return refuse(prompt, "No output directory name has been specified");
+  if (!is_single_folder_name(name)) return refuse(prompt, kNameLeavesFolder);
   if (name_conflicts(d.inversion_method, name))
     return refuse(prompt, "The output directory name conflicts with the output file names");
   const std::string folder = inversion_folder_path(chosen_folder, name);
@@ -79,6 +81,11 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
     return refuse(prompt,
                   "The inversion variation option is not available for Rock Property inversions");
 
+  // A run that fails from here on removes what it wrote into the inversion folder, and the
+  // folder when it made it; "inversion.inp" of the current folder, a whole definition, stays.
+  const auto native_folder = native_path(folder);
+  if (!native_folder) throw std::runtime_error("the folder " + folder + " cannot be reached");
+  prepared.outputs = std::make_unique<FolderOutputs>(*native_folder);
   if (!folder_exists(folder)) {
     make_folder_path(folder);
     c.progress.add_line("Creating inversion directory");
@@ -86,8 +93,6 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   c.progress.add_line("Saving the inversion definitions");
   std::filesystem::remove("inversion.inp");
   if (save_inversion_parameters("inversion.inp", d, prompt, c.services.transformer) != 0) return -1;
-  const auto native_folder = native_path(folder);
-  if (!native_folder) throw std::runtime_error("the folder " + folder + " cannot be reached");
   const std::string own_copy = std::string(trim_blanks(name)) + ".inp";
   if (save_inversion_parameters(*native_folder / own_copy, d, prompt, c.services.transformer) != 0)
     return -1;
@@ -100,14 +105,16 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   return 0;
 }
 
-int write_folder(create_command& c, const prepared_create& prepared) {
+int write_folder(create_command& c, prepared_create& prepared) {
   mesh_design& design = c.design;
   inversion_writer writer{design.current,  c.checked,        design.state,
                           design.existing, c.existing_model, design.prompt,
                           c.progress,      c.steps,          {}};
   add_topography_steps(writer, c.topography);
   if (c.writer_steps) c.writer_steps(writer);
-  return create_inversion(writer, prepared.folder, prepared.mode);
+  const int status = create_inversion(writer, prepared.folder, prepared.mode);
+  if (status == 0 && prepared.outputs) prepared.outputs->keep();
+  return status;
 }
 
 // Runs a part of the command; an error from below ends it with the command's message.
@@ -127,6 +134,12 @@ int guarded(create_command& c, const Part& part) {
 
 }  // namespace
 
+bool is_single_folder_name(std::string_view name) {
+  name = trim_blanks(name);
+  return name != "." && name != ".." &&
+         name.find_first_of(std::string_view("\\/\0", 3)) == std::string_view::npos;
+}
+
 std::string inversion_folder_path(std::string_view chosen_folder, std::string_view name) {
   std::string folder(trim_blanks(chosen_folder));
   const char separator = !folder.empty() && folder[0] == '/' ? '/' : '\\';
@@ -144,7 +157,7 @@ int prepare_create_command(create_command& command, const definition_box_texts& 
   });
 }
 
-int write_prepared_folder(create_command& command, const prepared_create& prepared) {
+int write_prepared_folder(create_command& command, prepared_create& prepared) {
   return guarded(command, [&] { return write_folder(command, prepared); });
 }
 

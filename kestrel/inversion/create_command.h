@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/folder_outputs.h"
 #include "common/progress.h"
 #include "common/prompt.h"
 #include "kestrel/inversion/definition_checks.h"
@@ -46,6 +48,15 @@ struct create_command {
   std::vector<bool> skip_tiles = {};
 };
 
+// The sentence that refuses a directory name that would leave the chosen folder.
+inline constexpr std::string_view kNameLeavesFolder =
+    "The output directory name must be one folder name: no \"\\\" or \"/\", and not \".\" or "
+    "\"..\"";
+
+// Returns true when the trimmed name names one folder inside the chosen one: not "." or
+// "..", and without "\" or "/" (nor a NUL, which no path can hold).
+bool is_single_folder_name(std::string_view name);
+
 // Returns the inversion folder: the chosen folder and the name, each trimmed and ended
 // with a separator ("\\" or "/", as the chosen folder uses).
 std::string inversion_folder_path(std::string_view chosen_folder, std::string_view name);
@@ -54,6 +65,9 @@ std::string inversion_folder_path(std::string_view chosen_folder, std::string_vi
 struct prepared_create {
   std::filesystem::path folder;  // the inversion folder, made and holding the definition
   output_mode mode = output_mode::create;
+  // What the command has written into the folder: removed when the command fails (or is
+  // dropped before it writes, unless kept), kept once the folder is written.
+  std::unique_ptr<FolderOutputs> outputs;
 };
 
 // The command up to the writing of the folder, for the button (0 "Create Inversion", 1
@@ -68,7 +82,7 @@ int prepare_create_command(create_command& command, const definition_box_texts& 
 
 // Writes the prepared folder from the checked definition and the new mesh with its tiles
 // as they stand. Returns 0 after "Output complete"; -1 after the failure's message.
-int write_prepared_folder(create_command& command, const prepared_create& prepared);
+int write_prepared_folder(create_command& command, prepared_create& prepared);
 
 // Runs the whole command: prepare_create_command, then write_prepared_folder (the tiles of
 // refinement mode as laid out, with `skip_tiles` of the command). Returns 0 when the folder

@@ -377,7 +377,7 @@ void Form_mag3d::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  pending_create_.reset();  // a Create waiting for its tiles is given up
+  give_up_pending_create();  // a Create waiting for its tiles
   Form_Unload();
   event->accept();
 }

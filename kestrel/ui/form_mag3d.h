@@ -447,6 +447,7 @@ class Form_mag3d final : public QMainWindow {
   }
   std::unique_ptr<pending_create> make_pending_create(int Index);
   void write_pending_create(std::unique_ptr<pending_create> pending);
+  void give_up_pending_create();
   // Takes the column boxes of a data file into the definition as they read; 0, or -1
   // after a message.
   int take_column_boxes(int Index);

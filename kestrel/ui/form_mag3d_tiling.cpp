@@ -192,6 +192,13 @@ void Form_mag3d::Command_cancel_tile_Click() {
   dialog_result = -1;
   Frame_tiling_layout->hide();
   Frame_do_tile->hide();
+  give_up_pending_create();
+}
+
+void Form_mag3d::give_up_pending_create() {
+  // The definition saved into the folder stays, as it was saved before the tiles were shown.
+  if (pending_create_ && pending_create_->prepared.outputs)
+    pending_create_->prepared.outputs->keep();
   pending_create_.reset();
 }
 

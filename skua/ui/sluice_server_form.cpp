@@ -126,16 +126,20 @@ void SluiceServerForm::Form_Resize() {
 void SluiceServerForm::Form_Unload() { server_->unload(); }
 
 void SluiceServerForm::cmdListen_Click() {
-  if (server_->listen(Text_num_clients->text().toStdString())) set_listening(true);
+  server_->listen(Text_num_clients->text().toStdString());
+  show_pipe_state();
 }
 
 void SluiceServerForm::cmdClosePipe_Click() {
-  if (server_->close_pipe()) set_listening(false);
+  server_->close_pipe();
+  show_pipe_state();
 }
 
 void SluiceServerForm::Command_clear_log_Click() { ClearLog(); }
 
-void SluiceServerForm::set_listening(bool listening) {
+// The buttons follow what the pipe does, whatever the last command reported.
+void SluiceServerForm::show_pipe_state() {
+  const bool listening = server_->sluice().State() == pipecall::PipeState::pstListening;
   cmdClosePipe->setEnabled(listening);
   cmdListen->setEnabled(!listening);
 }

@@ -53,7 +53,7 @@ class SluiceServerForm : public QWidget {
   void cmdListen_Click();
   void cmdClosePipe_Click();
   void Command_clear_log_Click();
-  void set_listening(bool listening);
+  void show_pipe_state();
 
   std::unique_ptr<Prompt> own_prompt_;
   std::unique_ptr<TaskServer> server_;

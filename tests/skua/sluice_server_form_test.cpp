@@ -158,6 +158,38 @@ TEST_F(SkuaWindow, ListensAtOnceAndSwapsItsButtons) {
   EXPECT_TRUE(form->Text1->toPlainText().isEmpty());
 }
 
+TEST_F(SkuaWindow, ARefusedClientCountLeavesTheOldOneListeningAndTheButtonsShowIt) {
+  auto form = open_window();
+  QTest::mouseClick(form->cmdClosePipe, Qt::LeftButton);
+  form->Text_num_clients->setText("300");
+  QTest::mouseClick(form->cmdListen, Qt::LeftButton);
+  const Lines lines = log_lines(*form);
+  EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
+            (Lines{"Error 5: MaxClients must be from 1 to 255 (unlimited)",
+                   "Listening: MaxClients=4, MaxRequest=1024, MaxResponse=20000"}));
+  EXPECT_FALSE(form->cmdListen->isEnabled());
+  EXPECT_TRUE(form->cmdClosePipe->isEnabled());
+  EXPECT_EQ(get_setting("RPC", "Number"), "4");
+
+  // A count stored before such counts were refused starts with the default.
+  form.reset();
+  save_setting("RPC", "Number", "300");
+  form = open_window();
+  EXPECT_EQ(form->Text_num_clients->text(), "4");
+  EXPECT_EQ(log_lines(*form), Lines{"Listening: MaxClients=4, MaxRequest=1024, MaxResponse=20000"});
+  EXPECT_TRUE(form->cmdClosePipe->isEnabled());
+}
+
+TEST_F(SkuaWindow, AClientThatClosesItsEndLogsNoSystemError) {
+  auto form = open_window();
+  {
+    Controller controller;
+    ASSERT_EQ(controller.open(), 0);
+  }
+  run_events_for(100ms);
+  EXPECT_EQ(log_lines(*form).back(), "Disconnect by #0, Reason: ClientDisconnect, Sys Err: 0");
+}
+
 TEST_F(SkuaWindow, LogFillsTheWindowBelowTheRowOfControls) {
   auto form = open_window();
   form->show();

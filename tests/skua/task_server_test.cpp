@@ -3,10 +3,14 @@
 #include "skua/task_server.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
 
 #include "common/folders.h"
 #include "common/recording_prompt.h"
 #include "common/settings_store.h"
+#include "platform/process/process.h"
 #include "skua/task_protocol.h"
 #include "skua_test_support.h"
 
@@ -74,28 +78,45 @@ TEST_F(TaskServerTest, CountsThatAreNotANumberOfAtLeastOneAreRefusedWithAMessage
   EXPECT_EQ(server.sluice().State(), pipecall::PipeState::pstFree);
 }
 
-TEST_F(TaskServerTest, ACountThePipeRefusesIsLoggedAndTheOtherStepsStillRun) {
-  EXPECT_FALSE(server.listen("300"));
-  EXPECT_EQ(log, Lines{"Error 5: MaxClients must be from 1 to 255 (unlimited)"});
-  EXPECT_EQ(get_setting("RPC", "Number"), "300");
-  // The pipe listens with the count the control had.
-  EXPECT_EQ(server.sluice().State(), pipecall::PipeState::pstListening);
-  EXPECT_EQ(server.sluice().MaxClients(), 1);
-  EXPECT_EQ(server.sluice().MaxResponse(), 20000);
-
-  // Listening again while listening: every step fails, the last one is reported.
+TEST_F(TaskServerTest, ACountThePipeRefusesIsLoggedNotSavedAndTheOldCountListens) {
+  ASSERT_TRUE(server.listen("4"));
+  ASSERT_TRUE(server.close_pipe());
   log.clear();
-  EXPECT_FALSE(server.listen("4"));
-  EXPECT_EQ(log, Lines{"Error 80048A04: Invalid call while connected"});
+  EXPECT_TRUE(server.listen("300"));
+  EXPECT_EQ(log, (Lines{"Error 5: MaxClients must be from 1 to 255 (unlimited)",
+                        "Listening: MaxClients=4, MaxRequest=1024, MaxResponse=20000"}));
+  EXPECT_EQ(get_setting("RPC", "Number"), "4");
+  EXPECT_EQ(server.sluice().State(), pipecall::PipeState::pstListening);
+
+  // Listening again while listening changes nothing and says why.
+  log.clear();
+  EXPECT_TRUE(server.listen("6"));
+  EXPECT_EQ(log.back(), "Error 80048A04: Invalid call while connected");
+  EXPECT_EQ(get_setting("RPC", "Number"), "4");
+  EXPECT_EQ(server.sluice().MaxClients(), 4);
 }
 
-TEST_F(TaskServerTest, APipeWithoutAFreeInstanceIsLoggedAndNothingListens) {
-  RecordingPrompt other_prompt;
-  TaskServer other(std::make_unique<pipecall::ManualPollTimer>(), other_prompt);
-  ASSERT_TRUE(other.listen("1"));
+TEST_F(TaskServerTest, APipeNameAlreadyServedByAnotherTaskServerIsLoggedAsSuch) {
+  // Another task server program on this computer (the same runtime folder) holds the name.
+  ScratchFolder config;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string old_config =
+      std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  platform::ProcessStart start;
+  start.arguments = {program_path("skua").string()};
+  const auto other = platform::start_process(start);
+  ::setenv("XDG_CONFIG_HOME", old_config.c_str(), 1);
+  ASSERT_GT(other.process_id, 0) << other.error;
+  const auto pipes = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "ostrel" / "pipe";
+  for (int look = 0; look < 400 && !std::filesystem::exists(pipes / "Pelorus_Server"); ++look) {
+    std::this_thread::sleep_for(25ms);
+  }
   EXPECT_FALSE(server.listen("4"));
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].rfind("Error 80048A00: Pipe #0, System error ", 0), 0u) << log[0];
+  ::kill(other.process_id, SIGTERM);
+  EXPECT_EQ(log, (Lines{"Error 80048A00: Pipe #0, System error 231",
+                        "Another task server already listens on the pipe Pelorus_Server of this "
+                        "computer"}));
   EXPECT_EQ(server.sluice().State(), pipecall::PipeState::pstFree);
 }
 
@@ -104,8 +125,9 @@ TEST_F(TaskServerTest, StoredClientCountIsUsedWhenItRoundsToOneOrMore) {
   const struct {
     std::string stored;
     std::optional<std::string> shown;
-  } cases[] = {{"7", "7"}, {"2.5", "2"}, {"3.5", "4"}, {"255", "255"}, {"0.4", {}},
-               {"0", {}},  {"-2", {}},   {"", {}},     {"many", {}},   {"<no value>", {}}};
+  } cases[] = {{"7", "7"},  {"2.5", "2"}, {"3.5", "4"}, {"255", "255"},
+               {"256", {}}, {"300", {}},  {"0.4", {}},  {"0", {}},
+               {"-2", {}},  {"", {}},     {"many", {}}, {"<no value>", {}}};
   for (const auto& [stored, shown] : cases) {
     save_setting("RPC", "Number", stored);
     EXPECT_EQ(TaskServer::stored_client_count(), shown) << stored;

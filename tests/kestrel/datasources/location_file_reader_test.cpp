@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/checked_numbers.h"
 #include "common/recording_prompt.h"
 #include "kestrel/datasources/geosoft_session.h"
 #include "platform/geosoft/fake_geosoft.h"
@@ -133,6 +134,41 @@ TEST_F(LocationFile, AMissingFileIsReported) {
   EXPECT_EQ(read_locations_file(request, count_and_size_pass, points, prompt), -1);
   EXPECT_TRUE(
       prompt.last_text().starts_with("An error occurred while reading the location file : "));
+}
+
+TEST_F(LocationFile, ColumnsBeyondADataLineAreRefusedBeforeReading) {
+  test::write_file(request.file, "1 2 3\n");
+  struct Case {
+    int32_t location_columns::*column;
+    int32_t number;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {&location_columns::value, 20000000,
+       "the value column 20000000 lies beyond the 10240 fields a data line may hold"},
+      {&location_columns::x, 2147483647,
+       "the x column 2147483647 lies beyond the 10240 fields a data line may hold"},
+  };
+  for (const Case& c : cases) {
+    location_file_request bad = request;
+    bad.columns.*c.column = c.number;
+    points = {};
+    EXPECT_EQ(read_locations_file(bad, count_and_size_pass, points, prompt), -1);
+    EXPECT_EQ(prompt.last_text(),
+              std::string("An error occurred while reading the location file : ") + c.reason);
+    EXPECT_EQ(points.count, 0);
+  }
+}
+
+TEST_F(LocationFile, ColumnsBeyondTheFieldsOfALineReadEmpty) {
+  // The value column lies past the fields present: the point is kept without a value; a
+  // missing x ends the record.
+  test::write_file(request.file, "1 2\n3,4\n5\n");
+  request.columns.value = kMostFieldsOnDataLine;
+  request.extra_column = kMostFieldsOnDataLine - 1;
+  EXPECT_EQ(read(), (std::vector<double>{1, 3}));
+  EXPECT_EQ(points.tables.values[0], static_cast<float>(kNoLocationValue));
+  EXPECT_EQ(points.extra_values[1], static_cast<float>(kNoLocationValue));
 }
 
 platform::FakeGeosoftLine numbered_line(std::string name, int rows) {

@@ -129,6 +129,22 @@ TEST(ProfileRecord, SegmentFillingInsertsPointsAlongTheLine) {
             2);
 }
 
+TEST(ProfileRecord, SegmentFillingStopsAtThePointsAReadingMayHold) {
+  location_options options;
+  options.segment_length = 1e-6f;
+  Pass count(location_pass::count, kXyzLineValue, options);
+  count.feed({{"0", "0", "0", "7", "1"}});
+  try {
+    count.feed({{"100", "0", "0", "7", "1"}});
+    FAIL() << "a 1e8-point segment was filled";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "filling points every 1E-06 along line 7 makes more than the 33554432 points a "
+              "reading may hold");
+  }
+  EXPECT_EQ(count.reading.location_index, 2);
+}
+
 TEST(ProfileRecord, ClippedValuesDropTheRecordInBothPasses) {
   location_options options;
   options.clip_value = 1;
