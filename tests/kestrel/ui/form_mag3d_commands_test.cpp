@@ -246,8 +246,8 @@ TEST(KestrelCommands, ARunThatWritesNoObservationFileFails) {
                    "lies on the mesh, so \"mag.obs\" was not written: of the 121 points read "
                    "from \"ridge_mag.csv\" (data column 4), 121 had no value, 0 lay outside the "
                    "data region of the mesh and 0 outside the topography"}));
-  EXPECT_TRUE(fs::exists(w.folder() / "run_inversion.bat"));
-  EXPECT_FALSE(fs::exists(w.folder() / "mag.obs"));
+  // The failed run leaves no folder whose batch files would run on a missing file.
+  EXPECT_FALSE(fs::exists(w.folder()));
   EXPECT_EQ(w.form.Text_progress->toPlainText().indexOf("Inversion processing complete"), -1);
 }
 
