@@ -16,6 +16,7 @@
 #include "avocet/tile_layout.h"
 #include "avocet/tile_scripts.h"
 #include "avocet/topography_points.h"
+#include "common/folder_outputs.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
@@ -51,7 +52,8 @@ class Program {
       return;
     }
     read_update_switch();
-    const auto setup_path = meshbox::native_path(name);
+    setup_path_ = meshbox::native_path(name);
+    const auto& setup_path = setup_path_;
     std::error_code error;
     if (!std::filesystem::is_regular_file(setup_path, error)) throw Stop(std::string(kNoSetupFile));
     log_.console_free(" Reading paramters");
@@ -98,10 +100,16 @@ class Program {
     r_.old = read_old_mesh(in_folder(s_.UBCD, f.MESHF).string());
     plan_refinement(s_, r_, log_);
     TileLayout t = plan_tiles(s_, r_, log_);
+    // A run that fails from here on removes what it wrote; the log that says why stays.
+    FolderOutputs outputs(meshbox::native_path(s_.DATAD));
+    outputs.spare(log_path(setup_path_));
     std::error_code error;
     std::filesystem::create_directory(meshbox::native_path(s_.DATAD), error);
     log_sizes();
-    if (s_.has_topography()) write_topography_points(s_, log_);
+    if (s_.has_topography()) {
+      outputs.wrote(kPointFile);
+      write_topography_points(s_, log_);
+    }
 
     std::vector<float> SUS(r_.old.x.MESH.size() * r_.old.y.MESH.size() * r_.old.z.MESH.size());
     fortio::InputText model(meshbox::native_path(f.SUSF));
@@ -127,11 +135,8 @@ class Program {
     log_.both(" output step 2: write out refined tile batch files ");
     log_.both("");
     write_tile_scripts(s_, f, t);
-    if (s_.UPDATE) {
-      log_.close();
-      return;
-    }
-    write_data_and_tiles(s_, f, r_, t, g, log_);
+    if (!s_.UPDATE) write_data_and_tiles(s_, f, r_, t, g, log_);
+    outputs.keep();
     log_.close();
   }
 
@@ -152,6 +157,7 @@ class Program {
   RunLog log_;
   Setup s_;
   Refinement r_;
+  std::filesystem::path setup_path_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
+#include "common/script_text.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
 #include "meshbox/file_names.h"
@@ -13,6 +14,9 @@ namespace ostrel::avocet {
 namespace {
 
 constexpr std::string_view kNoObservations = " the mag.obs file does not exist";
+// The names go into the batch lines of every tile, which cannot quote them.
+constexpr std::string_view kUnsafeNames =
+    " the file names in magsen3d.inp cannot hold blanks, line ends or any of & | < > ^ % \"";
 
 struct Replacement {
   int line;
@@ -88,6 +92,8 @@ InversionFiles read_inversion_names(const Setup& s, RunLog& log) {
   log.log(" Mesh file : " + f.MESHF);
   log.log(" Observed data file : " + f.OMAGF);
   log.log(" Topo file : " + f.OTOPOF);
+  for (const std::string* name : {&f.MESHF, &f.OMAGF, &f.OTOPOF})
+    if (!is_batch_safe_text(*name)) throw log.stop(kUnsafeNames, kUnsafeNames);
   f.SUSF = meshbox::trim_trailing_blanks(s.UBCD) + (s.ISMAG ? "/maginv3d.sus" : "/gzinv3d.den");
   log.log(" Model file : " + f.SUSF);
   return f;

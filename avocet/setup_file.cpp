@@ -1,8 +1,11 @@
 #include "avocet/setup_file.h"
 
+#include <cmath>
+#include <initializer_list>
 #include <system_error>
 
 #include "avocet/run_log.h"
+#include "common/checked_numbers.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
 #include "meshbox/file_names.h"
@@ -38,8 +41,28 @@ constexpr Check kYCellSize{" the y cell size must be positive",
                            " the y cell size must be positive"};
 constexpr Check kTileSize{" the maximum tile size must be larger than 16",
                           " the maximum tile size must be larger than 16"};
+// Values that are not finite would pass the checks above as sizes, shifts and errors.
+constexpr Check kErrorsNotFinite{" the percent error and error floor must be finite numbers",
+                                 " the percent error and error floor must be finite numbers"};
+constexpr Check kRegionalNotFinite{" the regional level must be a finite number",
+                                   " the regional level must be a finite number"};
+constexpr Check kZMeshNotFinite{" the z mesh values must be finite numbers",
+                                " the z mesh values must be finite numbers"};
+constexpr Check kXMeshNotFinite{" the x mesh values must be finite numbers",
+                                " the x mesh values must be finite numbers"};
+constexpr Check kYMeshNotFinite{" the y mesh values must be finite numbers",
+                                " the y mesh values must be finite numbers"};
 
 Stop failed(RunLog& log, const Check& check) { return log.stop(check.log, check.message); }
+
+bool all_finite(std::initializer_list<float> values) {
+  for (const float value : values)
+    if (!std::isfinite(value)) return false;
+  return true;
+}
+
+// A column a data line can hold: 1 up to the most fields a line may have.
+bool usable_column(std::int32_t column) { return column > 0 && column_within_line(column); }
 
 std::string trimmed(std::string_view text) { return meshbox::trim_trailing_blanks(text); }
 
@@ -103,7 +126,8 @@ void read_z_record(ListReader& file, Setup& s, RunLog& log) {
               .f(s.ZSTEP, 8, 1)
               .f(s.ZOR_SHIFT, 8, 1)
               .str());
-  if (s.ZSTEP <= 0) throw failed(log, kZCellSize);
+  if (!all_finite({s.ZBASE, s.ZSTEP, s.ZOR_SHIFT})) throw failed(log, kZMeshNotFinite);
+  if (!(s.ZSTEP > 0)) throw failed(log, kZCellSize);
 }
 
 struct AxisValues {
@@ -113,7 +137,7 @@ struct AxisValues {
 };
 
 void read_axis_record(ListReader& file, const AxisValues& v, std::string_view label,
-                      const Check& cell_size, RunLog& log) {
+                      const Check& cell_size, const Check& not_finite, RunLog& log) {
   LineRecord record(file);
   if (record.fields() == 5)
     record.values().read_mixed(v.step, v.max_tile, v.shift, v.min_ref, v.max_ref);
@@ -129,7 +153,8 @@ void read_axis_record(ListReader& file, const AxisValues& v, std::string_view la
               .f(v.min_ref, 12, 1)
               .f(v.max_ref, 12, 1)
               .str());
-  if (v.step <= 0) throw failed(log, cell_size);
+  if (!all_finite({v.step, v.shift, v.min_ref, v.max_ref})) throw failed(log, not_finite);
+  if (!(v.step > 0)) throw failed(log, cell_size);
   if (v.max_tile <= 16) throw failed(log, kTileSize);
 }
 
@@ -213,7 +238,8 @@ void read_setup(std::string_view text, Setup& s, RunLog& log) {
                 .i(s.INDZ, 6)
                 .f(s.TOPO_OFFSET, 12, 2)
                 .str());
-    if (!(s.INDZ > 0 && s.INDY > 0 && s.NHEAD >= 0 && s.INDX > 0))
+    if (!(usable_column(s.INDZ) && usable_column(s.INDY) && s.NHEAD >= 0 && usable_column(s.INDX) &&
+          std::isfinite(s.TOPO_OFFSET)))
       throw failed(log, kTopoDefinitions);
   }
 
@@ -231,13 +257,16 @@ void read_setup(std::string_view text, Setup& s, RunLog& log) {
                 .i(s.INDMM, 6)
                 .f(s.ELEV_OFFSET, 12, 2)
                 .str());
-    if (!(s.INDMM > 0 && s.INDZM > 0 && s.INDYM > 0 && s.NHEADM >= 0 && s.INDXM > 0))
+    if (!(usable_column(s.INDMM) && usable_column(s.INDZM) && usable_column(s.INDYM) &&
+          s.NHEADM >= 0 && usable_column(s.INDXM) && std::isfinite(s.ELEV_OFFSET)))
       throw failed(log, kDataDefinitions);
     file.read_values(s.PCERR, s.ERROFF);
     log.log(
         Record().a(" Percent error and error floor : ").f(s.PCERR, 6, 1).f(s.ERROFF, 6, 1).str());
+    if (!all_finite({s.PCERR, s.ERROFF})) throw failed(log, kErrorsNotFinite);
     file.read_values(s.BASE);
     log.log(Record().a(" Mag regional level : ").f(s.BASE, 9, 1).str());
+    if (!std::isfinite(s.BASE)) throw failed(log, kRegionalNotFinite);
   }
 
   s.DATAD = text_record(file);
@@ -250,12 +279,12 @@ void read_setup(std::string_view text, Setup& s, RunLog& log) {
   if (s.ALPHAS.empty()) s.ALPHAS = "null";
 
   read_z_record(file, s, log);
-  read_axis_record(
-      file, {s.XSTEP, s.NXMAX, s.XOR_SHIFT, s.XMINREF, s.XMAXREF},
-      " Inversion x cell size, max tile size, x origin shift, x refine limits: ", kXCellSize, log);
-  read_axis_record(
-      file, {s.YSTEP, s.NYMAX, s.YOR_SHIFT, s.YMINREF, s.YMAXREF},
-      " Inversion y cell size, max tile size, y origin shift, y refine limits: ", kYCellSize, log);
+  read_axis_record(file, {s.XSTEP, s.NXMAX, s.XOR_SHIFT, s.XMINREF, s.XMAXREF},
+                   " Inversion x cell size, max tile size, x origin shift, x refine limits: ",
+                   kXCellSize, kXMeshNotFinite, log);
+  read_axis_record(file, {s.YSTEP, s.NYMAX, s.YOR_SHIFT, s.YMINREF, s.YMAXREF},
+                   " Inversion y cell size, max tile size, y origin shift, y refine limits: ",
+                   kYCellSize, kYMeshNotFinite, log);
   read_method_record(file, s, log);
 
   s.OVERLAP = 5;

@@ -26,8 +26,10 @@ struct AxisPlan {
 
 TileAxis plan_axis(const AxisPlan& a, const Setup& s, RunLog& log) {
   const int n = a.cells - a.skip_start - a.skip_end;
-  const int w = a.max_tile - 2 * s.OVERLAP - (s.REMREG ? 0 : 8);
-  if (w <= 0) throw log.stop(kNoTileWidth, kNoTileWidth);
+  // In 64 bits: the overlap and the tile size are any 32-bit numbers of the setup file.
+  const long long width = static_cast<long long>(a.max_tile) - 2LL * s.OVERLAP - (s.REMREG ? 0 : 8);
+  if (width <= 0) throw log.stop(kNoTileWidth, kNoTileWidth);
+  const int w = static_cast<int>(width);
   TileAxis t;
   t.count = n / w;
   const long long covered = static_cast<long long>(w) * t.count + 2LL * s.OVERLAP;

@@ -7,6 +7,7 @@
 #include "avocet/input_files.h"
 #include "avocet/setup_file.h"
 #include "avocet/tile_layout.h"
+#include "common/script_text.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
 #include "meshbox/file_names.h"
@@ -37,6 +38,34 @@ std::string slashes(std::string line) {
   return line;
 }
 
+// A command line in its two forms: the batch line as it stands, the shell line with every
+// "\" turned into "/" and each name that comes from the inversion's files in single quotes,
+// so that nothing in such a name is read as shell syntax.
+class Command {
+ public:
+  Command& text(std::string_view words) {
+    bat_ += words;
+    sh_ += slashes(std::string(words));
+    return *this;
+  }
+  Command& name(std::string_view prefix, std::string_view file) {
+    bat_.append(prefix).append(file);
+    sh_ += shell_quoted(slashes(std::string(prefix) + std::string(file)));
+    return *this;
+  }
+  Command& numbers(const std::array<int, 6>& values) {
+    fortio::Record record;
+    for (const int v : values) record.i(v, 6);
+    return text(record.str());
+  }
+  Command& numbers(float a, float b) { return text(fortio::Record().f(a, 6, 1).f(b, 6, 1).str()); }
+  const std::string& bat() const { return bat_; }
+  const std::string& sh() const { return sh_; }
+
+ private:
+  std::string bat_, sh_;
+};
+
 // One tile's two scripts, each line written to both unless said otherwise.
 class TileScripts {
  public:
@@ -51,11 +80,10 @@ class TileScripts {
     bat(line);
     sh(line);
   }
-  // A command line: tidied, then with "/" for "\" in the shell script.
-  void command(std::string_view line) {
-    const std::string tidy = CLEAN(line);
-    bat(tidy);
-    sh(slashes(tidy));
+  // A command line, tidied in both forms.
+  void command(const Command& line) {
+    bat(CLEAN(line.bat()));
+    sh(CLEAN(line.sh()));
   }
   void close() {
     bat_.close();
@@ -65,13 +93,6 @@ class TileScripts {
  private:
   fortio::OutputFile bat_, sh_;
 };
-
-std::string six(std::string text, const std::array<int, 6>& values) {
-  fortio::Record record;
-  record.a(text);
-  for (const int v : values) record.i(v, 6);
-  return record.str();
-}
 
 }  // namespace
 
@@ -114,41 +135,49 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
       scripts.both("cd " + name);
       if (s.REMREG) {
         const std::array<int, 6> whole = {xi[0], xi[3], yi[0], yi[3], 1, t.NUMZTILE};
-        const std::string model = s.ISMAG ? "..\\refined.sus" : "..\\gzinv3d.den";
-        scripts.command(
-            six("Petrel ..\\" + mesh + " " + model + (s.ISMAG ? " maginv3d.mod " : " gzinv3d.mod "),
-                whole));
-        scripts.command(six(
-            "Sparrow ..\\" + mesh + " " + model + (s.ISMAG ? " tilenull.sus " : " tilenull.den "),
-            whole));
-        std::string forward = (s.ISMAG ? "magfor3d ..\\" : "gzfor3d ..\\") + mesh +
-                              (s.ISMAG ? " mag.dat tilenull.sus" : " grav.dat tilenull.den");
-        if (s.has_topography()) forward += " ..\\" + f.OTOPOF;
+        const std::string model = s.ISMAG ? " ..\\refined.sus" : " ..\\gzinv3d.den";
+        scripts.command(Command()
+                            .text("Petrel ")
+                            .name("..\\", mesh)
+                            .text(model + (s.ISMAG ? " maginv3d.mod " : " gzinv3d.mod "))
+                            .numbers(whole));
+        scripts.command(Command()
+                            .text("Sparrow ")
+                            .name("..\\", mesh)
+                            .text(model + (s.ISMAG ? " tilenull.sus " : " tilenull.den "))
+                            .numbers(whole));
+        Command forward;
+        forward.text(s.ISMAG ? "magfor3d " : "gzfor3d ")
+            .name("..\\", mesh)
+            .text(s.ISMAG ? " mag.dat tilenull.sus" : " grav.dat tilenull.den");
+        if (s.has_topography()) forward.text(" ").name("..\\", f.OTOPOF);
         scripts.command(forward);
         scripts.command(
-            fortio::Record()
-                .a((s.ISMAG ? "Stilt mag.dat - magfor3d.mag " : "Stilt grav.dat - obs.grv ") +
-                   f.OMAGF)
-                .f(s.PCERR, 6, 1)
-                .f(s.ERROFF, 6, 1)
-                .str());
+            Command()
+                .text(s.ISMAG ? "Stilt mag.dat - magfor3d.mag " : "Stilt grav.dat - obs.grv ")
+                .name("", f.OMAGF)
+                .numbers(s.PCERR, s.ERROFF));
       }
       if (s.ISMAG) {
         scripts.bat("@if exist maginv3d.mtx goto skipsen:");
         scripts.both("magsen3d magsen3d.inp");
       } else {
         scripts.bat("@if exist gzinv3d.mtx goto skipsen:");
-        std::string sensitivity = "gzsen3d " + mesh + " " + f.OMAGF;
-        if (s.has_topography()) sensitivity += " " + f.OTOPOF;
+        Command sensitivity;
+        sensitivity.text("gzsen3d ").name("", mesh).text(" ").name("", f.OMAGF);
+        if (s.has_topography()) sensitivity.text(" ").name("", f.OTOPOF);
         scripts.command(sensitivity);
       }
       scripts.bat(":skipsen");
       scripts.both(s.ISMAG ? "maginv3d maginv3d.inp 1" : "gzinv3d gzinv3d.inp");
       const std::array<int, 6> core = {xi[1], xi[2], yi[1], yi[2], 1, t.NUMZTILE};
-      scripts.command(
-          six(s.ISMAG ? "Ferrule " + mesh + " maginv3d.sus ..\\" + mesh + " ..\\maginv3d.sus "
-                      : "Ferrule " + mesh + " gzinv3d.den ..\\" + mesh + " ..\\gzinv3d.den ",
-              core));
+      scripts.command(Command()
+                          .text("Ferrule ")
+                          .name("", mesh)
+                          .text(s.ISMAG ? " maginv3d.sus " : " gzinv3d.den ")
+                          .name("..\\", mesh)
+                          .text(s.ISMAG ? " ..\\maginv3d.sus " : " ..\\gzinv3d.den ")
+                          .numbers(core));
       scripts.both("cd ..");
       scripts.close();
     }

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <string>
 
-#include "common/recording_prompt.h"
 #include "kestrel/images/geotiff_reader.h"
 
 namespace {
@@ -26,12 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(tiff, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  ostrel::RecordingPrompt prompt;
   ostrel::images::GeoTiffTags tags;
-  const int georeference = ostrel::images::read_geotiff_tags(
-      ostrel::images::GeoTiffMode::georeference, tiff, tags, prompt);
-  const int data_mode = ostrel::images::read_geotiff_tags(ostrel::images::GeoTiffMode::data, tiff,
-                                                          tags, prompt, grid);
+  const int georeference =
+      ostrel::images::read_geotiff_tags(ostrel::images::GeoTiffMode::georeference, tiff, tags);
+  const int data_mode =
+      ostrel::images::read_geotiff_tags(ostrel::images::GeoTiffMode::data, tiff, tags, grid);
   if ((georeference != 0 && georeference != -1) || (data_mode != 0 && data_mode != -1))
     __builtin_trap();
   std::error_code ignored;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "common/checked_numbers.h"
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 
@@ -13,7 +14,7 @@ namespace {
 // Returns the number in the 1-based columns first..last, when the field holds one.
 std::optional<double> field_number(std::string_view line, size_t first, size_t last) {
   if (line.size() < first) return std::nullopt;
-  return parse_number(line.substr(first - 1, last - first + 1));
+  return read_finite(line.substr(first - 1, last - first + 1));
 }
 
 }  // namespace
@@ -39,9 +40,9 @@ std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable&
     }
     const auto id = field_number(line, 1, 7);
     if (!id) continue;
-    const double rounded = std::nearbyint(*id);
-    if (rounded < 0 || rounded > 1e8) continue;
-    const auto index = static_cast<size_t>(rounded);
+    const auto found = whole_index(*id, kMostTasks + 1);
+    if (!found) continue;
+    const size_t index = *found;
     if (index >= table.lines.size()) {
       const size_t steps = (index - table.lines.size()) / kAssemblyTableStep + 1;
       table.lines.resize(table.lines.size() + steps * kAssemblyTableStep);
@@ -58,11 +59,15 @@ void decode_cluster_assembly_line(std::string_view line, int ncomp, DecodedAssem
   if (trim_blanks(line).empty()) return;
   const auto id = field_number(line, 1, 7);
   if (!id) return;
-  decoded.task_id = static_cast<int>(std::nearbyint(*id));
-  if (const auto first = field_number(line, 8, 15))
-    decoded.first_datum = static_cast<int>(std::nearbyint(*first));
-  if (const auto last = field_number(line, 16, 23))
-    decoded.last_datum = static_cast<int>(std::nearbyint(*last));
+  const auto task_id = whole_int32(*id);
+  if (!task_id) return;
+  decoded.task_id = *task_id;
+  if (const auto first = field_number(line, 8, 15)) {
+    if (const auto whole = whole_int32(*first)) decoded.first_datum = *whole;
+  }
+  if (const auto last = field_number(line, 16, 23)) {
+    if (const auto whole = whole_int32(*last)) decoded.last_datum = *whole;
+  }
   if (const auto seconds = field_number(line, 47, 56)) decoded.assembly_seconds = *seconds;
   for (int k = 1; k <= ncomp && k <= 6; ++k) {
     const size_t first = 25 * k + 45;

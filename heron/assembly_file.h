@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "heron/task_split.h"
+
 namespace ostrel::heron {
 
 inline constexpr int kAssemblyTableStep = 5120;
@@ -22,7 +24,8 @@ struct AssemblyTable {
 };
 
 // Reads the assembly file into the table (a missing file leaves it alone). The table grows
-// to fit any task id. Returns an error description, empty on success.
+// to fit any task id up to kMostTasks; a line of a higher id is passed over. Returns an
+// error description, empty on success.
 std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable& table);
 
 struct DecodedAssemblyLine {
@@ -35,7 +38,7 @@ struct DecodedAssemblyLine {
 };
 
 // Decodes a data line of the assembly file for ncomp components. Outputs whose field holds
-// no number keep the values passed in.
+// no number, or one beyond a 32-bit whole number, keep the values passed in.
 void decode_cluster_assembly_line(std::string_view line, int ncomp, DecodedAssemblyLine& decoded);
 
 }  // namespace ostrel::heron

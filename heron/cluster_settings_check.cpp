@@ -7,6 +7,7 @@
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "heron/server_list.h"
+#include "heron/task_split.h"
 
 namespace ostrel::heron {
 
@@ -40,7 +41,7 @@ std::string check(const SettingsBoxes& boxes, std::string_view computer_name,
   state.servers.clear();
   state.task_slots.clear();
   const auto max_tasks = parse_number(boxes.max_tasks.text());
-  if (!max_tasks || *max_tasks <= 0 || *max_tasks > std::numeric_limits<int>::max()) {
+  if (!max_tasks || *max_tasks <= 0 || *max_tasks > kMostTasks) {
     return std::string(kBadMaxTasks);
   }
   s.max_tasks = static_cast<int>(std::nearbyint(*max_tasks));

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 
+#include "common/checked_numbers.h"
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "common/tokenizer.h"
@@ -38,10 +40,15 @@ bool holds(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
 }
 
+// A count of the log: a number that rounds to a whole number of 0 or more within 32 bits.
+std::optional<int> count_of(std::string_view text) {
+  const auto value = read_int32(text);
+  if (!value || *value < 0) return std::nullopt;
+  return *value;
+}
+
 int first_token_number(std::string_view text, int fallback) {
-  const std::string_view token = next_token(text);
-  const auto value = parse_number(token);
-  return value ? static_cast<int>(std::nearbyint(*value)) : fallback;
+  return count_of(next_token(text)).value_or(fallback);
 }
 
 }  // namespace
@@ -70,9 +77,9 @@ InitLogResult read_init_log(const std::vector<std::string>& lines,
     if (line.empty()) continue;
     if (holds(line, "Error")) return fail(std::string(kError) + std::string(line));
     if (holds(line, "Number of observed data")) {
-      const auto value = parse_number(after_colon(line));
+      const auto value = count_of(after_colon(line));
       if (!value) return fail(std::string(kBadData));
-      values.ndata = static_cast<int>(std::nearbyint(*value));
+      values.ndata = *value;
     } else if (holds(line, "Number of x cells")) {
       values.nx = first_token_number(after_colon(line), values.nx);
     } else if (holds(line, "Number of y cells")) {
@@ -80,9 +87,9 @@ InitLogResult read_init_log(const std::vector<std::string>& lines,
     } else if (holds(line, "Number of z cells")) {
       values.nz = first_token_number(after_colon(line), values.nz);
     } else if (holds(line, "Number of Components")) {
-      const auto value = parse_number(after_colon(line));
+      const auto value = read_int32(after_colon(line));
       if (!value) return fail(std::string(kBadComponents));
-      values.ncomp = static_cast<int>(std::nearbyint(*value));
+      values.ncomp = *value;
       if (values.ncomp > kMaxComponents || values.ncomp < 0) {
         result.too_many_components = true;
         return fail("the initialisation log gives " + integer_text(values.ncomp) +

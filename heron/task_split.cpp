@@ -1,5 +1,6 @@
 #include "heron/task_split.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/number_format.h"
@@ -33,6 +34,13 @@ int size_tasks(RunValues& values, int task_target, std::vector<ClusterTask>& tas
   if (values.task_count < 1) values.task_count = 1;
   if (static_cast<long long>(values.task_count) * values.data_step < values.ndata) {
     ++values.task_count;
+  }
+  if (values.task_count > kMostTasks) {
+    const long long left = values.ndata - values.last_assembled_datum;
+    const long long free_tasks = std::max(1, kMostTasks - values.last_assembled_task);
+    values.data_step = static_cast<int>((left + free_tasks - 1) / free_tasks);
+    values.task_count = values.last_assembled_task +
+                        static_cast<int>((left + values.data_step - 1) / values.data_step);
   }
   tasks.assign(values.task_count, ClusterTask{});
   return values.task_count;

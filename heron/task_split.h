@@ -8,6 +8,11 @@
 
 namespace ostrel::heron {
 
+// The most tasks of a run, so the highest task id: task names carry six digits. The Max
+// Tasks setting is bounded by it, and a split that would make more tasks takes larger
+// steps.
+inline constexpr int kMostTasks = 999999;
+
 // Sets data_step and task_count from ndata and the task target (a target of 1 or less
 // means 100), for a fresh run or one resumed after last_assembled_task, and makes
 // task_count pending tasks with no data. Returns the task count before the split's last

@@ -3,120 +3,39 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "gridding/byte_file.h"
 #include "gridding/geosoft_grid.h"
+#include "numlib/grid_source.h"
 
 namespace ostrel::numlib {
 
 namespace fs = std::filesystem;
-using gridding::ByteFile;
 using gridding::GridHeader;
 
 namespace {
 
 constexpr float unset_limit = -1.0e30f;
 
-struct OpenGrid {
-  ByteFile file;
-  GridHeader header;
-};
-
-OpenGrid open_grid(const fs::path& path) {
-  OpenGrid grid{ByteFile(path, ByteFile::Mode::read), {}};
-  grid.header = gridding::read_grid_header(grid.file);
-  if (grid.header.rotation != 0.0) throw std::runtime_error("rotated grids are not read");
-  if (!(grid.header.column_spacing > 0.0) || !(grid.header.row_spacing > 0.0))
-    throw std::runtime_error("grid cell sizes must be positive");
-  return grid;
-}
-
-// Reads stored rows into values, south row first, empty nodes as the null value.
-void read_rows(OpenGrid& grid, std::vector<float>& values) {
-  const GridHeader& h = grid.header;
-  const std::size_t nc = static_cast<std::size_t>(h.columns);
-  values.resize(nc * static_cast<std::size_t>(h.rows));
-  const double scale = h.value_scale == 0.0 ? 1.0 : h.value_scale;
-  const bool plain = scale == 1.0 && h.value_offset == 0.0;
-  std::vector<std::int16_t> shorts(h.element_size == 2 ? nc : 0);
-  for (std::int32_t k = 0; k < h.rows; ++k) {
-    const std::int32_t row = h.orientation == 1 ? k : h.rows - 1 - k;
-    float* out = values.data() + static_cast<std::size_t>(row) * nc;
-    const std::int64_t at = gridding::grid_row_offset(k, std::int64_t(nc) * h.element_size);
-    if (h.element_size == 2) {
-      grid.file.read_at(at, shorts.data(), nc * 2);
-      for (std::size_t i = 0; i < nc; ++i)
-        out[i] = shorts[i] == gridding::grid_dummy_int16
-                     ? static_cast<float>(grid_null)
-                     : static_cast<float>(shorts[i] / scale + h.value_offset);
-    } else {
-      grid.file.read_at(at, out, nc * 4);
-      for (std::size_t i = 0; i < nc; ++i) {
-        const float v = out[i];
-        if (!std::isfinite(v) || v <= gridding::empty_node_limit)
-          out[i] = static_cast<float>(grid_null);
-        else if (!plain)
-          out[i] = static_cast<float>(v / scale + h.value_offset);
-      }
-    }
-  }
-}
-
-// Converts one stored node to its value, empty nodes as the null value.
-float node_value(const GridHeader& h, const unsigned char* at) {
-  const double scale = h.value_scale == 0.0 ? 1.0 : h.value_scale;
-  if (h.element_size == 2) {
-    std::int16_t v;
-    std::memcpy(&v, at, 2);
-    return v == gridding::grid_dummy_int16 ? static_cast<float>(grid_null)
-                                           : static_cast<float>(v / scale + h.value_offset);
-  }
-  float v;
-  std::memcpy(&v, at, 4);
-  if (!std::isfinite(v) || v <= gridding::empty_node_limit) return static_cast<float>(grid_null);
-  if (scale == 1.0 && h.value_offset == 0.0) return v;
-  return static_cast<float>(v / scale + h.value_offset);
-}
-
-// Reads only the nodes a thinned window keeps: nc columns from i0 every sx-th and nr rows
-// from j0 every sy-th (south row first). A row's span is read at once when the kept nodes
-// lie close together, else node by node, so a thinned big grid costs little memory and I/O.
-std::vector<float> read_thinned_window(OpenGrid& grid, std::int32_t i0, std::int32_t nc,
+// Reads the nodes a thinned window keeps: nc columns from i0 every sx-th and nr rows from
+// j0 every sy-th (south row first).
+std::vector<float> read_thinned_window(GridSource& grid, std::int32_t i0, std::int32_t nc,
                                        std::int32_t sx, std::int32_t j0, std::int32_t nr,
                                        std::int32_t sy) {
-  const GridHeader& h = grid.header;
-  const std::int64_t es = h.element_size;
-  const std::int64_t row_bytes = std::int64_t(h.columns) * es;
-  const std::int64_t span = (std::int64_t(nc - 1) * sx + 1) * es;
-  const bool whole_span = sx * es <= 256;
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(whole_span ? span : es));
   std::vector<float> out(static_cast<std::size_t>(nc) * nr);
-  for (std::int32_t r = 0; r < nr; ++r) {
-    const std::int32_t row = j0 + r * sy;
-    const std::int32_t stored = h.orientation == 1 ? row : h.rows - 1 - row;
-    const std::int64_t start = gridding::grid_row_offset(stored, row_bytes) + i0 * es;
-    float* values = out.data() + static_cast<std::size_t>(r) * nc;
-    if (whole_span) {
-      grid.file.read_at(start, buffer.data(), buffer.size());
-      for (std::int32_t c = 0; c < nc; ++c)
-        values[c] = node_value(h, buffer.data() + std::int64_t(c) * sx * es);
-    } else {
-      for (std::int32_t c = 0; c < nc; ++c) {
-        grid.file.read_at(start + std::int64_t(c) * sx * es, buffer.data(), buffer.size());
-        values[c] = node_value(h, buffer.data());
-      }
-    }
-  }
+  for (std::int32_t r = 0; r < nr; ++r)
+    grid.read_row(j0 + r * sy, i0, nc, sx, out.data() + static_cast<std::size_t>(r) * nc);
   return out;
 }
 
 double unset_or(float value) { return value <= unset_limit ? grid_null : double(value); }
 
-void fill_header(const GridHeader& h, std::int32_t* ih, double* rh) {
+void fill_header(const GridHeader& h, std::int32_t type, std::int32_t* ih, double* rh) {
   std::fill(ih, ih + grid_int_header_size, 0);
   std::fill(rh, rh + grid_real_header_size, 0.0);
-  ih[0] = geosoft_grid_type;
+  ih[0] = type;
   ih[1] = 1;
   ih[2] = 1;
   ih[3] = h.element_size;
@@ -181,15 +100,16 @@ std::string argument_text(const char* text, std::int32_t length) {
 }
 
 GridData read_grid_data(const fs::path& path) {
-  OpenGrid grid = open_grid(path);
+  const std::unique_ptr<GridSource> grid = open_grid_source(path);
+  const GridHeader& h = grid->header();
   GridData data;
-  data.columns = grid.header.columns;
-  data.rows = grid.header.rows;
-  data.x0 = grid.header.x0;
-  data.y0 = grid.header.y0;
-  data.dx = grid.header.column_spacing;
-  data.dy = grid.header.row_spacing;
-  read_rows(grid, data.values);
+  data.columns = h.columns;
+  data.rows = h.rows;
+  data.x0 = h.x0;
+  data.y0 = h.y0;
+  data.dx = h.column_spacing;
+  data.dy = h.row_spacing;
+  data.values = read_thinned_window(*grid, 0, h.columns, 1, 0, h.rows, 1);
   return data;
 }
 
@@ -199,10 +119,10 @@ void GRDRDH(const char* name, const std::int32_t name_length, std::int32_t* int_
   status = -1;
   if (int_header == nullptr || real_header == nullptr) return;
   try {
-    const OpenGrid grid = open_grid(argument_text(name, name_length));
-    fill_header(grid.header, int_header, real_header);
+    const std::unique_ptr<GridSource> grid = open_grid_source(argument_text(name, name_length));
+    fill_header(grid->header(), grid->type(), int_header, real_header);
     if (buffer != nullptr && buffer_length > 0) {
-      const auto bytes = gridding::encode_grid_header(grid.header);
+      const auto bytes = gridding::encode_grid_header(grid->header());
       std::memcpy(buffer, bytes.data(),
                   std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(buffer_length)));
     }
@@ -220,8 +140,8 @@ void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_n
   try {
     const std::string output = argument_text(new_name, new_name_length);
     if (output.empty()) return;
-    OpenGrid source = open_grid(argument_text(name, name_length));
-    const GridHeader& h = source.header;
+    const std::unique_ptr<GridSource> source = open_grid_source(argument_text(name, name_length));
+    const GridHeader& h = source->header();
     const std::int32_t sx = std::max(1, x_step), sy = std::max(1, y_step);
     // Nodes in the window, with a rounding allowance of a millionth of a cell.
     const auto first_last = [](double low, double high, double origin, double step,
@@ -237,7 +157,7 @@ void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_n
     if (i0 > i1 || j0 > j1) return;
     const std::int32_t nc = (i1 - i0) / sx + 1, nr = (j1 - j0) / sy + 1;
 
-    std::vector<float> rows = read_thinned_window(source, i0, nc, sx, j0, nr, sy);
+    std::vector<float> rows = read_thinned_window(*source, i0, nc, sx, j0, nr, sy);
     gridding::GridRange range = gridding::empty_grid_range;
     bool any = false;
     for (float& v : rows) {
@@ -266,7 +186,7 @@ void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_n
       file.keep();
     }
     if (int_header != nullptr && real_header != nullptr)
-      fill_header(header, int_header, real_header);
+      fill_header(header, geosoft_grid_type, int_header, real_header);
     status = 0;
   } catch (...) {
     status = -1;

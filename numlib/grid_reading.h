@@ -1,8 +1,11 @@
-// Reading Geosoft binary grids (float or 16-bit integer, either row order): the header
-// arrays that the callers keep, windows written to new grids, statistics and histograms.
+// Reading grids: Geosoft binary grids (float or 16-bit integer, either row order) by the
+// library's own reader, and every other raster grid (ER Mapper, SRTM, Surfer, netCDF, ...)
+// through GDAL (numlib/grid_source.h): the header arrays that the callers keep, windows
+// written to new Geosoft grids, statistics and histograms.
 //
 // Header arrays (positions counted from 1):
-//   int  1 type: 2 for a Geosoft binary grid (0 when unreadable)   int 2 bands (1)
+//   int  1 type: 2 a Geosoft binary grid, 3 a grid read through GDAL (0 when unreadable)
+//   int  2 bands (1)
 //   int  3 selected band (1)   int 4 element size (4 or 2)   int 5 element kind (2 float, 1 int)
 //   int  6 stored row order (KX: 1 bottom row first)   int 7 0   int 8 columns   int 9 rows
 //   real 1, 2 x of the first and last column   real 3, 4 y of the first (south) and last row
@@ -18,11 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "numlib/grid_source.h"
+
 namespace ostrel::numlib {
 
 inline constexpr int grid_int_header_size = 17;
 inline constexpr int grid_real_header_size = 22;
-inline constexpr std::int32_t geosoft_grid_type = 2;
 inline constexpr double grid_null = -1.0e32;
 inline constexpr int histogram_bins = 4096;
 
@@ -39,8 +43,8 @@ struct GridData {
   }
 };
 
-// Reads a whole grid; throws gridding::FileError (or std::runtime_error for a rotated
-// grid) when it cannot.
+// Reads a whole grid of any format the library reads; throws gridding::FileError (or
+// std::runtime_error for a rotated grid or one GDAL cannot read) when it cannot.
 GridData read_grid_data(const std::filesystem::path& path);
 
 // Reads the header of a grid into the arrays (17 integers, 22 reals) and copies its 512

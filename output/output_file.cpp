@@ -1,11 +1,15 @@
 #include "output/output_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 namespace ostrel {
 
@@ -86,6 +90,37 @@ void OutputFile::write(std::string_view bytes) {
   }
   buffer_.append(bytes);
   flush_if_full();
+}
+
+void OutputFile::write(std::span<const std::string_view> pieces) {
+  if (failure_ != 0) fail("write", final_path_, failure_);
+  std::vector<iovec> vectors;
+  vectors.reserve(std::min<std::size_t>(pieces.size() + 1, IOV_MAX));
+  const auto add = [&](std::string_view piece) {
+    if (!piece.empty()) vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+  };
+  add(buffer_);
+  std::size_t next = 0;
+  while (!vectors.empty() || next < pieces.size()) {
+    while (vectors.size() < IOV_MAX && next < pieces.size()) add(pieces[next++]);
+    // A write may take part of the vectors: the rest stays, first piece trimmed.
+    std::size_t first = 0;
+    while (first < vectors.size()) {
+      const ssize_t put =
+          ::writev(descriptor_, vectors.data() + first, static_cast<int>(vectors.size() - first));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) fail("write", final_path_, put < 0 ? errno : ENOSPC);
+      auto done = static_cast<std::size_t>(put);
+      while (first < vectors.size() && done >= vectors[first].iov_len)
+        done -= vectors[first++].iov_len;
+      if (done > 0) {
+        vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + done;
+        vectors[first].iov_len -= done;
+      }
+    }
+    vectors.clear();
+  }
+  buffer_.clear();
 }
 
 void OutputFile::flush() {

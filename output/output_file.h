@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,10 @@ class OutputFile {
 
   // Appends the bytes; they reach the file when the buffer is full or at commit().
   void write(std::string_view bytes);
+  // Appends the pieces in order, with what is buffered before them, in as few system calls
+  // as the system allows: a writer that repeats a few blocks of text many times hands
+  // them over without copying them into one buffer first.
+  void write(std::span<const std::string_view> pieces);
   // Returns the buffer for appending in place; call flush_if_full() now and then.
   std::string& buffer() { return buffer_; }
   void flush_if_full() {

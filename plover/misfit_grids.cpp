@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/size_limits.h"
 #include "gridding/byte_file.h"
 #include "gridding/minc.h"
 #include "meshbox/console.h"
@@ -48,6 +49,16 @@ GridWindow grid_window(const meshbox::UtilityMesh& mesh) {
   window.nc = nodes(xmin, xmax, window.xo);
   window.nr = nodes(ymin, ymax, window.yo);
   return window;
+}
+
+void check_grid_size(const GridWindow& window) {
+  if (const auto refusal = grid_size_refusal(window.nc, window.nr))
+    throw meshbox::Stop(" the misfit grids are refused: " + *refusal);
+  // Four grids of 4-byte values; the header and the gridding's own files are small beside
+  // them.
+  const double bytes = 4.0 * 4.0 * static_cast<double>(window.nc) * window.nr;
+  if (const auto refusal = free_space_refusal(bytes, std::filesystem::current_path()))
+    throw meshbox::Stop(" the misfit grids are refused: " + *refusal);
 }
 
 void remove_misfit_grids() {

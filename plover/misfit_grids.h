@@ -36,6 +36,10 @@ void check_mesh_size(const meshbox::UtilityMesh& mesh);
 // Returns the grid window of a mesh that passed check_mesh_size.
 GridWindow grid_window(const meshbox::UtilityMesh& mesh);
 
+// Stops with a message when the grids of the window would have more nodes than a grid may
+// have, or would not fit the free space of the working folder.
+void check_grid_size(const GridWindow& window);
+
 struct GridFailure {
   std::string name;
   std::int32_t code;  // the gridding error code

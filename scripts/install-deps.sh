@@ -14,6 +14,9 @@ packages=(
   fonts-liberation
   # raster images, data sources
   libfreeimage-dev unixodbc-dev odbc-mdbtools libsqliteodbc
+  # raster grids other than Geosoft's (ER Mapper, SRTM, ...) are read through GDAL; its
+  # command-line tools make the tests' fixtures and judge the georeferences
+  libgdal-dev gdal-bin
   # outside references used by some tests (minimum-curvature and grid import checks)
   gmt python3-numpy
   # pipes to other computers go through ssh

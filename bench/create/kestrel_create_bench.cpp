@@ -1,7 +1,10 @@
 // Times kestrel_create, run as a process, making an inversion of the magnetic example
 // widened to a mesh of 300 x 300 x 150 cells (Create Inversion, mode 0), beside the plain
-// to_chars loop writing the same number of zero cells in the same run. Target: at most 1.5
-// times the plain loop. Each figure is the best of a few runs.
+// to_chars loop writing the same number of zero cells, and beside the raw write of the
+// model's own bytes (dd copying the finished file, in the system's cache, in blocks of a
+// megabyte), in the same run. Targets: at most 1.5 times the plain loop and at most
+// 2.0 times the raw write. Each figure is the best of a few runs; the processor times
+// (user and system of the child) are printed too, since the machine may be shared.
 //
 //   kestrel_create_bench [runs]
 #include <unistd.h>
@@ -57,7 +60,8 @@ int main(int argc, char** argv) {
   std::ofstream(folder / "wide.inp", std::ios::binary) << widened_definition();
 
   const auto program = ostrel::bench::built_program("kestrel_create");
-  double create = 1e300, plain = 1e300;
+  double create = 1e300, plain = 1e300, raw = 1e300;
+  double create_cpu = 1e300, raw_cpu = 1e300;
   std::size_t cells = 0;
   std::printf("kestrel_create mode 0, best of %d runs, load %s\n", runs,
               ostrel::bench::load_text().c_str());
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     create = std::min(create, timed.seconds);
+    create_cpu = std::min(create_cpu, timed.cpu_seconds);
     if (cells == 0) {
       std::ifstream mesh(folder / "runs" / "wide" / "mesh");
       std::string counts;
@@ -86,11 +91,21 @@ int main(int argc, char** argv) {
       std::printf("mesh %zu x %zu x %zu = %zu cells, model %.0f MB\n", nx, ny, nz, cells,
                   static_cast<double>(fs::file_size(folder / "runs" / "wide" / "model.sus")) / 1e6);
     }
+    fs::remove(folder / "raw.sus");  // a fresh file, as kestrel_create writes
+    const auto copied = ostrel::bench::timed_run(
+        "/bin/dd", {"if=runs/wide/model.sus", "of=raw.sus", "bs=1M", "status=none"}, folder);
+    if (copied.status != 0) std::puts("dd failed");
+    raw = std::min(raw, copied.seconds);
+    raw_cpu = std::min(raw_cpu, copied.cpu_seconds);
     const std::vector<float> zeros(cells, 0.0f);
     plain = std::min(plain, ostrel::bench::plain_write(folder / "plain.sus", zeros, "\r\n"));
   }
   std::printf("kestrel_create %7.3f s   plain write loop %7.3f s   ratio %.2f (target 1.50)\n",
               create, plain, create / plain);
+  std::printf("kestrel_create %7.3f s   dd of its model %7.3f s   ratio %.2f (target 2.00)\n",
+              create, raw, create / raw);
+  std::printf("processor      %7.3f s   dd of its model %7.3f s   ratio %.2f\n", create_cpu,
+              raw_cpu, create_cpu / raw_cpu);
   fs::remove_all(folder);
   return 0;
 }

@@ -27,7 +27,7 @@ class value_list {
   std::string token() { return next_token(text_); }
   int32_t whole() { return whole_value(token()); }
   float single() { return single_value(token()); }
-  double real() { return leading_value(token()); }
+  double real() { return real_value(token()); }
   // The value when text is left, else the fallback.
   int32_t whole_or(int32_t fallback) { return empty() ? fallback : whole(); }
   float single_or(float fallback) { return empty() ? fallback : single(); }

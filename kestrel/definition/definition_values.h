@@ -1,6 +1,8 @@
 // How the definition files turn their value texts into numbers. A value is read by its
 // leading number (common's leading_value: "1.5E" reads 1.5, "abc" reads 0). Whole-number
-// fields round halves to even. A value beyond the range of its field is a read error.
+// fields round halves to even. A value beyond the range of its field is a read error, and
+// so is a value that is not finite ("nan", "inf", "1e999"): it would pass as a range, a
+// size or a count that no check can bound.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,10 @@ int32_t to_whole_number(double value);
 // Returns the value as a 32-bit real; throws definition_read_error ("Overflow") beyond
 // its range.
 float to_single(double value);
+
+// Returns the leading number of the token; throws definition_read_error for a token that
+// spells a value that is not finite, or "Overflow" for one beyond the range of a double.
+double real_value(std::string_view token);
 
 // Returns the leading number of the token as a whole number or as a 32-bit real.
 int32_t whole_value(std::string_view token);

@@ -1,6 +1,8 @@
 #include "kestrel/dialogs/igrf_places.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <system_error>
 
 #include "common/degrees_text.h"
@@ -22,6 +24,8 @@ constexpr std::string_view kNamePrompt = "Enter a name for this location";
 constexpr std::string_view kOverwrite = "That name already exists. Overwrite?";
 
 constexpr double kEarliestYear = 1900;
+// The last year a date box can show in four digits; a stored year beyond it is refused.
+constexpr double kLastYear = 9999;
 // A stored year keeps 15 digits: a date read back may fall this far short of its day.
 constexpr double kDayTolerance = 1e-6;
 
@@ -110,9 +114,14 @@ std::vector<igrf_definition> load_IGRF_names(const SettingsStore& store,
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (values[i].value.empty()) continue;
     places[i].name = values[i].name;
-    if (!read_igrf_value_text(values[i].value, places[i])) {
-      prompt.show_message(std::string(kLoadError) + "the value of '" + values[i].name +
-                          "' is not ten numbers separated by ';'");
+    std::string reason;
+    if (!read_igrf_value_text(values[i].value, places[i]))
+      reason = "the value of '" + values[i].name + "' is not ten numbers separated by ';'";
+    else if (!(places[i].year <= kLastYear))
+      reason = "the year of '" + values[i].name + "' lies beyond " +
+               integer_text(static_cast<long long>(kLastYear));
+    if (!reason.empty()) {
+      prompt.show_message(std::string(kLoadError) + reason);
       // The place that failed and those after it stay blank.
       places[i] = {};
       return places;
@@ -133,7 +142,7 @@ int find_igrf_place(const std::vector<igrf_definition>& places, std::string_view
 
 std::string igrf_date_text(double year) {
   civil_date date{1899, 12, 30};
-  if (year > 0) {
+  if (year > 0 && year < kLastYear + 1) {
     const long long whole = static_cast<long long>(std::floor(year));
     const double fraction = year - static_cast<double>(whole);
     const long long first = days_from_civil(whole, 1, 1);
@@ -153,10 +162,14 @@ std::optional<double> igrf_decimal_year(std::string_view text) {
   if (text.find('/') == std::string_view::npos) return std::nullopt;
   const auto parts = split_text(text, '/');
   if (parts.size() != 3) return std::nullopt;
+  // Whole numbers within 32 bits: a day or month beyond its range runs on into the next
+  // month or year, and the arithmetic on them stays within 64 bits.
   long long numbers[3];
   for (int i = 0; i < 3; ++i) {
     const auto value = parse_integer(parts[i]);
-    if (!value) return std::nullopt;
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::int32_t>::max())
+      return std::nullopt;
     numbers[i] = *value;
   }
   const long long year = numbers[2];

@@ -49,6 +49,15 @@ void output_file::write(std::string_view bytes) {
   }
 }
 
+void output_file::write(std::span<const std::string_view> pieces) {
+  if (!error_.empty()) return;
+  try {
+    file_->write(pieces);
+  } catch (const FileError& failure) {
+    error_ = error_description(failure.error_number());
+  }
+}
+
 std::string output_file::commit() {
   if (error_.empty()) {
     try {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,8 @@ class output_file {
   // Returns an empty text while all is well, else the description of the first failure.
   const std::string& error() const { return error_; }
   void write(std::string_view bytes);
+  // Writes the pieces in order without gathering them first.
+  void write(std::span<const std::string_view> pieces);
   // Writes the file and puts it in place; returns an empty text or the description of
   // the failure.
   std::string commit();

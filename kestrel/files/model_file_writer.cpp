@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/number_format.h"
 #include "kestrel/files/file_common.h"
@@ -23,7 +25,9 @@ namespace {
 constexpr std::string_view write_failed = "An error occured while writing the model file: ";
 constexpr std::string_view value_pattern = "0.00000E+00";
 constexpr std::size_t chunk_bytes = 1 << 20;
-constexpr int run_lines = 1024;
+constexpr std::int64_t run_lines = 1024;  // lines in the laid-out block of a run
+constexpr std::size_t chunk_pieces = 4096;
+constexpr std::size_t slab_cells = 1 << 20;  // values copied into file order at a time
 
 bool window_inside(const node_window& w, int nx, int ny, int nz) {
   const auto inside = [](int first, int last, int n) {
@@ -47,6 +51,78 @@ void map_values_at_once(std::span<const float> values) {
 #endif
 }
 
+// The text of the model on its way to the file: formatted lines in a block, runs as
+// pieces that point at a laid-out block of equal lines. A run carries on from one column
+// to the next, so a model of zeros reaches the file in a few large calls.
+class model_text {
+ public:
+  model_text(output_file& file, std::string null_line, std::string zero_line)
+      : file_(file), block_(chunk_bytes + kLongestExponentForm + 3, '\0') {
+    for (std::string* lines : {&null_lines_, &zero_lines_}) lines->reserve(run_lines * 16);
+    for (std::int64_t i = 0; i < run_lines; ++i) null_lines_ += null_line, zero_lines_ += zero_line;
+    null_line_size_ = null_line.size();
+    zero_line_size_ = zero_line.size();
+    start_ = out_ = block_.data();
+    pieces_.reserve(chunk_pieces + 2);
+  }
+
+  void value(float value) {
+    end_run();
+    *out_ = ' ';
+    out_ = write_exponent_form(out_ + 1, value, 5);
+    std::memcpy(out_, "\r\n", 2);
+    out_ += 2;
+    if (out_ >= block_.data() + chunk_bytes) flush();
+  }
+
+  // Adds `count` zero lines (or null lines).
+  void run(bool zero, std::int64_t count) {
+    if (run_count_ > 0 && run_zero_ != zero) end_run();
+    run_zero_ = zero;
+    run_count_ += count;
+  }
+
+  // Hands everything to the file.
+  void finish() {
+    end_run();
+    flush();
+  }
+
+ private:
+  void end_run() {
+    if (run_count_ == 0) return;
+    end_text();
+    const std::string& lines = run_zero_ ? zero_lines_ : null_lines_;
+    const std::size_t line = run_zero_ ? zero_line_size_ : null_line_size_;
+    for (; run_count_ > 0; run_count_ -= std::min(run_count_, run_lines)) {
+      pieces_.emplace_back(lines.data(), line * std::min(run_count_, run_lines));
+      if (pieces_.size() >= chunk_pieces) flush();
+    }
+  }
+
+  void end_text() {
+    if (out_ > start_) pieces_.emplace_back(start_, static_cast<std::size_t>(out_ - start_));
+    start_ = out_;
+  }
+
+  void flush() {
+    end_text();
+    file_.write(std::span<const std::string_view>(pieces_));
+    pieces_.clear();
+    start_ = out_ = block_.data();
+  }
+
+  output_file& file_;
+  std::string block_;
+  char* start_;  // of the text not yet among the pieces
+  char* out_;
+  std::string null_lines_, zero_lines_;
+  std::size_t null_line_size_ = 0, zero_line_size_ = 0;
+  std::vector<std::string_view> pieces_;
+  bool run_zero_ = false;
+  std::int64_t run_count_ = 0;
+};
+
 }  // namespace
 
 int write_model_file(const std::filesystem::path& path, const node_window& window, int nx, int ny,
@@ -60,10 +136,10 @@ int write_model_file(const std::filesystem::path& path, const node_window& windo
   if (!(scale > 0)) scale = 1.0f;
   const node_window& w = window;
   const std::int64_t column_cells = w.z_last - w.z_first;
-  const std::int64_t columns =
-      static_cast<std::int64_t>(w.y_last - w.y_first) * (w.x_last - w.x_first);
-  // Each line goes straight into the block: the null and zero lines are formatted once,
-  // every other value costs one division and one exponent form.
+  const int row_columns = w.x_last - w.x_first;
+  const std::int64_t columns = static_cast<std::int64_t>(w.y_last - w.y_first) * row_columns;
+  // The null and zero lines are formatted once; every other value costs one division and
+  // one exponent form.
   const auto line_of = [](double value) {
     char text[kLongestExponentForm + 3];
     text[0] = ' ';
@@ -71,61 +147,49 @@ int write_model_file(const std::filesystem::path& path, const node_window& windo
     std::memcpy(end, "\r\n", 2);
     return std::string(text, end + 2);
   };
-  const std::string null_line = " " + format_number(null_value, value_pattern) + "\r\n";
-  const std::string zero_line = line_of(0.0);
-
-  // Runs of zero or null cells (air, a model of zeros) are copied from lines laid out once.
-  const auto lines_of = [](const std::string& line) {
-    std::string lines;
-    lines.reserve(line.size() * run_lines);
-    for (int i = 0; i < run_lines; ++i) lines += line;
-    return lines;
-  };
-  const std::string null_lines = lines_of(null_line);
-  const std::string zero_lines = lines_of(zero_line);
 
   map_values_at_once(values);
   output_file file(path);
   progress_counter counter(progress, columns * column_cells);
-  std::string block(
-      chunk_bytes + kLongestExponentForm + 3 + std::max(null_lines.size(), zero_lines.size()),
-      '\0');
-  char* const begin = block.data();
-  char* const full = begin + chunk_bytes;
-  char* out = begin;
+  model_text text(file, " " + format_number(null_value, value_pattern) + "\r\n", line_of(0.0));
+  // The values are held x outer and y inner while the file runs y outer: a slab of rows
+  // is copied at a time into file order, so that the copy reads whole runs of columns and
+  // the scan below reads in sequence, instead of jumping a whole x plane a column.
+  const std::size_t row_cells = static_cast<std::size_t>(row_columns) * column_cells;
+  const int slab_rows = static_cast<int>(std::clamp<std::size_t>(
+      slab_cells / row_cells, 1, static_cast<std::size_t>(w.y_last - w.y_first)));
+  const std::unique_ptr<float[]> slab(new float[row_cells * slab_rows]);
   std::int64_t written = 0;
-  for (int y = w.y_first - 1; y < w.y_last - 1 && file.error().empty(); ++y) {
-    for (int x = w.x_first - 1; x < w.x_last - 1; ++x) {
-      const float* column = values.data() + model_cell_index(nz, ny, 0, y, x);
-      for (int z = w.z_first - 1; z < w.z_last - 1;) {
+  for (int slab_y = w.y_first - 1; slab_y < w.y_last - 1 && file.error().empty();
+       slab_y += slab_rows) {
+    const int rows = std::min(slab_rows, w.y_last - 1 - slab_y);
+    for (int x = 0; x < row_columns; ++x)
+      for (int row = 0; row < rows; ++row)
+        std::memcpy(slab.get() + (row * row_cells + x * column_cells),
+                    values.data() +
+                        model_cell_index(nz, ny, w.z_first - 1, slab_y + row, w.x_first - 1 + x),
+                    column_cells * sizeof(float));
+    for (std::int64_t c = 0; c < static_cast<std::int64_t>(rows) * row_columns; ++c) {
+      const float* column = slab.get() + c * column_cells;
+      for (std::int64_t z = 0; z < column_cells;) {
         const float value = column[z];
         if (value > unknown_value && value != 0.0f) {
-          *out = ' ';
-          out = write_exponent_form(out + 1, value / scale, 5);
-          std::memcpy(out, "\r\n", 2);
-          out += 2;
+          text.value(value / scale);
           ++z;
-        } else {
-          const bool zero = value == 0.0f;
-          const int last = std::min(w.z_last - 1, z + run_lines);
-          int end = z + 1;
-          while (end < last && (zero ? column[end] == 0.0f : !(column[end] > unknown_value))) ++end;
-          const std::string& line = zero ? zero_line : null_line;
-          const std::size_t bytes = line.size() * static_cast<std::size_t>(end - z);
-          std::memcpy(out, (zero ? zero_lines : null_lines).data(), bytes);
-          out += bytes;
-          z = end;
+          continue;
         }
-        if (out >= full) {
-          file.write(std::string_view(begin, static_cast<std::size_t>(out - begin)));
-          out = begin;
-        }
+        const bool zero = value == 0.0f;
+        std::int64_t end = z + 1;
+        while (end < column_cells && (zero ? column[end] == 0.0f : !(column[end] > unknown_value)))
+          ++end;
+        text.run(zero, end - z);
+        z = end;
       }
       written += column_cells;
       counter.done(written);
     }
   }
-  file.write(std::string_view(begin, static_cast<std::size_t>(out - begin)));
+  text.finish();
   return commit_output(file, prompter, write_failed);
 }
 

@@ -95,6 +95,7 @@ int display_background_image(std::string_view file_name, BackdropRequest& reques
       raster = true;
       RasterGeoreference r;
       status = read_raster_georeference(name, r, prompt);
+      if (status < 0 && !r.g.refusal.empty()) prompt.show_message(r.g.refusal);
       float_raster = r.g.floating_point && r.render_kind == 3;
       if (float_raster && status >= 0 && !r.companion.empty()) {
         ex = {r.g.x_first, r.g.x_last, r.g.y_first, r.g.y_last};

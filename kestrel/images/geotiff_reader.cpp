@@ -15,6 +15,8 @@
 #include "common/text_line_reader.h"
 #include "gridding/byte_file.h"
 #include "gridding/geosoft_grid.h"
+#include "kestrel/images/float_samples.h"
+#include "kestrel/images/tiff_fields.h"
 
 namespace ostrel::images {
 
@@ -22,60 +24,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Tags the reader acts on.
-constexpr std::uint16_t tag_width = 256, tag_length = 257, tag_bits = 258, tag_compression = 259,
-                        tag_strip_offsets = 273, tag_orientation = 274, tag_samples = 277,
-                        tag_rows_per_strip = 278, tag_strip_bytes = 279, tag_tile_width = 322,
-                        tag_sample_format = 339, tag_pixel_scale = 33550, tag_tie_points = 33922,
-                        tag_geo_keys = 34735, tag_geo_doubles = 34736, tag_geo_ascii = 34737,
-                        tag_gdal_metadata = 42112, tag_gdal_nodata = 42113;
+using namespace tiff_tag;
+
 constexpr std::uint16_t key_raster_type = 1025;
-constexpr int raster_pixel_is_area = 1;
+constexpr int raster_pixel_is_point = 2;
 constexpr float unset = -1.0e32f;
 constexpr std::size_t metadata_window = 8192, metadata_stride = 4096;
+constexpr std::uint64_t block_bytes = 1 << 18;  // rows converted at a time: cache-sized
 
-// Bytes of one value of a TIFF field type; 0 for a type the reader does not know.
-std::size_t type_size(std::uint16_t type) {
-  switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-      return 1;
-    case 3:
-    case 8:
-      return 2;
-    case 4:
-    case 9:
-    case 11:
-      return 4;
-    case 5:
-    case 10:
-    case 12:
-      return 8;
-    default:
-      return 0;
-  }
-}
+// A file the reader does not take; the text names what it refused.
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // Whether an entry's values lie at its offset rather than in its last four bytes.
 bool values_at_offset(std::uint16_t type, std::uint32_t count) {
-  switch (type) {
-    case 1:
-    case 2:
-    case 6:
+  switch (static_cast<TiffType>(type)) {
+    case TiffType::byte:
+    case TiffType::ascii:
+    case TiffType::signed_byte:
       return count > 4;
-    case 3:
-    case 8:
+    case TiffType::short_integer:
+    case TiffType::signed_short:
       return count > 2;
-    case 4:
-    case 9:
-    case 11:
+    case TiffType::long_integer:
+    case TiffType::signed_long:
+    case TiffType::single_float:
       return count > 1;
-    case 12:
+    case TiffType::double_float:
       return true;
     default:
-      return static_cast<std::uint64_t>(count) * type_size(type) > 4;
+      return static_cast<std::uint64_t>(count) * tiff_type_size(type) > 4;
   }
 }
 
@@ -98,7 +77,9 @@ class TiffFile {
     return offset <= size_ && bytes <= size_ - offset;
   }
   void read(std::uint64_t offset, void* out, std::size_t bytes) {
-    if (!fits(offset, bytes)) throw std::runtime_error("The file ends before its data");
+    if (!fits(offset, bytes))
+      throw Refused("the file ends at byte " + integer_text(static_cast<long long>(size_)) +
+                    ", before its data at byte " + integer_text(static_cast<long long>(offset)));
     file_.read_at(static_cast<std::int64_t>(offset), out, bytes);
   }
   template <typename T>
@@ -120,11 +101,15 @@ class TiffFile {
 
   // The entry's values as numbers (at most `limit` of them).
   std::vector<double> numbers(const Entry& e, std::uint32_t limit = 0xFFFFFFFFu) {
-    const std::size_t size = type_size(e.type);
+    const std::size_t size = tiff_type_size(e.type);
     const std::uint32_t n = std::min(e.count, limit);
+    if (size == 0)
+      throw Refused(describe_tag(e.tag) + " has " + describe_type(e.type) +
+                    ", which holds no number");
     // The whole count must lie within the file, even when fewer values are taken.
-    if (size == 0 || !fits(e.position, std::uint64_t(e.count) * size))
-      throw std::runtime_error("A tag's values lie beyond the end of the file");
+    if (!fits(e.position, std::uint64_t(e.count) * size))
+      throw Refused(describe_tag(e.tag) + ": its " + integer_text(e.count) + " values of " +
+                    describe_type(e.type) + " lie beyond the end of the file");
     std::vector<unsigned char> bytes(std::size_t(n) * size);
     read(e.position, bytes.data(), bytes.size());
     std::vector<double> out(n);
@@ -135,12 +120,14 @@ class TiffFile {
     return out;
   }
   double first_number(const Entry& e) {
-    if (e.count < 1) throw std::runtime_error("A tag holds no value");
+    if (e.count < 1) throw Refused(describe_tag(e.tag) + " holds no value");
     return numbers(e, 1).front();
   }
   std::string text(const Entry& e) {
-    if (type_size(e.type) != 1 || !fits(e.position, e.count))
-      throw std::runtime_error("A text tag lies beyond the end of the file");
+    if (tiff_type_size(e.type) != 1)
+      throw Refused(describe_tag(e.tag) + " has " + describe_type(e.type) + ", not a text");
+    if (!fits(e.position, e.count))
+      throw Refused(describe_tag(e.tag) + ": its text lies beyond the end of the file");
     std::string s(e.count, '\0');
     read(e.position, s.data(), s.size());
     return s.substr(0, s.find('\0'));
@@ -154,36 +141,35 @@ class TiffFile {
     return fix(v);
   }
   double number_at(std::uint16_t type, const unsigned char* p) const {
-    switch (type) {
-      case 1:
-      case 2:
-      case 7:
+    switch (static_cast<TiffType>(type)) {
+      case TiffType::byte:
+      case TiffType::ascii:
+      case TiffType::undefined:
         return *p;
-      case 6:
+      case TiffType::signed_byte:
         return static_cast<std::int8_t>(*p);
-      case 3:
+      case TiffType::short_integer:
         return load<std::uint16_t>(p);
-      case 8:
+      case TiffType::signed_short:
         return load<std::int16_t>(p);
-      case 4:
+      case TiffType::long_integer:
         return load<std::uint32_t>(p);
-      case 9:
+      case TiffType::signed_long:
         return load<std::int32_t>(p);
-      case 11:
+      case TiffType::single_float:
         return load<float>(p);
-      case 12:
+      case TiffType::double_float:
         return load<double>(p);
-      case 5: {
+      case TiffType::rational: {
         const double d = load<std::uint32_t>(p + 4);
         return d == 0 ? 0.0 : load<std::uint32_t>(p) / d;
       }
-      case 10: {
+      case TiffType::signed_rational: {
         const double d = load<std::int32_t>(p + 4);
         return d == 0 ? 0.0 : load<std::int32_t>(p) / d;
       }
-      default:
-        return 0.0;
     }
+    return 0.0;
   }
 
   gridding::ByteFile file_;
@@ -195,7 +181,9 @@ struct Directory {
   std::int64_t bits = 0, compression = 1, samples = 1, rows_per_strip = 0, sample_format = 1;
   std::optional<Entry> strip_offsets, strip_bytes;
   bool tiled = false;
-  bool pixel_is_area = false;
+  // GeoTIFF's default raster type; only key 1025 = 2 (RasterPixelIsPoint) puts the tie
+  // point on a pixel's centre.
+  bool pixel_is_area = true;
   bool three_points = false;
   bool nodata_from_tag = false;
   std::uint64_t search_limit = 0;
@@ -271,8 +259,41 @@ void read_geo_keys(TiffFile& tiff, const Entry& e, Directory& d) {
                                 : room;
   for (std::size_t k = 0; k < count; ++k) {
     const double* key = &keys[4 + 4 * k];
-    if (key[0] == key_raster_type && key[1] == 0) d.pixel_is_area = key[3] == raster_pixel_is_area;
+    if (key[0] == key_raster_type && key[1] == 0) d.pixel_is_area = key[3] != raster_pixel_is_point;
   }
+}
+
+// A width or height: a whole number from 1 to the cap.
+std::int32_t image_side(TiffFile& tiff, const Entry& e) {
+  const double v = tiff.first_number(e);
+  if (!(v >= 1) || v > double(max_image_side) || v != std::floor(v))
+    throw Refused(describe_tag(e.tag) + " is " + general_text(v) + ", outside 1 to " +
+                  integer_text(max_image_side));
+  return static_cast<std::int32_t>(v);
+}
+
+// A count or code that fits a 64-bit integer (non-finite and huge values are refused).
+std::int64_t whole_value(TiffFile& tiff, const Entry& e) {
+  const double v = tiff.first_number(e);
+  if (!(std::abs(v) <= 4.0e9)) throw Refused(describe_tag(e.tag) + " is " + general_text(v));
+  return static_cast<std::int64_t>(v);
+}
+
+// A model transformation without rotation is a pixel scale and a tie point at pixel (0, 0);
+// with rotation it is refused, since the image cannot be shown turned.
+void transformation_matrix(TiffFile& tiff, const Entry& e, GeoTiffTags& g,
+                           std::vector<double>& tie_points) {
+  if (e.count < 16) throw Refused(describe_tag(e.tag) + " holds fewer than 16 values");
+  const std::vector<double> m = tiff.numbers(e, 16);
+  if (m[1] != 0 || m[4] != 0)
+    throw Refused(describe_tag(e.tag) + " turns the image (terms " + general_text(m[1]) + " and " +
+                  general_text(m[4]) + "), which cannot be shown");
+  if (!(m[5] < 0))
+    throw Refused(describe_tag(e.tag) + " has rows that run south to north (term " +
+                  general_text(m[5]) + "), which are not placed");
+  g.x_cell = m[0];
+  g.y_cell = -m[5];
+  tie_points = {0, 0, 0, m[3], m[7], 0};
 }
 
 Directory read_directory(TiffFile& tiff, GeoTiffTags& g) {
@@ -280,8 +301,10 @@ Directory read_directory(TiffFile& tiff, GeoTiffTags& g) {
   const std::uint32_t first = tiff.value<std::uint32_t>(4);
   const std::uint16_t count = tiff.value<std::uint16_t>(first);
   if (!tiff.fits(first + 2ull, 12ull * count))
-    throw std::runtime_error("The image directory runs beyond the end of the file");
+    throw Refused("its image directory of " + integer_text(count) +
+                  " entries runs beyond the end of the file");
   std::vector<double> tie_points;
+  std::optional<Entry> transformation;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t at = first + 2ull + 12ull * i;
     Entry e;
@@ -290,66 +313,71 @@ Directory read_directory(TiffFile& tiff, GeoTiffTags& g) {
     e.type = tiff.value<std::uint16_t>(at + 2);
     e.count = tiff.value<std::uint32_t>(at + 4);
     e.position = values_at_offset(e.type, e.count) ? tiff.value<std::uint32_t>(at + 8) : at + 8;
-    if ((e.tag == tag_pixel_scale || e.tag == tag_tie_points || e.tag == tag_geo_keys ||
-         e.tag == tag_geo_doubles || e.tag == tag_geo_ascii) &&
+    if ((e.tag == model_pixel_scale || e.tag == model_tiepoint || e.tag == geo_key_directory ||
+         e.tag == geo_double_params || e.tag == geo_ascii_params) &&
         d.search_limit == 0)
       d.search_limit = e.position;
     switch (e.tag) {
-      case tag_width:
-        g.columns = static_cast<std::int32_t>(std::min(tiff.first_number(e), 2.0e9));
+      case image_width:
+        g.columns = image_side(tiff, e);
         break;
-      case tag_length:
-        g.rows = static_cast<std::int32_t>(std::min(tiff.first_number(e), 2.0e9));
+      case image_length:
+        g.rows = image_side(tiff, e);
         break;
-      case tag_bits:
-        d.bits = static_cast<std::int64_t>(tiff.first_number(e));
+      case bits_per_sample:
+        d.bits = whole_value(tiff, e);
         break;
-      case tag_compression:
-        d.compression = static_cast<std::int64_t>(tiff.first_number(e));
+      case compression:
+        d.compression = whole_value(tiff, e);
         break;
-      case tag_strip_offsets:
+      case strip_offsets:
         d.strip_offsets = e;
         break;
-      case tag_strip_bytes:
+      case strip_byte_counts:
         d.strip_bytes = e;
         break;
-      case tag_tile_width:
+      case tile_width:
         d.tiled = true;
         break;
-      case tag_orientation:
-        if (tiff.first_number(e) != 1) throw std::domain_error("orientation");
+      case orientation:
+        if (const double o = tiff.first_number(e); o != 1)
+          throw Refused(describe_tag(e.tag) + " is " + general_text(o) +
+                        "; only 1 (rows from the top, columns from the left) is read");
         break;
-      case tag_samples:
-        d.samples = static_cast<std::int64_t>(tiff.first_number(e));
+      case samples_per_pixel:
+        d.samples = whole_value(tiff, e);
         break;
-      case tag_rows_per_strip:
-        d.rows_per_strip = static_cast<std::int64_t>(std::min(tiff.first_number(e), 4.0e9));
+      case rows_per_strip:
+        d.rows_per_strip = whole_value(tiff, e);
         break;
-      case tag_sample_format:
-        d.sample_format = static_cast<std::int64_t>(tiff.first_number(e));
+      case sample_format:
+        d.sample_format = whole_value(tiff, e);
         if (d.sample_format == 3) g.floating_point = true;
         break;
-      case tag_pixel_scale: {
+      case model_pixel_scale: {
         const std::vector<double> s = tiff.numbers(e, 2);
         if (s.size() >= 1) g.x_cell = s[0];
         if (s.size() >= 2) g.y_cell = s[1];
         break;
       }
-      case tag_tie_points:
+      case model_tiepoint:
         if (e.count >= 6) {
           tie_points = tiff.numbers(e, e.count == 18 ? 18 : 6);
           d.three_points = e.count == 18;
         }
         break;
-      case tag_geo_keys:
+      case model_transformation:
+        transformation = e;
+        break;
+      case geo_key_directory:
         read_geo_keys(tiff, e, d);
         break;
-      case tag_gdal_metadata:
+      case gdal_metadata:
         if (!tiff.fits(e.position, e.count))
-          throw std::runtime_error("The GDAL metadata lies beyond the end of the file");
+          throw Refused(describe_tag(e.tag) + ": its text lies beyond the end of the file");
         d.metadata_position = e.position;
         break;
-      case tag_gdal_nodata:
+      case gdal_nodata:
         if (const auto v = parse_number(trim_blanks(tiff.text(e)))) {
           g.null_value = static_cast<float>(*v);
           d.nodata_from_tag = true;
@@ -359,6 +387,8 @@ Directory read_directory(TiffFile& tiff, GeoTiffTags& g) {
         break;
     }
   }
+  if (tie_points.empty() && transformation)
+    transformation_matrix(tiff, *transformation, g, tie_points);
   if (!tie_points.empty()) {
     if (d.three_points)
       three_tie_points(tie_points, g);
@@ -454,35 +484,57 @@ void write_station_file(const fs::path& tiff, const GeoTiffTags& g) {
   file.keep();
 }
 
-// Writes the float samples strip by strip as a grid, bottom row first; returns false
-// when the strips are not what the conversion takes.
-bool write_samples(TiffFile& tiff, const Directory& d, const GeoTiffTags& g, const fs::path& grid) {
-  if (d.compression != 1 || d.bits != 32 || d.samples != 1 || d.tiled || d.sample_format != 3 ||
-      !d.strip_offsets || !d.strip_bytes)
-    return false;
+// Refuses, naming the tag, strips that the conversion does not take.
+void check_convertible(const Directory& d) {
+  if (d.tiled) throw Refused(describe_tag(tile_width) + ": tiled images are not converted");
+  if (d.compression != 1)
+    throw Refused(describe_tag(compression) + " is " + integer_text(d.compression) +
+                  "; only 1 (uncompressed) is converted");
+  if (d.bits != 32)
+    throw Refused(describe_tag(bits_per_sample) + " is " + integer_text(d.bits) +
+                  "; only 32 is converted");
+  if (d.samples != 1)
+    throw Refused(describe_tag(samples_per_pixel) + " is " + integer_text(d.samples) +
+                  "; only 1 is converted");
+  if (d.sample_format != 3)
+    throw Refused(describe_tag(sample_format) + " is " + integer_text(d.sample_format) +
+                  "; only 3 (floating point) is converted");
+  if (!d.strip_offsets) throw Refused(describe_tag(strip_offsets) + " is missing");
+  if (!d.strip_bytes) throw Refused(describe_tag(strip_byte_counts) + " is missing");
+}
+
+// Writes the float samples strip by strip as a grid, bottom row first.
+void write_samples(TiffFile& tiff, const Directory& d, const GeoTiffTags& g, const fs::path& grid) {
+  check_convertible(d);
   const std::uint64_t columns = static_cast<std::uint64_t>(g.columns);
   const std::uint64_t rows = static_cast<std::uint64_t>(g.rows);
   const std::uint64_t row_bytes = columns * 4;
   // Every row must lie within the file, so sizes beyond the file are refused here.
   if (row_bytes > tiff.size() || rows > tiff.size() / std::max<std::uint64_t>(row_bytes, 1))
-    return false;
+    throw Refused(integer_text(g.columns) + " x " + integer_text(g.rows) +
+                  " samples of 4 bytes do not fit in the file");
   const std::uint64_t per_strip =
       d.rows_per_strip <= 0 ? rows : std::min<std::uint64_t>(std::uint64_t(d.rows_per_strip), rows);
   const std::uint64_t strips = (rows + per_strip - 1) / per_strip;
-  if (d.strip_offsets->count < strips || d.strip_bytes->count < strips) return false;
+  for (const Entry* e : {&*d.strip_offsets, &*d.strip_bytes})
+    if (e->count < strips)
+      throw Refused(describe_tag(e->tag) + " holds " + integer_text(e->count) + " values for " +
+                    integer_text(static_cast<long long>(strips)) + " strips");
   const std::vector<double> offsets =
       tiff.numbers(*d.strip_offsets, static_cast<std::uint32_t>(strips));
   const std::vector<double> lengths =
       tiff.numbers(*d.strip_bytes, static_cast<std::uint32_t>(strips));
   for (std::uint64_t s = 0; s < strips; ++s) {
     const std::uint64_t in_strip = std::min(per_strip, rows - s * per_strip);
-    if (lengths[s] < double(in_strip * row_bytes) || offsets[s] < 0 ||
-        !tiff.fits(static_cast<std::uint64_t>(offsets[s]), in_strip * row_bytes))
-      return false;
+    if (lengths[s] < double(in_strip * row_bytes))
+      throw Refused(describe_tag(strip_byte_counts) + ": strip " +
+                    integer_text(static_cast<long long>(s + 1)) + " is shorter than its rows");
+    if (offsets[s] < 0 || !tiff.fits(static_cast<std::uint64_t>(offsets[s]), in_strip * row_bytes))
+      throw Refused(describe_tag(strip_offsets) + ": strip " +
+                    integer_text(static_cast<long long>(s + 1)) +
+                    " lies beyond the end of the file");
   }
 
-  const float null_value = g.null_value;
-  const bool has_null = null_value > -1.0e30f;
   gridding::GridHeader header;
   header.columns = g.columns;
   header.rows = g.rows;
@@ -491,35 +543,38 @@ bool write_samples(TiffFile& tiff, const Directory& d, const GeoTiffTags& g, con
   header.row_spacing = std::abs(g.y_cell);
   header.x0 = g.x_first;
   header.y0 = g.y_first;
-  gridding::GridRange range = gridding::empty_grid_range;
-  bool any = false;
-  std::int64_t valid = std::int64_t(columns * rows);
 
-  gridding::NewFile out(grid);
-  std::vector<float> row(columns);
-  for (std::uint64_t r = 0; r < rows; ++r) {
+  // Rows go in blocks of about a megabyte (rows that lie one after another in the file,
+  // across strips too), so that each block is read, converted and written while it is in
+  // the cache; the grid takes them bottom row first.
+  const NullBand null = null_band(g.null_value, g.null_value > -1.0e30f);
+  const auto row_at = [&](std::uint64_t r) {
     const std::uint64_t s = r / per_strip;
-    const std::uint64_t at =
-        static_cast<std::uint64_t>(offsets[s]) + (r - s * per_strip) * row_bytes;
-    tiff.read(at, row.data(), row_bytes);
-    for (float& v : row) {
-      v = tiff.fix(v);
-      if (!std::isfinite(v) || v <= gridding::empty_node_limit ||
-          (has_null && std::abs(double(v) - double(null_value)) <= 0.1)) {
-        --valid;
-        v = gridding::grid_dummy;
-        continue;
-      }
-      range = any ? gridding::GridRange{std::min(range.minimum, v), std::max(range.maximum, v)}
-                  : gridding::GridRange{v, v};
-      any = true;
-    }
+    return static_cast<std::uint64_t>(offsets[s]) + (r - s * per_strip) * row_bytes;
+  };
+  const std::uint64_t block_rows =
+      std::clamp<std::uint64_t>(block_bytes / std::max<std::uint64_t>(row_bytes, 1), 1, rows);
+  std::vector<float> samples(block_rows * columns), nodes(block_rows * columns);
+  SampleRange range;
+  gridding::NewFile out(grid);
+  for (std::uint64_t r = 0; r < rows;) {
+    const std::uint64_t at = row_at(r);
+    std::uint64_t n = 1;
+    while (n < block_rows && r + n < rows && row_at(r + n) == at + n * row_bytes) ++n;
+    tiff.read(at, samples.data(), n * row_bytes);
+    for (std::uint64_t k = 0; k < n; ++k)
+      range.add(convert_samples(samples.data() + k * columns, nodes.data() + (n - 1 - k) * columns,
+                                columns, tiff.big_endian, null));
     out.file().write_at(
-        gridding::grid_row_offset(std::int64_t(rows - 1 - r), std::int64_t(row_bytes)), row.data(),
-        row_bytes);
+        gridding::grid_row_offset(std::int64_t(rows - r - n), std::int64_t(row_bytes)),
+        nodes.data(), n * row_bytes);
+    r += n;
   }
-  header.minimum = range.minimum;
-  header.maximum = range.maximum;
+  const std::int64_t valid = range.valid;
+  const gridding::GridRange data_range =
+      valid > 0 ? gridding::GridRange{range.low, range.high} : gridding::empty_grid_range;
+  header.minimum = data_range.minimum;
+  header.maximum = data_range.maximum;
   if (g.maximum > g.minimum) {
     // The statistics GDAL recorded replace the range; the variance is the deviation squared.
     header.minimum = g.minimum;
@@ -534,39 +589,39 @@ bool write_samples(TiffFile& tiff, const Directory& d, const GeoTiffTags& g, con
     gridding::write_grid_header(out.file(), header);
   }
   out.keep();
-  return true;
 }
 
 }  // namespace
 
-int read_geotiff_tags(GeoTiffMode mode, const fs::path& path, GeoTiffTags& g, Prompt& prompt,
+int read_geotiff_tags(GeoTiffMode mode, const fs::path& path, GeoTiffTags& g,
                       const fs::path& grid_name) {
   g = GeoTiffTags{};
   try {
     TiffFile tiff(path);
     char order[2] = {};
-    if (tiff.size() < 8) return -1;
+    if (tiff.size() < 8) throw Refused("the file is too short for a TIFF");
     tiff.read(0, order, 2);
     if (order[0] == 'M' && order[1] == 'M')
       tiff.big_endian = true;
     else if (!(order[0] == 'I' && order[1] == 'I'))
-      return -1;
-    if (tiff.value<std::uint16_t>(2) != 42) return -1;
-    Directory d;
-    try {
-      d = read_directory(tiff, g);
-    } catch (const std::domain_error&) {
-      return -1;  // an orientation other than top-left
-    }
-    if (g.columns <= 0 || g.rows <= 0 || d.bits <= 0) return -1;
+      throw Refused("not a TIFF (it begins with neither II nor MM)");
+    if (const std::uint16_t version = tiff.value<std::uint16_t>(2); version != 42)
+      throw Refused("TIFF version " + integer_text(version) + "; only 42 is read");
+    Directory d = read_directory(tiff, g);
+    if (g.columns <= 0) throw Refused(describe_tag(image_width) + " is missing");
+    if (g.rows <= 0) throw Refused(describe_tag(image_length) + " is missing");
+    if (d.bits <= 0) throw Refused(describe_tag(bits_per_sample) + " is missing or 0");
     centre_extents(d, g);
     read_metadata(tiff, path, d, g);
     if (mode == GeoTiffMode::georeference) return 0;
-    if (!g.floating_point || grid_name.empty()) return -1;
+    if (!g.floating_point)
+      throw Refused(describe_tag(sample_format) + ": the samples are not floating point");
+    if (grid_name.empty()) throw Refused("no grid name was given for its samples");
     if (d.three_points) write_station_file(path, g);
-    return write_samples(tiff, d, g, grid_name) ? 0 : -1;
+    write_samples(tiff, d, g, grid_name);
+    return 0;
   } catch (const std::exception& error) {
-    prompt.show_message(error.what());
+    g.refusal = "cannot read '" + path.string() + "': " + error.what();
     return -1;
   }
 }

@@ -107,6 +107,7 @@ int check_image_file(ImageDefinition& record, Prompt& prompt) {
     } else {
       RasterGeoreference r;
       status = read_raster_georeference(name, r, prompt);
+      if (status < 0 && !r.g.refusal.empty()) prompt.show_message(r.g.refusal);
       if (status < 0 || r.companion.empty()) return status;
       const Georeference& g = r.g;
       ih[0] = raster_image_type;
@@ -164,7 +165,11 @@ int read_grid_header(std::string_view grid, std::string& subset_file, IntHeader&
       prompt.show_message(format_failed);
       return -1;
     }
-    if (ih[7] <= 0 || ih[8] <= 0 || !(rh[0] < rh[1]) || !(rh[2] < rh[3]) || !(rh[4] > 0) ||
+    // A one-column or one-row grid has its first and last centre in one place.
+    const auto invalid_axis = [](std::int32_t count, double first, double last) {
+      return count <= 0 || !(first <= last) || (count > 1 && !(first < last));
+    };
+    if (invalid_axis(ih[7], rh[0], rh[1]) || invalid_axis(ih[8], rh[2], rh[3]) || !(rh[4] > 0) ||
         !(rh[5] > 0)) {
       prompt.show_message(grid_invalid);
       return -1;
@@ -192,8 +197,9 @@ int read_grid_subset(std::string_view grid, std::string& subset_file, IntHeader&
     if (subset_file.empty()) return -1;
     if (ih[0] == raster_image_type && ih[6] == float_geotiff_mark) {
       GeoTiffTags tags;
-      status = read_geotiff_tags(GeoTiffMode::data, fs::path{std::string(grid)}, tags, prompt,
+      status = read_geotiff_tags(GeoTiffMode::data, fs::path{std::string(grid)}, tags,
                                  fs::path{subset_file});
+      if (status != 0) prompt.show_message(tags.refusal);
     } else {
       std::int32_t s = -1;
       numlib::GRDRDGD(grid.data(), static_cast<std::int32_t>(grid.size()), subset_file.data(),

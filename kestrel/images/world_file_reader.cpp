@@ -13,6 +13,7 @@
 #include "common/tokenizer.h"
 #include "gridding/byte_file.h"
 #include "kestrel/images/geotiff_reader.h"
+#include "kestrel/images/tiff_fields.h"
 
 namespace ostrel::images {
 
@@ -26,6 +27,27 @@ constexpr std::string_view egb_action = "reading the egb baseline file";
 bool contains_case_blind(std::string_view text, std::string_view word) {
   return upper_case(text).find(upper_case(word)) != std::string::npos;
 }
+
+// The companion being read: its name and the number of the line last read, for refusals.
+struct Companion {
+  TextFile& file;
+  std::string name;
+  int line = 0;
+
+  std::string next_line() {
+    ++line;
+    return std::string(trim_blanks(read_text_line(file)));
+  }
+  // Sets the refusal "cannot read the georeference in 'name', line N: why"; returns -1.
+  int refuse(Georeference& g, std::string_view why, bool with_line = true) const {
+    g.refusal = "cannot read the georeference in '" + name + "'" +
+                (with_line ? ", line " + integer_text(line) : std::string{}) + ": " +
+                std::string(why);
+    return -1;
+  }
+};
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // Two numbers taken apart as the first token and the rest.
 std::optional<std::pair<double, double>> two_numbers(std::string_view text) {
@@ -45,46 +67,64 @@ std::optional<std::string_view> inside_parentheses(std::string_view text, std::s
   return text.substr(open + 1, close - open - 1);
 }
 
-int read_tab(TextFile& file, Georeference& g) {
+// A MapInfo raster table. Its control points' pixel positions lie on pixel corners (0, 0 is
+// the top-left corner of the image), so the pixel whose centre they name is half a pixel
+// less; they are kept unrounded.
+int read_tab(Companion& in, Georeference& g) {
   struct Point {
     double x, y, column, row;
+    int line;
   };
   std::vector<Point> points;
-  while (!file.at_end()) {
-    const std::string line(trim_blanks(read_text_line(file)));
+  while (!in.file.at_end()) {
+    const std::string line = in.next_line();
+    // A CoordSys line ends the points, even when its bounds hold parentheses.
+    if (line.find("CoordSys") != std::string::npos) break;
     if (line.find('(') != std::string::npos && points.size() < 4) {
       std::size_t from = 0;
       const auto xy = two_numbers(inside_parentheses(line, from).value_or("x"));
-      if (!xy) return -1;
-      Point p{xy->first, xy->second, 0, 0};
-      if (const auto inner = inside_parentheses(line, from))
-        if (const auto cr = two_numbers(*inner))
-          p.column = std::nearbyint(cr->first), p.row = std::nearbyint(cr->second);
-      points.push_back(p);
-    } else if (line.find("CoordSys") != std::string::npos) {
-      break;
+      if (!xy) return in.refuse(g, "the control point " + in_quotes(line) + " has no x and y");
+      const auto inner = inside_parentheses(line, from);
+      const auto cr = inner ? two_numbers(*inner) : std::nullopt;
+      if (!cr)
+        return in.refuse(g, "the control point " + in_quotes(line) + " has no pixel position");
+      points.push_back({xy->first, xy->second, cr->first - 0.5, cr->second - 0.5, in.line});
     }
   }
-  if (points.size() >= 3) {
-    g.x_first = g.x_last = points[0].x;
-    g.column_1 = g.column_2 = points[0].column;
-    g.y_first = g.y_last = points[0].y;
-    g.row_1 = g.row_2 = points[0].row;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-      const Point& p = points[i];
-      if (p.x < g.x_first)
-        g.x_first = p.x, g.column_1 = p.column;
-      else if (p.x > g.x_last)
-        g.x_last = p.x, g.column_2 = p.column;
-      if (p.y < g.y_first)
-        g.y_first = p.y, g.row_1 = p.row;
-      else if (p.y > g.y_last)
-        g.y_last = p.y, g.row_2 = p.row;
+  if (points.size() < 3)
+    return in.refuse(g,
+                     "it holds " + integer_text(static_cast<long long>(points.size())) +
+                         " control points; 3 or 4 are needed",
+                     false);
+  g.x_first = g.x_last = points[0].x;
+  g.column_1 = g.column_2 = points[0].column;
+  g.y_first = g.y_last = points[0].y;
+  g.row_1 = g.row_2 = points[0].row;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const Point& p = points[i];
+    if (p.x < g.x_first)
+      g.x_first = p.x, g.column_1 = p.column;
+    else if (p.x > g.x_last)
+      g.x_last = p.x, g.column_2 = p.column;
+    if (p.y < g.y_first)
+      g.y_first = p.y, g.row_1 = p.row;
+    else if (p.y > g.y_last)
+      g.y_last = p.y, g.row_2 = p.row;
+  }
+  if (g.column_1 == g.column_2 || g.row_1 == g.row_2)
+    return in.refuse(g, "its control points do not span both axes of the image", false);
+  // The image is drawn unturned: x must follow the column alone and y the row alone.
+  const double x_cell = (g.x_last - g.x_first) / (g.column_2 - g.column_1);
+  const double y_cell = (g.y_last - g.y_first) / (g.row_2 - g.row_1);
+  for (const Point& p : points) {
+    const double x_off = p.x - (g.x_first + (p.column - g.column_1) * x_cell);
+    const double y_off = p.y - (g.y_first + (p.row - g.row_1) * y_cell);
+    if (!(std::abs(x_off) <= 1.0e-3 * std::abs(x_cell)) ||
+        !(std::abs(y_off) <= 1.0e-3 * std::abs(y_cell))) {
+      in.line = p.line;
+      return in.refuse(g, "the control points turn or skew the image, which cannot be shown");
     }
   }
-  if (g.x_first < unset_limit || g.x_last < unset_limit || g.y_first < unset_limit) return -1;
-  if (g.x_first > g.x_last) std::swap(g.x_first, g.x_last), std::swap(g.column_1, g.column_2);
-  if (g.y_first > g.y_last) std::swap(g.y_first, g.y_last), std::swap(g.row_1, g.row_2);
   return 0;
 }
 
@@ -105,66 +145,128 @@ std::string next_value(TextFile& file, int flag) {
   return flag == 1 ? std::string(trim_blanks(read_text_line(file))) : next_item(file);
 }
 
-int read_grf(TextFile& file, Georeference& g) {
-  const int flag = detect_carriage_returns(file);
-  next_value(file, flag);
-  next_value(file, flag);
-  g.y_last = leading_value(next_value(file, flag));
-  g.x_cell = leading_value(next_value(file, flag));
-  g.y_cell = -leading_value(next_value(file, flag));
+int read_grf(Companion& in, Georeference& g) {
+  const int flag = detect_carriage_returns(in.file);
+  double values[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    const std::string item = next_value(in.file, flag);
+    if (i < 2) continue;
+    const auto v = parse_number(item);
+    if (!v)
+      return in.refuse(
+          g, "value " + integer_text(i + 1) + ", " + in_quotes(item) + ", is not a number", false);
+    values[i] = *v;
+  }
+  g.y_last = values[2];
+  g.x_cell = values[3];
+  g.y_cell = -values[4];
   g.x_first = 0;
   g.y_first = 0;
   return 0;
 }
 
-int read_envi(TextFile& file, Georeference& g) {
+// The fields of an ENVI list "{a, b, c}", each trimmed.
+std::vector<std::string> list_fields(std::string_view list) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    fields.emplace_back(trim_blanks(list.substr(start, comma - start)));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return fields;
+}
+
+// An ENVI header. Its map info is a comma-separated list in braces: the projection's name
+// (which may hold blanks), the reference pixel's column and row in file coordinates, where
+// (1, 1) is the top-left corner of the first pixel, that position's x and y, the two cell
+// sizes, and optional fields such as "rotation=".
+int read_envi(Companion& in, Georeference& g) {
   std::string map_info;
   bool found = false;
-  while (!file.at_end()) {
-    std::string line(trim_blanks(read_text_line(file)));
+  while (!in.file.at_end()) {
+    std::string line = in.next_line();
     if (line.empty() || line.front() == '!') continue;
-    line = upper_case(line.substr(0, line.find('!')));
+    line = line.substr(0, line.find('!'));
+    const std::string key = upper_case(line);
     const std::size_t equals = line.find('=');
     const std::string value = equals == std::string::npos ? std::string{} : line.substr(equals + 1);
-    if ((line.starts_with("SAMPLES") || line.starts_with("LINES")) && !is_numeric(value)) return -1;
-    if (line.starts_with("MAP INFO")) {
+    if ((key.starts_with("SAMPLES") || key.starts_with("LINES")) && !is_numeric(value))
+      return in.refuse(g, "the size " + in_quotes(line) + " is not a number");
+    if (key.starts_with("MAP INFO")) {
       map_info = value;
+      // A list may go on over further lines up to its closing brace.
+      while (map_info.find('}') == std::string::npos && !in.file.at_end())
+        map_info += " " + in.next_line();
       found = true;
       break;
     }
   }
-  if (!found) return -1;
-  const std::size_t brace = map_info.find('{');
-  std::string_view rest = brace == std::string::npos ? std::string_view{}
-                                                     : std::string_view(map_info).substr(brace + 1);
-  next_token(rest);
+  if (!found) return in.refuse(g, "it holds no map info", false);
+  const std::size_t open = map_info.find('{');
+  if (open == std::string::npos) return in.refuse(g, "the map info is not a list in braces");
+  const std::size_t close = map_info.find('}', open);
+  const std::vector<std::string> fields =
+      list_fields(std::string_view(map_info).substr(open + 1, close - open - 1));
+  static const char* const meanings[] = {"the reference pixel's column",
+                                         "the reference pixel's row",
+                                         "the reference x",
+                                         "the reference y",
+                                         "the x cell size",
+                                         "the y cell size"};
   double v[6];
-  for (double& value : v) {
-    const auto number = parse_number(next_token(rest));
-    if (!number) return -1;
-    value = *number;
+  for (int i = 0; i < 6; ++i) {
+    const std::string& field = i + 1 < int(fields.size()) ? fields[i + 1] : std::string{};
+    const auto number = parse_number(field);
+    if (!number)
+      return in.refuse(g, "map info field " + integer_text(i + 2) + " (" + meanings[i] + "), " +
+                              in_quotes(field) + ", is not a number");
+    v[i] = *number;
   }
-  const double column = std::nearbyint(v[0]), row = std::nearbyint(v[1]);
-  g.x_first = v[2], g.y_last = v[3], g.x_cell = v[4], g.y_cell = v[5];
-  if (g.x_first < unset_limit || g.y_last < unset_limit || g.x_first == 0 || g.y_last == 0 ||
-      g.x_cell == 0 || g.y_cell == 0)
-    return -1;
-  g.y_cell = -std::abs(g.y_cell);
-  g.x_first = g.x_first - (column - 1) * g.x_cell;
-  g.y_last = g.y_last - (row - 1) * g.y_cell;
+  for (std::size_t i = 7; i < fields.size(); ++i) {
+    if (!upper_case(fields[i]).starts_with("ROTATION")) continue;
+    const std::size_t equals = fields[i].find('=');
+    const auto angle =
+        parse_number(equals == std::string::npos ? std::string_view{}
+                                                 : std::string_view(fields[i]).substr(equals + 1));
+    if (!angle || *angle != 0)
+      return in.refuse(g,
+                       "the map info turns the image (" + fields[i] + "), which cannot be shown");
+  }
+  if (v[2] == 0 || v[3] == 0 || v[4] == 0 || v[5] == 0)
+    return in.refuse(g, "the map info gives a reference position or cell size of 0");
+  g.x_cell = v[4];
+  g.y_cell = -std::abs(v[5]);
+  g.x_first = v[2] - (v[0] - 1.5) * g.x_cell;
+  g.y_last = v[3] - (v[1] - 1.5) * g.y_cell;
   return 0;
 }
 
-int read_six_lines(TextFile& file, Georeference& g) {
-  file.rewind();
+// A world file: six numbers, one a line; the fifth and sixth are the centre of the top-left
+// pixel. The second and third turn the image, which cannot be shown unless they are 0.
+int read_six_lines(Companion& in, Georeference& g) {
+  in.file.rewind();
+  in.line = 0;
   double values[6] = {};
   int n = 0;
-  while (n < 6 && !file.at_end()) {
-    std::string line(trim_blanks(read_text_line(file)));
+  while (n < 6 && !in.file.at_end()) {
+    std::string line = in.next_line();
     if (line.empty()) continue;
-    if (n == 0 || n >= 3) line = line.substr(0, line.find('!'));
-    values[n++] = leading_value(line);
+    line = std::string(trim_blanks(std::string_view(line).substr(0, line.find('!'))));
+    const auto v = parse_number(line);
+    if (!v) return in.refuse(g, in_quotes(line) + " is not a number");
+    values[n++] = *v;
   }
+  if (n < 6)
+    return in.refuse(g, "it holds " + integer_text(n) + " of the 6 numbers of a world file", false);
+  const double scale = std::max(std::abs(values[0]), std::abs(values[3]));
+  for (const int term : {1, 2})
+    if (std::abs(values[term]) > 1.0e-9 * scale)
+      return in.refuse(g,
+                       "its rotation term " + general_text(values[term]) +
+                           " turns the image, which cannot be shown",
+                       false);
   g.x_cell = values[0];
   g.y_cell = values[3];
   g.x_first = values[4];
@@ -172,11 +274,12 @@ int read_six_lines(TextFile& file, Georeference& g) {
   return 0;
 }
 
-int read_other(TextFile& file, Georeference& g) {
-  const int flag = detect_carriage_returns(file);
-  const std::string first = next_value(file, flag);
-  if (upper_case(first).starts_with("ENVI")) return read_envi(file, g);
-  return read_six_lines(file, g);
+int read_other(Companion& in, Georeference& g) {
+  const int flag = detect_carriage_returns(in.file);
+  const std::string first = next_value(in.file, flag);
+  in.line = 1;
+  if (upper_case(first).starts_with("ENVI")) return read_envi(in, g);
+  return read_six_lines(in, g);
 }
 
 int read_egb(std::string_view companion, Georeference& g, Prompt& prompt) {
@@ -236,7 +339,13 @@ int read_world_file(std::string_view companion, Georeference& g, Prompt& prompt)
   try {
     if (e == "TIF" || e == "TIFF") {
       GeoTiffTags t;
-      const int status = read_geotiff_tags(GeoTiffMode::georeference, path, t, prompt);
+      const int status = read_geotiff_tags(GeoTiffMode::georeference, path, t);
+      g.refusal = t.refusal;
+      // The TIFF is its own companion also when nothing lies beside it.
+      if (status == 0 && !t.georeferenced)
+        g.refusal = "cannot read the georeference in '" + path.string() + "': it holds no " +
+                    describe_tag(tiff_tag::model_tiepoint) +
+                    " and no companion file lies beside it";
       g.x_first = t.x_first, g.x_last = t.x_last, g.x_cell = t.x_cell;
       g.column_1 = t.column_1, g.column_2 = t.column_2;
       g.y_first = t.y_first, g.y_last = t.y_last, g.y_cell = t.y_cell;
@@ -249,9 +358,10 @@ int read_world_file(std::string_view companion, Georeference& g, Prompt& prompt)
     if (e == "EGB") return read_egb(companion, g, prompt);
     TextFile file(path);
     if (!file.is_open()) throw std::runtime_error("cannot open '" + path.string() + "'");
-    if (e == "TAB") return read_tab(file, g);
-    if (e == "GRF") return read_grf(file, g);
-    return read_other(file, g);
+    Companion in{file, path.string()};
+    if (e == "TAB") return read_tab(in, g);
+    if (e == "GRF") return read_grf(in, g);
+    return read_other(in, g);
   } catch (const std::exception& failure) {
     show_error(prompt, world_file_action, failure.what());
     return -1;

@@ -12,7 +12,10 @@
 
 namespace ostrel::images {
 
-// Reads the companion into `g` (start values first). Returns 0 when read, else -1.
+// Reads the companion into `g` (start values first). Returns 0 when read, else -1. A
+// companion that is refused for what it holds (a line that is not a number, a rotation,
+// too few control points, a bad TIFF tag) gets the reason, naming the file and line, in
+// g.refusal.
 int read_world_file(std::string_view companion, Georeference& g, Prompt& prompt);
 
 struct EgbStation {

@@ -50,7 +50,7 @@ std::string find_file_case_blind(std::string_view folder, std::string_view name)
   return {};
 }
 
-std::string find_world_file(std::string_view image, Prompt& prompt) {
+std::string find_world_file(std::string_view image) {
   const Split s = split_image_name(image);
   const std::string own = fs::path{std::string(image)}.filename().string();
   if (std::string found = find_file_case_blind(s.folder, own + "w"); !found.empty()) return found;
@@ -65,8 +65,7 @@ std::string find_world_file(std::string_view image, Prompt& prompt) {
   if (e == "TGA") return first_existing(s, {".tgw", ".tgaw", ".tab", ".hdr", ".egb", ".grf"});
   if (e.starts_with("TIF")) {
     GeoTiffTags tags;
-    if (read_geotiff_tags(GeoTiffMode::georeference, fs::path{std::string(image)}, tags, prompt) ==
-            0 &&
+    if (read_geotiff_tags(GeoTiffMode::georeference, fs::path{std::string(image)}, tags) == 0 &&
         tags.georeferenced)
       return std::string(image);
     std::string found =

@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/prompt.h"
-
 namespace ostrel::images {
 
 // Returns the full name of the image's companion, or empty when there is none. For a
 // TIF or TIFF image without a companion, returns the image's own name.
-std::string find_world_file(std::string_view image, Prompt& prompt);
+std::string find_world_file(std::string_view image);
 
 // Returns the name of the plain file in the folder whose name equals `name` without
 // regard to letter case (the exact name first), or empty.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/error_message.h"
+#include "common/folder_outputs.h"
 #include "common/folders.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
@@ -40,6 +41,7 @@ int run_command(create_command& c, const definition_box_texts& boxes,
     return refuse(prompt, "No file location has been selected");
   if (trim_blanks(name).empty())
     return refuse(prompt, "No output directory name has been specified");
+  if (!is_single_folder_name(name)) return refuse(prompt, kNameLeavesFolder);
   if (name_conflicts(d.inversion_method, name))
     return refuse(prompt, "The output directory name conflicts with the output file names");
   const std::string folder = inversion_folder_path(chosen_folder, name);
@@ -79,6 +81,11 @@ int run_command(create_command& c, const definition_box_texts& boxes,
     return refuse(prompt,
                   "The inversion variation option is not available for Rock Property inversions");
 
+  // A run that fails from here on removes what it wrote into the inversion folder, and the
+  // folder when it made it; "inversion.inp" of the current folder, a whole definition, stays.
+  const auto native_folder = native_path(folder);
+  if (!native_folder) throw std::runtime_error("the folder " + folder + " cannot be reached");
+  FolderOutputs outputs(*native_folder);
   if (!folder_exists(folder)) {
     make_folder_path(folder);
     c.progress.add_line("Creating inversion directory");
@@ -86,8 +93,6 @@ int run_command(create_command& c, const definition_box_texts& boxes,
   c.progress.add_line("Saving the inversion definitions");
   std::filesystem::remove("inversion.inp");
   if (save_inversion_parameters("inversion.inp", d, prompt, c.services.transformer) != 0) return -1;
-  const auto native_folder = native_path(folder);
-  if (!native_folder) throw std::runtime_error("the folder " + folder + " cannot be reached");
   const std::string own_copy = std::string(trim_blanks(name)) + ".inp";
   if (save_inversion_parameters(*native_folder / own_copy, d, prompt, c.services.transformer) != 0)
     return -1;
@@ -101,10 +106,18 @@ int run_command(create_command& c, const definition_box_texts& boxes,
                           prompt, c.progress, c.steps,      {}};
   add_topography_steps(writer, c.topography);
   if (c.writer_steps) c.writer_steps(writer);
-  return create_inversion(writer, *native_folder, outputMode);
+  const int status = create_inversion(writer, *native_folder, outputMode);
+  if (status == 0) outputs.keep();
+  return status;
 }
 
 }  // namespace
+
+bool is_single_folder_name(std::string_view name) {
+  name = trim_blanks(name);
+  return name != "." && name != ".." &&
+         name.find_first_of(std::string_view("\\/\0", 3)) == std::string_view::npos;
+}
 
 std::string inversion_folder_path(std::string_view chosen_folder, std::string_view name) {
   std::string folder(trim_blanks(chosen_folder));

@@ -45,6 +45,15 @@ struct create_command {
   std::vector<bool> skip_tiles = {};
 };
 
+// The sentence that refuses a directory name that would leave the chosen folder.
+inline constexpr std::string_view kNameLeavesFolder =
+    "The output directory name must be one folder name: no \"\\\" or \"/\", and not \".\" or "
+    "\"..\"";
+
+// Returns true when the trimmed name names one folder inside the chosen one: not "." or
+// "..", and without "\" or "/" (nor a NUL, which no path can hold).
+bool is_single_folder_name(std::string_view name);
+
 // Returns the inversion folder: the chosen folder and the name, each trimmed and ended
 // with a separator ("\" or "/", as the chosen folder uses).
 std::string inversion_folder_path(std::string_view chosen_folder, std::string_view name);

@@ -21,7 +21,7 @@ bool is_grid(const std::string& path) {
   std::int32_t status = 0;
   numlib::GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), ints, reals, buffer,
                  static_cast<std::int32_t>(sizeof buffer), status);
-  return status == 0 && ints[0] == numlib::geosoft_grid_type;
+  return status == 0 && (ints[0] == numlib::geosoft_grid_type || ints[0] == numlib::gdal_grid_type);
 }
 
 // The topography file of the definition read as locations, counted first and then read:

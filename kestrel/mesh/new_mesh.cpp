@@ -1,6 +1,9 @@
 #include "kestrel/mesh/new_mesh.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace ostrel::kestrel {
 
@@ -17,6 +20,20 @@ void fill_centres(const std::vector<double>& nodes, std::vector<double>& centres
 }
 
 }  // namespace
+
+void* allocate_zeroed(std::size_t bytes) {
+  void* p = std::calloc(bytes, 1);
+#ifdef MADV_HUGEPAGE
+  // The huge pages inside the block; where the system has none to give, this changes nothing.
+  constexpr std::uintptr_t huge = std::uintptr_t(1) << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(huge - 1);
+  if (p != nullptr && last > first)
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+  return p;
+}
 
 void allocate_new_mesh(new_mesh& mesh, int nx, int ny, int nz) {
   mesh.nx = nx;

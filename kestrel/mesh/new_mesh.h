@@ -18,6 +18,11 @@
 
 namespace ostrel::kestrel {
 
+// Returns `bytes` of zeroed storage from calloc (free it with std::free), or null. A large
+// block is marked for huge pages, so that a model first read or written costs one fault
+// per huge page instead of one per small page.
+void* allocate_zeroed(std::size_t bytes);
+
 // Hands out storage that is zero already (calloc), and leaves elements made without a
 // value as they are: a large model then costs nothing until it is written, as the system
 // gives out pages of zeros on first use.
@@ -28,7 +33,8 @@ struct zeroed_allocator {
   template <class U>
   zeroed_allocator(const zeroed_allocator<U>&) {}
   T* allocate(std::size_t n) {
-    void* p = std::calloc(n, sizeof(T));
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+    void* p = allocate_zeroed(n * sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);
   }

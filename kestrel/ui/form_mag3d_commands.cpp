@@ -334,6 +334,10 @@ void Form_mag3d::Command_make_folder_Click() {
     services_.prompt.show_message("No output directory name has been specified");
     return;
   }
+  if (!is_single_folder_name(name)) {
+    services_.prompt.show_message(kNameLeavesFolder);
+    return;
+  }
   std::error_code error;
   std::filesystem::create_directory(inversion_folder_path(chosen, name), error);
   if (error)

@@ -74,7 +74,7 @@ TEST_F(AvocetProgram, TileScriptsUseCrLfForBatchAndLfForShell) {
   EXPECT_EQ(std::count(sh.begin(), sh.end(), '\r'), 0);
   EXPECT_NE(bat.find("Petrel ..\\mesh ..\\refined.sus maginv3d.mod 1 18 1 16 1 6\r\n"),
             std::string::npos);
-  EXPECT_NE(sh.find("Stilt mag.dat - magfor3d.mag mag.obs 5 1\n"), std::string::npos);
+  EXPECT_NE(sh.find("Stilt mag.dat - magfor3d.mag 'mag.obs' 5 1\n"), std::string::npos);
 }
 
 TEST_F(AvocetProgram, UpdateSwitchRewritesOnlyScriptsAndInputs) {
@@ -175,6 +175,26 @@ TEST_F(AvocetProgram, NearerDatumTakesTheCellOfTheOneOnItsEdge) {
   EXPECT_NE(data.find("     173.8    1161.2     103.0        0.40        1.02\n"),
             std::string::npos);
   EXPECT_EQ(data.find("1162.4"), std::string::npos);
+}
+
+TEST_F(AvocetProgram, FailedRunRemovesWhatItWrote) {
+  // A file in the place of a tile folder makes the run fail after it has written the
+  // folder's inputs, its model and the first tiles.
+  fs::create_directory(here_ / "out_grav");
+  write("out_grav/notes.txt", "mine");
+  write("out_grav/tile0201", "in the way");
+  const ProgramResult run = avocet({"grav_setup.inp"});
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_EQ(files_below(here_ / "out_grav"), (std::set<std::string>{"notes.txt", "tile0201"}));
+  EXPECT_EQ(file("out_grav/tile0201"), "in the way");
+  EXPECT_TRUE(exists("grav_setup.log"));
+
+  // Made by the run, the folder goes too.
+  fs::remove_all(here_ / "out_mag");
+  write("ubc_mag/maginv3d.sus", "not a model\n");
+  EXPECT_EQ(avocet({"mag_setup.inp"}).exit_code, 1);
+  EXPECT_FALSE(exists("out_mag"));
+  EXPECT_FALSE(exists("grddat.dat"));
 }
 
 TEST_F(AvocetProgram, OldSensitivityMatricesAreDeleted) {

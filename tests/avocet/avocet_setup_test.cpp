@@ -216,6 +216,47 @@ TEST_F(AvocetStart, EachSetupCheckStopsWithItsMessage) {
        {"2.5 16 0.0"},
        " the maximum tile size must be larger than 16",
        " the maximum tile size must be larger than 16"},
+      // Columns no data line can hold, and values that are not finite.
+      {1,
+       {"topo_points.txt", "2 2 3 2147483647 0.0"},
+       " the topo definitions are not valid",
+       " the topo definitions are not valid"},
+      {1,
+       {"topo_points.txt", "2 2 3 4 nan"},
+       " the topo definitions are not valid",
+       " the topo definitions are not valid"},
+      {3,
+       {"1,1,2,3,2147483647,0.0"},
+       " the mag data definitions are not valid",
+       " the mag data definitions are not valid"},
+      {3,
+       {"1,20000000,2,3,4,0.0"},
+       " the mag data definitions are not valid",
+       " the mag data definitions are not valid"},
+      {4,
+       {"nan 1.0"},
+       " the percent error and error floor must be finite numbers",
+       " the percent error and error floor must be finite numbers"},
+      {4,
+       {"5.0 -inf"},
+       " the percent error and error floor must be finite numbers",
+       " the percent error and error floor must be finite numbers"},
+      {5,
+       {"inf"},
+       " the regional level must be a finite number",
+       " the regional level must be a finite number"},
+      {8,
+       {"90.0 nan"},
+       " the z mesh values must be finite numbers",
+       " the z mesh values must be finite numbers"},
+      {9,
+       {"2.5 17 nan"},
+       " the x mesh values must be finite numbers",
+       " the x mesh values must be finite numbers"},
+      {10,
+       {"inf 17"},
+       " the y mesh values must be finite numbers",
+       " the y mesh values must be finite numbers"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.log);
@@ -233,6 +274,9 @@ TEST_F(AvocetStart, LayoutsThatCannotBeTiledAreRefusedBeforeWriting) {
     const char* message;
   } cases[] = {
       {12, "5",
+       " the maximum tile size must be larger than twice the overlap (and 8 more "
+       "without regional removal)"},
+      {12, "2147483647",
        " the maximum tile size must be larger than twice the overlap (and 8 more "
        "without regional removal)"},
       {9, "10.0 17 0.0 155.0 185.0", " the refined core is too small to hold a tile"},
@@ -270,6 +314,46 @@ TEST_F(AvocetStart, MalformedRecordEndsTheRunWithTheLogSoFar) {
             " Observed data file : grav_data.txt\n"
             " Mag read parameters :      1     1     2     3     4        0.00\n");
   EXPECT_FALSE(exists("out_grav"));
+}
+
+TEST_F(AvocetStart, NamesOfTheInversionGoIntoScriptsSafely) {
+  // A mesh name that would run a command in a shell is quoted in the shell scripts ...
+  const std::string mesh = "m$(touch${IFS}pwned);`touch${IFS}pwned2`'x";
+  fs::rename(here_ / "ubc_mag/mesh", here_ / "ubc_mag" / mesh);
+  std::string input = file("ubc_mag/magsen3d.inp");
+  input.replace(0, input.find('\n'), mesh);
+  write("ubc_mag/magsen3d.inp", input);
+  ASSERT_EQ(avocet({"mag_setup.inp"}).exit_code, 0);
+  EXPECT_NE(
+      file("out_mag/tile0101.sh").find("Ferrule 'm$(touch${IFS}pwned);`touch${IFS}pwned2`'\\''x' "),
+      std::string::npos);
+  const fs::path bin = here_ / "bin";
+  fs::create_directory(bin);
+  for (const char* program :
+       {"Petrel", "Sparrow", "magfor3d", "Stilt", "magsen3d", "maginv3d", "Ferrule"}) {
+    ostrel::test::write_file(bin / program, "#!/bin/sh\n");
+    fs::permissions(bin / program, fs::perms::owner_all);
+  }
+  const ProgramResult run = ostrel::test::run_program(
+      "/usr/bin/env", {"PATH=" + bin.string() + ":" + std::getenv("PATH"), "sh", "tile0101.sh"}, {},
+      here_ / "out_mag");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(exists("out_mag/tile0101/pwned"));
+  EXPECT_FALSE(exists("out_mag/tile0101/pwned2"));
+
+  // ... and one that a batch line cannot carry is refused before anything is written.
+  for (const char* name : {"a&b", "a b", "a%b", "a\rb"}) {
+    fs::remove_all(here_ / "out_mag");
+    input.replace(0, input.find('\n'), name);
+    write("ubc_mag/magsen3d.inp", input);
+    const ProgramResult refused = avocet({"mag_setup.inp"});
+    EXPECT_EQ(refused.exit_code, 1) << name;
+    EXPECT_NE(refused.out.find("  the file names in magsen3d.inp cannot hold blanks, line ends or "
+                               "any of & | < > ^ % \"\n"),
+              std::string::npos)
+        << name;
+    EXPECT_FALSE(exists("out_mag")) << name;
+  }
 }
 
 // Records read straight into the setup values, with their echoes.

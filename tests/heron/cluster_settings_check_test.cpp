@@ -169,6 +169,8 @@ TEST(ClusterSettingsCheck, ReportsEachBoxInOrder) {
        "The maximum number of tasks is not valid"},
       {[](SettingsValues& v) { v.max_tasks.set_text("1e12"); },
        "The maximum number of tasks is not valid"},
+      {[](SettingsValues& v) { v.max_tasks.set_text("1000000"); },
+       "The maximum number of tasks is not valid"},
       {[](SettingsValues& v) { v.work_drive.set_text("  "); }, "No work drive has been specified"},
       {[](SettingsValues& v) { v.work_drive.set_text("C D"); },
        "The work drive must not contain blanks"},

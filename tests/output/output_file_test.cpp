@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/test_support.h"
@@ -93,6 +94,39 @@ TEST(OutputFile, AFailedWriteLeavesTheOlderFileAndNoTemporary) {
   EXPECT_THROW(file.commit(), FileError) << "a failed file is never committed";
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"grid.grd"});
   EXPECT_EQ(read_file(path), "older");
+}
+
+TEST(OutputFile, PiecesFollowWhatIsBufferedInOrder) {
+  ScratchFolder folder;
+  const auto path = folder / "model.sus";
+  // More pieces than one system call takes, empty ones among them, all pointing into
+  // two blocks.
+  const std::string zeros(700, '0'), ones(1300, '1');
+  std::vector<std::string_view> pieces;
+  std::string expected = "head buffered ";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string_view piece =
+        i % 3 == 0 ? std::string_view(zeros).substr(0, i % 700) : std::string_view(ones);
+    pieces.push_back(piece);
+    expected += piece;
+  }
+  {
+    OutputFile file(path);
+    file.write("head ");
+    file.buffer() += "buffered ";
+    file.write(pieces);
+    file.write("tail");
+    file.commit();
+  }
+  EXPECT_EQ(read_file(path), expected + "tail");
+
+  OutputFile failing(path);
+  {
+    FileSizeLimit limit(100000);
+    EXPECT_EQ(message_of([&] { failing.write(pieces); }),
+              "cannot write '" + path.string() + "': File too large");
+  }
+  EXPECT_EQ(read_file(path), expected + "tail") << "the older file stays";
 }
 
 TEST(OutputFile, CreateFailuresNameTheFinalFile) {

@@ -162,6 +162,9 @@ TEST_F(PloverProgram, EachFailureEndsWithItsMessage) {
   write_file(here_ / "small_mesh", "6 8 8\n0 0 0\n6*10\n8*10\n8*10\n");
   write_file(here_ / "bad_header.obs", "60 15\n60 15 1\n8\n");
   fs::copy_file(here_ / "mesh", here_ / "minc.log");  // a mesh under the gridding log's name
+  // 61 bytes: a middle cell of 0.1 between two of 5000 makes 20001 x 20001 nodes of 0.5.
+  write_file(here_ / "wide_mesh",
+             "10 10 4\n0 0 0\n3*1 5000 0.1 5000 4*1\n3*1 5000 0.1 5000 4*1\n4*1\n");
   const struct {
     std::vector<std::string> arguments;
     std::string last_lines;
@@ -192,6 +195,10 @@ TEST_F(PloverProgram, EachFailureEndsWithItsMessage) {
       {{"mag.obs", "maginv3d.pre", "error.dat", "small_mesh"},
        "  the mesh has too few cells for the misfit grids: at least 7 along x and y and 4 along z"
        " are needed\n",
+       ""},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "wide_mesh"},
+       "  the misfit grids are refused: a grid of 20002 x 20002 nodes is outside the 1 to 4194304 "
+       "nodes a grid may have\n",
        ""},
       {{"bad_header.obs", "maginv3d.pre", "error.dat"},
        "",

@@ -75,5 +75,65 @@ TEST(KestrelCreate, PrintsTheRefusalAndFailsOnABadDefinition) {
   EXPECT_EQ(result.exit_code, 2);
 }
 
+// The example with one line of its definition replaced, in a copy of its folder.
+fs::path changed_example(const ScratchFolder& scratch, std::string_view key,
+                         std::string_view line) {
+  fs::copy(examples / "magnetic", scratch / "magnetic");
+  const fs::path definition = scratch / "magnetic" / "ridge_mag.inp";
+  std::string text = read_file(definition);
+  const auto at = text.find(key);
+  text.replace(at, text.find("\r\n", at) - at, line);
+  write_file(definition, text);
+  return definition;
+}
+
+TEST(KestrelCreate, AFailedRunLeavesNothingOfItsFolder) {
+  const struct {
+    const char* key;
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"Obs data definitions", "Obs data definitions: 2 1 1 0 2147483647 2 3 4 0 0 0",
+       "An error occurred while reading the location file : the x column 2147483647 lies "
+       "beyond the 10240 fields a data line may hold\n"},
+      {"Topo data definitions", "Topo data definitions: 2 1 1 1 2 20000000",
+       "An error occurred while reading the location file : the z column 20000000 lies beyond "
+       "the 10240 fields a data line may hold\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder scratch;
+    const fs::path definition = changed_example(scratch, c.key, c.line);
+    fs::create_directories(scratch / "runs" / "old");
+    write_file(scratch / "runs" / "old" / "keep.txt", "earlier");
+    for (const char* name : {"ridge", "old"}) {
+      const auto result = run_program(program_path("kestrel_create"),
+                                      {definition.string(), "runs", name}, {}, scratch.path());
+      EXPECT_EQ(result.exit_code, 1) << c.key;
+      EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+      EXPECT_EQ(result.out.find("Output complete"), std::string::npos);
+    }
+    // The folder the run made is gone; in one that was there, only what was there stays.
+    EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"inversion.inp", "old"}));
+    EXPECT_EQ(file_names(scratch / "runs" / "old"), (std::set<std::string>{"keep.txt"}));
+  }
+}
+
+TEST(KestrelCreate, NamesThatLeaveTheFolderAreRefusedBeforeWriting) {
+  ScratchFolder scratch;
+  const std::string definition = (examples / "magnetic" / "ridge_mag.inp").string();
+  fs::create_directory(scratch / "runs");
+  for (const char* name : {"../x", "a/b", "..", "a\\b"}) {
+    const auto result =
+        run_program(program_path("kestrel_create"), {definition, "runs", name}, {}, scratch.path());
+    EXPECT_EQ(result.exit_code, 1) << name;
+    EXPECT_EQ(result.out,
+              "The output directory name must be one folder name: no \"\\\" or \"/\", and not "
+              "\".\" or \"..\"\n")
+        << name;
+    EXPECT_EQ(file_names(scratch.path()), (std::set<std::string>{"runs"})) << name;
+    EXPECT_TRUE(file_names(scratch / "runs").empty()) << name;
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::test

@@ -342,6 +342,13 @@ TEST(DefinitionFileReader, RefusesBadFilesAndLeavesTheDefinitionAlone) {
        "An error occured while reading the parameters: Overflow"},
       {"Version 1e12\r\nInversion method: 1\r\n",
        "An error occured while reading the parameters: Overflow"},
+      // Values that are not finite would pass as ranges, sizes and errors.
+      {"Version 3.0\r\nX Range: nan 1000 10 100\r\n",
+       "An error occured while reading the parameters: the value 'nan' is not a finite number"},
+      {"Version 3.0\r\nError percent and floor: 5 -INF\r\n",
+       "An error occured while reading the parameters: the value '-INF' is not a finite number"},
+      {"Version 3.0\r\nX Range: 0 1e999 10 100\r\n",
+       "An error occured while reading the parameters: Overflow"},
       // Not definitions at all, read as older positional files.
       {"x,y,value\r\n1,2,3\r\n4,5,6\r\n", "Vizor cannot handle this file format"},
       {"x,y,value\r\n1,2,3\r\n",

@@ -30,5 +30,13 @@ TEST(DefinitionValues, SinglesOverflowBeyondTheirRange) {
   EXPECT_THROW(single_value("-1e39"), definition_read_error);
 }
 
+TEST(DefinitionValues, ValuesThatAreNotFiniteAreReadErrors) {
+  for (const char* token : {"nan", "NaN", "-nan(0x1)", "inf", "+Infinity", "1e999", "-1E+400"})
+    EXPECT_THROW(real_value(token), definition_read_error) << token;
+  EXPECT_EQ(real_value("1e-999"), 0.0);
+  EXPECT_EQ(real_value("n/a"), 0.0);
+  EXPECT_EQ(real_value("1.5E"), 1.5);
+}
+
 }  // namespace
 }  // namespace ostrel::kestrel

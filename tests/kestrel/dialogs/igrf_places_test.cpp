@@ -16,17 +16,16 @@ TEST(IgrfDates, DecimalYearsAndDateTexts) {
   EXPECT_DOUBLE_EQ(*igrf_decimal_year("1/1/2012"), 2012.0);
   EXPECT_DOUBLE_EQ(*igrf_decimal_year("31/12/2012"), 2013.0);  // a leap year: 365 days
   EXPECT_DOUBLE_EQ(*igrf_decimal_year(" 2015.25 "), 2015.25);
-  for (const char* refused : {"", "15/7", "15/7/2010/1", "a/7/2010", "15-7-2010", "2010.5x"})
+  for (const char* refused : {"", "15/7", "15/7/2010/1", "a/7/2010", "15-7-2010", "2010.5x",
+                              "1/1/99999999999999999", "99999999999/1/2010", "nan", "inf"})
     EXPECT_FALSE(igrf_decimal_year(refused)) << refused;
 
   const struct {
     double year;
     const char* text;
-  } dates[] = {{2010.5, "02/07/2010"},
-               {2010.0, "01/01/2010"},
-               {2010.0 + 195.0 / 364.0, "15/07/2010"},
-               {0.0, "30/12/1899"},
-               {-3.0, "30/12/1899"}};
+  } dates[] = {
+      {2010.5, "02/07/2010"}, {2010.0, "01/01/2010"}, {2010.0 + 195.0 / 364.0, "15/07/2010"},
+      {0.0, "30/12/1899"},    {-3.0, "30/12/1899"},   {1e24, "30/12/1899"}};
   for (const auto& d : dates) EXPECT_EQ(igrf_date_text(d.year), d.text) << d.year;
 }
 
@@ -203,6 +202,15 @@ TEST(IgrfPlaces, BlankAndMalformedValues) {
   EXPECT_TRUE(prompt.last_text().starts_with("An error occurred while loading the IGRF names: "));
   EXPECT_EQ(find_igrf_place(places, "GOOD"), 1);
   EXPECT_EQ(find_igrf_place(places, "Short"), -1);
+
+  // A year no date can show is refused like a malformed value.
+  store.remove("IGRF", "Short");
+  store.save("IGRF", "Far", " 1e24; 1; 2; 3; 4; 5; 6; 7; 8; 9");
+  RecordingPrompt far;
+  places = load_IGRF_names(store, working, far);
+  EXPECT_EQ(far.texts(), std::vector<std::string>{"An error occurred while loading the IGRF "
+                                                  "names: the year of 'Far' lies beyond 9999"});
+  EXPECT_EQ(places[3].name, "");
 }
 
 }  // namespace

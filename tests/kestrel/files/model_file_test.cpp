@@ -350,6 +350,38 @@ TEST(ModelFile, LongRunsAndLargeModelsWriteAndReadAlikeEveryWay) {
   }
 }
 
+TEST(ModelFileWriter, WritesWindowsOfLargeModelsInFileOrder) {
+  // A window of about two million cells: the writer takes a few rows at a time, and the
+  // last slab is shorter. Runs of zeros and nulls carry on from column to column.
+  const int nx = 61, ny = 9, nz = 5001;
+  const node_window window{2, 61, 2, 9, 2, 5001};
+  std::vector<float> values(static_cast<std::size_t>(nx) * ny * nz);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::size_t z = i % nz, column = i / nz;
+    values[i] = column % 5 == 1 ? unknown_value
+                : z > 4990      ? 0.0f
+                : z % 997 == 3  ? static_cast<float>(i % 89) - 40.0f
+                : z < 2000      ? unknown_value
+                                : 0.0f;
+  }
+  test::ScratchFolder folder;
+  RecordingPrompt prompt;
+  NullProgress bar;
+  ASSERT_EQ(write_model_file(folder / "model", window, nx, ny, nz, values, -1, 4.0f, bar, prompt),
+            0);
+  const std::string null_line = " -1.00000E+00\r\n", zero_line = " 0.00000E+00\r\n";
+  std::string expected;
+  for (int y = window.y_first - 1; y < window.y_last - 1; ++y)
+    for (int x = window.x_first - 1; x < window.x_last - 1; ++x)
+      for (int z = window.z_first - 1; z < window.z_last - 1; ++z) {
+        const float v = values[model_cell_index(nz, ny, z, y, x)];
+        expected += v == 0.0f              ? zero_line
+                    : !(v > unknown_value) ? null_line
+                                           : " " + format_number(v / 4.0f, "0.00000E+00") + "\r\n";
+      }
+  EXPECT_TRUE(test::read_file(folder / "model") == expected);
+}
+
 TEST(ModelFile, WriteReadWriteGivesTheSameBytes) {
   const int nx = 4, ny = 3, nz = 5;
   std::vector<float> values;

@@ -9,6 +9,7 @@
 #include "kestrel/images/qt/qt_image_size.h"
 #include "kestrel/images/raster_picture.h"
 #include "tests/kestrel/images/image_test_files.h"
+#include "tests/support/gdal_tools.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::images {
@@ -48,6 +49,30 @@ TEST(DisplayBackgroundImage, GridIsThinnedMappedAndColouredSouthWestBlueNorthEas
   EXPECT_LT(south_west.red(), 50);
   EXPECT_GT(north_east.red(), 200);
   EXPECT_LT(north_east.blue(), 50);
+  EXPECT_TRUE(image_files::temporary_leftovers().empty());
+}
+
+TEST(DisplayBackgroundImage, ErMapperGridIsDrawnAsItsGeosoftTwin) {
+  test::ScratchFolder folder;
+  image_files::write_grid(folder / "g.grd", 60, 40, 0, 0, 10, 10);
+  std::vector<float> values;
+  for (int r = 0; r < 40; ++r)
+    for (int c = 0; c < 60; ++c) values.push_back(static_cast<float>(c + 1000 * r));
+  test::write_gdal_grid(folder.path(), "g.ers", "ERS", 60, 40, 0, 0, 10, 10, values, -1.0e32f);
+  std::vector<QImage> pictures;
+  for (const char* name : {"g.grd", "g.ers"}) {
+    ImageCanvas canvas(200, 150);
+    BackdropRequest request;
+    BackdropMapping mapping;
+    RecordingPrompt prompt;
+    ASSERT_EQ(display_background_image((folder / name).string(), request, canvas, mapping, prompt),
+              0);
+    EXPECT_TRUE(prompt.texts().empty());
+    EXPECT_EQ(request.x2, 590);
+    EXPECT_EQ(request.y2, 390);
+    pictures.push_back(canvas.image());
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
   EXPECT_TRUE(image_files::temporary_leftovers().empty());
 }
 

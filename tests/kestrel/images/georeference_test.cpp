@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "common/recording_prompt.h"
 #include "kestrel/images/raster_window.h"
 #include "tests/kestrel/images/image_test_files.h"
@@ -28,14 +31,72 @@ TEST(FitPixelWindowExtents, WorldFileGivesPixelCentreExtents) {
   EXPECT_DOUBLE_EQ(g.y_cell, 98.0 / 50);
 }
 
-TEST(FitPixelWindowExtents, ControlPointsGiveTheCellSize) {
+TEST(FitPixelWindowExtents, ControlPointsGiveTheCellSizeFromAnyPixel) {
   Georeference g;
   g.x_first = 0, g.x_last = 1000, g.column_1 = 0, g.column_2 = 100;
   g.y_first = 500, g.y_last = 1000, g.row_1 = 50, g.row_2 = 0;
-  fit_pixel_window_extents(g, 101, 51);
+  ASSERT_TRUE(fit_pixel_window_extents(g, 101, 51));
   EXPECT_DOUBLE_EQ(g.x_cell, 10);
   EXPECT_DOUBLE_EQ(g.x_last, 1000);
   EXPECT_DOUBLE_EQ(g.y_cell, 10);
+  // Reference pixels inside the image: columns and rows count centres from 0.
+  g = {};
+  g.x_first = 100, g.x_last = 300, g.column_1 = 10, g.column_2 = 30;
+  g.y_first = 500, g.y_last = 700, g.row_1 = 25, g.row_2 = 5;
+  ASSERT_TRUE(fit_pixel_window_extents(g, 40, 30));
+  EXPECT_DOUBLE_EQ(g.x_first, 0);
+  EXPECT_DOUBLE_EQ(g.x_last, 390);
+  EXPECT_DOUBLE_EQ(g.y_last, 750);
+  EXPECT_DOUBLE_EQ(g.y_first, 460);
+}
+
+TEST(FitPixelWindowExtents, OneRowOrColumnKeepsTheGivenCellSize) {
+  // A GeoTIFF's pixel-centre extents with its pixel scale, as the tag reader gives them.
+  for (const auto [columns, rows] : {std::pair{40, 1}, std::pair{1, 30}}) {
+    SCOPED_TRACE(columns);
+    Georeference g;
+    g.x_cell = 25, g.y_cell = -25;
+    g.x_first = 400012.5, g.x_last = 400012.5 + (columns - 1) * 25.0;
+    g.y_last = 3759987.5, g.y_first = 3759987.5 - (rows - 1) * 25.0;
+    g.column_1 = 0, g.column_2 = columns - 1, g.row_1 = 0, g.row_2 = rows - 1;
+    ASSERT_TRUE(fit_pixel_window_extents(g, columns, rows)) << g.refusal;
+    EXPECT_DOUBLE_EQ(g.x_cell, 25);
+    EXPECT_DOUBLE_EQ(g.y_cell, 25);
+    EXPECT_DOUBLE_EQ(g.x_first, 400012.5);
+    EXPECT_DOUBLE_EQ(g.y_last, 3759987.5);
+  }
+}
+
+TEST(FitPixelWindowExtents, RefusesUnsetOrNonFiniteValuesAndSizesBeyondTheCap) {
+  Georeference world;  // a world file: cell sizes and the top-left centre
+  world.x_cell = 2, world.y_cell = -2, world.x_first = 1000, world.y_last = 5000;
+  struct Case {
+    const char* what;
+    Georeference g;
+    std::int32_t columns, rows;
+    const char* refusal;
+  };
+  Case cases[] = {
+      {"no x", world, 100, 50, "the x of the first column is unset"},
+      {"no y", world, 100, 50, "the y of the top row is unset"},
+      {"no cell size", world, 100, 50, "the x of the first column is unset"},
+      {"not finite", world, 100, 50, "a cell size or reference pixel is not a finite number"},
+      {"control points unset", world, 100, 50, "an x extent is unset"},
+      {"too wide", world, 2'000'000'001, 50,
+       "the image size 2000000001 x 50 is outside 1 to 2000000000"},
+      {"no rows", world, 100, 0, "the image size 100 x 0 is outside 1 to 2000000000"},
+  };
+  cases[0].g.x_first = unset_value;
+  cases[1].g.y_last = unset_value;
+  // Both cell sizes unset and no x last: the size cannot come from unset extents.
+  cases[2].g.x_cell = 0, cases[2].g.y_cell = 0, cases[2].g.x_first = unset_value;
+  cases[3].g.x_cell = std::nan("");
+  cases[4].g.column_1 = 0, cases[4].g.column_2 = 10;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(fit_pixel_window_extents(c.g, c.columns, c.rows));
+    EXPECT_EQ(c.g.refusal, c.refusal);
+  }
 }
 
 TEST(RasterWindow, WorldFiledImageIsMeasuredAndCut) {

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/recording_prompt.h"
 #include "gridding/byte_file.h"
 #include "gridding/geosoft_grid.h"
 #include "numlib/grid_reading.h"
 #include "tests/kestrel/images/image_test_files.h"
+#include "tests/support/gdal_tools.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::images {
@@ -21,9 +23,8 @@ using image_files::fixture;
 
 GeoTiffTags georeference_of(const fs::path& tiff, int expected_status = 0) {
   GeoTiffTags tags;
-  RecordingPrompt prompt;
-  EXPECT_EQ(read_geotiff_tags(GeoTiffMode::georeference, tiff, tags, prompt), expected_status)
-      << tiff;
+  EXPECT_EQ(read_geotiff_tags(GeoTiffMode::georeference, tiff, tags), expected_status) << tiff;
+  EXPECT_EQ(tags.refusal.empty(), expected_status == 0) << tags.refusal;
   return tags;
 }
 
@@ -44,26 +45,63 @@ TEST(GeoTiffTags, PixelIsAreaTiePointGivesPixelCentres) {
   }
 }
 
-TEST(GeoTiffTags, PixelIsPointOrNoRasterTypeStartsAtTheTiePoint) {
-  for (const char* name : {"point_le.tif", "nokey_le.tif"}) {
-    SCOPED_TRACE(name);
-    const GeoTiffTags t = georeference_of(fixture(name));
-    EXPECT_DOUBLE_EQ(t.x_first, 100);
-    EXPECT_DOUBLE_EQ(t.y_last, 900);
-    EXPECT_DOUBLE_EQ(t.x_last, 590);
-    EXPECT_DOUBLE_EQ(t.y_first, 410);
-  }
+TEST(GeoTiffTags, PixelIsPointStartsAtTheTiePointAndNoRasterTypeIsArea) {
+  GeoTiffTags t = georeference_of(fixture("point_le.tif"));
+  EXPECT_DOUBLE_EQ(t.x_first, 100);
+  EXPECT_DOUBLE_EQ(t.y_last, 900);
+  EXPECT_DOUBLE_EQ(t.x_last, 590);
+  EXPECT_DOUBLE_EQ(t.y_first, 410);
+  // Without key 1025 the tie point is the first pixel's corner, as the GeoTIFF default says.
+  t = georeference_of(fixture("nokey_le.tif"));
+  EXPECT_DOUBLE_EQ(t.x_first, 105);
+  EXPECT_DOUBLE_EQ(t.y_last, 895);
+  EXPECT_DOUBLE_EQ(t.x_last, 595);
+  EXPECT_DOUBLE_EQ(t.y_first, 405);
 }
 
-TEST(GeoTiffTags, RefusesOtherOrientationsAndFilesThatAreNotTiffs) {
-  georeference_of(fixture("orientation3.tif"), -1);
+// Returns the file offset of the directory entry with the tag (little-endian fixture).
+std::size_t entry_of(const std::string& bytes, std::uint16_t tag);
+
+// The fixture with the entry's type and value replaced (a LONG fits in the entry).
+std::string with_entry(std::string bytes, std::uint16_t tag, std::uint16_t type,
+                       std::uint32_t value) {
+  const std::size_t at = entry_of(bytes, tag);
+  std::memcpy(bytes.data() + at + 2, &type, 2);
+  std::memcpy(bytes.data() + at + 8, &value, 4);
+  return bytes;
+}
+
+TEST(GeoTiffTags, RefusalsNameWhatWasRefused) {
   test::ScratchFolder folder;
-  ostrel::test::write_file(folder / "x.tif", "GIF89a not a tiff at all");
-  georeference_of(folder / "x.tif", -1);
-  std::string wrong_version = ostrel::test::read_file(fixture("area_le.tif"));
+  const std::string area = ostrel::test::read_file(fixture("area_le.tif"));
+  std::string wrong_version = area;
   wrong_version[2] = 43;
-  ostrel::test::write_file(folder / "v.tif", wrong_version);
-  georeference_of(folder / "v.tif", -1);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"not a TIFF", "GIF89a not a tiff at all", "not a TIFF (it begins with neither II nor MM)"},
+      {"BigTIFF", wrong_version, "TIFF version 43; only 42 is read"},
+      {"orientation", ostrel::test::read_file(fixture("orientation3.tif")),
+       "tag 274 (Orientation) is 3; only 1 (rows from the top, columns from the left) is read"},
+      {"width above the cap", with_entry(area, 256, 4, 3000000000u),
+       "tag 256 (ImageWidth) is 3000000000, outside 1 to 2000000000"},
+      {"height of 0", with_entry(area, 257, 3, 0),
+       "tag 257 (ImageLength) is 0, outside 1 to 2000000000"},
+      {"unknown type", with_entry(area, 258, 14, 8),
+       "tag 258 (BitsPerSample) has type 14, which holds no number"},
+      {"scale beyond the end", with_entry(area, 33550, 12, 0xFFFFFF00u),
+       "tag 33550 (ModelPixelScaleTag): its 3 values of type 12 (DOUBLE) lie beyond the end of "
+       "the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ostrel::test::write_file(folder / "x.tif", c.bytes);
+    EXPECT_EQ(georeference_of(folder / "x.tif", -1).refusal,
+              "cannot read '" + (folder / "x.tif").string() + "': " + c.refusal);
+  }
 }
 
 TEST(GeoTiffTags, ReadsGdalStatisticsAndNoData) {
@@ -91,8 +129,7 @@ struct Converted {
 
 Converted convert(const fs::path& tiff, const fs::path& grid) {
   GeoTiffTags tags;
-  RecordingPrompt prompt;
-  EXPECT_EQ(read_geotiff_tags(GeoTiffMode::data, tiff, tags, prompt, grid), 0);
+  EXPECT_EQ(read_geotiff_tags(GeoTiffMode::data, tiff, tags, grid), 0) << tags.refusal;
   Converted c;
   c.grid = numlib::read_grid_data(grid);
   gridding::ByteFile file(grid, gridding::ByteFile::Mode::read);
@@ -175,6 +212,57 @@ std::string patched(std::string bytes, std::uint16_t tag, int field, std::uint32
   return bytes;
 }
 
+// Strips apart in the file, and an image of many blocks written big-endian by GDAL, give the
+// nodes a row-by-row conversion gives.
+TEST(GeoTiffConversion, StripsApartAndManyBlocksGiveTheSameNodes) {
+  test::ScratchFolder folder;
+  std::string apart = ostrel::test::read_file(fixture("float_le.tif"));
+  const std::size_t strips = entry_of(apart, 273);
+  // The strip offsets lie at the entry's offset; the second strip holds the last row.
+  std::uint32_t offsets_at, second;
+  std::memcpy(&offsets_at, apart.data() + strips + 8, 4);
+  std::memcpy(&second, apart.data() + offsets_at + 4, 4);
+  const std::string last_row = apart.substr(second, 16);
+  apart += std::string(1000, '\x7f') + last_row;
+  const std::uint32_t moved = static_cast<std::uint32_t>(apart.size() - 16);
+  std::memcpy(apart.data() + offsets_at + 4, &moved, 4);
+  ostrel::test::write_file(folder / "apart.tif", apart);
+  const Converted a = convert(folder / "apart.tif", folder / "apart.grd");
+  const Converted b = convert(fixture("float_le.tif"), folder / "together.grd");
+  EXPECT_EQ(a.grid.values, b.grid.values);
+  EXPECT_EQ(ostrel::test::read_file(folder / "apart.grd"),
+            ostrel::test::read_file(folder / "together.grd"));
+
+  // 300 x 500 samples (600 KB) in strips of 7 rows, big-endian: nulls, NaNs and both zeros.
+  const int columns = 300, rows = 500;
+  std::vector<float> values;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const int i = r * columns + c;
+      values.push_back(i % 101 == 0   ? -9999.0f
+                       : i % 211 == 0 ? std::nanf("")
+                       : i == 40000   ? -0.0f
+                                      : float(c - r) * 0.5f);
+    }
+  test::write_gdal_grid(folder.path(), "big.tif", "GTiff", columns, rows, 1000, 2000, 10, 10,
+                        values, -9999.0f, {"-co", "BLOCKYSIZE=7", "-co", "ENDIANNESS=BIG"});
+  const Converted big = convert(folder / "big.tif", folder / "big.grd");
+  ASSERT_EQ(big.grid.columns, columns);
+  ASSERT_EQ(big.grid.rows, rows);
+  float low = 0, high = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const float v = values[i];
+    const bool empty = std::isnan(v) || v == -9999.0f;
+    ASSERT_EQ(big.grid.values[i], empty ? -1.0e32f : v) << i;
+    if (empty) continue;
+    low = any ? std::min(low, v) : v, high = any ? std::max(high, v) : v;
+    any = true;
+  }
+  EXPECT_EQ(big.header.minimum, low);
+  EXPECT_EQ(big.header.maximum, high);
+}
+
 TEST(GeoTiffConversion, MalformedFilesFailWithoutCrashing) {
   test::ScratchFolder folder;
   const std::string good = ostrel::test::read_file(fixture("float_le.tif"));
@@ -183,39 +271,49 @@ TEST(GeoTiffConversion, MalformedFilesFailWithoutCrashing) {
   struct Case {
     const char* what;
     std::string bytes;
+    const char* refusal;  // what the refusal says after the file's name
   };
   const Case cases[] = {
-      {"directory beyond the end", std::string(good).replace(4, 4, "\xf0\xff\xff\x7f", 4)},
-      {"huge strip count", patched(good, 273, 0, 0xFFFFFFFFu)},
-      {"huge byte-count count", patched(good, 279, 0, 0x40000000u)},
-      {"strip offsets beyond the end", patched(good, 273, 1, 0x7FFFFFF0u)},
-      {"huge width", patched(good, 256, 1, huge_width)},
-      {"tie points beyond the end", patched(good, 33922, 1, 0xFFFFFF00u)},
-      {"metadata beyond the end", patched(good, 42112, 1, 0xFFFFFF00u)},
-      {"compressed", patched(good, 259, 1, 5)},
-      {"16-bit samples", patched(good, 258, 1, 16)},
-      {"two samples a pixel", patched(good, 277, 1, 2)},
+      {"directory beyond the end", std::string(good).replace(4, 4, "\xf0\xff\xff\x7f", 4),
+       "the file ends at byte 602, before its data at byte 2147483632"},
+      {"huge strip count", patched(good, 273, 0, 0xFFFFFFFFu),
+       "tag 273 (StripOffsets): its 4294967295 values of type 4 (LONG) lie beyond the end of the "
+       "file"},
+      {"huge byte-count count", patched(good, 279, 0, 0x40000000u),
+       "tag 279 (StripByteCounts): its 1073741824 values of type 4 (LONG) lie beyond the end of "
+       "the file"},
+      {"strip offsets beyond the end", patched(good, 273, 1, 0x7FFFFFF0u),
+       "tag 273 (StripOffsets): its 2 values of type 4 (LONG) lie beyond the end of the file"},
+      {"huge width", patched(good, 256, 1, huge_width),
+       "65535 x 3 samples of 4 bytes do not fit in the file"},
+      {"tie points beyond the end", patched(good, 33922, 1, 0xFFFFFF00u),
+       "tag 33922 (ModelTiepointTag): its 6 values of type 12 (DOUBLE) lie beyond the end of the "
+       "file"},
+      {"metadata beyond the end", patched(good, 42112, 1, 0xFFFFFF00u),
+       "tag 42112 (GDAL_METADATA): its text lies beyond the end of the file"},
+      {"compressed", patched(good, 259, 1, 5),
+       "tag 259 (Compression) is 5; only 1 (uncompressed) is converted"},
+      {"16-bit samples", patched(good, 258, 1, 16),
+       "tag 258 (BitsPerSample) is 16; only 32 is converted"},
+      {"two samples a pixel", patched(good, 277, 1, 2),
+       "tag 277 (SamplesPerPixel) is 2; only 1 is converted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(folder / "b.grd");
     ostrel::test::write_file(folder / "bad.tif", c.bytes);
     GeoTiffTags tags;
-    RecordingPrompt prompt;
-    EXPECT_EQ(
-        read_geotiff_tags(GeoTiffMode::data, folder / "bad.tif", tags, prompt, folder / "b.grd"),
-        -1);
+    EXPECT_EQ(read_geotiff_tags(GeoTiffMode::data, folder / "bad.tif", tags, folder / "b.grd"), -1);
+    EXPECT_EQ(tags.refusal, "cannot read '" + (folder / "bad.tif").string() + "': " + c.refusal);
     EXPECT_FALSE(fs::exists(folder / "b.grd"));
   }
-  // Every truncation loses strip data, so none converts.
+  // Every truncation loses strip data, so none converts, and each says why.
   for (std::size_t length = 0; length < good.size(); ++length) {
     ostrel::test::write_file(folder / "cut.tif", good.substr(0, length));
     GeoTiffTags tags;
-    RecordingPrompt prompt;
-    ASSERT_EQ(
-        read_geotiff_tags(GeoTiffMode::data, folder / "cut.tif", tags, prompt, folder / "c.grd"),
-        -1)
+    ASSERT_EQ(read_geotiff_tags(GeoTiffMode::data, folder / "cut.tif", tags, folder / "c.grd"), -1)
         << length;
+    ASSERT_FALSE(tags.refusal.empty()) << length;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "common/program_folders.h"
 #include "common/recording_prompt.h"
 #include "tests/kestrel/images/image_test_files.h"
+#include "tests/support/gdal_tools.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::images {
@@ -57,7 +58,14 @@ TEST(CheckImageFile, ClassifiesEachFileKind) {
     SCOPED_TRACE(c.file);
     const Checked r = check(folder / c.file);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_TRUE(r.messages.empty());
+    // A TIFF refused for want of a georeference says why; nothing else shows a message.
+    if (std::string(c.file) == "plain.tif")
+      EXPECT_EQ(r.messages, std::vector<std::string>{"cannot read the georeference in '" +
+                                                     (folder / "plain.tif").string() +
+                                                     "': it holds no tag 33922 (ModelTiepointTag) "
+                                                     "and no companion file lies beside it"});
+    else
+      EXPECT_TRUE(r.messages.empty());
     if (c.status != 0) continue;
     EXPECT_EQ(r.record.int_header[0], c.type);
     EXPECT_EQ(r.record.int_header[1], c.bands);
@@ -77,6 +85,52 @@ TEST(CheckImageFile, ClassifiesEachFileKind) {
   const Checked bare = check(folder / "bare.jpg");
   EXPECT_EQ(bare.record.real_header[9], 1000000.0);
   EXPECT_EQ(bare.record.real_header[10], -1000000.0);
+}
+
+// The values image_files::write_grid writes: c + 1000 r, south row first.
+std::vector<float> grid_values(int columns, int rows) {
+  std::vector<float> values;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) values.push_back(static_cast<float>(c + 1000 * r));
+  return values;
+}
+
+TEST(CheckImageFile, ErMapperAndSrtmGridsAreGridsReadAsTheirGeosoftTwins) {
+  test::ScratchFolder folder;
+  image_files::write_grid(folder / "g.grd", 5, 4, 100, 200, 10, 10);
+  test::write_gdal_grid(folder.path(), "g.ers", "ERS", 5, 4, 100, 200, 10, 10, grid_values(5, 4),
+                        -1.0e32f);
+  test::run_gdal("gdal_create",
+                 {"-q", "-of", "SRTMHGT", "-outsize", "1201", "1201", "-ot", "Int16", "-a_srs",
+                  "EPSG:4326", "-a_ullr", "5.999583333333", "46.000416666667", "7.000416666667",
+                  "44.999583333333", "-burn", "100", "N45E006.hgt"},
+                 folder.path());
+  for (const char* name : {"g.ers", "N45E006.hgt"}) {
+    SCOPED_TRACE(name);
+    const Checked r = check(folder / name);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.record.int_header[0], 3);
+  }
+  // A window every 2nd node, as the backdrop reads it, is the same from either twin.
+  std::vector<RealHeader> headers;
+  std::vector<IntHeader> ints;
+  for (const char* name : {"g.grd", "g.ers"}) {
+    IntHeader ih{};
+    RealHeader rh{};
+    GridWindow window{110, 140, 200, 230};
+    std::string subset;
+    RecordingPrompt prompt;
+    ASSERT_EQ(read_grid_header((folder / name).string(), subset, ih, rh, window, 2, 2, prompt), 0);
+    ints.push_back(ih);
+    headers.push_back(rh);
+    delete_temporary_image_files(subset);
+  }
+  EXPECT_EQ(ints[0], ints[1]);
+  EXPECT_EQ(headers[0], headers[1]);
+  EXPECT_EQ(headers[1][0], 110);
+  EXPECT_EQ(headers[1][9], 1);      // minimum: column 1 of the south row
+  EXPECT_EQ(headers[1][10], 2003);  // maximum: column 3 of row 2
 }
 
 TEST(CheckImageFile, MissingAndEmptyNames) {

@@ -36,7 +36,6 @@ TEST(FindWorldFile, TakesTheFirstCompanionOfEachKindInOrderAnyCase) {
        {"scan.tifw", "scan.tfw", "scan.tiw", "scan.tiffw", "scan.tab", "scan.hdr", "scan.grf",
         "scan.egb"}},
   };
-  RecordingPrompt prompt;
   for (const bool upper : {false, true}) {
     for (const SearchOrder& order : orders) {
       test::ScratchFolder folder;
@@ -55,25 +54,24 @@ TEST(FindWorldFile, TakesTheFirstCompanionOfEachKindInOrderAnyCase) {
       }
       for (std::size_t i = 0; i < made.size(); ++i) {
         SCOPED_TRACE(made[i].string());
-        EXPECT_EQ(find_world_file(image.string(), prompt), made[i].string());
+        EXPECT_EQ(find_world_file(image.string()), made[i].string());
         fs::remove(made[i]);
       }
       const std::string none =
           std::string(order.image).ends_with(".tif") ? image.string() : std::string{};
-      EXPECT_EQ(find_world_file(image.string(), prompt), none);
+      EXPECT_EQ(find_world_file(image.string()), none);
     }
   }
 }
 
 TEST(FindWorldFile, PngIgnoresPgwAndAGeoTiffIsItsOwnCompanion) {
   test::ScratchFolder folder;
-  RecordingPrompt prompt;
   write_file(folder / "a.png", "x");
   write_file(folder / "a.pgw", "1\n0\n0\n-1\n0\n0\n");
-  EXPECT_EQ(find_world_file((folder / "a.png").string(), prompt), "");
+  EXPECT_EQ(find_world_file((folder / "a.png").string()), "");
   const fs::path tiff = image_files::copy_fixture(folder.path(), "area_le.tif", "geo.tif");
   write_file(folder / "geo.tfw", "1\n0\n0\n-1\n0\n0\n");
-  EXPECT_EQ(find_world_file(tiff.string(), prompt), tiff.string());
+  EXPECT_EQ(find_world_file(tiff.string()), tiff.string());
 }
 
 Georeference read_companion(const fs::path& path, const std::string& text, int status = 0) {
@@ -81,13 +79,15 @@ Georeference read_companion(const fs::path& path, const std::string& text, int s
   Georeference g;
   RecordingPrompt prompt;
   EXPECT_EQ(read_world_file(path.string(), g, prompt), status) << text;
+  EXPECT_EQ(g.refusal.empty(), status == 0) << g.refusal;
+  EXPECT_TRUE(prompt.texts().empty());
   return g;
 }
 
 TEST(ReadWorldFile, WorldFileTakesCellSizesAndUpperLeftCentre) {
   test::ScratchFolder folder;
   const Georeference g = read_companion(
-      folder / "a.jgw", "0.5 ! half metre\r\n\r\n0.0\r\n0.0\r\n-2 !y\r\n1000\r\n5000\r\n");
+      folder / "a.jgw", "0.5 ! half metre\r\n\r\n0.0\r\n0.0 ! none\r\n-2 !y\r\n1000\r\n5000\r\n");
   EXPECT_DOUBLE_EQ(g.x_cell, 0.5);
   EXPECT_DOUBLE_EQ(g.y_cell, -2);
   EXPECT_DOUBLE_EQ(g.x_first, 1000);
@@ -96,47 +96,97 @@ TEST(ReadWorldFile, WorldFileTakesCellSizesAndUpperLeftCentre) {
   EXPECT_DOUBLE_EQ(g.column_2, 0);
 }
 
-TEST(ReadWorldFile, MapInfoTableNeedsThreeControlPoints) {
+TEST(ReadWorldFile, MapInfoControlPointsLieOnPixelCorners) {
   test::ScratchFolder folder;
   const Georeference g = read_companion(folder / "a.tab",
                                         "!table\n!version 300\nDefinition Table\n"
                                         "  (0,500) (0,50) Label \"Pt 1\",\n"
                                         "  (1000,500) (100,50) Label \"Pt 2\",\n"
                                         "  (0,1000) (0,0) Label \"Pt 3\"\n"
-                                        "  CoordSys Earth Projection 1, 104\n  Units \"m\"\n");
+                                        "  CoordSys NonEarth Units \"m\" Bounds (0, 0) (9, 9)\n"
+                                        "  Units \"m\"\n");
   EXPECT_DOUBLE_EQ(g.x_first, 0);
   EXPECT_DOUBLE_EQ(g.x_last, 1000);
-  EXPECT_DOUBLE_EQ(g.column_1, 0);
-  EXPECT_DOUBLE_EQ(g.column_2, 100);
+  EXPECT_DOUBLE_EQ(g.column_1, -0.5);
+  EXPECT_DOUBLE_EQ(g.column_2, 99.5);
   EXPECT_DOUBLE_EQ(g.y_first, 500);
   EXPECT_DOUBLE_EQ(g.y_last, 1000);
-  EXPECT_DOUBLE_EQ(g.row_1, 50);
-  EXPECT_DOUBLE_EQ(g.row_2, 0);
-  const Georeference two = read_companion(folder / "b.tab",
-                                          "(0,500) (0,50) Label \"Pt 1\",\n"
-                                          "(1000,500) (100,50) Label \"Pt 2\",\n",
-                                          -1);
-  EXPECT_LT(two.x_first, -1.0e30);
-  read_companion(folder / "c.tab", "(east,500) (0,50)\n", -1);
+  EXPECT_DOUBLE_EQ(g.row_1, 49.5);
+  EXPECT_DOUBLE_EQ(g.row_2, -0.5);
+  // The first pixel's centre lies half a cell in from the corner point.
+  Georeference fitted = g;
+  ASSERT_TRUE(fit_pixel_window_extents(fitted, 100, 50));
+  EXPECT_DOUBLE_EQ(fitted.x_cell, 10);
+  EXPECT_DOUBLE_EQ(fitted.x_first, 5);
+  EXPECT_DOUBLE_EQ(fitted.y_last, 995);
 }
 
-TEST(ReadWorldFile, EnviHeaderMapInfo) {
+TEST(ReadWorldFile, EnviMapInfoIsACommaListWithItsReferencePixelOnTheCorner) {
   test::ScratchFolder folder;
   const std::string head = "ENVI\ndescription = {test}\nsamples = 100\nlines = 50\n";
   Georeference g = read_companion(
       folder / "a.hdr",
       head + "map info = {UTM, 1.000, 1.000, 900.0, 300.0, 30.0, 30.0, 13, North}\n");
-  EXPECT_DOUBLE_EQ(g.x_first, 900);
-  EXPECT_DOUBLE_EQ(g.y_last, 300);
+  EXPECT_DOUBLE_EQ(g.x_first, 915);
+  EXPECT_DOUBLE_EQ(g.y_last, 285);
   EXPECT_DOUBLE_EQ(g.x_cell, 30);
   EXPECT_DOUBLE_EQ(g.y_cell, -30);
   g = read_companion(folder / "b.hdr",
                      head + "Map Info = {UTM, 11, 21, 900.0, 300.0, 30.0, 30.0, 13, North}\n");
-  EXPECT_DOUBLE_EQ(g.x_first, 600);
-  EXPECT_DOUBLE_EQ(g.y_last, 900);
-  read_companion(folder / "c.hdr", head + "projection info = {}\n", -1);
-  read_companion(folder / "d.hdr", "ENVI\nsamples = many\nmap info = {UTM, 1, 1, 9, 3, 3, 3}\n",
-                 -1);
+  EXPECT_DOUBLE_EQ(g.x_first, 615);
+  EXPECT_DOUBLE_EQ(g.y_last, 885);
+  // A projection name with blanks, a list that goes on over two lines, rotation 0.
+  g = read_companion(folder / "c.hdr",
+                     head +
+                         "map info = {Geographic Lat/Lon, 1.5, 1.5, -117.5, "
+                         "33.9,\n 0.25, 0.5, WGS-84, units=Degrees, rotation=0}\n");
+  EXPECT_DOUBLE_EQ(g.x_first, -117.5);
+  EXPECT_DOUBLE_EQ(g.y_last, 33.9);
+  EXPECT_DOUBLE_EQ(g.x_cell, 0.25);
+  EXPECT_DOUBLE_EQ(g.y_cell, -0.5);
+}
+
+TEST(ReadWorldFile, NonsenseIsRefusedNamingFileAndLine) {
+  test::ScratchFolder folder;
+  const std::string envi = "ENVI\nsamples = 100\nlines = 50\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* refusal;  // after "cannot read the georeference in '<file>'"
+  };
+  const Case cases[] = {
+      {"esri.hdr", "BYTEORDER I\nLAYOUT BIL\nNROWS 30\nNCOLS 40\nULXMAP 1000\nULYMAP 5000\n",
+       ", line 1: \"BYTEORDER I\" is not a number"},
+      {"comma.jgw", "2,5\n0\n0\n-2,5\n1000,5\n5000,5\n", ", line 1: \"2,5\" is not a number"},
+      {"blank.jgw", "2\n\n0\n0\n-2\n1000\nnorth\n", ", line 7: \"north\" is not a number"},
+      {"short.jgw", "2\n0\n0\n-2\n", ": it holds 4 of the 6 numbers of a world file"},
+      {"turned.jgw", "2\n0.5\n0\n-2\n1000\n5000\n",
+       ": its rotation term 0.5 turns the image, which cannot be shown"},
+      {"two.tab", "(0,500) (0,50) Label \"Pt 1\",\n(1000,500) (100,50) Label \"Pt 2\",\n",
+       ": it holds 2 control points; 3 or 4 are needed"},
+      {"words.tab", "Definition Table\n(east,500) (0,50)\n",
+       ", line 2: the control point \"(east,500) (0,50)\" has no x and y"},
+      {"nopixel.tab", "(0,500) (0,50)\n(1000,500)\n",
+       ", line 2: the control point \"(1000,500)\" has no pixel position"},
+      {"skew.tab", "(0,500) (0,50)\n(1000,500) (100,50)\n(100,1000) (0,0)\n",
+       ", line 3: the control points turn or skew the image, which cannot be shown"},
+      {"turned.hdr", envi + "map info = {UTM, 1, 1, 900, 300, 30, 30, 13, North, rotation=30}\n",
+       ", line 4: the map info turns the image (rotation=30), which cannot be shown"},
+      {"blank.hdr", envi + "map info = {Geographic Lat/Lon, 1, 1, 9 0, 3, 3, 3}\n",
+       ", line 4: map info field 4 (the reference x), \"9 0\", is not a number"},
+      {"nomap.hdr", envi + "projection info = {}\n", ": it holds no map info"},
+      {"size.hdr", "ENVI\nsamples = many\nmap info = {UTM, 1, 1, 9, 3, 3, 3}\n",
+       ", line 2: the size \"samples = many\" is not a number"},
+      {"zero.hdr", envi + "map info = {UTM, 1, 1, 900, 300, 0, 30}\n",
+       ", line 4: the map info gives a reference position or cell size of 0"},
+      {"words.grf", "7,8,top,2.5,1.5\r\n", ": value 3, \"top\", is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder / c.name;
+    const Georeference g = read_companion(path, c.text, -1);
+    EXPECT_EQ(g.refusal, "cannot read the georeference in '" + path.string() + "'" + c.refusal);
+  }
 }
 
 TEST(ReadWorldFile, GrfGivesTopAndCellSizes) {

@@ -9,6 +9,7 @@
 #include "common/recording_prompt.h"
 #include "kestrel/topography/topography_file_writer.h"
 #include "numlib/gridding_adapters.h"
+#include "support/gdal_tools.h"
 #include "support/test_support.h"
 #include "topography_fixture.h"
 
@@ -22,12 +23,18 @@ using test::plane;
 using test::plane_points;
 using test::small_mesh;
 
-// The plane on a 5 m grid from -5 to 35.
-std::string write_plane_grid(const ScratchFolder& scratch) {
+// The plane on a 5 m grid from -5 to 35: a Geosoft grid, or with `format` ("ERS") a grid
+// that GDAL's tools write.
+std::string write_plane_grid(const ScratchFolder& scratch, const std::string& format = {}) {
   std::vector<float> values;
   for (int j = 0; j <= 8; ++j)
     for (int i = 0; i <= 8; ++i)
       values.push_back(static_cast<float>(plane(-5 + 5.0 * i, -5 + 5.0 * j)));
+  if (!format.empty()) {
+    ostrel::test::write_gdal_grid(scratch.path(), "plane.ers", format, 9, 9, -5, -5, 5, 5, values,
+                                  -1.0e32f);
+    return (scratch / "plane.ers").string();
+  }
   const std::string name = (scratch / "plane.grd").string();
   float minimum = 0, maximum = 0;
   std::int32_t status = 0;
@@ -55,15 +62,17 @@ TEST_P(TopographyOntoTheMesh, WritesTheSameHandCheckedFileFromPointsAndFromAGrid
   const topography_window window{1, 4, 1, 4};
   const int mode =
       c.method == inversion_method::corvex ? topo_nodes_and_columns : topo_columns_only;
-  for (const bool from_grid : {false, true}) {
-    SCOPED_TRACE(from_grid ? "grid" : "points");
+  for (const char* source : {"points", "grid", "ER Mapper grid"}) {
+    SCOPED_TRACE(source);
     RecordingPrompt prompt;
     RecordingProgress progress;
     mesh_topography t;
+    const std::string kind = source;
     const int status =
-        from_grid ? interpolate_topo_file(write_plane_grid(scratch), 0.0f, mesh, c.method, {}, t,
-                                          progress, prompt)
-                  : interpolate_topo_points(plane_points(), mesh, c.method, t, progress, prompt);
+        kind == "points"
+            ? interpolate_topo_points(plane_points(), mesh, c.method, t, progress, prompt)
+            : interpolate_topo_file(write_plane_grid(scratch, kind == "grid" ? "" : "ERS"), 0.0f,
+                                    mesh, c.method, {}, t, progress, prompt);
     ASSERT_EQ(status, 0);
     EXPECT_TRUE(prompt.entries().empty());
     EXPECT_FALSE(progress.bar_visible);

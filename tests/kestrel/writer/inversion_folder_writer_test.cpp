@@ -118,15 +118,19 @@ class FailedRun : public ::testing::Test {
   RecordingProgress progress;
 };
 
-TEST_F(FailedRun, EndsWithOneMessageAndKeepsWhatWasWritten) {
+TEST_F(FailedRun, EndsWithOneMessageAndRemovesWhatItWrote) {
   fs::create_directories(scratch / "inv" / "maginv3d.inp");  // a file that cannot be written
   EXPECT_EQ(run(output_mode::update), -1);
   ASSERT_EQ(prompt.texts().size(), 1u);
   EXPECT_TRUE(
       prompt.last_text().starts_with("An error occurred while generating the inversion files: "))
       << prompt.last_text();
-  EXPECT_TRUE(fs::exists(scratch / "inv" / "magsen3d.inp"));
+  // The inputs written before the failure and the definition's copy are gone; what was
+  // there before the run stays.
+  EXPECT_FALSE(fs::exists(scratch / "inv" / "magsen3d.inp"));
+  EXPECT_FALSE(fs::exists(scratch / "inv" / "inv.inp"));
   EXPECT_FALSE(fs::exists(scratch / "inv" / "run_inversion.bat"));
+  EXPECT_TRUE(fs::is_directory(scratch / "inv" / "maginv3d.inp"));
   EXPECT_FALSE(progress.busy);
 }
 
@@ -144,8 +148,8 @@ TEST_F(FailedRun, FollowsTheMessageOfAWriterThatFailed) {
   EXPECT_EQ(prompt.texts(),
             (std::vector<std::string>{"The weighting definitions are not valid for weight 2",
                                       "An error occurred while generating the inversion files: "}));
-  EXPECT_TRUE(fs::exists(scratch / "inv" / "run_inversion.bat"));
-  EXPECT_FALSE(fs::exists(scratch / "inv" / "mesh"));
+  EXPECT_FALSE(fs::exists(scratch / "inv"));  // made by the run, removed with what it held
+  EXPECT_TRUE(fs::exists(scratch / "inversion.inp"));
 }
 
 }  // namespace

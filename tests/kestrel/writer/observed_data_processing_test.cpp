@@ -9,6 +9,7 @@
 #include "common/recording_progress.h"
 #include "common/recording_prompt.h"
 #include "numlib/gridding_adapters.h"
+#include "support/gdal_tools.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -52,6 +53,10 @@ struct PlacedPoints : ::testing::Test {
   data_ground ground;
   placed_observations data;
   long long readings = -1;
+
+  // Grid data over the mesh with sensor heights from a second grid, both Geosoft grids or
+  // (format "ERS") both written by GDAL's tools.
+  void gridded_data_with_a_sensor_grid(const std::string& format);
 
   PlacedPoints() {
     d.data_file_type = 0;
@@ -179,9 +184,19 @@ void write_grid(const std::filesystem::path& path, int columns, int rows,
 }
 
 TEST_F(PlacedPoints, GriddedDataWithASensorGrid) {
+  for (const char* format : {"", "ERS"}) {
+    SCOPED_TRACE(format);
+    gridded_data_with_a_sensor_grid(format);
+  }
+}
+
+void PlacedPoints::gridded_data_with_a_sensor_grid(const std::string& format) {
+  const std::string extension = format.empty() ? ".grd" : ".ers";
+  data = {};
+  readings = 0;
   d.data_file_type = 1;
-  d.data_files[observed_data_grid] = (folder / "data.grd").string();
-  d.data_files[sensor_grid] = (folder / "sensor.grd").string();
+  d.data_files[observed_data_grid] = (folder / ("data" + extension)).string();
+  d.data_files[sensor_grid] = (folder / ("sensor" + extension)).string();
   d.obs_data_base_value = 1;
   d.elevation_offsets = {2, 0, 0};
   // Values 1 + x / 10 over the whole mesh; sensor heights only west of x = 60.
@@ -191,8 +206,15 @@ TEST_F(PlacedPoints, GriddedDataWithASensorGrid) {
       values.push_back(1 + static_cast<float>(column));
       sensor.push_back(column <= 6 ? 5.0f : -1.0E32f);
     }
-  write_grid(folder / "data.grd", 11, 11, values);
-  write_grid(folder / "sensor.grd", 11, 11, sensor);
+  if (format.empty()) {
+    write_grid(folder / "data.grd", 11, 11, values);
+    write_grid(folder / "sensor.grd", 11, 11, sensor);
+  } else {
+    test::write_gdal_grid(folder.path(), "data.ers", format, 11, 11, 0, 0, 10, 10, values,
+                          -1.0e32f);
+    test::write_gdal_grid(folder.path(), "sensor.ers", format, 11, 11, 0, 0, 10, 10, sensor,
+                          -1.0e32f);
+  }
   const observed_data_inputs inputs{d, 1, mesh, ground, nullptr, nullptr};
   ASSERT_EQ(process_inversion_data(inputs, data, readings, prompt, progress), 0);
   // Region columns 3..9 and rows 3..9; the sensor grid covers columns up to 6.

@@ -1,10 +1,10 @@
 # Boundaries:        160.0       170.0      1150.0      1170.0
 cd tile0101
-Petrel ../mesh ../refined.sus maginv3d.mod 1 18 1 16 1 6
-Sparrow ../mesh ../refined.sus tilenull.sus 1 18 1 16 1 6
-magfor3d ../mesh mag.dat tilenull.sus ../topo.dat
-Stilt mag.dat - magfor3d.mag mag.obs 5 1
+Petrel '../mesh' ../refined.sus maginv3d.mod 1 18 1 16 1 6
+Sparrow '../mesh' ../refined.sus tilenull.sus 1 18 1 16 1 6
+magfor3d '../mesh' mag.dat tilenull.sus '../topo.dat'
+Stilt mag.dat - magfor3d.mag 'mag.obs' 5 1
 magsen3d magsen3d.inp
 maginv3d maginv3d.inp 1
-Ferrule mesh maginv3d.sus ../mesh ../maginv3d.sus 6 13 1 16 1 6
+Ferrule 'mesh' maginv3d.sus '../mesh' ../maginv3d.sus 6 13 1 16 1 6
 cd ..

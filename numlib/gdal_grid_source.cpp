@@ -1,0 +1,161 @@
+// Raster grids read through GDAL, the field's standard raster library: the first band,
+// placed by its geotransform (pixel-is-area: the transform gives the top-left corner of
+// the first pixel), its no-data value and scale honoured. Formats that the program reads
+// as pictures, and point lists, are refused here so that their own readers keep them.
+#include <cpl_error.h>
+#include <gdal.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "numlib/grid_source.h"
+
+namespace ostrel::numlib {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float null_node = -1.0e32f;
+
+// Drivers of pictures (read by the image code, placed by their companions or GeoTIFF
+// tags) and of point lists (read as located data); none of them is taken as a grid.
+constexpr std::array<std::string_view, 18> not_grids = {
+    "GTiff", "COG", "PNG",      "JPEG",        "GIF",    "BMP",    "TGA",      "WEBP",    "PNM",
+    "EXR",   "XPM", "JPEG2000", "JP2OpenJPEG", "JP2ECW", "JP2KAK", "JP2MrSID", "JP2Lura", "XYZ"};
+
+void register_drivers() {
+  static std::once_flag once;
+  std::call_once(once, [] { GDALAllRegister(); });
+}
+
+// GDAL's errors are kept quiet while a file is tried; the last one names the failure.
+class QuietErrors {
+ public:
+  QuietErrors() {
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLErrorReset();
+  }
+  ~QuietErrors() { CPLPopErrorHandler(); }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+  static std::string last(std::string_view fallback) {
+    const char* text = CPLGetLastErrorMsg();
+    return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);
+  }
+};
+
+struct CloseDataset {
+  void operator()(void* dataset) const { GDALClose(dataset); }
+};
+using Dataset = std::unique_ptr<void, CloseDataset>;
+
+[[noreturn]] void fail(const fs::path& path, std::string_view why) {
+  throw std::runtime_error("cannot read the grid '" + path.string() + "': " + std::string(why));
+}
+
+class GdalGrid final : public GridSource {
+ public:
+  GdalGrid(Dataset dataset, const fs::path& path) : dataset_(std::move(dataset)), path_(path) {
+    band_ = GDALGetRasterBand(dataset_.get(), 1);
+    const int columns = GDALGetRasterXSize(dataset_.get()),
+              rows = GDALGetRasterYSize(dataset_.get());
+    if (band_ == nullptr || columns < 1 || rows < 1) fail(path_, "it holds no raster band");
+    std::array<double, 6> t{};
+    if (GDALGetGeoTransform(dataset_.get(), t.data()) != CE_None)
+      fail(path_, "it has no georeference");
+    if (t[2] != 0 || t[4] != 0) throw std::runtime_error("rotated grids are not read");
+    if (!(t[1] > 0) || !(t[5] != 0) || !std::isfinite(t[0]) || !std::isfinite(t[3]) ||
+        !std::isfinite(t[5]))
+      throw std::runtime_error("grid cell sizes must be positive");
+    north_first_ = t[5] < 0;
+    gridding::GridHeader& h = header_;
+    h.columns = columns;
+    h.rows = rows;
+    h.element_size = 4;
+    h.element_kind = 2;
+    h.orientation = 1;
+    h.column_spacing = t[1];
+    h.row_spacing = std::abs(t[5]);
+    h.x0 = t[0] + t[1] / 2;
+    h.y0 = north_first_ ? t[3] + t[5] * (rows - 0.5) : t[3] + t[5] / 2;
+    int has = 0;
+    const double nodata = GDALGetRasterNoDataValue(band_, &has);
+    has_nodata_ = has != 0 && std::isfinite(nodata);
+    nodata_ = static_cast<float>(nodata);
+    const double scale = GDALGetRasterScale(band_, &has);
+    scale_ = has != 0 && std::isfinite(scale) && scale != 0 ? scale : 1.0;
+    const double offset = GDALGetRasterOffset(band_, &has);
+    offset_ = has != 0 && std::isfinite(offset) ? offset : 0.0;
+    // Statistics the file holds are taken; none are computed here.
+    double low = 0, high = 0, mean = 0, deviation = 0;
+    if (GDALGetRasterStatistics(band_, FALSE, FALSE, &low, &high, &mean, &deviation) == CE_None &&
+        low <= high) {
+      h.minimum = static_cast<float>(low * scale_ + offset_);
+      h.maximum = static_cast<float>(high * scale_ + offset_);
+      h.mean = static_cast<float>(mean * scale_ + offset_);
+      h.variance = deviation * scale_ * deviation * scale_;
+    } else {
+      h.minimum = gridding::empty_grid_range.minimum;
+      h.maximum = gridding::empty_grid_range.maximum;
+    }
+  }
+  std::int32_t type() const override { return gdal_grid_type; }
+
+  void read_row(std::int32_t row, std::int32_t first, std::int32_t count, std::int32_t step,
+                float* out) override {
+    const std::int32_t stored = north_first_ ? header_.rows - 1 - row : row;
+    const std::int32_t span = (count - 1) * step + 1;
+    float* target = out;
+    if (step != 1) {
+      buffer_.resize(static_cast<std::size_t>(span));
+      target = buffer_.data();
+    }
+    QuietErrors quiet;
+    if (GDALRasterIO(band_, GF_Read, first, stored, span, 1, target, span, 1, GDT_Float32, 0, 0) !=
+        CE_None)
+      fail(path_, QuietErrors::last("a row cannot be read"));
+    for (std::int32_t c = 0; c < count; ++c) {
+      const float v = target[std::size_t(c) * step];
+      out[c] = !std::isfinite(v) || v <= gridding::empty_node_limit || (has_nodata_ && v == nodata_)
+                   ? null_node
+                   : static_cast<float>(v * scale_ + offset_);
+    }
+  }
+
+ private:
+  Dataset dataset_;
+  GDALRasterBandH band_ = nullptr;
+  fs::path path_;
+  bool north_first_ = true, has_nodata_ = false;
+  float nodata_ = 0;
+  double scale_ = 1.0, offset_ = 0.0;
+  std::vector<float> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<GridSource> open_gdal_grid(const fs::path& path) {
+  register_drivers();
+  const std::string name = path.string();
+  QuietErrors quiet;
+  GDALDriverH driver = GDALIdentifyDriverEx(name.c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+  if (driver == nullptr) fail(path, "it is not a grid that can be read");
+  const std::string_view short_name = GDALGetDriverShortName(driver);
+  if (std::find(not_grids.begin(), not_grids.end(), short_name) != not_grids.end())
+    fail(path, "a " + std::string(short_name) + " file is not read as a grid");
+  const char* const only[] = {short_name.data(), nullptr};
+  Dataset dataset(
+      GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, only, nullptr, nullptr));
+  if (!dataset) fail(path, QuietErrors::last("it cannot be opened"));
+  return std::make_unique<GdalGrid>(std::move(dataset), path);
+}
+
+}  // namespace ostrel::numlib
