@@ -13,7 +13,6 @@
 namespace ostrel::numlib {
 
 namespace fs = std::filesystem;
-using gridding::ByteFile;
 using gridding::GridHeader;
 
 namespace {

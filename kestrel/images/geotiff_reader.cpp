@@ -15,6 +15,7 @@
 #include "common/text_line_reader.h"
 #include "gridding/byte_file.h"
 #include "gridding/geosoft_grid.h"
+#include "kestrel/images/float_samples.h"
 #include "kestrel/images/tiff_fields.h"
 
 namespace ostrel::images {
@@ -29,6 +30,7 @@ constexpr std::uint16_t key_raster_type = 1025;
 constexpr int raster_pixel_is_point = 2;
 constexpr float unset = -1.0e32f;
 constexpr std::size_t metadata_window = 8192, metadata_stride = 4096;
+constexpr std::uint64_t block_bytes = 1 << 18;  // rows converted at a time: cache-sized
 
 // A file the reader does not take; the text names what it refused.
 struct Refused : std::runtime_error {
@@ -533,8 +535,6 @@ void write_samples(TiffFile& tiff, const Directory& d, const GeoTiffTags& g, con
                     " lies beyond the end of the file");
   }
 
-  const float null_value = g.null_value;
-  const bool has_null = null_value > -1.0e30f;
   gridding::GridHeader header;
   header.columns = g.columns;
   header.rows = g.rows;
@@ -543,35 +543,38 @@ void write_samples(TiffFile& tiff, const Directory& d, const GeoTiffTags& g, con
   header.row_spacing = std::abs(g.y_cell);
   header.x0 = g.x_first;
   header.y0 = g.y_first;
-  gridding::GridRange range = gridding::empty_grid_range;
-  bool any = false;
-  std::int64_t valid = std::int64_t(columns * rows);
 
-  gridding::NewFile out(grid);
-  std::vector<float> row(columns);
-  for (std::uint64_t r = 0; r < rows; ++r) {
+  // Rows go in blocks of about a megabyte (rows that lie one after another in the file,
+  // across strips too), so that each block is read, converted and written while it is in
+  // the cache; the grid takes them bottom row first.
+  const NullBand null = null_band(g.null_value, g.null_value > -1.0e30f);
+  const auto row_at = [&](std::uint64_t r) {
     const std::uint64_t s = r / per_strip;
-    const std::uint64_t at =
-        static_cast<std::uint64_t>(offsets[s]) + (r - s * per_strip) * row_bytes;
-    tiff.read(at, row.data(), row_bytes);
-    for (float& v : row) {
-      v = tiff.fix(v);
-      if (!std::isfinite(v) || v <= gridding::empty_node_limit ||
-          (has_null && std::abs(double(v) - double(null_value)) <= 0.1)) {
-        --valid;
-        v = gridding::grid_dummy;
-        continue;
-      }
-      range = any ? gridding::GridRange{std::min(range.minimum, v), std::max(range.maximum, v)}
-                  : gridding::GridRange{v, v};
-      any = true;
-    }
+    return static_cast<std::uint64_t>(offsets[s]) + (r - s * per_strip) * row_bytes;
+  };
+  const std::uint64_t block_rows =
+      std::clamp<std::uint64_t>(block_bytes / std::max<std::uint64_t>(row_bytes, 1), 1, rows);
+  std::vector<float> samples(block_rows * columns), nodes(block_rows * columns);
+  SampleRange range;
+  gridding::NewFile out(grid);
+  for (std::uint64_t r = 0; r < rows;) {
+    const std::uint64_t at = row_at(r);
+    std::uint64_t n = 1;
+    while (n < block_rows && r + n < rows && row_at(r + n) == at + n * row_bytes) ++n;
+    tiff.read(at, samples.data(), n * row_bytes);
+    for (std::uint64_t k = 0; k < n; ++k)
+      range.add(convert_samples(samples.data() + k * columns, nodes.data() + (n - 1 - k) * columns,
+                                columns, tiff.big_endian, null));
     out.file().write_at(
-        gridding::grid_row_offset(std::int64_t(rows - 1 - r), std::int64_t(row_bytes)), row.data(),
-        row_bytes);
+        gridding::grid_row_offset(std::int64_t(rows - r - n), std::int64_t(row_bytes)),
+        nodes.data(), n * row_bytes);
+    r += n;
   }
-  header.minimum = range.minimum;
-  header.maximum = range.maximum;
+  const std::int64_t valid = range.valid;
+  const gridding::GridRange data_range =
+      valid > 0 ? gridding::GridRange{range.low, range.high} : gridding::empty_grid_range;
+  header.minimum = data_range.minimum;
+  header.maximum = data_range.maximum;
   if (g.maximum > g.minimum) {
     // The statistics GDAL recorded replace the range; the variance is the deviation squared.
     header.minimum = g.minimum;

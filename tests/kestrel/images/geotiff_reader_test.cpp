@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/recording_prompt.h"
 #include "gridding/byte_file.h"
 #include "gridding/geosoft_grid.h"
 #include "numlib/grid_reading.h"
 #include "tests/kestrel/images/image_test_files.h"
+#include "tests/support/gdal_tools.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::images {
@@ -208,6 +210,57 @@ std::string patched(std::string bytes, std::uint16_t tag, int field, std::uint32
   const std::size_t at = entry_of(bytes, tag) + (field == 0 ? 4 : 8);
   std::memcpy(bytes.data() + at, &value, 4);
   return bytes;
+}
+
+// Strips apart in the file, and an image of many blocks written big-endian by GDAL, give the
+// nodes a row-by-row conversion gives.
+TEST(GeoTiffConversion, StripsApartAndManyBlocksGiveTheSameNodes) {
+  test::ScratchFolder folder;
+  std::string apart = ostrel::test::read_file(fixture("float_le.tif"));
+  const std::size_t strips = entry_of(apart, 273);
+  // The strip offsets lie at the entry's offset; the second strip holds the last row.
+  std::uint32_t offsets_at, second;
+  std::memcpy(&offsets_at, apart.data() + strips + 8, 4);
+  std::memcpy(&second, apart.data() + offsets_at + 4, 4);
+  const std::string last_row = apart.substr(second, 16);
+  apart += std::string(1000, '\x7f') + last_row;
+  const std::uint32_t moved = static_cast<std::uint32_t>(apart.size() - 16);
+  std::memcpy(apart.data() + offsets_at + 4, &moved, 4);
+  ostrel::test::write_file(folder / "apart.tif", apart);
+  const Converted a = convert(folder / "apart.tif", folder / "apart.grd");
+  const Converted b = convert(fixture("float_le.tif"), folder / "together.grd");
+  EXPECT_EQ(a.grid.values, b.grid.values);
+  EXPECT_EQ(ostrel::test::read_file(folder / "apart.grd"),
+            ostrel::test::read_file(folder / "together.grd"));
+
+  // 300 x 500 samples (600 KB) in strips of 7 rows, big-endian: nulls, NaNs and both zeros.
+  const int columns = 300, rows = 500;
+  std::vector<float> values;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const int i = r * columns + c;
+      values.push_back(i % 101 == 0   ? -9999.0f
+                       : i % 211 == 0 ? std::nanf("")
+                       : i == 40000   ? -0.0f
+                                      : float(c - r) * 0.5f);
+    }
+  test::write_gdal_grid(folder.path(), "big.tif", "GTiff", columns, rows, 1000, 2000, 10, 10,
+                        values, -9999.0f, {"-co", "BLOCKYSIZE=7", "-co", "ENDIANNESS=BIG"});
+  const Converted big = convert(folder / "big.tif", folder / "big.grd");
+  ASSERT_EQ(big.grid.columns, columns);
+  ASSERT_EQ(big.grid.rows, rows);
+  float low = 0, high = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const float v = values[i];
+    const bool empty = std::isnan(v) || v == -9999.0f;
+    ASSERT_EQ(big.grid.values[i], empty ? -1.0e32f : v) << i;
+    if (empty) continue;
+    low = any ? std::min(low, v) : v, high = any ? std::max(high, v) : v;
+    any = true;
+  }
+  EXPECT_EQ(big.header.minimum, low);
+  EXPECT_EQ(big.header.maximum, high);
 }
 
 TEST(GeoTiffConversion, MalformedFilesFailWithoutCrashing) {
