@@ -284,6 +284,9 @@ rlim_t data_in_use() {
 }
 
 TEST(KestrelCommands, AMeshTooLargeForTheMemoryIsRefusedWithItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own mappings do not bear a lowered data limit";
+#endif
   example_window w;
   // 2000 x 2000 x 500 cells, with 3 padding cells on each side and 3 below.
   w.drive.page("Mesh");
