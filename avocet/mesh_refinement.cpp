@@ -1,9 +1,14 @@
 #include "avocet/mesh_refinement.h"
 
 #include <cmath>
+#include <string>
+#include <system_error>
 
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
+#include "common/number_format.h"
+#include "common/size_limits.h"
+#include "meshbox/file_names.h"
 #include "meshbox/utility_mesh.h"
 
 namespace ostrel::avocet {
@@ -36,9 +41,32 @@ void skip_counts(const Axis& a, float min_ref, float max_ref, int& start, int& e
     throw log.stop(kOutsideMesh, kOutsideMesh);
 }
 
-int refined_count(const Axis& a, int start, int end, float step) {
+// The cells of a refined axis: the kept cells at both ends and the core over the refined
+// width, cut to a whole number. A double, so that any cell size gives a count to check.
+double refined_count(const Axis& a, int start, int end, float step) {
   const double core = static_cast<double>(a.node(a.count() - end + 1)) - a.node(start + 1);
-  return start + end + static_cast<int>(core / step);
+  return start + end + std::trunc(core / step);
+}
+
+// Stops the run when the refined model is larger than a model may be, or than the free
+// space of the output folder: the model is written twice at 15 bytes a cell, and the
+// tiles' models, overlaps included, take about as much again as one copy.
+void check_refined_size(const Setup& s, double mx, double my, double mz, RunLog& log) {
+  const double cells = mx * my * mz;
+  if (!(mx >= 1 && my >= 1 && mz >= 1 && cells <= static_cast<double>(kMostModelCells))) {
+    const std::string text = " the refined model of " + general_text(mx) + " x " +
+                             general_text(my) + " x " + general_text(mz) +
+                             " cells is outside the 1 to " + integer_text(kMostModelCells) +
+                             " cells a model may have";
+    throw log.stop(text, text);
+  }
+  std::filesystem::path folder = meshbox::native_path(s.DATAD);
+  std::error_code error;
+  if (!std::filesystem::exists(folder, error)) folder = folder.parent_path();
+  if (const auto refusal = free_space_refusal(45.0 * cells, folder)) {
+    const std::string text = " the refined model is refused: " + *refusal;
+    throw log.stop(text, text);
+  }
 }
 
 void refine_axis(const Axis& old, int start, int end, int count, float step, Axis& out) {
@@ -94,10 +122,15 @@ void plan_refinement(const Setup& s, Refinement& r, RunLog& log) {
   r.DXREF = s.XSTEP;
   r.DYREF = s.YSTEP;
   r.DZREF = s.ZSTEP;
-  r.MXREF = refined_count(old.x, r.IXSKIP_START, r.IXSKIP_END, s.XSTEP);
-  r.MYREF = refined_count(old.y, r.IYSKIP_START, r.IYSKIP_END, s.YSTEP);
-  r.MZREF = r.IZSKIP + static_cast<int>((static_cast<double>(old.ZOR) + s.ZOR_SHIFT - s.ZBASE) /
-                                        static_cast<double>(s.ZSTEP));
+  const double cells_x = refined_count(old.x, r.IXSKIP_START, r.IXSKIP_END, s.XSTEP);
+  const double cells_y = refined_count(old.y, r.IYSKIP_START, r.IYSKIP_END, s.YSTEP);
+  const double cells_z =
+      r.IZSKIP + std::trunc((static_cast<double>(old.ZOR) + s.ZOR_SHIFT - s.ZBASE) /
+                            static_cast<double>(s.ZSTEP));
+  check_refined_size(s, cells_x, cells_y, cells_z, log);
+  r.MXREF = static_cast<int>(cells_x);
+  r.MYREF = static_cast<int>(cells_y);
+  r.MZREF = static_cast<int>(cells_z);
 }
 
 void build_refined_mesh(const Setup& s, Refinement& r) {

@@ -1,11 +1,14 @@
 #include "avocet/topography_grid.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "avocet/lattice_gridding.h"
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
+#include "common/size_limits.h"
 #include "fortio/free_format.h"
 
 namespace ostrel::avocet {
@@ -28,8 +31,11 @@ float upper_edge(float node, float spacing, float cell) {
   return x1 + cell / 2.0f;
 }
 
-std::int32_t node_count(float lo, float hi, float spacing) {
-  auto n = static_cast<std::int32_t>((static_cast<double>(hi) - lo) / spacing + 1.0);
+// The nodes from lo to hi; nothing when they pass what a working grid may have.
+std::optional<std::int32_t> node_count(float lo, float hi, float spacing) {
+  const double span = (static_cast<double>(hi) - lo) / spacing + 1.0;
+  if (!(span >= 1 && span <= static_cast<double>(kMostWorkingGridNodes))) return std::nullopt;
+  auto n = static_cast<std::int32_t>(span);
   if (static_cast<float>((n - 1) * spacing + lo) < hi) ++n;
   return n;
 }
@@ -63,8 +69,18 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
   g.XMAXTOPO = upper_edge(m.x.node(r.MXREF + 1), g.DELXTOPO, r.DXREF);
   g.YMINTOPO = lower_edge(m.y.node(1), g.DELYTOPO, r.DYREF);
   g.YMAXTOPO = upper_edge(m.y.node(r.MYREF + 1), g.DELYTOPO, r.DYREF);
-  g.NCOLTOPO = node_count(g.XMINTOPO, g.XMAXTOPO, g.DELXTOPO);
-  g.NROWTOPO = node_count(g.YMINTOPO, g.YMAXTOPO, g.DELYTOPO);
+  const auto columns = node_count(g.XMINTOPO, g.XMAXTOPO, g.DELXTOPO);
+  const auto rows = node_count(g.YMINTOPO, g.YMAXTOPO, g.DELYTOPO);
+  const auto refusal = !columns || !rows ? std::optional<std::string>(
+                                               "it has more nodes than a working grid "
+                                               "may have")
+                                         : working_grid_size_refusal(*columns, *rows);
+  if (refusal) {
+    const std::string text = " the topography grid is refused: " + *refusal;
+    throw log.stop(text, text);
+  }
+  g.NCOLTOPO = *columns;
+  g.NROWTOPO = *rows;
   if (!s.UPDATE) {
     log.both_free(" topo pass 2: grid topo data");
     log.log("");

@@ -17,7 +17,14 @@ bool Progress::update_percentage(int percent) {
   if (percent <= shown_) return false;
   shown_ = percent;
   show_percentage(percent);
+  stop_if_asked();
   return true;
+}
+
+void Progress::stop_if_asked() {
+  if (!stop_requested_) return;
+  stop_requested_ = false;
+  throw action_stopped();
 }
 
 bool Progress::update_fraction(double done, double total) {

@@ -3,6 +3,7 @@
 // only when its whole percentage has grown, so a loop may report after every item cheaply.
 #pragma once
 
+#include <stdexcept>
 #include <string_view>
 
 namespace ostrel {
@@ -12,9 +13,15 @@ class Progress {
   virtual ~Progress() = default;
 
   // Adds a line to the progress box.
-  void add_line(std::string_view text) { show_line(text); }
+  void add_line(std::string_view text) {
+    stop_if_asked();
+    show_line(text);
+  }
   // Sets the caption label.
-  void set_caption(std::string_view text) { show_caption(text); }
+  void set_caption(std::string_view text) {
+    stop_if_asked();
+    show_caption(text);
+  }
   // Sets the bar to 0 and shows it.
   void start_bar();
   // Hides the bar.
@@ -28,6 +35,9 @@ class Progress {
   int shown_percentage() const { return shown_; }
   // Shows or clears the busy cursor.
   void set_busy(bool busy) { show_busy(busy); }
+  // Asks the action to stop (the window is being closed): the next line, caption or
+  // percentage it reports throws action_stopped, which ends it through its failure path.
+  void request_stop() { stop_requested_ = true; }
 
  protected:
   virtual void show_line(std::string_view text) = 0;
@@ -38,7 +48,15 @@ class Progress {
   virtual void show_busy(bool busy) = 0;
 
  private:
+  void stop_if_asked();
   int shown_ = -1;
+  bool stop_requested_ = false;
+};
+
+// Thrown by a Progress asked to stop.
+class action_stopped : public std::runtime_error {
+ public:
+  action_stopped() : std::runtime_error("the action was stopped before it ended") {}
 };
 
 // Progress that goes nowhere, for callers without a window.

@@ -19,10 +19,17 @@ inline constexpr std::int64_t kMostGridNodes = std::int64_t{1} << 22;
 // inversion.
 inline constexpr std::int64_t kMostModelCells = std::int64_t{1} << 27;
 
+// The most nodes of a working grid that a model is sampled from, node by cell (Avocet's
+// topography at a third of the refined cell): as many as a model may have cells.
+inline constexpr std::int64_t kMostWorkingGridNodes = kMostModelCells;
+
 // Returns why a grid of columns x rows nodes is refused (a count below 1, or more nodes
 // than kMostGridNodes), e.g. "a grid of 20000 x 20000 nodes is outside the 1 to 4194304
 // nodes a grid may have"; nothing when it may be made.
 std::optional<std::string> grid_size_refusal(std::int64_t columns, std::int64_t rows);
+
+// Returns why a working grid of columns x rows nodes is refused; nothing when it may be made.
+std::optional<std::string> working_grid_size_refusal(std::int64_t columns, std::int64_t rows);
 
 // Returns why a model of nx x ny x nz cells is refused; nothing when it may be made.
 std::optional<std::string> model_size_refusal(std::int64_t nx, std::int64_t ny, std::int64_t nz);

@@ -35,6 +35,7 @@ struct ServerEntry {
   bool is_local = false;
   std::string server_work_path;
   std::string server_job_path;
+  std::string failure;  // why the server failed its test; empty when it passed
 };
 
 // One task slot (numbered from 1; the slots of a server follow one another).
@@ -56,6 +57,7 @@ struct TaskServerSlot {
   double overhead_ms = 0;
   int tasks_completed = 0;
   float points_per_minute = 0;
+  bool starting = false;  // its task's start is on its way; no outcome yet
 
   // Returns the slot's label, "<server_name>/<slot_number>".
   std::string label() const;
@@ -105,6 +107,26 @@ struct RunFlags {
   double elapsed_seconds = 0;
 };
 
+// Where a run is: idle, being set up, running, paused (no task starts; finished tasks are
+// still taken and assembled) or stopping (the finished tasks are assembled, then the run
+// ends).
+enum class RunPhase { idle, setting_up, running, paused, stopping };
+
+// The counters and times of a run as it goes. Times are on the run's steady clock.
+struct RunProgress {
+  RunPhase phase = RunPhase::idle;
+  int running_count = 0;          // tasks running or being started on servers
+  int done_count = 0;             // tasks finished on servers in this run
+  float slowest_speed = 0;        // the smallest speed above 0 of the slots
+  int completed_slot_count = 0;   // slots that have completed a task
+  double start_ms = 0;            // the run's start
+  double paused_ms = 0;           // time spent paused before the pause under way
+  double pause_started_ms = -1;   // the start of the pause under way; -1: none
+  bool end_now = false;           // a stop that does not wait for the assembly
+  bool close_when_ended = false;  // the window closes when the run has ended
+  bool failed = false;            // a batch run met a message: it ends with a failure
+};
+
 struct AssemblyState {
   bool assembly_running = false;
   int last_assembled = 0;
@@ -121,6 +143,7 @@ struct ControllerState {
   std::vector<ClusterTask> tasks;  // task t at index t - 1
   RunFlags flags;
   AssemblyState assembly;
+  RunProgress progress;
   int pipe_control_count = 0;  // 0: only pipe-call control 0 exists
 };
 

@@ -1,9 +1,230 @@
 #include "heron/cluster_run.h"
 
+#include <exception>
+
+#include "heron/run_steps.h"
+
 namespace ostrel::heron {
 
-void UnavailableClusterRun::start_cluster_run(int) {
-  prompt_.show_message("The cluster run is not available in this version of Heron");
+namespace {
+
+constexpr std::string_view kRunFailed = "An error was encountered while running the calculation: ";
+constexpr std::string_view kStopQuestion = "Stop current run?";
+constexpr std::string_view kStopped =
+    "Run has been terminated. No new tasks will be started; the tasks that have finished are "
+    "assembled before the run ends, and tasks still running are not waited for.";
+constexpr std::string_view kStopAtOnce =
+    "The finished tasks are still being assembled. Stop at once, without waiting for them?";
+constexpr std::string_view kCloseQuestion =
+    "A cluster run is in progress. Stop it and close Heron once the finished tasks have been "
+    "assembled?";
+constexpr int kTickMs = 100;
+constexpr int kResumedTickMs = 500;
+constexpr int kPausedTickMs = 500;
+
+// Marks a tick at work for as long as it lives.
+class TickGuard {
+ public:
+  explicit TickGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TickGuard() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+ClusterRun::ClusterRun(ControllerState& state, RunServices services)
+    : run_(state, std::move(services)) {}
+
+ClusterRun::~ClusterRun() {
+  if (phase() != RunPhase::idle) cluster_cleanup(run_);
+}
+
+void ClusterRun::start(int index, const SettingsBoxes& boxes, const std::string& inversion_folder,
+                       bool batch) {
+  if (phase() != RunPhase::idle || in_tick_) return;
+  run_.state.flags.batch = batch ? 1 : 0;
+  run_.state.progress.close_when_ended = false;
+  begin_setup(run_, index, boxes, inversion_folder);
+  after(RunPhase::setting_up);
+}
+
+void ClusterRun::tick() {
+  auto& view = run_.services.view;
+  view.set_lamp(0, true);
+  if (in_tick_) return;
+  const RunPhase before = phase();
+  {
+    const TickGuard guard(in_tick_);
+    try {
+      take_outcomes();
+      if (phase() == RunPhase::setting_up) {
+        advance_setup(run_);
+      } else if (phase() != RunPhase::idle) {
+        run_tick();
+      }
+    } catch (const std::exception& failure) {
+      run_.state.flags.tick_busy = 0;
+      run_.message(std::string(kRunFailed) + failure.what());
+      cluster_cleanup(run_);
+    }
+    view.set_lamp(0, false);
+  }
+  if (close_after_tick_) {
+    close_after_tick_ = false;
+    if (phase() == RunPhase::setting_up) abandon_setup(run_);
+    if (phase() == RunPhase::idle) view.close_window();
+  }
+  after(before);
+}
+
+void ClusterRun::take_outcomes() {
+  for (const StartOutcome& outcome : run_.services.starter.take_outcomes()) {
+    const auto found = run_.awaited.find(outcome.ticket);
+    if (found == run_.awaited.end()) continue;  // work of an earlier set-up or run
+    const AwaitedWork work = found->second;
+    run_.awaited.erase(found);
+    const bool for_run = work.kind == AwaitedWork::Kind::task_start ||
+                         work.kind == AwaitedWork::Kind::assembly_start;
+    if (for_run) {
+      if (phase() != RunPhase::setting_up && phase() != RunPhase::idle) {
+        take_run_outcome(run_, work, outcome);
+      }
+    } else if (phase() == RunPhase::setting_up) {
+      take_setup_outcome(run_, work, outcome);
+    }
+  }
+}
+
+// The phases of the run's tick, each lighting its lamp while it works.
+void ClusterRun::run_tick() {
+  auto& state = run_.state;
+  auto& view = run_.services.view;
+  auto& flags = state.flags;
+  flags.tick_busy = 1;
+  view.set_lamp(1, true);
+  show_run_times(run_);
+  if (state.progress.end_now) {
+    flags.tick_busy = 0;
+    show_run_figures(run_);
+    cluster_cleanup(run_);
+    return;
+  }
+  flags.tick_busy = 2;
+  allocate_task_to_server(run_);
+  flags.tick_busy = 3;
+  view.set_lamp(1, false);
+  view.set_lamp(2, true);
+  if (state.progress.phase != RunPhase::stopping) check_for_completed_tasks(run_);
+  flags.tick_busy = 4;
+  update_speed_stats(state);
+  view.set_lamp(2, false);
+  view.set_lamp(3, true);
+  assemble_completed_tasks(run_);
+  flags.tick_busy = 6;
+  view.set_lamp(3, false);
+  view.set_lamp(4, true);
+  show_run_figures(run_);
+  if (run_is_over()) cluster_cleanup(run_);
+  view.set_lamp(4, false);
+  flags.tick_busy = 0;
+}
+
+// The run is over when its last task is assembled, or when a stopping run has assembled
+// every task it could.
+bool ClusterRun::run_is_over() const {
+  const auto& state = run_.state;
+  if (state.tasks.empty() || state.tasks.back().state == TaskState::assembled) return true;
+  if (state.progress.phase != RunPhase::stopping || state.assembly.assembly_running) return false;
+  const int next = state.assembly.last_assembled + 1;
+  for (const auto& [ticket, work] : run_.awaited) {
+    if (work.kind == AwaitedWork::Kind::assembly_start) return false;
+  }
+  return next > static_cast<int>(state.tasks.size()) ||
+         state.tasks[next - 1].state != TaskState::completed;
+}
+
+void ClusterRun::stop() {
+  auto& prompt = run_.services.prompt;
+  if (phase() == RunPhase::stopping) {
+    if (prompt.ask(kStopAtOnce, Buttons::yes_no, Answer::no) != Answer::yes) return;
+    run_.state.progress.end_now = true;
+    if (!in_tick_) tick();
+    return;
+  }
+  if (phase() != RunPhase::running && phase() != RunPhase::paused) return;
+  if (prompt.ask(kStopQuestion, Buttons::yes_no, Answer::no) != Answer::yes) return;
+  stop_run(false);
+  prompt.show_message(kStopped);
+}
+
+void ClusterRun::stop_run(bool close_afterwards) {
+  auto& progress = run_.state.progress;
+  if (progress.pause_started_ms >= 0) {
+    progress.paused_ms += run_.services.clock.steady_ms() - progress.pause_started_ms;
+    progress.pause_started_ms = -1;
+  }
+  run_.state.flags.run_stopped = -1;
+  progress.phase = RunPhase::stopping;
+  progress.close_when_ended = progress.close_when_ended || close_afterwards;
+  run_.services.view.show_phase(RunPhase::stopping, kTickMs);
+}
+
+void ClusterRun::pause() {
+  auto& progress = run_.state.progress;
+  if (progress.phase != RunPhase::running) return;
+  progress.phase = RunPhase::paused;
+  progress.pause_started_ms = run_.services.clock.steady_ms();
+  run_.services.view.show_phase(RunPhase::paused, kPausedTickMs);
+}
+
+void ClusterRun::resume() {
+  auto& progress = run_.state.progress;
+  if (progress.phase != RunPhase::paused) return;
+  progress.paused_ms += run_.services.clock.steady_ms() - progress.pause_started_ms;
+  progress.pause_started_ms = -1;
+  progress.phase = RunPhase::running;
+  run_.services.view.show_phase(RunPhase::running, kResumedTickMs);
+}
+
+bool ClusterRun::request_close() {
+  switch (phase()) {
+    case RunPhase::idle:
+      return true;
+    case RunPhase::setting_up:
+      if (in_tick_) {
+        close_after_tick_ = true;
+        return false;
+      }
+      abandon_setup(run_);
+      return true;
+    case RunPhase::running:
+    case RunPhase::paused:
+      if (run_.services.prompt.ask(kCloseQuestion, Buttons::yes_no, Answer::no) == Answer::yes) {
+        stop_run(true);
+      }
+      return false;
+    case RunPhase::stopping:
+      run_.state.progress.close_when_ended = true;
+      return false;
+  }
+  return false;
+}
+
+// After a set-up or a tick: a run that has ended ends a batch program, and closes the
+// window when its user asked for that.
+void ClusterRun::after(RunPhase before) {
+  if (before == RunPhase::idle || phase() != RunPhase::idle) return;
+  const auto& state = run_.state;
+  if (state.flags.batch == 1) {
+    const bool complete = !state.tasks.empty() &&
+                          state.tasks.back().state == TaskState::assembled &&
+                          !state.progress.failed;
+    run_.services.view.end_program(complete ? 0 : 1);
+    return;
+  }
+  if (state.progress.close_when_ended) run_.services.view.close_window();
 }
 
 }  // namespace ostrel::heron

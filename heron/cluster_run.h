@@ -1,33 +1,59 @@
-// The cluster run behind the window's run buttons and its task timer: the set-up of a Test
-// or a Start, the timer's tick and the clean-up at the end of a run. The window calls only
-// this interface; until the run is built, UnavailableClusterRun stands in and says so.
+// A cluster run, driven from outside: the window (or a test) starts a set-up, ticks the run
+// at the interval the run asks for, and forwards Stop, Pause, Resume and its own closing.
+// Everything the run decides happens here and in the steps of run_steps.h; it reads the
+// time only from the clock it is given, reaches servers and programs only through its
+// starter and shows everything through its view, so it knows no window.
 #pragma once
 
-#include "common/prompt.h"
+#include <string>
+
+#include "heron/run_context.h"
+#include "heron/settings_boxes.h"
 
 namespace ostrel::heron {
 
 class ClusterRun {
  public:
-  virtual ~ClusterRun() = default;
-  // Sets a run up: index 0 tests the cluster set-up, 1 starts the run.
-  virtual void start_cluster_run(int index) = 0;
-  // One tick of the task timer.
-  virtual void tick() = 0;
-  // Ends a run: closes the pipes and the process log, removes the job folders.
-  virtual void cluster_cleanup() = 0;
-};
+  ClusterRun(ControllerState& state, RunServices services);
+  // A run still going is cleaned up.
+  ~ClusterRun();
+  ClusterRun(const ClusterRun&) = delete;
+  ClusterRun& operator=(const ClusterRun&) = delete;
 
-class UnavailableClusterRun final : public ClusterRun {
- public:
-  explicit UnavailableClusterRun(Prompt& prompt) : prompt_(prompt) {}
-  // Shows "The cluster run is not available in this version of Heron".
-  void start_cluster_run(int index) override;
-  void tick() override {}
-  void cluster_cleanup() override {}
+  // Sets a run up from the settings boxes and the inversion folder: index 0 tests the
+  // set-up, 1 starts the run. A batch run (from the command line) has nobody to answer
+  // its messages: they are logged, and the program is ended when the run ends. Does
+  // nothing while a set-up or a run is under way.
+  void start(int index, const SettingsBoxes& boxes, const std::string& inversion_folder,
+             bool batch);
+  // One tick: takes the outcomes of the outside work, then goes on with the set-up or the
+  // run. A tick that comes while another is at work (a message shown inside it) returns.
+  void tick();
+  // "Stop Cluster Run": asks, then starts no further task, assembles the finished tasks
+  // and ends the run. Asked again while it assembles, it can end the run at once.
+  void stop();
+  // "Pause Cluster Run" and "Resume Cluster Run": a paused run starts no task; the time
+  // it spends paused counts neither as run time nor as any task's time.
+  void pause();
+  void resume();
+  // The window is to close: returns true when it may close now. During a run it asks
+  // whether to stop; on Yes the run stops as Stop does and the window closes when it has
+  // ended.
+  bool request_close();
+
+  RunPhase phase() const { return run_.state.progress.phase; }
+  RunContext& context() { return run_; }
 
  private:
-  Prompt& prompt_;
+  void run_tick();
+  void take_outcomes();
+  bool run_is_over() const;
+  void stop_run(bool close_afterwards);
+  void after(RunPhase before);
+
+  RunContext run_;
+  bool in_tick_ = false;
+  bool close_after_tick_ = false;
 };
 
 }  // namespace ostrel::heron

@@ -42,8 +42,10 @@ void read_setup(const SettingsBoxes& boxes, FileDialogs& dialogs, Prompt& prompt
   if (read_cluster_settings(file_name, boxes, prompt) == 0) prompt.show_message(kLoaded);
 }
 
-void save_setup(const SettingsBoxes& boxes, std::string_view computer_name, ControllerState& state,
-                FileDialogs& dialogs, Prompt& prompt) {
+void save_setup(const SettingsBoxes& boxes, std::string_view computer_name,
+                std::string_view inversion_folder, FileDialogs& dialogs, Prompt& prompt) {
+  ControllerState state;
+  state.settings.inversion_folder = std::string(inversion_folder);
   if (check_cluster_settings(boxes, computer_name, state, prompt) != 0) return;
   const FolderKeeper keeper;
   std::string file_name;

@@ -17,8 +17,9 @@ void read_setup(const SettingsBoxes& boxes, FileDialogs& dialogs, Prompt& prompt
 
 // Checks the settings (stopping after the check's message), asks for a file name (".inp"
 // added when it has no extension, a question before an existing file is replaced) and
-// writes the file.
-void save_setup(const SettingsBoxes& boxes, std::string_view computer_name, ControllerState& state,
-                FileDialogs& dialogs, Prompt& prompt);
+// writes the file. The check works on tables of its own, so that a run going on keeps its
+// servers and slots; `inversion_folder` is the one the last set-up used.
+void save_setup(const SettingsBoxes& boxes, std::string_view computer_name,
+                std::string_view inversion_folder, FileDialogs& dialogs, Prompt& prompt);
 
 }  // namespace ostrel::heron

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -10,6 +13,24 @@
 namespace ostrel::numlib {
 
 namespace {
+
+// Working space is taken without filling it: every place is written before it is read,
+// except the marks, which come from calloc (pages of zeros from the system, not a fill).
+template <class T>
+std::unique_ptr<T[]> unfilled(std::size_t n) {
+  return std::unique_ptr<T[]>(new T[n]);
+}
+
+struct free_deleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+template <class T>
+std::unique_ptr<T[], free_deleter> zeroed(std::size_t n) {
+  void* p = std::calloc(n, sizeof(T));
+  if (p == nullptr) throw std::bad_alloc();
+  return std::unique_ptr<T[], free_deleter>(static_cast<T*>(p));
+}
 
 // Position of a cell on the Hilbert curve through a 65536 x 65536 grid, two bits a level
 // from the top; the quadrant's turn is applied with masks, without branches.
@@ -30,7 +51,7 @@ std::uint32_t hilbert_key(std::uint32_t cx, std::uint32_t cy) {
 
 // The places in the list in the order of the points on the Hilbert curve over their
 // extent, ties in list order (a two-pass radix sort; `scratch` holds n numbers).
-std::vector<std::int32_t> hilbert_order(const PointList& points, std::int32_t* scratch) {
+std::unique_ptr<std::int32_t[]> hilbert_order(const PointList& points, std::int32_t* scratch) {
   const std::int32_t n = points.n;
   double x_low = points.x[points.list[0] - 1], x_high = x_low;
   double y_low = points.y[points.list[0] - 1], y_high = y_low;
@@ -41,13 +62,13 @@ std::vector<std::int32_t> hilbert_order(const PointList& points, std::int32_t* s
   }
   const double extent = std::max(x_high - x_low, y_high - y_low);
   const double to_cell = extent > 0.0 ? 65535.0 / extent : 0.0;
-  std::vector<std::uint32_t> keys(static_cast<std::size_t>(n));
+  const auto keys = unfilled<std::uint32_t>(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     const auto cx = static_cast<std::uint32_t>((points.x[points.list[i] - 1] - x_low) * to_cell);
     const auto cy = static_cast<std::uint32_t>((points.y[points.list[i] - 1] - y_low) * to_cell);
     keys[i] = hilbert_key(std::min(cx, 65535u), std::min(cy, 65535u));
   }
-  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  auto order = unfilled<std::int32_t>(static_cast<std::size_t>(n));
   std::vector<std::uint32_t> start(65537);
   // By the low 16 bits of the key into the scratch, then stably by the high 16 bits.
   for (std::int32_t i = 0; i < n; ++i) ++start[(keys[i] & 0xFFFFu) + 1];
@@ -70,18 +91,18 @@ class Builder {
   Builder(const PointList& points, std::int32_t* corners, std::int32_t* neighbours,
           std::int64_t capacity)
       : order_(hilbert_order(points, corners)),
-        xy_(2 * order_.size()),
+        xy_(unfilled<double>(2 * static_cast<std::size_t>(points.n))),
         list_(points.list),
         infinite_(points.n),
         corner_(corners),
         next_(neighbours),
         capacity_(capacity) {
-    for (std::size_t i = 0; i < order_.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(points.n); ++i) {
       const std::int32_t p = points.list[order_[i]] - 1;
       xy_[2 * i] = points.x[p] - points.x_shift;
       xy_[2 * i + 1] = points.y[p] - points.y_shift;
     }
-    marks_.resize(static_cast<std::size_t>(std::max<std::int64_t>(capacity, 4)));
+    marks_ = zeroed<std::uint8_t>(static_cast<std::size_t>(std::max<std::int64_t>(capacity, 4)));
   }
 
   // Starts with the first three points that do not lie on one line, inserts the others
@@ -164,7 +185,8 @@ class Builder {
     if (count_ + 2 > capacity_) return false;
     const std::size_t reused = cavity_.size();
     const bool large = boundary_.size() > 16;
-    if (large && first_at_.empty()) first_at_.resize(static_cast<std::size_t>(infinite_) + 1);
+    if (large && !first_at_)
+      first_at_ = unfilled<std::int32_t>(static_cast<std::size_t>(infinite_) + 1);
     for (std::size_t i = 0; i < boundary_.size(); ++i) {
       Edge& e = boundary_[i];
       marks_[e.outside] = 0;
@@ -281,16 +303,16 @@ class Builder {
     }
   }
 
-  std::vector<std::int32_t> order_;  // places in the list in the order of insertion
-  std::vector<double> xy_;           // x and y of each point in insertion order
+  std::unique_ptr<std::int32_t[]> order_;  // places in the list in the order of insertion
+  std::unique_ptr<double[]> xy_;           // x and y of each point in insertion order
   const std::int32_t* list_;
   std::int32_t infinite_;  // the vertex at infinity
   std::int32_t* corner_;
   std::int32_t* next_;
   std::int64_t capacity_;
-  std::int32_t count_ = 0;              // triangles made, ghosts included
-  std::vector<std::uint8_t> marks_;     // of the cavity, or tested and not in it
-  std::vector<std::int32_t> first_at_;  // the new triangle whose edge starts at a vertex
+  std::int32_t count_ = 0;                               // triangles made, ghosts included
+  std::unique_ptr<std::uint8_t[], free_deleter> marks_;  // of the cavity, or tested and not in it
+  std::unique_ptr<std::int32_t[]> first_at_;  // the new triangle whose edge starts at a vertex
   std::vector<std::int32_t> cavity_;
   std::vector<Edge> boundary_;
   std::int32_t last_ = 0;  // a real triangle made last

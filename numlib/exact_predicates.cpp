@@ -14,8 +14,10 @@ namespace {
 // that do not overlap, kept in increasing magnitude, whose sign is that of its largest
 // term. The differences of coordinates become two-term expansions (value and rounding
 // error), products are formed with Dekker's splitting, sums by merging and error-free
-// additions, and zero terms are dropped as they appear, so cocircular lattice points,
-// whose differences and products are exact, stay short and cheap.
+// additions, and zero terms are dropped as they appear. Before the expansions, the plain
+// evaluation is repeated with the rounding error of each step: when no step rounded (as on
+// lattices of whole or binary-fraction steps, where every cocircular test lands) its
+// result is already exact.
 // Overflow and underflow are not guarded: coordinates are map or survey coordinates.
 // This file is built without floating-point contraction (see the root CMakeLists.txt).
 
@@ -127,6 +129,65 @@ int multiply(const double* e, int m, const double* f, int n, double* h) {
 
 double sign_of(const double* e, int m) { return m == 0 ? 0.0 : e[m - 1]; }
 
+// The plain evaluation checked step by step: every difference, product and sum is formed
+// with its rounding error, and when no step rounded, the result is the exact determinant.
+// Points on a lattice of whole or binary-fraction steps (the usual cocircular input) pass,
+// at a few dozen operations against the hundreds of the expansions below.
+class error_free {
+ public:
+  double difference(double a, double b) {
+    double d, e;
+    two_difference(a, b, d, e);
+    rounded_ |= e != 0.0;
+    return d;
+  }
+  double sum(double a, double b) {
+    double s, e;
+    two_sum(a, b, s, e);
+    rounded_ |= e != 0.0;
+    return s;
+  }
+  double product(double a, double b) {
+    double p, e;
+    two_product(a, b, p, e);
+    rounded_ |= e != 0.0;
+    return p;
+  }
+  // True when no step so far rounded.
+  bool exact() const { return !rounded_; }
+
+ private:
+  bool rounded_ = false;
+};
+
+// Sets `det` and returns true when the orientation determinant is formed without rounding.
+bool orientation_without_rounding(double ax, double ay, double bx, double by, double cx, double cy,
+                                  double& det) {
+  error_free f;
+  const double acx = f.difference(ax, cx), acy = f.difference(ay, cy);
+  const double bcx = f.difference(bx, cx), bcy = f.difference(by, cy);
+  det = f.difference(f.product(acx, bcy), f.product(acy, bcx));
+  return f.exact();
+}
+
+// Sets `det` and returns true when the in-circle determinant is formed without rounding.
+bool incircle_without_rounding(double ax, double ay, double bx, double by, double cx, double cy,
+                               double dx, double dy, double& det) {
+  error_free f;
+  const double adx = f.difference(ax, dx), ady = f.difference(ay, dy);
+  const double bdx = f.difference(bx, dx), bdy = f.difference(by, dy);
+  const double cdx = f.difference(cx, dx), cdy = f.difference(cy, dy);
+  if (!f.exact()) return false;
+  const double alift = f.sum(f.product(adx, adx), f.product(ady, ady));
+  const double blift = f.sum(f.product(bdx, bdx), f.product(bdy, bdy));
+  const double clift = f.sum(f.product(cdx, cdx), f.product(cdy, cdy));
+  const double bc = f.difference(f.product(bdx, cdy), f.product(cdx, bdy));
+  const double ca = f.difference(f.product(cdx, ady), f.product(adx, cdy));
+  const double ab = f.difference(f.product(adx, bdy), f.product(bdx, ady));
+  det = f.sum(f.sum(f.product(alift, bc), f.product(blift, ca)), f.product(clift, ab));
+  return f.exact();
+}
+
 double exact_orientation(double ax, double ay, double bx, double by, double cx, double cy) {
   double acx[2], acy[2], bcx[2], bcy[2], left[8], right[8], det[16];
   const int n_acx = difference(ax, cx, acx), n_acy = difference(ay, cy, acy);
@@ -188,6 +249,8 @@ double orientation_sign(double ax, double ay, double bx, double by, double cx, d
   }
   const double bound = orientation_bound * magnitude;
   if (det >= bound || -det >= bound) return det;
+  double unrounded;
+  if (orientation_without_rounding(ax, ay, bx, by, cx, cy, unrounded)) return unrounded;
   return exact_orientation(ax, ay, bx, by, cx, cy);
 }
 
@@ -209,6 +272,18 @@ double incircle_sign(double ax, double ay, double bx, double by, double cx, doub
                            (std::abs(adxbdy) + std::abs(bdxady)) * clift;
   const double bound = incircle_bound * permanent;
   if (det > bound || -det > bound) return det;
+  double unrounded;
+  if (incircle_without_rounding(ax, ay, bx, by, cx, cy, dx, dy, unrounded)) return unrounded;
+  return exact_incircle(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
+double orientation_sign_by_expansion(double ax, double ay, double bx, double by, double cx,
+                                     double cy) {
+  return exact_orientation(ax, ay, bx, by, cx, cy);
+}
+
+double incircle_sign_by_expansion(double ax, double ay, double bx, double by, double cx, double cy,
+                                  double dx, double dy) {
   return exact_incircle(ax, ay, bx, by, cx, cy, dx, dy);
 }
 

@@ -15,4 +15,11 @@ double orientation_sign(double ax, double ay, double bx, double by, double cx, d
 double incircle_sign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                      double dy);
 
+// The same two signs by exact expansions alone, without the shortcuts of the two above:
+// slower; the reference that the shortcuts are checked against.
+double orientation_sign_by_expansion(double ax, double ay, double bx, double by, double cx,
+                                     double cy);
+double incircle_sign_by_expansion(double ax, double ay, double bx, double by, double cx, double cy,
+                                  double dx, double dy);
+
 }  // namespace ostrel::numlib

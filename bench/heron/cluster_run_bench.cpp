@@ -18,7 +18,6 @@
 #include "common/prompt.h"
 #include "common/recording_prompt.h"
 #include "heron/ui/cluster_controller_form.h"
-#include "heron/ui/pelorus_cluster_run.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -38,8 +37,7 @@ struct RunFigures {
   std::vector<double> finished_ticks_ms;  // found every slot busy, and some tasks had finished
 };
 
-RunFigures timed_run(ostrel::heron::ClusterControllerForm& form,
-                     ostrel::heron::PelorusClusterRun*& run, const fs::path& inversion,
+RunFigures timed_run(ostrel::heron::ClusterControllerForm& form, const fs::path& inversion,
                      const char* tasks) {
   std::ofstream(inversion / "pelorus.inp") << "ndata 10000\n";
   form.boxes().max_tasks.set_text(tasks);
@@ -47,15 +45,22 @@ RunFigures timed_run(ostrel::heron::ClusterControllerForm& form,
   RunFigures figures;
   const auto start = Clock::now();
   form.Command_start_cluster_run_Click(1);
-  figures.started = !form.Command_stop_cluster_run->isHidden();
+  form.Timer_cluster_task->stop();
+  // The set-up waits for the initialisation and the server test on the run's own threads.
+  while (form.run().phase() == ostrel::heron::RunPhase::setting_up &&
+         Clock::now() - start < std::chrono::seconds(60)) {
+    form.run().tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  figures.started = form.run().phase() == ostrel::heron::RunPhase::running;
   if (!figures.started) return figures;
   form.Timer_cluster_task->stop();
-  while (!form.Command_stop_cluster_run->isHidden() &&
+  while (form.run().phase() != ostrel::heron::RunPhase::idle &&
          Clock::now() - start < std::chrono::seconds(180)) {
     const bool all_busy = form.Text_tasks_processing->text() == kSlots;
     const QString done = form.Text_tasks_done->text();
     const auto tick_start = Clock::now();
-    run->tick();
+    form.run().tick();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - tick_start).count();
     if (all_busy) {
       (form.Text_tasks_done->text() == done ? figures.busy_ticks_ms : figures.finished_ticks_ms)
@@ -66,7 +71,7 @@ RunFigures timed_run(ostrel::heron::ClusterControllerForm& form,
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  figures.ended = form.Command_stop_cluster_run->isHidden();
+  figures.ended = form.run().phase() == ostrel::heron::RunPhase::idle;
   return figures;
 }
 
@@ -98,22 +103,16 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   ostrel::RecordingPrompt prompt;
-  ostrel::heron::PelorusClusterRun* run = nullptr;
   ostrel::heron::ClusterControllerForm::Services services;
   services.prompt = &prompt;
   services.computer_name = "benchhost";
   services.mapper = ostrel::heron::PathMapper(root / "drives", root / "shares", "benchhost");
-  services.make_run = [&run](ostrel::heron::ClusterControllerForm& window) {
-    auto made = std::make_unique<ostrel::heron::PelorusClusterRun>(window);
-    run = made.get();
-    return made;
-  };
   ostrel::heron::ClusterControllerForm form(std::move(services));
   auto boxes = form.boxes();
   boxes.server_list.set_text(std::string("benchhost/") + kSlots);
   boxes.use_rpc.set_checked(false);
 
-  const RunFigures whole = timed_run(form, run, root / "whole", "2000");
+  const RunFigures whole = timed_run(form, root / "whole", "2000");
   if (!whole.started) {
     std::printf("the run did not start: %s\n", prompt.last_text().c_str());
     return 1;
@@ -125,7 +124,7 @@ int main(int argc, char** argv) {
   print_counts(form);
 
   ::setenv("FAKE_TASK_SECONDS", "1.5", 1);
-  RunFigures busy = timed_run(form, run, root / "busy", "192");
+  RunFigures busy = timed_run(form, root / "busy", "192");
   if (!busy.started) {
     std::printf("the second run did not start: %s\n", prompt.last_text().c_str());
     return 1;

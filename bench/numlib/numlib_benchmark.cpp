@@ -1,7 +1,9 @@
 // Times the heavy routines of the numeric library against their targets:
 //   1,000,000 random points triangulated plus 1,000,000 TRIVAL queries in row order
 //     (target 3 s together);
-//   a 1001 x 1001 lattice triangulated (all points cocircular; must succeed);
+//   a 1001 x 1001 lattice triangulated (all points cocircular; must succeed), beside CGAL's
+//     Delaunay triangulation of the same points in the same run (target: at most 1.0 times
+//     CGAL), and the 1,000,000 random points beside CGAL too (for the record);
 //   2,000 rows of 2,000 GEO_CELL_INTERPOLATION points on a 5000 x 5000 grid (target 3 s,
 //     the first call's reading of the grid included).
 //
@@ -9,14 +11,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "cgal_reference.h"
 #include "numlib/cell_interpolation.h"
 #include "numlib/gridding_adapters.h"
 #include "numlib/triangulation.h"
@@ -24,6 +29,8 @@
 namespace {
 
 using namespace ostrel::numlib;
+using ostrel::bench::cgal_triangulation_seconds;
+using ostrel::bench::have_cgal_reference;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
@@ -60,6 +67,47 @@ Tables triangulate(const std::vector<double>& x, const std::vector<double>& y) {
   return t;
 }
 
+// Seconds of DELTRI alone, its tables allocated beforehand but never written (as a caller
+// that sizes them with new[] has them); sets the triangle count.
+double deltri_seconds(const std::vector<double>& x, const std::vector<double>& y,
+                      std::int32_t& count) {
+  const std::int32_t n = static_cast<std::int32_t>(x.size());
+  std::vector<std::int32_t> index(n);
+  for (std::int32_t i = 0; i < n; ++i) index[i] = i + 1;
+  const std::size_t room = 3 * (2 * std::size_t(n) + 1);
+  const std::unique_ptr<std::int32_t[]> triangles(new std::int32_t[room]);
+  const std::unique_ptr<std::int32_t[]> neighbours(new std::int32_t[room]);
+  std::int32_t status = -1;
+  const auto start = Clock::now();
+  DELTRI(n, n, x.data(), y.data(), index.data(), nullptr, count, triangles.get(), neighbours.get(),
+         status);
+  const double seconds = seconds_since(start);
+  if (status != 0) count = -1;
+  return seconds;
+}
+
+// Best of `runs` of DELTRI and of CGAL on the same points, in turn; prints both and the
+// ratio. Returns the ratio (0 without CGAL) and false in `ok` when a count is wrong.
+double against_cgal(const char* what, const std::vector<double>& x, const std::vector<double>& y,
+                    std::int32_t expected, int runs, bool& ok) {
+  double ours = 1e300, theirs = 1e300;
+  std::int32_t count = 0;
+  std::size_t faces = 0;
+  for (int run = 0; run < runs; ++run) {
+    ours = std::min(ours, deltri_seconds(x, y, count));
+    if (have_cgal_reference()) theirs = std::min(theirs, cgal_triangulation_seconds(x, y, faces));
+  }
+  ok = expected < 0 || count == expected;
+  if (!have_cgal_reference()) {
+    std::printf("%-32s DELTRI %7.3f s (%d triangles)   CGAL not installed: no reference\n", what,
+                ours, count);
+    return 0.0;
+  }
+  std::printf("%-32s DELTRI %7.3f s (%d triangles)   CGAL %7.3f s (%zu)   ratio %.2f\n", what, ours,
+              count, theirs, faces, ours / theirs);
+  return ours / theirs;
+}
+
 bool scattered_points() {
   constexpr int n = 1000000;
   std::mt19937 random(118);
@@ -90,7 +138,9 @@ bool scattered_points() {
               t.status, t.count, triangulated, outside);
   report("DELTRI 1,000,000 points + TRIVAL 1,000,000 queries", total,
          processor_seconds() - processor_start, 3.0);
-  return t.status == 0 && outside == 0 && std::isfinite(sum) && total <= 3.0;
+  bool counted = true;
+  against_cgal("1,000,000 random points, best of 3", x, y, t.count, 3, counted);
+  return t.status == 0 && outside == 0 && std::isfinite(sum) && total <= 3.0 && counted;
 }
 
 bool lattice() {
@@ -99,12 +149,12 @@ bool lattice() {
   x.reserve(side * side), y.reserve(side * side);
   for (int j = 0; j < side; ++j)
     for (int i = 0; i < side; ++i) x.push_back(250.0 + 10.0 * i), y.push_back(6000.0 + 10.0 * j);
-  const auto start = Clock::now();
-  const Tables t = triangulate(x, y);
-  const double seconds = seconds_since(start);
-  std::printf("1001 x 1001 lattice: status %d, %d triangles (expected %d) in %.3f s\n", t.status,
-              t.count, 2 * (side - 1) * (side - 1), seconds);
-  return t.status == 0 && t.count == 2 * (side - 1) * (side - 1);
+  bool counted = true;
+  const double ratio =
+      against_cgal("1001 x 1001 lattice, best of 3", x, y, 2 * (side - 1) * (side - 1), 3, counted);
+  if (ratio > 0.0)
+    std::printf("  lattice target: at most 1.00 times CGAL: %s\n", ratio <= 1.0 ? "ok" : "SLOW");
+  return counted;
 }
 
 bool cell_interpolation(const std::filesystem::path& folder) {

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +23,10 @@
 #include "heron/run_clock.h"
 #include "heron/setup_commands.h"
 #include "heron/stored_settings.h"
+#include "heron/threaded_starter.h"
 #include "heron/ui/folder_lists.h"
 #include "heron/ui/form_boxes.h"
+#include "heron/ui/form_run_view.h"
 
 namespace ostrel::heron {
 
@@ -33,16 +37,10 @@ namespace fs = std::filesystem;
 constexpr std::string_view kCaption = "Pelorus Cluster Controller";
 constexpr std::string_view kCaptionOn = "Pelorus Cluster Controller on ";
 constexpr std::string_view kStartFailed = "An error occurred while starting the program: ";
-constexpr std::string_view kStopQuestion = "Stop current run?";
-constexpr std::string_view kStopped =
-    "Run has been terminated. Any tasks currently running will continue until they have completed, "
-    "but no new "
-    "tasks will be started.";
 
 constexpr int kTwipsPerPixel = 15;
 constexpr int kFormWidth = 12290;
 constexpr int kFormHeight = 10880;
-constexpr int kResumeInterval = 500;
 constexpr const char* kLampIdle = "background-color: #00ff00; border: 1px solid black;";
 constexpr const char* kLampRunning = "background-color: #ff0000; border: 1px solid black;";
 constexpr const char* kDisplayStyle =
@@ -118,21 +116,38 @@ ClusterControllerForm::ClusterControllerForm(Services services)
   }
   prompt_ = services.prompt;
   dialogs_ = services.dialogs;
+  if (!services.clock) {
+    own_clock_ = std::make_unique<SystemClock>();
+    services.clock = own_clock_.get();
+  }
+  if (!services.starter) {
+    own_starter_ = std::make_unique<ThreadedStarter>();
+    services.starter = own_starter_.get();
+  }
+  if (!services.end_program) {
+    // Posted, so that it also ends a program whose event loop has not started yet.
+    services.end_program = [this](int status) {
+      hide();
+      QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); });
+    };
+  }
   setObjectName("Form_pelorus_cluster_controller");
   setWindowTitle(qt_text(kCaption));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   build_controls();
   connect_handlers();
-  Sluice_Pelorus.push_back(std::make_unique<pipecall::Sluice>());
-  run_ = services.make_run ? services.make_run(*this)
-                           : std::make_unique<UnavailableClusterRun>(*prompt_);
-  show_idle_state();
+  view_ = std::make_unique<FormRunView>(*this, std::move(services.end_program));
+  run_ = std::make_unique<ClusterRun>(
+      state_,
+      RunServices{*services.clock, *services.starter, *view_, *prompt_, *mapper_, computer_name_});
+  show_phase(RunPhase::idle, 0);
 }
 
 ClusterControllerForm::~ClusterControllerForm() {
   Timer_cluster_task->stop();
   run_.reset();
+  own_starter_.reset();
 }
 
 void ClusterControllerForm::build_controls() {
@@ -352,32 +367,22 @@ void ClusterControllerForm::set_statistics_titles() {
   }
 }
 
-void ClusterControllerForm::show_idle_state() {
-  Timer_cluster_task->stop();
-  Timer_cluster_task->setInterval(0);
-  Command_start_cluster_run[0]->setEnabled(true);
-  Command_start_cluster_run[1]->show();
-  Command_stop_cluster_run->hide();
-  Command_pause_run[0]->hide();
-  Command_pause_run[1]->hide();
-}
-
-void ClusterControllerForm::show_running_state(int interval_ms) {
-  Command_start_cluster_run[0]->setEnabled(false);
-  Command_stop_cluster_run->show();
-  Command_stop_cluster_run->raise();  // over the Start button, which shares its place
-  Command_pause_run[0]->show();
-  Command_pause_run[1]->hide();
-  Timer_cluster_task->setInterval(interval_ms);
-  Timer_cluster_task->start();
-}
-
-void ClusterControllerForm::show_paused_state() {
-  Timer_cluster_task->stop();
-  Timer_cluster_task->setInterval(0);
-  Command_start_cluster_run[0]->setEnabled(false);
-  Command_pause_run[0]->hide();
-  Command_pause_run[1]->show();
+void ClusterControllerForm::show_phase(RunPhase phase, int tick_interval_ms) {
+  const bool idle = phase == RunPhase::idle;
+  const bool running =
+      phase == RunPhase::running || phase == RunPhase::paused || phase == RunPhase::stopping;
+  Command_start_cluster_run[0]->setEnabled(idle);
+  Command_start_cluster_run[1]->setEnabled(idle);
+  Command_stop_cluster_run->setVisible(running);
+  if (running) Command_stop_cluster_run->raise();  // over the Start button, which shares its place
+  Command_pause_run[0]->setVisible(phase == RunPhase::running);
+  Command_pause_run[1]->setVisible(phase == RunPhase::paused);
+  Timer_cluster_task->setInterval(tick_interval_ms);
+  if (tick_interval_ms > 0) {
+    Timer_cluster_task->start();
+  } else {
+    Timer_cluster_task->stop();
+  }
 }
 
 void ClusterControllerForm::Form_Load(const std::vector<std::string>& arguments) {
@@ -399,37 +404,23 @@ void ClusterControllerForm::Form_Load(const std::vector<std::string>& arguments)
     if (!folder || !fs::is_directory(*folder, error)) return;
     set_inversion_folder(*folder);
     show();
-    Command_start_cluster_run_Click(1);
-    state_.flags.batch = 1;
+    run_->start(1, boxes(), inversion_folder(), true);
   } catch (const std::exception& error) {
     prompt_->show_message(std::string(kStartFailed) + error.what());
   }
 }
 
 void ClusterControllerForm::Command_start_cluster_run_Click(int index) {
-  // One set-up at a time, and none while a run goes on (its Stop button is shown then; the
-  // run flag alone cannot tell, since a run that ends by itself leaves it cleared).
-  if (setup_running_ || !Command_stop_cluster_run->isHidden()) return;
-  setup_running_ = true;
-  run_->start_cluster_run(index);
-  setup_running_ = false;
+  run_->start(index, boxes(), inversion_folder(), false);
 }
 
-void ClusterControllerForm::Command_stop_cluster_run_Click() {
-  if (prompt_->ask(kStopQuestion, Buttons::yes_no, Answer::no) != Answer::yes) return;
-  state_.flags.run_stopped = -1;
-  Timer_cluster_task->stop();
-  Timer_cluster_task->setInterval(0);
-  prompt_->show_message(kStopped);
-  run_->cluster_cleanup();
-  show_idle_state();
-}
+void ClusterControllerForm::Command_stop_cluster_run_Click() { run_->stop(); }
 
 void ClusterControllerForm::Command_pause_run_Click(int index) {
   if (index == 0) {
-    show_paused_state();
+    run_->pause();
   } else {
-    show_running_state(kResumeInterval);
+    run_->resume();
   }
 }
 
@@ -453,9 +444,17 @@ void ClusterControllerForm::Drive1_Change() {
 void ClusterControllerForm::menu_read_setup_Click() { read_setup(boxes(), *dialogs_, *prompt_); }
 
 void ClusterControllerForm::menu_save_setup_Click() {
-  save_setup(boxes(), computer_name_, state_, *dialogs_, *prompt_);
+  save_setup(boxes(), computer_name_, state_.settings.inversion_folder, *dialogs_, *prompt_);
 }
 
 void ClusterControllerForm::Timer_cluster_task_Timer() { run_->tick(); }
+
+void ClusterControllerForm::closeEvent(QCloseEvent* event) {
+  if (run_->request_close()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
 
 }  // namespace ostrel::heron

@@ -1,7 +1,8 @@
 // Heron's window: the settings of a cluster run, the run log, the task counters, the time
 // displays, the phase lamps, the per-slot statistics and the run buttons. Its handlers are
-// short and call the logic; the run itself (the two run buttons, the task timer and the
-// clean-up) goes through the ClusterRun interface.
+// short and call the logic. The run itself is a ClusterRun: the window shows it through
+// its view, ticks it with the task timer at the interval it asks for, and forwards the run
+// buttons and its own closing to it.
 #pragma once
 
 #include <QMainWindow>
@@ -14,11 +15,12 @@
 
 #include "common/file_dialogs.h"
 #include "common/prompt.h"
+#include "heron/clock.h"
 #include "heron/cluster_records.h"
 #include "heron/cluster_run.h"
 #include "heron/path_mapper.h"
+#include "heron/run_starter.h"
 #include "heron/settings_boxes.h"
-#include "pipecall/sluice.h"
 
 class QAction;
 class QCheckBox;
@@ -35,18 +37,19 @@ namespace ostrel::heron {
 
 class DriveList;
 class FolderList;
+class FormRunView;
 
 class ClusterControllerForm : public QMainWindow {
  public:
-  // Makes the run that the buttons and the timer drive, once the window exists.
-  using RunFactory = std::function<std::unique_ptr<ClusterRun>(ClusterControllerForm&)>;
-
   struct Services {
     Prompt* prompt = nullptr;          // Qt's message boxes when null
     FileDialogs* dialogs = nullptr;    // Qt's file dialogs when null
-    RunFactory make_run;               // UnavailableClusterRun when empty
+    RunClock* clock = nullptr;         // the system's clock when null
+    RunStarter* starter = nullptr;     // threads of the run's own when null
     std::string computer_name;         // this computer's name when empty
     std::optional<PathMapper> mapper;  // the mapper of the settings store when empty
+    // Ends the program after a batch run with its status; the application's exit when empty.
+    std::function<void(int)> end_program;
   };
 
   ClusterControllerForm();
@@ -60,6 +63,7 @@ class ClusterControllerForm : public QMainWindow {
 
   // --- what the run and the tests work with ---
   ControllerState& state() { return state_; }
+  ClusterRun& run() { return *run_; }
   const std::string& computer_name() const { return computer_name_; }
   const PathMapper& mapper() const { return *mapper_; }
   Prompt& prompt() { return *prompt_; }
@@ -74,10 +78,8 @@ class ClusterControllerForm : public QMainWindow {
   void set_lamp(int index, bool running);
   // Fills row 0 of the statistics grid with its column titles.
   void set_statistics_titles();
-  // Button and timer states of a run.
-  void show_idle_state();
-  void show_running_state(int interval_ms);
-  void show_paused_state();
+  // Shows the buttons of a run's phase and ticks the run at the interval (0: no ticks).
+  void show_phase(RunPhase phase, int tick_interval_ms);
 
   // --- controls, named as the handlers know them ---
   QLabel* Label_inversion_location;
@@ -125,8 +127,6 @@ class ClusterControllerForm : public QMainWindow {
   QAction* menu_read_setup;
   QAction* menu_save_setup;
   QTimer* Timer_cluster_task;
-  // The pipe-call controls, one per task slot; control 0 exists from the start.
-  std::vector<std::unique_ptr<pipecall::Sluice>> Sluice_Pelorus;
 
   // --- handlers ---
   void Command_start_cluster_run_Click(int index);
@@ -139,6 +139,9 @@ class ClusterControllerForm : public QMainWindow {
   void menu_read_setup_Click();
   void menu_save_setup_Click();
   void Timer_cluster_task_Timer();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void build_controls();
@@ -154,8 +157,10 @@ class ClusterControllerForm : public QMainWindow {
   std::unique_ptr<TextBox> max_tasks_box_, work_drive_box_, work_folder_box_, job_box_, share_box_;
   std::unique_ptr<TextBox> server_list_box_, run_log_box_;
   std::unique_ptr<FlagBox> use_rpc_box_;
+  std::unique_ptr<RunClock> own_clock_;
+  std::unique_ptr<RunStarter> own_starter_;
+  std::unique_ptr<FormRunView> view_;
   std::unique_ptr<ClusterRun> run_;
-  bool setup_running_ = false;
 };
 
 }  // namespace ostrel::heron

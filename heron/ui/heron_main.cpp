@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "heron/ui/cluster_controller_form.h"
-#include "heron/ui/pelorus_cluster_run.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   application.setApplicationName("Heron");
   const std::vector<std::string> arguments(argv, argv + argc);
-  ostrel::heron::ClusterControllerForm::Services services;
-  services.make_run = [](ostrel::heron::ClusterControllerForm& window) {
-    return std::make_unique<ostrel::heron::PelorusClusterRun>(window);
-  };
-  ostrel::heron::ClusterControllerForm form(std::move(services));
+  ostrel::heron::ClusterControllerForm form;
   form.show();
   form.Form_Load(arguments);
   return application.exec();

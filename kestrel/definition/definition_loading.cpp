@@ -21,7 +21,32 @@ void default_data_errors(inversion_definition& d) {
   }
 }
 
+// Returns the reason when the code has no entry among `count` (-1 clears the selection).
+std::string outside_list(int32_t code, std::size_t count, std::string_view name) {
+  if (code >= -1 && code < static_cast<int32_t>(count)) return {};
+  return "the " + std::string(name) + " " + std::to_string(code) + " is not an entry of its list";
+}
+
 }  // namespace
+
+std::string list_entry_error(const inversion_definition& d, int group) {
+  // In the order the window's lists are set.
+  std::string error;
+  const auto check = [&error](int32_t code, std::size_t count, std::string_view name) {
+    if (error.empty()) error = outside_list(code, count, name);
+  };
+  if (group == 0 || group == 1) {
+    check(d.alpha_method, alpha_method_texts.size(), "Alpha method");
+    check(d.depth_weighting_type, depth_weighting_type_texts.size(), "depth weighting type");
+    check(d.smoothness_method, smoothness_method_texts.size(), "smoothness method");
+    check(d.wavelet_type, wavelet_type_texts.size(), "wavelet type");
+    check(d.background_removal, background_removal_texts.size(), "background removal method");
+    check(d.rock_properties_application, rock_properties_application_texts.size(),
+          "Rock properties application");
+  }
+  if (group == 0 || group == 2) check(d.data_file_type, 2, "Data file type");
+  return error;
+}
 
 void load_definition_values(inversion_definition& loaded, inversion_definition& current) {
   if (inversion_method_position(loaded.inversion_method) < 0)

@@ -5,6 +5,9 @@
 // (kestrel/mesh/mesh_box_loading.h).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "kestrel/definition/inversion_definition.h"
 
 namespace ostrel::kestrel {
@@ -14,5 +17,15 @@ namespace ostrel::kestrel {
 // current copy keeps its refinement mode, the window's; the tile values are taken only
 // when both the file and the window are in refinement mode.
 void load_definition_values(inversion_definition& loaded, inversion_definition& current);
+
+// Returns why the loaded copy cannot be shown in the window's lists (a code outside the
+// entries of its list, e.g. "the Alpha method 5 is not an entry of its list"), for the
+// group loaded (0 all, 1 inversion parameters, 2 observed data, 3 topography, 4 mesh);
+// empty when every code has its entry. Loading such a copy fails with
+// "An error occurred while loading the data onto the form: " and this reason.
+std::string list_entry_error(const inversion_definition& loaded, int group);
+
+// The head of the message of a failed load.
+inline constexpr std::string_view load_failed_action = "loading the data onto the form";
 
 }  // namespace ostrel::kestrel

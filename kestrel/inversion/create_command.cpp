@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "kestrel/definition/definition_file_writer.h"
 #include "kestrel/mesh/mesh_construction.h"
+#include "kestrel/mesh/mesh_memory.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -30,9 +31,8 @@ int refuse(Prompt& prompt, std::string_view sentence) {
   return -1;
 }
 
-int run_command(create_command& c, const definition_box_texts& boxes,
-                std::string_view chosen_folder, std::string_view name, int Index,
-                bool update_data_files) {
+int prepare(create_command& c, const definition_box_texts& boxes, std::string_view chosen_folder,
+            std::string_view name, int Index, bool update_data_files, prepared_create& prepared) {
   mesh_design& design = c.design;
   inversion_definition& d = design.current;
   Prompt& prompt = design.prompt;
@@ -85,7 +85,7 @@ int run_command(create_command& c, const definition_box_texts& boxes,
   // folder when it made it; "inversion.inp" of the current folder, a whole definition, stays.
   const auto native_folder = native_path(folder);
   if (!native_folder) throw std::runtime_error("the folder " + folder + " cannot be reached");
-  FolderOutputs outputs(*native_folder);
+  prepared.outputs = std::make_unique<FolderOutputs>(*native_folder);
   if (!folder_exists(folder)) {
     make_folder_path(folder);
     c.progress.add_line("Creating inversion directory");
@@ -98,17 +98,38 @@ int run_command(create_command& c, const definition_box_texts& boxes,
     return -1;
 
   // The buttons are in the order of the output modes.
-  output_mode outputMode = static_cast<output_mode>(Index);
-  if (Index == variation_button && update_data_files) outputMode = output_mode::variation_with_data;
-  // In refinement mode the tiling layout is shown first and its OK button writes; without
-  // a window the tiles are written as laid out.
-  inversion_writer writer{d,      c.checked,  design.state, existing, c.existing_model,
-                          prompt, c.progress, c.steps,      {}};
+  prepared.folder = *native_folder;
+  prepared.mode = static_cast<output_mode>(Index);
+  if (Index == variation_button && update_data_files)
+    prepared.mode = output_mode::variation_with_data;
+  return 0;
+}
+
+int write_folder(create_command& c, prepared_create& prepared) {
+  mesh_design& design = c.design;
+  inversion_writer writer{design.current,  c.checked,        design.state,
+                          design.existing, c.existing_model, design.prompt,
+                          c.progress,      c.steps,          {}};
   add_topography_steps(writer, c.topography);
   if (c.writer_steps) c.writer_steps(writer);
-  const int status = create_inversion(writer, *native_folder, outputMode);
-  if (status == 0) outputs.keep();
+  const int status = create_inversion(writer, prepared.folder, prepared.mode);
+  if (status == 0 && prepared.outputs) prepared.outputs->keep();
   return status;
+}
+
+// Runs a part of the command; an error from below ends it with the command's message.
+template <class Part>
+int guarded(create_command& c, const Part& part) {
+  try {
+    return part();
+  } catch (const std::bad_alloc&) {
+    const new_mesh& mesh = c.design.state.mesh;
+    show_error(c.design.prompt, "creating the inversion",
+               mesh_memory_failure(mesh.nx, mesh.ny, mesh.nz));
+  } catch (const std::exception& error) {
+    show_error(c.design.prompt, "creating the inversion", describe_exception(error));
+  }
+  return -1;
 }
 
 }  // namespace
@@ -128,15 +149,26 @@ std::string inversion_folder_path(std::string_view chosen_folder, std::string_vi
   return folder;
 }
 
+int prepare_create_command(create_command& command, const definition_box_texts& boxes,
+                           std::string_view chosen_folder, std::string_view name, int Index,
+                           bool update_data_files, prepared_create& prepared) {
+  return guarded(command, [&] {
+    return prepare(command, boxes, chosen_folder, name, Index, update_data_files, prepared);
+  });
+}
+
+int write_prepared_folder(create_command& command, prepared_create& prepared) {
+  return guarded(command, [&] { return write_folder(command, prepared); });
+}
+
 int Command_create_inversion_Click(create_command& command, const definition_box_texts& boxes,
                                    std::string_view chosen_folder, std::string_view name, int Index,
                                    bool update_data_files) {
-  try {
-    return run_command(command, boxes, chosen_folder, name, Index, update_data_files);
-  } catch (const std::exception& error) {
-    show_error(command.design.prompt, "creating the inversion", error.what());
+  prepared_create prepared;
+  if (prepare_create_command(command, boxes, chosen_folder, name, Index, update_data_files,
+                             prepared) != 0)
     return -1;
-  }
+  return write_prepared_folder(command, prepared);
 }
 
 }  // namespace ostrel::kestrel

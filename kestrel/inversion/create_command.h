@@ -5,11 +5,14 @@
 // only in what they write.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/folder_outputs.h"
 #include "common/progress.h"
 #include "common/prompt.h"
 #include "kestrel/inversion/definition_checks.h"
@@ -55,13 +58,36 @@ inline constexpr std::string_view kNameLeavesFolder =
 bool is_single_folder_name(std::string_view name);
 
 // Returns the inversion folder: the chosen folder and the name, each trimmed and ended
-// with a separator ("\" or "/", as the chosen folder uses).
+// with a separator ("\\" or "/", as the chosen folder uses).
 std::string inversion_folder_path(std::string_view chosen_folder, std::string_view name);
 
-// Runs the command of the button (0 "Create Inversion", 1 "Update Parameters", 2
-// "Generate Variation"; update_data_files is the "Update Data Files" box) on the folder
-// chosen and the name typed. Returns 0 when the folder was written; -1 after one message
-// when a check failed (nothing written then) or the writer failed.
+// The folder a command is to write once its checks have passed, and how.
+struct prepared_create {
+  std::filesystem::path folder;  // the inversion folder, made and holding the definition
+  output_mode mode = output_mode::create;
+  // What the command has written into the folder: removed when the command fails (or is
+  // dropped before it writes, unless kept), kept once the folder is written.
+  std::unique_ptr<FolderOutputs> outputs;
+};
+
+// The command up to the writing of the folder, for the button (0 "Create Inversion", 1
+// "Update Parameters", 2 "Generate Variation"; update_data_files is the "Update Data Files"
+// box) on the folder chosen and the name typed: the folder and name checked, the definition
+// checked (which builds the new mesh and its tiles), the folder made and the definition
+// saved. Returns 0 with `prepared` filled; -1 after one message (nothing written when a
+// check failed).
+int prepare_create_command(create_command& command, const definition_box_texts& boxes,
+                           std::string_view chosen_folder, std::string_view name, int Index,
+                           bool update_data_files, prepared_create& prepared);
+
+// Writes the prepared folder from the checked definition and the new mesh with its tiles
+// as they stand. Returns 0 after "Output complete"; -1 after the failure's message.
+int write_prepared_folder(create_command& command, prepared_create& prepared);
+
+// Runs the whole command: prepare_create_command, then write_prepared_folder (the tiles of
+// refinement mode as laid out, with `skip_tiles` of the command). Returns 0 when the folder
+// was written; -1 after one message when a check failed (nothing written then) or the
+// writer failed.
 int Command_create_inversion_Click(create_command& command, const definition_box_texts& boxes,
                                    std::string_view chosen_folder, std::string_view name, int Index,
                                    bool update_data_files = false);

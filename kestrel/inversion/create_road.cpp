@@ -1,5 +1,6 @@
 #include "kestrel/inversion/create_road.h"
 
+#include "common/error_message.h"
 #include "common/folders.h"
 #include "kestrel/coords/point_transform_component.h"
 #include "kestrel/datasources/geosoft_session.h"
@@ -88,9 +89,19 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   }
   definition_file_services read_services;
   read_services.transformer = &transformer;
+  // A data file that is not where the definition says is looked for as the window does.
+  read_services.locate_data_file = [&](std::string_view description, std::string& path,
+                                       const std::string& definition_file) {
+    return find_definition_data_file(description, path, definition_file, services.memory,
+                                     services.dialogs, prompt);
+  };
   if (read_inversion_parameter_file(definition, all_definitions, loaded, prompt, read_services) !=
       0)
     return -1;
+  if (const std::string error = list_entry_error(loaded, all_definitions); !error.empty()) {
+    show_error(prompt, load_failed_action, error);
+    return -1;
+  }
   load_definition_values(loaded, current);
   mesh_tab_texts mesh_boxes;
   load_mesh_boxes(loaded, current, mesh_boxes);

@@ -86,9 +86,13 @@ class definition_checker {
     if (!models(checked)) return false;
     if (!batch_line_names(checked)) return false;
     if (d_.inversion_method == inversion_method::corvex) {
+      // A text that is no number would be written as the default count: refused as well.
       const auto iterations = number_of(boxes_.maximum_iterations);
-      if (iterations && *iterations < 0) return fail("The number of iterations is not valid");
+      if ((iterations && *iterations < 0) ||
+          (!iterations && !trim_blanks(boxes_.maximum_iterations).empty()))
+        return fail("The number of iterations is not valid");
     }
+    if (!run_values()) return false;
     if (d_.refinement_mode == refinement_mode::refined && !tiles()) return false;
     if (services_.determine_inversion_mesh && services_.determine_inversion_mesh() != 0)
       return false;
@@ -109,6 +113,9 @@ class definition_checker {
       return fail("The grid file format could not be dertermined for the file: " +
                   file_name_of_path(name));
 
+    if (kind != 1 && index <= topography_data_file && services_.take_column_boxes &&
+        services_.take_column_boxes(index) != 0)
+      return false;
     if (kind != 1 && index <= topography_data_file && !column_definitions(index, kind))
       return false;
 
@@ -171,6 +178,25 @@ class definition_checker {
       }
     }
     if (d_.data_file_type == 1 && !data_grids()) return false;
+    // The sensor offset and the minimum height place every datum, whichever box the file's
+    // own check has read.
+    for (int index : {0, 2}) {
+      const auto offset = number_of(boxes_.elevation_offsets[index]);
+      if (!offset) return fail("The elevation offset value is not numeric");
+      d_.elevation_offsets[index] = static_cast<float>(*offset);
+    }
+    return true;
+  }
+
+  // Boxes whose values the writers use but which no check above reads: a text that is no
+  // number would leave the value last accepted in the definition.
+  bool run_values() {
+    const inversion_method method = d_.inversion_method;
+    if (is_v5_method(method) && !number_of(boxes_.number_of_threads))
+      return fail("The number of threads is not numeric");
+    if (method == inversion_method::corvex && !trim_blanks(boxes_.background_topo).empty() &&
+        !number_of(boxes_.background_topo))
+      return fail("The base topo value is not numeric");
     return true;
   }
 
@@ -268,6 +294,7 @@ class definition_checker {
     if (corvex && d_.background_removal == 2 && !number_of(boxes_.background_value))
       return fail("The model background value is not numeric");
     if (method == inversion_method::ubc_gravity_v2) {
+      // These boxes store their values only when they lose the focus: taken here as shown.
       const auto iterations =
           number_box(boxes_.grav3d_iterations, "The number of iterations is not numeric");
       if (!iterations) return false;
@@ -278,6 +305,9 @@ class definition_checker {
       const auto subspace = number_box(boxes_.grav3d_subspace, "The Subspace size is not numeric");
       if (!subspace) return false;
       if (*subspace < 0) return fail("The Subspace size cannot be negative");
+      d_.grav3d_v2_iterations = whole(*iterations);
+      d_.grav3d_v2_chi_factor = static_cast<float>(*chi);
+      d_.grav3d_v2_subspace = whole(*subspace);
     }
     return true;
   }
@@ -515,6 +545,8 @@ definition_box_texts box_texts_of(const inversion_definition& d) {
   b.trade_off = general_text(d.trade_off_parameter);
   b.misfit_tolerance = general_text(d.misfit_tolerance);
   b.maximum_iterations = d.maximum_iterations < 1 ? "" : integer_text(d.maximum_iterations);
+  b.number_of_threads = integer_text(d.number_of_threads);
+  b.background_topo = d.background_topo > -1.0e30f ? format_number(d.background_topo, "0.0") : "";
   b.alpha_s = general_text(d.alpha_s);
   b.alpha_e = general_text(d.alpha_e);
   b.alpha_n = general_text(d.alpha_n);

@@ -34,6 +34,7 @@ struct definition_box_texts {
   std::string weighting_beta, weighting_znot;
   std::string wavelet_itol, wavelet_eps;
   std::string trade_off, misfit_tolerance, maximum_iterations;
+  std::string number_of_threads, background_topo;
   std::string alpha_s, alpha_e, alpha_n, alpha_v;
   std::string weighting_model;
   int smoothness_weighting = 0;  // the "Create weighting file" check box
@@ -62,6 +63,9 @@ struct check_services {
   std::function<int()> determine_inversion_mesh;
   // The existing mesh of refinement mode.
   const inversion_mesh* existing_mesh = nullptr;
+  // Takes the column boxes of a data file (0 observed data, 1 topography) into the
+  // definition as they read; returns 0, or -1 after its own message.
+  std::function<int(int index)> take_column_boxes;
 };
 
 // Runs every check on the current definition and fills the derived values. Returns 0, or

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/error_message.h"
+#include "common/number_format.h"
+#include "common/path_text.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/writer/observation_file_writer.h"
 #include "kestrel/writer/observed_data_processing.h"
@@ -16,6 +19,18 @@ std::filesystem::path with_extension(std::string_view name, std::string_view ext
   std::filesystem::path path(name);
   path.replace_extension(extension);
   return path;
+}
+
+// Why a run placed no datum: what became of the points read.
+std::string no_data_reason(const placed_observations& data, std::string_view file,
+                           std::string_view source) {
+  std::string text =
+      "no observed datum lies on the mesh, so \"" + std::string(file) + "\" was not written: ";
+  if (data.points_read == 0) return text + "no point was read from " + std::string(source);
+  return text + "of the " + integer_text(data.points_read) + " points read from " +
+         std::string(source) + ", " + integer_text(data.without_value) + " had no value, " +
+         integer_text(data.outside_region) + " lay outside the data region of the mesh and " +
+         integer_text(data.outside_topography) + " outside the topography";
 }
 
 }  // namespace
@@ -79,10 +94,19 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_command& c
     const auto write = [&](int imode, const std::filesystem::path& path) {
       const int status = write_inversion_data(d, types, run->data, imode, path, whole, nout,
                                               c->design.prompt, c->progress);
-      // A run that places no datum leaves no file of an earlier run behind.
+      // A run that places no datum leaves no file of an earlier run behind, and fails: the
+      // batch files run on that file.
       if (status == 0 && nout == 0) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
+        const std::string source =
+            d.data_file_type == 0
+                ? "\"" + file_name_of_path(d.data_files[observed_data_file]) + "\" (data column " +
+                      integer_text(d.data_columns[0]) + ")"
+                : "the data grid \"" + file_name_of_path(d.data_files[observed_data_grid]) + "\"";
+        show_error(c->design.prompt, "generating the inversion files",
+                   no_data_reason(run->data, path.filename().string(), source));
+        return -1;
       }
       return status;
     };

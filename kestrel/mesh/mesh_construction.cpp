@@ -4,8 +4,6 @@
 // of the computer.
 #include "kestrel/mesh/mesh_construction.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include "common/number_format.h"
 #include "kestrel/mesh/mesh_axis_messages.h"
 #include "kestrel/mesh/mesh_cell_counts.h"
+#include "kestrel/mesh/mesh_memory.h"
 #include "kestrel/mesh/node_search.h"
 #include "kestrel/mesh/padding_list.h"
 
@@ -56,15 +55,21 @@ constexpr double top_tolerance = 0.1;
 // The refined bottom snaps down to an existing node no further than this below it.
 constexpr double bottom_snap = 1.0;
 
-// Refuses, before anything is allocated, a model that would take more than half of the
-// computer's memory.
-void check_model_size(int64_t nx, int64_t ny, int64_t nz) {
-  const double cells = static_cast<double>(nx) * ny * nz;
-  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
-  const double memory = pages > 0 && page_size > 0 ? static_cast<double>(pages) * page_size : 0;
+// Builds the arrays of the new mesh after weighing the memory they need against what the
+// computer has free; a mesh that does not fit is refused with its size.
+void allocate_checked(new_mesh& m, int64_t nx, int64_t ny, int64_t nz) {
   const int64_t most = std::numeric_limits<int32_t>::max();
-  if ((memory > 0 && cells * sizeof(float) > memory / 2) || nx > most || ny > most || nz > most)
-    throw std::runtime_error("not enough memory for a model of " + general_text(cells) + " cells");
+  if (nx > most || ny > most || nz > most)
+    throw std::runtime_error("the mesh has more than " + integer_text(most) +
+                             " cells along one axis");
+  if (const std::string refusal = mesh_memory_refusal(nx, ny, nz); !refusal.empty())
+    throw std::runtime_error(refusal);
+  try {
+    allocate_new_mesh(m, static_cast<int>(nx), static_cast<int>(ny), static_cast<int>(nz));
+  } catch (const std::bad_alloc&) {
+    m = new_mesh{};
+    throw std::runtime_error(mesh_memory_failure(nx, ny, nz));
+  }
 }
 
 // The count of cells of a range, halves to even; 0 for none, and a count too large for 32
@@ -128,8 +133,7 @@ int build_simple(mesh_design& d) {
       z = {};  // growing cells take the place of z padding
     }
   }
-  check_model_size(nx, ny, nz);
-  allocate_new_mesh(m, static_cast<int>(nx), static_cast<int>(ny), static_cast<int>(nz));
+  allocate_checked(m, nx, ny, nz);
   const int k = xy.count;
   m.core_first = {k + 1, k + 1, 1};
   m.core_last = {m.nx - k + 1, m.ny - k + 1, nzu + nzn + 1};
@@ -274,9 +278,8 @@ int build_refined(mesh_design& d) {
   const int64_t nx = int64_t{rx.count} + (rx.first_node - 1) + (e.nx - rx.last_node + 1);
   const int64_t ny = int64_t{ry.count} + (ry.first_node - 1) + (e.ny - ry.last_node + 1);
   const int64_t nz = int64_t{rz} + (nze - q + 1);
-  check_model_size(nx, ny, nz);
   new_mesh& m = d.state.mesh;
-  allocate_new_mesh(m, static_cast<int>(nx), static_cast<int>(ny), static_cast<int>(nz));
+  allocate_checked(m, nx, ny, nz);
   m.core_first = {rx.first_node, ry.first_node, 1};
   m.core_last = {rx.last_node, ry.last_node, q};
   refined_widths(e.x_widths, rx, cur.cell_size[axis_x], m.x_widths);

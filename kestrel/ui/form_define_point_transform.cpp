@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "kestrel/ui/handler_guard.h"
 #include "kestrel/ui/widget_helpers.h"
 
 namespace ostrel::kestrel::ui {
@@ -27,10 +28,10 @@ Form_define_point_transform::Form_define_point_transform(Prompt& prompt, QWidget
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Frame_coordinate_transform);
   layout->addLayout(buttons);
-  connect(Command_done_transformation, &QPushButton::clicked, this,
-          [this] { Command_done_transformation_Click(); });
-  connect(Command_cancel_transform, &QPushButton::clicked, this,
-          [this] { Command_cancel_transform_Click(); });
+  connect_guarded(this, prompt, Command_done_transformation, &QPushButton::clicked,
+                  [this] { Command_done_transformation_Click(); });
+  connect_guarded(this, prompt, Command_cancel_transform, &QPushButton::clicked,
+                  [this] { Command_cancel_transform_Click(); });
 }
 
 void Form_define_point_transform::Form_Load() { Zarn24_PointTransform->show_definition(copy); }

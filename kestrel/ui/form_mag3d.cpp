@@ -14,6 +14,7 @@
 #include "common/qt/qt_file_dialogs.h"
 #include "common/qt/qt_progress.h"
 #include "kestrel/datasources/geosoft_session.h"
+#include "kestrel/ui/pending_create.h"
 #include "kestrel/ui/widget_helpers.h"
 #include "platform/geosoft/geosoft_environment.h"
 
@@ -110,19 +111,18 @@ Form_mag3d::Form_mag3d(window_services services, QWidget* parent)
   mesh_boxes->Text_z_blend = adapt(Text_z_blend);
   mesh_boxes_ = std::move(mesh_boxes);
 
-  connect(Combo_inversion_method, &QComboBox::currentIndexChanged, this,
-          [this] { Combo_inversion_method_Click(); });
+  on(Combo_inversion_method, &QComboBox::currentIndexChanged,
+     [this] { Combo_inversion_method_Click(); });
   for (int i = 0; i < 3; ++i)
-    connect(Combo_data_type[i], &QComboBox::currentIndexChanged, this,
-            [this, i] { Combo_data_type_Click(i); });
-  connect(Combo_optional_data_type[0], &QComboBox::currentIndexChanged, this,
-          [this] { Combo_optional_data_type_Click(); });
-  connect(Combo_inversion_mode, &QComboBox::currentIndexChanged, this,
-          [this] { Combo_inversion_mode_Click(); });
-  connect(Tab_inversion, &QTabWidget::currentChanged, this, [this] { Tab_inversion_Click(); });
-  connect(Command_checklist, &QPushButton::clicked, this, [this] { Command_checklist_Click(); });
-  connect(Command_close_checklist, &QPushButton::clicked, this,
-          [this] { Command_close_checklist_Click(); });
+    on(Combo_data_type[i], &QComboBox::currentIndexChanged,
+       [this, i] { Combo_data_type_Click(i); });
+  on(Combo_optional_data_type[0], &QComboBox::currentIndexChanged,
+     [this] { Combo_optional_data_type_Click(); });
+  on(Combo_inversion_mode, &QComboBox::currentIndexChanged,
+     [this] { Combo_inversion_mode_Click(); });
+  on(Tab_inversion, &QTabWidget::currentChanged, [this] { Tab_inversion_Click(); });
+  on(Command_checklist, &QPushButton::clicked, [this] { Command_checklist_Click(); });
+  on(Command_close_checklist, &QPushButton::clicked, [this] { Command_close_checklist_Click(); });
   connect_field_handlers();
   connect_commands();
 }
@@ -143,11 +143,11 @@ void Form_mag3d::build_menus() {
   for (int i = 0; i < 5; ++i) {
     menu_read_file[i] = menu_read->addAction(groups[i]);
     menu_read_file[i]->setObjectName(array_name("menu_read_file", i));
-    connect(menu_read_file[i], &QAction::triggered, this, [this, i] { menu_read_file_Click(i); });
+    on(menu_read_file[i], &QAction::triggered, [this, i] { menu_read_file_Click(i); });
   }
   menu_save = menu_file->addAction("&Save Parameter File");
   menu_save->setObjectName("menu_save");
-  connect(menu_save, &QAction::triggered, this, [this] { menu_save_Click(); });
+  on(menu_save, &QAction::triggered, [this] { menu_save_Click(); });
   menu_file->addSeparator()->setObjectName("sep_file");
   menu_define_inversion_mode[0] = menu_file->addAction("Switch to Standard Mode");
   menu_define_inversion_mode[0]->setObjectName("menu_define_inversion_mode(0)");
@@ -159,10 +159,8 @@ void Form_mag3d::build_menus() {
   menu_read_inversion_model = menu_refinement->addAction("Read Existing Inversion Model");
   menu_read_inversion_model->setObjectName("menu_read_inversion_model");
   menu_read_inversion_model->setEnabled(false);
-  connect(menu_read_inversion_mesh, &QAction::triggered, this,
-          [this] { menu_read_inversion_mesh_Click(); });
-  connect(menu_read_inversion_model, &QAction::triggered, this,
-          [this] { menu_read_inversion_model_Click(); });
+  on(menu_read_inversion_mesh, &QAction::triggered, [this] { menu_read_inversion_mesh_Click(); });
+  on(menu_read_inversion_model, &QAction::triggered, [this] { menu_read_inversion_model_Click(); });
   menu_sep_file = menu_file->addSeparator();
   menu_sep_file->setObjectName("menu_sep_file");
   menu_sep_file->setVisible(false);
@@ -170,11 +168,10 @@ void Form_mag3d::build_menus() {
   menu_sep_exit->setObjectName("menu_sep_exit");
   menu_exit = menu_file->addAction("&Exit");
   menu_exit->setObjectName("menu_exit");
-  connect(menu_exit, &QAction::triggered, this, [this] { close(); });
+  on(menu_exit, &QAction::triggered, [this] { close(); });
   menu_working_directory = menuBar()->addAction("Change Working Directory");
   menu_working_directory->setObjectName("menu_working_directory");
-  connect(menu_working_directory, &QAction::triggered, this,
-          [this] { menu_working_directory_Click(); });
+  on(menu_working_directory, &QAction::triggered, [this] { menu_working_directory_Click(); });
 }
 
 void Form_mag3d::fill_mode_list() {
@@ -369,6 +366,18 @@ void Form_mag3d::Command_checklist_Click() {
 void Form_mag3d::Command_close_checklist_Click() { Frame_checklist->hide(); }
 
 void Form_mag3d::closeEvent(QCloseEvent* event) {
+  // A run going on is asked to stop; the window closes once it has ended.
+  if (run_busy_ && !pending_create_) {
+    if (close_after_run_ ||
+        services_.prompt.ask("A run is in progress. Stop it and close the window?", Buttons::yes_no,
+                             Answer::no) == Answer::yes) {
+      close_after_run_ = true;
+      progress_->request_stop();
+    }
+    event->ignore();
+    return;
+  }
+  give_up_pending_create();  // a Create waiting for its tiles
   Form_Unload();
   event->accept();
 }

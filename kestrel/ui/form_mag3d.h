@@ -27,10 +27,12 @@
 #include "kestrel/dialogs/tiling_layout.h"
 #include "kestrel/files/inversion_mesh.h"
 #include "kestrel/files/inversion_model.h"
+#include "kestrel/inversion/create_command.h"
 #include "kestrel/inversion/definition_checks.h"
 #include "kestrel/mesh/mesh_design.h"
 #include "kestrel/mesh/mesh_tab_boxes.h"
 #include "kestrel/refinement/existing_inversion.h"
+#include "kestrel/ui/run_lock.h"
 
 class QAction;
 class QCheckBox;
@@ -169,17 +171,20 @@ class Form_mag3d final : public QMainWindow {
   void Picture_tiling_layout_MouseDown();
   void UpDown_clip_UpClick(int Index);
   void UpDown_clip_DownClick(int Index);
-  // OK of the tiling layout in refinement mode: writes the inversion of the pending create
-  // command with the tiles marked in `skip_tiles` left out (tile (ix, jy) at
-  // [(jy - 1) x number of x tiles + ix - 1]).
-  void continue_refinement_create(const std::vector<bool>& skip_tiles);
+  // Returns true while a run is carried out or waits for the tiling layout's OK: the
+  // commands that start or change a run are disabled meanwhile.
+  bool run_in_progress() const { return run_busy_; }
+  // Returns true while a refinement Create, checked and saved, waits for the tiles.
+  bool create_waiting_for_tiles() const { return pending_create_ != nullptr; }
   // Returns the mesh design's state: the new mesh and its tiles.
   const mesh_design_state& mesh_state() const { return mesh_state_; }
   // Returns the layout's source: the new mesh, its tiles and the current transform.
   tiling_layout_source layout_source() const;
 
   // Loads one group of the loaded copy (0 all) into the current copy and the controls.
-  void load_mag3d_form(int Index);
+  // Returns 0, or -1 after "An error occurred while loading the data onto the form: " and
+  // the reason (a code outside its list loads nothing).
+  int load_mag3d_form(int Index);
   // Sets the defaults of the loaded copy, the menus by mode, and loads group 0.
   void initialise_inversion_form();
 
@@ -207,10 +212,11 @@ class Form_mag3d final : public QMainWindow {
   int picked_column = 0;
   tiling_layout_view layout_view;
   int16_t dialog_result = 0;  // the shared result of the tiling layout's OK and Cancel
-  int pending_create_index = -1;
-  std::vector<bool> pending_skip_tiles;  // handed to the next create command
   // Runs a modal dialog; tests replace it to drive the dialog without blocking.
   std::function<void(QDialog&)> run_modal;
+  // Called on every create command before it runs, with the command the window has built;
+  // tests slow a run down through it.
+  std::function<void(create_command&)> prepare_create_run;
 
   // Menus.
   QMenu* menu_file = nullptr;
@@ -425,7 +431,26 @@ class Form_mag3d final : public QMainWindow {
   QWidget* build_create_page();
   void build_tiling_layout();
   void connect_column_handlers();
-  void run_create_command(int Index);
+  struct pending_create;
+  // Returns the lock of a new run, or nothing (and the run must not start) while another
+  // run is in progress.
+  std::unique_ptr<run_lock> lock_run();
+  // The controls and menu commands that a run disables.
+  std::vector<QWidget*> run_widgets() const;
+  std::vector<QAction*> run_actions() const;
+  // Runs a handler inside the window's guard (an exception becomes a message box).
+  void guarded(const std::function<void()>& handler);
+  // Connects a control's signal to a handler run inside the guard.
+  template <class Sender, class Signal, class Handler>
+  void on(Sender* sender, Signal signal, Handler handler) {
+    connect(sender, signal, this, [this, handler = std::move(handler)] { guarded(handler); });
+  }
+  std::unique_ptr<pending_create> make_pending_create(int Index);
+  void write_pending_create(std::unique_ptr<pending_create> pending);
+  void give_up_pending_create();
+  // Takes the column boxes of a data file into the definition as they read; 0, or -1
+  // after a message.
+  int take_column_boxes(int Index);
   void show_layout_status(const layout_status& status);
   void place_tiling_layout();
   void connect_field_handlers();
@@ -433,6 +458,7 @@ class Form_mag3d final : public QMainWindow {
   void apply_method_layout();
   void apply_corvex_data_type_layout();
   void fill_mode_list();
+  void load_groups(int Index);
   void load_parameter_group();
   void load_observed_group();
   void load_topography_group();
@@ -456,6 +482,9 @@ class Form_mag3d final : public QMainWindow {
   std::unique_ptr<GeosoftSession> geosoft_session_;
   data_source_def data_source_;
   std::unique_ptr<open_data_source> held_source_;
+  bool run_busy_ = false;
+  bool close_after_run_ = false;
+  std::unique_ptr<pending_create> pending_create_;
 };
 
 // The start-up warning about the numeric library's version, or empty when the numbers pass.

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <algorithm>
 #include <filesystem>
 
 #include "common/number_format.h"
@@ -82,28 +83,28 @@ void Form_mag3d::connect_column_handlers() {
     const int codes = i == 0 ? column_extra : column_z;
     for (int code = column_x; code <= codes; ++code) {
       QLineEdit* box = column_box(i, code);
-      box->installEventFilter(new mouse_filter(box, QEvent::MouseButtonPress,
-                                               [this, i, code] { column_box_Click(i, code); }));
-      connect(box, &QLineEdit::textChanged, this, [this, i, code] { column_box_Change(i, code); });
+      box->installEventFilter(new mouse_filter(box, QEvent::MouseButtonPress, [this, i, code] {
+        guarded([this, i, code] { column_box_Click(i, code); });
+      }));
+      on(box, &QLineEdit::textChanged, [this, i, code] { column_box_Change(i, code); });
     }
-    connect(Text_UBC_locations_nhead[i], &QLineEdit::editingFinished, this,
-            [this, i] { Text_UBC_locations_nhead_LostFocus(i); });
-    connect(Text_UBC_locations_nstep[i], &QLineEdit::editingFinished, this,
-            [this, i] { Text_UBC_locations_nstep_LostFocus(i); });
-    connect(Text_UBC_locations_name_line[i], &QLineEdit::textChanged, this,
-            [this, i] { Text_UBC_locations_name_line_Change(i); });
-    connect(Combo_names[i], &QComboBox::currentIndexChanged, this,
-            [this, i] { Combo_names_Click(i); });
+    on(Text_UBC_locations_nhead[i], &QLineEdit::editingFinished,
+       [this, i] { Text_UBC_locations_nhead_LostFocus(i); });
+    on(Text_UBC_locations_nstep[i], &QLineEdit::editingFinished,
+       [this, i] { Text_UBC_locations_nstep_LostFocus(i); });
+    on(Text_UBC_locations_name_line[i], &QLineEdit::textChanged,
+       [this, i] { Text_UBC_locations_name_line_Change(i); });
+    on(Combo_names[i], &QComboBox::currentIndexChanged, [this, i] { Combo_names_Click(i); });
   }
   for (int i = 0; i < 6; ++i) {
     QLineEdit* box = Text_data_locations[i];
-    box->installEventFilter(new mouse_filter(box, QEvent::MouseButtonDblClick,
-                                             [this, i] { Text_data_locations_DblClick(i); }));
-    connect(Command_select_data_file[i], &QPushButton::clicked, this,
-            [this, i] { Text_data_locations_DblClick(i); });
-    connect(box, &QLineEdit::textChanged, this, [this, i] { Text_data_locations_Change(i); });
-    connect(box, &QLineEdit::editingFinished, this,
-            [this, i] { Text_data_locations_LostFocus(i); });
+    box->installEventFilter(new mouse_filter(box, QEvent::MouseButtonDblClick, [this, i] {
+      guarded([this, i] { Text_data_locations_DblClick(i); });
+    }));
+    on(Command_select_data_file[i], &QPushButton::clicked,
+       [this, i] { Text_data_locations_DblClick(i); });
+    on(box, &QLineEdit::textChanged, [this, i] { Text_data_locations_Change(i); });
+    on(box, &QLineEdit::editingFinished, [this, i] { Text_data_locations_LostFocus(i); });
   }
 }
 
@@ -259,6 +260,40 @@ void Form_mag3d::column_box_Change(int Index, int code) {
   if (const auto column =
           typed_column(column_box(Index, code)->text().toStdString(), code, names_shown))
     column_value(current_, Index, code) = *column;
+}
+
+int Form_mag3d::take_column_boxes(int Index) {
+  // A box that shows a column name holds the column chosen from the list; one that shows
+  // a number is read as it stands.
+  static constexpr const char* names[] = {"",    "X",   "Y",    "Z",          "mag",
+                                          "mag", "mag", "line", "extra value"};
+  const int last = Index == 0 ? column_extra : column_z;
+  for (int code = column_x; code <= last; ++code) {
+    const int file = column_names_file(Index, code);
+    QLineEdit* box = column_box(Index, code);
+    if (box == nullptr || (code > column_data_1 && code < column_line && box->isHidden())) continue;
+    const std::string text(trim_blanks(box->text().toStdString()));
+    const column_file_state& state = column_files[file];
+    if (shows_column_names(current_.names_line[file], state)) {
+      if (text == trim_blanks(column_box_text(current_, state, Index, code))) continue;
+      const auto named = std::find(state.names.begin(), state.names.end(), text);
+      if (named == state.names.end() || text.empty()) {
+        services_.prompt.show_message("The " + std::string(names[code]) +
+                                      " column location is not a column of the file");
+        return -1;
+      }
+      column_value(current_, Index, code) = static_cast<int32_t>(named - state.names.begin());
+      continue;
+    }
+    const auto value = parse_number(text);
+    if (!value && !text.empty()) {
+      services_.prompt.show_message("The " + std::string(names[code]) +
+                                    " column location is not numeric");
+      return -1;
+    }
+    column_value(current_, Index, code) = value ? static_cast<int32_t>(std::nearbyint(*value)) : 0;
+  }
+  return 0;
 }
 
 void Form_mag3d::Text_UBC_locations_nhead_LostFocus(int Index) {

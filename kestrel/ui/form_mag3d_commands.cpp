@@ -3,6 +3,7 @@
 #include <QFileSystemModel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <filesystem>
 
@@ -22,6 +23,8 @@
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/refinement/existing_inversion.h"
 #include "kestrel/ui/form_mag3d.h"
+#include "kestrel/ui/handler_guard.h"
+#include "kestrel/ui/pending_create.h"
 #include "kestrel/ui/widget_helpers.h"
 #include "platform/process/process.h"
 
@@ -36,54 +39,49 @@ std::string text_of(const QLineEdit* box) { return box->text().toStdString(); }
 }  // namespace
 
 void Form_mag3d::connect_commands() {
-  connect(Command_create_inversion[0], &QPushButton::clicked, this,
-          [this] { Command_create_inversion_Click(0); });
-  connect(Command_create_inversion[1], &QPushButton::clicked, this,
-          [this] { Command_create_inversion_Click(1); });
-  connect(Command_create_inversion[2], &QPushButton::clicked, this,
-          [this] { Command_create_inversion_Click(2); });
-  connect(Command_start_inversion, &QPushButton::clicked, this,
-          [this] { Command_start_inversion_Click(); });
-  connect(Command_make_folder, &QPushButton::clicked, this,
-          [this] { Command_make_folder_Click(); });
-  connect(Command_refresh, &QPushButton::clicked, this, [this] { Command_refresh_Click(); });
-  connect(Command_copy_dir_name, &QPushButton::clicked, this,
-          [this] { Command_copy_dir_name_Click(); });
-  connect(Command_set_cur_dir, &QPushButton::clicked, this,
-          [this] { Command_set_cur_dir_Click(); });
-  connect(Command_done_mag3d, &QPushButton::clicked, this, [this] { close(); });
+  on(Command_create_inversion[0], &QPushButton::clicked,
+     [this] { Command_create_inversion_Click(0); });
+  on(Command_create_inversion[1], &QPushButton::clicked,
+     [this] { Command_create_inversion_Click(1); });
+  on(Command_create_inversion[2], &QPushButton::clicked,
+     [this] { Command_create_inversion_Click(2); });
+  on(Command_start_inversion, &QPushButton::clicked, [this] { Command_start_inversion_Click(); });
+  on(Command_make_folder, &QPushButton::clicked, [this] { Command_make_folder_Click(); });
+  on(Command_refresh, &QPushButton::clicked, [this] { Command_refresh_Click(); });
+  on(Command_copy_dir_name, &QPushButton::clicked, [this] { Command_copy_dir_name_Click(); });
+  on(Command_set_cur_dir, &QPushButton::clicked, [this] { Command_set_cur_dir_Click(); });
+  on(Command_done_mag3d, &QPushButton::clicked, [this] { close(); });
   for (int i = 0; i < 2; ++i) {
-    connect(Command_set_limits_from_file[i], &QPushButton::clicked, this,
-            [this, i] { Command_set_limits_from_file_Click(i); });
-    connect(Command_depth_weighting_file[i], &QPushButton::clicked, this,
-            [this, i] { bounds_box_DblClick(i); });
+    on(Command_set_limits_from_file[i], &QPushButton::clicked,
+       [this, i] { Command_set_limits_from_file_Click(i); });
+    on(Command_depth_weighting_file[i], &QPushButton::clicked,
+       [this, i] { bounds_box_DblClick(i); });
   }
-  connect(Command_select_initial_file, &QPushButton::clicked, this, [this] {
+  on(Command_select_initial_file, &QPushButton::clicked, [this] {
     model_box_DblClick(Text_initial_file, "Select the initial model file", model_filter);
   });
-  connect(Command_select_reference_file, &QPushButton::clicked, this, [this] {
+  on(Command_select_reference_file, &QPushButton::clicked, [this] {
     model_box_DblClick(Text_reference_file, "Select the reference model file", model_filter);
   });
-  connect(Command_select_weight_file, &QPushButton::clicked, this, [this] {
+  on(Command_select_weight_file, &QPushButton::clicked, [this] {
     model_box_DblClick(Text_weight_file, "Select the weight model file", model_filter);
   });
-  connect(Command_rock_property_file, &QPushButton::clicked, this, [this] {
+  on(Command_rock_property_file, &QPushButton::clicked, [this] {
     model_box_DblClick(Text_rock_propery_file, "Select the rock property file",
                        "Data Files (*.lkp;*.csv)|*.lkp;*.csv|All files (*.*)|*.*");
   });
-  connect(Command_select_image_file, &QPushButton::clicked, this,
-          [this] { Command_select_image_file_Click(); });
-  connect(Text_image_file, &QLineEdit::editingFinished, this, [this] {
+  on(Command_select_image_file, &QPushButton::clicked,
+     [this] { Command_select_image_file_Click(); });
+  on(Text_image_file, &QLineEdit::editingFinished, [this] {
     LineEditTextBox box(Text_image_file);
     check_file_name_textbox(box, image_to_view);
   });
-  connect(Drive1, &QComboBox::currentTextChanged, this,
-          [this] { set_dir1_path(Drive1->currentText().toStdString()); });
+  on(Drive1, &QComboBox::currentTextChanged,
+     [this] { set_dir1_path(Drive1->currentText().toStdString()); });
 
-  connect(Command_calculate_IGRF, &QPushButton::clicked, this,
-          [this] { Command_calculate_IGRF_Click(); });
-  connect(Command_define_coordinate_transform, &QPushButton::clicked, this,
-          [this] { Command_define_coordinate_transform_Click(); });
+  on(Command_calculate_IGRF, &QPushButton::clicked, [this] { Command_calculate_IGRF_Click(); });
+  on(Command_define_coordinate_transform, &QPushButton::clicked,
+     [this] { Command_define_coordinate_transform_Click(); });
 }
 
 std::string Form_mag3d::dir1_path() const {
@@ -110,7 +108,7 @@ void Form_mag3d::display_MRU_list() {
     auto* action = new QAction(QString::fromStdString(recent_file_caption(recent_files, i)), this);
     action->setObjectName(array_name("menu_file_list", static_cast<int>(i)));
     const int index = static_cast<int>(i);
-    connect(action, &QAction::triggered, this, [this, index] { menu_file_list_Click(index); });
+    on(action, &QAction::triggered, [this, index] { menu_file_list_Click(index); });
     menu_file->insertAction(menu_sep_exit, action);
     menu_file_list.push_back(action);
   }
@@ -162,26 +160,76 @@ void Form_mag3d::menu_read_file_Click(int Index) {
     change_to_folder(before);
   events_suppressed = false;
   if (!exists || status != 0) return;
+  if (load_mag3d_form(Index) != 0) return;
   setWindowTitle(QString::fromStdString("3D inversion setup: " + file_name_of_path(fname)));
-  load_mag3d_form(Index);
   if (Index == 0) add_file_to_recent(fname);
 }
 
 definition_box_texts Form_mag3d::window_box_texts() const {
-  // The values of the boxes are stored on every change; the file boxes are read here.
-  definition_box_texts boxes = box_texts_of(current_);
-  boxes.initial_model = text_of(Text_initial_file);
-  boxes.reference_model = text_of(Text_reference_file);
-  boxes.weighting_model = text_of(Text_weight_file);
-  boxes.rock_property_model = text_of(Text_rock_propery_file);
-  boxes.smoothness_weights = text_of(Text_weight_multipliers);
-  return boxes;
+  // The texts the boxes show now: a box's change handler stores only a text that passes its
+  // test, so the stored copy may hold a value the box no longer shows.
+  definition_box_texts b;
+  for (int i = 0; i < 2; ++i) b.padding_multipliers[i] = text_of(Text_padding_multipliers[i]);
+  b.base_value = text_of(Text_UBC_regional_field);
+  b.scale_value = text_of(Text_UBC_regional_scale);
+  b.error_percent = text_of(Text_percent_error);
+  b.error_floor = text_of(Text_error_floor);
+  for (int i = 0; i < 2; ++i) {
+    b.first_data_line[i] = text_of(Text_UBC_locations_nhead[i]);
+    b.names_line[i] = text_of(Text_UBC_locations_name_line[i]);
+    b.read_step[i] = text_of(Text_UBC_locations_nstep[i]);
+  }
+  b.values_per_cell = text_of(Text_UBC_locations_valcount);
+  b.integration_interval = text_of(Text_UBC_integration_interval);
+  for (int i = 0; i < 3; ++i) b.elevation_offsets[i] = text_of(Text_UBC_elevation_offset[i]);
+  b.mag_inclination = text_of(Text_mag_inclination);
+  b.mag_declination = text_of(Text_mag_declination);
+  b.mag_intensity = text_of(Text_mag_intensity);
+  b.line_azimuth = text_of(Text_line_azimuth);
+  b.background_value = text_of(Text_inversion_background_value);
+  b.grav3d_iterations = text_of(Text_iterations);
+  b.grav3d_chi_factor = text_of(Text_chi_factor);
+  b.grav3d_subspace = text_of(Text_subspace);
+  b.weighting_beta = text_of(Text_weighting_beta);
+  b.weighting_znot = text_of(Text_weighting_znot);
+  b.wavelet_itol = text_of(Text_wavelet_itol);
+  b.wavelet_eps = text_of(Text_wavelet_eps);
+  b.trade_off = text_of(Text_inversion_par);
+  b.misfit_tolerance = text_of(Text_inversion_tolc);
+  b.maximum_iterations = text_of(Text_max_iter);
+  b.number_of_threads = text_of(Text_NumThreads);
+  b.background_topo = text_of(Text_inversion_background_topo);
+  b.alpha_s = text_of(Text_alpha_s);
+  b.alpha_e = text_of(Text_alpha_e);
+  b.alpha_n = text_of(Text_alpha_n);
+  b.alpha_v = text_of(Text_alpha_v);
+  b.weighting_model = text_of(Text_weight_file);
+  b.smoothness_weighting = Check_create_weighting_file->isChecked() ? 1 : 0;
+  b.smoothness_weights = text_of(Text_weight_multipliers);
+  b.initial_model = text_of(Text_initial_file);
+  b.reference_model = text_of(Text_reference_file);
+  // A bounds box shows the name of the file chosen for it, whose whole path is kept.
+  for (int i = 0; i < 2; ++i) {
+    const std::string shown = text_of(Text_depth_weighting_file[i]);
+    const std::string& kept = current_.model_bounds[i];
+    b.model_bounds[i] =
+        !kept.empty() && trim_blanks(shown) == file_name_of_path(kept) ? kept : shown;
+  }
+  b.rock_property_model = text_of(Text_rock_propery_file);
+  b.tile_overlap = text_of(Text_tile_overlap);
+  b.x_tile_size = text_of(Text_x_tile_size);
+  b.y_tile_size = text_of(Text_y_tile_size);
+  b.tile_xy_blend = text_of(Text_blend_overlap);
+  b.tile_z_blend = text_of(Text_z_blend);
+  b.tile_min_points = text_of(Text_minimum_points);
+  return b;
 }
 
 void Form_mag3d::menu_save_Click() {
   checked_values checked;
   check_services checks;
   checks.transformer = &point_transformer;
+  checks.take_column_boxes = [this](int index) { return take_column_boxes(index); };
   auto mesh = design();
   checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
   if (check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
@@ -222,8 +270,8 @@ void Form_mag3d::menu_file_list_Click(int Index) {
   const int status = read_inversion_parameter_file(name, 0, loaded_, services_.prompt, read);
   events_suppressed = false;
   if (status != 0) return;
+  if (load_mag3d_form(0) != 0) return;
   setWindowTitle(QString::fromStdString("3D inversion setup: " + file_name_of_path(name)));
-  load_mag3d_form(0);
   services_.prompt.show_message("The definitions have been loaded");
   if (Index > 0) add_file_to_recent(name);
 }
@@ -286,6 +334,8 @@ void Form_mag3d::Command_select_image_file_Click() {
 }
 
 void Form_mag3d::Command_set_limits_from_file_Click(int Index) {
+  const auto lock = lock_run();
+  if (!lock) return;
   const definition_box_texts boxes = window_box_texts();
   mesh_limits_request request{loaded_, current_, boxes, window_check_services(),
                               [this] { load_mag3d_form(4); }};
@@ -354,6 +404,7 @@ check_services Form_mag3d::window_check_services() {
     return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
                                      services_.prompt);
   };
+  checks.take_column_boxes = [this](int index) { return take_column_boxes(index); };
   return checks;
 }
 
@@ -367,40 +418,92 @@ int Form_mag3d::check_window_definition() {
                                      checks);
 }
 
-void Form_mag3d::Command_create_inversion_Click(int Index) {
-  // In refinement mode the tiling layout comes first; its OK button writes.
-  if (current_.refinement_mode == refinement_mode::refined && Index == create_button) {
-    Text_progress->clear();
-    if (check_window_definition() != 0) return;
-    pending_create_index = Index;
-    display_tiling_layout(1);
-    return;
-  }
-  run_create_command(Index);
-}
-
-void Form_mag3d::run_create_command(int Index) {
-  Text_progress->clear();
-  const definition_box_texts boxes = window_box_texts();
-  auto mesh = design();
-  create_command command{mesh, existing_model, *progress_, {}, {}, {}, {}, {}};
-  command.skip_tiles = std::move(pending_skip_tiles);
-  pending_skip_tiles.clear();
+std::unique_ptr<Form_mag3d::pending_create> Form_mag3d::make_pending_create(int Index) {
+  auto pending = std::make_unique<pending_create>(*this);
+  create_command& command = pending->command;
   const bool update_data = Check_update_data_files->isChecked();
   const output_mode mode = Index != variation_button ? static_cast<output_mode>(Index)
                            : update_data             ? output_mode::variation_with_data
                                                      : output_mode::variation;
-  const auto observed = install_run_services(command, &point_transformer, mode, services_.dialogs);
+  pending->observed = install_run_services(command, &point_transformer, mode, services_.dialogs);
   command.services.locate_data_file = [this](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
                                      services_.prompt);
   };
-  kestrel::Command_create_inversion_Click(command, boxes, dir1_path(), text_of(Text_directory_name),
-                                          Index, update_data);
+  command.services.take_column_boxes = [this](int index) { return take_column_boxes(index); };
+  if (prepare_create_run) prepare_create_run(command);
+  return pending;
+}
+
+void Form_mag3d::Command_create_inversion_Click(int Index) {
+  auto lock = lock_run();
+  if (!lock) return;
+  Text_progress->clear();
+  auto pending = make_pending_create(Index);
+  const bool update_data = Check_update_data_files->isChecked();
+  if (prepare_create_command(pending->command, window_box_texts(), dir1_path(),
+                             text_of(Text_directory_name), Index, update_data,
+                             pending->prepared) != 0) {
+    Command_refresh_Click();
+    return;
+  }
+  Command_refresh_Click();
+  if (current_.refinement_mode != refinement_mode::refined) {
+    pending->lock = std::move(lock);
+    write_pending_create(std::move(pending));
+    return;
+  }
+  // The definition is checked and saved; the tiles are chosen before the folder is written.
+  pending->lock = std::move(lock);
+  pending_create_ = std::move(pending);
+  display_tiling_layout(1);
+  if (Frame_tiling_layout->isHidden()) Command_cancel_tile_Click();
+}
+
+void Form_mag3d::write_pending_create(std::unique_ptr<pending_create> pending) {
+  write_prepared_folder(pending->command, pending->prepared);
   Command_refresh_Click();
 }
 
+std::unique_ptr<run_lock> Form_mag3d::lock_run() {
+  if (run_busy_) return nullptr;
+  auto lock = std::make_unique<run_lock>(run_widgets(), run_actions(), run_busy_, [this] {
+    if (close_after_run_) QTimer::singleShot(0, this, [this] { close(); });
+  });
+  return lock;
+}
+
+std::vector<QWidget*> Form_mag3d::run_widgets() const {
+  // The pages whose boxes a run reads, and the commands of the last page.
+  std::vector<QWidget*> widgets;
+  for (int page = 0; page + 1 < Tab_inversion->count(); ++page)
+    widgets.push_back(Tab_inversion->widget(page));
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           Command_create_inversion[0], Command_create_inversion[1], Command_create_inversion[2],
+           Command_start_inversion, Command_make_folder, Command_refresh, Command_copy_dir_name,
+           Command_set_cur_dir, Drive1, Dir1, Text_directory_name, Text_description,
+           Check_generate_inversion_variation, Check_update_data_files})
+    widgets.push_back(w);
+  return widgets;
+}
+
+std::vector<QAction*> Form_mag3d::run_actions() const {
+  std::vector<QAction*> actions{menu_read->menuAction(),       menu_save,
+                                menu_define_inversion_mode[0], menu_define_inversion_mode[1],
+                                menu_read_inversion_mesh,      menu_read_inversion_model,
+                                menu_working_directory};
+  actions.insert(actions.end(), menu_read_file.begin(), menu_read_file.end());
+  actions.insert(actions.end(), menu_file_list.begin(), menu_file_list.end());
+  return actions;
+}
+
+void Form_mag3d::guarded(const std::function<void()>& handler) {
+  if (!run_guarded(services_.prompt, handler)) events_suppressed = false;
+}
+
 void Form_mag3d::Command_start_inversion_Click() {
+  const auto lock = lock_run();
+  if (!lock) return;
   const std::string chosen = dir1_path();
   if (chosen.empty()) {
     services_.prompt.show_message("No file location has been selected");

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <cmath>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/path_text.h"
 #include "kestrel/definition/definition_loading.h"
@@ -61,13 +62,13 @@ int code_position(const QComboBox* box, int code) { return code < 0 ? -1 : box->
 
 void Form_mag3d::connect_field_handlers() {
   auto real = [this](QLineEdit* box, float* field, number_test test) {
-    connect(box, &QLineEdit::textChanged, this, [box, field, test] {
+    on(box, &QLineEdit::textChanged, [box, field, test] {
       if (const auto value = number_in(box); value && passes(*value, test))
         *field = static_cast<float>(*value);
     });
   };
   auto integer = [this](QLineEdit* box, int32_t* field, number_test test) {
-    connect(box, &QLineEdit::textChanged, this, [box, field, test] {
+    on(box, &QLineEdit::textChanged, [box, field, test] {
       if (const auto value = number_in(box); value && passes(*value, test))
         *field = rounded(*value);
     });
@@ -79,7 +80,7 @@ void Form_mag3d::connect_field_handlers() {
   real(Text_line_azimuth, &d.line_azimuth, number_test::none);
   real(Text_inversion_par, &d.trade_off_parameter, number_test::above_zero);
   real(Text_inversion_tolc, &d.misfit_tolerance, number_test::above_zero);
-  connect(Text_max_iter, &QLineEdit::textChanged, this, [this] {
+  on(Text_max_iter, &QLineEdit::textChanged, [this] {
     const auto value = number_in(Text_max_iter);
     current_.maximum_iterations = value ? rounded(*value) : 0;
   });
@@ -101,7 +102,7 @@ void Form_mag3d::connect_field_handlers() {
   real(Text_UBC_elevation_offset[1], &d.elevation_offsets[1], number_test::none);
   real(Text_UBC_elevation_offset[2], &d.elevation_offsets[2], number_test::none);
   real(Text_inversion_background_value, &d.background_value, number_test::none);
-  connect(Text_inversion_background_topo, &QLineEdit::textChanged, this, [this] {
+  on(Text_inversion_background_topo, &QLineEdit::textChanged, [this] {
     if (Text_inversion_background_topo->text().trimmed().isEmpty())
       current_.background_topo = no_background_topo;
     else if (const auto value = number_in(Text_inversion_background_topo))
@@ -109,10 +110,10 @@ void Form_mag3d::connect_field_handlers() {
   });
   integer(Text_NumThreads, &d.number_of_threads, number_test::none);
   integer(Text_z_blend, &d.tile_z_blend, number_test::zero_or_above);
-  connect(Text_weight_multipliers, &QLineEdit::textChanged, this,
-          [this] { current_.smoothness_weights = Text_weight_multipliers->text().toStdString(); });
+  on(Text_weight_multipliers, &QLineEdit::textChanged,
+     [this] { current_.smoothness_weights = Text_weight_multipliers->text().toStdString(); });
   connect_column_handlers();
-  connect(Text_description, &QPlainTextEdit::textChanged, this, [this] {
+  on(Text_description, &QPlainTextEdit::textChanged, [this] {
     std::string text = Text_description->toPlainText().toStdString();
     std::string with_cr;
     for (char c : text) with_cr += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -120,11 +121,10 @@ void Form_mag3d::connect_field_handlers() {
   });
 
   for (QLineEdit* box : {Text_iterations, Text_chi_factor, Text_subspace})
-    connect(box, &QLineEdit::editingFinished, this, [this, box] { gravity_box_LostFocus(box); });
+    on(box, &QLineEdit::editingFinished, [this, box] { gravity_box_LostFocus(box); });
 
   auto position = [this](QComboBox* box, int32_t* field) {
-    connect(box, &QComboBox::currentIndexChanged, this,
-            [box, field] { *field = box->currentIndex(); });
+    on(box, &QComboBox::currentIndexChanged, [box, field] { *field = box->currentIndex(); });
   };
   position(Combo_smoothness_method, &d.smoothness_method);
   position(Combo_corvex_positivity, &d.positivity_flag);
@@ -135,22 +135,20 @@ void Form_mag3d::connect_field_handlers() {
   position(Combo_forward_model, &d.tile_coarse_model);
   position(Combo_rock_property_file, &d.rock_properties_application);
   for (int i = 0; i < 3; ++i) position(Combo_tile_order[i], &d.tile_order[i]);
-  connect(Combo_alpha_method, &QComboBox::currentIndexChanged, this,
-          [this] { Combo_alpha_method_Click(); });
-  connect(Combo_UBC_elevation_offset, &QComboBox::currentIndexChanged, this,
-          [this] { Combo_UBC_elevation_offset_Click(); });
-  connect(Combo_observed_data_file_type, &QComboBox::currentIndexChanged, this,
-          [this] { Combo_observed_data_file_type_Click(); });
+  on(Combo_alpha_method, &QComboBox::currentIndexChanged, [this] { Combo_alpha_method_Click(); });
+  on(Combo_UBC_elevation_offset, &QComboBox::currentIndexChanged,
+     [this] { Combo_UBC_elevation_offset_Click(); });
+  on(Combo_observed_data_file_type, &QComboBox::currentIndexChanged,
+     [this] { Combo_observed_data_file_type_Click(); });
 
-  connect(Option_alphas[0], &QRadioButton::toggled, this,
-          [this] { current_.alpha_mode = Option_alphas[0]->isChecked() ? 0 : 1; });
+  on(Option_alphas[0], &QRadioButton::toggled,
+     [this] { current_.alpha_mode = Option_alphas[0]->isChecked() ? 0 : 1; });
   for (auto* option : Option_depth_weighting_parameters)
-    connect(option, &QRadioButton::toggled, this,
-            [this] { Option_depth_weighting_parameters_Click(); });
+    on(option, &QRadioButton::toggled, [this] { Option_depth_weighting_parameters_Click(); });
   for (auto* option : Option_wavelet_parameters)
-    connect(option, &QRadioButton::toggled, this, [this] { Option_wavelet_parameters_Click(); });
+    on(option, &QRadioButton::toggled, [this] { Option_wavelet_parameters_Click(); });
   auto check = [this](QCheckBox* box, int32_t* field) {
-    connect(box, &QCheckBox::toggled, this, [box, field] { *field = box->isChecked() ? 1 : 0; });
+    on(box, &QCheckBox::toggled, [box, field] { *field = box->isChecked() ? 1 : 0; });
   };
   check(Check_create_weighting_file, &d.smoothness_weighting);
   check(Check_OutputDebugInformation, &d.output_debug_information);
@@ -160,49 +158,49 @@ void Form_mag3d::connect_field_handlers() {
   check(Check_include_regional_mesh, &d.include_regional_mesh);
   check(Check_do_refinement, &d.tile_use_reference);
   for (int i = 0; i < 2; ++i)
-    connect(Check_topo_type[i], &QCheckBox::clicked, this, [this, i] { Check_topo_type_Click(i); });
-  connect(Check_add_padding_cells, &QCheckBox::toggled, this, [this] {
+    on(Check_topo_type[i], &QCheckBox::clicked, [this, i] { Check_topo_type_Click(i); });
+  on(Check_add_padding_cells, &QCheckBox::toggled, [this] {
     auto mesh = design();
     Check_add_padding_cells_Click(mesh, Check_add_padding_cells->isChecked() ? 1 : 0);
   });
-  connect(Check_generate_inversion_variation, &QCheckBox::toggled, this,
-          [this] { Check_generate_inversion_variation_Click(); });
+  on(Check_generate_inversion_variation, &QCheckBox::toggled,
+     [this] { Check_generate_inversion_variation_Click(); });
 
   // The mesh boxes hand over to the mesh design.
   for (int i = 0; i < 3; ++i) {
-    connect(Text_min_val[i], &QLineEdit::editingFinished, this, [this, i] {
+    on(Text_min_val[i], &QLineEdit::editingFinished, [this, i] {
       auto mesh = design();
       kestrel::Text_min_val_LostFocus(mesh, i);
     });
-    connect(Text_max_val[i], &QLineEdit::editingFinished, this, [this, i] {
+    on(Text_max_val[i], &QLineEdit::editingFinished, [this, i] {
       auto mesh = design();
       kestrel::Text_max_val_LostFocus(mesh, i);
     });
   }
   for (int i = 0; i < 4; ++i)
-    connect(Text_cell_size[i], &QLineEdit::editingFinished, this, [this, i] {
+    on(Text_cell_size[i], &QLineEdit::editingFinished, [this, i] {
       auto mesh = design();
       kestrel::Text_cell_size_LostFocus(mesh, i);
     });
-  connect(Text_num_cells[3], &QLineEdit::editingFinished, this, [this] {
+  on(Text_num_cells[3], &QLineEdit::editingFinished, [this] {
     auto mesh = design();
     kestrel::Text_num_cells_LostFocus(mesh, 3);
   });
   for (QLineEdit* box : {Text_x_tile_size, Text_y_tile_size, Text_tile_overlap, Text_number_x_tiles,
                          Text_number_y_tiles})
-    connect(box, &QLineEdit::editingFinished, this, [this] {
+    on(box, &QLineEdit::editingFinished, [this] {
       auto mesh = design();
       tile_box_LostFocus(mesh);
     });
   for (int i = 0; i < 5; ++i)
-    connect(Command_update[i], &QPushButton::clicked, this, [this, i] {
+    on(Command_update[i], &QPushButton::clicked, [this, i] {
       auto mesh = design();
       kestrel::Command_update_Click(mesh, i);
     });
-  connect(Text_padding_multipliers[0], &QLineEdit::textChanged, this, [this] {
+  on(Text_padding_multipliers[0], &QLineEdit::textChanged, [this] {
     current_.padding_multipliers[0] = Text_padding_multipliers[0]->text().toStdString();
   });
-  connect(Text_padding_multipliers[1], &QLineEdit::textChanged, this, [this] {
+  on(Text_padding_multipliers[1], &QLineEdit::textChanged, [this] {
     current_.padding_multipliers[1] = Text_padding_multipliers[1]->text().toStdString();
   });
 }
@@ -299,7 +297,22 @@ void Form_mag3d::Check_generate_inversion_variation_Click() {
   for (QWidget* w : captions) w->setStyleSheet(style);
 }
 
-void Form_mag3d::load_mag3d_form(int Index) {
+int Form_mag3d::load_mag3d_form(int Index) {
+  std::string error = list_entry_error(loaded_, Index);
+  if (error.empty()) {
+    try {
+      load_groups(Index);
+      return 0;
+    } catch (const std::exception& failure) {
+      error = describe_exception(failure);
+    }
+  }
+  show_error(services_.prompt, load_failed_action, error);
+  events_suppressed = false;
+  return -1;
+}
+
+void Form_mag3d::load_groups(int Index) {
   events_suppressed = true;
   if (Index == 0) {
     load_definition_values(loaded_, current_);
@@ -411,13 +424,17 @@ void Form_mag3d::load_mag3d_form(int Index) {
 }
 
 void Form_mag3d::load_parameter_group() {
-  const inversion_definition& c = current_;
+  // The values as loaded: switching the method below changes some of the current copy.
+  const inversion_definition c = current_;
   set_index(Combo_inversion_method, Combo_inversion_method->findData(code_of(c.inversion_method)));
   Combo_inversion_method_Click();
   for (int i = 0; i < 3; ++i) {
-    set_index(Combo_data_type[i], c.obs_data_types[i] < 0
-                                      ? -1
-                                      : code_position(Combo_data_type[i], c.obs_data_types[i]));
+    // A code the list lacks (100, the three components) selects nothing: the list keeps its
+    // entry and the definition its code.
+    const int32_t code = c.obs_data_types[i];
+    const int position = code < 0 ? -1 : code_position(Combo_data_type[i], code);
+    if (code >= 0 && position < 0) continue;
+    set_index(Combo_data_type[i], position);
     Combo_data_type_Click(i);
   }
   set_index(Combo_optional_data_type[0],
@@ -427,6 +444,7 @@ void Form_mag3d::load_parameter_group() {
   set_text(Text_inversion_tolc, plain(c.misfit_tolerance));
   set_text(Text_max_iter,
            c.maximum_iterations < 1 ? QString() : pattern(c.maximum_iterations, "0"));
+  current_.alpha_method = c.alpha_method;
   set_index(Combo_alpha_method, c.alpha_method);
   Combo_alpha_method_Click();
   set_checked(Option_alphas[1], c.alpha_mode == 1);

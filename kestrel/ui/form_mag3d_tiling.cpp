@@ -20,6 +20,7 @@
 #include "kestrel/images/qt/image_canvas.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/ui/form_mag3d.h"
+#include "kestrel/ui/pending_create.h"
 #include "kestrel/ui/tiling_layout_picture.h"
 #include "kestrel/ui/widget_helpers.h"
 
@@ -79,24 +80,20 @@ void Form_mag3d::build_tiling_layout() {
   Frame_tiling_layout->hide();
 
   Picture_tiling_layout->mouse_moved = [this](double x, double y) {
-    Picture_tiling_layout_MouseMove(x, y);
+    guarded([this, x, y] { Picture_tiling_layout_MouseMove(x, y); });
   };
   Picture_tiling_layout->mouse_pressed = [this](double, double) {
-    Picture_tiling_layout_MouseDown();
+    guarded([this] { Picture_tiling_layout_MouseDown(); });
   };
-  connect(Command_view_tiling, &QPushButton::clicked, this,
-          [this] { Command_view_tiling_Click(); });
-  connect(Command_done_tiling_layout, &QPushButton::clicked, this,
-          [this] { Command_done_tiling_layout_Click(); });
-  connect(Command_continue_tile, &QPushButton::clicked, this,
-          [this] { Command_continue_tile_Click(); });
-  connect(Command_cancel_tile, &QPushButton::clicked, this,
-          [this] { Command_cancel_tile_Click(); });
-  connect(Check_do_tile, &QCheckBox::clicked, this, [this] { Check_do_tile_Click(); });
+  on(Command_view_tiling, &QPushButton::clicked, [this] { Command_view_tiling_Click(); });
+  on(Command_done_tiling_layout, &QPushButton::clicked,
+     [this] { Command_done_tiling_layout_Click(); });
+  on(Command_continue_tile, &QPushButton::clicked, [this] { Command_continue_tile_Click(); });
+  on(Command_cancel_tile, &QPushButton::clicked, [this] { Command_cancel_tile_Click(); });
+  on(Check_do_tile, &QCheckBox::clicked, [this] { Check_do_tile_Click(); });
   for (int i = 0; i < 12; ++i) {
-    connect(UpDown_clip[i].up, &QToolButton::clicked, this, [this, i] { UpDown_clip_UpClick(i); });
-    connect(UpDown_clip[i].down, &QToolButton::clicked, this,
-            [this, i] { UpDown_clip_DownClick(i); });
+    on(UpDown_clip[i].up, &QToolButton::clicked, [this, i] { UpDown_clip_UpClick(i); });
+    on(UpDown_clip[i].down, &QToolButton::clicked, [this, i] { UpDown_clip_DownClick(i); });
   }
 }
 
@@ -177,28 +174,32 @@ void Form_mag3d::Command_view_tiling_Click() {
   StatusBar_panels[3]->clear();
 }
 
-void Form_mag3d::Command_done_tiling_layout_Click() { Frame_tiling_layout->hide(); }
+void Form_mag3d::Command_done_tiling_layout_Click() {
+  // "Done" on the tiles of a waiting Create gives the Create up, as Cancel does.
+  if (pending_create_) return Command_cancel_tile_Click();
+  Frame_tiling_layout->hide();
+}
 
 void Form_mag3d::Command_continue_tile_Click() {
   dialog_result = 0;
   Frame_tiling_layout->hide();
   Frame_do_tile->hide();
-  continue_refinement_create(skipped_tiles(mesh_state_.tiling));
+  // The tiles marked in the layout are skipped: the writer reads their flags as they stand.
+  if (pending_create_) write_pending_create(std::move(pending_create_));
 }
 
 void Form_mag3d::Command_cancel_tile_Click() {
   dialog_result = -1;
   Frame_tiling_layout->hide();
   Frame_do_tile->hide();
-  pending_create_index = -1;
+  give_up_pending_create();
 }
 
-void Form_mag3d::continue_refinement_create(const std::vector<bool>& skip_tiles) {
-  const int index = pending_create_index;
-  pending_create_index = -1;
-  if (index < 0) return;
-  pending_skip_tiles = skip_tiles;
-  run_create_command(index);
+void Form_mag3d::give_up_pending_create() {
+  // The definition saved into the folder stays, as it was saved before the tiles were shown.
+  if (pending_create_ && pending_create_->prepared.outputs)
+    pending_create_->prepared.outputs->keep();
+  pending_create_.reset();
 }
 
 void Form_mag3d::Check_do_tile_Click() {

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "kestrel/ui/handler_guard.h"
 #include "kestrel/ui/widget_helpers.h"
 
 namespace ostrel::kestrel::ui {
@@ -65,12 +66,16 @@ Form_utility_define_IGRF::Form_utility_define_IGRF(igrf_definition& working,
   layout->addWidget(Frame_IGRF);
   layout->addLayout(buttons);
 
-  connect(Combo_IGRF, &QComboBox::currentIndexChanged, this, [this] { Combo_IGRF_Click(); });
-  connect(Command_calculate_IGRF, &QPushButton::clicked, this,
-          [this] { Command_calculate_IGRF_Click(); });
-  connect(Command_save_igrf, &QPushButton::clicked, this, [this] { Command_save_igrf_Click(); });
-  connect(Command_done, &QPushButton::clicked, this, [this] { Command_done_Click(); });
-  connect(Command_cancel, &QPushButton::clicked, this, [this] { Command_cancel_Click(); });
+  connect_guarded(this, prompt_, Combo_IGRF, &QComboBox::currentIndexChanged,
+                  [this] { Combo_IGRF_Click(); });
+  connect_guarded(this, prompt_, Command_calculate_IGRF, &QPushButton::clicked,
+                  [this] { Command_calculate_IGRF_Click(); });
+  connect_guarded(this, prompt_, Command_save_igrf, &QPushButton::clicked,
+                  [this] { Command_save_igrf_Click(); });
+  connect_guarded(this, prompt_, Command_done, &QPushButton::clicked,
+                  [this] { Command_done_Click(); });
+  connect_guarded(this, prompt_, Command_cancel, &QPushButton::clicked,
+                  [this] { Command_cancel_Click(); });
   Form_Load();
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "kestrel/ui/handler_guard.h"
 #include "kestrel/ui/widget_helpers.h"
 
 namespace ostrel::kestrel::ui {
@@ -37,10 +38,12 @@ Form_utility_edit_control::Form_utility_edit_control(edit_dialog_state& state, P
   layout->addLayout(buttons);
   setTabOrder(Command_Done, Command_cancel);
   Command_Done->setFocus();
-  connect(Command_Done, &QPushButton::clicked, this, [this] { Command_Done_Click(); });
-  connect(Command_cancel, &QPushButton::clicked, this, [this] { Command_cancel_Click(); });
-  connect(Text_directory, &QLineEdit::textChanged, this,
-          [this](const QString& text) { edit_control->set_item_text(1, text.toStdString()); });
+  connect_guarded(this, prompt_, Command_Done, &QPushButton::clicked,
+                  [this] { Command_Done_Click(); });
+  connect_guarded(this, prompt_, Command_cancel, &QPushButton::clicked,
+                  [this] { Command_cancel_Click(); });
+  connect_guarded(this, prompt_, Text_directory, &QLineEdit::textChanged,
+                  [this] { edit_control->set_item_text(1, Text_directory->text().toStdString()); });
   Form_Activate();
 }
 

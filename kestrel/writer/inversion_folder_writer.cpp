@@ -11,6 +11,7 @@
 #include "kestrel/files/mesh_file_writer.h"
 #include "kestrel/files/model_file_writer.h"
 #include "kestrel/files/weighting_file.h"
+#include "kestrel/mesh/mesh_memory.h"
 #include "kestrel/writer/inversion_input_files.h"
 #include "kestrel/writer/run_batch_files.h"
 #include "kestrel/writer/sensitivity_input_files.h"
@@ -18,24 +19,15 @@
 namespace ostrel::kestrel {
 namespace {
 
-// Ends a run through its failure path; the description follows the message head (empty
-// when a callee has shown its own message already).
+// Ends a run through its failure path with the cause; a callee that has shown its own
+// message has named the cause already (empty description: no second message).
 struct run_failure {
   std::string description;
 };
 
-void check_status(int status) {
-  if (status < 0) throw run_failure{};
-}
-
 void write_file(const std::filesystem::path& folder, const generated_file& file) {
   const std::string error = write_generated_file(folder / file.name, file.text);
   if (!error.empty()) throw run_failure{error};
-}
-
-void run_step(const std::function<int(const std::filesystem::path&)>& step,
-              const std::filesystem::path& folder) {
-  if (step) check_status(step(folder));
 }
 
 class folder_run {
@@ -49,6 +41,24 @@ class folder_run {
                                                                          w.design.mesh.ny,
                                                                          w.design.mesh.nz,
                                                                          ""} {}
+
+  // Ends the run when a callee failed: quietly when it told the user why, else with the
+  // step that failed as the cause.
+  void check_status(int status, std::size_t shown_before, std::string_view step) const {
+    if (status >= 0) return;
+    if (w_.prompt.shown_count() != shown_before) throw run_failure{};
+    throw run_failure{std::string(step) + " failed"};
+  }
+  template <class Step, class... Args>
+  void run(const Step& step, std::string_view what, Args&&... args) {
+    if (!step) return;
+    const std::size_t shown = w_.prompt.shown_count();
+    check_status(step(std::forward<Args>(args)...), shown, what);
+  }
+  void run_step(const std::function<int(const std::filesystem::path&)>& step,
+                std::string_view what) {
+    run(step, what, folder_);
+  }
 
   void write() {
     const bool refinement = d_.refinement_mode == refinement_mode::refined;
@@ -80,19 +90,22 @@ class folder_run {
       w_.progress.add_line("Creating inversion batch file");
       w_.progress.set_caption("Write inversion run file");
       for (const generated_file& file : run_batch_files(run_)) write_file(folder_, file);
-      if (weighting_file_wanted())
+      if (weighting_file_wanted()) {
+        const std::size_t shown = w_.prompt.shown_count();
         check_status(write_weighting_files(2, d_.smoothness_weights, folder_ / "w.dat", mesh_.nx,
-                                           mesh_.ny, mesh_.nz, w_.prompt));
+                                           mesh_.ny, mesh_.nz, w_.prompt),
+                     shown, "writing the weighting file \"w.dat\"");
+      }
     } else {
       w_.progress.set_caption("Write inversion run files");
-      run_step(w_.steps.tile_folders, folder_);
+      run_step(w_.steps.tile_folders, "writing the tile folders");
     }
     if (mode == output_mode::update || mode == output_mode::variation) return;
 
     if (d_.topo_type == topography_type::data_file) {
       w_.progress.add_line("Gridding topo data ");
       w_.progress.set_caption("Generate topo data");
-      if (w_.steps.grid_topography) check_status(w_.steps.grid_topography(w_.topography));
+      run(w_.steps.grid_topography, "gridding the topography", w_.topography);
     }
     // The topography block of the Corvex mesh needs the gridded topography.
     if (w_.topography.node_grid.size() != node_count()) extension = {};
@@ -100,19 +113,19 @@ class folder_run {
 
     if (mode == output_mode::create) {
       write_mesh(extension);
-      if (refinement) run_step(w_.steps.tile_meshes, folder_);
+      if (refinement) run_step(w_.steps.tile_meshes, "writing the tile meshes");
       write_model(refinement);
     }
     write_data();
     if (mode == output_mode::variation_with_data) return;
 
-    if (refinement) run_step(w_.steps.tile_data, folder_);
+    if (refinement) run_step(w_.steps.tile_data, "writing the tile observation files");
     w_.progress.hide_bar();
     if (d_.topo_type == topography_type::data_file) {
       w_.progress.add_line("Writing topo data for use in the inversion");
       w_.progress.set_caption("Write topo data file");
-      run_step(w_.steps.write_topography, folder_);
-      if (refinement) run_step(w_.steps.tile_topography, folder_);
+      run_step(w_.steps.write_topography, "writing the topography file \"topo.dat\"");
+      if (refinement) run_step(w_.steps.tile_topography, "writing the tile topography files");
     }
   }
 
@@ -148,8 +161,10 @@ class folder_run {
     w_.progress.set_caption("Write mesh file");
     mesh_geometry geometry = geometry_of(mesh_);
     if (extension.has_topography) geometry.node_topography = w_.topography.node_grid;
+    const std::size_t shown = w_.prompt.shown_count();
     check_status(write_mesh_file(folder_ / "mesh", whole_mesh_window(mesh_.nx, mesh_.ny, mesh_.nz),
-                                 geometry, extension, w_.prompt));
+                                 geometry, extension, w_.prompt),
+                 shown, "writing the mesh file \"mesh\"");
   }
 
   void write_model(bool refinement) {
@@ -157,7 +172,7 @@ class folder_run {
       w_.progress.add_line("Interpolating current inversion model");
       w_.progress.set_caption("Interpolate current model file");
       if (w_.existing_model.model_loaded && w_.steps.interpolate_model)
-        check_status(w_.steps.interpolate_model(mesh_.model));
+        run(w_.steps.interpolate_model, "interpolating the model onto the new mesh", mesh_.model);
       else
         std::fill(mesh_.model.begin(), mesh_.model.end(), 0.0f);
     }
@@ -168,27 +183,30 @@ class folder_run {
         std::string(refinement ? "refined" : "model") + (magnetic ? ".sus" : ".den");
     std::filesystem::remove(folder_ / name);
     const float scale = w_.existing_model.model_scale > 0 ? w_.existing_model.model_scale : 1.0f;
+    const std::size_t shown = w_.prompt.shown_count();
     check_status(write_model_file(folder_ / name, whole_mesh_window(mesh_.nx, mesh_.ny, mesh_.nz),
                                   mesh_.nx, mesh_.ny, mesh_.nz, mesh_.model,
-                                  w_.existing_model.model_null, scale, w_.progress, w_.prompt));
-    if (refinement) run_step(w_.steps.tile_models, folder_);
+                                  w_.existing_model.model_null, scale, w_.progress, w_.prompt),
+                 shown, "writing the model file \"" + name + "\"");
+    if (refinement) run_step(w_.steps.tile_models, "writing the tile models");
   }
 
   void write_data() {
     w_.progress.add_line("Reading inversion data file");
     w_.progress.set_caption("Read observed data file");
     long long count = 0;
-    if (w_.steps.process_data) check_status(w_.steps.process_data(count));
+    run(w_.steps.process_data, "reading the observed data", count);
     w_.progress.add_line("Number of data read from file: " + integer_text(count));
     w_.progress.set_caption("Read observed data file");
     if (d_.topo_type == topography_type::data_file) {
       w_.progress.add_line("Ensuring reading elevations are consistent with topo");
       w_.progress.set_caption("Process topo data");
-      if (w_.steps.process_topography) check_status(w_.steps.process_topography());
+      run(w_.steps.process_topography, "setting the observed data on the topography");
     }
     w_.progress.add_line("Writing observed data for use in the inversion");
     w_.progress.set_caption("Write observed data");
-    run_step(w_.steps.write_observations, folder_);
+    run_step(w_.steps.write_observations,
+             "writing the observation file \"" + std::string(observation_file_name(d_)) + "\"");
   }
 
   inversion_writer& w_;
@@ -208,12 +226,15 @@ int create_inversion(inversion_writer& writer, const std::filesystem::path& fpat
     folder_run(writer, fpath, outputMode).write();
   } catch (const run_failure& error) {
     failure = error.description;
+  } catch (const std::bad_alloc&) {
+    const new_mesh& mesh = writer.design.mesh;
+    failure = mesh_memory_failure(mesh.nx, mesh.ny, mesh.nz);
   } catch (const std::exception& error) {
-    failure = error.what();
+    failure = describe_exception(error);
   }
   if (failure) {
     writer.progress.set_busy(false);
-    show_error(writer.prompt, "generating the inversion files", *failure);
+    if (!failure->empty()) show_error(writer.prompt, "generating the inversion files", *failure);
     change_to_folder(saved_folder);
     return -1;
   }

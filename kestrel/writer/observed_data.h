@@ -39,6 +39,8 @@ struct placed_observations {
   std::vector<std::string> line_names;  // the line labels the data refer to
   long long observed_data_count = 0;    // data kept
   int32_t cells_with_data = 0;
+  // What became of the points read (or grid cells sampled): the reasons a datum was dropped.
+  long long points_read = 0, without_value = 0, outside_region = 0, outside_topography = 0;
 
   // Empties the cells of an nx x ny mesh and the list.
   void reset(int cells_x, int cells_y) {
@@ -49,6 +51,7 @@ struct placed_observations {
     line_names.clear();
     observed_data_count = 0;
     cells_with_data = 0;
+    points_read = without_value = outside_region = outside_topography = 0;
   }
   // The cell of 1-based column and row.
   cell_datum& cell(int column, int row) {

@@ -205,22 +205,24 @@ class data_placer {
 
   void place_point(const location_tables& t, const std::vector<float>& extras, std::size_t p,
                    bool listed) {
+    ++data_.points_read;
     double x = t.xyz[p * 3], y = t.xyz[p * 3 + 1];
     double z = sensor_offset_;
     if (d_.z_column[0] > 0) {
-      if (is_no_data(t.xyz[p * 3 + 2])) return;
+      if (is_no_data(t.xyz[p * 3 + 2])) return void(++data_.without_value);
       z = t.xyz[p * 3 + 2] + sensor_offset_;
     }
     const float interval = d_.integration_interval;
     double values[3] = {0, 0, 0};
-    if (!take_value(t.values[p * 3], interval, values[0])) return;
+    if (!take_value(t.values[p * 3], interval, values[0])) return void(++data_.without_value);
     if (values[0] > kLowest)
       values[0] = (values[0] - d_.obs_data_base_value) * d_.obs_data_scale_value;
     for (int k = 1; k < 3; ++k)
-      if (in_.data_type_count > k && !take_value(t.values[p * 3 + k], interval, values[k])) return;
+      if (in_.data_type_count > k && !take_value(t.values[p * 3 + k], interval, values[k]))
+        return void(++data_.without_value);
     const int32_t line = d_.line_column > 0 ? t.line_index[p] : 0;
     const double extra = d_.extra_value_column > 0 && p < extras.size() ? extras[p] : kNoDataValue;
-    if (!inside_region(x, y)) return;
+    if (!inside_region(x, y)) return void(++data_.outside_region);
     const int column = interval_of(mesh_.x_nodes, x), row = interval_of(mesh_.y_nodes, y);
     snap(x, x_tolerance_, mesh_.x_nodes[static_cast<std::size_t>(column - 1)],
          mesh_.x_nodes[static_cast<std::size_t>(column)]);
@@ -229,7 +231,7 @@ class data_placer {
     double ground = top_node();
     if (d_.topo_type == topography_type::data_file) {
       ground = in_.ground.at_point ? in_.ground.at_point(x, y) : top_node();
-      if (ground < kLowest) return;
+      if (ground < kLowest) return void(++data_.outside_topography);
     }
     if (d_.sensor_height_option == 0) z += ground;
     keep_above(z, ground);
@@ -298,6 +300,8 @@ class data_placer {
     const int rows = std::max(y_region_.last - y_region_.first, 1);
     for (std::size_t i = 0; i < xs.size(); ++i) {
       const auto [column, row] = at[i];
+      ++data_.points_read;
+      if (!(grids[0][i] > kLowest)) ++data_.without_value;
       if (grids[0][i] > kLowest) {
         double z = sensor_offset_;
         if (d_.sensor_height_option != 1)

@@ -23,8 +23,10 @@
 #include "common/recording_prompt.h"
 #include "common/settings_store.h"
 #include "heron/stored_settings.h"
+#include "heron/task_split.h"
 #include "heron/ui/folder_lists.h"
 #include "support/test_support.h"
+#include "tests/heron/run_fakes.h"
 
 using namespace ostrel;
 using namespace ostrel::heron;
@@ -41,15 +43,6 @@ QApplication& application() {
   return *app;
 }
 
-// A run that records what the window asks of it.
-struct RecordedRun : ClusterRun {
-  std::vector<std::string>* calls;
-  explicit RecordedRun(std::vector<std::string>* log) : calls(log) {}
-  void start_cluster_run(int index) override { calls->push_back("start " + std::to_string(index)); }
-  void tick() override { calls->push_back("tick"); }
-  void cluster_cleanup() override { calls->push_back("cleanup"); }
-};
-
 class HeronWindow : public ::testing::Test {
  protected:
   HeronWindow() {
@@ -59,17 +52,16 @@ class HeronWindow : public ::testing::Test {
       delete_registry_setting(kApplicationName, kSettingsSection, key);
     }
   }
-  std::unique_ptr<ClusterControllerForm> make_form(bool recorded_run = true) {
+  // A window whose run works over the fakes: its clock moves only when the test says.
+  std::unique_ptr<ClusterControllerForm> make_form() {
     ClusterControllerForm::Services services;
     services.prompt = &prompt;
     services.dialogs = &dialogs;
+    services.clock = &clock;
+    services.starter = &starter;
     services.computer_name = "HOST";
     services.mapper = PathMapper(roots / "drives", roots / "shares", "HOST");
-    if (recorded_run) {
-      services.make_run = [this](ClusterControllerForm&) {
-        return std::make_unique<RecordedRun>(&calls);
-      };
-    }
+    services.end_program = [this](int status) { ends.push_back(status); };
     return std::make_unique<ClusterControllerForm>(std::move(services));
   }
   static void store_run_keys() {
@@ -78,10 +70,31 @@ class HeronWindow : public ::testing::Test {
     save_setting(kSettingsSection, "WorkFolder", "\\jobs");
   }
 
+  // Makes an inversion folder with a run of 10 tasks for two slots of this computer.
+  void prepare_run(ClusterControllerForm& form) {
+    fs::create_directories(roots / "drives" / "C");
+    write_file(inversion / "pelorus.inp", "ndata 103\n");
+    form.set_inversion_folder(inversion.path());
+    form.Text_server->setPlainText("HOST/2");
+    form.Check_use_RPC->setChecked(false);
+    form.Text_max_tasks->setText("10");
+  }
+
+  // Ticks the window's run through its timer's handler, the clock moved on each time.
+  void tick(ClusterControllerForm& form, int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      clock.advance(100);
+      form.Timer_cluster_task_Timer();
+    }
+  }
+
   RecordingPrompt prompt;
   RecordingFileDialogs dialogs;
-  std::vector<std::string> calls;
+  ManualClock clock;
+  FakeStarter starter;
+  std::vector<int> ends;
   ScratchFolder roots;
+  ScratchFolder inversion;
 };
 
 // Drags the data onto the widget and drops it there, as a user would.
@@ -145,7 +158,6 @@ TEST_F(HeronWindow, NamesEveryControlWithItsTextAndTip) {
   expect_control(f, f.menu_read_setup, "menu_read_setup");
   expect_control(f, f.menu_save_setup, "menu_save_setup");
   expect_control(f, f.Timer_cluster_task, "Timer_cluster_task");
-  ASSERT_EQ(f.Sluice_Pelorus.size(), 1u);
 
   const char* stages[] = {"Check action", "Allocate Task", "Check completed Tasks", "Assemble task",
                           "Manage tasks"};
@@ -246,23 +258,22 @@ TEST_F(HeronWindow, StartUpAppliesTheStoredKeys) {
   EXPECT_EQ(form->inversion_folder(), fs::canonical(inversion.path()).string() + "/");
   EXPECT_EQ(form->state().flags.run_stopped, -1);
   EXPECT_EQ(form->state().flags.batch, 0);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(form->run().phase(), RunPhase::idle);
   EXPECT_TRUE(prompt.entries().empty());
 }
 
 TEST_F(HeronWindow, CommandLineStartsABatchRunOnlyWithTheRunKeys) {
-  ScratchFolder inversion;
   const std::string quoted = "\"" + inversion.path().string() + "/\"";
   {
     auto form = make_form();  // no keys stored
     form->Form_Load({"heron", quoted});
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(form->run().phase(), RunPhase::idle);
   }
   store_run_keys();
   {
     auto form = make_form();
     form->Form_Load({"heron", "\"" + (inversion / "missing").string() + "\""});
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(form->run().phase(), RunPhase::idle);
     EXPECT_TRUE(prompt.entries().empty());
     form->Form_Load({"heron", "\"" + inversion.path().string()});
     EXPECT_EQ(prompt.texts(),
@@ -270,96 +281,170 @@ TEST_F(HeronWindow, CommandLineStartsABatchRunOnlyWithTheRunKeys) {
                                         "folder's closing double quote is missing"}));
     EXPECT_EQ(form->state().flags.batch, 0);
   }
+  write_file(inversion / "pelorus.inp", "ndata 20\n");
   {
     auto form = make_form();
     form->Form_Load({"heron", quoted});
-    EXPECT_EQ(calls, (std::vector<std::string>{"start 1"}));
+    EXPECT_EQ(form->run().phase(), RunPhase::setting_up);
     EXPECT_EQ(form->state().flags.batch, 1);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->inversion_folder(), fs::canonical(inversion.path()).string() + "/");
   }
-  calls.clear();
   {
-    // A Windows path on a mapped drive, as the cluster batch files pass it.
+    // A Windows path on a mapped drive, as the cluster batch files pass it; a batch run
+    // that cannot start ends the program with a failure, its message logged.
     fs::create_directories(roots / "drives" / "D" / "inv" / "tile0101");
     auto form = make_form();
+    prompt.clear();
     form->Form_Load({"heron", "\"d:\\inv\\tile0101\\\""});
-    EXPECT_EQ(calls, (std::vector<std::string>{"start 1"}));
     EXPECT_EQ(form->inversion_folder(),
               fs::canonical(roots / "drives" / "D" / "inv" / "tile0101").string() + "/");
     EXPECT_EQ(form->Drive1->currentText(), "d:");
+    EXPECT_EQ(ends, std::vector<int>{1});  // no pelorus.inp there
+    EXPECT_TRUE(prompt.entries().empty());
   }
 }
 
 TEST_F(HeronWindow, PauseResumeAndStopSwitchTheRunState) {
   auto form = make_form();
   ClusterControllerForm& f = *form;
-  f.show_running_state(100);
+  prepare_run(f);
+  QTest::mouseClick(f.Command_start_cluster_run[1], Qt::LeftButton);
+  EXPECT_FALSE(f.Command_start_cluster_run[0]->isEnabled());  // no second set-up meanwhile
+  tick(f, 3);
+  ASSERT_EQ(f.run().phase(), RunPhase::running) << prompt.last_text();
   EXPECT_FALSE(f.Command_start_cluster_run[0]->isEnabled());
   EXPECT_FALSE(f.Command_stop_cluster_run->isHidden());
   EXPECT_FALSE(f.Command_pause_run[0]->isHidden());
   EXPECT_TRUE(f.Command_pause_run[1]->isHidden());
+  EXPECT_TRUE(f.Timer_cluster_task->isActive());
   EXPECT_EQ(f.Timer_cluster_task->interval(), 100);
-  f.state().flags.run_stopped = 0;
+  tick(f);
+  EXPECT_EQ(f.Text_tasks_remaining->text(), "8");
 
   QTest::mouseClick(f.Command_pause_run[0], Qt::LeftButton);
-  EXPECT_FALSE(f.Timer_cluster_task->isActive());
-  EXPECT_EQ(f.Timer_cluster_task->interval(), 0);
+  EXPECT_EQ(f.Timer_cluster_task->interval(), 500);  // finished tasks are still taken
   EXPECT_TRUE(f.Command_pause_run[0]->isHidden());
   EXPECT_FALSE(f.Command_pause_run[1]->isHidden());
-  f.Command_pause_run_Click(1);
+  QTest::mouseClick(f.Command_pause_run[1], Qt::LeftButton);
   EXPECT_TRUE(f.Timer_cluster_task->isActive());
   EXPECT_EQ(f.Timer_cluster_task->interval(), 500);
   EXPECT_FALSE(f.Command_pause_run[0]->isHidden());
   EXPECT_TRUE(f.Command_pause_run[1]->isHidden());
 
   f.Command_start_cluster_run_Click(1);  // no second set-up while a run goes on
-  EXPECT_TRUE(calls.empty());
-  QTest::qWait(1200);
-  EXPECT_GE(std::count(calls.begin(), calls.end(), "tick"), 1);
-  EXPECT_LE(std::count(calls.begin(), calls.end(), "tick"), 3);
-  calls.clear();
+  EXPECT_EQ(f.run().phase(), RunPhase::running);
 
   prompt.queue_answer(Answer::no);
-  f.Command_stop_cluster_run_Click();
+  QTest::mouseClick(f.Command_stop_cluster_run, Qt::LeftButton);
   EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Stop current run?"}));
   EXPECT_EQ(prompt.entries()[0].buttons, Buttons::yes_no);
-  EXPECT_TRUE(f.Timer_cluster_task->isActive());
-  EXPECT_EQ(f.state().flags.run_stopped, 0);
+  EXPECT_EQ(f.run().phase(), RunPhase::running);
 
   prompt.clear();
   prompt.queue_answer(Answer::yes);
-  f.Command_stop_cluster_run_Click();
-  EXPECT_EQ(
-      prompt.texts(),
-      (std::vector<std::string>{
-          "Stop current run?",
-          "Run has been terminated. Any tasks currently running will continue until they have "
-          "completed, but no new tasks will be started."}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"cleanup"}));
-  EXPECT_LT(f.state().flags.run_stopped, 0);
+  QTest::mouseClick(f.Command_stop_cluster_run, Qt::LeftButton);
+  EXPECT_EQ(prompt.texts().front(), "Stop current run?");
+  tick(f);  // nothing has finished: nothing to assemble
+  EXPECT_EQ(f.run().phase(), RunPhase::idle);
   EXPECT_FALSE(f.Timer_cluster_task->isActive());
   EXPECT_TRUE(f.Command_start_cluster_run[0]->isEnabled());
   EXPECT_TRUE(f.Command_stop_cluster_run->isHidden());
   EXPECT_TRUE(f.Command_pause_run[0]->isHidden());
 
-  calls.clear();
   QTest::mouseClick(f.Command_start_cluster_run[0], Qt::LeftButton);
-  EXPECT_EQ(calls, (std::vector<std::string>{"start 0"}));
-
-  // A run that ended by itself leaves the run flag cleared; a new Start still runs.
-  f.state().flags.run_stopped = 0;
-  f.show_idle_state();
-  f.Command_start_cluster_run_Click(1);
-  EXPECT_EQ(calls, (std::vector<std::string>{"start 0", "start 1"}));
+  EXPECT_EQ(f.run().phase(), RunPhase::setting_up);
 }
 
-TEST_F(HeronWindow, RunButtonsReportThatTheRunIsNotAvailableYet) {
-  auto form = make_form(false);
-  QTest::mouseClick(form->Command_start_cluster_run[1], Qt::LeftButton);
-  EXPECT_EQ(
-      prompt.texts(),
-      (std::vector<std::string>{"The cluster run is not available in this version of Heron"}));
+TEST_F(HeronWindow, SaveSetupDuringARunLeavesTheRunningTablesAlone) {
+  auto form = make_form();
+  ClusterControllerForm& f = *form;
+  prepare_run(f);
+  f.Command_start_cluster_run_Click(1);
+  tick(f, 4);
+  ASSERT_EQ(f.run().phase(), RunPhase::running) << prompt.last_text();
+  const std::string work_path = f.state().task_slots[0].work_path;
+
+  f.Text_server->setPlainText("HOST/2\nhost/1\nother/3");
+  f.Text_work_folder->setText("\\elsewhere");
+  dialogs.queue_choice((inversion / "saved").string());
+  f.menu_save_setup->trigger();
+  const std::string saved = read_file(inversion / "saved.inp");
+  EXPECT_NE(saved.find("\r\n\\elsewhere\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("HOST/3/0\r\nother/3/0"), std::string::npos);
+  ASSERT_EQ(f.state().task_slots.size(), 2u);
+  EXPECT_EQ(f.state().task_slots[0].work_path, work_path);
+
+  // The run goes on to its end over its own folders.
+  const fs::path job = roots / "drives" / "C" / "temp" / "inv_temp" / "Job_000001";
+  for (int i = 0; i < 200 && f.run().phase() != RunPhase::idle; ++i) {
+    for (const auto& slot : f.state().task_slots) {
+      if (slot.busy && !slot.starting) {
+        const std::string name = task_name("1", slot.current_task);
+        write_file(job / (name + ".log"), "Clock time taken: 0.01\r\n");
+        fs::remove(job / (name + ".sem"));
+      }
+    }
+    if (!starter.sent("pelorus_cluster_assemble").empty() &&
+        !fs::exists(inversion / "pelorus_job_000001_assembly.dat")) {
+      std::string lines = " TaskID\n";
+      for (int t = 1; t <= 10; ++t) {
+        const auto& task = f.state().tasks[t - 1];
+        char line[160];
+        std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", t, task.first_datum,
+                      task.last_datum, "", 0.01, "", 4096);
+        lines += line;
+        write_file(job / (task_name("1", t) + ".old"), "");
+      }
+      write_file(inversion / "pelorus_job_000001_assembly.dat", lines);
+    }
+    tick(f);
+  }
+  EXPECT_EQ(f.run().phase(), RunPhase::idle);
+  EXPECT_EQ(f.Text_tasks_completed->text(), "10");
+  EXPECT_EQ(f.ProgressBar_tasks->value(), f.ProgressBar_tasks->maximum());
+  EXPECT_TRUE(prompt.entries().empty()) << prompt.last_text();
+}
+
+TEST_F(HeronWindow, ClosingTheWindowDuringARunAsksFirst) {
+  auto form = make_form();
+  ClusterControllerForm& f = *form;
+  prepare_run(f);
+  f.show();
+  f.Command_start_cluster_run_Click(1);
+  tick(f, 4);
+  ASSERT_EQ(f.run().phase(), RunPhase::running);
+  prompt.queue_answer(Answer::no);
+  EXPECT_FALSE(f.close());
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(prompt.texts(),
+            (std::vector<std::string>{"A cluster run is in progress. Stop it and close Heron once "
+                                      "the finished tasks have been assembled?"}));
+  prompt.queue_answer(Answer::yes);
+  EXPECT_FALSE(f.close());
+  EXPECT_EQ(f.run().phase(), RunPhase::stopping);
+  tick(f);  // nothing finished: the run ends, and the window closes after it
+  QApplication::processEvents();
+  EXPECT_EQ(f.run().phase(), RunPhase::idle);
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(HeronWindow, EveryFigureFitsItsBox) {
+  auto form = make_form();
+  ClusterControllerForm& f = *form;
+  f.show();
+  const struct {
+    QLineEdit* box;
+    const char* widest;
+  } figures[] = {{f.Text_overheads, "100.0"},       {f.Text_speedup, "99.9"},
+                 {f.Text_mtx_size, "9999.99GB"},    {f.Text_mtx_compression, "9999.9"},
+                 {f.Text_tasks_remaining, "99999"}, {f.Text_tasks_processing, "9999"},
+                 {f.Text_tasks_done, "99999"},      {f.Text_tasks_completed, "99999"}};
+  for (const auto& [box, widest] : figures) {
+    const QRect room = box->contentsRect().marginsRemoved(box->textMargins());
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(widest) + 4, room.width())
+        << box->objectName().toStdString() << " " << widest;
+  }
 }
 
 TEST_F(HeronWindow, SetsTheInversionFolderFromTheTextADropOrADrive) {

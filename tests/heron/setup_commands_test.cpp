@@ -18,7 +18,6 @@ class SetupCommands : public ::testing::Test {
  protected:
   SetupCommands() { values.server_list.set_text("alpha/2/8\r\nALPHA\r\nbeta"); }
   SettingsValues values;
-  ControllerState state;
   RecordingFileDialogs dialogs;
   RecordingPrompt prompt;
   ScratchFolder folder;
@@ -29,7 +28,7 @@ class SetupCommands : public ::testing::Test {
 TEST_F(SetupCommands, SaveAddsTheExtensionAndWritesTheRewrittenList) {
   const std::string before = current_folder();
   dialogs.queue_choice((folder / "jobs").string());
-  save_setup(values.boxes(), "HOST", state, dialogs, prompt);
+  save_setup(values.boxes(), "HOST", "", dialogs, prompt);
   ASSERT_EQ(dialogs.shown().size(), 1u);
   const FileDialogRequest& request = dialogs.shown()[0].request;
   EXPECT_EQ(dialogs.shown()[0].kind, RecordingFileDialogs::Kind::save);
@@ -44,7 +43,7 @@ TEST_F(SetupCommands, SaveAddsTheExtensionAndWritesTheRewrittenList) {
   EXPECT_EQ(current_folder(), before);
 
   dialogs.queue_choice((folder / "jobs.txt").string());
-  save_setup(values.boxes(), "HOST", state, dialogs, prompt);
+  save_setup(values.boxes(), "HOST", "", dialogs, prompt);
   EXPECT_TRUE(std::filesystem::exists(folder / "jobs.txt"));
   EXPECT_FALSE(std::filesystem::exists(folder / "jobs.txt.inp"));
 }
@@ -53,7 +52,7 @@ TEST_F(SetupCommands, SaveAsksBeforeReplacingAFile) {
   write_file(folder / "jobs.inp", "keep me");
   dialogs.queue_choice((folder / "jobs.inp").string());
   prompt.queue_answer(Answer::no);
-  save_setup(values.boxes(), "HOST", state, dialogs, prompt);
+  save_setup(values.boxes(), "HOST", "", dialogs, prompt);
   ASSERT_EQ(prompt.entries().size(), 1u);
   EXPECT_EQ(prompt.entries()[0].text, "That file already, exists, overwrite?");
   EXPECT_EQ(prompt.entries()[0].buttons, Buttons::yes_no);
@@ -61,20 +60,20 @@ TEST_F(SetupCommands, SaveAsksBeforeReplacingAFile) {
 
   dialogs.queue_choice((folder / "jobs.inp").string());
   prompt.queue_answer(Answer::yes);
-  save_setup(values.boxes(), "HOST", state, dialogs, prompt);
+  save_setup(values.boxes(), "HOST", "", dialogs, prompt);
   EXPECT_EQ(read_file(folder / "jobs.inp").substr(0, 6), "Gantry");
 }
 
 TEST_F(SetupCommands, SaveStopsAtAFailedCheckAndReportsAFailedWrite) {
   values.job_id.set_text("");
-  save_setup(values.boxes(), "HOST", state, dialogs, prompt);
+  save_setup(values.boxes(), "HOST", "", dialogs, prompt);
   EXPECT_TRUE(dialogs.shown().empty());
   EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"No job ID has been specified"}));
 
   values.job_id.set_text("5");
   prompt.clear();
   dialogs.queue_choice((folder / "missing" / "jobs.inp").string());
-  save_setup(values.boxes(), "HOST", state, dialogs, prompt);
+  save_setup(values.boxes(), "HOST", "", dialogs, prompt);
   ASSERT_EQ(prompt.entries().size(), 1u);
   EXPECT_EQ(prompt.last_text().substr(0, 45), "An error occurred while saving the settings: ");
 }
@@ -86,7 +85,7 @@ TEST_F(SetupCommands, ReadRoundTripsWhatSaveWrote) {
   values.max_tasks.set_text("40");
   values.use_rpc.set_checked(false);
   dialogs.queue_choice((folder / "setup.inp").string());
-  save_setup(values.boxes(), "HOST", state, dialogs, prompt);
+  save_setup(values.boxes(), "HOST", "", dialogs, prompt);
 
   SettingsValues read;
   dialogs.queue_choice((folder / "setup.inp").string());

@@ -331,5 +331,77 @@ TEST(Triangulation, UsesTheFirstOfRepeatedPoints) {
   EXPECT_NEAR(t.value_at(4.5, 6.25, hint, status), plane(4.5, 6.25), 1e-9);
 }
 
+// The triangles of cocircular and mixed point sets, as a digest of both tables: the tie
+// between cocircular points is settled by the order of insertion, and these are the
+// triangles the library has always given, which stored outputs depend on.
+TEST(Triangulation, GivesTheTrianglesItAlwaysGave) {
+  struct Case {
+    std::string name;
+    std::vector<double> x, y;
+    std::int32_t count;
+    std::uint64_t digest;
+  };
+  std::vector<Case> cases;
+  const auto lattice_case = [&](std::string name, int nx, int ny, double x0, double y0, double step,
+                                std::int32_t count, std::uint64_t digest) {
+    Case c{std::move(name), {}, {}, count, digest};
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) c.x.push_back(x0 + i * step), c.y.push_back(y0 + j * step);
+    cases.push_back(std::move(c));
+  };
+  lattice_case("map coordinates, 25 m", 61, 47, 512345.0, 7012345.0, 25.0, 5520,
+               0xaa70f30ba530957cull);
+  lattice_case("half steps", 40, 40, -10.0, -10.0, 0.5, 3042, 0xfbbfb38967d269f7ull);
+  lattice_case("tenth steps (inexact)", 30, 30, 1000.3, 2000.7, 0.1, 1682, 0xc20e5d486ab3f935ull);
+  lattice_case("large lattice", 201, 201, 250.0, 6000.0, 10.0, 80000, 0x13f717882b821728ull);
+  {
+    Case c{"holes and repeats", {}, {}, 4116, 0x5bc6776645bb26b8ull};
+    for (int j = 0; j < 50; ++j)
+      for (int i = 0; i < 50; ++i)
+        if ((i * 50 + j) % 7 != 3) c.x.push_back(100.0 + 10 * i), c.y.push_back(-300.0 + 10 * j);
+    for (int k = 0; k < 100; ++k) c.x.push_back(c.x[k * 3]), c.y.push_back(c.y[k * 3]);
+    cases.push_back(std::move(c));
+  }
+  {
+    Case c{"shifted rows", {}, {}, 3080, 0x5aa5f0bfc22845b9ull};
+    for (int j = 0; j < 40; ++j)
+      for (int i = 0; i < 40; ++i) c.x.push_back(i + (j % 2) * 0.5), c.y.push_back(j);
+    cases.push_back(std::move(c));
+  }
+  {
+    Case c{"lattice and scattered points", {}, {}, 2482, 0x056c4dced336dab6ull};
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) / 16777216.0;
+    };
+    for (int j = 0; j < 30; ++j)
+      for (int i = 0; i < 30; ++i) c.x.push_back(5.0 * i), c.y.push_back(5.0 * j);
+    for (int k = 0; k < 400; ++k) c.x.push_back(145.0 * next()), c.y.push_back(145.0 * next());
+    cases.push_back(std::move(c));
+  }
+  {
+    Case c{"rounded circle and a line", {}, {}, 68, 0x954974a038aa05cfull};
+    for (int k = 0; k < 64; ++k) {
+      const double a = 2 * M_PI * k / 64;
+      c.x.push_back(std::round(1000 * std::cos(a))), c.y.push_back(std::round(1000 * std::sin(a)));
+    }
+    for (double v : {-300.0, 0.0, 300.0}) c.x.push_back(v), c.y.push_back(v / 2);
+    cases.push_back(std::move(c));
+  }
+  for (const Case& c : cases) {
+    const Triangulation t(c.x, c.y);
+    std::uint64_t digest = 14695981039346656037ull;  // FNV-1a over the two tables in turn
+    for (std::size_t i = 0; i < t.triangles.size(); ++i)
+      for (const std::int32_t v : {t.triangles[i], t.neighbours[i]}) {
+        digest ^= static_cast<std::uint32_t>(v);
+        digest *= 1099511628211ull;
+      }
+    EXPECT_EQ(t.status, 0) << c.name;
+    EXPECT_EQ(t.count, c.count) << c.name;
+    EXPECT_EQ(digest, c.digest) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::numlib

@@ -150,8 +150,7 @@ TEST(ObservationRoad, ReadsTheTopographyOfAGeosoftDatabase) {
             -1);
   EXPECT_EQ(refused.texts(),
             (std::vector<std::string>{"Unable to start OASIS object. Please ensure that the OASIS "
-                                      "API directory is in your path.",
-                                      "An error occurred while generating the inversion files: "}));
+                                      "API directory is in your path."}));
   EXPECT_FALSE(fs::exists(scratch / "inv" / "topo.dat"));
 }
 

@@ -253,11 +253,15 @@ TEST(MeshConstruction, TooLargeForMemory) {
   SimpleTab tab;
   tab.current.cell_count = {100000, 100000, 100000, 0};
   EXPECT_EQ(determine_inversion_mesh(tab.design), -1);
-  EXPECT_EQ(
-      tab.prompt.last_text().rfind(
-          "An error occurred whiule setting up the inversion mesh and mode: not enough memory", 0),
-      0u)
-      << tab.prompt.last_text();
+  const std::string text = tab.prompt.last_text();
+  // The padding cells of the simple tab count too.
+  EXPECT_EQ(text.rfind("An error occurred whiule setting up the inversion mesh and mode: the mesh "
+                       "of 1000210014400320 cells needs 3.6 PB of memory, more than the ",
+                       0),
+            0u)
+      << text;
+  EXPECT_TRUE(text.ends_with(" this computer has free")) << text;
+  EXPECT_TRUE(tab.state.mesh.model.empty());
 }
 
 }  // namespace

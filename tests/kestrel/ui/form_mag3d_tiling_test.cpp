@@ -147,7 +147,7 @@ TEST(KestrelTilingLayout, RefinementCreateShowsTheTilesAndOkWritesWithTheSkipped
   ASSERT_FALSE(flags.empty());
   EXPECT_EQ(flags[0], 1);
   EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 1);
-  EXPECT_TRUE(form.pending_skip_tiles.empty());
+  EXPECT_FALSE(form.create_waiting_for_tiles());
   EXPECT_TRUE(fs::exists(scratch / "out" / "tiles" / "tiles.inp"));
   // The refined model and the tiles are written; the skipped tile is not run.
   const fs::path folder = scratch / "out" / "tiles";

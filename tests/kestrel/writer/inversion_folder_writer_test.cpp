@@ -145,9 +145,9 @@ TEST_F(FailedRun, FollowsTheMessageOfAWriterThatFailed) {
   EXPECT_EQ(
       run_create_road({definition, scratch.path(), "inv", output_mode::create}, prompt, progress),
       -1);
+  // The writer's own message names the cause and ends the run: no second, empty one.
   EXPECT_EQ(prompt.texts(),
-            (std::vector<std::string>{"The weighting definitions are not valid for weight 2",
-                                      "An error occurred while generating the inversion files: "}));
+            (std::vector<std::string>{"The weighting definitions are not valid for weight 2"}));
   EXPECT_FALSE(fs::exists(scratch / "inv"));  // made by the run, removed with what it held
   EXPECT_TRUE(fs::exists(scratch / "inversion.inp"));
 }

@@ -1,0 +1,16 @@
+// The IGRF dialog's stored places and date box: a stored value text read into a place and
+// shown as the dialog shows it, and the date box read into a decimal year.
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz/fuzz_input.h"
+#include "kestrel/dialogs/igrf_places.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace k = ostrel::kestrel;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  k::igrf_definition place;
+  if (k::read_igrf_value_text(text, place)) k::place_texts(place);
+  if (const auto year = k::igrf_decimal_year(text)) k::igrf_date_text(*year);
+  return 0;
+}

@@ -1,0 +1,123 @@
+#include "heron/run_context.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "common/number_format.h"
+#include "heron/run_clock.h"
+#include "heron/run_files.h"
+#include "heron/run_lines.h"
+
+namespace ostrel::heron {
+
+namespace fs = std::filesystem;
+
+RunContext::RunContext(ControllerState& run_state, RunServices run_services)
+    : state(run_state), services(std::move(run_services)) {}
+
+double RunContext::paused_ms() const {
+  const auto& progress = state.progress;
+  double paused = progress.paused_ms;
+  if (progress.pause_started_ms >= 0) {
+    paused += services.clock.steady_ms() - progress.pause_started_ms;
+  }
+  return paused;
+}
+
+double RunContext::active_ms() const { return services.clock.steady_ms() - paused_ms(); }
+
+fs::path RunContext::native(std::string_view windows_path) const {
+  const auto path = services.mapper.native(windows_path);
+  if (!path) {
+    throw std::runtime_error("the path " + std::string(windows_path) + " cannot be reached");
+  }
+  return *path;
+}
+
+fs::path RunContext::inversion() const { return native(state.settings.inversion_folder); }
+
+fs::path RunContext::local_job() const { return native(state.settings.local_work_path); }
+
+std::string RunContext::command_path(bool local) const {
+  const auto& settings = state.settings;
+  std::string path = native(local ? settings.local_work_path : settings.network_work_path).string();
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+void RunContext::info(std::string_view line) {
+  if (info_file.is_open()) info_file << line << "\r\n";
+}
+
+void RunContext::log_event(std::string_view event) { process_log.write_event(event, wall_time()); }
+
+void RunContext::message(std::string_view text) {
+  if (!batch()) {
+    services.prompt.show_message(text);
+    return;
+  }
+  state.progress.failed = true;
+  const std::string line = clock_time_text(wall_time()) + " " + std::string(text);
+  std::fprintf(stderr, "heron: %s\n", std::string(text).c_str());
+  if (process_log.is_open()) {
+    process_log.write_line(line);
+    return;
+  }
+  // Before the run starts the process log is not open yet: the line goes to its file when
+  // the run can name it.
+  try {
+    if (state.values.cluster_data_file.empty() || state.settings.inversion_folder.empty()) return;
+    std::ofstream out(inversion() / process_log_name(state.values.cluster_data_file),
+                      std::ios::binary | std::ios::app);
+    out << line << "\r\n";
+  } catch (const std::exception&) {
+    // The standard error has it.
+  }
+}
+
+void RunContext::note(std::string_view text) {
+  if (!batch()) {
+    services.prompt.show_message(text);
+    return;
+  }
+  const std::string line = clock_time_text(wall_time()) + " " + std::string(text);
+  std::fprintf(stderr, "heron: %s\n", std::string(text).c_str());
+  process_log.write_line(line);
+}
+
+Answer RunContext::ask(std::string_view text, Answer default_answer, Answer batch_answer) {
+  if (!batch()) return services.prompt.ask(text, Buttons::yes_no, default_answer);
+  const std::string line = std::string(text) + " " + (batch_answer == Answer::yes ? "Yes" : "No");
+  if (process_log.is_open()) {
+    log_event(line);
+  } else {
+    std::fprintf(stderr, "heron: %s\n", line.c_str());
+  }
+  return batch_answer;
+}
+
+void RunContext::show_counts() {
+  const auto& progress = state.progress;
+  int pending = 0;
+  int assembled = 0;
+  for (const auto& task : state.tasks) {
+    pending += task.state == TaskState::pending ? 1 : 0;
+    assembled += task.state == TaskState::assembled ? 1 : 0;
+  }
+  show(RunField::tasks_pending, integer_text(pending));
+  show(RunField::tasks_running, integer_text(progress.running_count));
+  show(RunField::tasks_done, integer_text(progress.done_count));
+  show(RunField::tasks_assembled, integer_text(assembled));
+  services.view.set_progress(assembled, static_cast<int>(state.tasks.size()));
+}
+
+void RunContext::disable_slot(int s, std::string_view reason) {
+  auto& slot = state.task_slots[s - 1];
+  slot.disabled = true;
+  services.view.set_slot_enabled(s, false);
+  const std::string line = disabled_slot_line(slot.label(), reason);
+  services.view.append_run_log("\r" + line);
+  log_event(line);
+}
+
+}  // namespace ostrel::heron

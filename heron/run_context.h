@@ -1,0 +1,145 @@
+// Everything a cluster run works on: the records of the run (ControllerState), the services
+// it is given (clock, starter, view, prompt, path mapper), the files it keeps open, the
+// outside work it waits for and the progress of its set-up. The steps of the set-up and of
+// the tick are functions of it (run_steps.h).
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/prompt.h"
+#include "heron/assembly_file.h"
+#include "heron/clock.h"
+#include "heron/cluster_records.h"
+#include "heron/path_mapper.h"
+#include "heron/process_log.h"
+#include "heron/run_starter.h"
+#include "heron/run_view.h"
+
+namespace ostrel::heron {
+
+struct RunServices {
+  RunClock& clock;
+  RunStarter& starter;
+  RunView& view;
+  Prompt& prompt;
+  const PathMapper& mapper;
+  std::string computer_name;
+};
+
+// Outside work handed to the starter whose outcome the run waits for.
+struct AwaitedWork {
+  enum class Kind { init, open_pipe, pipe_count, listing, task_start, assembly_start };
+  AwaitedWork(Kind work_kind = Kind::init, int work_slot = 0, int work_server = 0,
+              int work_task = 0)
+      : kind(work_kind), slot(work_slot), server(work_server), task(work_task) {}
+  Kind kind = Kind::init;
+  int slot = 0;         // the slot of a pipe or a task start
+  int server = 0;       // the server under test
+  int task = 0;         // the task being started, or the first of an assembly
+  std::string command;  // the assembly's command line
+};
+
+// The set-up's place between ticks: it waits for the initialisation, for the pipes to
+// open and for each server's test in turn.
+struct SetupProgress {
+  enum class Step { none, init, opening_pipes, testing_servers };
+  Step step = Step::none;
+  int index = 1;  // 0: "Test Cluster Setup"; 1: "Start Cluster Run"
+  int stage = 0;
+  std::string action;
+  std::string server_list;  // the server list box, trimmed, as the check read it
+  bool resumed = false;
+  std::filesystem::path resume_source;  // an assembly file of another job to go on from
+  int opened = 0;                       // slots whose pipe opened
+  std::vector<int> open_tries;          // per slot (index s - 1)
+  std::vector<double> retry_at_ms;      // per slot: when the next try is due; -1: none
+  int server = 0;                       // the server under test (from 1)
+  double look_from_ms = -1;             // the listing is looked for from then on ...
+  double look_until_ms = -1;            // ... until then; -1: not looking
+};
+
+class RunContext {
+ public:
+  RunContext(ControllerState& state, RunServices services);
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+  ControllerState& state;
+  RunServices services;
+  ProcessLog process_log;
+  std::ofstream info_file;
+  std::filesystem::path info_path;
+  AssemblyTable assembly_lines;
+  std::unordered_map<Ticket, AwaitedWork> awaited;
+  SetupProgress setup;
+
+  // Returns the steady time with the pauses of the run left out: every run time (elapsed,
+  // task times, the hung-task test) is measured on it.
+  double active_ms() const;
+  // Returns the wall time.
+  std::time_t wall_time() const { return services.clock.wall_time(); }
+  // Returns the time paused so far, in milliseconds.
+  double paused_ms() const;
+
+  // Returns the native form of a Windows path of the settings; throws when it has none.
+  std::filesystem::path native(std::string_view windows_path) const;
+  std::filesystem::path inversion() const;
+  std::filesystem::path local_job() const;
+  // Returns the job folder as a command line carries it for a server: this computer's own
+  // or the network one, in native form with a trailing separator.
+  std::string command_path(bool local) const;
+
+  // Hands work to the starter and remembers what its outcome is for.
+  void await(Ticket ticket, AwaitedWork work) { awaited[ticket] = work; }
+
+  // Writes a line to the info file while it is open.
+  void info(std::string_view line);
+  // Writes "hh:mm:ss <event>" to the process log while it is open.
+  void log_event(std::string_view event);
+  // Shows a message. A batch run has nobody to click it away: it goes to the process log
+  // (and the standard error) and marks the run failed.
+  void message(std::string_view text);
+  // Shows a note after which the run goes on; a batch run logs it and goes on.
+  void note(std::string_view text);
+  // Asks a question; a batch run takes `batch_answer` and logs the question with it.
+  Answer ask(std::string_view text, Answer default_answer, Answer batch_answer);
+  // Returns a prompt whose messages go through message(), for the routines that take one.
+  Prompt& prompt() { return run_prompt_; }
+  bool batch() const { return state.flags.batch == 1; }
+
+  void show(RunField field, std::string_view text) { services.view.show_field(field, text); }
+  // Shows the counters, the progress bar and the figures made from the task states.
+  void show_counts();
+  // Takes a slot out of the run for good, with a line in the run log and the process log.
+  void disable_slot(int slot, std::string_view reason);
+
+ private:
+  class RunPrompt final : public Prompt {
+   public:
+    explicit RunPrompt(RunContext& run) : run_(run) {}
+
+   protected:
+    void do_show_message(std::string_view text, std::string_view, MessageIcon) override {
+      run_.message(text);
+    }
+    Answer do_ask(std::string_view text, Buttons, Answer default_answer, std::string_view,
+                  MessageIcon) override {
+      return run_.ask(text, default_answer, default_answer);
+    }
+    std::optional<std::string> do_input_text(std::string_view, std::string_view,
+                                             std::string_view default_text) override {
+      return std::string(default_text);
+    }
+
+   private:
+    RunContext& run_;
+  };
+  RunPrompt run_prompt_{*this};
+};
+
+}  // namespace ostrel::heron

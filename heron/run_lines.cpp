@@ -1,0 +1,64 @@
+#include "heron/run_lines.h"
+
+#include "common/number_format.h"
+#include "common/text_file.h"
+#include "common/text_helpers.h"
+#include "common/text_line_reader.h"
+
+namespace ostrel::heron {
+
+namespace {
+
+constexpr std::string_view kClockLine = "Clock time taken";
+constexpr double kMsPerMinute = 60000;
+
+std::string one_decimal(double value) { return format_number(value, "0.0"); }
+
+}  // namespace
+
+TaskClock task_clock(std::string_view log_text) {
+  TaskClock result;
+  TextFile file = TextFile::from_text(std::string(log_text));
+  std::string line;
+  while (!file.at_end()) {
+    read_line_if_not_eof(file, line);
+    const std::string_view trimmed = trim_blanks(line);
+    if (!trimmed.starts_with(kClockLine)) continue;
+    const auto colon = trimmed.find(':');
+    if (colon != std::string_view::npos) {
+      // Held as a single, as the minutes were.
+      result.clock_ms = static_cast<float>(leading_value(trimmed.substr(colon + 1)) * kMsPerMinute);
+    }
+    result.line = std::string(trimmed);
+    break;
+  }
+  return result;
+}
+
+std::string completion_line(int task, std::string_view slot_label, double clock_ms, double wall_ms,
+                            std::string_view kept_line) {
+  const double overhead = wall_ms > clock_ms ? wall_ms - clock_ms : 0;
+  return "Job " + integer_text(task) + " complete on server " + std::string(slot_label) +
+         " CPU: " + one_decimal(clock_ms / 1000) + " Overhead: " + one_decimal(overhead / 1000) +
+         " " + std::string(kept_line);
+}
+
+std::string local_machine_line(std::string_view server, std::string_view computer) {
+  const std::string upper_server = upper_case(server);
+  const std::string upper_computer = upper_case(computer);
+  return "Check for local machine: " + upper_server + "  " +
+         integer_text(static_cast<long long>(upper_server.size())) + " " + upper_computer + "  " +
+         integer_text(static_cast<long long>(upper_computer.size())) +
+         " Different: " + yes_no_text(upper_server == upper_computer ? -1 : 0);
+}
+
+std::string server_count_line(int index, const ServerEntry& server) {
+  return "Server: " + integer_text(index) + " " + server.name +
+         " Count: " + integer_text(server.slot_count) + " Threads: " + integer_text(server.threads);
+}
+
+std::string disabled_slot_line(std::string_view slot_label, std::string_view reason) {
+  return "Slot " + std::string(slot_label) + " taken out of the run: " + std::string(reason);
+}
+
+}  // namespace ostrel::heron

@@ -1,0 +1,40 @@
+// The lines a run writes that are made from values alone: what a task's log says about its
+// computing time, the completion line of the process log, the notes of the set-up on each
+// server, and the line of a slot taken out of the run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "heron/cluster_records.h"
+
+namespace ostrel::heron {
+
+struct TaskClock {
+  double clock_ms = 0;  // the computing time the task reports, 0 when it reports none
+  std::string line;     // its "Clock time taken" line, trimmed; empty when there is none
+};
+
+// Returns what the text of a task log says: its first line that, trimmed, begins with
+// "Clock time taken" gives the minutes after its first ":" (0 without a number there).
+// Lines end at CR LF, LF or CR.
+TaskClock task_clock(std::string_view log_text);
+
+// Returns "Job <task> complete on server <label> CPU: <s> Overhead: <s> <kept line>", the
+// seconds with one decimal. The overhead is the wall time beyond the computing time; a task
+// that reports more computing time than its wall time (several threads) has none.
+std::string completion_line(int task, std::string_view slot_label, double clock_ms, double wall_ms,
+                            std::string_view kept_line);
+
+// Returns the set-up's note whether a server is this computer: "Check for local machine: "
+// + both names in upper case, each followed by two blanks and its length, and
+// " Different: Yes" when the names are the same ("No" otherwise).
+std::string local_machine_line(std::string_view server, std::string_view computer);
+
+// Returns "Server: <index> <name> Count: <slots> Threads: <threads>".
+std::string server_count_line(int index, const ServerEntry& server);
+
+// Returns "Slot <label> taken out of the run: <reason>", the line of a disabled slot.
+std::string disabled_slot_line(std::string_view slot_label, std::string_view reason);
+
+}  // namespace ostrel::heron

@@ -1,0 +1,831 @@
+// The set-up of a cluster run: the stages of a Test or a Start. The stages that wait on
+// something outside (the initialisation program, the pipes, each server's test) hand the
+// work to the starter and go on when its outcome comes in on a later tick; the window
+// never waits on them.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "common/folders.h"
+#include "common/number_format.h"
+#include "common/text_helpers.h"
+#include "heron/cluster_settings_check.h"
+#include "heron/cluster_settings_file.h"
+#include "heron/init_log.h"
+#include "heron/run_clock.h"
+#include "heron/run_decisions.h"
+#include "heron/run_files.h"
+#include "heron/run_lines.h"
+#include "heron/run_steps.h"
+#include "heron/stored_settings.h"
+#include "heron/task_requests.h"
+#include "heron/task_split.h"
+#include "skua/task_commands.h"
+
+namespace ostrel::heron {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSetupFailed = "An error occurred while setting up the cluster run: ";
+constexpr std::string_view kNoInput =
+    "The Pelorus input file does not exist in the specified folder";
+constexpr std::string_view kInitNotStarted =
+    "The Pelorus cluster initialisation stage did not start: ";
+constexpr std::string_view kNoInitLog =
+    "The Pelorus cluster initialisation stage did not generate a log file";
+constexpr std::string_view kNoData =
+    "The Pelorus cluster cluster data file was not generated correctly";
+constexpr std::string_view kNoJobFile =
+    "The Pelorus cluster Cluster Job File was not generated correctly";
+constexpr std::string_view kUseExisting = "Use the existing mtx file?";
+constexpr std::string_view kAlreadyDone = "The mtx file has already been generated correctly";
+constexpr std::string_view kBadAssembly = "The mtx assembly file is not valid";
+constexpr std::string_view kAssemblyLoadFailed =
+    "An error occurred while loading the assembly log file: ";
+constexpr std::string_view kBlankDataFile =
+    "The cluster data file name holds a blank, which the task command lines cannot carry";
+constexpr std::string_view kSetupCorrect = "Setup appears to be correct";
+constexpr std::string_view kNoServersOpened =
+    "Setup appears to be correct, but no task servers were opened";
+constexpr std::string_view kNoServersHint = "Check that the RPC listener program is running";
+constexpr std::string_view kSomeServers =
+    "Setup appears to be correct, but not all of the requested task servers were opened";
+constexpr std::string_view kSomeServersHint =
+    "Check that the RPC listener program has enough clients enabled";
+constexpr std::string_view kRunNotStarted = "The cluster run has not been started.";
+constexpr std::string_view kRunOnTheRest =
+    "Not all of the requested task servers could be used; the cluster run goes on with the "
+    "others.";
+constexpr std::string_view kDeleteEarlier =
+    "The inversion folder holds the results of an earlier cluster run, which a new run "
+    "replaces:";
+constexpr std::string_view kDeleteQuestion = "Delete them and start a new run?";
+constexpr std::string_view kEarlierKept =
+    "The cluster run has not been started: the results of an earlier run are in the "
+    "inversion folder.";
+
+constexpr int kPipeTries = 5;
+constexpr double kPipeRetryMs = 500;
+constexpr double kListingFirstLookMs = 100;
+constexpr double kListingLookMs = 500;  // 6 looks, 100 ms apart
+constexpr auto kLocalListingWait = std::chrono::milliseconds(5000);
+constexpr int kTickMs = 100;
+
+// A stage that ends the set-up with its message (the set-up is not cleaned up).
+struct SetupMessage {
+  std::string text;
+};
+
+void stage(RunContext& run, int number, const char* action) {
+  run.setup.stage = number;
+  run.setup.action = action;
+}
+
+// Ends the set-up: the notes closed, no work awaited, the window idle.
+void end_setup(RunContext& run) {
+  if (run.info_file.is_open()) run.info_file.close();
+  run.awaited.clear();
+  run.setup.step = SetupProgress::Step::none;
+  run.services.starter.close_pipes();
+  run.state.progress.phase = RunPhase::idle;
+  run.services.view.show_phase(RunPhase::idle, 0);
+}
+
+// Runs a step of the set-up; a message or a failure ends the set-up.
+template <typename Step>
+void guarded(RunContext& run, Step step) {
+  try {
+    step();
+  } catch (const SetupMessage& message) {
+    end_setup(run);
+    run.message(message.text);
+  } catch (const std::exception& failure) {
+    run.state.flags.run_stopped = -1;
+    end_setup(run);
+    run.message(std::string(kSetupFailed) + failure.what() + " at stage " +
+                integer_text(run.setup.stage) + " while performing action: " + run.setup.action);
+    cluster_cleanup(run);
+  }
+}
+
+int slot_total(const RunContext& run) { return static_cast<int>(run.state.task_slots.size()); }
+
+void clear_displays(RunContext& run) {
+  auto& view = run.services.view;
+  view.set_run_log("");
+  view.set_progress(0, 1);
+  for (const RunField field : {RunField::expected_finish, RunField::estimated_duration,
+                               RunField::estimated_time_remaining, RunField::overheads}) {
+    run.show(field, "");
+  }
+  run.show(RunField::logging_time, "00:00:00");
+  run.show(RunField::speedup, "0.0");
+  for (const RunField field : {RunField::mtx_size, RunField::mtx_compression, RunField::mtx_ndata,
+                               RunField::mtx_mx, RunField::mtx_my, RunField::mtx_mz}) {
+    run.show(field, "0");
+  }
+  view.set_slot_rows({});
+}
+
+void write_first_notes(RunContext& run) {
+  const auto& settings = run.state.settings;
+  run.info("Gantry_Controller info V1.1");
+  run.info("");
+  for (const std::string& line :
+       {"Job ID: " + job_six_digits(settings.job_text), "Work Drive: " + settings.work_drive,
+        "Work Folder: " + settings.job_folder, "Local Path: " + settings.inversion_folder,
+        "Folder Share Name: " + settings.network_share,
+        "Max Tasks: " + integer_text(settings.max_tasks),
+        std::string("Use RPC: ") + (settings.use_rpc ? "Yes" : "No"),
+        "Local Computer Name: " + settings.computer_name,
+        "Local Work Path: " + settings.local_work_path,
+        "Network Share Name: " + settings.network_work_path, "ServerList: " + run.setup.server_list,
+        "Num Servers: " + integer_text(static_cast<long long>(run.state.servers.size()))}) {
+    run.info(trim_blanks(line));
+    run.info("");
+  }
+  for (size_t i = 0; i < run.state.servers.size(); ++i) {
+    run.info(server_count_line(static_cast<int>(i + 1), run.state.servers[i]));
+  }
+  run.info("");
+  run.info("Total Task Servers: " + integer_text(slot_total(run)));
+}
+
+// Makes each server's job folder (through its share when it is another computer without a
+// network share) and notes its paths.
+void prepare_servers(RunContext& run) {
+  auto& settings = run.state.settings;
+  settings.local_first_slot = 0;
+  std::vector<std::string> parts;
+  for (auto part : split_text(settings.job_folder, '\\')) {
+    if (!part.empty()) parts.emplace_back(part);
+  }
+  for (size_t i = 0; i < run.state.servers.size(); ++i) {
+    auto& server = run.state.servers[i];
+    server.failure.clear();
+    std::string start;
+    server.is_local = equal_case_blind(server.name, settings.computer_name);
+    if (server.is_local) {
+      if (settings.local_first_slot == 0) settings.local_first_slot = server.first_slot;
+      server.server_job_path = settings.local_work_path;
+      start = settings.work_drive + ":\\";
+    } else {
+      server.server_job_path =
+          settings.network_share.empty() ? settings.local_work_path : settings.network_work_path;
+      start = "\\\\" + server.name + "\\" + settings.work_drive + "\\";
+    }
+    if (!server.is_local && !settings.network_share.empty()) {
+      server.server_work_path = settings.local_work_path;
+    } else {
+      for (const auto& part : parts) {
+        start += part + "\\";
+        fs::create_directories(run.native(start));
+      }
+      server.server_work_path = start;
+    }
+    run.info(local_machine_line(server.name, settings.computer_name));
+    const std::string line =
+        "Server " + integer_text(static_cast<long long>(i + 1)) + ": " + server.name;
+    run.info(line + " Work Path: " + server.server_work_path);
+    run.services.view.append_run_log("\r" + line + " Network path: " + server.server_work_path);
+  }
+}
+
+// Returns the cluster data file that an initialisation log names, empty when none.
+std::string data_file_of_init_log(const fs::path& log) {
+  for (const auto& raw : read_text_lines(log)) {
+    const std::string_view line = trim_blanks(raw);
+    if (line.find("Cluster File") == std::string_view::npos) continue;
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return {};
+    return std::string(trim_blanks(line.substr(colon + 1)));
+  }
+  return {};
+}
+
+// Returns the assembly file an earlier run left that this run may go on from: the job's
+// own, else the newest of another job whose initialisation log names its data file.
+fs::path earlier_assembly_file(RunContext& run) {
+  const fs::path own = run.inversion() / assembly_file_name(run.state.values.cluster_data_file);
+  std::error_code error;
+  if (fs::is_regular_file(own, error)) return own;
+  fs::path newest;
+  fs::file_time_type newest_time{};
+  for (const auto& entry : fs::directory_iterator(run.inversion(), error)) {
+    const auto job = job_of_init_log(entry.path().filename().string());
+    if (!job || *job == run.state.settings.job_text) continue;
+    const std::string data_file = data_file_of_init_log(entry.path());
+    if (data_file.empty() || data_file.find('/') != std::string::npos) continue;
+    const fs::path candidate = run.inversion() / assembly_file_name(data_file);
+    if (!fs::is_regular_file(candidate, error)) continue;
+    const auto time = fs::last_write_time(candidate, error);
+    if (newest.empty() || time > newest_time) {
+      newest = candidate;
+      newest_time = time;
+    }
+  }
+  return newest;
+}
+
+// Decides whether the run goes on from an earlier, partly assembled result.
+void choose_resume(RunContext& run) {
+  auto& values = run.state.values;
+  const fs::path data_file = run.inversion() / values.cluster_data_file;
+  std::error_code error;
+  if (values.cluster_data_file.empty() || !fs::is_regular_file(data_file, error)) {
+    run.info("The ClusterJobFile file does not exist: " + data_file.string());
+    throw SetupMessage{std::string(kNoJobFile)};
+  }
+  run.info("The ClusterJobFile file is: " + data_file.string());
+  bool all_exist = true;
+  for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+    all_exist = all_exist && fs::exists(run.inversion() / name, error);
+  }
+  stage(run, 20, "Check if the existing mtx should be used");
+  if (run.setup.index != 1 || !all_exist) return;
+  const fs::path source = earlier_assembly_file(run);
+  if (source.empty()) return;
+  if (run.ask(kUseExisting, Answer::yes, Answer::yes) != Answer::yes) return;
+  const std::string failure = load_assembly_file(source, run.assembly_lines);
+  if (!failure.empty()) run.message(std::string(kAssemblyLoadFailed) + failure);
+  DecodedAssemblyLine line;
+  const int last = run.assembly_lines.lines_read;
+  if (failure.empty() && last >= 1 && last < static_cast<int>(run.assembly_lines.lines.size())) {
+    decode_cluster_assembly_line(run.assembly_lines.lines[last], values.ncomp, line);
+  }
+  if (line.ierr == 0 && line.size_mb[1] > 0 && line.task_id >= 1 && line.first_datum >= 1 &&
+      line.last_datum >= 1 && line.last_datum >= line.first_datum) {
+    values.last_assembled_task = line.task_id;
+    values.last_assembled_datum = line.last_datum;
+    if (line.last_datum >= values.ndata) throw SetupMessage{std::string(kAlreadyDone)};
+    run.setup.resumed = true;
+    const fs::path own = run.inversion() / assembly_file_name(values.cluster_data_file);
+    if (source != own) run.setup.resume_source = source;
+  } else {
+    run.assembly_lines.clear();
+    run.message(kBadAssembly);
+  }
+}
+
+void split_into_tasks(RunContext& run) {
+  auto& values = run.state.values;
+  stage(run, 21, "Determine the data step to use");
+  stage(run, 22, "Ensure that the number of tasks is valid");
+  size_tasks(values, run.state.settings.task_target, run.state.tasks);
+  stage(run, 23, "Get the file size and latest task ID");
+  if (run.setup.resumed) {
+    for (int id = 1; id <= values.last_assembled_task; ++id) {
+      if (id >= static_cast<int>(run.assembly_lines.lines.size())) break;
+      DecodedAssemblyLine line;
+      decode_cluster_assembly_line(run.assembly_lines.lines[id], values.ncomp, line);
+      if (line.task_id < 1 || line.task_id > values.task_count) continue;
+      auto& task = run.state.tasks[line.task_id - 1];
+      task.first_datum = line.first_datum;
+      task.last_datum = line.last_datum;
+      for (int k = 1; k <= 6; ++k) task.matrix_size[k] = line.size_mb[k];
+      task.state = TaskState::assembled;
+    }
+  }
+  stage(run, 24, "Initialise the progress settings");
+  run.services.view.append_run_log("\r\rSet up the cluster tasks: " +
+                                   integer_text(values.task_count));
+  split_tasks(values, run.state.tasks);
+  run.state.progress.running_count = 0;
+  run.state.progress.done_count = 0;
+  run.show_counts();
+}
+
+void finish_opening(RunContext& run);
+
+// Opens the pipe of every slot (Use RPC), each tried up to 5 times, 500 ms apart.
+void open_slots(RunContext& run) {
+  auto& settings = run.state.settings;
+  stage(run, 25, "Set up the server list");
+  auto& view = run.services.view;
+  view.append_run_log("\r\rSet up the servers");
+  view.append_run_log("\r\rCluster data file: " + run.state.values.cluster_data_file);
+  run.info("");
+  const int slots = slot_total(run);
+  run.setup.open_tries.assign(slots, 0);
+  run.setup.retry_at_ms.assign(slots, -1);
+  run.setup.opened = 0;
+  for (int s = 1; s <= slots; ++s) {
+    auto& slot = run.state.task_slots[s - 1];
+    view.append_run_log("\r\rServer: " + slot.label());
+    const auto& server = run.state.servers[slot.server_index - 1];
+    slot.work_path = server.is_local ? settings.work_drive + ":\\" + settings.job_folder
+                                     : settings.network_work_path;
+    slot.busy = false;
+    slot.starting = false;
+    slot.current_task = 0;
+    if (settings.use_rpc) {
+      slot.disabled = true;
+      run.setup.open_tries[s - 1] = 1;
+      run.await(run.services.starter.open_pipe(s, server.is_local ? "." : server.name),
+                {AwaitedWork::Kind::open_pipe, s, 0, 0});
+    } else {
+      ++run.setup.opened;
+    }
+  }
+  run.setup.step = SetupProgress::Step::opening_pipes;
+  if (!settings.use_rpc) finish_opening(run);
+}
+
+bool pipes_settled(const RunContext& run) {
+  for (const auto& [ticket, work] : run.awaited) {
+    if (work.kind == AwaitedWork::Kind::open_pipe) return false;
+  }
+  return std::all_of(run.setup.retry_at_ms.begin(), run.setup.retry_at_ms.end(),
+                     [](double at) { return at < 0; });
+}
+
+void next_server_test(RunContext& run);
+
+// Ends a server's test with a failure: its slots take no task.
+void fail_server(RunContext& run, int index, const std::string& reason) {
+  auto& server = run.state.servers[index - 1];
+  server.failure = reason;
+  for (int s = server.first_slot; s < server.first_slot + server.slot_count; ++s) {
+    run.state.task_slots[s - 1].disabled = true;
+    run.services.view.set_slot_enabled(s, false);
+  }
+  run.services.view.append_run_log("\rServer " + server.name + " failed its test: " + reason);
+  next_server_test(run);
+}
+
+void finish_setup(RunContext& run);
+
+// The longest task command a server's slots may be sent in this run.
+std::string longest_task_command(RunContext& run, const ServerEntry& server) {
+  const auto& values = run.state.values;
+  return task_command(run.command_path(server.is_local), values.cluster_data_file,
+                      values.task_count, values.ndata, values.ndata, server.threads);
+}
+
+// Tests the next server: it must say how many pipes it serves and list this computer's job
+// folder into that folder.
+void next_server_test(RunContext& run) {
+  auto& setup = run.setup;
+  const auto& settings = run.state.settings;
+  const int count = static_cast<int>(run.state.servers.size());
+  while (++setup.server <= count && run.state.servers[setup.server - 1].slot_count < 1) {
+  }
+  if (setup.server > count) {
+    finish_setup(run);
+    return;
+  }
+  const auto& server = run.state.servers[setup.server - 1];
+  const int s = server.first_slot;
+  const std::string listing = listing_command(run.command_path(server.is_local));
+  if (settings.use_rpc) {
+    if (run.state.task_slots[s - 1].disabled) {
+      fail_server(run, setup.server, "no answer from its task server");
+      return;
+    }
+    const std::string longest = longest_task_command(run, server);
+    if (!request_fits(listing) || !request_fits(longest)) {
+      const size_t bytes = 2 * std::max(listing.size(), longest.size());
+      fail_server(run, setup.server,
+                  "the requests for the work folder are too long for its task server (" +
+                      integer_text(static_cast<long long>(bytes)) + " bytes, it takes " +
+                      integer_text(static_cast<long long>(kTaskServerRequestLimit)) + ")");
+      return;
+    }
+    run.await(run.services.starter.pipe_call(s, std::string(kPipeCountRequest)),
+              {AwaitedWork::Kind::pipe_count, s, setup.server, 0});
+    return;
+  }
+  skua::ParsedCommand command = skua::directory_or_copy_command(listing);
+  if (!command.error.empty()) {
+    fail_server(run, setup.server, "the listing cannot be made: " + command.error);
+    return;
+  }
+  if (server.is_local) {
+    command.start.working_folder = run.native(run.state.task_slots[s - 1].work_path);
+  }
+  run.await(run.services.starter.start_program(
+                s, server.is_local ? "" : server.name, command.start,
+                server.is_local ? kLocalListingWait : std::chrono::milliseconds(0)),
+            {AwaitedWork::Kind::listing, s, setup.server, 0});
+}
+
+// Looks for the listing of the server under test in this computer's job folder.
+void look_for_listing(RunContext& run) {
+  auto& setup = run.setup;
+  const double now = run.services.clock.steady_ms();
+  if (setup.look_from_ms < 0 || now < setup.look_from_ms) return;
+  const fs::path listing = run.local_job() / "dir.lst";
+  std::error_code error;
+  if (fs::exists(listing, error)) {
+    fs::remove(listing, error);
+    setup.look_from_ms = setup.look_until_ms = -1;
+    next_server_test(run);
+  } else if (now >= setup.look_until_ms) {
+    setup.look_from_ms = setup.look_until_ms = -1;
+    fail_server(run, setup.server,
+                "its listing did not reach this computer's job folder " + listing.string());
+  }
+}
+
+void finish_opening(RunContext& run) {
+  auto& view = run.services.view;
+  run.info("");
+  std::error_code error;
+  const std::string& data_file = run.state.values.cluster_data_file;
+  for (const auto& server : run.state.servers) {
+    run.info("Task Server WorkPath: " + server.server_work_path);
+    view.append_run_log("\rCluster work path: " + server.server_work_path);
+    const fs::path folder = run.native(server.server_work_path);
+    if (!data_file.empty() && fs::is_regular_file(folder / data_file, error)) {
+      for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_regular_file(error)) fs::remove(entry.path(), error);
+      }
+    }
+  }
+  fs::copy_file(run.inversion() / data_file, run.local_job() / data_file,
+                fs::copy_options::overwrite_existing);
+
+  stage(run, 26, "Set up the server list");
+  for (int s = 1; s <= slot_total(run); ++s) {
+    if (run.state.task_slots[s - 1].disabled) view.set_slot_enabled(s, false);
+  }
+  const fs::path semaphore = run.inversion() / job_semaphore_name(run.state.settings.job_text);
+  if (!fs::exists(semaphore, error)) std::ofstream(semaphore, std::ios::binary);
+  run.info("Semaphore file name: " + semaphore.string());
+  view.append_run_log("\r\rCreate semaphore file: " + semaphore.string());
+  stage(run, 26, "Test the server conections");
+  run.setup.step = SetupProgress::Step::testing_servers;
+  run.setup.server = 0;
+  next_server_test(run);
+}
+
+// Returns one line per server that failed its test or some of whose pipes did not open.
+std::string server_failures(const RunContext& run) {
+  std::string lines;
+  for (const auto& server : run.state.servers) {
+    std::string reason = server.failure;
+    if (reason.empty() && run.state.settings.use_rpc) {
+      int closed = 0;
+      for (int s = server.first_slot; s < server.first_slot + server.slot_count; ++s) {
+        closed += run.state.task_slots[s - 1].disabled ? 1 : 0;
+      }
+      if (closed > 0) {
+        reason = integer_text(closed) + " of its " + integer_text(server.slot_count) +
+                 " pipes did not open (it serves fewer clients than it has slots)";
+      }
+    }
+    if (!reason.empty()) lines += "\r\n" + server.name + ": " + reason;
+  }
+  return lines;
+}
+
+// Asks before a fresh Start deletes the results an earlier run left; returns false when
+// they are to be kept.
+bool may_replace_earlier_results(RunContext& run) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  const auto& values = run.state.values;
+  for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+    if (fs::exists(run.inversion() / name, error)) found.push_back(run.inversion() / name);
+  }
+  const fs::path assembly = run.inversion() / assembly_file_name(values.cluster_data_file);
+  if (fs::exists(assembly, error)) found.push_back(assembly);
+  if (found.empty()) return true;
+  std::string question(kDeleteEarlier);
+  for (const auto& file : found) question += "\r\n" + file.filename().string();
+  question += "\r\n" + std::string(kDeleteQuestion);
+  if (run.ask(question, Answer::no, Answer::no) == Answer::yes) return true;
+  if (run.batch()) run.message(kEarlierKept);
+  return false;
+}
+
+void delete_earlier_results(RunContext& run) {
+  const auto& values = run.state.values;
+  std::error_code error;
+  int k = 0;
+  for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+    ++k;
+    const fs::path file = run.inversion() / name;
+    if (fs::exists(file, error)) {
+      run.info("Kill MTXfile " + integer_text(k) + ": " + file.string());
+      fs::remove(file);
+    }
+  }
+  const fs::path assembly = run.inversion() / assembly_file_name(values.cluster_data_file);
+  if (fs::exists(assembly, error)) {
+    run.info("Kill assembly file: " + assembly.string());
+    fs::remove(assembly);
+  }
+  const std::string n = integer_text(values.ncomp + 1);
+  const fs::path gtg = run.inversion() / "gtg.dat";
+  if (fs::exists(gtg, error)) {
+    run.info("Kill gtg file " + n + ": " + gtg.string());
+    fs::remove(gtg);
+  }
+  const fs::path layer = run.inversion() / "layer_response.dat";
+  if (fs::exists(layer, error)) {
+    run.info("Kill layer response file " + n + ": " + layer.string());
+    fs::remove(layer);
+  }
+}
+
+void start_run(RunContext& run) {
+  auto& state = run.state;
+  auto& view = run.services.view;
+  stage(run, 30, "Start the timer running to manage the tasks");
+  const std::time_t now = run.wall_time();
+  view.set_run_log("Pelorus Cluster started at " + date_time_text(now));
+  run.process_log.open(run.inversion() / process_log_name(state.values.cluster_data_file));
+  run.process_log.write_line(date_time_text(now) + " Pelorus Cluster started");
+  run.show(RunField::overheads, "");
+  state.flags.run_stopped = 0;
+  state.flags.tick_busy = 0;
+  state.flags.elapsed_seconds = 0;
+  state.flags.run_start = now;
+  state.assembly = AssemblyState{};
+  state.assembly.last_assembled = state.values.last_assembled_task;
+  const RunProgress kept = state.progress;
+  state.progress = RunProgress{};
+  state.progress.close_when_ended = kept.close_when_ended;
+  state.progress.failed = kept.failed;
+  state.progress.phase = RunPhase::running;
+  state.progress.start_ms = run.services.clock.steady_ms();
+  run.setup.step = SetupProgress::Step::none;
+  view.show_phase(RunPhase::running, kTickMs);
+
+  stage(run, 31, "Copy the existing assembly log");
+  if (run.setup.resumed) {
+    if (!run.setup.resume_source.empty()) {
+      fs::copy_file(run.setup.resume_source,
+                    run.inversion() / assembly_file_name(state.values.cluster_data_file),
+                    fs::copy_options::overwrite_existing);
+    }
+    view.append_run_log("\r" + run.assembly_lines.header + "\r");
+    for (int id = 1; id <= state.values.last_assembled_task; ++id) {
+      if (id < static_cast<int>(run.assembly_lines.lines.size())) {
+        view.append_run_log(run.assembly_lines.lines[id] + "\r");
+      }
+    }
+  }
+  run.show_counts();
+}
+
+void finish_setup(RunContext& run) {
+  auto& settings = run.state.settings;
+  run.setup.step = SetupProgress::Step::none;
+  stage(run, 27, "Save the settings");
+  save_stored_settings(settings, run.setup.server_list);
+  stage(run, 28, "Save the settings");
+  save_cluster_settings(run.inversion() / job_settings_name(settings.job_text), settings,
+                        run.setup.server_list);
+  run.info("Settings saved");
+
+  int enabled = 0;
+  for (const auto& slot : run.state.task_slots) enabled += slot.disabled ? 0 : 1;
+  const std::string failures = server_failures(run);
+  // The clean-up runs while the notes are open, so that they get no end line: no run ran.
+  if (run.setup.index == 0) {
+    cluster_cleanup(run);
+    end_setup(run);
+    if (run.setup.opened == 0) {
+      run.message(std::string(kNoServersOpened) + "\r\n" + std::string(kNoServersHint) + failures);
+    } else if (enabled < slot_total(run)) {
+      run.message(std::string(kSomeServers) + "\r\n" + std::string(kSomeServersHint) + failures);
+    } else {
+      run.message(kSetupCorrect);
+    }
+    return;
+  }
+  if (enabled == 0) {
+    cluster_cleanup(run);
+    end_setup(run);
+    run.message(std::string(kNoServersOpened) + "\r\n" + std::string(kRunNotStarted) + failures);
+    return;
+  }
+  stage(run, 29, "Delete any existing files if they are not being used");
+  if (!run.setup.resumed) {
+    if (!may_replace_earlier_results(run)) {
+      cluster_cleanup(run);
+      end_setup(run);
+      return;
+    }
+    delete_earlier_results(run);
+  }
+  if (run.info_file.is_open()) run.info_file.close();
+  start_run(run);
+  if (!failures.empty()) run.note(std::string(kRunOnTheRest) + failures);
+}
+
+// Goes on once the initialisation has ended: reads its log, decides on a resumed run,
+// splits the data into tasks and opens the slots.
+void after_init(RunContext& run) {
+  auto& values = run.state.values;
+  const fs::path log = run.inversion() / init_log_name(run.state.settings.job_text);
+  std::error_code error;
+  if (!fs::exists(log, error)) throw SetupMessage{std::string(kNoInitLog)};
+  stage(run, 15, "Read the init log file");
+  run.info("Read the init log file: " + log.string());
+  run.services.view.append_run_log("\r\rRead the init log file");
+  stage(run, 16, "Read the init log file");
+  const InitLogResult read = read_init_log(read_text_lines(log), run.inversion(), values);
+  if (read.too_many_components) throw std::runtime_error(read.message);
+  if (!read.message.empty()) throw SetupMessage{read.message};
+  if (values.cluster_data_file.find(' ') != std::string::npos) {
+    throw SetupMessage{std::string(kBlankDataFile)};
+  }
+  stage(run, 17, "Check that the setup worked correctly");
+  if (values.ndata == 0) throw SetupMessage{std::string(kNoData)};
+  run.show(RunField::mtx_ndata, integer_text(values.ndata));
+  stage(run, 18, "Calculate the expected uncompressed mtx size/data point");
+  const bool cells = values.nx >= 1 && values.ny >= 1 && values.nz >= 1;
+  values.mb_per_datum =
+      cells ? static_cast<double>(values.nx) * values.ny * values.nz * 4 / 1024 / 1024 : 0.0;
+  if (cells) {
+    run.show(RunField::mtx_mx, integer_text(values.nx));
+    run.show(RunField::mtx_my, integer_text(values.ny));
+    run.show(RunField::mtx_mz, integer_text(values.nz));
+  }
+  stage(run, 19, "Check if the existing mtx should be used");
+  choose_resume(run);
+  split_into_tasks(run);
+  open_slots(run);
+}
+
+}  // namespace
+
+bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
+                 const std::string& inversion_folder) {
+  auto& state = run.state;
+  auto& settings = state.settings;
+  auto& view = run.services.view;
+  run.awaited.clear();
+  run.setup = SetupProgress{};
+  run.setup.index = index;
+  run.info_path.clear();
+  state.progress.failed = false;
+  state.progress.phase = RunPhase::setting_up;
+  view.show_phase(RunPhase::setting_up, kTickMs);
+  guarded(run, [&] {
+    stage(run, 0, "Initialise work environment");
+    run.process_log.close();
+    stage(run, 1, "Clear logging files");
+    clear_displays(run);
+    run.assembly_lines.clear();
+    state.values.last_assembled_task = 0;
+    state.values.last_assembled_datum = 0;
+    state.tasks.clear();
+
+    stage(run, 2, "Check Cluster Settings");
+    if (check_cluster_settings(boxes, run.services.computer_name, state, run.prompt()) != 0) {
+      end_setup(run);
+      return;
+    }
+    run.setup.server_list = std::string(trim_blanks(boxes.server_list.text()));
+    stage(run, 3, "Set up work folders");
+    stage(run, 4, "Set up the work path using the local drive");
+    fs::create_directories(run.local_job());
+
+    stage(run, 5, "Get the local inversion folder path");
+    settings.inversion_folder = inversion_folder;
+    std::error_code error;
+    if (!fs::is_regular_file(run.inversion() / "pelorus.inp", error)) {
+      throw SetupMessage{std::string(kNoInput)};
+    }
+    run.info_path = run.inversion() / info_file_name(settings.job_text);
+    run.info_file.open(run.info_path, std::ios::binary | std::ios::trunc);
+    if (!run.info_file) throw std::runtime_error("cannot create " + run.info_path.string());
+    write_first_notes(run);
+
+    stage(run, 6, "Set up the display form");
+    std::vector<std::string> labels;
+    for (const auto& slot : state.task_slots) {
+      labels.push_back(slot.label() + "/" + integer_text(slot.threads));
+    }
+    view.set_slot_rows(labels);
+    if (settings.use_rpc) {
+      stage(run, 7, "Update the number of pipes");
+      state.pipe_control_count = std::max(state.pipe_control_count, slot_total(run));
+      stage(run, 8, "Ensure the pipes are closed");
+      run.services.starter.close_pipes();
+    }
+
+    stage(run, 9, "Start the timers");
+    view.set_run_log("Set up work folders");
+    run.info("");
+    run.info("Set up work folders");
+    stage(run, 10, "Set up the work folders");
+    prepare_servers(run);
+
+    stage(run, 11, "Set up the current working directory");
+    change_to_folder(run.inversion().string());
+
+    stage(run, 12, "Run the cluster setup process");
+    const std::string command = init_command(settings.job_text);
+    run.info("");
+    run.info("Working directory: " + settings.inversion_folder);
+    run.info("Run the cluster setup process: " + settings.computer_name);
+    view.append_run_log("\r\rRun the cluster setup process: " + settings.computer_name);
+    view.append_run_log("\rCommand: " + command + "\rPath: " + settings.inversion_folder);
+    stage(run, 13, "Set up the log file name");
+    run.info("Run the pelorus init process: " + command);
+    stage(run, 14, "Run the pelorus init process");
+    platform::ProcessStart start;
+    start.arguments = {"pelorus", "pelorus.inp", "CLUSTER=" + settings.job_text};
+    start.working_folder = run.inversion();
+    run.await(run.services.starter.start_program(0, "", start, std::chrono::milliseconds(-1)),
+              {AwaitedWork::Kind::init, 0, 0, 0});
+    run.setup.step = SetupProgress::Step::init;
+  });
+  return state.progress.phase == RunPhase::setting_up;
+}
+
+void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
+  auto& setup = run.setup;
+  guarded(run, [&] {
+    switch (work.kind) {
+      case AwaitedWork::Kind::init:
+        if (outcome.code != 0) {
+          throw SetupMessage{std::string(kInitNotStarted) +
+                             (run.state.settings.use_rpc ? "-1" : "1")};
+        }
+        after_init(run);
+        break;
+      case AwaitedWork::Kind::open_pipe: {
+        const int s = work.slot;
+        if (outcome.code == 0) {
+          run.info("RPC pipe " + integer_text(s) + " opened");
+          ++setup.opened;
+          run.state.task_slots[s - 1].disabled = false;
+        } else {
+          run.info("RPC pipe " + integer_text(s) + " failed");
+          if (setup.open_tries[s - 1] < kPipeTries) {
+            setup.retry_at_ms[s - 1] = run.services.clock.steady_ms() + kPipeRetryMs;
+          }
+        }
+        if (pipes_settled(run)) finish_opening(run);
+        break;
+      }
+      case AwaitedWork::Kind::pipe_count:
+        if (outcome.code != 0) {
+          fail_server(
+              run, work.server,
+              "no answer from its task server (system error " + integer_text(outcome.code) + ")");
+        } else if (!pipe_count_passes(outcome.reply,
+                                      run.state.servers[work.server - 1].slot_count)) {
+          fail_server(run, work.server,
+                      "its task server refused: it answered \"" + outcome.reply + "\" for " +
+                          integer_text(run.state.servers[work.server - 1].slot_count) + " slots");
+        } else {
+          const auto& server = run.state.servers[work.server - 1];
+          run.await(run.services.starter.pipe_call(
+                        work.slot, listing_command(run.command_path(server.is_local))),
+                    {AwaitedWork::Kind::listing, work.slot, work.server, 0});
+        }
+        break;
+      case AwaitedWork::Kind::listing:
+        if (outcome.code != 0) {
+          fail_server(run, work.server,
+                      run.state.settings.use_rpc ? "no answer to the listing (system error " +
+                                                       integer_text(outcome.code) + ")"
+                                                 : "the listing did not start: " + outcome.error);
+        } else {
+          const double now = run.services.clock.steady_ms();
+          setup.look_from_ms = now + kListingFirstLookMs;
+          setup.look_until_ms = now + kListingFirstLookMs + kListingLookMs;
+        }
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void advance_setup(RunContext& run) {
+  auto& setup = run.setup;
+  guarded(run, [&] {
+    if (setup.step == SetupProgress::Step::opening_pipes) {
+      const double now = run.services.clock.steady_ms();
+      for (int s = 1; s <= static_cast<int>(setup.retry_at_ms.size()); ++s) {
+        double& at = setup.retry_at_ms[s - 1];
+        if (at < 0 || now < at) continue;
+        at = -1;
+        ++setup.open_tries[s - 1];
+        const auto& slot = run.state.task_slots[s - 1];
+        const auto& server = run.state.servers[slot.server_index - 1];
+        run.await(run.services.starter.open_pipe(s, server.is_local ? "." : server.name),
+                  {AwaitedWork::Kind::open_pipe, s, 0, 0});
+      }
+    } else if (setup.step == SetupProgress::Step::testing_servers) {
+      look_for_listing(run);
+    }
+  });
+}
+
+void abandon_setup(RunContext& run) {
+  cluster_cleanup(run);
+  end_setup(run);
+}
+
+}  // namespace ostrel::heron

@@ -1,0 +1,53 @@
+// The steps of a cluster run, each a function of the run's context: the set-up, which
+// waits on the initialisation, the pipes and the server tests across ticks, and the parts
+// of the tick (allocation, completion, speeds, hung tasks, assembly with its estimates) and
+// the clean-up. ClusterRun (cluster_run.h) calls them in order.
+#pragma once
+
+#include <string>
+
+#include "heron/run_context.h"
+#include "heron/settings_boxes.h"
+
+namespace ostrel::heron {
+
+// --- set-up ---
+
+// Starts a set-up (index 0: Test, 1: Start): checks the settings read from the boxes,
+// makes the job folders, writes the first notes and hands out the initialisation. Returns
+// false when the set-up ended here (its message has been shown).
+bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
+                 const std::string& inversion_folder);
+// Takes the outcome of set-up work.
+void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome);
+// Goes on with the set-up on a tick: tries to open pipes again, looks for a listing.
+void advance_setup(RunContext& run);
+// Ends a set-up that is under way (the window closes): nothing more is started.
+void abandon_setup(RunContext& run);
+
+// --- the tick ---
+
+// Takes the outcome of a task start or of the assembly's start.
+void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome);
+// Hands the pending tasks to the free slots.
+void allocate_task_to_server(RunContext& run);
+// Takes the tasks whose markers show they have finished.
+void check_for_completed_tasks(RunContext& run);
+// Finds the slowest slot speed and counts the slots that have completed tasks.
+void update_speed_stats(ControllerState& state);
+// Takes the hung tasks' slots out of the run and makes their tasks pending again.
+void check_for_hung_server(RunContext& run);
+// Starts an assembly over the tasks finished in a row, or follows the one under way.
+void assemble_completed_tasks(RunContext& run);
+// Works out the elapsed time and shows it with the time remaining.
+void show_run_times(RunContext& run);
+// Shows the counters, the progress bar and the share of overhead.
+void show_run_figures(RunContext& run);
+
+// --- the end ---
+
+// Ends a run or a set-up: the end line of the process log, the pipes closed, the job
+// folders removed, the last notes written; every step is tried.
+void cluster_cleanup(RunContext& run);
+
+}  // namespace ostrel::heron

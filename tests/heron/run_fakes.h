@@ -1,0 +1,227 @@
+// Stand-ins for what a cluster run is given, so that its tests run in milliseconds and
+// never wait on real time: a clock the test moves on, a view that records what it shows,
+// and a starter whose outside work the test answers (the initialisation and the listings
+// do what the real programs leave behind; tasks and assemblies wait for the test).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "heron/clock.h"
+#include "heron/run_starter.h"
+#include "heron/run_view.h"
+#include "platform/pipe_transport/system_errors.h"
+#include "support/test_support.h"
+
+namespace ostrel::test {
+
+class ManualClock final : public heron::RunClock {
+ public:
+  double steady_ms() const override { return ms_; }
+  std::time_t wall_time() const override {
+    return start_ + static_cast<std::time_t>((ms_ - first_ms_) / 1000);
+  }
+  void advance(double ms) { ms_ += ms; }
+
+ private:
+  static constexpr double first_ms_ = 5000;
+  double ms_ = first_ms_;
+  std::time_t start_ = 1797111080;  // a December evening of 2026
+};
+
+class RecordingView final : public heron::RunView {
+ public:
+  std::map<heron::RunField, std::string> fields;
+  bool lamps[5] = {};
+  int progress = 0;
+  int progress_maximum = 0;
+  std::string run_log;  // lines separated by CR
+  std::vector<std::string> rows;
+  std::map<std::pair<int, int>, std::string> cells;
+  std::map<int, bool> enabled;
+  heron::RunPhase phase = heron::RunPhase::idle;
+  int interval = 0;
+  int closes = 0;
+  std::vector<int> ends;  // statuses of end_program
+
+  std::string field(heron::RunField which) const {
+    const auto found = fields.find(which);
+    return found == fields.end() ? std::string{} : found->second;
+  }
+
+  void show_field(heron::RunField which, std::string_view text) override {
+    fields[which] = std::string(text);
+  }
+  void set_lamp(int index, bool running) override { lamps[index] = running; }
+  void set_progress(int value, int maximum) override {
+    progress = value;
+    progress_maximum = maximum;
+  }
+  void set_run_log(std::string_view text) override { run_log = std::string(text); }
+  void append_run_log(std::string_view text) override { run_log += text; }
+  void set_slot_rows(const std::vector<std::string>& labels) override {
+    rows = labels;
+    cells.clear();
+    enabled.clear();
+    for (size_t s = 1; s <= labels.size(); ++s) enabled[static_cast<int>(s)] = true;
+  }
+  void set_slot_cell(int slot, int column, std::string_view text) override {
+    cells[{slot, column}] = std::string(text);
+  }
+  void set_slot_enabled(int slot, bool on) override { enabled[slot] = on; }
+  void show_phase(heron::RunPhase shown, int tick_interval_ms) override {
+    phase = shown;
+    interval = tick_interval_ms;
+  }
+  void close_window() override { ++closes; }
+  void end_program(int status) override { ends.push_back(status); }
+};
+
+// The outside work as the run hands it out. Every piece is answered on the next take,
+// unless its server is held (it does not answer until released).
+class FakeStarter final : public heron::RunStarter {
+ public:
+  struct Request {
+    enum class Kind { open_pipe, pipe_call, start_program };
+    Kind kind;
+    int line = 0;
+    std::string server;  // the computer it goes to ("." or "" for this one)
+    std::string text;    // the request, or the program's words joined by blanks
+    platform::ProcessStart start;
+  };
+
+  std::vector<Request> requests;
+  std::set<std::string> unreachable;     // servers whose pipes do not open
+  std::map<std::string, int> max_pipes;  // pipes a server serves (default 255)
+  std::set<std::string> held;            // servers that do not answer for now
+  std::set<int> failing_lines;           // lines whose task starts fail
+  int closes = 0;
+
+  heron::Ticket open_pipe(int line, const std::string& server) override {
+    line_server_[line] = server;
+    return add({Request::Kind::open_pipe, line, server, "", {}},
+               unreachable.count(server) ? platform::system_error::file_not_found : 0);
+  }
+
+  heron::Ticket pipe_call(int line, const std::string& request) override {
+    const std::string server = line_server_[line];
+    heron::StartOutcome outcome;
+    if (request.starts_with("Num pipes:")) {
+      const auto found = max_pipes.find(server);
+      outcome.reply = "Server: Sluice1 Max pipes: " +
+                      std::to_string(found == max_pipes.end() ? 255 : found->second);
+    } else if (request.starts_with("dir ")) {
+      const auto at = request.find(" > ");
+      if (at != std::string::npos) write_file(request.substr(at + 3), "listing\n");
+    }
+    if (failing_lines.count(line) && request.starts_with("pelorus_cluster_task")) {
+      outcome.code = platform::system_error::broken_pipe;
+    }
+    return add({Request::Kind::pipe_call, line, server, request, {}}, outcome);
+  }
+
+  heron::Ticket start_program(int line, const std::string& computer,
+                              const platform::ProcessStart& start,
+                              std::chrono::milliseconds) override {
+    std::string words;
+    for (const auto& word : start.arguments) words += (words.empty() ? "" : " ") + word;
+    heron::StartOutcome outcome;
+    outcome.process_id = 4242;
+    if (!start.arguments.empty() && start.arguments[0] == "pelorus") init(start);
+    if (!start.output_file.empty()) write_file(start.output_file, "listing\n");
+    if (failing_lines.count(line) && words.starts_with("pelorus_cluster_task")) {
+      outcome.code = 1;
+      outcome.process_id = 0;
+      outcome.error = "cannot start 'pelorus_cluster_task' on " + computer;
+    }
+    return add({Request::Kind::start_program, line, computer, words, start}, outcome);
+  }
+
+  void close_pipes() override { ++closes; }
+
+  std::vector<heron::StartOutcome> take_outcomes() override {
+    std::vector<heron::StartOutcome> taken;
+    std::deque<std::pair<std::string, heron::StartOutcome>> kept;
+    for (auto& [server, outcome] : waiting_) {
+      if (held.count(server)) {
+        kept.emplace_back(server, std::move(outcome));
+      } else {
+        taken.push_back(std::move(outcome));
+      }
+    }
+    waiting_ = std::move(kept);
+    return taken;
+  }
+
+  // Answers the held work of a server with a code (121: no reply in time).
+  void release(const std::string& server, int code) {
+    held.erase(server);
+    for (auto& [name, outcome] : waiting_) {
+      if (name == server) outcome.code = code;
+    }
+  }
+
+  // Returns the requests whose text begins with `start`.
+  std::vector<Request> sent(std::string_view start) const {
+    std::vector<Request> found;
+    for (const auto& request : requests) {
+      if (request.text.starts_with(start)) found.push_back(request);
+    }
+    return found;
+  }
+
+  // The initialisation does not end until released.
+  bool hold_init = false;
+
+ private:
+  heron::Ticket add(Request request, int code) {
+    heron::StartOutcome outcome;
+    outcome.code = code;
+    return add(std::move(request), outcome);
+  }
+  heron::Ticket add(Request request, heron::StartOutcome outcome) {
+    outcome.ticket = ++last_;
+    const bool is_init = request.text.starts_with("pelorus pelorus.inp");
+    waiting_.emplace_back(is_init && hold_init ? "<init>" : request.server, outcome);
+    if (is_init && hold_init) held.insert("<init>");
+    requests.push_back(std::move(request));
+    return last_;
+  }
+
+  // What the initialisation leaves in the inversion folder: "fake_init.log" there is taken
+  // as the log; "nolog" in pelorus.inp leaves none; otherwise its "ndata N" gives the count.
+  static void init(const platform::ProcessStart& start) {
+    namespace fs = std::filesystem;
+    const fs::path folder = start.working_folder;
+    const std::string job = start.arguments[2].substr(std::string("CLUSTER=").size());
+    const fs::path log = folder / ("pelorus_cluster_init_" + job + ".log");
+    if (fs::exists(folder / "fake_init.log")) {
+      fs::copy_file(folder / "fake_init.log", log, fs::copy_options::overwrite_existing);
+      return;
+    }
+    const std::string input =
+        fs::exists(folder / "pelorus.inp") ? read_file(folder / "pelorus.inp") : std::string();
+    if (input.starts_with("nolog")) return;
+    int ndata = 103;
+    if (const auto at = input.find("ndata "); at != std::string::npos) {
+      ndata = std::stoi(input.substr(at + 6));
+    }
+    const std::string data = "pelorus_job_" + job + ".dat";
+    write_file(folder / data, folder.string() + "\n");
+    write_file(log,
+               "Pelorus cluster initialisation\nNumber of observed data: " + std::to_string(ndata) +
+                   "\nNumber of x cells: 10\nNumber of y cells: 8\nNumber of z cells: 4\n"
+                   "Number of Components: 1\nData type, restart: 1\nData type: c1\n"
+                   "Cluster File: " +
+                   data + "\n");
+  }
+
+  heron::Ticket last_ = 0;
+  std::map<int, std::string> line_server_;
+  std::deque<std::pair<std::string, heron::StartOutcome>> waiting_;
+};
+
+}  // namespace ostrel::test

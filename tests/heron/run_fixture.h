@@ -1,0 +1,186 @@
+// A cluster run over the fakes of run_fakes.h, with its folders in a scratch folder: the
+// test answers for the outside programs (a task's end, an assembly's lines and markers) and
+// moves the clock on between ticks.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/recording_prompt.h"
+#include "heron/cluster_run.h"
+#include "heron/task_split.h"
+#include "tests/heron/run_fakes.h"
+
+namespace ostrel::test {
+
+namespace fs = std::filesystem;
+
+// A prompt that records like RecordingPrompt and runs a piece of work when it shows its
+// next message, as a message box's own event loop would run the window's timers.
+class HookedPrompt final : public Prompt {
+ public:
+  RecordingPrompt recorded;
+  std::function<void()> on_message;
+
+ protected:
+  void do_show_message(std::string_view text, std::string_view title, MessageIcon icon) override {
+    recorded.show_message(text, title, icon);
+    if (auto work = std::exchange(on_message, nullptr)) work();
+  }
+  Answer do_ask(std::string_view text, Buttons buttons, Answer default_answer,
+                std::string_view title, MessageIcon icon) override {
+    return recorded.ask(text, buttons, default_answer, title, icon);
+  }
+  std::optional<std::string> do_input_text(std::string_view text, std::string_view title,
+                                           std::string_view default_text) override {
+    return recorded.input_text(text, title, default_text);
+  }
+};
+
+class HeronRun : public ::testing::Test {
+ protected:
+  HeronRun() {
+    fs::create_directories(root / "drives" / "C");
+    fs::create_directories(inversion());
+    values.server_list.set_text("heronhost/2");
+    values.use_rpc.set_checked(false);
+    values.max_tasks.set_text("10");
+    values.job_id.set_text("000003");
+  }
+
+  fs::path inversion() const { return root / "inv"; }
+  fs::path job() const { return root / "drives" / "C" / "temp" / "inv_temp" / "Job_000003"; }
+  std::string folder_text() const { return inversion().string() + "/"; }
+  RecordingPrompt& prompt() { return hooked.recorded; }
+
+  // Sets up a run (index 1: Start) and ticks until the set-up has ended.
+  void start(int index = 1, bool batch = false) {
+    run.start(index, values.boxes(), folder_text(), batch);
+    for (int tick = 0; tick < 200 && run.phase() == heron::RunPhase::setting_up; ++tick) {
+      step();
+    }
+  }
+
+  // Moves the clock on and ticks once.
+  void step(double ms = 100) {
+    clock.advance(ms);
+    run.tick();
+  }
+
+  // Ticks until `done` holds (at most `limit` ticks); returns whether it did.
+  bool step_until(const std::function<bool()>& done, int limit = 500, double ms = 100) {
+    for (int tick = 0; tick < limit && !done(); ++tick) step(ms);
+    return done();
+  }
+
+  // What a task program leaves when it ends: its log (with the line ends given) and no
+  // marker.
+  void finish_task(int task, std::string_view clock_line = "Clock time taken: 0.01",
+                   std::string_view line_end = "\n") {
+    const std::string name = heron::task_name("3", task);
+    write_file(job() / (name + ".log"), "Pelorus cluster task " + std::to_string(task) +
+                                            std::string(line_end) + std::string(clock_line) +
+                                            std::string(line_end));
+    fs::remove(job() / (name + ".sem"));
+  }
+
+  // Finishes every task that runs now, but `except`.
+  void finish_running_tasks(int except = 0) {
+    for (const auto& slot : state.task_slots) {
+      if (slot.busy && !slot.starting && slot.current_task != except) {
+        finish_task(slot.current_task, "Clock time taken: 0.01", task_line_end);
+      }
+    }
+  }
+
+  // The line ends of the task logs: the task programs write CR LF.
+  std::string task_line_end = "\r\n";
+
+  // What the assembly program leaves for `count` tasks from `first`: their lines in the
+  // assembly file, their parts in the matrix and their markers.
+  void assemble(int first, int count) {
+    const fs::path assembly = inversion() / "pelorus_job_000003_assembly.dat";
+    std::string lines = fs::exists(assembly) ? read_file(assembly) : " TaskID  nStart    nEnd\n";
+    std::string matrix =
+        fs::exists(inversion() / "corvex.mtx") ? read_file(inversion() / "corvex.mtx") : "";
+    for (int t = first; t < first + count; ++t) {
+      const auto& task = state.tasks[t - 1];
+      char line[160];
+      std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", t, task.first_datum,
+                    task.last_datum, "", 0.010, "",
+                    (task.last_datum - task.first_datum + 1) * 4096);
+      lines += line;
+      matrix += std::to_string(task.first_datum) + " " + std::to_string(task.last_datum) + "\n";
+    }
+    write_file(assembly, lines);
+    write_file(inversion() / "corvex.mtx", matrix);
+    for (int t = first; t < first + count; ++t) {
+      write_file(job() / (heron::task_name("3", t) + ".old"), "");
+    }
+  }
+
+  // Answers every assembly the run has asked for and not yet been answered.
+  void answer_assemblies() {
+    for (const auto& request : starter.sent("pelorus_cluster_assemble")) {
+      std::vector<std::string> words;
+      for (const auto& word : request.start.arguments) words.push_back(word);
+      const int first = std::stoi(words[2]);
+      const int count = words.size() > 4 ? std::stoi(words[4]) : 1;
+      if (answered_.insert(first).second) assemble(first, count);
+    }
+  }
+
+  void forget_assemblies() { answered_.clear(); }
+
+  // Runs the run to its end: tasks end as soon as they run, assemblies as soon as asked.
+  bool run_to_end(int limit = 500) {
+    return step_until(
+        [&] {
+          finish_running_tasks();
+          answer_assemblies();
+          return run.phase() == heron::RunPhase::idle;
+        },
+        limit);
+  }
+
+  std::vector<std::string> process_log() const {
+    const fs::path file = inversion() / "pelorus_job_000003_process.log";
+    std::vector<std::string> lines;
+    if (!fs::exists(file)) return lines;
+    const std::string text = read_file(file);
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return lines;
+  }
+
+  // Returns how many lines of the process log end with `tail`.
+  int log_count(std::string_view tail) const {
+    int count = 0;
+    for (const auto& line : process_log()) count += line.ends_with(tail) ? 1 : 0;
+    return count;
+  }
+
+  ScratchFolder root;
+  ManualClock clock;
+  FakeStarter starter;
+  RecordingView view;
+  HookedPrompt hooked;
+  heron::PathMapper mapper{root / "drives", root / "shares", "heronhost"};
+  heron::SettingsValues values;
+  heron::ControllerState state;
+  heron::ClusterRun run{state,
+                        heron::RunServices{clock, starter, view, hooked, mapper, "heronhost"}};
+
+ private:
+  std::set<int> answered_;
+};
+
+}  // namespace ostrel::test

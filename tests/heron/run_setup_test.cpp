@@ -1,0 +1,267 @@
+// The set-up of a cluster run over the fakes: its messages, the pipes tried and the servers
+// tested with the cause of each failure, the work that never holds the window, and the
+// decision between a resumed and a fresh run.
+#include "heron/run_files.h"
+#include "tests/heron/run_fixture.h"
+
+using namespace ostrel;
+using namespace ostrel::heron;
+using namespace ostrel::test;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct SetupCase {
+  const char* name;
+  const char* input;     // pelorus.inp, nullptr: none
+  const char* init_log;  // the log the initialisation leaves, nullptr: the fake's own
+  std::string message;
+};
+
+TEST_F(HeronRun, SetupFailuresAreReportedWithTheirMessages) {
+  const SetupCase cases[] = {
+      {"no input", nullptr, nullptr,
+       "The Pelorus input file does not exist in the specified folder"},
+      {"error line", "ndata 20\n", "Number of observed data: 20\n  An Error in the mesh  \n",
+       "The Pelorus cluster initialisation stage encountered an error: An Error in the mesh"},
+      {"no data count", "ndata 20\n", "Number of observed data: many\n",
+       "The Pelorus cluster initialisation stage did not read the observed data correctly"},
+      {"no data line", "ndata 20\n", "Number of Components: 1\n",
+       "The Pelorus cluster cluster data file was not generated correctly"},
+      {"components", "ndata 20\n", "Number of observed data: 20\nNumber of Components: x\n",
+       "The Pelorus cluster initialisation stage did not read the Number of Components correctly"},
+      {"suffixes", "ndata 20\n",
+       "Number of observed data: 20\nNumber of Components: 3\nData type: mag grav\n",
+       "The Pelorus cluster initialisation stage did not correctly specify the data suffix for "
+       "component 3"},
+      {"missing data file", "ndata 20\n", "Number of observed data: 20\nCluster File: gone.dat\n",
+       "The Pelorus cluster cluster data file does not exist"},
+      {"no log", "nolog\n", nullptr,
+       "The Pelorus cluster initialisation stage did not generate a log file"},
+      {"seven components", "ndata 20\n", "Number of observed data: 20\nNumber of Components: 7\n",
+       "An error occurred while setting up the cluster run: the initialisation log gives 7 data "
+       "components; at most 6 are supported at stage 16 while performing action: Read the init log "
+       "file"},
+      {"blank in data file", "ndata 20\n", "Number of observed data: 20\nCluster File: a b.dat\n",
+       "The cluster data file name holds a blank, which the task command lines cannot carry"},
+      {"CR LF log, lower-case error", "ndata 20\n",
+       "Number of observed data: 20\r\nno error was seen\r\nCluster File: data.dat\r\n",
+       "Setup appears to be correct"},
+  };
+  write_file(inversion() / "a b.dat", "x");
+  write_file(inversion() / "data.dat", "x");
+  for (const auto& c : cases) {
+    fs::remove(inversion() / "pelorus.inp");
+    fs::remove(inversion() / "fake_init.log");
+    fs::remove(inversion() / "pelorus_cluster_init_000003.log");
+    if (c.input) write_file(inversion() / "pelorus.inp", c.input);
+    if (c.init_log) write_file(inversion() / "fake_init.log", c.init_log);
+    prompt().clear();
+    start(0);
+    EXPECT_EQ(prompt().last_text(), c.message) << c.name;
+    EXPECT_EQ(run.phase(), RunPhase::idle) << c.name;
+    EXPECT_EQ(view.phase, RunPhase::idle) << c.name;
+  }
+  // A passed Test leaves no job folder behind.
+  EXPECT_FALSE(fs::exists(job()));
+}
+
+TEST_F(HeronRun, TheSetUpWaitsForTheInitialisationWithoutHoldingTheWindow) {
+  write_file(inversion() / "pelorus.inp", "ndata 20\n");
+  starter.hold_init = true;
+  run.start(1, values.boxes(), folder_text(), false);
+  for (int tick = 0; tick < 50; ++tick) step(1000);  // a slow initialisation: 50 s
+  EXPECT_EQ(run.phase(), RunPhase::setting_up);
+  EXPECT_EQ(view.phase, RunPhase::setting_up);
+  EXPECT_EQ(view.interval, 100);
+  EXPECT_TRUE(run.request_close());  // a close while it waits ends the set-up
+  EXPECT_EQ(run.phase(), RunPhase::idle);
+
+  starter.hold_init = false;
+  starter.held.clear();
+  start();
+  EXPECT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+}
+
+// The servers of these tests: this computer with 2 slots, "gamma" that no pipe reaches,
+// and "beta" whose task server serves 2 pipes for its 3 slots.
+class HeronServers : public HeronRun {
+ protected:
+  HeronServers() {
+    write_file(inversion() / "pelorus.inp", "ndata 103\n");
+    values.use_rpc.set_checked(true);
+    values.server_list.set_text("heronhost/2\r\ngamma/1\r\nbeta/3");
+    starter.unreachable = {"gamma"};
+    starter.max_pipes["beta"] = 2;
+  }
+
+  int tries_to(const std::string& server) const {
+    int count = 0;
+    for (const auto& request : starter.requests) {
+      count += request.kind == FakeStarter::Request::Kind::open_pipe && request.server == server;
+    }
+    return count;
+  }
+};
+
+TEST_F(HeronServers, ATestNamesEachServerThatFailedAndWhy) {
+  start(0);
+  EXPECT_EQ(prompt().texts(),
+            Lines{"Setup appears to be correct, but not all of the requested task servers were "
+                  "opened\r\nCheck that the RPC listener program has enough clients enabled"
+                  "\r\ngamma: no answer from its task server"
+                  "\r\nbeta: its task server refused: it answered \"Server: Sluice1 Max pipes: "
+                  "2\" for 3 slots"});
+  // Each pipe is tried up to 5 times, 500 ms apart on the run's clock.
+  EXPECT_EQ(tries_to("gamma"), 5);
+  EXPECT_EQ(tries_to("."), 2);
+  const std::string info = read_file(inversion() / "pelorus_cluster_init_000003.info");
+  EXPECT_NE(info.find("RPC pipe 3 failed\r\nRPC pipe 3 failed"), std::string::npos);
+  EXPECT_NE(info.find("RPC pipe 1 opened"), std::string::npos);
+  EXPECT_NE(view.run_log.find("Server gamma failed its test: no answer from its task server"),
+            std::string::npos);
+  EXPECT_FALSE(view.enabled[3]);
+  EXPECT_FALSE(view.enabled[4]);
+  EXPECT_TRUE(view.enabled[1]);
+}
+
+TEST_F(HeronServers, AStartSaysWhichServersItRunsWithout) {
+  start(1);
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_EQ(prompt().texts(),
+            Lines{"Not all of the requested task servers could be used; the cluster run goes on "
+                  "with the others.\r\ngamma: no answer from its task server\r\nbeta: its task "
+                  "server refused: it answered \"Server: Sluice1 Max pipes: 2\" for 3 slots"});
+  EXPECT_TRUE(run_to_end());
+  for (const auto& request : starter.sent("pelorus_cluster_task")) {
+    EXPECT_TRUE(request.line == 1 || request.line == 2) << request.line;
+  }
+}
+
+TEST_F(HeronServers, NoServerOpenedSaysTheRunDidNotStart) {
+  values.server_list.set_text("gamma/2");
+  start(1);
+  EXPECT_EQ(run.phase(), RunPhase::idle);
+  EXPECT_EQ(prompt().texts(),
+            Lines{"Setup appears to be correct, but no task servers were opened\r\nThe cluster "
+                  "run has not been started.\r\ngamma: no answer from its task server"});
+  EXPECT_FALSE(fs::exists(inversion() / "pelorus_job_000003_process.log"));
+}
+
+TEST_F(HeronServers, AWorkFolderTooLongForTheRequestsIsNamedAsTheCause) {
+  values.server_list.set_text("heronhost/1");
+  std::string folder;
+  for (int part = 0; part < 5; ++part) folder += "\\" + std::string(50, 'w');
+  values.work_folder.set_text(folder);
+  start(0);
+  ASSERT_EQ(prompt().entries().size(), 1u);
+  EXPECT_NE(prompt().last_text().find("\r\nheronhost: the requests for the work folder are too "
+                                      "long for its task server ("),
+            std::string::npos)
+      << prompt().last_text();
+  EXPECT_TRUE(starter.sent("dir ").empty());
+}
+
+TEST_F(HeronServers, ASilentServerHoldsOnlyItsOwnTest) {
+  values.server_list.set_text("beta/1\r\nheronhost/1");
+  starter.max_pipes["beta"] = 255;
+  run.start(1, values.boxes(), folder_text(), false);
+  ASSERT_TRUE(step_until([&] { return !starter.sent("Num pipes:").empty(); }));
+  starter.held = {"beta"};
+  for (int tick = 0; tick < 100; ++tick) step();
+  EXPECT_EQ(run.phase(), RunPhase::setting_up);  // waits for beta's reply, the window free
+  starter.release("beta", platform::system_error::sem_timeout);
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running);
+  EXPECT_NE(prompt().last_text().find("beta: no answer from its task server (system error 121)"),
+            std::string::npos)
+      << prompt().last_text();
+}
+
+// An assembly file of 4 tasks of 10 points and the matrix of those tasks.
+void write_earlier_result(const fs::path& inversion, const std::string& data_file) {
+  std::string assembly = " TaskID  nStart    nEnd\n";
+  std::string matrix;
+  for (int task = 1; task <= 4; ++task) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", task, task * 10 - 9,
+                  task * 10, "", 0.01, "", 40960);
+    assembly += line;
+    matrix += std::to_string(task * 10 - 9) + " " + std::to_string(task * 10) + "\n";
+  }
+  write_file(inversion / assembly_file_name(data_file), assembly);
+  write_file(inversion / "corvex.mtx", matrix);
+}
+
+TEST_F(HeronRun, ResumesFromTheAssemblyFileOfThisOrAnEarlierJob) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  for (const bool other_job : {false, true}) {
+    SCOPED_TRACE(other_job ? "job 2's result" : "job 3's result");
+    fs::remove(inversion() / "pelorus_job_000003_assembly.dat");
+    forget_assemblies();
+    if (other_job) {
+      // Heron started again takes the next job number; job 2's result is still there.
+      write_file(inversion() / "pelorus_cluster_init_000002.log",
+                 "Number of observed data: 103\r\nCluster File: pelorus_job_000002.dat\r\n");
+      write_earlier_result(inversion(), "pelorus_job_000002.dat");
+    } else {
+      write_earlier_result(inversion(), "pelorus_job_000003.dat");
+    }
+    prompt().clear();
+    prompt().queue_answer(Answer::yes);
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    EXPECT_EQ(prompt().texts(), Lines{"Use the existing mtx file?"});
+    EXPECT_EQ(view.field(RunField::tasks_pending), "6");
+    EXPECT_EQ(view.field(RunField::tasks_assembled), "4");
+    ASSERT_TRUE(run_to_end());
+    const std::string matrix = read_file(inversion() / "corvex.mtx");
+    EXPECT_EQ(matrix.substr(0, 12), "1 10\n11 20\n2");
+    EXPECT_NE(matrix.find("31 40\n41 50\n"), std::string::npos);
+    EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '\n'), 10);
+    EXPECT_EQ(starter.sent("pelorus_cluster_task").size(), 6u);  // tasks 5 to 10 only
+    EXPECT_EQ(log_count(" Task ID started 4"), 0);
+    EXPECT_EQ(view.progress, 10);
+    EXPECT_EQ(view.progress_maximum, 10);
+    EXPECT_NE(view.run_log.find(" TaskID  nStart    nEnd\r      1       1      10"),
+              std::string::npos);
+    starter.requests.clear();
+    fs::remove(inversion() / "corvex.mtx");
+  }
+}
+
+TEST_F(HeronRun, AFreshStartAsksBeforeItDeletesAnEarlierResult) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  write_file(inversion() / "corvex.mtx", "an earlier matrix\n");
+  write_file(inversion() / "pelorus_job_000003_assembly.dat", "not an assembly\n");
+  prompt().queue_answer(Answer::no);  // not the existing one ...
+  prompt().queue_answer(Answer::no);  // ... and not deleted either
+  start();
+  EXPECT_EQ(run.phase(), RunPhase::idle);
+  const Lines texts = prompt().texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "Use the existing mtx file?");
+  EXPECT_EQ(texts[1],
+            "The inversion folder holds the results of an earlier cluster run, which a new run "
+            "replaces:\r\ncorvex.mtx\r\npelorus_job_000003_assembly.dat\r\nDelete them and start "
+            "a new run?");
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), "an earlier matrix\n");
+  EXPECT_TRUE(starter.sent("pelorus_cluster_task").empty());
+
+  // A batch run cannot ask: it keeps the files and ends with a failure.
+  prompt().clear();
+  start(1, true);
+  EXPECT_TRUE(prompt().entries().empty());
+  EXPECT_EQ(view.ends, std::vector<int>{1});
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), "an earlier matrix\n");
+
+  prompt().queue_answer(Answer::no);
+  prompt().queue_answer(Answer::yes);
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running);
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+  EXPECT_FALSE(fs::exists(inversion() / "pelorus_job_000003_assembly.dat"));
+}
+
+}  // namespace

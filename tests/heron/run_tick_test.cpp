@@ -1,0 +1,228 @@
+// The run's tick over the fakes, on a clock the test moves: a run from its first task to
+// its end, failed starts, hung tasks, a pause, a tick inside a tick, and a server that does
+// not answer.
+#include "tests/heron/run_fixture.h"
+
+using namespace ostrel;
+using namespace ostrel::heron;
+using namespace ostrel::test;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST_F(HeronRun, ARunTakesItsTasksFromTheFirstStartToTheEnd) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  for (const bool use_rpc : {false, true}) {
+    SCOPED_TRACE(use_rpc ? "through the task servers" : "as processes");
+    values.use_rpc.set_checked(use_rpc);
+    starter.requests.clear();
+    forget_assemblies();
+    fs::remove(inversion() / "corvex.mtx");
+    fs::remove(inversion() / "pelorus_job_000003_assembly.dat");
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    EXPECT_EQ(view.interval, 100);
+    EXPECT_EQ(view.field(RunField::overheads), "");  // nothing counted yet
+    step();
+    // Pending counts the tasks not yet started.
+    EXPECT_EQ(view.field(RunField::tasks_pending), "8");
+    EXPECT_EQ(view.field(RunField::tasks_running), "2");
+    ASSERT_TRUE(run_to_end());
+
+    const Lines log = process_log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.front().ends_with(" Pelorus Cluster started")) << log.front();
+    EXPECT_TRUE(log.back().ends_with(" Pelorus Cluster ended")) << log.back();
+    for (int task = 1; task <= 10; ++task) {
+      EXPECT_EQ(log_count(" Task ID started " + std::to_string(task)), 1) << task;
+    }
+    // Task logs written with CR LF give clean completion lines.
+    int completions = 0;
+    for (const auto& line : log) {
+      EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+      if (line.find(" complete on server heronhost/") != std::string::npos) {
+        ++completions;
+        EXPECT_TRUE(line.ends_with(" Clock time taken: 0.01")) << line;
+      }
+    }
+    EXPECT_EQ(completions, 10);
+    const std::string data = job().string() + "/pelorus_job_000003.dat";
+    EXPECT_EQ(log_count(" pelorus_cluster_task " + data + " 10 91 103"), 1);
+    EXPECT_EQ(log_count(" Start cluster assembly 1 heronhost/0 10"), 1);
+    EXPECT_EQ(log_count(" 4242 pelorus_cluster_assemble " + data + " 1 heronhost/0 10") +
+                  log_count(" 0 pelorus_cluster_assemble " + data + " 1 heronhost/0 10"),
+              1);
+    EXPECT_EQ(log_count(" Cluster assembly 10 finished"), 1);
+
+    // The figures as a user reads them at the end.
+    EXPECT_EQ(view.field(RunField::tasks_pending), "0");
+    EXPECT_EQ(view.field(RunField::tasks_assembled), "10");
+    EXPECT_EQ(view.progress, 10);
+    EXPECT_EQ(view.progress_maximum, 10);
+    const std::string overhead = view.field(RunField::overheads);
+    ASSERT_FALSE(overhead.empty());
+    EXPECT_GE(std::stod(overhead), 0);
+    EXPECT_LE(std::stod(overhead), 100);
+    EXPECT_EQ(view.phase, RunPhase::idle);
+    EXPECT_EQ(view.interval, 0);
+    EXPECT_FALSE(fs::exists(job()));
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx").substr(0, 5), "1 10\n");
+  }
+}
+
+TEST_F(HeronRun, AFailedStartTakesTheSlotOutAndItsTaskGoesToAnotherSlot) {
+  write_file(inversion() / "pelorus.inp", "ndata 12\n");  // two tasks
+  values.server_list.set_text("alpha/1\r\nbeta/2");
+  starter.failing_lines = {1};
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  step();  // tasks 1 and 2 handed to alpha/0 and beta/0
+  step();  // alpha's start failed: task 1 goes to beta/1
+  EXPECT_TRUE(state.task_slots[0].disabled);
+  EXPECT_FALSE(view.enabled[1]);
+  const auto starts = starter.sent("pelorus_cluster_task");
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[0].server, "alpha");
+  EXPECT_EQ(starts[2].line, 3);
+  EXPECT_TRUE(starts[2].text.find(" 1 1 5") != std::string::npos) << starts[2].text;
+  const std::string taken_out =
+      "Slot alpha/0 taken out of the run: task 1 did not start (cannot start "
+      "'pelorus_cluster_task' on alpha)";
+  EXPECT_EQ(log_count(" Server failed to start task: alpha/0"), 1);
+  EXPECT_EQ(log_count(taken_out), 1);
+  EXPECT_NE(view.run_log.find(taken_out), std::string::npos);
+
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(log_count(" Server available: alpha/0"), 1);
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), "1 5\n6 12\n");
+}
+
+TEST_F(HeronRun, AHungTaskTakesItsSlotOutAndRunsAgainElsewhere) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  values.server_list.set_text("heronhost/4");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  // Task 4 never ends; the others end a second after they start.
+  ASSERT_TRUE(step_until(
+      [&] {
+        finish_running_tasks(4);
+        return state.task_slots[3].disabled;
+      },
+      200, 1000));
+  EXPECT_EQ(state.tasks[3].state, TaskState::pending);
+  const std::string taken_out = "Slot heronhost/3 taken out of the run: task 4 hung (it ran ";
+  EXPECT_NE(view.run_log.find(taken_out), std::string::npos);
+  int hung_lines = 0;
+  for (const auto& line : process_log()) hung_lines += line.find(taken_out) != std::string::npos;
+  EXPECT_EQ(hung_lines, 1);
+  const size_t lines_then = process_log().size();
+
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(log_count(" Task ID started 4"), 2);
+  const Lines log = process_log();
+  for (size_t i = lines_then; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].find("heronhost/3"), std::string::npos) << log[i];
+  }
+}
+
+TEST_F(HeronRun, APauseStartsNoTaskTakesFinishedOnesAndCountsNoTime) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  values.server_list.set_text("heronhost/3");
+  start();
+  step();  // tasks 1 to 3 handed out
+  step();  // and started
+  finish_task(1);
+  finish_task(2);
+  step(2000);
+  ASSERT_EQ(view.field(RunField::tasks_done), "2");
+  step();  // tasks 4 and 5 start; task 3 still runs
+
+  run.pause();
+  EXPECT_EQ(view.phase, RunPhase::paused);
+  EXPECT_EQ(view.interval, 500);
+  const size_t started = starter.sent("pelorus_cluster_task").size();
+  finish_task(4);
+  step(500);
+  EXPECT_EQ(view.field(RunField::tasks_done), "3");  // taken while paused ...
+  EXPECT_EQ(view.field(RunField::tasks_running), "2");
+  for (int tick = 0; tick < 20; ++tick) step(30000);                // ... a pause of 10 minutes
+  EXPECT_EQ(starter.sent("pelorus_cluster_task").size(), started);  // ... and no new start
+  const std::string elapsed_paused = view.field(RunField::logging_time);
+
+  run.resume();
+  EXPECT_EQ(view.phase, RunPhase::running);
+  EXPECT_EQ(view.interval, 500);
+  step();
+  // Task 3 ran through the pause: the pause makes it neither hung nor slow.
+  EXPECT_FALSE(state.task_slots[2].disabled);
+  EXPECT_EQ(view.field(RunField::logging_time), elapsed_paused);
+  EXPECT_EQ(elapsed_paused.substr(0, 5), "00:00");
+  finish_task(3);
+  step();
+  EXPECT_LT(state.task_slots[2].overhead_ms, 10000);
+  EXPECT_GT(state.task_slots[2].points_per_minute, 60);
+  EXPECT_TRUE(run_to_end());
+}
+
+TEST_F(HeronRun, ATickThatComesWhileATickWorksReturnsAtOnce) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  start();
+  ASSERT_TRUE(step_until([&] {
+    finish_running_tasks();
+    return !starter.sent("pelorus_cluster_assemble").empty();
+  }));
+  // The assembly file cannot be read: the tick shows a message, and the window's timer
+  // ticks again while the message waits for its click.
+  fs::create_directories(inversion() / "pelorus_job_000003_assembly.dat");
+  write_file(job() / (task_name("3", 1) + ".old"), "");
+  int busy_seen = 0;
+  size_t nested_requests = 99;
+  bool lamp_seen = false;
+  hooked.on_message = [&] {
+    busy_seen = state.flags.tick_busy;
+    view.lamps[0] = false;
+    const size_t before = starter.requests.size();
+    const std::string elapsed = view.field(RunField::logging_time);
+    clock.advance(5000);
+    run.tick();
+    nested_requests = starter.requests.size() - before;
+    lamp_seen = view.lamps[0];
+    EXPECT_EQ(view.field(RunField::logging_time), elapsed);
+  };
+  step();
+  EXPECT_EQ(
+      prompt().last_text().rfind("An error occurred while loading the assembly log file: ", 0), 0u)
+      << prompt().last_text();
+  EXPECT_GT(busy_seen, 0);
+  EXPECT_EQ(nested_requests, 0u);
+  EXPECT_TRUE(lamp_seen);  // the nested tick only turned lamp 0 red
+  EXPECT_EQ(state.flags.tick_busy, 0);
+  EXPECT_FALSE(view.lamps[0]);
+}
+
+TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlot) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  values.use_rpc.set_checked(true);
+  values.server_list.set_text("alpha/1\r\nbeta/1");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  starter.held = {"beta"};
+  ASSERT_TRUE(step_until([&] {
+    finish_running_tasks();
+    answer_assemblies();
+    return log_count(" Task ID started 5") == 1;
+  }));
+  EXPECT_TRUE(state.task_slots[1].starting);  // beta's first start has no answer yet
+  EXPECT_EQ(view.field(RunField::tasks_done), "3");
+
+  starter.release("beta", platform::system_error::sem_timeout);
+  ASSERT_TRUE(run_to_end());
+  EXPECT_TRUE(state.task_slots[1].disabled);
+  EXPECT_EQ(log_count("Slot beta/0 taken out of the run: task 2 did not start (system error 121)"),
+            1);
+  const std::string matrix = read_file(inversion() / "corvex.mtx");
+  EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '\n'), 10);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The window and the headless road write the same folder: every fixture definition is read
+// through the window's File menu (in refinement mode after the existing mesh and model)
+// and created with each command a user can choose, and the folder, the outcome and the
+// last message are compared with what kestrel_create writes for the same definition.
+#include <QCheckBox>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <map>
+
+#include "common/folders.h"
+#include "window_driver.h"
+#include "window_fixture.h"
+
+namespace ostrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using kestrel::ui::Form_mag3d;
+
+const fs::path examples = OSTREL_EXAMPLES_DIR;
+
+struct fixture_definition {
+  const char* name;
+  fs::path root;                              // the folder copied for each run
+  fs::path relative;                          // the definition within it
+  std::vector<std::string> model_files = {};  // files the definition names, made beside it
+  fs::path mesh = {}, model = {};             // the existing inversion of refinement mode
+};
+
+std::ostream& operator<<(std::ostream& out, const fixture_definition& f) { return out << f.name; }
+
+std::map<std::string, std::string> folder_files(const fs::path& folder, const std::string& root,
+                                                const std::string& root_as) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::string bytes = read_file(entry.path());
+    for (std::size_t at = 0; (at = bytes.find(root, at)) != std::string::npos; at += root_as.size())
+      bytes.replace(at, root.size(), root_as);
+    files[fs::relative(entry.path(), folder).string()] = bytes;
+  }
+  return files;
+}
+
+// The last line that kestrel_create printed: its last message.
+std::string last_line(const std::string& out) {
+  std::string text = without_cr(out);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const auto at = text.rfind('\n');
+  return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+class WindowAndRoad : public ::testing::TestWithParam<fixture_definition> {};
+
+TEST_P(WindowAndRoad, WriteTheSameFolderForEachCommand) {
+  const fixture_definition& f = GetParam();
+  const char* buttons[] = {"Command_create_inversion(0)", "Command_create_inversion(1)",
+                           "Command_create_inversion(2)", "Command_create_inversion(2)"};
+  for (int mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const std::string before = current_folder();
+    ScratchFolder scratch;
+    for (const char* side : {"road", "menu"}) {
+      fs::copy(f.root, scratch / side, fs::copy_options::recursive);
+      for (const auto& name : f.model_files)
+        write_file(scratch / side / f.relative.parent_path() / name, " 1.00000E+00\r\n");
+    }
+    const fs::path road_folder = scratch / "road" / f.relative.parent_path();
+    const fs::path menu_folder = scratch / "menu" / f.relative.parent_path();
+
+    // The window; a command that the window does not offer for this method is not compared.
+    window_fixture fixture(scratch.path());
+    Form_mag3d& form = fixture.open();
+    form.show();
+    window_driver drive(form, fixture.prompt);
+    if (!f.mesh.empty()) {
+      fixture.dialogs.queue_choice((scratch / "menu" / f.mesh).string());
+      drive.trigger("menu_read_inversion_mesh");
+      fixture.dialogs.queue_choice((scratch / "menu" / f.model).string());
+      drive.trigger("menu_read_inversion_model");
+    }
+    fixture.dialogs.queue_choice((scratch / "menu" / f.relative).string());
+    drive.trigger("menu_read_file(0)");
+    // A definition given up while it is read leaves nothing the two roads could share.
+    const bool read =
+        form.windowTitle().endsWith(QString::fromStdString(f.relative.filename().string()));
+    if (mode >= 2 && form.Check_generate_inversion_variation->isHidden()) {
+      change_to_folder(before);
+      continue;
+    }
+    form.set_dir1_path(menu_folder.string());
+    drive.type("Text_directory_name", "inv");
+    if (mode >= 2) drive.click("Check_generate_inversion_variation");
+    if (mode == 3) drive.click("Check_update_data_files");
+    drive.click(buttons[mode]);
+    if (form.create_waiting_for_tiles()) drive.click("Command_continue_tile");
+    const bool window_wrote = fixture.prompt.last_text() == "Output complete";
+    const std::string window_last = fixture.prompt.last_text();
+    change_to_folder(before);
+
+    std::vector<std::string> arguments{f.relative.filename().string(), ".", "inv",
+                                       std::to_string(mode)};
+    if (!f.mesh.empty()) {
+      arguments.push_back(fs::relative(scratch / "road" / f.mesh, road_folder).string());
+      arguments.push_back(fs::relative(scratch / "road" / f.model, road_folder).string());
+    }
+    const auto road = run_program(program_path("kestrel_create"), arguments, {}, road_folder);
+    EXPECT_EQ(road.exit_code == 0, window_wrote) << road.out << "\nwindow: " << window_last;
+    if (read) {
+      std::string road_last = last_line(road.out);
+      const std::string road_root = (scratch / "road").string();
+      if (const auto at = road_last.find(road_root); at != std::string::npos)
+        road_last.replace(at, road_root.size(), (scratch / "menu").string());
+      EXPECT_EQ(road_last, window_last);
+    }
+    const auto written = folder_files(menu_folder / "inv", (scratch / "menu").string(), "@");
+    const auto expected = folder_files(road_folder / "inv", (scratch / "road").string(), "@");
+    std::vector<std::string> written_names, expected_names;
+    for (const auto& entry : written) written_names.push_back(entry.first);
+    for (const auto& entry : expected) expected_names.push_back(entry.first);
+    EXPECT_EQ(written_names, expected_names);
+    for (const auto& [name, bytes] : expected) {
+      const auto found = written.find(name);
+      if (found != written.end()) EXPECT_TRUE(found->second == bytes) << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, WindowAndRoad,
+    ::testing::Values(
+        fixture_definition{"ridge_mag", examples, "magnetic/ridge_mag.inp"},
+        fixture_definition{"ridge_grav", examples, "gravity/ridge_grav.inp"},
+        fixture_definition{"mag_topo", data_path("kestrel/observations"), "mag_topo.inp"},
+        fixture_definition{"corvex_topo", data_path("kestrel/observations"), "corvex_topo.inp"},
+        fixture_definition{"grav_grid", data_path("kestrel/observations"), "grav_grid.inp"},
+        fixture_definition{"mag_points", data_path("kestrel/observations"), "mag_points.inp"},
+        fixture_definition{"mag_v3", data_path("kestrel/writer"), "mag_v3/definition.inp"},
+        fixture_definition{"mag_v3_variation", data_path("kestrel/writer"),
+                           "mag_v3_variation/definition.inp"},
+        fixture_definition{"mag_v4",
+                           data_path("kestrel/writer"),
+                           "mag_v4/definition.inp",
+                           {"reference.sus", "bounds.sus", "rocks.txt"}},
+        fixture_definition{"mag_v5",
+                           data_path("kestrel/writer"),
+                           "mag_v5/definition.inp",
+                           {"init.sus", "upper.sus", "weights.dat"}},
+        fixture_definition{"grav_v2",
+                           data_path("kestrel/writer"),
+                           "grav_v2/definition.inp",
+                           {"ref.den", "wdepth.den"}},
+        fixture_definition{"grav_v3",
+                           data_path("kestrel/writer"),
+                           "grav_v3/definition.inp",
+                           {"ref.den", "rocks.txt"}},
+        fixture_definition{"grav_v5", data_path("kestrel/writer"), "grav_v5/definition.inp"},
+        fixture_definition{"grav_v5_update_data",
+                           data_path("kestrel/writer"),
+                           "grav_v5_update_data/definition.inp",
+                           {"init.den", "upper.den"}},
+        fixture_definition{"corvex", data_path("kestrel/writer"), "corvex/definition.inp"},
+        fixture_definition{"corvex_vmi", data_path("kestrel/writer"), "corvex_vmi/definition.inp"},
+        fixture_definition{"full_definition", data_path("kestrel/definition"),
+                           "full_definition.inp"},
+        fixture_definition{"version1_simple", data_path("kestrel/definition"),
+                           "version1_simple.inp"},
+        fixture_definition{"version1_refinement", data_path("kestrel/definition"),
+                           "version1_refinement.inp"},
+        fixture_definition{"refinement",
+                           data_path("kestrel/refinement"),
+                           "fixture/refine.inp",
+                           {},
+                           "fixture/old_mesh",
+                           "fixture/old_model.sus"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ostrel::test
