@@ -449,7 +449,10 @@ void finish_opening(RunContext& run) {
 
   stage(run, 26, "Set up the server list");
   for (int s = 1; s <= slot_total(run); ++s) {
-    if (run.state.task_slots[s - 1].disabled) view.set_slot_enabled(s, false);
+    const auto& slot = run.state.task_slots[s - 1];
+    if (!slot.disabled) continue;
+    view.set_slot_enabled(s, false);
+    view.append_run_log("\r" + disabled_slot_line(slot.label(), "its pipe did not open"));
   }
   const fs::path semaphore = run.inversion() / job_semaphore_name(run.state.settings.job_text);
   if (!fs::exists(semaphore, error)) std::ofstream(semaphore, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/checked_numbers.h"
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "common/text_line_reader.h"
@@ -214,7 +215,7 @@ int read_locations_file(const location_file_request& request, int pass,
     run.finish(pass);
     return 0;
   } catch (const std::exception& error) {
-    prompt.show_message(std::string(kReadError) + error.what());
+    prompt.show_message(std::string(kReadError) + describe_exception(error));
     return -1;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "common/error_message.h"
 #include "common/folders.h"
 #include "common/number_format.h"
 #include "common/prompt.h"
@@ -47,7 +48,8 @@ int add_file_to_MRU(recent_file_list& list, const std::string& fname, const Sett
   try {
     store.save_all(section, values);
   } catch (const std::exception& error) {
-    messages.show_message(std::string(store_failed) + error.what(), {}, MessageIcon::critical);
+    messages.show_message(std::string(store_failed) + describe_exception(error), {},
+                          MessageIcon::critical);
     return -1;
   }
   return 0;

@@ -142,7 +142,7 @@ int interpolate_topography_at_nodes(inversion_mesh& mesh, Prompt& prompt) {
     complete_nodes(mesh);
     return 0;
   } catch (const std::exception& error) {
-    show_error(prompt, "defining the mesh topo", error.what());
+    show_error(prompt, "defining the mesh topo", describe_exception(error));
     return -1;
   }
 }

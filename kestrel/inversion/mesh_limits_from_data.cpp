@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "kestrel/coords/point_transform_definition.h"
 #include "kestrel/datasources/location_file_reader.h"
@@ -171,7 +172,8 @@ int Command_set_limits_from_file_Click(int Index, mesh_limits_request& request,
   try {
     return set_limits(Index, request, result, prompt, progress);
   } catch (const std::exception& error) {
-    prompt.show_message(std::string("An error occured while setting the limits: ") + error.what());
+    prompt.show_message(std::string("An error occured while setting the limits: ") +
+                        describe_exception(error));
     return -1;
   }
 }

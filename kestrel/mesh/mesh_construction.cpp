@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "kestrel/mesh/mesh_axis_messages.h"
 #include "kestrel/mesh/mesh_cell_counts.h"
@@ -324,7 +325,7 @@ int determine_inversion_mesh(mesh_design& d) {
     }
     return cur.refinement_mode == refinement_mode::refined ? build_refined(d) : build_simple(d);
   } catch (const std::exception& error) {
-    d.prompt.show_message(std::string(setup_failed) + error.what());
+    d.prompt.show_message(std::string(setup_failed) + describe_exception(error));
     return -1;
   }
 }

@@ -298,7 +298,7 @@ int interpolate_model_to_mesh(const interpolation_request& request, const mesh_g
       interpolate(request, grid, values, existing, model, progress);
       return 0;
     } catch (const std::exception& error) {
-      failure = error.what();
+      failure = describe_exception(error);
     }
   }
   show_error(prompt, "interpolating the model", failure);

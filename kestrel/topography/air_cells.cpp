@@ -41,7 +41,7 @@ int process_inversion_topo(new_mesh& mesh, inversion_method method,
     process(mesh, method, topography, lift, progress);
     return 0;
   } catch (const std::exception& error) {
-    show_error(prompt, "processing the reading elevations", error.what());
+    show_error(prompt, "processing the reading elevations", describe_exception(error));
     return -1;
   }
 }

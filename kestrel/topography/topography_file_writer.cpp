@@ -107,7 +107,7 @@ int write_topo_file(const std::filesystem::path& path, inversion_method method, 
     write_file(path, method, shift_option, mesh, topography, window, point_mode);
     return 0;
   } catch (const std::exception& error) {
-    show_error(prompt, "writing the topo file", error.what());
+    show_error(prompt, "writing the topo file", describe_exception(error));
     return -1;
   }
 }

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "common/error_message.h"
 #include "numlib/cell_interpolation.h"
 #include "numlib/grid_reading.h"
 #include "numlib/triangulation.h"
@@ -300,7 +301,7 @@ int interpolate_topo_points(const std::vector<double>& xyz, const mesh_grid& mes
     return scattered_points(xyz, mesh, method, topography, progress, prompt);
   } catch (const std::exception& error) {
     progress.hide_bar();
-    return fail(prompt, std::string(failure_head) + error.what());
+    return fail(prompt, std::string(failure_head) + describe_exception(error));
   }
 }
 
@@ -311,7 +312,7 @@ int interpolate_topo_file(const std::string& grid, float offset, const mesh_grid
     return grid_points(grid, offset, mesh, method, transform, topography, progress, prompt);
   } catch (const std::exception& error) {
     progress.hide_bar();
-    return fail(prompt, std::string(failure_head) + error.what());
+    return fail(prompt, std::string(failure_head) + describe_exception(error));
   }
 }
 

@@ -26,6 +26,9 @@ std::uint64_t data_in_use() {
 
 // A lowered data-size limit is what the process has, whatever the computer's memory.
 TEST(MemoryBudget, ALoweredDataLimitBoundsTheMemoryAvailable) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own mappings do not bear a lowered data limit";
+#endif
   ASSERT_TRUE(available_memory().has_value());
   EXPECT_TRUE(memory_fits(1024));
   rlimit saved{};

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
+#include <set>
 
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
@@ -88,6 +89,35 @@ class HeronWindow : public ::testing::Test {
     }
   }
 
+  // Plays the outside programs of a window's run: the running tasks up to `last_task` end,
+  // and each assembly asked for adds its tasks' lines and markers.
+  void play_programs(ClusterControllerForm& form, int last_task = 999999) {
+    const fs::path job = roots / "drives" / "C" / "temp" / "inv_temp" / "Job_000001";
+    for (const auto& slot : form.state().task_slots) {
+      if (!slot.busy || slot.starting || slot.current_task > last_task) continue;
+      const std::string name = task_name("1", slot.current_task);
+      write_file(job / (name + ".log"), "Clock time taken: 0.01\r\n");
+      fs::remove(job / (name + ".sem"));
+    }
+    const fs::path assembly = inversion / "pelorus_job_000001_assembly.dat";
+    for (const auto& request : starter.sent("pelorus_cluster_assemble")) {
+      const auto& words = request.start.arguments;
+      const int first = std::stoi(words[2]);
+      const int count = words.size() > 4 ? std::stoi(words[4]) : 1;
+      if (!assembled_.insert(first).second) continue;
+      std::string lines = fs::exists(assembly) ? read_file(assembly) : " TaskID\n";
+      for (int t = first; t < first + count; ++t) {
+        const auto& task = form.state().tasks[t - 1];
+        char line[160];
+        std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", t, task.first_datum,
+                      task.last_datum, "", 0.01, "", 409600 * (task.last_datum - task.first_datum));
+        lines += line;
+        write_file(job / (task_name("1", t) + ".old"), "");
+      }
+      write_file(assembly, lines);
+    }
+  }
+
   RecordingPrompt prompt;
   RecordingFileDialogs dialogs;
   ManualClock clock;
@@ -95,6 +125,7 @@ class HeronWindow : public ::testing::Test {
   std::vector<int> ends;
   ScratchFolder roots;
   ScratchFolder inversion;
+  std::set<int> assembled_;
 };
 
 // Drags the data onto the widget and drops it there, as a user would.
@@ -376,28 +407,8 @@ TEST_F(HeronWindow, SaveSetupDuringARunLeavesTheRunningTablesAlone) {
   EXPECT_EQ(f.state().task_slots[0].work_path, work_path);
 
   // The run goes on to its end over its own folders.
-  const fs::path job = roots / "drives" / "C" / "temp" / "inv_temp" / "Job_000001";
   for (int i = 0; i < 200 && f.run().phase() != RunPhase::idle; ++i) {
-    for (const auto& slot : f.state().task_slots) {
-      if (slot.busy && !slot.starting) {
-        const std::string name = task_name("1", slot.current_task);
-        write_file(job / (name + ".log"), "Clock time taken: 0.01\r\n");
-        fs::remove(job / (name + ".sem"));
-      }
-    }
-    if (!starter.sent("pelorus_cluster_assemble").empty() &&
-        !fs::exists(inversion / "pelorus_job_000001_assembly.dat")) {
-      std::string lines = " TaskID\n";
-      for (int t = 1; t <= 10; ++t) {
-        const auto& task = f.state().tasks[t - 1];
-        char line[160];
-        std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", t, task.first_datum,
-                      task.last_datum, "", 0.01, "", 4096);
-        lines += line;
-        write_file(job / (task_name("1", t) + ".old"), "");
-      }
-      write_file(inversion / "pelorus_job_000001_assembly.dat", lines);
-    }
+    play_programs(f);
     tick(f);
   }
   EXPECT_EQ(f.run().phase(), RunPhase::idle);
@@ -525,19 +536,23 @@ TEST_F(HeronWindow, ReadAndSaveSetupRoundTrip) {
 TEST_F(HeronWindow, Screenshot) {
   const char* target = std::getenv("HERON_SCREENSHOT");
   if (!target) GTEST_SKIP() << "HERON_SCREENSHOT not set";
-  ScratchFolder inversion;
   fs::create_directories(inversion / "ridge_mag" / "tile0101");
   fs::create_directories(inversion / "ridge_grav");
   auto form = make_form();
-  form->Form_Load({"heron"});
-  form->set_inversion_folder(inversion.path());
-  form->Text_server->setPlainText("alpha/2/8\nbeta/2\ngamma");
-  form->Text_network_share->setText("\\\\files\\work");
-  form->run_log().set_text(
-      "Set up work folders\rServer 1: alpha Network path: "
-      "\\\\alpha\\C\\temp\\inv_temp\\Job_000001\\");
-  form->Label_logging_time->setText("00:00:00");
-  form->show();
+  ClusterControllerForm& f = *form;
+  f.Form_Load({"heron"});
+  prepare_run(f);
+  write_file(inversion / "pelorus.inp", "ndata 20000\n");
+  f.Text_server->setPlainText("HOST/2\nbeta/2/8");
+  f.Text_max_tasks->setText("40");
+  f.Command_start_cluster_run_Click(1);
+  // A run some way through: 17 tasks finished, 16 of them assembled.
+  for (int i = 0; i < 100 && f.Text_tasks_completed->text() != "16"; ++i) {
+    play_programs(f, 17);
+    clock.advance(2900);
+    tick(f);
+  }
+  f.show();
   QTest::qWait(300);
-  ASSERT_TRUE(form->grab().save(target));
+  ASSERT_TRUE(f.grab().save(target));
 }

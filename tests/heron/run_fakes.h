@@ -102,8 +102,13 @@ class FakeStarter final : public heron::RunStarter {
 
   heron::Ticket open_pipe(int line, const std::string& server) override {
     line_server_[line] = server;
-    return add({Request::Kind::open_pipe, line, server, "", {}},
-               unreachable.count(server) ? platform::system_error::file_not_found : 0);
+    const auto limit = max_pipes.find(server);
+    int code = unreachable.count(server) ? platform::system_error::file_not_found : 0;
+    if (code == 0 && limit != max_pipes.end() && opened_[server] >= limit->second) {
+      code = platform::system_error::sem_timeout;  // every pipe it serves is taken
+    }
+    if (code == 0) ++opened_[server];
+    return add({Request::Kind::open_pipe, line, server, "", {}}, code);
   }
 
   heron::Ticket pipe_call(int line, const std::string& request) override {
@@ -221,6 +226,7 @@ class FakeStarter final : public heron::RunStarter {
 
   heron::Ticket last_ = 0;
   std::map<int, std::string> line_server_;
+  std::map<std::string, int> opened_;
   std::deque<std::pair<std::string, heron::StartOutcome>> waiting_;
 };
 

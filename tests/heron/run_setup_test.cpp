@@ -117,9 +117,20 @@ TEST_F(HeronServers, ATestNamesEachServerThatFailedAndWhy) {
   EXPECT_EQ(tries_to("gamma"), 5);
   EXPECT_EQ(tries_to("."), 2);
   const std::string info = read_file(inversion() / "pelorus_cluster_init_000003.info");
-  EXPECT_NE(info.find("RPC pipe 3 failed\r\nRPC pipe 3 failed"), std::string::npos);
+  const auto lines_of = [&info](const std::string& line) {
+    int count = 0;
+    for (size_t at = info.find(line); at != std::string::npos; at = info.find(line, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(lines_of("RPC pipe 3 failed\r\n"), 5);
+  EXPECT_EQ(lines_of("RPC pipe 6 failed\r\n"), 5);
+  EXPECT_EQ(tries_to("beta"), 7);
   EXPECT_NE(info.find("RPC pipe 1 opened"), std::string::npos);
   EXPECT_NE(view.run_log.find("Server gamma failed its test: no answer from its task server"),
+            std::string::npos);
+  EXPECT_NE(view.run_log.find("Slot beta/2 taken out of the run: its pipe did not open"),
             std::string::npos);
   EXPECT_FALSE(view.enabled[3]);
   EXPECT_FALSE(view.enabled[4]);

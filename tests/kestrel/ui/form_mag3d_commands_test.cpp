@@ -284,6 +284,9 @@ rlim_t data_in_use() {
 }
 
 TEST(KestrelCommands, AMeshTooLargeForTheMemoryIsRefusedWithItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own mappings do not bear a lowered data limit";
+#endif
   example_window w;
   // 2000 x 2000 x 500 cells, with 3 padding cells on each side and 3 below.
   w.drive.page("Mesh");
@@ -316,21 +319,7 @@ TEST(KestrelCommands, AMeshTooLargeForTheMemoryIsRefusedWithItsSize) {
 TEST(KestrelCommands, RefinementChecksAndSavesBeforeTheTilesAreShown) {
   const std::string before = current_folder();
   ScratchFolder scratch;
-  write_file(scratch / "existing.msh",
-             "28 28 12\r\n499700 6999700 0\r\n28*50\r\n28*50\r\n12*50\r\n");
-  std::string model;
-  for (int i = 0; i < 28 * 28 * 12; ++i) model += "0.01\n";
-  write_file(scratch / "existing.sus", model);
-  std::string definition = read_file(examples / "magnetic" / "ridge_mag.inp");
-  replace(definition, "Refinement Mode: 0", "Refinement Mode: 1");
-  replace(definition, "X tile size: 128", "X tile size: 24");
-  replace(definition, "Y tile size: 128", "Y tile size: 24");
-  replace(definition, "Tile overlap: 20", "Tile overlap: 4");
-  replace(definition, "Tile X/Y blend: 10", "Tile X/Y blend: 2");
-  replace(definition, "Tile Z blend: 5", "Tile Z blend: 2");
-  write_file(scratch / "refined.inp", definition);
-  for (const char* name : {"ridge_mag.csv", "ridge_topo.csv"})
-    fs::copy_file(examples / "magnetic" / name, scratch / name);
+  write_refinement_example(examples, scratch.path());
   fs::create_directories(scratch / "out");
 
   window_fixture fixture(scratch.path());

@@ -80,24 +80,7 @@ TEST(KestrelTilingLayout, DrawsTheMeshAndReadsThePointer) {
 
 TEST(KestrelTilingLayout, RefinementCreateShowsTheTilesAndOkWritesWithTheSkippedOnes) {
   ScratchFolder scratch;
-  write_file(scratch / "existing.msh",
-             "28 28 12\r\n499700 6999700 0\r\n28*50\r\n28*50\r\n12*50\r\n");
-  std::string definition = read_file(examples / "magnetic" / "ridge_mag.inp");
-  const auto replace = [&](std::string_view from, std::string_view to) {
-    const auto at = definition.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    definition.replace(at, from.size(), to);
-  };
-  replace("Refinement Mode: 0", "Refinement Mode: 1");
-  replace("X tile size: 128", "X tile size: 24");
-  replace("Y tile size: 128", "Y tile size: 24");
-  replace("Tile overlap: 20", "Tile overlap: 4");
-  replace("Tile X/Y blend: 10", "Tile X/Y blend: 2");
-  replace("Tile Z blend: 5", "Tile Z blend: 2");
-  replace("Tile use reference: 1", "Tile use reference: 0");
-  for (const char* name : {"ridge_mag.csv", "ridge_topo.csv"})
-    fs::copy_file(examples / "magnetic" / name, scratch / name);
-  write_file(scratch / "refined.inp", definition);
+  write_refinement_example(examples, scratch.path());
 
   window_fixture fixture(scratch.path());
   Form_mag3d& form = fixture.open();
@@ -105,9 +88,6 @@ TEST(KestrelTilingLayout, RefinementCreateShowsTheTilesAndOkWritesWithTheSkipped
   form.show();
   fixture.dialogs.queue_choice((scratch / "existing.msh").string());
   form.menu_read_inversion_mesh->trigger();
-  std::string model;
-  for (int i = 0; i < 28 * 28 * 12; ++i) model += "0.01\n";
-  write_file(scratch / "existing.sus", model);
   fixture.dialogs.queue_choice((scratch / "existing.sus").string());
   form.menu_read_inversion_model->trigger();
   fixture.dialogs.queue_choice((scratch / "refined.inp").string());

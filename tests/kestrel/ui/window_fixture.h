@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "common/file_dialogs.h"
 #include "common/recording_file_dialogs.h"
@@ -20,6 +23,33 @@ inline QApplication& application() {
   static char* argv[] = {name, nullptr};
   static auto* app = new QApplication(argc, argv);
   return *app;
+}
+
+// Writes into the folder a refinement of the magnetic example: an existing 28 x 28 x 12
+// mesh over it ("existing.msh") with its model ("existing.sus"), the example's data and
+// "refined.inp", the example in refinement mode with tiles of 24 cells overlapping by 4.
+inline void write_refinement_example(const std::filesystem::path& examples,
+                                     const std::filesystem::path& folder) {
+  write_file(folder / "existing.msh",
+             "28 28 12\r\n499700 6999700 0\r\n28*50\r\n28*50\r\n12*50\r\n");
+  std::string model;
+  for (int i = 0; i < 28 * 28 * 12; ++i) model += "0.01\n";
+  write_file(folder / "existing.sus", model);
+  std::string definition = read_file(examples / "magnetic" / "ridge_mag.inp");
+  for (const auto& [from, to] : {std::pair{"Refinement Mode: 0", "Refinement Mode: 1"},
+                                 {"X tile size: 128", "X tile size: 24"},
+                                 {"Y tile size: 128", "Y tile size: 24"},
+                                 {"Tile overlap: 20", "Tile overlap: 4"},
+                                 {"Tile X/Y blend: 10", "Tile X/Y blend: 2"},
+                                 {"Tile Z blend: 5", "Tile Z blend: 2"},
+                                 {"Tile use reference: 1", "Tile use reference: 0"}}) {
+    const auto at = definition.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) definition.replace(at, std::string_view(from).size(), to);
+  }
+  write_file(folder / "refined.inp", definition);
+  for (const char* name : {"ridge_mag.csv", "ridge_topo.csv"})
+    std::filesystem::copy_file(examples / "magnetic" / name, folder / name);
 }
 
 struct window_fixture {
