@@ -126,7 +126,8 @@ class Program {
     TopographyGrid g;
     if (s_.has_topography())
       g = make_topography_grid(s_, r_, log_,
-                               options_.gridder ? options_.gridder : default_topography_gridder());
+                               options_.gridder ? options_.gridder : default_topography_gridder(),
+                               solver_counter_);
     if (!s_.UPDATE) {
       const std::vector<float> SUSREF = regrid_model(SUS, g);
       write_refined_model(s_, f, r_, SUSREF, log_);
@@ -145,7 +146,7 @@ class Program {
     if (s_.has_topography()) fill_air(r_, SUS);
     std::vector<float> SUSREF(static_cast<std::size_t>(r_.MXREF) * r_.MYREF * r_.MZREF);
     if (s_.INTMTH == 0)
-      regrid_by_sections(r_, SUS, SUSREF, log_);
+      regrid_by_sections(r_, SUS, SUSREF, log_, solver_counter_);
     else
       regrid_directly(s_, r_, SUS, SUSREF, log_);
     if (s_.has_topography()) mask_with_topography(s_, r_, g, SUSREF, log_);
@@ -158,6 +159,8 @@ class Program {
   Setup s_;
   Refinement r_;
   std::filesystem::path setup_path_;
+  // The gridding build's solver counter, carried from the topography grid to the sections.
+  std::int32_t solver_counter_ = 0;
 };
 
 }  // namespace

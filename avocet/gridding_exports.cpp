@@ -3,14 +3,17 @@
 // Nothing in the system calls them; they are what the program offers outside callers.
 // This file belongs to the executable only, which exports exactly these two symbols.
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "gridding/exported_arguments.h"
 #include "gridding/gridding_api.h"
 #include "gridding/gridding_profile.h"
-#include "gridding/minc.h"
-#include "gridding/older_grid_rotation.h"
+
+namespace {
+
+// The solver counter of this build's exported MINC, carried from call to call.
+std::int32_t solver_counter = 0;
+
+}  // namespace
 
 extern "C" {
 
@@ -21,16 +24,10 @@ int32_t MINC(const char* OUTFIL, int32_t OUTFIL_length, const float* XOI, const 
              const int32_t* IZCHANI, const float* DVALI, const int32_t* MAXCHN,
              const int32_t* IGLOG, const int32_t* IDIR, float* DATMIN, float* DATMAX,
              const float* GRDROT, int32_t* IERR) {
-  try {
-    const ostrel::gridding::MincRequest request = ostrel::gridding::minc_request_of(
-        OUTFIL, OUTFIL_length, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL, DATFIL_length,
-        IZCHANI, DVALI, MAXCHN, IGLOG, IDIR, GRDROT);
-    ostrel::gridding::MINC(request, *DATMIN, *DATMAX, *IERR, ostrel::gridding::older_profile());
-    return *IERR >= 0 ? 0 : -1;
-  } catch (...) {
-    *IERR = -1015;
-    return -1;
-  }
+  return ostrel::gridding::exported_minc(ostrel::gridding::older_profile(), solver_counter, OUTFIL,
+                                         OUTFIL_length, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI,
+                                         DATFIL, DATFIL_length, IZCHANI, DVALI, MAXCHN, IGLOG, IDIR,
+                                         DATMIN, DATMAX, GRDROT, IERR);
 }
 
 int32_t GEOROT(const char* INFILE, int32_t INFILE_length, const char* OUTFIL, int32_t OUTFIL_length,
@@ -41,18 +38,10 @@ int32_t GEOROT(const char* INFILE, int32_t INFILE_length, const char* OUTFIL, in
                const float* XOROLD, const float* YOROLD, const float* XSCALE, const float* YSCALE,
                const int32_t* IDIR, const float*, const float* DATMIN, const float* DATMAX,
                int32_t* IERR) {
-  try {
-    const ostrel::gridding::GeorotRequest request = ostrel::gridding::georot_request_of(
-        INFILE, INFILE_length, OUTFIL, OUTFIL_length, DELXI, DELYI, XI, YI, NCI, NRI, DELXO, DELYO,
-        XO, YO, NCO, NRO, ZOUT, ROTANG, XORNEW, YORNEW, XOROLD, YOROLD, XSCALE, YSCALE, IDIR,
-        DATMIN, DATMAX);
-    ostrel::gridding::older::GEOROT(request);
-    *IERR = 0;
-    return 0;
-  } catch (...) {
-    *IERR = -1;
-    return -1;
-  }
+  return ostrel::gridding::exported_georot(
+      ostrel::gridding::older_profile(), INFILE, INFILE_length, OUTFIL, OUTFIL_length, DELXI, DELYI,
+      XI, YI, NCI, NRI, DELXO, DELYO, XO, YO, NCO, NRO, ZOUT, ROTANG, XORNEW, YORNEW, XOROLD,
+      YOROLD, XSCALE, YSCALE, IDIR, DATMIN, DATMAX, IERR);
 }
 
 }  // extern "C"

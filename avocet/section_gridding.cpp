@@ -2,22 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <system_error>
 
+#include "avocet/lattice_gridding.h"
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
 #include "avocet/section_workers.h"
 #include "avocet/topography_points.h"
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
-#include "gridding/geosoft_grid.h"
-#include "gridding/gridding_profile.h"
-#include "gridding/minc.h"
-#include "gridding/section_solver.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -81,36 +75,20 @@ void append_point(std::string& bytes, float a, float b, float value) {
 
 // Grids the points of "grddat.dat" onto the section and reads the grid back; false when
 // MINC fails or the grid cannot be read in full.
-bool grid_section(Section& s) {
-  std::error_code error;
-  std::filesystem::remove(kSectionGridFile, error);
-  gridding::MincRequest request;
-  request.outfil = kSectionGridFile;
-  request.xoi = s.first;
-  request.yoi = s.lowest;
-  request.delxi = s.spacing;
-  request.delyi = s.dz;
-  request.nci = s.count;
-  request.nri = s.rows;
-  request.radiusi = 0.0f;
-  request.datfil = kPointFile;
-  request.izchani = 1;
-  request.dvali = -1.0f;
-  request.maxchn = 1;
-  request.iglog = 2;
-  request.idir = 1;
-  request.grdrot = 0.0f;
-  float datmin = 0, datmax = 0;
-  std::int32_t ierr = 0;
-  gridding::MINC(request, datmin, datmax, ierr, gridding::older_profile());
-  if (ierr < 0) return false;
-  const std::size_t count = static_cast<std::size_t>(s.count) * static_cast<std::size_t>(s.rows);
-  const auto size = std::filesystem::file_size(kSectionGridFile, error);
-  if (error || size < gridding::grid_header_bytes + count * 4) return false;
-  fortio::InputText grid(kSectionGridFile);
-  s.grid.resize(count);
-  std::memcpy(s.grid.data(), grid.view().data() + gridding::grid_header_bytes, count * 4);
-  return true;
+bool grid_section(Section& s, std::int32_t& solver_counter) {
+  GridLattice lattice;
+  lattice.x0 = s.first;
+  lattice.y0 = s.lowest;
+  lattice.dx = s.spacing;
+  lattice.dy = s.dz;
+  lattice.columns = s.count;
+  lattice.rows = s.rows;
+  lattice.ignored = -1.0f;
+  lattice.iglog = 2;
+  if (!grid_written(grid_points(lattice, kSectionGridFile, solver_counter))) return false;
+  return read_grid_values(kSectionGridFile,
+                          static_cast<std::size_t>(s.count) * static_cast<std::size_t>(s.rows),
+                          s.grid);
 }
 
 // A value read back: clamped at 0 and scaled back.
@@ -138,8 +116,8 @@ struct Pass {
   std::function<float(int n)> position;
 };
 
-// Grids section n of the pass from the solver counter in force.
-SectionOutcome grid_one(const Pass& pass, int n) {
+// Grids section n of the pass from the solver counter `start`.
+SectionOutcome grid_one(const Pass& pass, int n, std::int32_t start) {
   {
     fortio::OutputFile points(kPointFile);
     pass.points(n, points.buffer());
@@ -147,7 +125,8 @@ SectionOutcome grid_one(const Pass& pass, int n) {
   }
   Section s = pass.lattice;
   SectionOutcome outcome;
-  outcome.gridded = grid_section(s);
+  outcome.end_counter = start;
+  outcome.gridded = grid_section(s, outcome.end_counter);
   outcome.values.resize(pass.centres.size() * pass.rows.size());
   if (outcome.gridded) {
     std::vector<int> columns(pass.centres.size());
@@ -156,15 +135,15 @@ SectionOutcome grid_one(const Pass& pass, int n) {
     for (const int row : pass.rows)
       for (const int column : columns) outcome.values[at++] = unscaled(s.at(column, row));
   }
-  outcome.end_counter = gridding::solver_memory(gridding::older_profile());
   return outcome;
 }
 
-void run_pass(const Pass& pass, int sections, int workers, RunLog& log) {
+void run_pass(const Pass& pass, int sections, int workers, RunLog& log,
+              std::int32_t& solver_counter) {
   SectionRun run;
   run.count = sections;
   run.values = pass.centres.size() * pass.rows.size();
-  run.grid = [&pass](int n) { return grid_one(pass, n); };
+  run.grid = [&pass](int n, std::int32_t start) { return grid_one(pass, n, start); };
   run.begin = [&pass, &log](int n) {
     log.console(fortio::FreeRecord().text(pass.indent).number(pass.position(n)).str());
   };
@@ -172,19 +151,20 @@ void run_pass(const Pass& pass, int sections, int workers, RunLog& log) {
     if (!outcome.gridded) warn_failed(log, pass.along, pass.position(n));
     pass.store(n, outcome.values);
   };
-  run_sections(run, workers, gridding::older_profile());
+  run_sections(run, workers, solver_counter);
 }
 
 }  // namespace
 
 void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
-                        std::vector<float>& SUSREF, RunLog& log) {
+                        std::vector<float>& SUSREF, RunLog& log, std::int32_t& solver_counter) {
   const int sections = std::max(r.old.MX(), r.MYREF);
-  regrid_by_sections(r, SUS, SUSREF, log, section_workers(sections));
+  regrid_by_sections(r, SUS, SUSREF, log, solver_counter, section_workers(sections));
 }
 
 void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
-                        std::vector<float>& SUSREF, RunLog& log, int workers) {
+                        std::vector<float>& SUSREF, RunLog& log, std::int32_t& solver_counter,
+                        int workers) {
   const Mesh3& old = r.old;
   const Mesh3& ref = r.ref;
   const int MX = old.MX(), MY = old.MY(), MZ = old.MZ();
@@ -212,7 +192,7 @@ void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
     for (int k = 1; k <= r.MZREF; ++k)
       for (int j = 1; j <= r.MYREF; ++j) between[cell(MX, r.MZREF, i, j, k)] = values[at++];
   };
-  run_pass(pass, MX, workers, log);
+  run_pass(pass, MX, workers, log, solver_counter);
 
   log.console("");
   log.console_free(" sus pass 2: grid along lines of constant y");
@@ -234,7 +214,7 @@ void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
     for (int k = 1; k <= r.MZREF; ++k)
       for (int i = 1; i <= r.MXREF; ++i) SUSREF[cell(r.MXREF, r.MZREF, i, j, k)] = values[at++];
   };
-  run_pass(pass, r.MYREF, workers, log);
+  run_pass(pass, r.MYREF, workers, log, solver_counter);
   log.console("");
 }
 

@@ -10,6 +10,7 @@
 // throughout, with a warning in the log.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace ostrel::avocet {
@@ -22,11 +23,13 @@ inline constexpr const char* kSectionGridFile = "section.grd";
 
 // Fills SUSREF (refined model order) from SUS by gridding sections, spread over worker
 // processes (section_workers.h) with the same results, lines and files as gridding
-// them one after another; `workers` of 1 grids them so.
+// them one after another; `workers` of 1 grids them so. `solver_counter` is the gridding
+// build's counter, carried in from the run's earlier gridding and out to its next.
 void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
-                        std::vector<float>& SUSREF, RunLog& log, int workers);
+                        std::vector<float>& SUSREF, RunLog& log, std::int32_t& solver_counter,
+                        int workers);
 // The same with a worker for each processor.
 void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
-                        std::vector<float>& SUSREF, RunLog& log);
+                        std::vector<float>& SUSREF, RunLog& log, std::int32_t& solver_counter);
 
 }  // namespace ostrel::avocet

@@ -15,8 +15,6 @@
 #include <string>
 #include <system_error>
 
-#include "gridding/gridding_profile.h"
-#include "gridding/section_solver.h"
 #include "platform/posix/posix_helpers.h"
 
 namespace ostrel::avocet {
@@ -54,8 +52,7 @@ bool write_all(int fd, const void* data, std::size_t size) {
 // is gridded from every starting counter; each next one from every counter the results
 // so far can leave, which is soon a single one. The worker leaves without running the
 // parent's exit handlers or flushing its buffers.
-[[noreturn]] void work(const SectionRun& run, int first, int last, int fd, const fs::path& folder,
-                       const gridding::GriddingProfile& profile) {
+[[noreturn]] void work(const SectionRun& run, int first, int last, int fd, const fs::path& folder) {
   int status = 0;
   try {
     fs::current_path(folder);
@@ -63,8 +60,7 @@ bool write_all(int fd, const void* data, std::size_t size) {
     for (int n = first; n <= last && status == 0; ++n) {
       std::vector<std::int32_t> ends;
       for (const std::int32_t start : starts) {
-        gridding::set_solver_memory(profile, start);
-        const SectionOutcome outcome = run.grid(n);
+        const SectionOutcome outcome = run.grid(n, start);
         RecordHead head;
         head.section = n;
         head.results = static_cast<std::int32_t>(starts.size());
@@ -103,7 +99,7 @@ struct Worker {
 // ends. Their pipes are all drained as results come, so that none waits for the parent.
 class WorkerPool {
  public:
-  WorkerPool(const SectionRun& run, int count, const gridding::GriddingProfile& profile) {
+  WorkerPool(const SectionRun& run, int count) {
     const int sections = run.count - 1;
     const int each = (sections + count - 1) / count;
     std::error_code error;
@@ -124,7 +120,7 @@ class WorkerPool {
       if (pid == 0) {
         for (Worker& other : workers_) other.fd.reset();
         read_end.reset();
-        work(run, worker.first, worker.last, write_end.get(), worker.folder, profile);
+        work(run, worker.first, worker.last, write_end.get(), worker.folder);
       }
       write_end.reset();
       if (pid < 0) continue;
@@ -235,10 +231,12 @@ class WorkerPool {
   bool started_ = false;
 };
 
-void run_in_order(const SectionRun& run) {
+void run_in_order(const SectionRun& run, std::int32_t& solver_counter) {
   for (int n = 1; n <= run.count; ++n) {
     run.begin(n);
-    run.finish(n, run.grid(n));
+    const SectionOutcome outcome = run.grid(n, solver_counter);
+    solver_counter = outcome.end_counter;
+    run.finish(n, outcome);
   }
 }
 
@@ -252,21 +250,18 @@ int section_workers(int sections) {
   return std::max(1, std::min(processors, sections));
 }
 
-void run_sections(const SectionRun& run, int workers, const gridding::GriddingProfile& profile) {
+void run_sections(const SectionRun& run, int workers, std::int32_t& solver_counter) {
   // The last section is the parent's own; one worker would only add work.
   workers = std::min(workers, run.count - 1);
-  if (workers < 2) return run_in_order(run);
-  WorkerPool pool(run, workers, profile);
-  if (!pool.started()) return run_in_order(run);
+  if (workers < 2) return run_in_order(run, solver_counter);
+  WorkerPool pool(run, workers);
+  if (!pool.started()) return run_in_order(run, solver_counter);
   for (int n = 1; n <= run.count; ++n) {
     run.begin(n);
     std::optional<SectionOutcome> outcome;
-    if (n < run.count) outcome = pool.outcome(n, run.values, gridding::solver_memory(profile));
-    if (outcome) {
-      gridding::set_solver_memory(profile, outcome->end_counter);
-    } else {
-      outcome = run.grid(n);
-    }
+    if (n < run.count) outcome = pool.outcome(n, run.values, solver_counter);
+    if (!outcome) outcome = run.grid(n, solver_counter);
+    solver_counter = outcome->end_counter;
     run.finish(n, *outcome);
   }
 }

@@ -14,10 +14,6 @@
 #include <functional>
 #include <vector>
 
-namespace ostrel::gridding {
-struct GriddingProfile;
-}
-
 namespace ostrel::avocet {
 
 // What gridding one section gives: whether it was gridded, the values taken from it and
@@ -31,8 +27,8 @@ struct SectionOutcome {
 struct SectionRun {
   int count = 0;           // sections, numbered from 1
   std::size_t values = 0;  // values of every section's outcome
-  // Grids section n in the working folder from the counter in force.
-  std::function<SectionOutcome(int n)> grid;
+  // Grids section n in the working folder from the solver counter `start`.
+  std::function<SectionOutcome(int n, std::int32_t start)> grid;
   // Called in section order: before section n is gridded, and with its outcome.
   std::function<void(int n)> begin;
   std::function<void(int n, const SectionOutcome&)> finish;
@@ -42,8 +38,8 @@ struct SectionRun {
 // on, no more than the sections; 1 (no workers) on a single processor.
 int section_workers(int sections);
 
-// Runs the sections with `workers` processes (1 or fewer: one after another here) and the
-// solver counter of `profile`'s build.
-void run_sections(const SectionRun& run, int workers, const gridding::GriddingProfile& profile);
+// Runs the sections with `workers` processes (1 or fewer: one after another here), the
+// first from `solver_counter`, which receives the counter the last one leaves.
+void run_sections(const SectionRun& run, int workers, std::int32_t& solver_counter);
 
 }  // namespace ostrel::avocet

@@ -1,21 +1,15 @@
 #include "avocet/topography_grid.h"
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
-#include <system_error>
 
+#include "avocet/lattice_gridding.h"
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
-#include "avocet/topography_points.h"
 #include "common/size_limits.h"
 #include "fortio/free_format.h"
-#include "fortio/text_files.h"
-#include "gridding/geosoft_grid.h"
-#include "gridding/gridding_profile.h"
-#include "gridding/minc.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -46,48 +40,26 @@ std::optional<std::int32_t> node_count(float lo, float hi, float spacing) {
   return n;
 }
 
-bool read_grid(TopographyGrid& g) {
-  const std::size_t count = static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(kTopographyGridFile, error);
-  if (error || size < gridding::grid_header_bytes + count * 4) return false;
-  fortio::InputText grid(kTopographyGridFile);
-  g.GRDTOPO.resize(count);
-  std::memcpy(g.GRDTOPO.data(), grid.view().data() + gridding::grid_header_bytes, count * 4);
-  return true;
-}
-
 }  // namespace
 
 TopographyGridder default_topography_gridder() {
-  return [](const TopographyGrid& g) {
-    gridding::MincRequest request;
-    request.outfil = kTopographyGridFile;
-    request.xoi = g.XMINTOPO;
-    request.yoi = g.YMINTOPO;
-    request.delxi = g.DELXTOPO;
-    request.delyi = g.DELYTOPO;
-    request.nci = g.NCOLTOPO;
-    request.nri = g.NROWTOPO;
-    request.radiusi = 0.0f;
-    request.datfil = kPointFile;
-    request.izchani = 1;
-    request.dvali = -99999.0f;
-    request.maxchn = 1;
-    request.iglog = 1;
-    request.idir = 1;
-    request.grdrot = 0.0f;
-    float datmin = 0, datmax = 0;
-    std::int32_t ierr = 0;
-    std::error_code error;
-    std::filesystem::remove(kTopographyGridFile, error);  // no grid of an earlier run is read
-    gridding::MINC(request, datmin, datmax, ierr, gridding::older_profile());
-    return ierr == 0 || ierr == 1 ? 0 : static_cast<int>(ierr);
+  return [](const TopographyGrid& g, std::int32_t& solver_counter) {
+    GridLattice lattice;
+    lattice.x0 = g.XMINTOPO;
+    lattice.y0 = g.YMINTOPO;
+    lattice.dx = g.DELXTOPO;
+    lattice.dy = g.DELYTOPO;
+    lattice.columns = g.NCOLTOPO;
+    lattice.rows = g.NROWTOPO;
+    lattice.ignored = -99999.0f;
+    lattice.iglog = 1;
+    return grid_points(lattice, kTopographyGridFile, solver_counter);
   };
 }
 
 TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog& log,
-                                    const TopographyGridder& gridder) {
+                                    const TopographyGridder& gridder,
+                                    std::int32_t& solver_counter) {
   log.both_free(" topo pass 1: read topo data file");
   TopographyGrid g;
   g.DELXTOPO = r.DXREF / 3.0f;
@@ -117,11 +89,13 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
     log.log(FreeRecord().text(" ymintopo,ymaxtopo : ").number(g.YMINTOPO).number(g.YMAXTOPO).str());
     log.log(FreeRecord().text(" dxref,dyref       : ").number(g.DELXTOPO).number(g.DELYTOPO).str());
     log.log(FreeRecord().text(" ncoltopo,nrowtopo : ").number(g.NCOLTOPO).number(g.NROWTOPO).str());
-    if (gridder(g) != 0) throw log.stop(kGridFailed, kGridFailed);
+    if (!grid_written(gridder(g, solver_counter))) throw log.stop(kGridFailed, kGridFailed);
   }
   // With the update switch the grid of an earlier run is read; nothing of this run
   // samples it, so its absence does not stop the run.
-  if (!read_grid(g) && !s.UPDATE) throw log.stop(kGridUnreadable, kGridUnreadable);
+  const std::size_t nodes = static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO;
+  if (!read_grid_values(kTopographyGridFile, nodes, g.GRDTOPO) && !s.UPDATE)
+    throw log.stop(kGridUnreadable, kGridUnreadable);
   log.both("");
   return g;
 }

@@ -30,16 +30,19 @@ struct TopographyGrid {
 // The grid file the topography is gridded into.
 inline constexpr const char* kTopographyGridFile = "topo.grd";
 
-// Grids the points file onto the lattice of `grid` (extent, spacing and counts set) and
-// writes kTopographyGridFile. Returns 0 on success, else the gridder's error code.
-using TopographyGridder = std::function<int(const TopographyGrid& grid)>;
+// Grids the points file onto the lattice of `grid` (extent, spacing and counts set) into
+// kTopographyGridFile, from the solver counter given, which it sets to the counter left.
+// Returns MINC's status: negative when no grid was written (lattice_gridding.h).
+using TopographyGridder =
+    std::function<std::int32_t(const TopographyGrid& grid, std::int32_t& solver_counter)>;
 
 // Returns the gridder used when none is given.
 TopographyGridder default_topography_gridder();
 
 // Works out the lattice, grids the points (not with the update switch) and reads the
-// grid back. Throws Stop when the grid cannot be made or read.
+// grid back. `solver_counter` is the gridding build's counter, carried in and out.
+// Throws Stop when the grid cannot be made or read.
 TopographyGrid make_topography_grid(const Setup& setup, const Refinement& r, RunLog& log,
-                                    const TopographyGridder& gridder);
+                                    const TopographyGridder& gridder, std::int32_t& solver_counter);
 
 }  // namespace ostrel::avocet

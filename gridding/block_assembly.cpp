@@ -173,7 +173,7 @@ void REJONL(MincState& s) {
   const std::int32_t fault = GRIDR(s.mc, s.mr, s.rg.data(), work_column.data(), s.dval);
   if (fault < 0) throw MincFailure{fault};
   CURVMN(s.rg.data(), s.iqd.data(), s.b.data(), s.mc, s.mr, s.epsm, regional_iterations,
-         s.profile.stop_when_diverging, s.profile.solver_memory);
+         s.profile.stop_when_diverging, s.solver_counter);
   s.irxo = s.iryo = 1 - 2 * s.mdel;
 }
 

@@ -1,6 +1,7 @@
-// The argument lists of the exported MINC and GEOROT turned into their requests, shared by
-// every build that exports them (the library's and the refinement program's): texts arrive
-// as pointer and length, numbers by pointer.
+// The exported MINC and GEOROT, shared by every build that exports them (the library's and
+// the refinement program's), which differ only in their profile: the argument lists turned
+// into requests (texts arrive as pointer and length, numbers by pointer) and the calls run
+// with every failure turned into a status.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <string_view>
 
 #include "gridding/grid_rotation.h"
+#include "gridding/gridding_profile.h"
 #include "gridding/minc.h"
+#include "gridding/minc_state.h"
 
 namespace ostrel::gridding {
 
@@ -45,6 +48,26 @@ inline MincRequest minc_request_of(const char* OUTFIL, std::int32_t OUTFIL_lengt
   return request;
 }
 
+// Sets the source and output lattices of a resampling request (GEOROT, GEODRAPE).
+template <typename Request>
+void set_lattices(Request& request, const float* DELXI, const float* DELYI, const float* XI,
+                  const float* YI, const std::int32_t* NCI, const std::int32_t* NRI,
+                  const float* DELXO, const float* DELYO, const float* XO, const float* YO,
+                  const std::int32_t* NCO, const std::int32_t* NRO) {
+  request.delxi = *DELXI;
+  request.delyi = *DELYI;
+  request.xi = *XI;
+  request.yi = *YI;
+  request.nci = *NCI;
+  request.nri = *NRI;
+  request.delxo = *DELXO;
+  request.delyo = *DELYO;
+  request.xo = *XO;
+  request.yo = *YO;
+  request.nco = *NCO;
+  request.nro = *NRO;
+}
+
 inline GeorotRequest georot_request_of(
     const char* INFILE, std::int32_t INFILE_length, const char* OUTFIL, std::int32_t OUTFIL_length,
     const float* DELXI, const float* DELYI, const float* XI, const float* YI,
@@ -59,18 +82,7 @@ inline GeorotRequest georot_request_of(
   GeorotRequest request;
   request.infile = std::string(infile);
   request.outfil = exported_text(OUTFIL, OUTFIL_length);
-  request.delxi = *DELXI;
-  request.delyi = *DELYI;
-  request.xi = *XI;
-  request.yi = *YI;
-  request.nci = *NCI;
-  request.nri = *NRI;
-  request.delxo = *DELXO;
-  request.delyo = *DELYO;
-  request.xo = *XO;
-  request.yo = *YO;
-  request.nco = *NCO;
-  request.nro = *NRO;
+  set_lattices(request, DELXI, DELYI, XI, YI, NCI, NRI, DELXO, DELYO, XO, YO, NCO, NRO);
   request.rotang = *ROTANG;
   request.xornew = *XORNEW;
   request.yornew = *YORNEW;
@@ -82,6 +94,58 @@ inline GeorotRequest georot_request_of(
   request.header_range = {*DATMIN, *DATMAX};
   request.zout = ZOUT;
   return request;
+}
+
+// An exported MINC call run with `profile`'s build. `solver_counter` is the build's own
+// counter, which its export unit holds for the whole process: calls made one after
+// another so give the grids they have always given. IERR receives the status; returns 0
+// when it is 0 or 1 (the grid was written), else -1.
+inline std::int32_t exported_minc(
+    const GriddingProfile& profile, std::int32_t& solver_counter, const char* OUTFIL,
+    std::int32_t OUTFIL_length, const float* XOI, const float* YOI, const float* DELXI,
+    const float* DELYI, const std::int32_t* NCI, const std::int32_t* NRI, const float* RADIUSI,
+    const char* DATFIL, std::int32_t DATFIL_length, const std::int32_t* IZCHANI, const float* DVALI,
+    const std::int32_t* MAXCHN, const std::int32_t* IGLOG, const std::int32_t* IDIR, float* DATMIN,
+    float* DATMAX, const float* GRDROT, std::int32_t* IERR) {
+  try {
+    MincRequest request =
+        minc_request_of(OUTFIL, OUTFIL_length, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL,
+                        DATFIL_length, IZCHANI, DVALI, MAXCHN, IGLOG, IDIR, GRDROT);
+    request.solver_counter = solver_counter;
+    solver_counter = MINC(request, *DATMIN, *DATMAX, *IERR, profile);
+    return *IERR >= 0 ? 0 : -1;
+  } catch (...) {
+    *IERR = minc_error::file_failure;
+    return -1;
+  }
+}
+
+// An exported GEOROT call run with `profile`'s resampler and pause. IERR: 0, or -1 when a
+// file could not be read or written; the same is returned.
+inline std::int32_t exported_georot(
+    const GriddingProfile& profile, const char* INFILE, std::int32_t INFILE_length,
+    const char* OUTFIL, std::int32_t OUTFIL_length, const float* DELXI, const float* DELYI,
+    const float* XI, const float* YI, const std::int32_t* NCI, const std::int32_t* NRI,
+    const float* DELXO, const float* DELYO, const float* XO, const float* YO,
+    const std::int32_t* NCO, const std::int32_t* NRO, float* ZOUT, const float* ROTANG,
+    const float* XORNEW, const float* YORNEW, const float* XOROLD, const float* YOROLD,
+    const float* XSCALE, const float* YSCALE, const std::int32_t* IDIR, const float* DATMIN,
+    const float* DATMAX, std::int32_t* IERR) {
+  try {
+    GeorotRequest request =
+        georot_request_of(INFILE, INFILE_length, OUTFIL, OUTFIL_length, DELXI, DELYI, XI, YI, NCI,
+                          NRI, DELXO, DELYO, XO, YO, NCO, NRO, ZOUT, ROTANG, XORNEW, YORNEW, XOROLD,
+                          YOROLD, XSCALE, YSCALE, IDIR, DATMIN, DATMAX);
+    request.row_pause_ms = profile.resample_row_pause_ms;
+    if (profile.resample != nullptr)
+      profile.resample(request);
+    else
+      GEOROT(request);
+    *IERR = 0;
+  } catch (...) {
+    *IERR = -1;
+  }
+  return *IERR;
 }
 
 }  // namespace ostrel::gridding

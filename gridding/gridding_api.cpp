@@ -24,6 +24,9 @@ namespace {
 
 using namespace ostrel::gridding;
 
+// The solver counter of this build's exported MINC, carried from call to call.
+std::int32_t solver_counter = 0;
+
 std::string_view text(const char* pointer, int32_t length) {
   return exported_text(pointer, length);
 }
@@ -60,26 +63,6 @@ int32_t status_of(int32_t* IERR, Work work) {
   return *IERR;
 }
 
-// The source and output lattices of a resampling request.
-template <typename Request>
-void set_lattices(Request& request, const float* DELXI, const float* DELYI, const float* XI,
-                  const float* YI, const int32_t* NCI, const int32_t* NRI, const float* DELXO,
-                  const float* DELYO, const float* XO, const float* YO, const int32_t* NCO,
-                  const int32_t* NRO) {
-  request.delxi = *DELXI;
-  request.delyi = *DELYI;
-  request.xi = *XI;
-  request.yi = *YI;
-  request.nci = *NCI;
-  request.nri = *NRI;
-  request.delxo = *DELXO;
-  request.delyo = *DELYO;
-  request.xo = *XO;
-  request.yo = *YO;
-  request.nco = *NCO;
-  request.nro = *NRO;
-}
-
 RowSource row_source(int32_t igrid) {
   if (igrid >= 1) return RowSource::scratch_file;
   if (igrid == 0) return RowSource::array;
@@ -97,16 +80,9 @@ int32_t MINC(const char* OUTFIL, int32_t OUTFIL_length, const float* XOI, const 
              const int32_t* IZCHANI, const float* DVALI, const int32_t* MAXCHN,
              const int32_t* IGLOG, const int32_t* IDIR, float* DATMIN, float* DATMAX,
              const float* GRDROT, int32_t* IERR) {
-  try {
-    const MincRequest request =
-        minc_request_of(OUTFIL, OUTFIL_length, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL,
-                        DATFIL_length, IZCHANI, DVALI, MAXCHN, IGLOG, IDIR, GRDROT);
-    ostrel::gridding::MINC(request, *DATMIN, *DATMAX, *IERR);
-    return *IERR >= 0 ? 0 : -1;
-  } catch (...) {
-    *IERR = -1015;
-    return -1;
-  }
+  return exported_minc(standard_profile(), solver_counter, OUTFIL, OUTFIL_length, XOI, YOI, DELXI,
+                       DELYI, NCI, NRI, RADIUSI, DATFIL, DATFIL_length, IZCHANI, DVALI, MAXCHN,
+                       IGLOG, IDIR, DATMIN, DATMAX, GRDROT, IERR);
 }
 
 int32_t GEOROT(const char* INFILE, int32_t INFILE_length, const char* OUTFIL, int32_t OUTFIL_length,
@@ -117,14 +93,10 @@ int32_t GEOROT(const char* INFILE, int32_t INFILE_length, const char* OUTFIL, in
                const float* XOROLD, const float* YOROLD, const float* XSCALE, const float* YSCALE,
                const int32_t* IDIR, const float*, const float* DATMIN, const float* DATMAX,
                int32_t* IERR) {
-  return status_of(IERR, [&] {
-    GeorotRequest request =
-        georot_request_of(INFILE, INFILE_length, OUTFIL, OUTFIL_length, DELXI, DELYI, XI, YI, NCI,
-                          NRI, DELXO, DELYO, XO, YO, NCO, NRO, ZOUT, ROTANG, XORNEW, YORNEW, XOROLD,
-                          YOROLD, XSCALE, YSCALE, IDIR, DATMIN, DATMAX);
-    request.row_pause_ms = standard_profile().resample_row_pause_ms;
-    ostrel::gridding::GEOROT(request);
-  });
+  return exported_georot(standard_profile(), INFILE, INFILE_length, OUTFIL, OUTFIL_length, DELXI,
+                         DELYI, XI, YI, NCI, NRI, DELXO, DELYO, XO, YO, NCO, NRO, ZOUT, ROTANG,
+                         XORNEW, YORNEW, XOROLD, YOROLD, XSCALE, YSCALE, IDIR, DATMIN, DATMAX,
+                         IERR);
 }
 
 int32_t INTERV(const double* XK, const int32_t* NK, const double* X, int32_t* ILEFT,
@@ -215,9 +187,8 @@ int32_t GEODRAPE(const char* INFILE, int32_t INFILE_length, const char* OUTFIL,
                  const float* YI, const int32_t* NCI, const int32_t* NRI, const float* DELXO,
                  const float* DELYO, const float* XO, const float* YO, const int32_t* NCO,
                  const int32_t* NRO, const int32_t* NP, const float* XP, const float* ZP,
-                 const int32_t* IDIR, const float*, const float* DATMIN, const float* DATMAX,
-                 int32_t* IERR) {
-  return status_of(IERR, [&] {
+                 const int32_t* IDIR, const float*, const float* DATMIN, const float* DATMAX) {
+  return status_of([&] {
     const auto points = static_cast<std::size_t>(std::max(*NP, int32_t{0}));
     GeodrapeRequest request;
     request.infile = source_name(INFILE, INFILE_length);
@@ -233,8 +204,8 @@ int32_t GEODRAPE(const char* INFILE, int32_t INFILE_length, const char* OUTFIL,
 }
 
 int32_t GEOFLIP(const char* INFILE, int32_t INFILE_length, const char* OUTFIL,
-                int32_t OUTFIL_length, int32_t* IERR) {
-  return status_of(IERR, [&] {
+                int32_t OUTFIL_length) {
+  return status_of([&] {
     ostrel::gridding::GEOFLIP(source_name(INFILE, INFILE_length), text(OUTFIL, OUTFIL_length));
   });
 }

@@ -93,21 +93,19 @@ OSTREL_GRIDDING_EXPORT int32_t TCUBVAL(const int32_t* N, const double* XK, const
 /* Resamples a grid whose y is measured from a surface onto a lattice in absolute y: the
  * surface is the cubic spline through the NP profile points (XP increasing, heights ZP),
  * constant beyond them. DVAL is not read; DATMIN, DATMAX go into the output header.
- * IERR: 0, or -1 when the profile is unusable or a file could not be read or written. */
-OSTREL_GRIDDING_EXPORT int32_t GEODRAPE(const char* INFILE, int32_t INFILE_length,
-                                        const char* OUTFIL, int32_t OUTFIL_length,
-                                        const float* DELXI, const float* DELYI, const float* XI,
-                                        const float* YI, const int32_t* NCI, const int32_t* NRI,
-                                        const float* DELXO, const float* DELYO, const float* XO,
-                                        const float* YO, const int32_t* NCO, const int32_t* NRO,
-                                        const int32_t* NP, const float* XP, const float* ZP,
-                                        const int32_t* IDIR, const float* DVAL, const float* DATMIN,
-                                        const float* DATMAX, int32_t* IERR);
+ * Returns -1 when the profile is unusable or a file could not be read or written (no
+ * output is left), else 0. */
+OSTREL_GRIDDING_EXPORT int32_t GEODRAPE(
+    const char* INFILE, int32_t INFILE_length, const char* OUTFIL, int32_t OUTFIL_length,
+    const float* DELXI, const float* DELYI, const float* XI, const float* YI, const int32_t* NCI,
+    const int32_t* NRI, const float* DELXO, const float* DELYO, const float* XO, const float* YO,
+    const int32_t* NCO, const int32_t* NRO, const int32_t* NP, const float* XP, const float* ZP,
+    const int32_t* IDIR, const float* DVAL, const float* DATMIN, const float* DATMAX);
 
 /* Turns a float grid a quarter turn counter-clockwise into a new grid stored top row
- * first. IERR: 0, or -1 when a file could not be read or written. */
+ * first. Returns -1 when a file could not be read or written (no output is left), else 0. */
 OSTREL_GRIDDING_EXPORT int32_t GEOFLIP(const char* INFILE, int32_t INFILE_length,
-                                       const char* OUTFIL, int32_t OUTFIL_length, int32_t* IERR);
+                                       const char* OUTFIL, int32_t OUTFIL_length);
 
 /* Crops a float grid to the rectangle of its non-empty nodes. IERR: -1 when no node holds
  * data (nothing is written), -2 when a file could not be read or written, otherwise left

@@ -7,8 +7,6 @@ namespace ostrel::gridding {
 
 namespace {
 
-std::int32_t older_solver_memory = 0;
-
 GriddingProfile make_older_profile() {
   GriddingProfile p;
   p.work_words = 256000;
@@ -33,7 +31,6 @@ GriddingProfile make_older_profile() {
   p.resample = &older::GEOROT;
   p.tight_outline_extents = true;
   p.check_tier_rows = true;
-  p.solver_memory = &older_solver_memory;
   return p;
 }
 

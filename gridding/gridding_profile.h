@@ -54,10 +54,6 @@ struct GriddingProfile {
   bool tight_outline_extents = false;
   // A tier with more output rows than a block has ends the run (-1012).
   bool check_tier_rows = false;
-
-  // The spacing counter of the relaxation-factor reductions, which the solver carries
-  // from one call to the next; each build keeps its own. Null: the current build's.
-  std::int32_t* solver_memory = nullptr;
 };
 
 // Returns the profile of the library that the data-error program links.

@@ -328,9 +328,10 @@ std::int32_t run(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
 
 }  // namespace
 
-void MINC(const MincRequest& rq, float& datmin, float& datmax, std::int32_t& ierr,
-          const GriddingProfile& profile) {
+std::int32_t MINC(const MincRequest& rq, float& datmin, float& datmax, std::int32_t& ierr,
+                  const GriddingProfile& profile) {
   MincState s(profile);
+  s.solver_counter = rq.solver_counter;
   s.nim = profile.caller_sets_iterations && ierr >= min_iteration_request
               ? ierr
               : profile.default_iterations;
@@ -355,13 +356,14 @@ void MINC(const MincRequest& rq, float& datmin, float& datmax, std::int32_t& ier
     datmin = range.minimum;
     datmax = range.maximum;
     ierr = status;
-    return;
+    return s.solver_counter;
   } catch (const MincFailure& failure) {
     ierr = failure.code;
   } catch (const std::exception&) {
     ierr = minc_error::file_failure;
   }
   if (!final_output.empty()) remove_quietly(final_output);
+  return s.solver_counter;
 }
 
 }  // namespace ostrel::gridding

@@ -33,13 +33,18 @@ struct MincRequest {
   std::int32_t iglog = 1;         // 2 natural logarithm, 3 signed logarithm, else linear
   std::int32_t idir = 1;          // 1 bottom row first in the output file
   float grdrot = 0;               // rotation of the lattice, degrees counter-clockwise
+  // The solver counter (CURVMN) that the previous call of the same build left: 0 for a
+  // fresh start, else the value that call returned. A run of calls that carries it gives
+  // the grids that one process calling the library again and again gives.
+  std::int32_t solver_counter = 0;
 };
 
 // Grids the points of a request. `ierr` in: the iteration limit per block (below 32
 // selects the profile's default); out: 0, 1 (a mask row could not be read; the grid
 // was written) or a negative error code. On success `datmin` and `datmax` receive
-// the range of the grid written; on failure they are left as they were.
-void MINC(const MincRequest& request, float& datmin, float& datmax, std::int32_t& ierr,
-          const GriddingProfile& profile = standard_profile());
+// the range of the grid written; on failure they are left as they were. Returns the
+// solver counter the call leaves, failed or not, for the request of the next call.
+std::int32_t MINC(const MincRequest& request, float& datmin, float& datmax, std::int32_t& ierr,
+                  const GriddingProfile& profile = standard_profile());
 
 }  // namespace ostrel::gridding

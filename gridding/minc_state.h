@@ -1,6 +1,7 @@
 // The working state of one minimum-curvature gridding run: the settings that every
 // routine of the run shares, the open scratch files and the block work arrays. One
-// object lives for one call of MINC; nothing in it survives the call.
+// object lives for one call of MINC; only its solver counter outlives the call, handed
+// back to the caller for the next one.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,7 @@ struct MincState {
   std::int32_t lapovr = 10;            // overlap of neighbouring blocks, nodes
   std::int32_t nim = 512;              // iteration limit per block
   float epsm = 1.0e-4f;                // convergence tolerance
+  std::int32_t solver_counter = 0;     // spacing of the relaxation-factor reductions (CURVMN)
   float dval = 0.0f;                   // null value
   float slope = 0.1f;                  // weighting constant of the point assignment
   float rotang = 0.0f;                 // working rotation, degrees

@@ -12,9 +12,8 @@ namespace ostrel::gridding {
 
 namespace {
 
-// Spaces the reductions of the relaxation factor; carried from one solve to the next.
-std::int32_t iconv = 0;
-constexpr std::int32_t iconv_limit = 1;
+// The solver counter value at which the relaxation factor may be reduced.
+constexpr std::int32_t counter_limit = 1;
 
 std::int32_t quadrant(float dx, float dy) {
   if (dy >= 0.0f) return dx >= 0.0f ? 1 : 2;
@@ -22,16 +21,6 @@ std::int32_t quadrant(float dx, float dy) {
 }
 
 }  // namespace
-
-void reset_solver_memory(const GriddingProfile& profile) { set_solver_memory(profile, 0); }
-
-std::int32_t solver_memory(const GriddingProfile& profile) {
-  return *(profile.solver_memory != nullptr ? profile.solver_memory : &iconv);
-}
-
-void set_solver_memory(const GriddingProfile& profile, std::int32_t value) {
-  *(profile.solver_memory != nullptr ? profile.solver_memory : &iconv) = value;
-}
 
 void ASSIGN(float slope, float xogu, float yogu, std::int32_t nc, std::int32_t nr, float* b,
             std::int32_t np3, const float* xyz) {
@@ -111,8 +100,7 @@ void BWTS(std::int32_t izset, float slope, float binit, std::int32_t nc, std::in
 
 Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32_t nc,
                   std::int32_t nr, float epsmx, std::int32_t nim, bool stop_when_diverging,
-                  std::int32_t* spacing_counter) {
-  std::int32_t& spacing = spacing_counter != nullptr ? *spacing_counter : iconv;
+                  std::int32_t& solver_counter) {
   Relaxation out;
   if (nc < 5 || nr < 5) return out;
   float w = 1.3f;        // relaxation factor
@@ -142,14 +130,14 @@ Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32
     const float dlam = out.last_change / dn;
     dn = out.last_change;
     if (dlam > 1.0f) {
-      if (spacing == iconv_limit) {
+      if (solver_counter == counter_limit) {
         const float steps = 10.0f * dlam - 9.11f;
         w = steps >= 1.0e6f ? 1.0f
                             : w - 0.1f * static_cast<float>(static_cast<std::int32_t>(steps));
         if (w < 1.0f) w = 1.0f;
-        spacing = 0;
+        solver_counter = 0;
       } else {
-        ++spacing;
+        ++solver_counter;
       }
     } else if (dlam >= 0.8f && w < 1.6f) {
       w += 0.1f;
@@ -368,7 +356,7 @@ void ICONTL(MincState& s, std::int32_t ns, std::int32_t nt, float bxo, float byo
   if (fault != 0) throw MincFailure{fault};
 
   const Relaxation solved = CURVMN(s.zg.data(), s.iqd.data(), s.b.data(), s.nc, s.nr, s.epsm, s.nim,
-                                   s.profile.stop_when_diverging, s.profile.solver_memory);
+                                   s.profile.stop_when_diverging, s.solver_counter);
   WRBLK(s, ns, static_cast<std::int32_t>(nodes), s.zg.data());
   s.log.block_row(nt, ns, solved.first_change, solved.last_change, solved.iterations);
 }

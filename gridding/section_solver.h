@@ -38,19 +38,13 @@ struct Relaxation {
 };
 
 // Relaxes the surface in place. Grids under 5 x 5 are left as they are.
+// `solver_counter` spaces the reductions of the relaxation factor: a reduction is made
+// only when the counter has reached 1, and resets it; every other growth of the change
+// steps it on. It is carried from one solve to the next (MincState::solver_counter), so a
+// solve depends on the solves before it.
 Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32_t nc,
                   std::int32_t nr, float epsmx, std::int32_t nim, bool stop_when_diverging,
-                  std::int32_t* spacing_counter = nullptr);
-
-// Forgets the spacing counter of the relaxation-factor reductions, which the solver
-// otherwise carries from one call to the next for the whole process (the counter of
-// `profile`'s build; CURVMN uses the current build's unless given another).
-void reset_solver_memory(const GriddingProfile& profile = standard_profile());
-
-// The spacing counter of `profile`'s build as it stands, and setting it: a caller that
-// runs a call elsewhere starts it from the counter the call would have met here.
-std::int32_t solver_memory(const GriddingProfile& profile = standard_profile());
-void set_solver_memory(const GriddingProfile& profile, std::int32_t value);
+                  std::int32_t& solver_counter);
 
 // Gives every null node of the grid a value: local means on a coarse sampling, then
 // linear filling along rows and columns, then the mean of the grid. Returns 0, or

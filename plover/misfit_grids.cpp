@@ -65,11 +65,11 @@ void remove_misfit_grids() {
   for (const MisfitGrid& grid : misfit_grids) gridding::remove_quietly(grid.name);
 }
 
-std::vector<GridFailure> grid_misfits(const GridWindow& window,
-                                      const std::filesystem::path& point_file) {
+std::optional<GridFailure> grid_misfits(const GridWindow& window,
+                                        const std::filesystem::path& point_file) {
   remove_misfit_grids();
   const std::string points = point_file.string();
-  std::vector<GridFailure> failures;
+  std::int32_t solver_counter = 0;  // carried from grid to grid, as the library's calls carry it
   for (const MisfitGrid& grid : misfit_grids) {
     gridding::MincRequest request;
     request.outfil = grid.name;
@@ -86,12 +86,13 @@ std::vector<GridFailure> grid_misfits(const GridWindow& window,
     request.iglog = 1;
     request.idir = 1;
     request.grdrot = 0.0f;
+    request.solver_counter = solver_counter;
     float datmin = 0.0f, datmax = 0.0f;
     std::int32_t ierr = 0;  // the default iteration limit
-    gridding::MINC(request, datmin, datmax, ierr);
-    if (ierr < 0) failures.push_back({grid.name, ierr});
+    solver_counter = gridding::MINC(request, datmin, datmax, ierr);
+    if (ierr < 0) return GridFailure{grid.name, ierr};
   }
-  return failures;
+  return std::nullopt;
 }
 
 }  // namespace ostrel::plover

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "meshbox/utility_mesh.h"
 
@@ -49,8 +49,9 @@ struct GridFailure {
 void remove_misfit_grids();
 
 // Removes the four grids, then grids each channel of the point file (x, y and five
-// values a record) into its grid in the working folder. Returns the grids that failed.
-std::vector<GridFailure> grid_misfits(const GridWindow& window,
-                                      const std::filesystem::path& point_file);
+// values a record) into its grid in the working folder, in order. Stops at the first grid
+// that fails and returns it.
+std::optional<GridFailure> grid_misfits(const GridWindow& window,
+                                        const std::filesystem::path& point_file);
 
 }  // namespace ostrel::plover

@@ -178,12 +178,12 @@ int compare_data(Console& console, const FileNames& names) {
   if (!mesh) return 0;
 
   console.line(magnetic ? " Gridding mag data" : " Gridding density data");
-  const auto failures = grid_misfits(grid_window(*mesh), points->path());
-  for (const GridFailure& failure : failures)
-    console.record(FreeRecord()
-                       .text(" gridding of " + failure.name + " failed with error code")
-                       .number(failure.code));
-  return failures.empty() ? 0 : 1;
+  const auto failure = grid_misfits(grid_window(*mesh), points->path());
+  if (!failure) return 0;
+  console.record(FreeRecord()
+                     .text(" gridding of " + failure->name + " failed with error code")
+                     .number(failure->code));
+  return 1;
 }
 
 }  // namespace

@@ -18,8 +18,6 @@
 #include "avocet/topography_points.h"
 #include "avocet_test_support.h"
 #include "fortio/text_files.h"
-#include "gridding/gridding_profile.h"
-#include "gridding/section_solver.h"
 
 namespace {
 
@@ -65,15 +63,16 @@ TEST_F(AvocetTopographyGrid, LatticeEdgesLieWholeSpacingsOutsideTheRefinedMesh) 
   for (const auto& c : cases) {
     ostrel::avocet::Setup setup;
     ostrel::avocet::TopographyGrid seen;
-    const auto gridder = [&seen](const ostrel::avocet::TopographyGrid& g) {
+    const auto gridder = [&seen](const ostrel::avocet::TopographyGrid& g, std::int32_t&) {
       seen = g;
       ostrel::fortio::OutputFile grid(ostrel::avocet::kTopographyGridFile);
       grid.write(std::string(512 + 4 * static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO, '\0'));
       grid.close();
       return 0;
     };
+    std::int32_t counter = 0;
     const auto g = ostrel::avocet::make_topography_grid(
-        setup, refined_from(c.first_node, c.first_node), log_, gridder);
+        setup, refined_from(c.first_node, c.first_node), log_, gridder, counter);
     EXPECT_EQ(seen.DELXTOPO, 10.0f);
     EXPECT_EQ(g.XMINTOPO, c.west) << c.first_node;
     EXPECT_EQ(g.YMINTOPO, c.west) << c.first_node;
@@ -81,19 +80,40 @@ TEST_F(AvocetTopographyGrid, LatticeEdgesLieWholeSpacingsOutsideTheRefinedMesh) 
   }
 }
 
+// MINC's status 1 (a mask row could not be read) comes with a written grid; only a
+// negative status means there is none.
 TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
   ostrel::avocet::Setup setup;
-  const auto failing = [](const ostrel::avocet::TopographyGrid&) { return -1002; };
-  EXPECT_THROW(ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, failing),
-               ostrel::avocet::Stop);
+  std::int32_t counter = 0;
+  const auto gridder_giving = [](std::int32_t status) {
+    return [status](const ostrel::avocet::TopographyGrid& g, std::int32_t&) {
+      if (status >= 0) {
+        ostrel::fortio::OutputFile grid(ostrel::avocet::kTopographyGridFile);
+        grid.write(std::string(512 + 4 * static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO, '\0'));
+        grid.close();
+      }
+      return status;
+    };
+  };
+  EXPECT_NO_THROW(ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_,
+                                                       gridder_giving(1), counter));
+  std::filesystem::remove(ostrel::avocet::kTopographyGridFile);
+  try {
+    ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, gridder_giving(-1002),
+                                         counter);
+    ADD_FAILURE() << "a failed gridding went on";
+  } catch (const ostrel::avocet::Stop& stop) {
+    EXPECT_STREQ(stop.what(), " the topography could not be gridded");
+  }
   // In an update the grid is not made, and one that cannot be read is not used.
   setup.UPDATE = true;
   bool called = false;
-  const auto watching = [&called](const ostrel::avocet::TopographyGrid&) {
+  const auto watching = [&called](const ostrel::avocet::TopographyGrid&, std::int32_t&) {
     called = true;
     return 0;
   };
-  EXPECT_NO_THROW(ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, watching));
+  EXPECT_NO_THROW(
+      ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, watching, counter));
   EXPECT_FALSE(called);
 }
 
@@ -213,7 +233,6 @@ TEST(AvocetSectionWorkers, GiveWhatGriddingInOrderGives) {
   for (int j = 1; j <= 6; ++j)  // old x column 2 holds nothing to grid
     for (int k = 1; k <= 5; ++k) SUS[ostrel::avocet::cell(6, 5, 2, j, k)] = 0.0f;
 
-  const auto& profile = ostrel::gridding::older_profile();
   const fs::path previous = fs::current_path();
   for (const std::int32_t start : {0, 1}) {
     std::string seen[2];
@@ -227,9 +246,8 @@ TEST(AvocetSectionWorkers, GiveWhatGriddingInOrderGives) {
       ostrel::avocet::RunLog log(console);
       log.open("run.log");
       values[run].resize(static_cast<std::size_t>(12 * 12 * 10));
-      ostrel::gridding::set_solver_memory(profile, start);
-      ostrel::avocet::regrid_by_sections(r, SUS, values[run], log, workers);
-      left[run] = ostrel::gridding::solver_memory(profile);
+      left[run] = start;
+      ostrel::avocet::regrid_by_sections(r, SUS, values[run], log, left[run], workers);
       log.close();
       seen[run] = console.str();
       for (const char* name : {"run.log", "grddat.dat", "section.grd", "minc.log"})
@@ -242,25 +260,21 @@ TEST(AvocetSectionWorkers, GiveWhatGriddingInOrderGives) {
     ASSERT_EQ(values[0].size(), values[1].size());
     EXPECT_EQ(std::memcmp(values[0].data(), values[1].data(), values[0].size() * 4), 0) << start;
   }
-  ostrel::gridding::reset_solver_memory(profile);
 }
 
 // A stand-in section whose result and end counter depend on its start counter, run by
 // workers one of which dies on its second section: the parent grids what is missing.
 TEST(AvocetSectionWorkers, AWorkerThatDiesLeavesItsSectionsToTheParent) {
-  const auto& profile = ostrel::gridding::older_profile();
   const pid_t parent = ::getpid();
   ostrel::avocet::SectionRun run;
   run.count = 14;
   run.values = 1;
-  run.grid = [&profile, parent](int n) {
+  run.grid = [parent](int n, std::int32_t start) {
     if (n == 7 && ::getpid() != parent) ::raise(SIGKILL);
-    const std::int32_t start = ostrel::gridding::solver_memory(profile);
     ostrel::avocet::SectionOutcome outcome;
     outcome.gridded = n % 4 != 0;
     outcome.values = {static_cast<float>(n * 10 + start)};
     outcome.end_counter = n % 3 == 0 ? 1 : (start + n) % 2;
-    ostrel::gridding::set_solver_memory(profile, outcome.end_counter);
     return outcome;
   };
   std::string seen[2];
@@ -271,12 +285,11 @@ TEST(AvocetSectionWorkers, AWorkerThatDiesLeavesItsSectionsToTheParent) {
       text += " " + std::to_string(n) + ":" + std::to_string(outcome.gridded) + ":" +
               std::to_string(outcome.values.at(0)) + ":" + std::to_string(outcome.end_counter);
     };
-    ostrel::gridding::set_solver_memory(profile, 1);
-    ostrel::avocet::run_sections(run, workers, profile);
-    text += " left " + std::to_string(ostrel::gridding::solver_memory(profile));
+    std::int32_t counter = 1;
+    ostrel::avocet::run_sections(run, workers, counter);
+    text += " left " + std::to_string(counter);
   }
   EXPECT_EQ(seen[0], seen[1]);
-  ostrel::gridding::reset_solver_memory(profile);
 }
 
 TEST(AvocetExports, ExecutableExportsItsBuildsMincAndGeorot) {

@@ -197,6 +197,18 @@ TEST_F(AvocetProgram, FailedRunRemovesWhatItWrote) {
   EXPECT_FALSE(exists("grddat.dat"));
 }
 
+TEST_F(AvocetProgram, AFullDiskLeavesNothingOfTheRun) {
+  // Files may grow to 8 KB only, as on a disk that fills while the run writes: the inputs
+  // and tile folders are written, the gridding of the topography fails.
+  const std::string command = "trap '' XFSZ; ulimit -f 16; exec '" +
+                              ostrel::test::program_path("avocet").string() + "' mag_setup.inp";
+  const ProgramResult run = ostrel::test::run_program("/bin/sh", {"-c", command}, {}, here_.path());
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("  the topography could not be gridded\n"), std::string::npos) << run.out;
+  EXPECT_FALSE(exists("out_mag"));
+  EXPECT_FALSE(exists("grddat.dat"));
+}
+
 TEST_F(AvocetProgram, OldSensitivityMatricesAreDeleted) {
   ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
   write("out_grav/tile0101/gzinv3d.mtx", "old");

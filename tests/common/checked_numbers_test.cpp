@@ -80,6 +80,10 @@ TEST(SizeLimits, RefusesGridsAndModelsBeyondTheirLimits) {
             "a grid of 2048 x 2049 nodes is outside the 1 to 4194304 nodes a grid may have");
   EXPECT_NE(grid_size_refusal(0, 10), std::nullopt);
   EXPECT_NE(grid_size_refusal(std::numeric_limits<std::int64_t>::max(), 2), std::nullopt);
+  EXPECT_EQ(working_grid_size_refusal(8192, 8192), std::nullopt);
+  EXPECT_EQ(working_grid_size_refusal(20000, 20000),
+            "a grid of 20000 x 20000 nodes is outside the 1 to 134217728 nodes a working grid may "
+            "have");
   EXPECT_EQ(model_size_refusal(512, 512, 512), std::nullopt);
   EXPECT_NE(model_size_refusal(4096, 4096, 9), std::nullopt);
   EXPECT_NE(model_size_refusal(10, -1, 10), std::nullopt);

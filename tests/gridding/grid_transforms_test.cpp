@@ -93,18 +93,17 @@ TEST_F(GridTransforms, DrapeRefusesAnUnusableProfileBeforeWritingAnything) {
   const float unit = 1, zero = 0;
   const int32_t n = 3, two = 2, one_point = 1, idir = 1;
   const float xp[] = {0.0f, 2.0f}, zp[] = {0.0f, 0.0f};
-  int32_t ierr = 9;
   EXPECT_EQ(::GEODRAPE(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &unit, &unit,
                        &zero, &zero, &n, &n, &unit, &unit, &zero, &zero, &n, &n, &two, xp, zp,
-                       &idir, &zero, &zero, &zero, &ierr),
+                       &idir, &zero, &zero, &zero),
             0);
-  EXPECT_EQ(ierr, 0);
   EXPECT_EQ(read_grid("c.grd").values, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  std::filesystem::remove("c.grd");
   EXPECT_EQ(::GEODRAPE(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &unit, &unit,
                        &zero, &zero, &n, &n, &unit, &unit, &zero, &zero, &n, &n, &one_point, xp, zp,
-                       &idir, &zero, &zero, &zero, &ierr),
+                       &idir, &zero, &zero, &zero),
             -1);
-  EXPECT_EQ(ierr, -1);
+  EXPECT_FALSE(std::filesystem::exists("c.grd"));
 }
 
 TEST_F(GridTransforms, FlipTurnsAQuarterTurnCounterClockwise) {
@@ -230,9 +229,8 @@ TEST_F(GridTransforms, FlipAndTrimReadOnlyFloatGrids) {
   EXPECT_FALSE(std::filesystem::exists("out.grd"));
 
   const std::string in = "missing.grd", out = "out.grd";
-  int32_t ierr = 0;
-  EXPECT_EQ(::GEOFLIP(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &ierr), -1);
-  EXPECT_EQ(ierr, -1);
+  EXPECT_EQ(::GEOFLIP(in.data(), int32_t(in.size()), out.data(), int32_t(out.size())), -1);
+  EXPECT_FALSE(std::filesystem::exists("out.grd"));
 }
 
 TEST_F(GridTransforms, HugeCountsInASmallFileAreRefusedAsFileErrors) {
@@ -248,7 +246,7 @@ TEST_F(GridTransforms, HugeCountsInASmallFileAreRefusedAsFileErrors) {
     EXPECT_FALSE(std::filesystem::exists("out.grd"));
     const std::string in = "huge.grd", out = "out.grd";
     int32_t ierr = 0;
-    EXPECT_EQ(::GEOFLIP(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &ierr), -1);
+    EXPECT_EQ(::GEOFLIP(in.data(), int32_t(in.size()), out.data(), int32_t(out.size())), -1);
     EXPECT_EQ(::GEOTRIM(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &ierr), -1);
     EXPECT_EQ(ierr, -2);
   }

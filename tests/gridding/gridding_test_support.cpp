@@ -5,7 +5,6 @@
 
 #include "gridding/byte_file.h"
 #include "gridding/interval_search.h"
-#include "gridding/section_solver.h"
 
 namespace ostrel::gridding::test_support {
 
@@ -76,8 +75,6 @@ std::vector<std::string> scratch_files_in(const std::filesystem::path& folder) {
 void InScratchFolder::SetUp() {
   previous_ = std::filesystem::current_path();
   std::filesystem::current_path(folder_.path());
-  reset_solver_memory();
-  reset_solver_memory(older_profile());
   reset_interval_memory();
 }
 

@@ -1,5 +1,5 @@
 // Helpers of the gridding tests: point files, grid files read back, and a fixture that
-// runs each test in a fresh working folder with the solver's carried state reset.
+// runs each test in a fresh working folder with the interval search's memory reset.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ GridFile read_grid(const std::filesystem::path& path);
 // Returns the names of the files of a folder that begin with "~".
 std::vector<std::string> scratch_files_in(const std::filesystem::path& folder);
 
-// Runs a test in its own working folder, with the solver's carried state reset.
+// Runs a test in its own working folder, with the interval search's memory reset.
 class InScratchFolder : public ::testing::Test {
  protected:
   void SetUp() override;

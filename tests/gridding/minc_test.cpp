@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "gridding/gridding_api.h"
-#include "gridding/section_solver.h"
 #include "tests/gridding/gridding_test_support.h"
 
 namespace ostrel::gridding {
@@ -122,7 +121,6 @@ TEST_F(Minc, IterationLimitComesFromIerrWhenItIsLargeEnough) {
                  return x < 40 ? 0.0f : 100.0f;
                }));
   const auto iterations = [](std::int32_t ierr_in) {
-    reset_solver_memory();
     EXPECT_EQ(grid(request_for(80, 80), ierr_in).ierr, 0);
     const std::string log = test::read_file("minc.log");
     return std::stoi(log.substr(log.size() - 6, 3));
@@ -196,7 +194,6 @@ TEST_F(Minc, PointFileNameEndsAtNulOrTrailingBlanks) {
   MincRequest request = request_for(30, 30, "a.grd");
   request.datfil = with_nul;
   ASSERT_EQ(grid(request).ierr, 0);
-  reset_solver_memory();
   request.outfil = "b.grd";
   request.datfil = "tmpdat.tmp       ";
   ASSERT_EQ(grid(request).ierr, 0);
@@ -210,7 +207,6 @@ TEST_F(Minc, RotationByMultiplesOf90OrBelow2DegreesGridsUnrotated) {
   ASSERT_EQ(grid(request_for(80, 60, "plain.grd")).ierr, 0);
   const std::string plain = test::read_file("plain.grd");
   for (const float angle : {90.0f, 180.0f, -270.0f, 1.5f, 361.0f}) {
-    reset_solver_memory();
     MincRequest request = request_for(80, 60, "turned.grd");
     request.grdrot = angle;
     ASSERT_EQ(grid(request).ierr, 0) << angle;
@@ -291,7 +287,6 @@ TEST_F(Minc, NonFiniteAndNullValuesAreSkipped) {
   points.push_back({20.0f, 20.0f, {-1.0e32f}});
   write_points("points.bin", points);
   ASSERT_EQ(grid(request_for(40, 40, "dirty.grd")).ierr, 0);
-  reset_solver_memory();
   MincRequest clean = request_for(40, 40, "clean.grd");
   clean.datfil = "clean.bin";
   ASSERT_EQ(grid(clean).ierr, 0);
@@ -302,7 +297,6 @@ TEST_F(Minc, LogarithmicScalesGridTheLogarithmAndWriteValues) {
   const auto field = [](float x, float y) { return std::exp(0.05f * x + 0.02f * y); };
   write_points("points.bin", scattered_points(2000, 39.0f, 39.0f, field));
   for (const std::int32_t scale : {2, 3}) {
-    reset_solver_memory();
     MincRequest request = request_for(40, 40);
     request.iglog = scale;
     ASSERT_EQ(grid(request).ierr, 0);
@@ -326,6 +320,47 @@ TEST_F(Minc, SecondChannelOfWiderRecords) {
   ASSERT_EQ(outcome.ierr, 0);
   EXPECT_GT(outcome.datmin, 4.0f);
   EXPECT_LT(outcome.datmax, 150.0f);
+}
+
+// A run of calls carries the solver counter: the exported routine holds it from call to
+// call, as a request carries it from the call before.
+TEST_F(Minc, CallsCarryTheSolverCounterFromOneToTheNext) {
+  write_points("points.bin", scattered_points(3000, 299.0f, 199.0f, [](float x, float y) {
+                 return std::sin(x * 0.05f) * 100.0f + 0.3f * y;
+               }));
+  MincRequest request = request_for(150, 100);
+  request.delxi = request.delyi = 2.0f;
+  // The grids of two calls in a row, from a counter; and the counter left.
+  const auto two_calls = [&request](std::int32_t start) {
+    std::pair<std::string, std::string> grids;
+    float datmin = 0, datmax = 0;
+    std::int32_t ierr = 0;
+    request.solver_counter = start;
+    request.solver_counter = MINC(request, datmin, datmax, ierr);
+    grids.first = test::read_file("out.grd");
+    MINC(request, datmin, datmax, ierr);
+    grids.second = test::read_file("out.grd");
+    return grids;
+  };
+  const auto from_0 = two_calls(0), from_1 = two_calls(1);
+  ASSERT_NE(from_0.first, from_1.first);  // the counter shapes the grid
+  ASSERT_NE(from_0.first, from_0.second);
+
+  // The exported routine's counter is wherever the calls before left it.
+  const std::string out = "out.grd", points = "points.bin";
+  const float origin = 0, del = 2, radius = 0, dval = -1.0e32f, rot = 0;
+  const int32_t nc = 150, nr = 100, channel = 1, maxchn = 1, iglog = 1, idir = 1;
+  std::pair<std::string, std::string> exported;
+  for (std::string* grid : {&exported.first, &exported.second}) {
+    float datmin = 0, datmax = 0;
+    int32_t ierr = 0;
+    ASSERT_EQ(::MINC(out.data(), int32_t(out.size()), &origin, &origin, &del, &del, &nc, &nr,
+                     &radius, points.data(), int32_t(points.size()), &channel, &dval, &maxchn,
+                     &iglog, &idir, &datmin, &datmax, &rot, &ierr),
+              0);
+    *grid = test::read_file("out.grd");
+  }
+  EXPECT_TRUE(exported == from_0 || exported == from_1);
 }
 
 TEST_F(Minc, CRoutineTakesTextsWithLengths) {

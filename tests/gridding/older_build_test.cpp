@@ -127,23 +127,11 @@ TEST_F(OlderBuild, EveryBlockRunsItsFixedSweepsWhateverTheCallerAsks) {
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\r\n null data +-\d\.\d{3}E\+3\d\r\n)")));
 }
 
-TEST_F(OlderBuild, EachBuildKeepsItsOwnSolverMemory) {
-  write_fixed_points();
-  ASSERT_EQ(grid_with(standard_profile()), 0);
-  const std::string first = test::read_file("out.grd");
-  ASSERT_EQ(grid_with(older_profile()), 0);
-  reset_solver_memory(standard_profile());
-  ASSERT_EQ(grid_with(standard_profile()), 0);
-  EXPECT_EQ(test::read_file("out.grd"), first);
-}
-
 TEST_F(OlderBuild, KnowsNoSignedLogarithmicScale) {
   write_fixed_points();
   for (const GriddingProfile* profile : {&older_profile(), &standard_profile()}) {
-    reset_solver_memory(*profile);
     ASSERT_EQ(grid_with(*profile, 0, 1), 0);
     const std::string linear = test::read_file("out.grd");
-    reset_solver_memory(*profile);
     ASSERT_EQ(grid_with(*profile, 0, 3), 0);
     EXPECT_EQ(test::read_file("out.grd") == linear, profile == &older_profile());
   }

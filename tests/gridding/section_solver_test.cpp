@@ -57,29 +57,30 @@ TEST(SectionSolver, PointsAtOneNodeAverageWithDistanceWeights) {
 TEST(SectionSolver, SmallBlocksAreNotIterated) {
   Block block(4, 4, 3.0f);
   block.zg[5] = 100.0f;
+  std::int32_t counter = 0;
   const Relaxation r =
-      CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 4, 4, 1e-4f, 512, true);
+      CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 4, 4, 1e-4f, 512, true, counter);
   EXPECT_EQ(r.iterations, 0);
   EXPECT_EQ(block.zg[5], 100.0f);
 }
 
 TEST(SectionSolver, ZeroChangeStopsAfterThatSweep) {
-  reset_solver_memory();
   Block block(12, 10, 0.0f);
+  std::int32_t counter = 0;
   const Relaxation r =
-      CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 12, 10, 1e-4f, 512, true);
+      CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 12, 10, 1e-4f, 512, true, counter);
   EXPECT_EQ(r.iterations, 1);
   EXPECT_EQ(r.first_change, 0.0f);
 }
 
 TEST(SectionSolver, EveryStencilKeepsAPlane) {
-  reset_solver_memory();
   const int nc = 23, nr = 17;
   Block block(nc, nr);
   for (int j = 1; j <= nr; ++j)
     for (int i = 1; i <= nc; ++i) block.zg[block.node(i, j)] = 2.0f * i - 3.0f * j + 40.0f;
   const std::vector<float> before = block.zg;
-  CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), nc, nr, 1e-4f, 50, true);
+  std::int32_t counter = 0;
+  CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), nc, nr, 1e-4f, 50, true, counter);
   for (std::size_t k = 0; k < before.size(); ++k) EXPECT_NEAR(block.zg[k], before[k], 1e-3) << k;
 }
 
@@ -142,21 +143,27 @@ TEST(SectionSolver, RepeatedPlannedSweepsEqualTheSweepsInIndexOrder) {
   }
 }
 
-TEST(SectionSolver, RelaxationFactorMemoryCarriesAcrossCallsUntilReset) {
-  const auto solve = [] {
+// The counter a solve leaves shapes the next solve, and nothing else does: the same
+// block from the same counter relaxes the same way.
+TEST(SectionSolver, SolverCounterIsCarriedOnlyByTheCaller) {
+  const auto solve = [](std::int32_t& counter) {
     Block block(40, 40);
     std::mt19937 random(4);
     std::uniform_real_distribution<float> value(-50.0f, 50.0f);
     for (float& z : block.zg) z = value(random);
-    CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 40, 40, 0.0f, 40, false);
+    CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), 40, 40, 0.0f, 40, false, counter);
     return block.zg;
   };
-  reset_solver_memory();
-  const std::vector<float> first = solve();
-  const std::vector<float> again = solve();  // starts with the counter the first left
-  reset_solver_memory();
-  EXPECT_EQ(solve(), first);
+  std::int32_t counter = 0;
+  const std::vector<float> first = solve(counter);
+  const std::int32_t left = counter;
+  const std::vector<float> again = solve(counter);  // from the counter the first left
   EXPECT_NE(again, first);
+  std::int32_t fresh = 0;
+  EXPECT_EQ(solve(fresh), first);
+  EXPECT_EQ(fresh, left);
+  std::int32_t carried = left;
+  EXPECT_EQ(solve(carried), again);
 }
 
 TEST(SectionSolver, NullFilling) {

@@ -294,6 +294,21 @@ TEST_F(PloverProgram, ZeroErrorStaysOutOfTheGrids) {
   EXPECT_FALSE(exists("zscore_error.grd"));
 }
 
+// The grids are made in order and the first that fails ends the run: with the data far
+// from the mesh, no grid finds a point.
+TEST_F(PloverProgram, GriddingStopsAtTheFirstGridThatFails) {
+  std::string mesh = read_file(here_ / "mesh");
+  mesh.replace(mesh.find("0.0 0.0 1000.0"), 14, "90000.0 0.0 1000.0");
+  write_file(here_ / "far_mesh", mesh);
+  const ProgramResult run = plover({"mag.obs", "maginv3d.pre", "error.dat", "far_mesh"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(
+      run.out.ends_with("  Gridding mag data\n"
+                        "  gridding of observed.grd failed with error code -1002\n"))
+      << run.out;
+  for (const char* grid : kGrids) EXPECT_FALSE(exists(grid)) << grid;
+}
+
 std::optional<fs::path> find_gmt() {
   const char* path = std::getenv("PATH");
   std::stringstream folders(path == nullptr ? "" : path);

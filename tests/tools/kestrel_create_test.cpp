@@ -118,6 +118,20 @@ TEST(KestrelCreate, AFailedRunLeavesNothingOfItsFolder) {
   }
 }
 
+TEST(KestrelCreate, AFullDiskLeavesNothingOfTheRun) {
+  // Files may grow to 8 KB only: the model, larger, fails as on a full disk.
+  ScratchFolder scratch;
+  const std::string command = "trap '' XFSZ; ulimit -f 16; exec '" +
+                              program_path("kestrel_create").string() + "' '" +
+                              (examples / "magnetic" / "ridge_mag.inp").string() + "' runs ridge";
+  const auto result = run_program("/bin/sh", {"-c", command}, {}, scratch.path());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.out.find("An error occured while writing the model file: File too large\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"inversion.inp"}));
+}
+
 TEST(KestrelCreate, NamesThatLeaveTheFolderAreRefusedBeforeWriting) {
   ScratchFolder scratch;
   const std::string definition = (examples / "magnetic" / "ridge_mag.inp").string();

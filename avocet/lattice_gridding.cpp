@@ -1,0 +1,54 @@
+#include "avocet/lattice_gridding.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "avocet/topography_points.h"
+#include "fortio/text_files.h"
+#include "gridding/geosoft_grid.h"
+#include "gridding/gridding_profile.h"
+#include "gridding/minc.h"
+
+namespace ostrel::avocet {
+
+std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
+                         std::int32_t& solver_counter) {
+  std::error_code error;
+  std::filesystem::remove(grid_file, error);
+  gridding::MincRequest request;
+  request.outfil = grid_file;
+  request.xoi = lattice.x0;
+  request.yoi = lattice.y0;
+  request.delxi = lattice.dx;
+  request.delyi = lattice.dy;
+  request.nci = lattice.columns;
+  request.nri = lattice.rows;
+  request.radiusi = 0.0f;
+  request.datfil = kPointFile;
+  request.izchani = 1;
+  request.dvali = lattice.ignored;
+  request.maxchn = 1;
+  request.iglog = lattice.iglog;
+  request.idir = 1;
+  request.grdrot = 0.0f;
+  request.solver_counter = solver_counter;
+  float datmin = 0, datmax = 0;
+  std::int32_t ierr = 0;
+  solver_counter = gridding::MINC(request, datmin, datmax, ierr, gridding::older_profile());
+  return ierr;
+}
+
+bool read_grid_values(const char* grid_file, std::size_t count, std::vector<float>& values) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(grid_file, error);
+  if (error || size < gridding::grid_header_bytes ||
+      (size - gridding::grid_header_bytes) / 4 < count)
+    return false;
+  fortio::InputText grid(grid_file);
+  values.resize(count);
+  std::memcpy(values.data(), grid.view().data() + gridding::grid_header_bytes, count * 4);
+  return true;
+}
+
+}  // namespace ostrel::avocet
