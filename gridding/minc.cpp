@@ -22,6 +22,9 @@ namespace ostrel::gridding {
 
 namespace {
 
+// The working frame turns by the angle with this value of pi, a little short of the float
+// nearest pi (3.1415927); GEOROT turns the grid back with its own, 3.141593. Both are the
+// values the library has always used, and the rotated grids depend on them.
 constexpr float pi_for_rotation = 3.1415925f;
 constexpr std::int32_t min_iteration_request = 32;
 constexpr std::int32_t mask_header_words = 7;
