@@ -57,6 +57,7 @@ struct SetupProgress {
   std::filesystem::path resume_source;  // an assembly file of another job to go on from
   int opened = 0;                       // slots whose pipe opened
   std::vector<int> open_tries;          // per slot (index s - 1)
+  std::vector<int> open_codes;          // per slot: the last failure's system error
   std::vector<double> retry_at_ms;      // per slot: when the next try is due; -1: none
   int server = 0;                       // the server under test (from 1)
   double look_from_ms = -1;             // the listing is looked for from then on ...

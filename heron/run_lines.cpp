@@ -4,6 +4,7 @@
 #include "common/text_file.h"
 #include "common/text_helpers.h"
 #include "common/text_line_reader.h"
+#include "platform/pipe_transport/system_errors.h"
 
 namespace ostrel::heron {
 
@@ -55,6 +56,37 @@ std::string local_machine_line(std::string_view server, std::string_view compute
 std::string server_count_line(int index, const ServerEntry& server) {
   return "Server: " + integer_text(index) + " " + server.name +
          " Count: " + integer_text(server.slot_count) + " Threads: " + integer_text(server.threads);
+}
+
+std::string pipe_failure_text(int code) {
+  namespace error = platform::system_error;
+  std::string cause;
+  switch (code) {
+    case error::file_not_found:
+      cause = "no task server listens there";
+      break;
+    case error::bad_netpath:
+      cause = "the computer cannot be reached";
+      break;
+    case error::sem_timeout:
+      cause = "it did not answer in time";
+      break;
+    case error::access_denied:
+      cause = "it refused the connection";
+      break;
+    case error::broken_pipe:
+    case error::no_data:
+    case error::pipe_not_connected:
+      cause = "the connection ended";
+      break;
+    case error::more_data:
+      cause = "its reply was too long";
+      break;
+    default:
+      cause = "the pipe failed";
+      break;
+  }
+  return cause + " (system error " + integer_text(code) + ")";
 }
 
 std::string disabled_slot_line(std::string_view slot_label, std::string_view reason) {

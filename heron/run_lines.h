@@ -34,6 +34,10 @@ std::string local_machine_line(std::string_view server, std::string_view compute
 // Returns "Server: <index> <name> Count: <slots> Threads: <threads>".
 std::string server_count_line(int index, const ServerEntry& server);
 
+// Returns what a pipe's system error number means for a server, with the number:
+// "no task server listens there (system error 2)".
+std::string pipe_failure_text(int code);
+
 // Returns "Slot <label> taken out of the run: <reason>", the line of a disabled slot.
 std::string disabled_slot_line(std::string_view slot_label, std::string_view reason);
 

@@ -309,6 +309,7 @@ void open_slots(RunContext& run) {
   run.info("");
   const int slots = slot_total(run);
   run.setup.open_tries.assign(slots, 0);
+  run.setup.open_codes.assign(slots, 0);
   run.setup.retry_at_ms.assign(slots, -1);
   run.setup.opened = 0;
   for (int s = 1; s <= slots; ++s) {
@@ -381,7 +382,8 @@ void next_server_test(RunContext& run) {
   const std::string listing = listing_command(run.command_path(server.is_local));
   if (settings.use_rpc) {
     if (run.state.task_slots[s - 1].disabled) {
-      fail_server(run, setup.server, "no answer from its task server");
+      fail_server(run, setup.server,
+                  "no answer from its task server: " + pipe_failure_text(setup.open_codes[s - 1]));
       return;
     }
     const std::string longest = longest_task_command(run, server);
@@ -476,7 +478,8 @@ std::string server_failures(const RunContext& run) {
       }
       if (closed > 0) {
         reason = integer_text(closed) + " of its " + integer_text(server.slot_count) +
-                 " pipes did not open (it serves fewer clients than it has slots)";
+                 " pipes did not open (its task server serves fewer clients than it has "
+                 "slots)";
       }
     }
     if (!reason.empty()) lines += "\r\n" + server.name + ": " + reason;
@@ -763,6 +766,7 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
           run.state.task_slots[s - 1].disabled = false;
         } else {
           run.info("RPC pipe " + integer_text(s) + " failed");
+          setup.open_codes[s - 1] = outcome.code;
           if (setup.open_tries[s - 1] < kPipeTries) {
             setup.retry_at_ms[s - 1] = run.services.clock.steady_ms() + kPipeRetryMs;
           }
@@ -772,9 +776,8 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
       }
       case AwaitedWork::Kind::pipe_count:
         if (outcome.code != 0) {
-          fail_server(
-              run, work.server,
-              "no answer from its task server (system error " + integer_text(outcome.code) + ")");
+          fail_server(run, work.server,
+                      "no answer from its task server: " + pipe_failure_text(outcome.code));
         } else if (!pipe_count_passes(outcome.reply,
                                       run.state.servers[work.server - 1].slot_count)) {
           fail_server(run, work.server,
@@ -790,9 +793,9 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
       case AwaitedWork::Kind::listing:
         if (outcome.code != 0) {
           fail_server(run, work.server,
-                      run.state.settings.use_rpc ? "no answer to the listing (system error " +
-                                                       integer_text(outcome.code) + ")"
-                                                 : "the listing did not start: " + outcome.error);
+                      run.state.settings.use_rpc
+                          ? "no answer to the listing: " + pipe_failure_text(outcome.code)
+                          : "the listing did not start: " + outcome.error);
         } else {
           const double now = run.services.clock.steady_ms();
           setup.look_from_ms = now + kListingFirstLookMs;

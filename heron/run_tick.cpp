@@ -94,8 +94,8 @@ void task_not_started(RunContext& run, int s, int t, const StartOutcome& outcome
   --run.state.progress.running_count;
   run.log_event("Server failed to start task: " + slot.label());
   const std::string why =
-      outcome.error.empty() ? "system error " + integer_text(outcome.code) : outcome.error;
-  run.disable_slot(s, "task " + integer_text(t) + " did not start (" + why + ")");
+      run.state.settings.use_rpc ? pipe_failure_text(outcome.code) : outcome.error;
+  run.disable_slot(s, "task " + integer_text(t) + " did not start: " + why);
 }
 
 // Reads a whole small file; nothing when it cannot be opened.

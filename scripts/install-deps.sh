@@ -21,6 +21,8 @@ packages=(
   gmt python3-numpy
   # pipes to other computers go through ssh
   openssh-client
+  # the windows' screenshots under docs/ are made on a virtual screen (xvfb-run needs xauth)
+  xvfb xauth
   # the triangulation benchmark's reference (header-only; the benchmark says so when absent)
   libcgal-dev
 )

@@ -96,7 +96,22 @@ void FormRunView::show_field(RunField field, std::string_view text) {
   }
 }
 
-void FormRunView::set_lamp(int index, bool running) { form_.set_lamp(index, running); }
+// A tick lights its lamps in turn without the window painting between them: the lamps show
+// their state when the window next handles its events, each restyled only when it changed.
+void FormRunView::set_lamp(int index, bool running) {
+  if (index < 0 || index >= static_cast<int>(lamps_.size())) return;
+  lamps_[index] = running;
+  if (lamps_due_) return;
+  lamps_due_ = true;
+  QTimer::singleShot(0, &form_, [this] {
+    lamps_due_ = false;
+    for (int i = 0; i < static_cast<int>(lamps_.size()); ++i) {
+      if (form_.Label_processing_stage[i]->property("running").toBool() != lamps_[i]) {
+        form_.set_lamp(i, lamps_[i]);
+      }
+    }
+  });
+}
 
 void FormRunView::set_progress(int value, int maximum) {
   QProgressBar* bar = form_.ProgressBar_tasks;

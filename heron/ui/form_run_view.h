@@ -2,6 +2,7 @@
 // the statistics grid, and each phase shows its buttons and sets the task timer.
 #pragma once
 
+#include <array>
 #include <functional>
 
 #include "heron/run_view.h"
@@ -30,6 +31,8 @@ class FormRunView final : public RunView {
  private:
   ClusterControllerForm& form_;
   std::function<void(int)> end_program_;
+  std::array<bool, 5> lamps_{};  // the lamps as the run last set them
+  bool lamps_due_ = false;       // their showing is posted to the window's events
 };
 
 }  // namespace ostrel::heron

@@ -27,10 +27,16 @@ constexpr std::string_view kCannotOpen = "The database could not be opened";
 // One pass: the record state and where the points go.
 class location_pass_run {
  public:
-  location_pass_run(const location_file_request& request, int pass, location_file_points& points)
+  location_pass_run(const location_file_request& request, int pass, location_file_points& points,
+                    const location_visitor* visit = nullptr)
       : request_(request), points_(points) {
     reading_.pass = pass == fill_pass ? location_pass::fill : location_pass::count;
-    if (pass == fill_pass) {
+    if (visit != nullptr) {
+      reading_.pass = location_pass::visit;
+      reading_.visit = [this, visit](const location_point& point) { (*visit)(point, extra_); };
+      points_.tables = {};
+      points_.extents = {};
+    } else if (pass == fill_pass) {
       // The counts of the sizing pass stand; the line table is filled again.
       points_.extra_values.assign(static_cast<std::size_t>(points_.count), kNoLocationValue);
     } else {
@@ -49,6 +55,7 @@ class location_pass_run {
       if (const auto value = parse_number(fields[static_cast<std::size_t>(column - 1)]))
         extra = *value;
     }
+    extra_ = static_cast<float>(extra);
     const int32_t before = reading_.location_index;
     if (!parse_profile_record(request_.columns, request_.options, record_, reading_, points_.tables,
                               points_.extents))
@@ -71,7 +78,9 @@ class location_pass_run {
     if (pass == count_and_size_pass && points_.count > 0)
       points_.tables.size_for(points_.count, points_.line_count, request_.columns.station_id > 0,
                               request_.columns.label > 0);
-    if (pass == fill_pass && !points_.tables.line_starts.empty())
+    if (reading_.pass == location_pass::visit && points_.line_count > 0)
+      points_.tables.line_starts.resize(static_cast<std::size_t>(points_.line_count) + 1);
+    if (reading_.pass != location_pass::count && !points_.tables.line_starts.empty())
       points_.tables.line_starts.back() = points_.count + 1;
   }
 
@@ -82,6 +91,7 @@ class location_pass_run {
   location_record record_;
   double z_sum_ = 0;
   long long z_count_ = 0;
+  float extra_ = static_cast<float>(kNoLocationValue);  // of the record being taken
 };
 
 bool is_comment(std::string_view line) {
@@ -133,7 +143,8 @@ void check_columns(const location_file_request& request) {
     if (!column_within_line(column)) throw std::runtime_error(column_refusal(quantity, column));
 }
 
-void read_text(const location_file_request& request, location_pass_run& run) {
+void read_text(const location_file_request& request, location_pass_run& run,
+               Progress* progress = nullptr) {
   TextFile file(request.file);
   if (!file.is_open())
     throw std::runtime_error("the file " + request.file.string() + " cannot be opened");
@@ -165,6 +176,9 @@ void read_text(const location_file_request& request, location_pass_run& run) {
     else
       split_at_commas(line, field_count, fields);
     run.take(fields);
+    if (progress != nullptr)
+      progress->update_fraction(static_cast<double>(file.position()),
+                                static_cast<double>(file.size()));
   }
 }
 
@@ -216,6 +230,26 @@ int read_locations_file(const location_file_request& request, int pass,
     return 0;
   } catch (const std::exception& error) {
     prompt.show_message(std::string(kReadError) + describe_exception(error));
+    return -1;
+  }
+}
+
+int visit_locations_file(const location_file_request& request, const location_visitor& visit,
+                         location_file_points& points, Prompt& prompt, Progress* progress,
+                         GeosoftSession* session) {
+  try {
+    check_columns(request);
+    location_pass_run run(request, fill_pass, points, &visit);
+    if (request.type == location_file_type::geosoft) {
+      const int status = read_database(request, run, prompt, session);
+      if (status != 0) return -1;
+    } else {
+      read_text(request, run, progress);
+    }
+    run.finish(fill_pass);
+    return 0;
+  } catch (const std::exception& error) {
+    prompt.show_message(std::string(kReadError) + error.what());
     return -1;
   }
 }

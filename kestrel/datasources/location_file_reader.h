@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "common/progress.h"
 #include "common/prompt.h"
 #include "kestrel/datasources/location_records.h"
 
@@ -49,5 +51,18 @@ struct location_file_points {
 int read_locations_file(const location_file_request& request, int pass,
                         location_file_points& points, Prompt& prompt,
                         GeosoftSession* session = nullptr);
+
+// Takes each point of a visiting read, with the value of the extra column (-1.0E32 when
+// absent or not numeric).
+using location_visitor = std::function<void(const location_point& point, float extra)>;
+
+// Reads the file once, handing every point to `visit` in the order in which the filling pass
+// stores them, and keeps no point table: points.count, line_count, tables.line_ids and
+// tables.line_starts are set as the two passes set them (extents and z average are not
+// measured). The bar of `progress`, when given, follows the part of a text file read.
+// Returns and reports as read_locations_file.
+int visit_locations_file(const location_file_request& request, const location_visitor& visit,
+                         location_file_points& points, Prompt& prompt, Progress* progress = nullptr,
+                         GeosoftSession* session = nullptr);
 
 }  // namespace ostrel::kestrel

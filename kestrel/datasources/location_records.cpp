@@ -31,10 +31,18 @@ bool outside(double value, float low, float high) {
   return single < low || single > high;
 }
 
-// Stores one point at the reading's current index.
+// Stores one point at the reading's current index, or hands it over.
 void store_point(location_tables& tables, const location_reading& reading,
                  const location_columns& columns, const location_record& record, double x, double y,
                  double z) {
+  if (reading.pass == location_pass::visit) {
+    location_point point;
+    point.x = x, point.y = y, point.z = z;
+    for (int k = 0; k < 3; ++k) point.values[k] = static_cast<float>(record.values[k]);
+    point.line = reading.line_count;
+    reading.visit(point);
+    return;
+  }
   const auto point = static_cast<std::size_t>(reading.location_index - 1);
   slot(tables.line_index, point) = reading.line_count;
   slot(tables.xyz, point * 3 + 2);
@@ -70,7 +78,7 @@ void fill_segment(const location_columns& columns, const location_options& optio
   reading.location_index = record_index - 1;
   for (int32_t i = 1; i <= inserted; ++i) {
     ++reading.location_index;
-    if (reading.pass != location_pass::fill) continue;
+    if (reading.pass == location_pass::count) continue;
     const double t = i / divisor;
     store_point(tables, reading, columns, record, reading.last_x + dx * t, reading.last_y + dy * t,
                 reading.last_z + (record.z - reading.last_z) * t);
@@ -135,7 +143,7 @@ void parse_location_record(std::span<const std::string_view> fields,
       if (record.line_id != reading.current_line_id) {
         reading.current_line_id = record.line_id;
         ++reading.line_count;
-        if (reading.pass == location_pass::fill) {
+        if (reading.pass != location_pass::count) {
           const auto line = static_cast<std::size_t>(reading.line_count - 1);
           slot(tables.line_ids, line) = record.line_id;
           slot(tables.line_starts, line) = reading.location_index + 1;

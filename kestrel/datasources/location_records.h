@@ -4,7 +4,9 @@
 //
 // A data source is read twice: the counting pass measures the extents and counts points and
 // lines so that the tables are sized once; the filling pass stores them. Both passes must see
-// the same records in the same order.
+// the same records in the same order. A reader that needs each point only once may instead
+// hand the points over one by one as the filling pass would store them (the visiting pass),
+// keeping only the line table.
 //
 // Segment filling measures from the last point kept on the same line (the per-record values
 // are reset before each record, so the record itself cannot carry its predecessor).
@@ -38,7 +40,14 @@ struct location_columns {
   int32_t width() const;
 };
 
-enum class location_pass { count, fill };
+enum class location_pass { count, fill, visit };
+
+// One point as the filling pass stores it.
+struct location_point {
+  double x = 0, y = 0, z = 0;
+  float values[3] = {0, 0, 0};
+  int32_t line = 0;  // the line's number (0 when no line column)
+};
 
 // How the values of a record are turned into a location.
 struct location_options {
@@ -90,6 +99,9 @@ struct location_reading {
   int32_t station_id_count = 0;
   std::string current_line_id;
 
+  // Takes each point in the visiting pass.
+  std::function<void(const location_point&)> visit;
+
   // The last point kept, for segment filling.
   bool has_last_point = false;
   double last_x = 0, last_y = 0, last_z = 0;
@@ -108,8 +120,8 @@ struct location_extents {
 // Takes x, y, z, the line id, the three values, the station id and the label out of the
 // fields by their columns, in field order; a column beyond the fields reads as an empty
 // field. A field that is not a number where one is needed ends the reading of the record;
-// what was read before it stays. A line id that differs from
-// the current one starts a new line (recorded, with its first point, in the filling pass).
+// what was read before it stays. A line id that differs from the current one starts a new
+// line (recorded, with its first point, in the filling and visiting passes).
 void parse_location_record(const std::vector<std::string>& fields, const location_columns& columns,
                            const location_options& options, location_reading& reading,
                            location_tables& tables, location_record& record);
@@ -120,10 +132,10 @@ void parse_location_record(std::span<const std::string_view> fields,
                            location_reading& reading, location_tables& tables,
                            location_record& record);
 
-// Counts (and in the filling pass stores) the record's location after transforming it and
-// dropping it when clipped; fills points in along the line before it when it lies farther
-// than the segment length from the line's last point. Returns true when the record was kept.
-// Throws std::runtime_error when the points would pass kMostLocationPoints.
+// Counts (and in the filling pass stores, in the visiting pass hands over) the record's location
+// after transforming it and dropping it when clipped; fills points in along the line before it when
+// it lies farther than the segment length from the line's last point. Returns true when the record
+// was kept. Throws std::runtime_error when the points would pass kMostLocationPoints.
 bool parse_profile_record(const location_columns& columns, const location_options& options,
                           location_record& record, location_reading& reading,
                           location_tables& tables, location_extents& extents);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -25,11 +27,118 @@ void append_field(std::string& line, std::string_view text) {
   line.append(text);
 }
 
+// 10^i and 5^i.
+constexpr std::uint64_t kPowersOfTen[] = {1ull,
+                                          10ull,
+                                          100ull,
+                                          1000ull,
+                                          10000ull,
+                                          100000ull,
+                                          1000000ull,
+                                          10000000ull,
+                                          100000000ull,
+                                          1000000000ull,
+                                          10000000000ull,
+                                          100000000000ull,
+                                          1000000000000ull,
+                                          10000000000000ull,
+                                          100000000000000ull,
+                                          1000000000000000ull,
+                                          10000000000000000ull,
+                                          100000000000000000ull};
+
+// 10^-5 to 10^15 as doubles (the negative powers rounded).
+constexpr double kTens[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4, 1e5,
+                            1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+constexpr unsigned __int128 power_of_five(int n) {
+  unsigned __int128 p = 1;
+  for (int i = 0; i < n; ++i) p *= 5;
+  return p;
+}
+
+// Writes the value with four decimals as append_four_decimals does, for magnitudes from
+// 1e-5 up to 1e15, in integer arithmetic: the value's 15 significant digits (rounded to
+// nearest, ties to even, as the shortest exact conversion rounds them) and then those
+// rounded half up to four decimals. Returns the end of the text, or null for a value
+// outside that range.
+char* write_four_decimals(char* out, double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-5 && magnitude < 1e15)) return nullptr;
+  int binary_exponent = 0;
+  const double fraction = std::frexp(magnitude, &binary_exponent);
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int e = binary_exponent - 53;  // magnitude = mantissa * 2^e exactly
+  // The digits before the point: from the binary exponent (at most one too few), then one
+  // comparison; the loop below corrects any miss.
+  int digits_before_point = ((binary_exponent - 1) * 1233 >> 12) + 1;
+  if (digits_before_point >= -5 && digits_before_point <= 15 &&
+      magnitude >= kTens[digits_before_point + 5])
+    ++digits_before_point;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int decimals = 15 - digits_before_point;  // of the 15 significant digits
+    if (decimals < 0 || decimals > 20) return nullptr;
+    // magnitude * 10^decimals = product * 2^shift
+    const unsigned __int128 product = mantissa * power_of_five(decimals);
+    const int shift = e + decimals;
+    unsigned __int128 whole = 0, rest = 0, half = 0;
+    if (shift >= 0) {
+      whole = product << shift;
+    } else {
+      whole = product >> -shift;
+      rest = product - (whole << -shift);
+      half = static_cast<unsigned __int128>(1) << (-shift - 1);
+    }
+    if (whole < kPowersOfTen[14]) {
+      --digits_before_point;
+      continue;
+    }
+    if (whole >= kPowersOfTen[15]) {
+      ++digits_before_point;
+      continue;
+    }
+    std::uint64_t digits = static_cast<std::uint64_t>(whole);
+    if (rest > half || (rest == half && half != 0 && (digits & 1) != 0)) ++digits;
+    std::uint64_t kept = digits;  // in units of 10^-4
+    if (decimals > 4) {
+      const std::uint64_t unit = kPowersOfTen[decimals - 4];
+      kept = digits / unit;
+      if (digits % unit >= unit / 2) ++kept;
+    } else {
+      kept = digits * kPowersOfTen[4 - decimals];
+    }
+    if (value < 0 && kept != 0) *out++ = '-';
+    out = std::to_chars(out, out + 24, kept / 10000).ptr;
+    *out++ = '.';
+    const auto fourth = static_cast<unsigned>(kept % 10000);
+    out[0] = static_cast<char>('0' + fourth / 1000);
+    out[1] = static_cast<char>('0' + fourth / 100 % 10);
+    out[2] = static_cast<char>('0' + fourth / 10 % 10);
+    out[3] = static_cast<char>('0' + fourth % 10);
+    return out + 4;
+  }
+  return nullptr;
+}
+
+// Appends the value with four decimals right-justified in 14 columns, with at least one
+// blank before it; the text is made in place, never moved.
 void append_number(std::string& line, double value) {
-  const std::size_t start = line.size();
-  append_four_decimals(line, value);
-  const std::size_t length = line.size() - start;
-  line.insert(start, length < kFieldWidth ? kFieldWidth - length : 1, ' ');
+  char text[48];
+  char* end = write_four_decimals(text, value);
+  if (end == nullptr) {
+    if (value != 0.0) {
+      const std::size_t start = line.size();
+      append_four_decimals(line, value);
+      const std::size_t length = line.size() - start;
+      line.insert(start, length < kFieldWidth ? kFieldWidth - length : 1, ' ');
+      return;
+    }
+    std::memcpy(text, "0.0000", 6);
+    end = text + 6;
+  }
+  const auto length = static_cast<std::size_t>(end - text);
+  line.append(length < kFieldWidth ? kFieldWidth - length : 1, ' ');
+  line.append(text, length);
 }
 
 class observation_lines {
@@ -54,12 +163,14 @@ class observation_lines {
       return;
     }
     std::vector<int> taken(data_.cells.size(), 0);
-    for (const listed_datum& datum : data_.list) {
-      if (!in_window(datum.column, datum.row) || !inside(datum.column, datum.row)) continue;
-      int& counter = taken[static_cast<std::size_t>(datum.row - 1) * data_.nx +
-                           static_cast<std::size_t>(datum.column - 1)];
+    for (std::size_t i = 0; i < data_.list.size(); ++i) {
+      const int column = data_.list.column(i), row = data_.list.row(i);
+      if (!in_window(column, row) || !inside(column, row)) continue;
+      int& counter = taken[static_cast<std::size_t>(row - 1) * data_.nx +
+                           static_cast<std::size_t>(column - 1)];
       if (d_.obs_data_per_cell > 0 && counter >= d_.obs_data_per_cell) continue;
       ++counter;
+      const listed_datum datum = data_.list[i];
       emit(cell_datum{}, &datum);
     }
   }
@@ -116,6 +227,11 @@ std::string two_decimals(double value) { return format_number(value, "0.00"); }
 }  // namespace
 
 void append_four_decimals(std::string& out, double value) {
+  char fast[48];
+  if (const char* end = write_four_decimals(fast, value)) {
+    out.append(fast, static_cast<std::size_t>(end - fast));
+    return;
+  }
   constexpr int kDecimals = 4;
   if (!std::isfinite(value)) {
     out += format_number(value, "0.0000");

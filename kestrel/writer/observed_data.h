@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kestrel/writer/grown_column.h"
+
 namespace ostrel::kestrel {
 
 // The no-data marker of a value.
@@ -32,10 +34,84 @@ struct listed_datum {
   double extra = 0;
 };
 
+// Every datum kept, in file order, held quantity by quantity: a datum costs the room of the
+// quantities that vary (a second or third value or a line that stays 0 from the start, or
+// an extra value that stays absent, takes none): 36 bytes for one value.
+class listed_data {
+ public:
+  // Empties the list of an nx-column mesh.
+  void reset(int nx) {
+    nx_ = nx > 0 ? nx : 1;
+    size_ = 0;
+    for (grown_column<double>* c : {&x_, &y_, &z_, &first_}) c->clear();
+    for (grown_column<float>* c : {&second_, &third_, &extra_}) c->clear();
+    cell_.clear();
+    line_.clear();
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  void push_back(const listed_datum& datum) {
+    cell_.push_back(static_cast<int32_t>((datum.row - 1) * nx_ + (datum.column - 1)));
+    x_.push_back(datum.x);
+    y_.push_back(datum.y);
+    z_.push_back(datum.z);
+    first_.push_back(datum.values[0]);
+    add_if_kept(second_, static_cast<float>(datum.values[1]), 0.0f);
+    add_if_kept(third_, static_cast<float>(datum.values[2]), 0.0f);
+    add_if_kept(extra_, static_cast<float>(datum.extra), kAbsentExtra);
+    add_if_kept(line_, datum.line, 0);
+    ++size_;
+  }
+
+  // The datum at a place. The later values are held in 32 bits (they are read as such) and
+  // the no-data marker comes back as it went in; so does the extra value the writer writes.
+  listed_datum operator[](std::size_t i) const {
+    listed_datum d;
+    d.column = cell_[i] % nx_ + 1;
+    d.row = cell_[i] / nx_ + 1;
+    d.line = line_.size() > i ? line_[i] : 0;
+    d.x = x_[i], d.y = y_[i], d.z = z_[i];
+    d.values[0] = first_[i];
+    d.values[1] = later_value(second_, i);
+    d.values[2] = later_value(third_, i);
+    d.extra = extra_.size() > i ? extra_[i] : kAbsentExtra;
+    return d;
+  }
+  // The 1-based column and row of a datum's cell.
+  int column(std::size_t i) const { return cell_[i] % nx_ + 1; }
+  int row(std::size_t i) const { return cell_[i] / nx_ + 1; }
+  double z(std::size_t i) const { return z_[i]; }
+  void set_z(std::size_t i, double z) { z_[i] = z; }
+
+ private:
+  // Keeps a quantity only once it first differs from the value it has when absent.
+  template <class T>
+  void add_if_kept(grown_column<T>& column, T value, T absent) {
+    if (column.size() == 0 && value == absent) return;
+    if (column.size() < size_) column.resize(size_, absent);
+    column.push_back(value);
+  }
+  static double later_value(const grown_column<float>& column, std::size_t i) {
+    if (column.size() <= i) return 0.0;
+    const float v = column[i];
+    return v < -1.0E30f ? kNoDataValue : static_cast<double>(v);
+  }
+
+  static constexpr float kAbsentExtra = static_cast<float>(kNoDataValue);
+
+  int nx_ = 1;
+  std::size_t size_ = 0;
+  grown_column<int32_t> cell_;  // (row - 1) * nx + column - 1
+  grown_column<double> x_, y_, z_, first_;
+  grown_column<float> second_, third_, extra_;
+  grown_column<int32_t> line_;
+};
+
 struct placed_observations {
   int nx = 0, ny = 0;
   std::vector<cell_datum> cells;  // ny rows of nx, south row first
-  std::vector<listed_datum> list;
+  listed_data list;
   std::vector<std::string> line_names;  // the line labels the data refer to
   long long observed_data_count = 0;    // data kept
   int32_t cells_with_data = 0;
@@ -47,7 +123,7 @@ struct placed_observations {
     nx = cells_x;
     ny = cells_y;
     cells.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), cell_datum{});
-    list.clear();
+    list.reset(nx);
     line_names.clear();
     observed_data_count = 0;
     cells_with_data = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "common/number_format.h"
@@ -32,6 +33,43 @@ region nodes_between(const std::vector<double>& nodes, double low, double high) 
   };
   return {index(low), index(high)};
 }
+
+// Finds the interval of a value among ascending nodes as std::upper_bound does, starting
+// from a guess out of a table of even steps over the nodes and walking to the answer, so
+// millions of points cost a few comparisons each instead of a search.
+class node_locator {
+ public:
+  explicit node_locator(const std::vector<double>& nodes) : nodes_(nodes) {
+    if (nodes.size() < 2 || !(nodes.back() > nodes.front())) return;
+    const std::size_t steps = 4 * nodes.size();
+    to_step_ = static_cast<double>(steps) / (nodes.back() - nodes.front());
+    if (!std::isfinite(to_step_)) return;
+    first_at_.resize(steps);
+    for (std::size_t k = 0; k < steps; ++k) {
+      const double low = nodes.front() + static_cast<double>(k) / to_step_;
+      first_at_[k] = static_cast<std::size_t>(std::upper_bound(nodes.begin(), nodes.end(), low) -
+                                              nodes.begin());
+    }
+  }
+
+  // Returns the number of nodes at or below v.
+  std::size_t upper_bound(double v) const {
+    if (first_at_.empty() || !std::isfinite(v))
+      return static_cast<std::size_t>(std::upper_bound(nodes_.begin(), nodes_.end(), v) -
+                                      nodes_.begin());
+    const double step =
+        std::clamp((v - nodes_.front()) * to_step_, 0.0, static_cast<double>(first_at_.size() - 1));
+    std::size_t i = first_at_[static_cast<std::size_t>(step)];
+    while (i < nodes_.size() && nodes_[i] <= v) ++i;
+    while (i > 0 && nodes_[i - 1] > v) --i;
+    return i;
+  }
+
+ private:
+  const std::vector<double>& nodes_;
+  double to_step_ = 0;
+  std::vector<std::size_t> first_at_;
+};
 
 // The working copy of the definition's point transform, readied for moving points.
 struct working_transform {
@@ -125,12 +163,6 @@ class data_placer {
            y < mesh_.y_nodes[static_cast<std::size_t>(y_region_.last - 1)];
   }
 
-  // The 1-based interval of v among the nodes (v inside them).
-  static int interval(const std::vector<double>& nodes, double v) {
-    const auto it = std::upper_bound(nodes.begin(), nodes.end(), v);
-    return static_cast<int>(it - nodes.begin());
-  }
-
   static void snap(double& v, double tolerance, double west, double east) {
     if (std::fabs(v - west) < tolerance) v += tolerance;
     if (std::fabs(east - v) < tolerance) v -= tolerance;
@@ -177,22 +209,18 @@ class data_placer {
       request.options.transform = [&transform](double& x, double& y) {
         transform.move(map_to_mesh, x, y);
       };
-    location_file_points points;
-    if (read_locations_file(request, count_and_size_pass, points, prompt_, in_.session) != 0)
-      return -1;
-    if (points.count > 0 &&
-        read_locations_file(request, fill_pass, points, prompt_, in_.session) != 0)
-      return -1;
-
+    // Each point is placed as it is read: no table of the points is kept.
     const bool listed = d_.obs_data_per_cell != 1;
-    if (listed) data_.list.reserve(static_cast<std::size_t>(points.count));
-    data_.line_names = std::move(points.tables.line_ids);
+    nearest_.assign(data_.cells.size(), std::numeric_limits<float>::infinity());
     progress_.start_bar();
-    const auto& t = points.tables;
-    for (int32_t p = 0; p < points.count; ++p) {
-      place_point(t, points.extra_values, static_cast<std::size_t>(p), listed);
-      progress_.update_fraction(p + 1, points.count);
-    }
+    location_file_points points;
+    const location_visitor place = [&](const location_point& point, float extra) {
+      place_point(point, extra, listed);
+    };
+    if (visit_locations_file(request, place, points, prompt_, &progress_, in_.session) != 0)
+      return -1;
+    data_.line_names = std::move(points.tables.line_ids);
+    nearest_ = {};
     return 0;
   }
 
@@ -203,27 +231,27 @@ class data_placer {
     return extension == ".gdb";
   }
 
-  void place_point(const location_tables& t, const std::vector<float>& extras, std::size_t p,
-                   bool listed) {
+  void place_point(const location_point& point, float extra_read, bool listed) {
     ++data_.points_read;
-    double x = t.xyz[p * 3], y = t.xyz[p * 3 + 1];
+    double x = point.x, y = point.y;
     double z = sensor_offset_;
     if (d_.z_column[0] > 0) {
-      if (is_no_data(t.xyz[p * 3 + 2])) return void(++data_.without_value);
-      z = t.xyz[p * 3 + 2] + sensor_offset_;
+      if (is_no_data(point.z)) return void(++data_.without_value);
+      z = point.z + sensor_offset_;
     }
     const float interval = d_.integration_interval;
     double values[3] = {0, 0, 0};
-    if (!take_value(t.values[p * 3], interval, values[0])) return void(++data_.without_value);
+    if (!take_value(point.values[0], interval, values[0])) return void(++data_.without_value);
     if (values[0] > kLowest)
       values[0] = (values[0] - d_.obs_data_base_value) * d_.obs_data_scale_value;
     for (int k = 1; k < 3; ++k)
-      if (in_.data_type_count > k && !take_value(t.values[p * 3 + k], interval, values[k]))
+      if (in_.data_type_count > k && !take_value(point.values[k], interval, values[k]))
         return void(++data_.without_value);
-    const int32_t line = d_.line_column > 0 ? t.line_index[p] : 0;
-    const double extra = d_.extra_value_column > 0 && p < extras.size() ? extras[p] : kNoDataValue;
+    const int32_t line = d_.line_column > 0 ? point.line : 0;
+    const double extra = d_.extra_value_column > 0 ? extra_read : kNoDataValue;
     if (!inside_region(x, y)) return void(++data_.outside_region);
-    const int column = interval_of(mesh_.x_nodes, x), row = interval_of(mesh_.y_nodes, y);
+    const int column = interval_of(x_locator_, mesh_.x_nodes, x);
+    const int row = interval_of(y_locator_, mesh_.y_nodes, y);
     snap(x, x_tolerance_, mesh_.x_nodes[static_cast<std::size_t>(column - 1)],
          mesh_.x_nodes[static_cast<std::size_t>(column)]);
     snap(y, y_tolerance_, mesh_.y_nodes[static_cast<std::size_t>(row - 1)],
@@ -242,8 +270,16 @@ class data_placer {
     const double dx = x - mesh_.x_centres[static_cast<std::size_t>(column - 1)];
     const double dy = y - mesh_.y_centres[static_cast<std::size_t>(row - 1)];
     const auto distance = static_cast<float>(std::sqrt(dx * dx + dy * dy));
-    cell_datum& cell = data_.cell(column, row);
-    if (cell.count > 0 && !(distance < cell.distance)) return;
+    // The nearest distance of each cell so far (infinite while empty) is held apart from the
+    // cells, small enough to stay in the cache: a datum that does not win touches no cell.
+    const std::size_t at = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(mesh_.nx) +
+                           static_cast<std::size_t>(column - 1);
+    cell_datum& cell = data_.cells[at];
+    const float nearest = nearest_[at];
+    if ((nearest != std::numeric_limits<float>::infinity() || cell.count > 0) &&
+        !(distance < nearest))
+      return;
+    nearest_[at] = distance;
     if (cell.count == 0) ++data_.cells_with_data;
     cell = cell_datum{1,
                       static_cast<float>(x),
@@ -256,8 +292,9 @@ class data_placer {
                       static_cast<float>(extra)};
   }
 
-  static int interval_of(const std::vector<double>& nodes, double v) {
-    return std::clamp(interval(nodes, v), 1, static_cast<int>(nodes.size()) - 1);
+  static int interval_of(const node_locator& locator, const std::vector<double>& nodes, double v) {
+    return std::clamp(static_cast<int>(locator.upper_bound(v)), 1,
+                      static_cast<int>(nodes.size()) - 1);
   }
 
   // Samples a grid file at the points (mesh coordinates taken to the map when a transform
@@ -361,6 +398,8 @@ class data_placer {
   float min_height_ = 0;
   double sensor_offset_ = 0;
   shift_sum shifts_;
+  std::vector<float> nearest_;  // per cell, while points are placed
+  node_locator x_locator_{mesh_.x_nodes}, y_locator_{mesh_.y_nodes};
 };
 
 }  // namespace
@@ -400,9 +439,9 @@ void lift_data_to_ground(placed_observations& data, const new_mesh& mesh,
       const float lowest = ground_of(column, row);
       if (cell.z < lowest) cell.z = lowest;
     }
-  for (listed_datum& datum : data.list) {
-    const float lowest = ground_of(datum.column, datum.row);
-    if (datum.z < lowest) datum.z = lowest;
+  for (std::size_t i = 0; i < data.list.size(); ++i) {
+    const float lowest = ground_of(data.list.column(i), data.list.row(i));
+    if (data.list.z(i) < lowest) data.list.set_z(i, lowest);
   }
 }
 

@@ -110,7 +110,8 @@ TEST_F(HeronServers, ATestNamesEachServerThatFailedAndWhy) {
   EXPECT_EQ(prompt().texts(),
             Lines{"Setup appears to be correct, but not all of the requested task servers were "
                   "opened\r\nCheck that the RPC listener program has enough clients enabled"
-                  "\r\ngamma: no answer from its task server"
+                  "\r\ngamma: no answer from its task server: no task server listens there "
+                  "(system error 2)"
                   "\r\nbeta: its task server refused: it answered \"Server: Sluice1 Max pipes: "
                   "2\" for 3 slots"});
   // Each pipe is tried up to 5 times, 500 ms apart on the run's clock.
@@ -128,7 +129,7 @@ TEST_F(HeronServers, ATestNamesEachServerThatFailedAndWhy) {
   EXPECT_EQ(lines_of("RPC pipe 6 failed\r\n"), 5);
   EXPECT_EQ(tries_to("beta"), 7);
   EXPECT_NE(info.find("RPC pipe 1 opened"), std::string::npos);
-  EXPECT_NE(view.run_log.find("Server gamma failed its test: no answer from its task server"),
+  EXPECT_NE(view.run_log.find("Server gamma failed its test: no answer from its task server: "),
             std::string::npos);
   EXPECT_NE(view.run_log.find("Slot beta/2 taken out of the run: its pipe did not open"),
             std::string::npos);
@@ -142,7 +143,8 @@ TEST_F(HeronServers, AStartSaysWhichServersItRunsWithout) {
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   EXPECT_EQ(prompt().texts(),
             Lines{"Not all of the requested task servers could be used; the cluster run goes on "
-                  "with the others.\r\ngamma: no answer from its task server\r\nbeta: its task "
+                  "with the others.\r\ngamma: no answer from its task server: no task server "
+                  "listens there (system error 2)\r\nbeta: its task "
                   "server refused: it answered \"Server: Sluice1 Max pipes: 2\" for 3 slots"});
   EXPECT_TRUE(run_to_end());
   for (const auto& request : starter.sent("pelorus_cluster_task")) {
@@ -156,7 +158,8 @@ TEST_F(HeronServers, NoServerOpenedSaysTheRunDidNotStart) {
   EXPECT_EQ(run.phase(), RunPhase::idle);
   EXPECT_EQ(prompt().texts(),
             Lines{"Setup appears to be correct, but no task servers were opened\r\nThe cluster "
-                  "run has not been started.\r\ngamma: no answer from its task server"});
+                  "run has not been started.\r\ngamma: no answer from its task server: no "
+                  "task server listens there (system error 2)"});
   EXPECT_FALSE(fs::exists(inversion() / "pelorus_job_000003_process.log"));
 }
 
@@ -185,8 +188,10 @@ TEST_F(HeronServers, ASilentServerHoldsOnlyItsOwnTest) {
   starter.release("beta", platform::system_error::sem_timeout);
   start();
   ASSERT_EQ(run.phase(), RunPhase::running);
-  EXPECT_NE(prompt().last_text().find("beta: no answer from its task server (system error 121)"),
-            std::string::npos)
+  EXPECT_NE(
+      prompt().last_text().find("beta: no answer from its task server: it did not answer in time "
+                                "(system error 121)"),
+      std::string::npos)
       << prompt().last_text();
 }
 

@@ -87,8 +87,8 @@ TEST_F(HeronRun, AFailedStartTakesTheSlotOutAndItsTaskGoesToAnotherSlot) {
   EXPECT_EQ(starts[2].line, 3);
   EXPECT_TRUE(starts[2].text.find(" 1 1 5") != std::string::npos) << starts[2].text;
   const std::string taken_out =
-      "Slot alpha/0 taken out of the run: task 1 did not start (cannot start "
-      "'pelorus_cluster_task' on alpha)";
+      "Slot alpha/0 taken out of the run: task 1 did not start: cannot start "
+      "'pelorus_cluster_task' on alpha";
   EXPECT_EQ(log_count(" Server failed to start task: alpha/0"), 1);
   EXPECT_EQ(log_count(taken_out), 1);
   EXPECT_NE(view.run_log.find(taken_out), std::string::npos);
@@ -219,7 +219,8 @@ TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlot) {
   starter.release("beta", platform::system_error::sem_timeout);
   ASSERT_TRUE(run_to_end());
   EXPECT_TRUE(state.task_slots[1].disabled);
-  EXPECT_EQ(log_count("Slot beta/0 taken out of the run: task 2 did not start (system error 121)"),
+  EXPECT_EQ(log_count("Slot beta/0 taken out of the run: task 2 did not start: it did not "
+                      "answer in time (system error 121)"),
             1);
   const std::string matrix = read_file(inversion() / "corvex.mtx");
   EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '\n'), 10);

@@ -154,6 +154,15 @@ TEST(RunLines, WriteCompletionServerAndSlotLines) {
   EXPECT_EQ(server_count_line(1, server), "Server: 1 alpha Count: 3 Threads: 8");
   EXPECT_EQ(disabled_slot_line("alpha/2", "task 7 hung"),
             "Slot alpha/2 taken out of the run: task 7 hung");
+  const struct {
+    int code;
+    const char* text;
+  } pipe_failures[] = {{2, "no task server listens there (system error 2)"},
+                       {53, "the computer cannot be reached (system error 53)"},
+                       {121, "it did not answer in time (system error 121)"},
+                       {109, "the connection ended (system error 109)"},
+                       {31, "the pipe failed (system error 31)"}};
+  for (const auto& [code, text] : pipe_failures) EXPECT_EQ(pipe_failure_text(code), text);
 }
 
 TEST(RunFigures, EstimatesFollowTheWorkedExamples) {

@@ -34,10 +34,10 @@ TEST(KestrelCreate, WritesTheMagneticExample) {
                              "run_maginv3d.bat", "run_magsen3d.bat", "topo.dat"}));
   EXPECT_EQ(read_file(folder / "run_inversion.bat"),
             "pfweight mag_weights.inp 2\r\nmagsen3d magsen3d.inp 2\r\nmaginv3d maginv3d.inp 2\r\n");
-  EXPECT_TRUE(read_file(folder / "mesh").starts_with("26 26 13\r\n"));
+  EXPECT_TRUE(read_file(folder / "mesh").starts_with("30 30 13\r\n"));
   EXPECT_TRUE(read_file(folder / "mag.obs")
-                  .starts_with("65.00 12.00 55000.00\r\n65.00 12.00 1\r\n 100\r\n"));
-  EXPECT_TRUE(read_file(folder / "topo.dat").starts_with(" 676 \r\n"));
+                  .starts_with("65.00 12.00 55000.00\r\n65.00 12.00 1\r\n 121\r\n"));
+  EXPECT_TRUE(read_file(folder / "topo.dat").starts_with(" 900 \r\n"));
   EXPECT_TRUE(fs::exists(scratch / "runs" / "inversion.inp"));
 }
 
@@ -50,7 +50,7 @@ TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {
   const fs::path folder = scratch / "runs" / "ridge";
   EXPECT_TRUE(fs::exists(folder / "gzinv3d.inp"));
   EXPECT_TRUE(fs::exists(folder / "model.den"));
-  EXPECT_TRUE(read_file(folder / "grav.obs").starts_with(" 100\r\n"));
+  EXPECT_TRUE(read_file(folder / "grav.obs").starts_with(" 121\r\n"));
 
   // A variation lives in a folder of the inversion it varies.
   result = run_program(program_path("kestrel_create"), {definition, "runs/ridge", "alpha", "2"}, {},

@@ -210,5 +210,88 @@ TEST_F(LocationFile, ADatabaseThatCannotBeOpenedIsReported) {
   EXPECT_EQ(prompt.last_text(), "The database could not be opened");
 }
 
+// The visiting read hands over, one by one, exactly the points the two passes store:
+// filled-in points along lines, lines that come back, records passed over, the extra
+// column, from a text file and from a database; its failures read alike.
+TEST_F(LocationFile, VisitingHandsOverThePointsOfTheTwoPasses) {
+  struct visited {
+    location_point point;
+    float extra;
+  };
+  const auto compare = [&](const char* what) {
+    SCOPED_TRACE(what);
+    std::vector<visited> seen;
+    location_file_points visiting;
+    ASSERT_EQ(visit_locations_file(
+                  request,
+                  [&](const location_point& point, float extra) {
+                    seen.push_back({point, extra});
+                  },
+                  visiting, prompt, nullptr, &session),
+              0);
+    read();
+    ASSERT_GT(points.count, 0);
+    ASSERT_EQ(visiting.count, points.count);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(points.count));
+    EXPECT_EQ(visiting.line_count, points.line_count);
+    EXPECT_EQ(visiting.tables.line_ids, points.tables.line_ids);
+    EXPECT_EQ(visiting.tables.line_starts, points.tables.line_starts);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ((&seen[i].point.x)[k], points.tables.xyz[i * 3 + k]) << i;
+        EXPECT_EQ(seen[i].point.values[k], points.tables.values[i * 3 + k]) << i;
+      }
+      EXPECT_EQ(seen[i].point.line, points.tables.line_index[i]) << i;
+      if (request.extra_column > 0) EXPECT_EQ(seen[i].extra, points.extra_values[i]) << i;
+    }
+  };
+  test::write_file(request.file,
+                   "line x y z v e\r\n"
+                   "A 0 0 5 1 9\r\n"
+                   "A 35 0 6 2 x\r\n"  // three points filled in before it
+                   "! a note\r\n"
+                   "B 1 1 7 3 8\r\n"
+                   "B one 1 7 3 8\r\n"  // no x: passed over
+                   "A 1 2 8 4 7\r\n"    // line A again: a third line
+                   "A 1 30 9 -9999 6\r\n");
+  request.first_line = 2;
+  request.columns = {};
+  request.columns.line = 1;
+  request.columns.x = 2;
+  request.columns.y = 3;
+  request.columns.z = 4;
+  request.columns.value = 5;
+  request.extra_column = 6;
+  request.options.segment_length = 10;
+  compare("text");
+
+  platform::FakeGeosoftDatabase db;
+  db.channels = {{"x", 6, 1}, {"y", 6, 1}};
+  db.lines.push_back(numbered_line("L10.1", 10));
+  db.lines.push_back(numbered_line("L20.1", 7));
+  request = {};
+  request.file = folder / "survey.gdb";
+  test::write_file(request.file, "");
+  geosoft.add_database(request.file.string(), std::move(db));
+  request.type = location_file_type::geosoft;
+  request.step = 2;
+  request.columns.line = 1;
+  request.columns.x = 2;
+  request.columns.y = 3;
+  compare("database");
+
+  request = {};
+  request.file = folder / "missing.txt";
+  request.columns.x = 1;
+  request.columns.y = 2;
+  location_file_points visiting;
+  EXPECT_EQ(visit_locations_file(
+                request, [](const location_point&, float) {}, visiting, prompt),
+            -1);
+  EXPECT_EQ(read_locations_file(request, count_and_size_pass, points, prompt), -1);
+  ASSERT_EQ(prompt.texts().size(), 2u);
+  EXPECT_EQ(prompt.texts()[0], prompt.texts()[1]);
+}
+
 }  // namespace
 }  // namespace ostrel::kestrel

@@ -125,7 +125,7 @@ TEST(KestrelCommands, TheCommandsComeBackHoweverTheRunEnds) {
        {"An error occurred while generating the inversion files: the data server went away"}},
       {"a step that runs out of memory",
        [] { throw std::bad_alloc(); },
-       {"An error occurred while generating the inversion files: the mesh of 8788 cells needs "}},
+       {"An error occurred while generating the inversion files: the mesh of 11700 cells needs "}},
   };
   for (const ending& e : endings) {
     SCOPED_TRACE(e.name);
@@ -290,8 +290,8 @@ TEST(KestrelCommands, AMeshTooLargeForTheMemoryIsRefusedWithItsSize) {
   example_window w;
   // 2000 x 2000 x 500 cells, with 3 padding cells on each side and 3 below.
   w.drive.page("Mesh");
-  w.drive.type("Text_max_val(0)", "600000");
-  w.drive.type("Text_max_val(1)", "7100000");
+  w.drive.type("Text_max_val(0)", "599900");
+  w.drive.type("Text_max_val(1)", "7099900");
   w.drive.type("Text_min_val(2)", "-25000");
   ASSERT_EQ(w.form.Text_num_cells[0]->text().toStdString(), "2000");
   ASSERT_EQ(w.form.Text_num_cells[2]->text().toStdString(), "500");

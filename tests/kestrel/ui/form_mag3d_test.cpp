@@ -230,6 +230,10 @@ TEST(KestrelWindow, ReadsEachExampleThroughTheMenuAndCreatesWhatTheHeadlessRoadC
     const auto written = folder_files(scratch / "window" / "ridge");
     const auto expected = folder_files(scratch / "expected" / "ridge");
     EXPECT_EQ(names_of(written), names_of(expected));
+    // Every one of the example's 121 stations lies in the data region of its mesh.
+    const auto observations = written.find(example[0] == 'm' ? "mag.obs" : "grav.obs");
+    ASSERT_NE(observations, written.end());
+    EXPECT_NE(observations->second.find(" 121\r\n"), std::string::npos);
     for (const auto& [name, bytes] : expected) {
       SCOPED_TRACE(name);
       const auto found = written.find(name);

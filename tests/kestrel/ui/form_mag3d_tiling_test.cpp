@@ -54,7 +54,7 @@ TEST(KestrelTilingLayout, DrawsTheMeshAndReadsThePointer) {
   const std::string counts_text = panel(form, 6);
   const auto counts = split_text(counts_text, ',');
   ASSERT_EQ(counts.size(), 2u);
-  EXPECT_GT(*parse_integer(counts[0]), 20);  // the core's 20 cells and the padding
+  EXPECT_GT(*parse_integer(counts[0]), 24);  // the core's 24 cells and the padding
 
   const auto p = pixel(form, 500510, 7000260);
   form.Picture_tiling_layout_MouseMove(p[0], p[1]);
@@ -73,7 +73,7 @@ TEST(KestrelTilingLayout, DrawsTheMeshAndReadsThePointer) {
   EXPECT_EQ(form.Text_min_val[0]->text().toStdString(), general_text(west + 50));
   form.UpDown_clip[0].down->click();
   EXPECT_EQ(form.current_.range_min[0], west);
-  EXPECT_EQ(form.current_.cell_count[0], 21);
+  EXPECT_EQ(form.current_.cell_count[0], 25);
   form.Command_done_tiling_layout->click();
   EXPECT_TRUE(form.Frame_tiling_layout->isHidden());
 }

@@ -129,9 +129,10 @@ TEST_F(ObservationFile, AWideNumberKeepsABlankBeforeIt) {
 placed_observations listed() {
   placed_observations data;
   data.reset(2, 1);
-  for (int i = 1; i <= 5; ++i)
+  for (int i = 1; i <= 5; ++i) {
+    if (i == 3) data.list.push_back(listed_datum{2, 1, 0, 99, 0, 0, {1, 0, 0}, 0});
     data.list.push_back(listed_datum{1, 1, 0, static_cast<double>(i), 0, 0, {1, 0, 0}, 0});
-  data.list.insert(data.list.begin() + 2, listed_datum{2, 1, 0, 99, 0, 0, {1, 0, 0}, 0});
+  }
   data.observed_data_count = 6;
   data.cell(1, 1) = cell_datum{1, 3, 0, 0, {1, 0, 0}, 0, 0, 0};
   data.cell(2, 1) = cell_datum{1, 99, 0, 0, {1, 0, 0}, 0, 0, 0};
@@ -181,14 +182,22 @@ TEST_F(ObservationFile, AFileThatCannotBeWrittenIsReported) {
 
 TEST(ObservationNumbers, FourDecimalsAsThePatternWritesThem) {
   std::vector<double> values = {
-      0,     -0.0, 0.00005,   -0.00004, 1.00005, 2.5,         -12.34565, 99999.99995, 1e-9,
-      -1e-9, 1e15, 123456784, 0.55f,    0.655f,  -9999.99995, 1e20,      -3.14159265, 5e-5};
+      0, -0.0, 0.00005, -0.00004, 1.00005, 2.5, -12.34565, 99999.99995, 1e-9, -1e-9, 1e15,
+      123456784, 0.55f, 0.655f, -9999.99995, 1e20, -3.14159265, 5e-5,
+      // halfway at the fifteenth digit (to even), and at the fourth decimal (up)
+      100000000000000.5, 100000000000001.5, 999999999999999.5, 12345678901.25, 0.03125, -0.03125,
+      0.00015, 1e-5, 9.99995e-6, 999999999999999.9};
   std::mt19937 random(3);
   std::uniform_real_distribution<double> spread(-8, 8);
   for (int i = 0; i < 20000; ++i) {
     const double v = std::pow(10.0, spread(random)) * (i % 2 ? -1 : 1);
     values.push_back(v);
     values.push_back(static_cast<float>(v));
+    // Survey coordinates with few decimals, and their neighbours a unit in the last place off.
+    const double coordinate = std::round(v * 1000) / 1000 + 7000000;
+    values.push_back(coordinate);
+    values.push_back(std::nextafter(coordinate, 0.0));
+    values.push_back(std::nextafter(v, 1e300));
   }
   for (const double v : values) {
     std::string text;
