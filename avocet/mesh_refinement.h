@@ -14,7 +14,9 @@ struct Setup;
 
 // One axis of a mesh: widths, nodes (one more) and centres.
 struct Axis {
-  std::vector<float> MESH, NODE, MIDPT;
+  std::vector<float> MESH;   // cell widths, from the west, south or top
+  std::vector<float> NODE;   // cell edges, one more than the cells
+  std::vector<float> MIDPT;  // cell centres
   int count() const { return static_cast<int>(MESH.size()); }
   // Fills nodes and centres from the origin; `down` for z, whose nodes fall.
   void build(float origin, bool down);
@@ -24,8 +26,10 @@ struct Axis {
 };
 
 struct Mesh3 {
-  Axis x, y, z;
-  float XOR = 0, YOR = 0, ZOR = 0;
+  Axis x, y, z;   // z counts layers from the top down
+  float XOR = 0;  // west edge
+  float YOR = 0;  // south edge
+  float ZOR = 0;  // top edge
   int MX() const { return x.count(); }
   int MY() const { return y.count(); }
   int MZ() const { return z.count(); }
@@ -40,12 +44,24 @@ inline std::size_t cell(int nx, int nz, int i, int j, int k) {
 }
 
 struct Refinement {
-  Mesh3 old;
-  int IXSKIP_START = 4, IXSKIP_END = 4, IYSKIP_START = 4, IYSKIP_END = 4, IZSKIP = 4;
-  float DX = 0, DY = 0, DZ = 0;           // old core cell sizes
-  float DXREF = 0, DYREF = 0, DZREF = 0;  // refined cell sizes
-  int MXREF = 0, MYREF = 0, MZREF = 0;
-  Mesh3 ref;
+  Mesh3 old;  // the inversion's mesh
+  // Old cells kept as they are outside the refined core: at the west and east, south and
+  // north ends (4 each, or outside the setup's sub-region), and layers at the bottom.
+  int IXSKIP_START = 4;
+  int IXSKIP_END = 4;
+  int IYSKIP_START = 4;
+  int IYSKIP_END = 4;
+  int IZSKIP = 4;
+  float DX = 0;     // old core cell size along x: the first cell after the kept ones
+  float DY = 0;     // the same along y
+  float DZ = 0;     // the old top layer's thickness
+  float DXREF = 0;  // refined cell sizes (the setup's XSTEP, YSTEP, ZSTEP)
+  float DYREF = 0;
+  float DZREF = 0;
+  int MXREF = 0;  // refined cell counts, kept cells included
+  int MYREF = 0;
+  int MZREF = 0;
+  Mesh3 ref;  // the refined mesh
 };
 
 // Reads the old mesh. Throws meshbox::Failure.

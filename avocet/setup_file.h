@@ -13,29 +13,58 @@ namespace ostrel::avocet {
 class RunLog;
 
 struct Setup {
-  std::string UBCD;   // folder of the existing inversion
-  std::string TOPOF;  // topography column file, empty when none
-  std::int32_t NHEAD = 0, INDX = 0, INDY = 0, INDZ = 0;
-  float TOPO_OFFSET = 0;
-  std::string MAGF;  // observed data column file, empty when none
-  std::int32_t NHEADM = 0, INDXM = 0, INDYM = 0, INDZM = 0, INDMM = 0;
-  float ELEV_OFFSET = 0;
-  float PCERR = 0, ERROFF = 0, BASE = 0;
-  std::string DATAD;            // output folder
-  std::string ALPHAS = "null";  // alpha line of the inversion inputs
-  float ZBASE = 0, ZSTEP = 0, ZOR_SHIFT = 0;
-  float XSTEP = 0, XOR_SHIFT = 0, XMINREF = 0, XMAXREF = 0;
-  float YSTEP = 0, YOR_SHIFT = 0, YMINREF = 0, YMAXREF = 0;
-  std::int32_t NXMAX = 0, NYMAX = 0;
-  std::int32_t INVMETH = 1, INTMTH = 1;
-  std::int32_t OVERLAP = 5;
-  bool REMREG = false;
+  // Record 1.
+  std::string UBCD;  // folder of the existing inversion
+  // Records 2 and 3: the topography.
+  std::string TOPOF;       // topography column file, empty when none
+  std::int32_t NHEAD = 0;  // header lines to skip
+  std::int32_t INDX = 0;   // column of x, from 1
+  std::int32_t INDY = 0;   // column of y, from 1
+  std::int32_t INDZ = 0;   // column of the elevation, from 1
+  float TOPO_OFFSET = 0;   // added to every elevation
+  // Records 4 to 7: the observed data.
+  std::string MAGF;         // observed data column file, empty when none
+  std::int32_t NHEADM = 0;  // header lines to skip
+  std::int32_t INDXM = 0;   // column of x, from 1
+  std::int32_t INDYM = 0;   // column of y, from 1
+  std::int32_t INDZM = 0;   // column of the elevation, from 1
+  std::int32_t INDMM = 0;   // column of the data value, from 1
+  float ELEV_OFFSET = 0;    // added to every data elevation
+  float PCERR = 0;          // error of each refined datum, percent of its value
+  float ERROFF = 0;         // error floor added to that
+  float BASE = 0;           // regional level removed from every data value
+  // Records 8 and 9.
+  std::string DATAD;            // output folder of the refined inversion
+  std::string ALPHAS = "null";  // alpha line of the inversion inputs ("null": the defaults)
+  // Record 10: the refined z mesh.
+  float ZBASE = 0;      // bottom elevation of the refined layers
+  float ZSTEP = 0;      // refined z cell size
+  float ZOR_SHIFT = 0;  // shift of the z origin
+  // Record 11: the refined x mesh and the tiles along x.
+  float XSTEP = 0;         // refined x cell size
+  std::int32_t NXMAX = 0;  // largest tile, refined cells
+  float XOR_SHIFT = 0;     // shift of the x origin
+  float XMINREF = 0;       // west limit of the sub-region to refine (none unless below XMAXREF)
+  float XMAXREF = 0;       // east limit of that sub-region
+  // Record 12: the same along y.
+  float YSTEP = 0;
+  std::int32_t NYMAX = 0;
+  float YOR_SHIFT = 0;
+  float YMINREF = 0;
+  float YMAXREF = 0;
+  // Records 13 to 15.
+  std::int32_t INVMETH = 1;  // 1 magnetic inversion, anything else gravity
+  std::int32_t INTMTH = 1;   // model method: 0 section gridding, 1 linear, 3 inverse distance,
+                             // any other nearest cell
+  std::int32_t OVERLAP = 5;  // cells added at each side of a tile
+  bool REMREG = false;       // the regional is removed per tile (also picks the tile rule)
   // Derived.
-  bool ISMAG = true;
-  float MODNULL = -1.0f;
-  float VERSION = 3.0f;
-  bool UPDATE = false;
-  std::int32_t NX_EXTRA = 1, NY_EXTRA = 1;
+  bool ISMAG = true;          // INVMETH is 1
+  float MODNULL = -1.0f;      // null value of a model cell: -1 magnetic, -1E32 gravity
+  float VERSION = 3.0f;       // topography file version: 3 magnetic, 2 gravity
+  bool UPDATE = false;        // the update switch of the command line
+  std::int32_t NX_EXTRA = 1;  // fixed at 1 with the setup; no later stage reads them
+  std::int32_t NY_EXTRA = 1;
 
   bool has_topography() const { return !TOPOF.empty(); }
   bool has_data() const { return !MAGF.empty(); }

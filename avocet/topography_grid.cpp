@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "avocet/lattice_gridding.h"
@@ -41,6 +42,16 @@ std::optional<std::int32_t> node_count(float lo, float hi, float spacing) {
 }
 
 }  // namespace
+
+float TopographyGrid::at(int column, int row) const {
+  if (column < 1 || column > NCOLTOPO || row < 1 || row > NROWTOPO ||
+      GRDTOPO.size() != static_cast<std::size_t>(NCOLTOPO) * static_cast<std::size_t>(NROWTOPO))
+    throw std::out_of_range("topography grid node " + std::to_string(column) + ", " +
+                            std::to_string(row) + " lies outside its " + std::to_string(NCOLTOPO) +
+                            " x " + std::to_string(NROWTOPO) + " nodes");
+  return GRDTOPO[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(NCOLTOPO) +
+                 static_cast<std::size_t>(column - 1)];
+}
 
 TopographyGridder default_topography_gridder() {
   return [](const TopographyGrid& g, std::int32_t& solver_counter) {

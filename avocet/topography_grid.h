@@ -16,15 +16,19 @@ struct Setup;
 struct Refinement;
 
 struct TopographyGrid {
-  float DELXTOPO = 0, DELYTOPO = 0;
-  float XMINTOPO = 0, XMAXTOPO = 0, YMINTOPO = 0, YMAXTOPO = 0;
-  std::int32_t NCOLTOPO = 0, NROWTOPO = 0;
-  std::vector<float> GRDTOPO;  // column fastest, southern row first
+  float DELXTOPO = 0;          // node spacing along x: a third of the refined x cell
+  float DELYTOPO = 0;          // the same along y
+  float XMINTOPO = 0;          // x of the first (western) column
+  float XMAXTOPO = 0;          // the eastern edge the columns reach
+  float YMINTOPO = 0;          // y of the first (southern) row
+  float YMAXTOPO = 0;          // the northern edge the rows reach
+  std::int32_t NCOLTOPO = 0;   // columns
+  std::int32_t NROWTOPO = 0;   // rows
+  std::vector<float> GRDTOPO;  // elevations, column fastest, southern row first
 
-  float at(int column, int row) const {
-    return GRDTOPO[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(NCOLTOPO) +
-                   static_cast<std::size_t>(column - 1)];
-  }
+  // Returns the elevation at column and row, both from 1; throws std::out_of_range
+  // outside the grid, or when the grid was not read.
+  float at(int column, int row) const;
 };
 
 // The grid file the topography is gridded into.

@@ -22,6 +22,9 @@ namespace ostrel::gridding {
 
 namespace {
 
+// The working frame turns by the angle with this value of pi, a little short of the float
+// nearest pi (3.1415927); GEOROT turns the grid back with its own, 3.141593. Both are the
+// values the library has always used, and the rotated grids depend on them.
 constexpr float pi_for_rotation = 3.1415925f;
 constexpr std::int32_t min_iteration_request = 32;
 constexpr std::int32_t mask_header_words = 7;
@@ -240,18 +243,57 @@ std::int32_t clip_to_radius(MincState& s, const std::filesystem::path& clipped_n
   return marked;
 }
 
-std::int32_t run(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
-                 std::filesystem::path& final_output, GridRange& range) {
-  write_parameter_lines(s.log, rq);
-  check_request(rq);
-  set_frame(s, rq);
-  check_lattice_size(s);
-  set_half_window(s);
-  s.grid_rows = ByteFile(scratch.name("mincgr"), ByteFile::Mode::create);
-  if (s.ihwind > 0) create_mask_file(s, scratch.name("mincms"));
-  lay_out_blocks(s, rq);
+// The grid writing of the working lattice's rows, in request units.
+GeooutRequest grid_output(const MincState& s, const MincRequest& rq, ByteFile& rows,
+                          std::string_view grdout) {
+  GeooutRequest out;
+  out.source = RowSource::scratch_file;
+  out.rows_file = &rows;
+  out.outfil = grdout;
+  out.nc = s.nco;
+  out.nr = s.nro;
+  out.xo = s.xo * s.xscale;
+  out.yo = s.yo * s.yscale;
+  out.delx = rq.delxi;
+  out.dely = rq.delyi;
+  out.iglog = rq.iglog;
+  out.idir = rq.idir;
+  out.dval = s.dval;
+  out.signed_log_scale = s.profile.signed_log_scale;
+  return out;
+}
 
-  // Sort the points into block chains, then solve the regional grid and every block.
+// The resampling of the grid of the rotated working frame onto the requested lattice.
+GeorotRequest back_rotation(const MincState& s, const MincRequest& rq, const std::string& grdout,
+                            std::string_view grdfin, GridRange range) {
+  GeorotRequest rotation;
+  rotation.infile = grdout;
+  rotation.outfil = grdfin;
+  rotation.delxi = rq.delxi;
+  rotation.delyi = rq.delyi;
+  rotation.xi = s.xo * s.xscale;
+  rotation.yi = s.yo * s.yscale;
+  rotation.nci = s.nco;
+  rotation.nri = s.nro;
+  rotation.delxo = rq.delxi;
+  rotation.delyo = rq.delyi;
+  rotation.xo = rq.xoi;
+  rotation.yo = rq.yoi;
+  rotation.nco = rq.nci;
+  rotation.nro = rq.nri;
+  rotation.rotang = s.rotang;
+  rotation.xornew = s.xorig;
+  rotation.yornew = s.yorig;
+  rotation.idir = rq.idir;
+  rotation.header_range = range;
+  rotation.measure_range = true;  // the range of the grid actually written
+  rotation.row_pause_ms = s.profile.resample_row_pause_ms;
+  return rotation;
+}
+
+// Sorts the points into block chains, then solves the regional grid and every block
+// into the grid row file.
+void solve_blocks(MincState& s, const MincRequest& rq, ScratchFiles& scratch) {
   s.chains = ByteFile(scratch.name("mincir"), ByteFile::Mode::create);
   s.irlen = s.npb3 + 2;
   s.points = open_points(rq);
@@ -264,64 +306,45 @@ std::int32_t run(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
   PCONTL(s);
   s.sections = ByteFile();
   s.chains = ByteFile();
+}
 
-  // Output: blanked when a radius is in force, resampled when rotated.
+// Writes the output grid: blanked when a radius is in force, resampled when rotated.
+// Returns 1 when a mask row could not be read, else 0.
+std::int32_t write_output(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
+                          std::filesystem::path& final_output, GridRange& range) {
   std::int32_t status = 0;
-  std::string grdout = output_grid_name(rq.outfil);
-  std::string grdfin;
-  if (s.rotang != 0.0f) {
-    grdfin = grdout;
-    grdout = scratch.name("mincrt").string();
-  }
-  GeooutRequest out;
-  out.source = RowSource::scratch_file;
-  out.rows_file = &s.grid_rows;
+  const std::string grdfin = output_grid_name(rq.outfil);
+  const std::string grdout = s.rotang != 0.0f ? scratch.name("mincrt").string() : grdfin;
+  ByteFile* rows = &s.grid_rows;
   if (s.ihwind >= s.profile.min_clip_half_window) {
     status = clip_to_radius(s, scratch.name("minctm"));
-    out.rows_file = &s.clipped;
+    rows = &s.clipped;
   }
-  out.outfil = grdout;
-  out.nc = s.nco;
-  out.nr = s.nro;
-  out.xo = s.xo * s.xscale;
-  out.yo = s.yo * s.yscale;
-  out.delx = rq.delxi;
-  out.dely = rq.delyi;
-  out.iglog = rq.iglog;
-  out.idir = rq.idir;
-  out.dval = s.dval;
-  out.signed_log_scale = s.profile.signed_log_scale;
   if (s.rotang == 0.0f) final_output = grdout;
-  range = GEOOUT(out);
+  range = GEOOUT(grid_output(s, rq, *rows, grdout));
   s.clipped = ByteFile();
   s.grid_rows = ByteFile();
 
   if (s.rotang != 0.0f) {
-    GeorotRequest rotation;
-    rotation.infile = grdout;
-    rotation.outfil = grdfin;
-    rotation.delxi = rq.delxi;
-    rotation.delyi = rq.delyi;
-    rotation.xi = s.xo * s.xscale;
-    rotation.yi = s.yo * s.yscale;
-    rotation.nci = s.nco;
-    rotation.nri = s.nro;
-    rotation.delxo = rq.delxi;
-    rotation.delyo = rq.delyi;
-    rotation.xo = rq.xoi;
-    rotation.yo = rq.yoi;
-    rotation.nco = rq.nci;
-    rotation.nro = rq.nri;
-    rotation.rotang = s.rotang;
-    rotation.xornew = s.xorig;
-    rotation.yornew = s.yorig;
-    rotation.idir = rq.idir;
-    rotation.header_range = range;
-    rotation.measure_range = true;  // the range of the grid actually written
-    rotation.row_pause_ms = s.profile.resample_row_pause_ms;
+    const GeorotRequest rotation = back_rotation(s, rq, grdout, grdfin, range);
     final_output = output_grid_name(grdfin);
     range = s.profile.resample != nullptr ? s.profile.resample(rotation) : GEOROT(rotation);
   }
+  return status;
+}
+
+std::int32_t run(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
+                 std::filesystem::path& final_output, GridRange& range) {
+  write_parameter_lines(s.log, rq);
+  check_request(rq);
+  set_frame(s, rq);
+  check_lattice_size(s);
+  set_half_window(s);
+  s.grid_rows = ByteFile(scratch.name("mincgr"), ByteFile::Mode::create);
+  if (s.ihwind > 0) create_mask_file(s, scratch.name("mincms"));
+  lay_out_blocks(s, rq);
+  solve_blocks(s, rq, scratch);
+  const std::int32_t status = write_output(s, rq, scratch, final_output, range);
   s.log.close();
   return status;
 }

@@ -1,6 +1,7 @@
 #include "gridding/radius_mask.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -115,16 +116,90 @@ void extend_high(std::vector<std::int32_t>& extent, std::int32_t line, std::int3
   if (line_after) extent[line + 1] = snap ? limit : std::max(extent[line + 1], edge);
 }
 
+// The extents of the data nodes in the scanned area of the mask (rows and columns h ..
+// size - h + 1, 1-based): left and right per row, bottom and top per column.
+struct Extents {
+  Extents(MaskSize size, std::int32_t half)
+      : ncol(size.columns),
+        nrow(size.rows),
+        h(half),
+        k_snap(std::max(1, half / 2)),
+        first(half),
+        last_column(size.columns - half + 1),
+        last_row(size.rows - half + 1),
+        left(static_cast<std::size_t>(size.rows) + 2, size.columns + 1),
+        right(static_cast<std::size_t>(size.rows) + 2, 0),
+        bottom(static_cast<std::size_t>(size.columns) + 2, size.rows + 1),
+        top(static_cast<std::size_t>(size.columns) + 2, 0) {}
+
+  // Step 4: every extent one node wider.
+  void widen_by_one_node() {
+    for (std::int32_t r = first; r <= last_row; ++r) {
+      --left[r];
+      ++right[r];
+    }
+    for (std::int32_t c = first; c <= last_column; ++c) {
+      --bottom[c];
+      ++top[c];
+    }
+  }
+  bool outside(std::int32_t c, std::int32_t r) const {
+    return r < bottom[c] || r > top[c] || c < left[r] || c > right[r];
+  }
+
+  std::int32_t ncol, nrow;  // the mask lattice
+  std::int32_t h;           // half window
+  std::int32_t k_snap;      // a data node this near the scanned area's edge reaches it
+  std::int32_t first, last_column, last_row;           // the scanned area
+  std::vector<std::int32_t> left, right, bottom, top;  // an empty extent is inside out
+};
+
 // The older build's record of a data node: its own row's and column's extents only, at
 // the node itself, snapped to the edge within K of it.
-void record_in_own_lines(std::vector<std::int32_t>& left, std::vector<std::int32_t>& right,
-                         std::vector<std::int32_t>& bottom, std::vector<std::int32_t>& top,
-                         std::int32_t c, std::int32_t r, std::int32_t ncol, std::int32_t nrow,
-                         std::int32_t h, std::int32_t k_snap) {
-  if (c < left[r]) left[r] = c - h < k_snap ? 1 : c;
-  if (c > right[r]) right[r] = ncol - h - c + 1 < k_snap ? ncol : c;
-  if (r < bottom[c]) bottom[c] = r - h < k_snap ? 1 : r;
-  if (r > top[c]) top[c] = nrow - h - r + 1 < k_snap ? nrow : r;
+void record_in_own_lines(Extents& e, std::int32_t c, std::int32_t r) {
+  const std::int32_t h = e.h, k_snap = e.k_snap;
+  if (c < e.left[r]) e.left[r] = c - h < k_snap ? 1 : c;
+  if (c > e.right[r]) e.right[r] = e.ncol - h - c + 1 < k_snap ? e.ncol : c;
+  if (r < e.bottom[c]) e.bottom[c] = r - h < k_snap ? 1 : r;
+  if (r > e.top[c]) e.top[c] = e.nrow - h - r + 1 < k_snap ? e.nrow : r;
+}
+
+// Step 1: the extents of the data nodes (code 1), each also widening its neighbouring
+// rows and columns (the older build: its own row and column only).
+void record_data_extents(MincState& s, Extents& e) {
+  std::vector<std::int32_t> row_codes(static_cast<std::size_t>(e.ncol));
+  const std::int32_t h = e.h, k_snap = e.k_snap;
+  for (std::int32_t r = e.first; r <= e.last_row; ++r) {
+    ROWDA(s, e.ncol, row_codes.data(), true, r);
+    const bool row_below = r > h, row_above = r < e.last_row;
+    for (std::int32_t c = e.first; c <= e.last_column; ++c) {
+      if (row_codes[c - 1] != 1) continue;
+      if (s.profile.tight_outline_extents) {
+        record_in_own_lines(e, c, r);
+        continue;
+      }
+      const bool column_left = c > h, column_right = c < e.last_column;
+      extend_low(e.left, r, c, c - h < k_snap, row_below, row_above);
+      extend_high(e.right, r, c, e.ncol, e.ncol - h - c + 1 < k_snap, row_below, row_above);
+      extend_low(e.bottom, c, r, r - h < k_snap, column_left, column_right);
+      extend_high(e.top, c, r, e.nrow, e.nrow - h - r + 1 < k_snap, column_left, column_right);
+    }
+  }
+}
+
+// Step 5: clears the codes of the nodes outside the extents.
+void clear_outside(MincState& s, const Extents& e) {
+  std::vector<std::int32_t> row_codes(static_cast<std::size_t>(e.ncol));
+  for (std::int32_t r = e.first; r <= e.last_row; ++r) {
+    ROWDA(s, e.ncol, row_codes.data(), true, r);
+    bool outside_any = false;
+    for (std::int32_t c = e.first; c <= e.last_column; ++c)
+      if (e.outside(c, r)) {
+        row_codes[c - 1] = 0;
+        outside_any = true;
+      }
+    if (outside_any) ROWDA(s, e.ncol, row_codes.data(), false, r);
+  }
 }
 
 // Adds a point and smooths concave notches: points between the new point and an earlier
@@ -146,6 +221,83 @@ void add_outline_point(std::vector<OutlinePoint>& list, OutlinePoint p, Side sid
       if (outward(side, chord, list[k].level, true)) list[k].level = chord;
     }
   }
+}
+
+// One side's outline list with the extent it is written back into.
+struct OutlineSide {
+  Side side;
+  std::vector<std::int32_t>* extent;
+  std::int32_t empty;  // the value of an empty extent
+  std::int32_t limit;  // the scanned area's edge on this side
+  std::vector<OutlinePoint> points;
+};
+
+// Step 2: the four outline lists, round the data from the bottom, each smoothed as it
+// grows.
+std::array<OutlineSide, 4> outline_sides(Extents& e) {
+  std::array<OutlineSide, 4> sides = {OutlineSide{Side::bottom, &e.bottom, e.nrow + 1, e.h, {}},
+                                      OutlineSide{Side::right, &e.right, 0, e.last_column, {}},
+                                      OutlineSide{Side::top, &e.top, 0, e.last_row, {}},
+                                      OutlineSide{Side::left, &e.left, e.ncol + 1, e.h, {}}};
+  const std::int32_t h = e.h;
+  for (std::int32_t c = e.first; c <= e.last_column; ++c)
+    if (e.bottom[c] <= e.top[c])
+      add_outline_point(sides[0].points, {c, e.bottom[c]}, Side::bottom, h);
+  for (std::int32_t r = e.first; r <= e.last_row; ++r)
+    if (e.left[r] <= e.right[r])
+      add_outline_point(sides[1].points, {r, e.right[r]}, Side::right, h);
+  for (std::int32_t c = e.last_column; c >= e.first; --c)
+    if (e.bottom[c] <= e.top[c]) add_outline_point(sides[2].points, {c, e.top[c]}, Side::top, h);
+  for (std::int32_t r = e.last_row; r >= e.first; --r)
+    if (e.left[r] <= e.right[r]) add_outline_point(sides[3].points, {r, e.left[r]}, Side::left, h);
+  return sides;
+}
+
+// Step 3: writes one outline back into its extent: between neighbouring points along
+// lines that bulge outward by the window's circle, and empty across gaps wider than h.
+void write_back_outline(OutlineSide& side, Extents& e) {
+  std::vector<std::int32_t>& extent = *side.extent;
+  const auto& points = side.points;
+  const std::int32_t h = e.h;
+  const bool low_side = side.side == Side::bottom || side.side == Side::left;
+  const auto take_outward = [&](std::int32_t position, std::int32_t level) {
+    if (outward(side.side, level, extent[position], false)) extent[position] = level;
+  };
+  for (std::size_t n = 0; n + 1 < points.size(); ++n) {
+    const OutlinePoint kp = points[n];
+    take_outward(kp.position, kp.level);
+    const OutlinePoint np = points[n + 1];
+    if (std::abs(np.position - kp.position) > h) {
+      const std::int32_t step = np.position > kp.position ? 1 : -1;
+      for (std::int32_t p = kp.position + step; p != np.position; p += step) extent[p] = side.empty;
+      continue;
+    }
+    for (std::size_t m = n + 1; m < points.size(); ++m) {
+      const OutlinePoint ip = points[m];
+      const std::int32_t d = std::abs(ip.position - kp.position);
+      if (d > h) break;
+      const auto bulge =
+          static_cast<std::int32_t>(std::sqrt(static_cast<float>(std::max(0, h * h - d * d))));
+      std::int32_t y_k, y_i;
+      if (low_side) {
+        y_k = std::max({side.limit, ip.level - bulge, kp.level});
+        y_i = std::max({side.limit, kp.level - bulge, ip.level});
+      } else {
+        y_k = std::min({side.limit, ip.level + bulge, kp.level});
+        y_i = std::min({side.limit, kp.level + bulge, ip.level});
+      }
+      const std::int32_t step = ip.position > kp.position ? 1 : -1;
+      for (std::int32_t p = kp.position;; p += step) {
+        const std::int32_t level =
+            truncated(static_cast<float>(y_k) + static_cast<float>(p - kp.position) *
+                                                    static_cast<float>(y_i - y_k) /
+                                                    static_cast<float>(ip.position - kp.position));
+        take_outward(p, level);
+        if (p == ip.position) break;
+      }
+    }
+  }
+  if (!points.empty()) extent[points.back().position] = points.back().level;
 }
 
 }  // namespace
@@ -179,126 +331,11 @@ std::int32_t RADMSK(MincState& s, std::int32_t np, std::int32_t, std::int32_t iw
 }
 
 void RADCLP(MincState& s, std::int32_t iwind) {
-  const MaskSize size = read_mask_size(s);
-  const std::int32_t ncol = size.columns, nrow = size.rows;
-  const std::int32_t h = half_window(iwind);
-  const std::int32_t k_snap = std::max(1, h / 2);
-  const std::int32_t first = h, last_column = ncol - h + 1, last_row = nrow - h + 1;
-
-  // Extents, 1-based: left/right per row, bottom/top per column.
-  std::vector<std::int32_t> left(static_cast<std::size_t>(nrow) + 2, ncol + 1);
-  std::vector<std::int32_t> right(static_cast<std::size_t>(nrow) + 2, 0);
-  std::vector<std::int32_t> bottom(static_cast<std::size_t>(ncol) + 2, nrow + 1);
-  std::vector<std::int32_t> top(static_cast<std::size_t>(ncol) + 2, 0);
-  std::vector<std::int32_t> row_codes(static_cast<std::size_t>(ncol));
-
-  // 1. Extents of the data nodes, each also widening its neighbouring rows and columns.
-  for (std::int32_t r = first; r <= last_row; ++r) {
-    ROWDA(s, ncol, row_codes.data(), true, r);
-    const bool row_below = r > h, row_above = r < last_row;
-    for (std::int32_t c = first; c <= last_column; ++c) {
-      if (row_codes[c - 1] != 1) continue;
-      if (s.profile.tight_outline_extents) {
-        record_in_own_lines(left, right, bottom, top, c, r, ncol, nrow, h, k_snap);
-        continue;
-      }
-      const bool column_left = c > h, column_right = c < last_column;
-      extend_low(left, r, c, c - h < k_snap, row_below, row_above);
-      extend_high(right, r, c, ncol, ncol - h - c + 1 < k_snap, row_below, row_above);
-      extend_low(bottom, c, r, r - h < k_snap, column_left, column_right);
-      extend_high(top, c, r, nrow, nrow - h - r + 1 < k_snap, column_left, column_right);
-    }
-  }
-
-  // 2. The four outline lists, smoothed as they grow.
-  struct SideData {
-    Side side;
-    std::vector<std::int32_t>* extent;
-    std::int32_t empty;  // the value of an empty extent
-    std::int32_t limit;  // the scanned area's edge on this side
-    std::vector<OutlinePoint> points;
-  };
-  SideData sides[4] = {{Side::bottom, &bottom, nrow + 1, h, {}},
-                       {Side::right, &right, 0, last_column, {}},
-                       {Side::top, &top, 0, last_row, {}},
-                       {Side::left, &left, ncol + 1, h, {}}};
-  for (std::int32_t c = first; c <= last_column; ++c)
-    if (bottom[c] <= top[c]) add_outline_point(sides[0].points, {c, bottom[c]}, Side::bottom, h);
-  for (std::int32_t r = first; r <= last_row; ++r)
-    if (left[r] <= right[r]) add_outline_point(sides[1].points, {r, right[r]}, Side::right, h);
-  for (std::int32_t c = last_column; c >= first; --c)
-    if (bottom[c] <= top[c]) add_outline_point(sides[2].points, {c, top[c]}, Side::top, h);
-  for (std::int32_t r = last_row; r >= first; --r)
-    if (left[r] <= right[r]) add_outline_point(sides[3].points, {r, left[r]}, Side::left, h);
-
-  // 3. Write the outlines back into the extents: between neighbouring points along
-  // lines that bulge outward by the window's circle, and empty across wide gaps.
-  for (SideData& side : sides) {
-    std::vector<std::int32_t>& extent = *side.extent;
-    const auto& points = side.points;
-    const bool low_side = side.side == Side::bottom || side.side == Side::left;
-    const auto take_outward = [&](std::int32_t position, std::int32_t level) {
-      if (outward(side.side, level, extent[position], false)) extent[position] = level;
-    };
-    for (std::size_t n = 0; n + 1 < points.size(); ++n) {
-      const OutlinePoint kp = points[n];
-      take_outward(kp.position, kp.level);
-      const OutlinePoint np = points[n + 1];
-      if (std::abs(np.position - kp.position) > h) {
-        const std::int32_t step = np.position > kp.position ? 1 : -1;
-        for (std::int32_t p = kp.position + step; p != np.position; p += step)
-          extent[p] = side.empty;
-        continue;
-      }
-      for (std::size_t m = n + 1; m < points.size(); ++m) {
-        const OutlinePoint ip = points[m];
-        const std::int32_t d = std::abs(ip.position - kp.position);
-        if (d > h) break;
-        const auto e =
-            static_cast<std::int32_t>(std::sqrt(static_cast<float>(std::max(0, h * h - d * d))));
-        std::int32_t y_k, y_i;
-        if (low_side) {
-          y_k = std::max({side.limit, ip.level - e, kp.level});
-          y_i = std::max({side.limit, kp.level - e, ip.level});
-        } else {
-          y_k = std::min({side.limit, ip.level + e, kp.level});
-          y_i = std::min({side.limit, kp.level + e, ip.level});
-        }
-        const std::int32_t step = ip.position > kp.position ? 1 : -1;
-        for (std::int32_t p = kp.position;; p += step) {
-          const std::int32_t level =
-              truncated(static_cast<float>(y_k) +
-                        static_cast<float>(p - kp.position) * static_cast<float>(y_i - y_k) /
-                            static_cast<float>(ip.position - kp.position));
-          take_outward(p, level);
-          if (p == ip.position) break;
-        }
-      }
-    }
-    if (!points.empty()) extent[points.back().position] = points.back().level;
-  }
-
-  // 4. Widen every extent by one node.
-  for (std::int32_t r = first; r <= last_row; ++r) {
-    --left[r];
-    ++right[r];
-  }
-  for (std::int32_t c = first; c <= last_column; ++c) {
-    --bottom[c];
-    ++top[c];
-  }
-
-  // 5. Clear what lies outside.
-  for (std::int32_t r = first; r <= last_row; ++r) {
-    ROWDA(s, ncol, row_codes.data(), true, r);
-    bool outside_any = false;
-    for (std::int32_t c = first; c <= last_column; ++c)
-      if (r < bottom[c] || r > top[c] || c < left[r] || c > right[r]) {
-        row_codes[c - 1] = 0;
-        outside_any = true;
-      }
-    if (outside_any) ROWDA(s, ncol, row_codes.data(), false, r);
-  }
+  Extents e(read_mask_size(s), half_window(iwind));
+  record_data_extents(s, e);
+  for (OutlineSide& side : outline_sides(e)) write_back_outline(side, e);
+  e.widen_by_one_node();
+  clear_outside(s, e);
 }
 
 void TEMPLAT(MincState& s, std::int32_t istart, std::int32_t jstart, std::int32_t iflag, float dval,

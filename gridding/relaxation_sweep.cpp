@@ -11,7 +11,16 @@ namespace ostrel::gridding {
 
 namespace {
 
-// Stencil weights as single-precision constants.
+// Stencil weights as single-precision constants. Each stencil solves the equation of its
+// node for the node's value, so its weight is 1 over the centre coefficient, which is the
+// sum of the neighbours' coefficients (a plane is kept). Interior free node, the
+// biharmonic equation on a unit lattice (Briggs 1974):
+//   20 z(i,j) = 8 N - 2 D - S
+// N the four nearest neighbours, D the four diagonal ones, S the four two steps away.
+// Nodes in the two outer rows and columns use the free-edge conditions of the same
+// paper (no curvature across the edge, no change of the Laplacian across it, and no
+// twist at a corner); their centre coefficients are 7 on an edge row or column, 19 on
+// the second row or column, 6 and 18 beside a corner, and 2 at the corner itself.
 constexpr float one_sixth = 0.16666667f;
 constexpr float one_seventh = 0.14285713f;
 constexpr float one_eighteenth = 0.055555556f;
@@ -93,16 +102,16 @@ float relax_interior(float* z, const std::int32_t* iqd, const float* b, std::siz
     const float t = 0.25f * s + 0.5f * d - n;
     float q;
     switch (code) {
-      case 1:
+      case point_north_east:
         q = c[3] * p[row - 1] + c[2] * p[-1] + c[0] * p[-row + 1] + c[1] * p[-row];
         break;
-      case 2:
+      case point_north_west:
         q = c[3] * p[row + 1] + c[2] * p[1] + c[0] * p[-row - 1] + c[1] * p[-row];
         break;
-      case 3:
+      case point_south_west:
         q = c[3] * p[-row + 1] + c[2] * p[1] + c[0] * p[row - 1] + c[1] * p[row];
         break;
-      default:
+      default:  // point_south_east
         q = c[3] * p[-row - 1] + c[2] * p[-1] + c[0] * p[row + 1] + c[1] * p[row];
         break;
     }
@@ -112,6 +121,9 @@ float relax_interior(float* z, const std::int32_t* iqd, const float* b, std::siz
 }
 
 // Keeps the largest change below 1E8 in magnitude; of equal magnitudes the last.
+// A node changing by 1E8 or more in one sweep is running away (a wild start, an
+// overflow; infinite and NaN changes fail the test too), and one such node must not
+// stand for the change of the whole surface, which the solver's stops are judged on.
 // Written without a branch: a mispredicted branch on a fresh result would stall the
 // overlapping rows.
 [[gnu::always_inline]] inline void track_change(float change, float& eps) {
@@ -346,17 +358,31 @@ thread_local Storage spare;
 // below it.
 constexpr std::int32_t front_columns = 2;
 
+// Padding rows above a skewed column's nodes. A band's rows and loads reach six rows past
+// the last row (the last band starts at most 11 rows below it when of 16 rows, 3 when of
+// 8, and its north stencil reaches 2 rows above its top), and the lowest band's loads of
+// the rows below it start six rows under row 0, at the top of the column before: both
+// must stay clear of nodes. A band of padding and one vector of rows more is ample.
+constexpr std::int32_t padding_rows = tallest_band + lanes;
+
+// Skewed columns of the working copy. Node (i, j) lies in column i + 2j; a band's steps run
+// 2 (rows - 1) columns past the last node column with their padding nodes, which so reach
+// column nc + 2 nr + 7 at most, and the stencils' loads 4 columns further (the node two
+// rows north). 2 height_ columns past the nodes' first bound both, and `lanes` more keep a
+// margin.
+std::size_t skewed_columns(std::int32_t nc, std::int32_t height) {
+  return static_cast<std::size_t>(front_columns + nc + 2 * height + lanes);
+}
+
 }  // namespace
 
 SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, std::int32_t nr)
-    : iqd_(iqd), nc_(nc), nr_(nr), height_(nr + tallest_band + 8) {
+    : iqd_(iqd), nc_(nc), nr_(nr), height_(nr + padding_rows) {
   z_.swap(spare.z);
   lanes_.swap(spare.lanes);
   const Skewed at{height_};
   offsets_ = stencil_of(at);
-  // Bands run past the last row by up to a band of padding, and their steps two
-  // columns a row past the last column.
-  z_.assign(static_cast<std::size_t>(front_columns + nc + 2 * height_ + 8) * height_, 0.0f);
+  z_.assign(skewed_columns(nc, height_) * height_, 0.0f);
   origin_ = static_cast<std::size_t>(front_columns) * height_;
 
   // Bands over the rows away from the bottom and top edges: of 16 rows, the last of 8
@@ -391,7 +417,8 @@ SweepPlan::SweepPlan(const std::int32_t* iqd, const float* b, std::int32_t nc, s
             kind = 0u;
           } else {
             // The neighbours weighed by c[3], c[2], c[0] and c[1] lie by quadrant.
-            const bool east = code == 2 || code == 3, north = code == 1 || code == 2;
+            const bool east = code == point_north_west || code == point_south_west;
+            const bool north = code == point_north_east || code == point_north_west;
             kind = data_bit | (east ? east_bit : 0u) | (north ? north_bit : 0u);
             for (std::int32_t c = 0; c < 6; ++c)
               step[static_cast<std::size_t>(c) * rows + g] = b[6 * k + c];

@@ -12,12 +12,38 @@ namespace ostrel::gridding {
 
 namespace {
 
-// The solver counter value at which the relaxation factor may be reduced.
+// The solver counter value at which the relaxation factor may be reduced: a growth of the
+// change lowers the factor only every second time.
 constexpr std::int32_t counter_limit = 1;
 
+// BWTS: a sum of weights (or, in nearest-point mode, a squared distance) below this is
+// rounding noise and counts as 0.
+constexpr float least_weight_sum = 1.0e-7f;
+// BWTS: a point within 0.05 of its node (squared distance 0.05^2) fixes the node.
+constexpr float fixing_distance_squared = 0.0025f;
+
+// CURVMN's relaxation factor: over-relaxed from the start, raised by a step while the
+// change keeps falling slowly, and lowered when it grows, never below plain Gauss-Seidel.
+constexpr float starting_factor = 1.3f;
+constexpr float highest_raised_factor = 1.6f;  // raised only while below this
+constexpr float lowest_factor = 1.0f;
+constexpr float factor_step = 0.1f;
+// A change falling to no less than this ratio of the last counts as slow.
+constexpr float slow_ratio = 0.8f;
+// On growth the factor drops one step per tenth of the ratio of the changes (10 DLAM)
+// beyond 9.11: nothing for a growth below 1.1 %, a step from 1.011, two from 1.111, ...
+constexpr float growth_free_tenths = 9.11f;
+// The growth above which no step count is formed: the factor drops to its lowest.
+constexpr float largest_step_count = 1.0e6f;
+// Stops: the change grows past 1.5 times the best so far (diverging), or no new best for
+// more than 5 sweeps (stagnating); the tolerance is judged from sweep 5 on.
+constexpr float diverging_ratio = 1.5f;
+constexpr std::int32_t stagnating_sweeps = 5;
+constexpr std::int32_t min_iterations = 5;
+
 std::int32_t quadrant(float dx, float dy) {
-  if (dy >= 0.0f) return dx >= 0.0f ? 1 : 2;
-  return dx < 0.0f ? 3 : 4;
+  if (dy >= 0.0f) return dx >= 0.0f ? point_north_east : point_north_west;
+  return dx < 0.0f ? point_south_west : point_south_east;
 }
 
 }  // namespace
@@ -61,7 +87,7 @@ void BWTS(std::int32_t izset, float slope, float binit, std::int32_t nc, std::in
   const std::size_t nodes = static_cast<std::size_t>(nc) * nr;
   for (std::size_t k = 0; k < nodes; ++k) {
     float* c = b + 6 * k;
-    if (c[0] < 1.0e-7f) c[0] = 0.0f;
+    if (c[0] < least_weight_sum) c[0] = 0.0f;
     if (c[0] == binit) continue;  // no point here
     if (slope > 0.0f) {
       c[1] /= c[0];
@@ -69,7 +95,7 @@ void BWTS(std::int32_t izset, float slope, float binit, std::int32_t nc, std::in
       c[5] /= c[0];
       c[0] = c[1] * c[1] + c[2] * c[2];
     }
-    if (c[0] <= 0.0025f) {
+    if (c[0] <= fixing_distance_squared) {
       iqd[k] = node_fixed;
       zg[k] = c[5];
     } else {
@@ -77,10 +103,17 @@ void BWTS(std::int32_t izset, float slope, float binit, std::int32_t nc, std::in
       if (izset != 0) zg[k] = c[5];
     }
   }
+  // The coefficients of a data node's equation (Briggs 1974): the point's value, at offset
+  // (dx, dy) from the node, stands in the biharmonic equation beside the neighbours. With
+  // s = |dx| + |dy|, B5 = 4 / (s (s + 1)) weighs the point's value; b1..b4 weigh four
+  // neighbours on the sides away from the point (for a point to the north-east: b3 the
+  // west one, b2 the south one, b4 the north-west one, b1 the south-east one); R is 1 over
+  // the centre coefficient. The equation keeps any plane through the point. Interior
+  // nodes only: the edge stencils take no points.
   for (std::int32_t j = 3; j <= nr - 2; ++j)
     for (std::int32_t i = 3; i <= nc - 2; ++i) {
       const std::size_t k = static_cast<std::size_t>(j - 1) * nc + (i - 1);
-      if (iqd[k] <= 0) continue;
+      if (iqd[k] <= node_free) continue;
       float* c = b + 6 * k;
       const float dx = std::fabs(c[1]);
       const float dy = std::fabs(c[2]);
@@ -102,13 +135,12 @@ Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32
                   std::int32_t nr, float epsmx, std::int32_t nim, bool stop_when_diverging,
                   std::int32_t& solver_counter) {
   Relaxation out;
-  if (nc < 5 || nr < 5) return out;
-  float w = 1.3f;        // relaxation factor
-  float dn = 1.0e20f;    // previous change
-  float emin = 1.0e32f;  // best change so far
-  std::int32_t imin = 10000;
+  if (nc < 5 || nr < 5) return out;  // too small for the interior stencils
+  float w = starting_factor;         // relaxation factor
+  float dn = 1.0e20f;                // previous change: no first sweep counts as growth
+  float emin = 1.0e32f;              // best change so far: any first change is better
+  std::int32_t imin = 10000;         // the sweep of the best change
   const float tolerance = std::fabs(epsmx);
-  constexpr std::int32_t min_iterations = 5;
 
   SweepPlan plan(iqd, b, nc, nr);
   plan.load(zg);
@@ -121,7 +153,8 @@ Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32
       if (std::fabs(eps) < emin) {
         emin = std::fabs(eps);
         imin = out.iterations;
-      } else if (std::fabs(eps) > 1.5f * emin || out.iterations - imin > 5) {
+      } else if (std::fabs(eps) > diverging_ratio * emin ||
+                 out.iterations - imin > stagnating_sweeps) {
         break;
       }
     }
@@ -131,16 +164,17 @@ Relaxation CURVMN(float* zg, const std::int32_t* iqd, const float* b, std::int32
     dn = out.last_change;
     if (dlam > 1.0f) {
       if (solver_counter == counter_limit) {
-        const float steps = 10.0f * dlam - 9.11f;
-        w = steps >= 1.0e6f ? 1.0f
-                            : w - 0.1f * static_cast<float>(static_cast<std::int32_t>(steps));
-        if (w < 1.0f) w = 1.0f;
+        const float steps = 10.0f * dlam - growth_free_tenths;
+        w = steps >= largest_step_count
+                ? lowest_factor
+                : w - factor_step * static_cast<float>(static_cast<std::int32_t>(steps));
+        if (w < lowest_factor) w = lowest_factor;
         solver_counter = 0;
       } else {
         ++solver_counter;
       }
-    } else if (dlam >= 0.8f && w < 1.6f) {
-      w += 0.1f;
+    } else if (dlam >= slow_ratio && w < highest_raised_factor) {
+      w += factor_step;
     }
   }
   plan.store(zg);

@@ -19,7 +19,13 @@ namespace ostrel::gridding {
 
 // Node codes.
 constexpr std::int32_t node_fixed = -1;  // a point within 0.05 of the node: value kept
-constexpr std::int32_t node_free = 0;    // 1..4: a point in that quadrant of the node
+constexpr std::int32_t node_free = 0;    // no point: the biharmonic stencil
+// A free node carrying a point, by the quadrant the point lies in seen from the node (an
+// offset of 0 counts as positive); its stencil weighs the neighbours on the other side.
+constexpr std::int32_t point_north_east = 1;  // dx >= 0, dy >= 0
+constexpr std::int32_t point_north_west = 2;  // dx < 0, dy >= 0
+constexpr std::int32_t point_south_west = 3;  // dx < 0, dy < 0
+constexpr std::int32_t point_south_east = 4;  // dx >= 0, dy < 0
 
 // Accumulates points (x, y, value triples, `np3` words) into the 6 coefficient words
 // of their nearest nodes of an `nc` x `nr` grid, after subtracting the offsets.

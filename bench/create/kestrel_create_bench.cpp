@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   std::ofstream(folder / "wide.inp", std::ios::binary) << widened_definition();
 
   const auto program = ostrel::bench::built_program("kestrel_create");
-  double create = 1e300, plain = 1e300, raw = 1e300;
+  double create = 1e300, plain = 1e300, raw = 1e300, start_up = 1e300;
   double create_cpu = 1e300, raw_cpu = 1e300;
   std::size_t cells = 0;
   std::printf("kestrel_create mode 0, best of %d runs, load %s\n", runs,
@@ -91,6 +91,11 @@ int main(int argc, char** argv) {
       std::printf("mesh %zu x %zu x %zu = %zu cells, model %.0f MB\n", nx, ny, nz, cells,
                   static_cast<double>(fs::file_size(folder / "runs" / "wide" / "model.sus")) / 1e6);
     }
+    // The program's start-up alone (it stops at a definition that does not exist): the
+    // loading of its libraries is part of every run.
+    start_up = std::min(
+        start_up,
+        ostrel::bench::timed_run(program, {"no-such.inp", "runs", "none", "0"}, folder).seconds);
     fs::remove(folder / "raw.sus");  // a fresh file, as kestrel_create writes
     const auto copied = ostrel::bench::timed_run(
         "/bin/dd", {"if=runs/wide/model.sus", "of=raw.sus", "bs=1M", "status=none"}, folder);
@@ -106,6 +111,8 @@ int main(int argc, char** argv) {
               create, raw, create / raw);
   std::printf("processor      %7.3f s   dd of its model %7.3f s   ratio %.2f\n", create_cpu,
               raw_cpu, create_cpu / raw_cpu);
+  std::printf("of which start-up (kestrel_create stopping at a missing definition) %7.3f s\n",
+              start_up);
   fs::remove_all(folder);
   return 0;
 }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +24,7 @@
 #include "common/tokenizer.h"
 #include "kestrel/files/file_common.h"
 #include "kestrel/files/model_topography.h"
+#include "output/block_value_scanner.h"
 
 namespace ostrel::kestrel {
 
@@ -145,81 +145,14 @@ struct value_scaling {
   float overflow_value = 0.0f;
 };
 
-// The text of a plain model read in blocks of a few megabytes and parsed in place, one
-// from_chars a value: the road for the files that the writers make (one value a line,
-// blanks, tabs and line ends between them). Anything else (other separators, a byte order
-// mark, a value that is not a number or not a 32-bit real, an early end) sends the read
-// back to the line-by-line road, which reads it as before and names what is wrong.
-class block_values {
- public:
-  explicit block_values(TextFile& file) : file_(file), buffer_(block_bytes) { refill(nullptr); }
-
-  // Sets value to the next value; returns false when the fast road cannot take it.
-  bool next(float& value) {
-    for (;;) {
-      if (end_ - next_ < room && !at_end_) refill(next_);
-      if (next_ == end_) return false;
-      const char c = *next_;
-      if (c == ' ' || c == '\t' || c == '\r') {
-        ++next_;
-      } else if (c == '\n') {
-        if (next_ - line_start_ > longest_line) return false;
-        line_start_ = ++next_;
-      } else {
-        break;
-      }
-    }
-    // One sign: a plus, which from_chars does not take, is passed over.
-    const char* start = next_ + (*next_ == '+' ? 1 : 0);
-    const char* first = *next_ == '+' || *next_ == '-' ? next_ + 1 : next_;
-    if (first == end_ || !((*first >= '0' && *first <= '9') || *first == '.')) return false;
-    double number = 0;
-    const auto [stop, error] = std::from_chars(start, end_, number);
-    if (error != std::errc{} || stop - next_ > longest_token) return false;
-    if (stop != end_ && *stop != ' ' && *stop != '\t' && *stop != '\r' && *stop != '\n')
-      return false;
-    value = static_cast<float>(number);
-    if (std::isinf(value)) return false;
-    next_ = stop;
-    return true;
-  }
-
- private:
-  static constexpr std::size_t block_bytes = 4 << 20;
-  static constexpr std::ptrdiff_t room = 256;  // more than the longest token
-  static constexpr std::ptrdiff_t longest_token = 128;
-  static constexpr std::ptrdiff_t longest_line = static_cast<std::ptrdiff_t>(kLongestTextLine) / 2;
-
-  // Keeps the bytes from `keep` on and reads the file on after them.
-  void refill(const char* keep) {
-    char* base = buffer_.data();
-    std::size_t kept = 0;
-    if (keep != nullptr) {
-      kept = static_cast<std::size_t>(end_ - keep);
-      std::memmove(base, keep, kept);
-      line_start_ -= keep - base;
-    } else {
-      line_start_ = base;
-    }
-    const std::size_t got = file_.read(std::span<char>(base + kept, buffer_.size() - kept));
-    at_end_ = got < buffer_.size() - kept;
-    next_ = base;
-    end_ = base + kept + got;
-  }
-
-  TextFile& file_;
-  std::vector<char> buffer_;
-  const char* next_ = nullptr;
-  const char* end_ = nullptr;
-  const char* line_start_ = nullptr;
-  bool at_end_ = false;
-};
-
 // Reads the values of a plain model the fast way, scaled when asked; returns false, with
 // the values half read, when the file must be read the line-by-line way.
 bool read_plain_blocks(TextFile& file, const inversion_mesh& mesh, std::vector<float>& values,
                        progress_counter& counter, value_scaling* scaling) {
-  block_values stream(file);
+  TextBlocks blocks([&file](std::span<char> bytes) { return file.read(bytes); });
+  // As the line road reads them: through a double, and lines no longer than it takes.
+  BlockValueScanner stream(
+      blocks, {RealRounding::via_double, static_cast<std::int64_t>(kLongestTextLine) / 2});
   std::int64_t done = 0;
   for (int y = 0; y < mesh.ny; ++y)
     for (int x = 0; x < mesh.nx; ++x) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "common/error_message.h"
@@ -74,126 +75,171 @@ int render(const std::string& grid, const std::string& bitmap, const RealHeader&
   return status;
 }
 
+// What a drawing starts from: the picture of a georeferenced raster with its extents, or
+// the header of a grid (a float raster with a grid companion is drawn as a grid).
+struct Source {
+  IntHeader ih{};
+  RealHeader rh{};
+  Extents ex;
+  RasterPicture picture;
+  bool raster = false;        // drawn from its own picture
+  bool float_raster = false;  // a raster of float samples, drawn as a grid
+};
+
+// Reads a raster's georeference and, unless it is drawn as a grid, its picture cut to the
+// window. Returns 0, or the status to end the drawing with.
+int read_raster_source(const std::string& name, BackdropRequest& request, Source& src,
+                       Prompt& prompt) {
+  src.raster = true;
+  RasterGeoreference r;
+  const int status = read_raster_georeference(name, r, prompt);
+  if (status < 0 && !r.g.refusal.empty()) prompt.show_message(r.g.refusal);
+  src.float_raster = r.g.floating_point && r.render_kind == 3;
+  if (src.float_raster && status >= 0 && !r.companion.empty()) {
+    src.ex = {r.g.x_first, r.g.x_last, r.g.y_first, r.g.y_last};
+    src.rh[0] = src.ex.x_first, src.rh[1] = src.ex.x_last;
+    src.rh[2] = src.ex.y_first, src.rh[3] = src.ex.y_last;
+    return 0;
+  }
+  src.float_raster = false;
+  if (r.companion.empty() || status < 0) return -1;
+  Georeference g = r.g;
+  std::int32_t columns = r.columns, rows = r.rows;
+  const int loaded =
+      load_raster_window(name, request.use_window, request.x1, request.x2, request.y1, request.y2,
+                         g, src.picture, columns, rows, prompt);
+  if (loaded != 0) return loaded;
+  fit_pixel_window_extents(g, columns, rows);
+  src.ex = {g.x_first, g.x_last, g.y_first, g.y_last};
+  return 0;
+}
+
+// Reads a grid's header. Returns 0, or the status to end the drawing with.
+int read_grid_source(const std::string& name, const BackdropRequest& request, Source& src) {
+  char buffer[512];
+  std::int32_t status = -1;
+  numlib::GRDRDH(name.data(), static_cast<std::int32_t>(name.size()), src.ih.data(), src.rh.data(),
+                 buffer, 512, status);
+  if (status < 0) return status;
+  if (!request.use_window) src.ex = {src.rh[0], src.rh[1], src.rh[2], src.rh[3]};
+  return 0;
+}
+
+// Where the window lands in the canvas: centred, `margin` from the sides that bound it.
+struct Placement {
+  double x1, x2, y1, y2;  // the world window
+  double x_offset, y_offset, scale;
+};
+
+// Takes the source's extents as the window unless the request holds a valid one of its
+// own; empty when the window is too small to draw.
+std::optional<Placement> place_window(BackdropRequest& request, const Extents& ex,
+                                      const BackdropCanvas& canvas) {
+  if (request.x1 >= request.x2 || !request.use_window || request.y1 >= request.y2) {
+    request.x1 = ex.x_first, request.x2 = ex.x_last;
+    request.y1 = ex.y_first, request.y2 = ex.y_last;
+  }
+  Placement p{request.x1, request.x2, request.y1, request.y2, 0, 0, 0};
+  if (p.x2 - p.x1 < 0.1 || p.y2 - p.y1 < 0.1) return std::nullopt;
+  const double width = canvas.scale_width(), height = canvas.scale_height();
+  const double aspect = (p.x2 - p.x1) / (p.y2 - p.y1);
+  if (aspect >= width / height) {
+    p.x_offset = request.margin;
+    p.y_offset = (height - (width - 2 * request.margin) / aspect) / 2;
+  } else {
+    p.y_offset = request.margin;
+    p.x_offset = (width - (height - 2 * request.margin) * aspect) / 2;
+  }
+  p.scale = (width - 2 * p.x_offset) / (p.x2 - p.x1);
+  return p;
+}
+
+// Every k-th node, the least k that keeps about `node_limit` x `node_limit` nodes.
+std::int32_t thinning_for(const RealHeader& rh, const Placement& p, double node_limit) {
+  std::int32_t k = 1;
+  if (rh[4] > 0 && rh[5] > 0) {
+    std::int32_t columns = thinned_count(p.x2 - p.x1, rh[4], 1);
+    std::int32_t rows = thinned_count(p.y2 - p.y1, rh[5], 1);
+    while (node_limit > 0 && std::sqrt(double(columns) * double(rows)) > node_limit) {
+      ++k;
+      columns = thinned_count(p.x2 - p.x1, rh[4], k);
+      rows = thinned_count(p.y2 - p.y1, rh[5], k);
+    }
+  }
+  return k;
+}
+
+// Cuts the grid to the window, thinned, colours it through its equalised histogram and
+// the display palette, and loads the picture. Returns 0, or the status to end with (the
+// message shown).
+int render_grid_picture(const std::string& name, const Placement& p, std::int32_t k, Source& src,
+                        TemporaryFiles& temporary, Prompt& prompt) {
+  GridWindow window{p.x1, p.x2, p.y1, p.y2};
+  int status = read_grid_header(name, temporary.grid, src.ih, src.rh, window, k, k, prompt);
+  if (status != 0 || src.ih[0] <= 0) {
+    prompt.show_message(not_displayed);
+    return status != 0 ? status : -1;
+  }
+  Histogram histogram{}, map{};
+  double bin_width = 0;
+  status = equalise_grid_histogram(temporary.grid, src.ih, src.rh, 1.0, histogram, map, bin_width);
+  if (status < 0) {
+    prompt.show_message(not_displayed);
+    return status;
+  }
+  if (display_palette().mode != palette_mode)
+    build_display_palette(palette_mode, display_palette());
+  temporary.bitmap = make_temporary_file_name(program_folders().temporary, "~VZ");
+  status = render(temporary.grid, temporary.bitmap, src.rh, map, src.float_raster);
+  if (status < 0) {
+    prompt.show_message(not_displayed);
+    return status;
+  }
+  src.ex = {src.rh[0], src.rh[1], src.rh[2], src.rh[3]};
+  auto loaded = load_picture(temporary.bitmap);
+  if (!loaded) {
+    prompt.show_message(not_displayed);
+    return -1;
+  }
+  src.picture = std::move(*loaded);
+  return 0;
+}
+
 }  // namespace
 
 int display_background_image(std::string_view file_name, BackdropRequest& request,
                              BackdropCanvas& canvas, BackdropMapping& mapping, Prompt& prompt) {
-  int status = 0;
   TemporaryFiles temporary;
   try {
     canvas.clear();
     const std::string name(file_name);
-    const std::string e = upper_case(file_extension(name));
-    const int type = get_image_file_type(name);
-    IntHeader ih{};
-    RealHeader rh{};
-    Extents ex;
-    RasterPicture picture;
-    bool raster = false, float_raster = false;
+    Source src;
+    const int read = is_raster(upper_case(file_extension(name)), get_image_file_type(name))
+                         ? read_raster_source(name, request, src, prompt)
+                         : read_grid_source(name, request, src);
+    if (read != 0) return read;
 
-    if (is_raster(e, type)) {
-      raster = true;
-      RasterGeoreference r;
-      status = read_raster_georeference(name, r, prompt);
-      if (status < 0 && !r.g.refusal.empty()) prompt.show_message(r.g.refusal);
-      float_raster = r.g.floating_point && r.render_kind == 3;
-      if (float_raster && status >= 0 && !r.companion.empty()) {
-        ex = {r.g.x_first, r.g.x_last, r.g.y_first, r.g.y_last};
-        rh[0] = ex.x_first, rh[1] = ex.x_last, rh[2] = ex.y_first, rh[3] = ex.y_last;
-      } else {
-        float_raster = false;
-        if (r.companion.empty() || status < 0) return -1;
-        Georeference g = r.g;
-        std::int32_t columns = r.columns, rows = r.rows;
-        status = load_raster_window(name, request.use_window, request.x1, request.x2, request.y1,
-                                    request.y2, g, picture, columns, rows, prompt);
-        if (status != 0) return status;
-        fit_pixel_window_extents(g, columns, rows);
-        ex = {g.x_first, g.x_last, g.y_first, g.y_last};
-      }
-    } else {
-      char buffer[512];
-      std::int32_t s = -1;
-      numlib::GRDRDH(name.data(), static_cast<std::int32_t>(name.size()), ih.data(), rh.data(),
-                     buffer, 512, s);
-      if (s < 0) return s;
-      if (!request.use_window) ex = {rh[0], rh[1], rh[2], rh[3]};
-    }
-
-    // The window and the mapping.
-    if (request.x1 >= request.x2 || !request.use_window || request.y1 >= request.y2) {
-      request.x1 = ex.x_first, request.x2 = ex.x_last;
-      request.y1 = ex.y_first, request.y2 = ex.y_last;
-    }
-    const double x1 = request.x1, x2 = request.x2, y1 = request.y1, y2 = request.y2;
-    if (x2 - x1 < 0.1 || y2 - y1 < 0.1) {
+    const std::optional<Placement> p = place_window(request, src.ex, canvas);
+    if (!p) {
       prompt.show_message(limits_not_valid);
       return 0;
     }
-    const double width = canvas.scale_width(), height = canvas.scale_height();
-    const double aspect = (x2 - x1) / (y2 - y1);
-    double x_offset, y_offset;
-    if (aspect >= width / height) {
-      x_offset = request.margin;
-      y_offset = (height - (width - 2 * request.margin) / aspect) / 2;
-    } else {
-      y_offset = request.margin;
-      x_offset = (width - (height - 2 * request.margin) * aspect) / 2;
-    }
-    const double scale = (width - 2 * x_offset) / (x2 - x1);
     canvas.clear();
-
-    if (!raster || float_raster) {
-      std::int32_t k = 1;
-      if (rh[4] > 0 && rh[5] > 0) {
-        std::int32_t columns = thinned_count(x2 - x1, rh[4], 1);
-        std::int32_t rows = thinned_count(y2 - y1, rh[5], 1);
-        while (request.node_limit > 0 &&
-               std::sqrt(double(columns) * double(rows)) > request.node_limit) {
-          ++k;
-          columns = thinned_count(x2 - x1, rh[4], k);
-          rows = thinned_count(y2 - y1, rh[5], k);
-        }
-      }
-      mapping.thinning = k;
-      GridWindow window{x1, x2, y1, y2};
-      status = read_grid_header(name, temporary.grid, ih, rh, window, k, k, prompt);
-      if (status != 0 || ih[0] <= 0) {
-        prompt.show_message(not_displayed);
-        return status != 0 ? status : -1;
-      }
-      Histogram histogram{}, map{};
-      double bin_width = 0;
-      status = equalise_grid_histogram(temporary.grid, ih, rh, 1.0, histogram, map, bin_width);
-      if (status < 0) {
-        prompt.show_message(not_displayed);
-        return status;
-      }
-      if (display_palette().mode != palette_mode)
-        build_display_palette(palette_mode, display_palette());
-      temporary.bitmap = make_temporary_file_name(program_folders().temporary, "~VZ");
-      status = render(temporary.grid, temporary.bitmap, rh, map, float_raster);
-      if (status < 0) {
-        prompt.show_message(not_displayed);
-        return status;
-      }
-      ex = {rh[0], rh[1], rh[2], rh[3]};
-      auto loaded = load_picture(temporary.bitmap);
-      if (!loaded) {
-        prompt.show_message(not_displayed);
-        return -1;
-      }
-      picture = std::move(*loaded);
+    if (!src.raster || src.float_raster) {
+      mapping.thinning = thinning_for(src.rh, *p, request.node_limit);
+      const int rendered = render_grid_picture(name, *p, mapping.thinning, src, temporary, prompt);
+      if (rendered != 0) return rendered;
     }
 
-    canvas.draw_picture(picture, (ex.x_first - x1) * scale + x_offset,
-                        (y2 - ex.y_last) * scale + y_offset, (ex.x_last - ex.x_first) * scale,
-                        (ex.y_last - ex.y_first) * scale);
-    mapping.x_offset = static_cast<float>(x_offset);
-    mapping.y_offset = static_cast<float>(y_offset);
-    mapping.scale = static_cast<float>(scale);
-    mapping.window_left = x1;
-    mapping.window_top = y2;
+    const Extents& ex = src.ex;
+    canvas.draw_picture(src.picture, (ex.x_first - p->x1) * p->scale + p->x_offset,
+                        (p->y2 - ex.y_last) * p->scale + p->y_offset,
+                        (ex.x_last - ex.x_first) * p->scale, (ex.y_last - ex.y_first) * p->scale);
+    mapping.x_offset = static_cast<float>(p->x_offset);
+    mapping.y_offset = static_cast<float>(p->y_offset);
+    mapping.scale = static_cast<float>(p->scale);
+    mapping.window_left = p->x1;
+    mapping.window_top = p->y2;
     return 0;
   } catch (const std::exception& failure) {
     show_error(prompt, drawing_action, failure.what());

@@ -215,48 +215,49 @@ bool axis_boxes_ready(const mesh_tab_boxes& b, int axis) {
 
 }  // namespace
 
-int unload_mesh_from_form(mesh_design& d, int Index, int imode) {
-  auto& b = d.boxes;
-  auto& cur = d.current;
-  const bool refining = cur.refinement_mode == refinement_mode::refined;
-  for (int i = 5; i <= 8; ++i) show(b.Text_num_cells[i], "");
-  for (TextBox* box : {b.Text_num_x_cells, b.Text_num_y_cells, b.Text_num_z_cells}) show(box, "");
-  const int first_axis = Index < 0 ? 0 : Index, last_axis = Index < 0 ? 2 : Index;
-  if (first_axis < 0 || last_axis > 2) return -1;
+namespace {
 
+// The boxes of the axes read (and, with z, of the non-uniform cells; in refinement mode of
+// the tiles, else of the padding) hold valid values; a refusal is shown.
+bool check_mesh_boxes(mesh_design& d, int first_axis, int last_axis, bool refining) {
   for (int axis = first_axis; axis <= last_axis; ++axis)
-    if (!check_axis(d, axis)) return -1;
-  const bool z_handled = last_axis == axis_z_core;
-  if (z_handled && !b.Text_num_cells[3]->text().empty() && !check_non_uniform(d)) return -1;
-  if (refining) {
-    if (!check_tile_boxes(d)) return -1;
-  } else if (decode_padding_cells(d, 0) != 0) {
+    if (!check_axis(d, axis)) return false;
+  const auto& b = d.boxes;
+  if (last_axis == axis_z_core && !b.Text_num_cells[3]->text().empty() && !check_non_uniform(d))
+    return false;
+  if (refining) return check_tile_boxes(d);
+  if (decode_padding_cells(d, 0) != 0) {
     d.prompt.show_message(padding_problem);
-    return -1;
+    return false;
   }
+  return true;
+}
 
-  // The counts, and the limits moved onto the cell grid.
+// The counts of the axes read, and their limits moved onto the cell grid: the maximum,
+// or with `imode` 1 the minimum. False when a count is refused.
+bool store_cell_counts(mesh_design& d, int first_axis, int last_axis, int imode) {
+  auto& b = d.boxes;
   for (int axis = first_axis; axis <= last_axis; ++axis) {
     double mn = *number_in(b.Text_min_val[axis]), mx = *number_in(b.Text_max_val[axis]);
     const double size = *number_in(b.Text_cell_size[axis]);
     const auto count = checked_count(d, axis, mx - mn, size);
-    if (!count) return -1;
+    if (!count) return false;
     if (imode == 1)
       mn = mx - *count * size;
     else
       mx = mn + *count * size;
-    store_axis(cur, axis, mn, mx, size, *count);
+    store_axis(d.current, axis, mn, mx, size, *count);
     show(b.Text_num_cells[axis], integer_text(*count));
     show(b.Text_max_val[axis], general_text(mx));
   }
-  show_extents(d);
+  return true;
+}
 
-  if (d.state.mesh.nx == 0 || d.state.mesh.ny == 0 || refining) {
-    store_tile_values(d);
-    if (determine_inversion_mesh(d) != 0) return -1;
-  }
-
-  // Read again: in refinement mode x and y now lie on nodes of the new mesh.
+// Reads the axes again once the inversion mesh is known: in refinement mode x and y move
+// onto nodes of the new mesh; z keeps its top, x and y their minimum.
+void store_final_limits(mesh_design& d, int first_axis, int last_axis, bool refining) {
+  auto& b = d.boxes;
+  auto& cur = d.current;
   for (int axis = first_axis; axis <= last_axis; ++axis) {
     double mn = number_in(b.Text_min_val[axis]).value_or(0);
     double mx = number_in(b.Text_max_val[axis]).value_or(0);
@@ -286,28 +287,53 @@ int unload_mesh_from_form(mesh_design& d, int Index, int imode) {
     show(b.Text_num_cells[axis], integer_text(count));
     store_axis(cur, axis, mn, mx, size, count);
   }
+}
 
-  if (z_handled) {
-    int32_t count = 0;
-    double multiplier = 1;
-    if (!b.Text_num_cells[3]->text().empty()) {
-      count = whole_in(b.Text_num_cells[3]);
-      multiplier = number_in(b.Text_cell_size[3]).value_or(1);
-    }
-    const double bottom = cur.range_min[axis_z_core], size = cur.cell_size[axis_z_core];
-    double non_uniform_bottom = bottom;
-    if (count >= 1)
-      non_uniform_bottom =
-          multiplier != 1 ? bottom - size * (std::pow(multiplier, count) - 1) / (multiplier - 1)
-                          : bottom - size * count;
-    cur.cell_count[axis_z_extension] = count;
-    cur.cell_size[axis_z_extension] = multiplier;
-    cur.range_min[axis_z_extension] = non_uniform_bottom;
-    show(b.Text_num_cells[4],
-         integer_text(static_cast<long long>(cur.cell_count[axis_z_core]) + count));
-    show(b.Text_min_val[3], format_number(non_uniform_bottom, "0.0"));
+// The non-uniform z cells below the core: their count, multiplier and bottom (a
+// geometric series of the core's cell size).
+void store_non_uniform_z(mesh_design& d) {
+  auto& b = d.boxes;
+  auto& cur = d.current;
+  int32_t count = 0;
+  double multiplier = 1;
+  if (!b.Text_num_cells[3]->text().empty()) {
+    count = whole_in(b.Text_num_cells[3]);
+    multiplier = number_in(b.Text_cell_size[3]).value_or(1);
   }
+  const double bottom = cur.range_min[axis_z_core], size = cur.cell_size[axis_z_core];
+  double non_uniform_bottom = bottom;
+  if (count >= 1)
+    non_uniform_bottom = multiplier != 1
+                             ? bottom - size * (std::pow(multiplier, count) - 1) / (multiplier - 1)
+                             : bottom - size * count;
+  cur.cell_count[axis_z_extension] = count;
+  cur.cell_size[axis_z_extension] = multiplier;
+  cur.range_min[axis_z_extension] = non_uniform_bottom;
+  show(b.Text_num_cells[4],
+       integer_text(static_cast<long long>(cur.cell_count[axis_z_core]) + count));
+  show(b.Text_min_val[3], format_number(non_uniform_bottom, "0.0"));
+}
 
+}  // namespace
+
+int unload_mesh_from_form(mesh_design& d, int Index, int imode) {
+  auto& b = d.boxes;
+  auto& cur = d.current;
+  const bool refining = cur.refinement_mode == refinement_mode::refined;
+  for (int i = 5; i <= 8; ++i) show(b.Text_num_cells[i], "");
+  for (TextBox* box : {b.Text_num_x_cells, b.Text_num_y_cells, b.Text_num_z_cells}) show(box, "");
+  const int first_axis = Index < 0 ? 0 : Index, last_axis = Index < 0 ? 2 : Index;
+  if (first_axis < 0 || last_axis > 2) return -1;
+
+  if (!check_mesh_boxes(d, first_axis, last_axis, refining)) return -1;
+  if (!store_cell_counts(d, first_axis, last_axis, imode)) return -1;
+  show_extents(d);
+  if (d.state.mesh.nx == 0 || d.state.mesh.ny == 0 || refining) {
+    store_tile_values(d);
+    if (determine_inversion_mesh(d) != 0) return -1;
+  }
+  store_final_limits(d, first_axis, last_axis, refining);
+  if (last_axis == axis_z_core) store_non_uniform_z(d);
   display_cell_counts(d, cur.cell_count[axis_x], cur.cell_count[axis_y],
                       cur.cell_count[axis_z_core], cur.cell_count[axis_z_extension]);
 

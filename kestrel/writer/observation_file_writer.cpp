@@ -47,6 +47,10 @@ constexpr std::uint64_t kPowersOfTen[] = {1ull,
                                           10000000000000000ull,
                                           100000000000000000ull};
 
+// 10^-5 to 10^15 as doubles (the negative powers rounded).
+constexpr double kTens[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4, 1e5,
+                            1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 constexpr unsigned __int128 power_of_five(int n) {
   unsigned __int128 p = 1;
   for (int i = 0; i < n; ++i) p *= 5;
@@ -65,7 +69,12 @@ char* write_four_decimals(char* out, double value) {
   const double fraction = std::frexp(magnitude, &binary_exponent);
   const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
   const int e = binary_exponent - 53;  // magnitude = mantissa * 2^e exactly
-  int digits_before_point = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+  // The digits before the point: from the binary exponent (at most one too few), then one
+  // comparison; the loop below corrects any miss.
+  int digits_before_point = ((binary_exponent - 1) * 1233 >> 12) + 1;
+  if (digits_before_point >= -5 && digits_before_point <= 15 &&
+      magnitude >= kTens[digits_before_point + 5])
+    ++digits_before_point;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int decimals = 15 - digits_before_point;  // of the 15 significant digits
     if (decimals < 0 || decimals > 20) return nullptr;

@@ -34,6 +34,43 @@ region nodes_between(const std::vector<double>& nodes, double low, double high) 
   return {index(low), index(high)};
 }
 
+// Finds the interval of a value among ascending nodes as std::upper_bound does, starting
+// from a guess out of a table of even steps over the nodes and walking to the answer, so
+// millions of points cost a few comparisons each instead of a search.
+class node_locator {
+ public:
+  explicit node_locator(const std::vector<double>& nodes) : nodes_(nodes) {
+    if (nodes.size() < 2 || !(nodes.back() > nodes.front())) return;
+    const std::size_t steps = 4 * nodes.size();
+    to_step_ = static_cast<double>(steps) / (nodes.back() - nodes.front());
+    if (!std::isfinite(to_step_)) return;
+    first_at_.resize(steps);
+    for (std::size_t k = 0; k < steps; ++k) {
+      const double low = nodes.front() + static_cast<double>(k) / to_step_;
+      first_at_[k] = static_cast<std::size_t>(std::upper_bound(nodes.begin(), nodes.end(), low) -
+                                              nodes.begin());
+    }
+  }
+
+  // Returns the number of nodes at or below v.
+  std::size_t upper_bound(double v) const {
+    if (first_at_.empty() || !std::isfinite(v))
+      return static_cast<std::size_t>(std::upper_bound(nodes_.begin(), nodes_.end(), v) -
+                                      nodes_.begin());
+    const double step =
+        std::clamp((v - nodes_.front()) * to_step_, 0.0, static_cast<double>(first_at_.size() - 1));
+    std::size_t i = first_at_[static_cast<std::size_t>(step)];
+    while (i < nodes_.size() && nodes_[i] <= v) ++i;
+    while (i > 0 && nodes_[i - 1] > v) --i;
+    return i;
+  }
+
+ private:
+  const std::vector<double>& nodes_;
+  double to_step_ = 0;
+  std::vector<std::size_t> first_at_;
+};
+
 // The working copy of the definition's point transform, readied for moving points.
 struct working_transform {
   point_transform_definition record;
@@ -126,12 +163,6 @@ class data_placer {
            y < mesh_.y_nodes[static_cast<std::size_t>(y_region_.last - 1)];
   }
 
-  // The 1-based interval of v among the nodes (v inside them).
-  static int interval(const std::vector<double>& nodes, double v) {
-    const auto it = std::upper_bound(nodes.begin(), nodes.end(), v);
-    return static_cast<int>(it - nodes.begin());
-  }
-
   static void snap(double& v, double tolerance, double west, double east) {
     if (std::fabs(v - west) < tolerance) v += tolerance;
     if (std::fabs(east - v) < tolerance) v -= tolerance;
@@ -219,7 +250,8 @@ class data_placer {
     const int32_t line = d_.line_column > 0 ? point.line : 0;
     const double extra = d_.extra_value_column > 0 ? extra_read : kNoDataValue;
     if (!inside_region(x, y)) return void(++data_.outside_region);
-    const int column = interval_of(mesh_.x_nodes, x), row = interval_of(mesh_.y_nodes, y);
+    const int column = interval_of(x_locator_, mesh_.x_nodes, x);
+    const int row = interval_of(y_locator_, mesh_.y_nodes, y);
     snap(x, x_tolerance_, mesh_.x_nodes[static_cast<std::size_t>(column - 1)],
          mesh_.x_nodes[static_cast<std::size_t>(column)]);
     snap(y, y_tolerance_, mesh_.y_nodes[static_cast<std::size_t>(row - 1)],
@@ -260,8 +292,9 @@ class data_placer {
                       static_cast<float>(extra)};
   }
 
-  static int interval_of(const std::vector<double>& nodes, double v) {
-    return std::clamp(interval(nodes, v), 1, static_cast<int>(nodes.size()) - 1);
+  static int interval_of(const node_locator& locator, const std::vector<double>& nodes, double v) {
+    return std::clamp(static_cast<int>(locator.upper_bound(v)), 1,
+                      static_cast<int>(nodes.size()) - 1);
   }
 
   // Samples a grid file at the points (mesh coordinates taken to the map when a transform
@@ -366,6 +399,7 @@ class data_placer {
   double sensor_offset_ = 0;
   shift_sum shifts_;
   std::vector<float> nearest_;  // per cell, while points are placed
+  node_locator x_locator_{mesh_.x_nodes}, y_locator_{mesh_.y_nodes};
 };
 
 }  // namespace

@@ -117,6 +117,22 @@ TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
   EXPECT_FALSE(called);
 }
 
+TEST(AvocetTopographyGridNodes, AreCountedFromOneWithinTheGrid) {
+  ostrel::avocet::TopographyGrid g;
+  g.NCOLTOPO = 3;
+  g.NROWTOPO = 2;
+  g.GRDTOPO = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(g.at(1, 1), 1.0f);
+  EXPECT_EQ(g.at(3, 1), 3.0f);
+  EXPECT_EQ(g.at(1, 2), 4.0f);
+  EXPECT_EQ(g.at(3, 2), 6.0f);
+  for (const auto& [column, row] :
+       {std::pair{0, 1}, std::pair{4, 1}, std::pair{1, 0}, std::pair{1, 3}})
+    EXPECT_THROW(g.at(column, row), std::out_of_range) << column << "," << row;
+  g.GRDTOPO.clear();  // an update whose earlier grid could not be read
+  EXPECT_THROW(g.at(1, 1), std::out_of_range);
+}
+
 TEST_F(AvocetTopographyGrid, ExtremeElevationsAreNotGridded) {
   ostrel::test::write_file("topo.txt",
                            "x y z\n"

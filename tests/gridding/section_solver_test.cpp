@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace ostrel::gridding {
@@ -43,14 +44,21 @@ TEST(SectionSolver, PointsAttachToTheirNearestNodes) {
   EXPECT_EQ(block.iqd[block.node(1, 1)], 0);
 }
 
+// Two points 0.2 and 0.3 from one node, valued 10 and 20, weighed by 1 / (r^2 + slope):
+// (10 / 10.04 + 20 / 10.09) / (1 / 10.04 + 1 / 10.09) = 754250 / 50325 with the blocks'
+// slope 10, and 470 / 33 with the regional grid's 0.1, where distance counts for more.
 TEST(SectionSolver, PointsAtOneNodeAverageWithDistanceWeights) {
-  for (const float slope : {10.0f, 0.1f}) {
+  const struct {
+    float slope;
+    double mean;
+  } cases[] = {{10.0f, 754250.0 / 50325.0}, {0.1f, 470.0 / 33.0}};
+  for (const auto& c : cases) {
     Block block(9, 9);
-    block.assign({6.2f, 6.0f, 10.0f, 6.0f, 5.7f, 20.0f}, slope);
-    BWTS(1, slope, 0.0f, 9, 9, block.zg.data(), block.iqd.data(), block.b.data());
-    const double w1 = 1.0 / (0.2 * 0.2 + slope), w2 = 1.0 / (0.3 * 0.3 + slope);
-    EXPECT_NEAR(block.zg[block.node(6, 6)], (w1 * 10 + w2 * 20) / (w1 + w2), 1e-4) << slope;
-    EXPECT_EQ(block.iqd[block.node(6, 6)], 4);  // mean offset right of and below the node
+    block.assign({6.2f, 6.0f, 10.0f, 6.0f, 5.7f, 20.0f}, c.slope);
+    BWTS(1, c.slope, 0.0f, 9, 9, block.zg.data(), block.iqd.data(), block.b.data());
+    EXPECT_NEAR(block.zg[block.node(6, 6)], c.mean, 1e-4) << c.slope;
+    // The mean offset lies right of and below the node.
+    EXPECT_EQ(block.iqd[block.node(6, 6)], point_south_east);
   }
 }
 
@@ -73,11 +81,25 @@ TEST(SectionSolver, ZeroChangeStopsAfterThatSweep) {
   EXPECT_EQ(r.first_change, 0.0f);
 }
 
+// A plane with points on it: every stencil, the data nodes' of each quadrant included,
+// keeps it.
 TEST(SectionSolver, EveryStencilKeepsAPlane) {
   const int nc = 23, nr = 17;
+  const auto plane = [](float x, float y) { return 2.0f * x - 3.0f * y + 40.0f; };
   Block block(nc, nr);
+  std::vector<float> points;
+  for (const auto& [i, j, dx, dy] :
+       {std::tuple{5, 6, 0.3f, 0.2f}, std::tuple{9, 4, -0.4f, 0.1f},
+        std::tuple{12, 11, -0.2f, -0.35f}, std::tuple{16, 8, 0.45f, -0.15f}})
+    points.insert(points.end(), {i + dx, j + dy, plane(i + dx, j + dy)});
+  block.assign(points);
+  BWTS(0, 10.0f, 0.0f, nc, nr, block.zg.data(), block.iqd.data(), block.b.data());
+  EXPECT_EQ(block.iqd[block.node(5, 6)], point_north_east);
+  EXPECT_EQ(block.iqd[block.node(9, 4)], point_north_west);
+  EXPECT_EQ(block.iqd[block.node(12, 11)], point_south_west);
+  EXPECT_EQ(block.iqd[block.node(16, 8)], point_south_east);
   for (int j = 1; j <= nr; ++j)
-    for (int i = 1; i <= nc; ++i) block.zg[block.node(i, j)] = 2.0f * i - 3.0f * j + 40.0f;
+    for (int i = 1; i <= nc; ++i) block.zg[block.node(i, j)] = plane(i, j);
   const std::vector<float> before = block.zg;
   std::int32_t counter = 0;
   CURVMN(block.zg.data(), block.iqd.data(), block.b.data(), nc, nr, 1e-4f, 50, true, counter);
