@@ -438,9 +438,11 @@ check_services Form_mag3d::window_check_services() {
   check_services checks;
   checks.transformer = &point_transformer;
   checks.is_grid_or_image = is_readable_grid;
+  // A data file given up on fails its check, whose message names it: no question about
+  // reading a definition file, which these commands do not read.
   checks.locate_data_file = [this](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
-                                     services_.prompt);
+                                     services_.prompt, {});
   };
   checks.take_column_boxes = [this](int index) { return take_column_boxes(index); };
   return checks;
@@ -466,7 +468,7 @@ std::unique_ptr<Form_mag3d::pending_create> Form_mag3d::make_pending_create(int 
   pending->observed = install_run_services(command, &point_transformer, mode, services_.dialogs);
   command.services.locate_data_file = [this](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
-                                     services_.prompt);
+                                     services_.prompt, {});
   };
   command.services.take_column_boxes = [this](int index) { return take_column_boxes(index); };
   if (prepare_create_run) prepare_create_run(command);

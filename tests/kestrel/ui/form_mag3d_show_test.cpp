@@ -3,6 +3,7 @@
 // mode and a save. Each check saves what the window holds and reads it into a new window,
 // whose controls must show the same: what is shown is what is written.
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -284,6 +285,51 @@ TEST(KestrelShows, ANameTypedIntoTheDataFileBoxShowsThatFileAndItsColumns) {
   // A name that names no file shows nothing of the old one.
   w.drive.type("Text_data_locations(0)", "gone.csv");
   EXPECT_TRUE(w.form.Text_data_file[0]->toPlainText().isEmpty());
+}
+
+TEST(KestrelMenus, RefinementModeReachesTheExistingMeshAndModelAndLeadsBackToStandardMode) {
+  driven_window w;
+  w.read(0, w.definitions() / "ridge_mag.inp");
+  const auto enabled = [&w](const char* name) { return w.drive.find<QAction>(name)->isEnabled(); };
+  EXPECT_FALSE(enabled("menu_define_inversion_mode(0)"));
+  EXPECT_TRUE(enabled("menu_define_inversion_mode(1)"));
+  EXPECT_FALSE(enabled("menu_read_inversion_model"));
+
+  w.read_mesh();
+  EXPECT_EQ(
+      w.drive.take_messages(),
+      std::vector<std::string>{"The mesh file has been loaded and refinement mode is enabled"});
+  EXPECT_TRUE(enabled("menu_define_inversion_mode(0)"));
+  EXPECT_TRUE(enabled("menu_define_inversion_mode(1)"));
+  ASSERT_TRUE(enabled("menu_read_inversion_model"));
+  w.fixture.dialogs.queue_choice((w.scratch / "refinement" / "existing.sus").string());
+  w.drive.trigger("menu_read_inversion_model");
+  EXPECT_TRUE(w.form.existing_model.model_loaded);
+  // Another mesh may be read in place of the first; its model follows it.
+  w.read_mesh();
+  EXPECT_FALSE(w.form.existing_model.model_loaded);
+  w.fixture.dialogs.queue_choice((w.scratch / "refinement" / "existing.sus").string());
+  w.drive.trigger("menu_read_inversion_model");
+  EXPECT_TRUE(w.form.existing_model.model_loaded);
+
+  // Back to standard mode: the existing inversion is let go, the definition stays.
+  w.drive.take_messages();
+  w.drive.trigger("menu_define_inversion_mode(0)");
+  EXPECT_EQ(w.form.current_.refinement_mode, kestrel::refinement_mode::simple);
+  EXPECT_FALSE(w.form.existing_mesh.mesh_loaded);
+  EXPECT_FALSE(enabled("menu_define_inversion_mode(0)"));
+  EXPECT_FALSE(enabled("menu_read_inversion_model"));
+  EXPECT_TRUE(w.form.Frame_refinement->isHidden());
+  EXPECT_FALSE(w.form.Frame_mesh_sizes->isHidden());
+  EXPECT_EQ(w.form.Combo_inversion_method->currentText().toStdString(), "3: UBC Magnetic V5");
+  w.drive.page("Create Inversion");
+  fs::create_directories(w.scratch / "out");
+  w.form.set_dir1_path((w.scratch / "out").string());
+  w.drive.type("Text_directory_name", "plain");
+  w.drive.click("Command_create_inversion(0)");
+  EXPECT_EQ(w.drive.take_messages(), std::vector<std::string>{"Output complete"});
+  EXPECT_TRUE(read_file(w.scratch / "out" / "plain" / "mesh").starts_with("30 30 13\r\n"));
+  EXPECT_FALSE(fs::exists(w.scratch / "out" / "plain" / "iter_all.bat"));
 }
 
 }  // namespace
