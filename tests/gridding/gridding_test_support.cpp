@@ -50,12 +50,16 @@ std::vector<PointRecord> points_from_text(const std::filesystem::path& path) {
 std::vector<PointRecord> scattered_points(int count, float width, float height,
                                           const std::function<float(float, float)>& field,
                                           unsigned seed) {
+  // mt19937's numbers are the same everywhere; the library's distributions are not, so
+  // the top 24 bits are scaled here.
   std::mt19937 random(seed);
-  std::uniform_real_distribution<float> along_x(0.0f, width), along_y(0.0f, height);
+  const auto uniform = [&random](float extent) {
+    return static_cast<float>(random() >> 8) * (extent / 16777216.0f);
+  };
   std::vector<PointRecord> points;
   points.reserve(static_cast<std::size_t>(count));
   for (int n = 0; n < count; ++n) {
-    const float x = along_x(random), y = along_y(random);
+    const float x = uniform(width), y = uniform(height);
     points.push_back({x, y, {field(x, y)}});
   }
   return points;

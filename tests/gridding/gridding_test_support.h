@@ -27,7 +27,8 @@ void write_points(const std::filesystem::path& path, const std::vector<PointReco
 // shortest round-trip form.
 std::vector<PointRecord> points_from_text(const std::filesystem::path& path);
 
-// Points at `count` pseudo-random places of [0, width) x [0, height), one value each.
+// Points at `count` pseudo-random places of [0, width) x [0, height), one value each, the
+// same on every platform.
 std::vector<PointRecord> scattered_points(int count, float width, float height,
                                           const std::function<float(float, float)>& field,
                                           unsigned seed = 1);

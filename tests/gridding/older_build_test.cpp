@@ -1,7 +1,7 @@
 // The refinement program's older gridding build beside the current one: its own number
-// text, block layout, fixed sweeps, resampler and solver memory, and the two builds'
-// logs and grids on one fixed point set, so that a change in a routine they share
-// cannot silently alter either.
+// text, block layout, fixed sweeps and resampler, and the two builds' logs and grids on
+// one fixed point set, so that a change in a routine they share cannot silently alter
+// either.
 #include <gtest/gtest.h>
 
 #include <cstdint>
