@@ -2,19 +2,16 @@
 // placed by its geotransform (pixel-is-area: the transform gives the top-left corner of
 // the first pixel), its no-data value and scale honoured. Formats that the program reads
 // as pictures, and point lists, are refused here so that their own readers keep them.
-#include <cpl_error.h>
-#include <gdal.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "numlib/gdal_library.h"
 #include "numlib/grid_source.h"
 
 namespace ostrel::numlib {
@@ -31,29 +28,28 @@ constexpr std::array<std::string_view, 18> not_grids = {
     "GTiff", "COG", "PNG",      "JPEG",        "GIF",    "BMP",    "TGA",      "WEBP",    "PNM",
     "EXR",   "XPM", "JPEG2000", "JP2OpenJPEG", "JP2ECW", "JP2KAK", "JP2MrSID", "JP2Lura", "XYZ"};
 
-void register_drivers() {
-  static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
-}
-
 // GDAL's errors are kept quiet while a file is tried; the last one names the failure.
 class QuietErrors {
  public:
-  QuietErrors() {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    CPLErrorReset();
+  explicit QuietErrors(const GdalLibrary& gdal) : gdal_(gdal) {
+    gdal_.CPLPushErrorHandler(gdal_.CPLQuietErrorHandler);
+    gdal_.CPLErrorReset();
   }
-  ~QuietErrors() { CPLPopErrorHandler(); }
+  ~QuietErrors() { gdal_.CPLPopErrorHandler(); }
   QuietErrors(const QuietErrors&) = delete;
   QuietErrors& operator=(const QuietErrors&) = delete;
-  static std::string last(std::string_view fallback) {
-    const char* text = CPLGetLastErrorMsg();
+  std::string last(std::string_view fallback) const {
+    const char* text = gdal_.CPLGetLastErrorMsg();
     return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);
   }
+
+ private:
+  const GdalLibrary& gdal_;
 };
 
 struct CloseDataset {
-  void operator()(void* dataset) const { GDALClose(dataset); }
+  decltype(&::GDALClose) close = nullptr;
+  void operator()(void* dataset) const { close(dataset); }
 };
 using Dataset = std::unique_ptr<void, CloseDataset>;
 
@@ -63,13 +59,14 @@ using Dataset = std::unique_ptr<void, CloseDataset>;
 
 class GdalGrid final : public GridSource {
  public:
-  GdalGrid(Dataset dataset, const fs::path& path) : dataset_(std::move(dataset)), path_(path) {
-    band_ = GDALGetRasterBand(dataset_.get(), 1);
-    const int columns = GDALGetRasterXSize(dataset_.get()),
-              rows = GDALGetRasterYSize(dataset_.get());
+  GdalGrid(const GdalLibrary& gdal, Dataset dataset, const fs::path& path)
+      : gdal_(gdal), dataset_(std::move(dataset)), path_(path) {
+    band_ = gdal_.GDALGetRasterBand(dataset_.get(), 1);
+    const int columns = gdal_.GDALGetRasterXSize(dataset_.get()),
+              rows = gdal_.GDALGetRasterYSize(dataset_.get());
     if (band_ == nullptr || columns < 1 || rows < 1) fail(path_, "it holds no raster band");
     std::array<double, 6> t{};
-    if (GDALGetGeoTransform(dataset_.get(), t.data()) != CE_None)
+    if (gdal_.GDALGetGeoTransform(dataset_.get(), t.data()) != CE_None)
       fail(path_, "it has no georeference");
     if (t[2] != 0 || t[4] != 0) throw std::runtime_error("rotated grids are not read");
     if (!(t[1] > 0) || !(t[5] != 0) || !std::isfinite(t[0]) || !std::isfinite(t[3]) ||
@@ -87,16 +84,17 @@ class GdalGrid final : public GridSource {
     h.x0 = t[0] + t[1] / 2;
     h.y0 = north_first_ ? t[3] + t[5] * (rows - 0.5) : t[3] + t[5] / 2;
     int has = 0;
-    const double nodata = GDALGetRasterNoDataValue(band_, &has);
+    const double nodata = gdal_.GDALGetRasterNoDataValue(band_, &has);
     has_nodata_ = has != 0 && std::isfinite(nodata);
     nodata_ = static_cast<float>(nodata);
-    const double scale = GDALGetRasterScale(band_, &has);
+    const double scale = gdal_.GDALGetRasterScale(band_, &has);
     scale_ = has != 0 && std::isfinite(scale) && scale != 0 ? scale : 1.0;
-    const double offset = GDALGetRasterOffset(band_, &has);
+    const double offset = gdal_.GDALGetRasterOffset(band_, &has);
     offset_ = has != 0 && std::isfinite(offset) ? offset : 0.0;
     // Statistics the file holds are taken; none are computed here.
     double low = 0, high = 0, mean = 0, deviation = 0;
-    if (GDALGetRasterStatistics(band_, FALSE, FALSE, &low, &high, &mean, &deviation) == CE_None &&
+    if (gdal_.GDALGetRasterStatistics(band_, FALSE, FALSE, &low, &high, &mean, &deviation) ==
+            CE_None &&
         low <= high) {
       h.minimum = static_cast<float>(low * scale_ + offset_);
       h.maximum = static_cast<float>(high * scale_ + offset_);
@@ -118,10 +116,10 @@ class GdalGrid final : public GridSource {
       buffer_.resize(static_cast<std::size_t>(span));
       target = buffer_.data();
     }
-    QuietErrors quiet;
-    if (GDALRasterIO(band_, GF_Read, first, stored, span, 1, target, span, 1, GDT_Float32, 0, 0) !=
-        CE_None)
-      fail(path_, QuietErrors::last("a row cannot be read"));
+    const QuietErrors quiet(gdal_);
+    if (gdal_.GDALRasterIO(band_, GF_Read, first, stored, span, 1, target, span, 1, GDT_Float32, 0,
+                           0) != CE_None)
+      fail(path_, quiet.last("a row cannot be read"));
     for (std::int32_t c = 0; c < count; ++c) {
       const float v = target[std::size_t(c) * step];
       out[c] = !std::isfinite(v) || v <= gridding::empty_node_limit || (has_nodata_ && v == nodata_)
@@ -131,6 +129,7 @@ class GdalGrid final : public GridSource {
   }
 
  private:
+  const GdalLibrary& gdal_;
   Dataset dataset_;
   GDALRasterBandH band_ = nullptr;
   fs::path path_;
@@ -143,19 +142,26 @@ class GdalGrid final : public GridSource {
 }  // namespace
 
 std::unique_ptr<GridSource> open_gdal_grid(const fs::path& path) {
-  register_drivers();
+  const GdalLibrary* loaded = nullptr;
+  try {
+    loaded = &gdal_library();
+  } catch (const std::exception& error) {
+    fail(path, error.what());
+  }
+  const GdalLibrary& gdal = *loaded;
   const std::string name = path.string();
-  QuietErrors quiet;
-  GDALDriverH driver = GDALIdentifyDriverEx(name.c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+  const QuietErrors quiet(gdal);
+  GDALDriverH driver = gdal.GDALIdentifyDriverEx(name.c_str(), GDAL_OF_RASTER, nullptr, nullptr);
   if (driver == nullptr) fail(path, "it is not a grid that can be read");
-  const std::string_view short_name = GDALGetDriverShortName(driver);
+  const std::string_view short_name = gdal.GDALGetDriverShortName(driver);
   if (std::find(not_grids.begin(), not_grids.end(), short_name) != not_grids.end())
     fail(path, "a " + std::string(short_name) + " file is not read as a grid");
   const char* const only[] = {short_name.data(), nullptr};
   Dataset dataset(
-      GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, only, nullptr, nullptr));
-  if (!dataset) fail(path, QuietErrors::last("it cannot be opened"));
-  return std::make_unique<GdalGrid>(std::move(dataset), path);
+      gdal.GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, only, nullptr, nullptr),
+      CloseDataset{gdal.GDALClose});
+  if (!dataset) fail(path, quiet.last("it cannot be opened"));
+  return std::make_unique<GdalGrid>(gdal, std::move(dataset), path);
 }
 
 }  // namespace ostrel::numlib

@@ -151,6 +151,8 @@ void Form_mag3d::build_menus() {
   menu_file->addSeparator()->setObjectName("sep_file");
   menu_define_inversion_mode[0] = menu_file->addAction("Switch to Standard Mode");
   menu_define_inversion_mode[0]->setObjectName("menu_define_inversion_mode(0)");
+  on(menu_define_inversion_mode[0], &QAction::triggered,
+     [this] { menu_define_inversion_mode_Click(0); });
   menu_refinement = menu_file->addMenu("Switch to Refinement Mode");
   menu_define_inversion_mode[1] = menu_refinement->menuAction();
   menu_define_inversion_mode[1]->setObjectName("menu_define_inversion_mode(1)");
@@ -191,11 +193,17 @@ void Form_mag3d::fill_mode_list() {
 
 void Form_mag3d::Combo_inversion_method_Click() {
   if (Combo_inversion_method->currentIndex() < 0) return;
-  current_.inversion_method = method_of(Combo_inversion_method->currentData().toInt());
-  apply_method_layout();
-  fill_mode_list();
-  if (current_.inversion_method == inversion_method::corvex && !events_suppressed)
-    Combo_data_type_Click(0);
+  const inversion_method m = method_of(Combo_inversion_method->currentData().toInt());
+  current_.inversion_method = m;
+  // The alpha method follows the method: "Length" for the V3 gravity and the V5 programs.
+  current_.alpha_method = m == inversion_method::ubc_gravity_v3 ||
+                                  m == inversion_method::ubc_gravity_v5 ||
+                                  m == inversion_method::ubc_magnetic_v5
+                              ? 1
+                              : 0;
+  if (m == inversion_method::corvex && !events_suppressed) Combo_data_type_Click(0);
+  show_parameters_page();
+  Tab_inversion_Click();
 }
 
 void Form_mag3d::apply_method_layout() {
@@ -222,12 +230,10 @@ void Form_mag3d::apply_method_layout() {
   Text_max_iter->setVisible(corvex);
   Check_do_expanded->setVisible(!corvex);
 
-  // The alpha method: "Length" for the V3 gravity and the V5 programs, and only the V4
-  // magnetic program lets the user choose.
-  const bool length = m == inversion_method::ubc_gravity_v3 || v5;
-  Combo_alpha_method->setCurrentIndex(length ? 1 : 0);
-  Combo_alpha_method->setEnabled(length || m == inversion_method::ubc_magnetic_v4);
-  Combo_alpha_method_Click();
+  // Only the V3 gravity, the V4 magnetic and the V5 programs let the user choose the
+  // alpha method.
+  Combo_alpha_method->setEnabled(m == inversion_method::ubc_gravity_v3 || v5 ||
+                                 m == inversion_method::ubc_magnetic_v4);
 
   const bool bounds = !gravity_v2 && m != inversion_method::ubc_magnetic_v3;
   Frame_parameter_bounds->setVisible(bounds);
@@ -297,22 +303,22 @@ void Form_mag3d::apply_corvex_data_type_layout() {
 }
 
 void Form_mag3d::Combo_data_type_Click(int Index) {
+  QComboBox* list = Combo_data_type[Index];
+  int32_t& type = current_.obs_data_types[Index];
+  const int previous = type;
+  // A list that shows no entry leaves a code that no entry carries (100, the three
+  // components of magnetic data).
+  if (list->currentIndex() >= 0 || list->findData(type) >= 0) type = selected_code(list);
   if (Index == 1 || Index == 2) {
-    const int code = selected_code(Combo_data_type[Index]);
-    current_.obs_data_types[Index] = code;
-    Label_obs_data[1]->setVisible(code > 0);
-    Label_obs_data[2]->setVisible(code > 0);
-    Text_UBC_locations_magpos[1]->setVisible(code > 0);
-    Text_UBC_locations_magpos[2]->setVisible(code > 0);
+    show_data_column_boxes();
     return;
   }
-  const int previous = current_.obs_data_types[0];
-  current_.obs_data_types[0] = selected_code(Combo_data_type[0]);
   if (current_.inversion_method != inversion_method::corvex) {
     Frame_tensor->setVisible(false);
     return;
   }
   apply_corvex_data_type_layout();
+  show_data_column_boxes();
   if (events_suppressed) return;
   Text_percent_error->setText("0");
   const auto before = type_defaults(previous);

@@ -118,6 +118,9 @@ class Form_mag3d final : public QMainWindow {
   void menu_read_file_Click(int Index);
   void menu_save_Click();
   void menu_file_list_Click(int Index);
+  // "Switch to Standard Mode" (Index 0): leaves refinement mode, letting the existing mesh
+  // and model go; the definition stays.
+  void menu_define_inversion_mode_Click(int Index);
   void menu_read_inversion_mesh_Click();
   void menu_read_inversion_model_Click();
   // The existing mesh and model with what the two File menu commands need of the window.
@@ -152,6 +155,8 @@ class Form_mag3d final : public QMainWindow {
   void Text_data_locations_DblClick(int Index);
   void Text_data_locations_Change(int Index);
   void Text_data_locations_LostFocus(int Index);
+  // Shows a data file just named (entry Index) with its column boxes.
+  void show_data_file(int Index);
   void column_box_Click(int Index, int code);
   void column_box_Change(int Index, int code);
   void Text_UBC_locations_nhead_LostFocus(int Index);
@@ -187,6 +192,19 @@ class Form_mag3d final : public QMainWindow {
   int load_mag3d_form(int Index);
   // Sets the defaults of the loaded copy, the menus by mode, and loads group 0.
   void initialise_inversion_form();
+
+  // The pages shown from the current copy: every control takes its field's value (its
+  // handler does not run) and the frames are shown by method, data type and mode.
+  void show_parameters_page();
+  void show_observed_data_page();
+  void show_topo_data_page();
+  void show_mesh_page();
+  void show_pages();
+  // The File menu by mode: "Switch to Standard Mode" only in refinement mode, the model
+  // command once a mesh is read.
+  void show_mode_menus();
+  // After an existing mesh is read: refinement mode, the definition kept.
+  void enter_refinement_mode();
 
   // The folder chosen in the folder list, and setting it.
   std::string dir1_path() const;
@@ -458,11 +476,10 @@ class Form_mag3d final : public QMainWindow {
   void apply_method_layout();
   void apply_corvex_data_type_layout();
   void fill_mode_list();
+  void show_data_column_boxes();
+  void show_smallest_alpha();
+  void show_data_file_type();
   void load_groups(int Index);
-  void load_parameter_group();
-  void load_observed_group();
-  void load_topography_group();
-  void load_mesh_group();
   void add_file_to_recent(const std::string& fname);
   mesh_design design();
   // What the checks need of the window: the point transformer, the grid test and the

@@ -10,6 +10,7 @@
 
 #include "gridding/geosoft_grid.h"
 #include "numlib/cell_interpolation.h"
+#include "numlib/gdal_library.h"
 #include "numlib/gridding_adapters.h"
 #include "tests/support/gdal_tools.h"
 #include "tests/support/test_support.h"
@@ -369,6 +370,28 @@ TEST(GdalGrids, PicturesPointListsAndTurnedGridsAreNotGrids) {
     EXPECT_EQ(h.status, -1);
     EXPECT_EQ(h.ints[0], 0);
     EXPECT_ANY_THROW(read_grid_data(f / name));
+  }
+}
+
+TEST(GdalGrids, ALibraryThatCannotBeLoadedIsNamedWithTheReason) {
+  const struct {
+    const char* file;
+    std::string why;
+  } cases[] = {
+      {"libno-such-raster.so.0", "libno-such-raster.so.0: cannot open shared object file"},
+      {"libm.so.6", "it has no function GDALAllRegister"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      load_gdal_library(c.file);
+      ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+      EXPECT_TRUE(std::string_view(error.what())
+                      .starts_with("the raster library " + std::string(c.file) +
+                                   " cannot be loaded: " + c.why))
+          << error.what();
+    }
   }
 }
 

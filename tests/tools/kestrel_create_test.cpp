@@ -63,6 +63,18 @@ TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {
             "plover ..\\grav.obs gzinv3d.pre error.dat ..\\mesh\r\n");
 }
 
+// GDAL and its hundred libraries are loaded when a raster grid needs them, not at start.
+TEST(KestrelCreate, StartsWithoutTheRasterLibrary) {
+  for (const char* program : {"kestrel_create", "kestrel"}) {
+    SCOPED_TRACE(program);
+    const auto result =
+        run_program("/usr/bin/env", {"LD_TRACE_LOADED_OBJECTS=1", program_path(program).string()});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("libstdc++"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("libgdal"), std::string::npos) << result.out;
+  }
+}
+
 TEST(KestrelCreate, PrintsTheRefusalAndFailsOnABadDefinition) {
   ScratchFolder scratch;
   write_file(scratch / "empty.inp", "Version 3.0\r\n");
