@@ -462,9 +462,9 @@ QWidget* Form_mag3d::build_mesh_page() {
     add_row(g, 4, "Extent", Text_max_val[3 + i]);
     if (i == 2) {
       add_row(g, 5, "Non-uniform cells", Text_num_cells[3]);
-      add_row(g, 6, "Multiplier", Text_cell_size[3]);
-      add_row(g, 7, "Total z cells", Text_num_cells[4]);
-      add_row(g, 8, "Non-uniform bottom", Text_min_val[3]);
+      add_row(g, 5, "Multiplier", Text_cell_size[3], 2);
+      add_row(g, 6, "Total z cells", Text_num_cells[4]);
+      add_row(g, 6, "Non-uniform bottom", Text_min_val[3], 2);
     }
     g->addWidget(Command_update[i], 9, 0, 1, 2);
     grid->addWidget(f, 0, i);
@@ -514,12 +514,15 @@ QWidget* Form_mag3d::build_mesh_page() {
   Combo_tile_order[0] = combo_of("Combo_tile_order(0)", tile_order_direction_texts);
   Combo_tile_order[1] = combo_of("Combo_tile_order(1)", tile_order_vertical_texts);
   Combo_tile_order[2] = combo_of("Combo_tile_order(2)", tile_order_horizontal_texts);
-  for (int i = 0; i < 3; ++i) gt->addWidget(Combo_tile_order[i], 6, i);
-  gt->addWidget(Command_update[3], 7, 0, 1, 4);
+  gt->addWidget(Command_update[3], 5, 3);
+  auto* order = label("Tile order");
+  order->setBuddy(Combo_tile_order[0]);
+  gt->addWidget(order, 6, 0);
+  for (int i = 0; i < 3; ++i) gt->addWidget(Combo_tile_order[i], 6, i + 1);
   go->addWidget(Frame_refinement, 3, 0, 1, 2);
   Frame_refinement->hide();
   go->addWidget(Command_update[4], 4, 0, 1, 2);
-  grid->addWidget(options, 1, 0, 2, 1);
+  grid->addWidget(options, 1, 0, 2, 2);
 
   Frame_total_mesh = frame("Frame_total_mesh", "Total Mesh");
   auto* gtm = new QGridLayout(Frame_total_mesh);
@@ -548,7 +551,7 @@ QWidget* Form_mag3d::build_mesh_page() {
     for (int c = 0; c < 4; ++c) gtm->addWidget(rows[r][c], r + 1, c + 1);
   }
   Frame_total_mesh->setEnabled(false);
-  grid->addWidget(Frame_total_mesh, 1, 1, 1, 2);
+  grid->addWidget(Frame_total_mesh, 1, 2);
 
   auto* view = frame("Frame_view", "Region to View");
   auto* gv = new QGridLayout(view);
@@ -559,8 +562,11 @@ QWidget* Form_mag3d::build_mesh_page() {
   add_row(gv, 1, "Image File to View", file_row(Text_image_file, Command_select_image_file));
   Command_view_tiling = named(new QPushButton("View Mesh Layout"), "Command_view_tiling");
   gv->addWidget(Command_view_tiling, 2, 0, 1, 2);
-  grid->addWidget(view, 2, 1, 1, 2);
+  grid->addWidget(view, 2, 2);
   grid->setRowStretch(3, 1);
+  // Room for a coordinate in every box of the page.
+  for (QLineEdit* box : page->findChildren<QLineEdit*>())
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance("-0000000.0") + 12);
   return page;
 }
 
