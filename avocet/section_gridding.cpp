@@ -76,15 +76,16 @@ void append_point(std::string& bytes, float a, float b, float value) {
 // Grids the points of "grddat.dat" onto the section and reads the grid back; false when
 // MINC fails or the grid cannot be read in full.
 bool grid_section(Section& s, std::int32_t& solver_counter) {
-  GridLattice lattice;
-  lattice.x0 = s.first;
-  lattice.y0 = s.lowest;
-  lattice.dx = s.spacing;
-  lattice.dy = s.dz;
-  lattice.columns = s.count;
-  lattice.rows = s.rows;
-  lattice.ignored = -1.0f;
-  lattice.iglog = 2;
+  // Values gridded in logarithmic space, where MINC drops values of 0 or below; -1 is the
+  // null of a magnetic model.
+  const GridLattice lattice{.x0 = s.first,
+                            .y0 = s.lowest,
+                            .dx = s.spacing,
+                            .dy = s.dz,
+                            .columns = s.count,
+                            .rows = s.rows,
+                            .ignored = -1.0f,
+                            .iglog = 2};
   if (!grid_written(grid_points(lattice, kSectionGridFile, solver_counter))) return false;
   return read_grid_values(kSectionGridFile,
                           static_cast<std::size_t>(s.count) * static_cast<std::size_t>(s.rows),

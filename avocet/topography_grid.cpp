@@ -55,15 +55,15 @@ float TopographyGrid::at(int column, int row) const {
 
 TopographyGridder default_topography_gridder() {
   return [](const TopographyGrid& g, std::int32_t& solver_counter) {
-    GridLattice lattice;
-    lattice.x0 = g.XMINTOPO;
-    lattice.y0 = g.YMINTOPO;
-    lattice.dx = g.DELXTOPO;
-    lattice.dy = g.DELYTOPO;
-    lattice.columns = g.NCOLTOPO;
-    lattice.rows = g.NROWTOPO;
-    lattice.ignored = -99999.0f;
-    lattice.iglog = 1;
+    // Elevations as they are; the no-data value -99999 is left out.
+    const GridLattice lattice{.x0 = g.XMINTOPO,
+                              .y0 = g.YMINTOPO,
+                              .dx = g.DELXTOPO,
+                              .dy = g.DELYTOPO,
+                              .columns = g.NCOLTOPO,
+                              .rows = g.NROWTOPO,
+                              .ignored = -99999.0f,
+                              .iglog = 1};
     return grid_points(lattice, kTopographyGridFile, solver_counter);
   };
 }

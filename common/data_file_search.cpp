@@ -102,18 +102,16 @@ void learn_prefixes(std::string_view old_path, const std::string& folder_before,
                              separator_of(memory.located_folder));
 }
 
-int ask_whether_to_stop(std::string& path, Prompt& prompt) {
-  if (prompt.ask("Cancel reading rest of specification file?", Buttons::yes_no, Answer::yes) ==
-      Answer::yes) {
+int ask_whether_to_stop(std::string& path, Prompt& prompt, std::string_view question) {
+  if (question.empty() || prompt.ask(question, Buttons::yes_no, Answer::yes) == Answer::yes)
     return -1;
-  }
   path.clear();
   return 0;
 }
 
 int search(std::string_view description, std::string& path, std::string_view definition_file,
            RelocationMemory& memory, FileDialogs& dialogs, Prompt& prompt,
-           const std::string& folder_before) {
+           const std::string& folder_before, std::string_view stop_question) {
   const std::string name(trim_blanks(file_name_of_path(path)));
   for (const auto& candidate : candidates(path, name, definition_file, memory)) {
     if (auto found = existing(candidate)) {
@@ -131,7 +129,7 @@ int search(std::string_view description, std::string& path, std::string_view def
       memory.located_folder.empty() ? path : with_separator(memory.located_folder) + name;
   int status = 1;
   choose_open_file(dialogs, chosen, filter, title, status);
-  if (status != 0) return ask_whether_to_stop(path, prompt);
+  if (status != 0) return ask_whether_to_stop(path, prompt, stop_question);
   const auto found = existing(chosen);
   if (!found) {
     path.clear();
@@ -147,13 +145,15 @@ int search(std::string_view description, std::string& path, std::string_view def
 
 int find_definition_data_file(std::string_view description, std::string& path,
                               std::string_view definition_file, RelocationMemory& memory,
-                              FileDialogs& dialogs, Prompt& prompt) {
+                              FileDialogs& dialogs, Prompt& prompt,
+                              std::string_view stop_question) {
   const std::string folder_before = current_folder();
   int status = 0;
   try {
-    status = search(description, path, definition_file, memory, dialogs, prompt, folder_before);
+    status = search(description, path, definition_file, memory, dialogs, prompt, folder_before,
+                    stop_question);
   } catch (...) {
-    status = ask_whether_to_stop(path, prompt);
+    status = ask_whether_to_stop(path, prompt, stop_question);
   }
   change_to_folder(folder_before);
   return status;

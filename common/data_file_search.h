@@ -19,14 +19,21 @@ struct RelocationMemory {
   std::string new_prefix;      // ... and where it is now
 };
 
+// The question asked, while a definition file is read, when the user cancels the search
+// for one of its data files.
+inline constexpr std::string_view stop_reading_question =
+    "Cancel reading rest of specification file?";
+
 // Looks for the data file `path` (described by `description` in the question shown when
 // all else fails) named in the definition file `definition_file` (may be empty). On
 // success the path becomes the file found and the status is 0. When the user cancels the
-// dialog and agrees to stop, returns -1 (stop reading the definition); when the user gives
-// up on this one file only, the path becomes empty and the status is 0. The current folder
-// is the same afterwards.
+// dialog and agrees to stop (`stop_question`), returns -1 (stop reading the definition);
+// when the user gives up on this one file only, the path becomes empty and the status is
+// 0. With no question (a command that checks its files, whose own message then names the
+// missing file) a cancel returns -1 at once. The current folder is the same afterwards.
 int find_definition_data_file(std::string_view description, std::string& path,
                               std::string_view definition_file, RelocationMemory& memory,
-                              FileDialogs& dialogs, Prompt& prompt);
+                              FileDialogs& dialogs, Prompt& prompt,
+                              std::string_view stop_question = stop_reading_question);
 
 }  // namespace ostrel

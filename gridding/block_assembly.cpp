@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gridding/point_sorting.h"
+#include "gridding/radius_mask.h"
 #include "gridding/section_solver.h"
 
 namespace ostrel::gridding {
@@ -84,9 +85,10 @@ void ASSEMB(MincState& s, std::int32_t t, bool mask_mode) {
           continue;
         }
         for (std::int32_t c = 0; c < width; ++c)
-          if (block_codes[in + c] != 0) mask_rows[out + c] = 1;
+          if (block_codes[in + c] != node_free) mask_rows[out + c] = mask_data_node;
         // A data node in the overlap is kept by either block.
-        if (sec < s.nsec && block_codes[in + width] != 0) mask_rows[out + width] = 1;
+        if (sec < s.nsec && block_codes[in + width] != node_free)
+          mask_rows[out + width] = mask_data_node;
       }
       out_column += width;
       taken += width;

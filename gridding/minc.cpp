@@ -238,7 +238,7 @@ std::int32_t clip_to_radius(MincState& s, const std::filesystem::path& clipped_n
   if (marked < 0) throw MincFailure{marked};
   RADCLP(s, window);
   s.clipped = ByteFile(clipped_name, ByteFile::Mode::create);
-  TEMPLAT(s, s.ihwind + 1, s.ihwind + 1, 0, s.dval, s.mxcq, s.mxrq, s.nco, s.nro);
+  TEMPLAT(s, s.ihwind + 1, s.ihwind + 1, mask_unsupported, s.dval, s.mxcq, s.mxrq, s.nco, s.nro);
   s.mask.close();
   return marked;
 }

@@ -173,7 +173,7 @@ void record_data_extents(MincState& s, Extents& e) {
     ROWDA(s, e.ncol, row_codes.data(), true, r);
     const bool row_below = r > h, row_above = r < e.last_row;
     for (std::int32_t c = e.first; c <= e.last_column; ++c) {
-      if (row_codes[c - 1] != 1) continue;
+      if (row_codes[c - 1] != mask_data_node) continue;
       if (s.profile.tight_outline_extents) {
         record_in_own_lines(e, c, r);
         continue;
@@ -195,7 +195,7 @@ void clear_outside(MincState& s, const Extents& e) {
     bool outside_any = false;
     for (std::int32_t c = e.first; c <= e.last_column; ++c)
       if (e.outside(c, r)) {
-        row_codes[c - 1] = 0;
+        row_codes[c - 1] = mask_unsupported;
         outside_any = true;
       }
     if (outside_any) ROWDA(s, e.ncol, row_codes.data(), false, r);
@@ -309,7 +309,7 @@ std::int32_t RADREM(MincState& s, std::int32_t, std::int32_t ncol, std::int32_t 
   if (h <= 0) return minc_error::half_window_not_positive;
   return window_walk(s, size, h, [&](std::int32_t* row, const std::int32_t* counts) {
     for (std::int32_t c = h + 1; c <= size.columns - h; ++c)
-      if (counts[c - 1] <= 1 && row[c - 1] != 0) row[c - 1] = 0;
+      if (counts[c - 1] <= 1 && row[c - 1] != mask_unsupported) row[c - 1] = mask_unsupported;
     return true;
   });
 }
@@ -322,8 +322,8 @@ std::int32_t RADMSK(MincState& s, std::int32_t np, std::int32_t, std::int32_t iw
   return window_walk(s, size, h, [&](std::int32_t* row, const std::int32_t* counts) {
     bool changed = false;
     for (std::int32_t c = h + 1; c <= size.columns - h; ++c)
-      if (row[c - 1] == 0 && counts[c - 1] >= minimum) {
-        row[c - 1] = 2;
+      if (row[c - 1] == mask_unsupported && counts[c - 1] >= minimum) {
+        row[c - 1] = mask_in_window;
         changed = true;
       }
     return changed;

@@ -10,6 +10,11 @@
 
 namespace ostrel::gridding {
 
+// Mask codes. The window passes count data nodes by summing codes while no node holds 2.
+constexpr std::int32_t mask_unsupported = 0;  // blanked in the output grid
+constexpr std::int32_t mask_data_node = 1;    // a block node that holds a point
+constexpr std::int32_t mask_in_window = 2;    // enough data nodes within its window
+
 // Removes every data node that has no other data node within its window.
 // Returns 0, 1 (a further row could not be read), -1013 (mask wider than `ncol`) or
 // -1014 (half window not positive).

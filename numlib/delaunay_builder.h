@@ -1,5 +1,11 @@
 // Delaunay triangulation of points in the plane, built by inserting the points one by one
-// in Hilbert-curve order, each into the cavity of triangles whose circumcircle holds it.
+// in Hilbert-curve order, each into the cavity of triangles whose circumcircle holds it:
+// the insertion of Bowyer and of Watson (A. Bowyer, "Computing Dirichlet tessellations",
+// and D. F. Watson, "Computing the n-dimensional Delaunay tessellation with application to
+// Voronoi polytopes", both The Computer Journal 24 (1981) 162-166 and 167-172). Points
+// near one another on the Hilbert curve lie near one another in the plane, so each point
+// is found by a short walk from the last triangle made. The in-circle and orientation
+// signs are exact (exact_predicates.h).
 #pragma once
 
 #include <cstdint>

@@ -22,8 +22,12 @@ namespace {
 // This file is built without floating-point contraction (see the root CMakeLists.txt).
 
 constexpr double unit_roundoff = 1.1102230246251565e-16;  // 2^-53
+// Relative error bounds of the plain orientation and in-circle determinants, as derived
+// by Shewchuk (1997) for these evaluation orders (his ccwerrboundA and iccerrboundA).
 constexpr double orientation_bound = (3.0 + 16.0 * unit_roundoff) * unit_roundoff;
 constexpr double incircle_bound = (10.0 + 96.0 * unit_roundoff) * unit_roundoff;
+// Dekker's splitter: a double times it splits into two halves of 26 bits whose products
+// are exact.
 constexpr double splitter = 134217729.0;  // 2^27 + 1
 
 // a + b = sum + error exactly.

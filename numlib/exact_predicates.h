@@ -1,7 +1,12 @@
 // Orientation and in-circle tests of points in the plane whose signs are always right:
 // a floating-point estimate decides when its error bound allows, and the rare undecided
 // cases are settled in exact arithmetic. The points are plain doubles; nothing is
-// rounded or snapped beforehand.
+// rounded or snapped beforehand. The method is Shewchuk's adaptive-precision predicates
+// (J. R. Shewchuk, "Adaptive Precision Floating-Point Arithmetic and Fast Robust Geometric
+// Predicates", Discrete & Computational Geometry 18 (1997) 305-363): his error bounds of
+// the plain evaluations and his expansion arithmetic, on the error-free sum (Knuth) and
+// product (Dekker 1971, "A floating-point technique for extending the available
+// precision", Numerische Mathematik 18, 224-242).
 #pragma once
 
 namespace ostrel::numlib {

@@ -12,8 +12,9 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   # Arial's metrics for the windows' fixed layouts (captions sized for Arial fit)
   fonts-liberation
-  # raster images, data sources
-  libfreeimage-dev unixodbc-dev odbc-mdbtools libsqliteodbc
+  # raster images, data sources; libtiff's headers to silence the reports of TIFF tags that
+  # FreeImage asks for and a file lacks
+  libfreeimage-dev libtiff-dev unixodbc-dev odbc-mdbtools libsqliteodbc
   # raster grids other than Geosoft's (ER Mapper, SRTM, ...) are read through GDAL; its
   # command-line tools make the tests' fixtures and judge the georeferences
   libgdal-dev gdal-bin

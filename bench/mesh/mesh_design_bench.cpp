@@ -3,8 +3,8 @@
 // window of every tile.
 #include <benchmark/benchmark.h>
 
-#include "common/recording_prompt.h"
 #include "kestrel/mesh/mesh_construction.h"
+#include "tests/kestrel/mesh/mesh_design_parts.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -16,13 +16,8 @@ void set_axis(inversion_definition& d, int axis, double minimum, double maximum,
   d.cell_count[axis] = static_cast<int32_t>((maximum - minimum) / size + 0.5);
 }
 
-struct Design {
-  inversion_definition current;
-  inversion_mesh existing;
-  mesh_tab_texts boxes;
-  mesh_design_state state;
-  RecordingPrompt prompt;
-  mesh_design design{current, existing, boxes, state, prompt};
+// The mesh tests' records behind a mesh tab.
+struct Design : test::MeshDesignParts {
   Design() {
     init_form_inversion_parameters(current);
     current.inversion_method = inversion_method::ubc_magnetic_v3;

@@ -15,21 +15,15 @@
 #include "kestrel/mesh/new_mesh.h"
 #include "kestrel/topography/topography_file_writer.h"
 #include "kestrel/topography/topography_gridding.h"
+#include "tests/kestrel/topography/topography_fixture.h"
 
 namespace ostrel::kestrel {
 namespace {
 
 constexpr double reference_seconds = 10.0;  // the whole create road, data included
 
-new_mesh bench_mesh() {
-  new_mesh mesh;
-  allocate_new_mesh(mesh, 300, 300, 150);
-  for (double& w : mesh.x_widths) w = 25;
-  for (double& w : mesh.y_widths) w = 25;
-  for (double& w : mesh.z_widths) w = 10;
-  derive_nodes(mesh, 0, 0, 200);
-  return mesh;
-}
+// 300 x 300 columns of 25 m from (0, 0), 150 cells of 10 m down from 200.
+new_mesh bench_mesh() { return test::uniform_mesh(300, 300, 150, 25, 10, 0, 0, 200); }
 
 std::vector<double> random_points(std::size_t n) {
   std::mt19937_64 random(20);

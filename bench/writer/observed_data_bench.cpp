@@ -21,6 +21,7 @@
 #include "kestrel/writer/observed_data_processing.h"
 #include "support/plain_loops.h"
 #include "support/timed_run.h"
+#include "tests/kestrel/writer/observed_data_fixture.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -51,13 +52,7 @@ void write_csv(const std::filesystem::path& path) {
 }
 
 new_mesh mesh_400() {
-  new_mesh mesh;
-  allocate_new_mesh(mesh, kCells, kCells, 1);
-  for (int i = 0; i <= kCells; ++i) mesh.x_nodes[i] = mesh.y_nodes[i] = kCell * i;
-  for (int i = 0; i < kCells; ++i) {
-    mesh.x_widths[i] = mesh.y_widths[i] = kCell;
-    mesh.x_centres[i] = mesh.y_centres[i] = kCell * i + kCell / 2;
-  }
+  new_mesh mesh = ostrel::test::square_mesh(kCells, kCell, 1);
   mesh.z_nodes = {0, -10};
   return mesh;
 }
@@ -65,19 +60,8 @@ new_mesh mesh_400() {
 int run(const std::filesystem::path& folder, int per_cell) {
   inversion_definition d;
   d.inversion_method = inversion_method::ubc_magnetic_v5;
-  d.data_file_type = 0;
-  d.data_files[observed_data_file] = (folder / "data.csv").string();
-  d.first_data_line = {2, 1};
-  d.read_step = {1, 1};
-  d.x_column = {1, 0};
-  d.y_column = {2, 0};
-  d.z_column = {3, 0};
-  d.data_columns = {4, 0, 0};
+  ostrel::test::read_csv_columns(d, folder / "data.csv", kCell);
   d.obs_data_per_cell = per_cell;
-  d.obs_data_scale_value = 1;
-  d.sensor_height_option = 1;
-  d.topo_type = topography_type::mesh_top;
-  d.cell_size = {kCell, kCell, kCell, 1};
   d.error_percent = 5;
   const new_mesh mesh = mesh_400();
   RecordingPrompt prompt;

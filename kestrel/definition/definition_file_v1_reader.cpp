@@ -119,6 +119,14 @@ class version1_reader {
   }
 
   void read_simple_variant() {
+    read_simple_mesh();
+    read_simple_data();
+    read_simple_models_and_topography();
+  }
+
+  // The simple variant's first lines: its marks "1 0 0", the x and y ranges, the cell sizes
+  // and the z cells.
+  void read_simple_mesh() {
     {
       value_list v(required_line());
       const int32_t a = v.whole(), b = v.whole(), c = v.whole();
@@ -146,6 +154,10 @@ class version1_reader {
       d_.cell_count[axis_z] = v.whole();
       d_.cell_count[axis_z_extension] = v.whole();
     }
+  }
+
+  // The data files and how they are read, the sensors and the errors.
+  void read_simple_data() {
     read_data_files_line(required_line());
     if (in(groups_0_to_3)) {
       check_data_file(observed_data_file, observed_data_description);
@@ -181,6 +193,10 @@ class version1_reader {
       }
     }
     read_error_line(groups_0_to_3);
+  }
+
+  // The bounds model and the topography; its columns and the mesh top are optional.
+  void read_simple_models_and_topography() {
     {
       const std::string models = required_line();
       if (in(groups_0_to_3) && !models.empty() && models != "1") d_.model_bounds[0] = models;

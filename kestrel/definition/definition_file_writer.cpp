@@ -70,10 +70,8 @@ struct file_closer {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-}  // namespace
-
-std::string inversion_definition_text(inversion_definition& d, point_transformer* transformer) {
-  definition_text_builder out;
+// The method and the mesh: its ranges, cells and padding.
+void write_method_and_mesh(definition_text_builder& out, const inversion_definition& d) {
   out.line("Version 3.0");
   out.key("Inversion method: ", whole(code_of(d.inversion_method)));
   out.key("Inversion mode: ", whole(d.inversion_mode));
@@ -86,6 +84,10 @@ std::string inversion_definition_text(inversion_definition& d, point_transformer
   out.key("Add mesh padding: ", whole(d.add_mesh_padding), whole(d.use_expanded_mesh));
   out.key("X/Y padding: ", d.padding_multipliers[0]);
   out.key("Z padding: ", d.padding_multipliers[1]);
+}
+
+// The inversion's own controls; also counts the calculation data types it lists.
+void write_inversion_controls(definition_text_builder& out, inversion_definition& d) {
   out.key("Smoothness weighting: ", whole(d.smoothness_weighting),
           std::string(trim_blanks(d.smoothness_weights)));
   out.key("Trade-off parameter: ", signed_general(d.trade_off_parameter));
@@ -106,7 +108,10 @@ std::string inversion_definition_text(inversion_definition& d, point_transformer
     ++d.calculation_data_type_count;
   }
   if (d.calculation_data_type_count > 0) out.line("Calculation data types  :" + codes);
+}
 
+// The observed data and topography sources and how they are read.
+void write_data_sources(definition_text_builder& out, const inversion_definition& d) {
   out.key("Data file type: ", whole(d.data_file_type) + " ! 0=point, 1=grid");
   out.key("Obs data file  : ", d.data_files[0]);
   out.key("Topo data file : ", d.data_files[1]);
@@ -131,6 +136,10 @@ std::string inversion_definition_text(inversion_definition& d, point_transformer
   out.key("Topo type: ", whole(code_of(d.topo_type)));
   out.key("Topo offset: ", fixed(d.elevation_offsets[1], "0.00"));
   out.key("Topo shift option: ", whole(d.topo_shift_option));
+}
+
+// The models and the rock properties.
+void write_models(definition_text_builder& out, const inversion_definition& d) {
   out.key("Initial model: ", d.initial_model);
   out.key("Reference model: ", d.reference_model);
   out.key("Weighting model: ", d.weighting_model);
@@ -138,6 +147,10 @@ std::string inversion_definition_text(inversion_definition& d, point_transformer
   out.key("Model Upper Bounds: ", d.model_bounds[1]);
   out.key("Rock Property Model: ", d.rock_property_model);
   out.key("Rock properties application: ", whole(d.rock_properties_application));
+}
+
+// The settings of the inversion programs.
+void write_program_settings(definition_text_builder& out, const inversion_definition& d) {
   out.key("Alpha method: ", whole(d.alpha_method));
   out.key("Alpha mode: ", whole(d.alpha_mode));
   out.key("Alpha values: ", plain(d.alpha_s), plain(d.alpha_e), plain(d.alpha_n), plain(d.alpha_v));
@@ -152,6 +165,10 @@ std::string inversion_definition_text(inversion_definition& d, point_transformer
           whole(d.grav3d_v2_subspace));
   out.key("Number of Threads: ", whole(d.number_of_threads));
   out.key("Output Debug Information: ", whole(d.output_debug_information));
+}
+
+// The tiles of refinement mode and the cluster.
+void write_tiling(definition_text_builder& out, const inversion_definition& d) {
   out.key("X tile size: ", whole(d.x_tile_size));
   out.key("Y tile size: ", whole(d.y_tile_size));
   out.key("Tile overlap: ", whole(d.tile_overlap));
@@ -163,7 +180,18 @@ std::string inversion_definition_text(inversion_definition& d, point_transformer
   out.key("Tile coarse model: ", whole(d.tile_coarse_model));
   out.key("Include regional mesh: ", whole(d.include_regional_mesh));
   out.key("Use Cluster Controller: ", whole(d.use_cluster_controller));
+}
 
+}  // namespace
+
+std::string inversion_definition_text(inversion_definition& d, point_transformer* transformer) {
+  definition_text_builder out;
+  write_method_and_mesh(out, d);
+  write_inversion_controls(out, d);
+  write_data_sources(out, d);
+  write_models(out, d);
+  write_program_settings(out, d);
+  write_tiling(out, d);
   if (transformer) transformer->set(d.point_transform);
   if (d.point_transform.is_defined()) {
     out.line("[Coordinate transform]");

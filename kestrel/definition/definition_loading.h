@@ -18,6 +18,20 @@ namespace ostrel::kestrel {
 // when both the file and the window are in refinement mode.
 void load_definition_values(inversion_definition& loaded, inversion_definition& current);
 
+// Corrects the mesh of the loaded copy as loading shows it: a z range without extent gets a
+// bottom 1000 below its top, an axis without a cell size or with one cell gets a cell size
+// of its own, counts are rounded halves to even, maxima moved onto the cell grid and the
+// bottom of the growing z cells worked out.
+void correct_loaded_mesh(inversion_definition& loaded);
+
+// Copies one group of the loaded copy into the current copy (0 all, 1 inversion parameters,
+// 2 observed data, 3 topography, 4 mesh) with the corrections loading makes. A group takes
+// only the fields its controls show; every other field of the current copy stays as
+// edited. The mesh is taken corrected (correct_loaded_mesh), so that what the Mesh tab
+// shows is what the current copy holds; the tile values only when both the file and the
+// window are in refinement mode.
+void load_definition_group(inversion_definition& loaded, inversion_definition& current, int group);
+
 // Returns why the loaded copy cannot be shown in the window's lists (a code outside the
 // entries of its list, e.g. "the Alpha method 5 is not an entry of its list"), for the
 // group loaded (0 all, 1 inversion parameters, 2 observed data, 3 topography, 4 mesh);

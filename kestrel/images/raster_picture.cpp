@@ -1,7 +1,10 @@
 #include "kestrel/images/raster_picture.h"
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
+#include <cstdarg>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,7 +23,43 @@ ImageSizeReader& size_fallback() {
   return reader;
 }
 
+// FreeImage reads a TIFF's metadata by asking libtiff for every EXIF tag it knows, and
+// libtiff reports each one the file does not define ("TIFFFieldWithTag: Internal error,
+// unknown tag ...") and each private tag of the file it does not know (GDAL's metadata:
+// "TIFFReadDirectory: Warning, Unknown field with tag ...") on standard error. Those
+// reports say nothing wrong about the file: they are dropped, and every other report goes
+// on to the handler that was in force.
+TIFFErrorHandler libtiff_errors = nullptr, libtiff_warnings = nullptr;
+
+bool is_unknown_tag_report(const char* module, const char* format) {
+  if (module == nullptr || format == nullptr) return false;
+  return std::strcmp(module, "TIFFFieldWithTag") == 0 ||
+         (std::strcmp(module, "TIFFReadDirectory") == 0 &&
+          std::strncmp(format, "Unknown field with tag", 22) == 0);
+}
+
+void filtered_error(const char* module, const char* format, va_list arguments) {
+  if (!is_unknown_tag_report(module, format) && libtiff_errors != nullptr)
+    libtiff_errors(module, format, arguments);
+}
+
+void filtered_warning(const char* module, const char* format, va_list arguments) {
+  if (!is_unknown_tag_report(module, format) && libtiff_warnings != nullptr)
+    libtiff_warnings(module, format, arguments);
+}
+
+// Installs the filters once, before FreeImage first reads a file.
+void filter_libtiff_reports() {
+  static const bool installed = [] {
+    libtiff_errors = TIFFSetErrorHandler(&filtered_error);
+    libtiff_warnings = TIFFSetWarningHandler(&filtered_warning);
+    return true;
+  }();
+  (void)installed;
+}
+
 Bitmap load(std::string_view file_name, int flags) {
+  filter_libtiff_reports();
   const std::string name(file_name);
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.c_str(), 0);
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return nullptr;

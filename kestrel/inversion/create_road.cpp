@@ -118,7 +118,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
       install_run_services(command, &transformer, request.mode, services.dialogs, services.session);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
-                                     services.dialogs, prompt);
+                                     services.dialogs, prompt, {});
   };
   const int button =
       request.mode >= output_mode::variation ? variation_button : static_cast<int>(request.mode);

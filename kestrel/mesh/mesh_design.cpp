@@ -193,26 +193,6 @@ double snap_to_new_node(const std::vector<double>& nodes, double value, bool is_
   return nodes[static_cast<std::size_t>(std::max(k, 1) - 1)];
 }
 
-// Writes the figures of the "Total Mesh" frame from the stored ranges and the padding sums.
-void show_total_mesh(mesh_design& d) {
-  const auto& cur = d.current;
-  auto& b = d.boxes;
-  const double s_xy = d.state.padding_xy.sum, s_z = d.state.padding_z.sum;
-  const auto frame = [&](int axis, TextBox* min_box, TextBox* max_box, TextBox* range_box) {
-    const double pad = cur.cell_size[axis] * s_xy;
-    show(min_box, general_text(cur.range_min[axis] - pad));
-    show(max_box, general_text(cur.range_max[axis] + pad));
-    show(range_box, general_text(cur.range_max[axis] - cur.range_min[axis] + 2 * pad));
-  };
-  frame(axis_x, b.Text_min_east, b.Text_max_east, b.Text_range_east);
-  frame(axis_y, b.Text_min_north, b.Text_max_north, b.Text_range_north);
-  show(b.Text_max_elev, b.Text_max_val[axis_z_core]->text());
-  double min_elev = cur.range_min[axis_z_extension];
-  if (cur.cell_count[axis_z_extension] < 1) min_elev -= cur.cell_size[axis_z_core] * s_z;
-  show(b.Text_min_elev, general_text(min_elev));
-  show(b.Text_range_elev, general_text(cur.range_max[axis_z_core] - min_elev));
-}
-
 }  // namespace
 
 namespace {
@@ -362,10 +342,54 @@ int unload_mesh_from_form(mesh_design& d, int Index, int imode) {
     const int status = determine_number_of_tiles(cur, d.state.tiling, d.prompt);
     show(b.Text_number_x_tiles, integer_text(d.state.tiling.nxt));
     show(b.Text_number_y_tiles, integer_text(d.state.tiling.nyt));
+    show_total_mesh(d);
     return status;
   }
-  if (cur.add_mesh_padding == 1) show_total_mesh(d);
+  // The frame always follows the mesh read: with padding off it shows the core itself.
+  show_total_mesh(d);
   return 0;
+}
+
+void show_total_mesh(mesh_design& d) {
+  auto& b = d.boxes;
+  const auto row = [](TextBox* cells, TextBox* low, TextBox* high, TextBox* range, int count,
+                      double minimum, double maximum) {
+    show(cells, integer_text(count));
+    show(low, general_text(minimum));
+    show(high, general_text(maximum));
+    show(range, general_text(maximum - minimum));
+  };
+  if (d.current.refinement_mode == refinement_mode::refined) {
+    const new_mesh& m = d.state.mesh;
+    if (m.nx < 1 || m.ny < 1 || m.nz < 1) {
+      for (TextBox* box :
+           {b.Text_num_x_cells, b.Text_min_east, b.Text_max_east, b.Text_range_east,
+            b.Text_num_y_cells, b.Text_min_north, b.Text_max_north, b.Text_range_north,
+            b.Text_num_z_cells, b.Text_min_elev, b.Text_max_elev, b.Text_range_elev})
+        show(box, "");
+      return;
+    }
+    row(b.Text_num_x_cells, b.Text_min_east, b.Text_max_east, b.Text_range_east, m.nx, m.total_west,
+        m.total_east);
+    row(b.Text_num_y_cells, b.Text_min_north, b.Text_max_north, b.Text_range_north, m.ny,
+        m.total_south, m.total_north);
+    row(b.Text_num_z_cells, b.Text_min_elev, b.Text_max_elev, b.Text_range_elev, m.nz,
+        m.total_bottom, m.total_top);
+    return;
+  }
+  const auto& cur = d.current;
+  const auto& s = d.state;
+  const double s_xy = s.padding_xy.sum, s_z = s.padding_z.sum;
+  const double pad_x = cur.cell_size[axis_x] * s_xy, pad_y = cur.cell_size[axis_y] * s_xy;
+  row(b.Text_num_x_cells, b.Text_min_east, b.Text_max_east, b.Text_range_east, s.total_cells_x,
+      cur.range_min[axis_x] - pad_x, cur.range_max[axis_x] + pad_x);
+  row(b.Text_num_y_cells, b.Text_min_north, b.Text_max_north, b.Text_range_north, s.total_cells_y,
+      cur.range_min[axis_y] - pad_y, cur.range_max[axis_y] + pad_y);
+  // No z padding below growing cells.
+  double min_elev = cur.range_min[axis_z_extension];
+  if (cur.cell_count[axis_z_extension] < 1) min_elev -= cur.cell_size[axis_z_core] * s_z;
+  row(b.Text_num_z_cells, b.Text_min_elev, b.Text_max_elev, b.Text_range_elev, s.total_cells_z,
+      min_elev, cur.range_max[axis_z_core]);
 }
 
 void Text_cell_size_LostFocus(mesh_design& d, int Index) {
@@ -405,13 +429,14 @@ void Text_max_val_LostFocus(mesh_design& d, int Index) {
   unload_mesh_from_form(d, Index, 1);
 }
 
-void Command_update_Click(mesh_design& d, int Index) {
-  if (Index >= 0 && Index <= 2) {
-    unload_mesh_from_form(d, Index, 0);
-  } else if ((Index == 3 || Index == 4) && unload_mesh_from_form(d, -1, 0) == 0) {
-    // A refused box has shown its message; building on it would show a second one.
-    determine_inversion_mesh(d);
-  }
+int Command_update_Click(mesh_design& d, int Index) {
+  if (Index >= 0 && Index <= 2) return unload_mesh_from_form(d, Index, 0);
+  if (Index != 3 && Index != 4) return -1;
+  // A refused box has shown its message; building on it would show a second one.
+  if (unload_mesh_from_form(d, -1, 0) != 0) return -1;
+  const int status = determine_inversion_mesh(d);
+  show_total_mesh(d);
+  return status;
 }
 
 }  // namespace ostrel::kestrel

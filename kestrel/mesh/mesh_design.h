@@ -43,6 +43,11 @@ struct mesh_design {
 // message (or none for an empty tile-count box in refinement mode).
 int unload_mesh_from_form(mesh_design& design, int Index, int imode);
 
+// Shows the whole mesh in the "Total Mesh" frame: in refinement mode the new mesh once it
+// is built (empty boxes before), otherwise the core of the current definition with its
+// padding (the padding lists as last parsed; none with padding off).
+void show_total_mesh(mesh_design& design);
+
 // Box handlers.
 void Text_cell_size_LostFocus(mesh_design& design, int Index);
 void Text_num_cells_LostFocus(mesh_design& design, int Index);
@@ -54,7 +59,7 @@ void Check_add_padding_cells_Click(mesh_design& design, int value);
 void Text_min_val_LostFocus(mesh_design& design, int Index);
 void Text_max_val_LostFocus(mesh_design& design, int Index);
 // "Update": Index 0 to 2 reads that axis; 3 (refinement frame) and 4 ("Mesh Options") read
-// every axis and, when they pass, build the new mesh.
-void Command_update_Click(mesh_design& design, int Index);
+// every axis and, when they pass, build the new mesh. Returns 0, or -1 after a refusal.
+int Command_update_Click(mesh_design& design, int Index);
 
 }  // namespace ostrel::kestrel

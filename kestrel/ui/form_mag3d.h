@@ -51,6 +51,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 class QTextEdit;
 class QTreeView;
@@ -118,6 +119,9 @@ class Form_mag3d final : public QMainWindow {
   void menu_read_file_Click(int Index);
   void menu_save_Click();
   void menu_file_list_Click(int Index);
+  // "Switch to Standard Mode" (Index 0): leaves refinement mode, letting the existing mesh
+  // and model go; the definition stays.
+  void menu_define_inversion_mode_Click(int Index);
   void menu_read_inversion_mesh_Click();
   void menu_read_inversion_model_Click();
   // The existing mesh and model with what the two File menu commands need of the window.
@@ -152,6 +156,8 @@ class Form_mag3d final : public QMainWindow {
   void Text_data_locations_DblClick(int Index);
   void Text_data_locations_Change(int Index);
   void Text_data_locations_LostFocus(int Index);
+  // Shows a data file just named (entry Index) with its column boxes.
+  void show_data_file(int Index);
   void column_box_Click(int Index, int code);
   void column_box_Change(int Index, int code);
   void Text_UBC_locations_nhead_LostFocus(int Index);
@@ -187,6 +193,19 @@ class Form_mag3d final : public QMainWindow {
   int load_mag3d_form(int Index);
   // Sets the defaults of the loaded copy, the menus by mode, and loads group 0.
   void initialise_inversion_form();
+
+  // The pages shown from the current copy: every control takes its field's value (its
+  // handler does not run) and the frames are shown by method, data type and mode.
+  void show_parameters_page();
+  void show_observed_data_page();
+  void show_topo_data_page();
+  void show_mesh_page();
+  void show_pages();
+  // The File menu by mode: "Switch to Standard Mode" only in refinement mode, the model
+  // command once a mesh is read.
+  void show_mode_menus();
+  // After an existing mesh is read: refinement mode, the definition kept.
+  void enter_refinement_mode();
 
   // The folder chosen in the folder list, and setting it.
   std::string dir1_path() const;
@@ -242,6 +261,8 @@ class Form_mag3d final : public QMainWindow {
   QComboBox* Combo_inversion_mode = nullptr;
   QLabel* Label_data_type = nullptr;
   QLabel* Label_data_type2 = nullptr;
+  QLabel* Label_data_type3 = nullptr;
+  QLabel* Label_optional_data_type = nullptr;
   std::array<QComboBox*, 3> Combo_data_type{};
   std::array<QComboBox*, 1> Combo_optional_data_type{};
   QLabel* Label_NumThreads = nullptr;
@@ -300,6 +321,7 @@ class Form_mag3d final : public QMainWindow {
   QLineEdit* Text_weight_multipliers = nullptr;
   QGroupBox* Frame_parameter_bounds = nullptr;
   QLabel* Label_weight = nullptr;
+  QLabel* Label_upper_bounds = nullptr;
   std::array<QLineEdit*, 2> Text_depth_weighting_file{};
   std::array<QPushButton*, 2> Command_depth_weighting_file{};
   QLabel* Label_positivity = nullptr;
@@ -430,6 +452,7 @@ class Form_mag3d final : public QMainWindow {
   QWidget* build_mesh_page();
   QWidget* build_create_page();
   void build_tiling_layout();
+  void keep_places();
   void connect_column_handlers();
   struct pending_create;
   // Returns the lock of a new run, or nothing (and the run must not start) while another
@@ -458,11 +481,10 @@ class Form_mag3d final : public QMainWindow {
   void apply_method_layout();
   void apply_corvex_data_type_layout();
   void fill_mode_list();
+  void show_data_column_boxes();
+  void show_smallest_alpha();
+  void show_data_file_type();
   void load_groups(int Index);
-  void load_parameter_group();
-  void load_observed_group();
-  void load_topography_group();
-  void load_mesh_group();
   void add_file_to_recent(const std::string& fname);
   mesh_design design();
   // What the checks need of the window: the point transformer, the grid test and the
@@ -486,6 +508,9 @@ class Form_mag3d final : public QMainWindow {
   bool close_after_run_ = false;
   std::unique_ptr<pending_create> pending_create_;
 };
+
+// Returns the page in a scroll area that lets the whole page be reached on a small screen.
+QScrollArea* scrolled(QWidget* page);
 
 // The start-up warning about the numeric library's version, or empty when the numbers pass.
 std::string library_version_warning(int first, int second, int third);

@@ -363,6 +363,10 @@ void Form_mag3d::Text_data_locations_DblClick(int Index) {
       current_.topo_type = topography_type::data_file;
     }
   }
+  show_data_file(Index);
+}
+
+void Form_mag3d::show_data_file(int Index) {
   display_data_file(Index);
   if (Index <= 1 && column_files[Index].file_kind != 1) {
     if (column_files[Index].file_kind != 2) column_files[Index].column_name_count = 0;
@@ -383,7 +387,14 @@ void Form_mag3d::Text_data_locations_Change(int Index) {
 
 void Form_mag3d::Text_data_locations_LostFocus(int Index) {
   LineEditTextBox box(Text_data_locations[Index]);
-  check_file_name_textbox(box, current_.data_files[Index]);
+  const std::string before = current_.data_files[Index];
+  {
+    const QSignalBlocker blocker(Text_data_locations[Index]);
+    check_file_name_textbox(box, current_.data_files[Index]);
+  }
+  // A name typed in place of the file shows the new file and its columns, as choosing it does.
+  if (!current_.data_files[Index].empty() && current_.data_files[Index] != before)
+    show_data_file(Index);
 }
 
 }  // namespace ostrel::kestrel::ui

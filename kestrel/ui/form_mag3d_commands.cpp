@@ -120,17 +120,52 @@ void Form_mag3d::add_file_to_recent(const std::string& fname) {
 }
 
 void Form_mag3d::initialise_inversion_form() {
-  // The defaults do not change the mode: reading an existing mesh has just set it.
   const refinement_mode mode = loaded_.refinement_mode;
   init_form_inversion_parameters(loaded_, &point_transformer);
   init_form_inversion_parameters(current_, &point_transformer);
   loaded_.refinement_mode = mode;
-  const bool refined = loaded_.refinement_mode == refinement_mode::refined;
-  current_.refinement_mode = loaded_.refinement_mode;
-  menu_define_inversion_mode[0]->setEnabled(refined);
-  menu_define_inversion_mode[1]->setEnabled(!refined);
+  current_.refinement_mode = mode;
+  show_mode_menus();
   Tab_inversion->setCurrentIndex(0);
   load_mag3d_form(0);
+}
+
+void Form_mag3d::show_mode_menus() {
+  const bool refined = current_.refinement_mode == refinement_mode::refined;
+  menu_define_inversion_mode[0]->setEnabled(refined);
+  // The existing inversion's commands stay reachable in refinement mode: its model is read
+  // after its mesh, and another mesh may be read in place of the first.
+  menu_define_inversion_mode[1]->setEnabled(true);
+  menu_read_inversion_model->setEnabled(existing_mesh.mesh_loaded);
+}
+
+void Form_mag3d::enter_refinement_mode() {
+  // The definition on the window stays as edited (the method too): the loaded copy takes
+  // the defaults, the current copy the mode and the default tile values.
+  init_form_inversion_parameters(loaded_, &point_transformer);
+  loaded_.refinement_mode = refinement_mode::refined;
+  current_.refinement_mode = refinement_mode::refined;
+  current_.x_tile_size = loaded_.x_tile_size;
+  current_.y_tile_size = loaded_.y_tile_size;
+  current_.tile_overlap = loaded_.tile_overlap;
+  current_.tile_xy_blend = loaded_.tile_xy_blend;
+  current_.tile_z_blend = loaded_.tile_z_blend;
+  current_.tile_min_points = loaded_.tile_min_points;
+  // The new mesh is built again over the existing one at the next reading of the Mesh tab.
+  mesh_state_ = {};
+  show_mode_menus();
+  show_pages();
+}
+
+void Form_mag3d::menu_define_inversion_mode_Click(int Index) {
+  if (Index != 0 || current_.refinement_mode != refinement_mode::refined) return;
+  // Back to standard mode: the existing mesh and model are let go, the definition stays.
+  reset_mesh_and_model(existing_mesh, existing_model);
+  loaded_.refinement_mode = refinement_mode::simple;
+  current_.refinement_mode = refinement_mode::simple;
+  mesh_state_ = {};
+  show_mode_menus();
+  show_pages();
 }
 
 void Form_mag3d::menu_read_file_Click(int Index) {
@@ -242,9 +277,15 @@ void Form_mag3d::menu_save_Click() {
                    "Inversion Definition Files (*.inp)|*.inp|All files (*.*)|*.*",
                    "Select the inversion definition file to create", status);
   if (status == 0) {
-    save_definition_file(fname, current_, recent_files, services_.store, services_.prompt,
-                         &point_transformer);
+    const int saved = save_definition_file(fname, current_, recent_files, services_.store,
+                                           services_.prompt, &point_transformer);
     display_MRU_list();
+    // The window now holds the definition saved: its name in the caption, its values shown.
+    if (saved == 0) {
+      if (file_extension(fname).empty()) fname += ".inp";
+      setWindowTitle(QString::fromStdString("3D inversion setup: " + file_name_of_path(fname)));
+      show_pages();
+    }
   }
   change_to_folder(before);
 }
@@ -280,10 +321,7 @@ existing_inversion_menus Form_mag3d::existing_inversion() {
   existing_inversion_menus menus{
       existing_mesh, existing_model, services_.dialogs, services_.prompt, *progress_, {}, {},
       false};
-  menus.enter_refinement_mode = [this] {
-    loaded_.refinement_mode = refinement_mode::refined;
-    initialise_inversion_form();
-  };
+  menus.enter_refinement_mode = [this] { enter_refinement_mode(); };
   menus.read_model_enabled = menu_read_inversion_model->isEnabled();
   return menus;
 }
@@ -291,7 +329,7 @@ existing_inversion_menus Form_mag3d::existing_inversion() {
 void Form_mag3d::menu_read_inversion_mesh_Click() {
   auto menus = existing_inversion();
   kestrel::menu_read_inversion_mesh_Click(menus);
-  menu_read_inversion_model->setEnabled(menus.read_model_enabled);
+  show_mode_menus();
 }
 
 void Form_mag3d::menu_read_inversion_model_Click() {
@@ -400,9 +438,11 @@ check_services Form_mag3d::window_check_services() {
   check_services checks;
   checks.transformer = &point_transformer;
   checks.is_grid_or_image = is_readable_grid;
+  // A data file given up on fails its check, whose message names it: no question about
+  // reading a definition file, which these commands do not read.
   checks.locate_data_file = [this](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
-                                     services_.prompt);
+                                     services_.prompt, {});
   };
   checks.take_column_boxes = [this](int index) { return take_column_boxes(index); };
   return checks;
@@ -428,7 +468,7 @@ std::unique_ptr<Form_mag3d::pending_create> Form_mag3d::make_pending_create(int 
   pending->observed = install_run_services(command, &point_transformer, mode, services_.dialogs);
   command.services.locate_data_file = [this](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
-                                     services_.prompt);
+                                     services_.prompt, {});
   };
   command.services.take_column_boxes = [this](int index) { return take_column_boxes(index); };
   if (prepare_create_run) prepare_create_run(command);

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/folders.h"
 #include "kestrel/ui/form_define_point_transform.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/form_utility_define_igrf.h"
@@ -46,6 +47,9 @@ void Form_mag3d::Command_define_coordinate_transform_Click() {
 }
 
 int Form_mag3d::set_working_direcory() {
+  // The dialog starts at the folder that is current now (a read or "Set Work Dir" may have
+  // moved it), so that Done without an edit changes nothing.
+  working_folder = current_folder();
   return kestrel::set_working_direcory(edit_dialog, working_folder, [this](edit_dialog_state& s) {
     Form_utility_edit_control dialog(s, services_.prompt, this);
     s.dialog_cancelled = -1;  // closing the window counts as Cancel

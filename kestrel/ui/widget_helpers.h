@@ -10,10 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QString>
 #include <QToolButton>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+
+#include "common/number_format.h"
 
 namespace ostrel::kestrel::ui {
 
@@ -56,10 +60,34 @@ inline QLabel* label(const QString& caption, const QString& name = {}) {
   return l;
 }
 
+// Setting a control's value from code without running its handler, to show a value the
+// definition already holds.
+inline void show_text(QLineEdit* box, const QString& text) {
+  const QSignalBlocker blocker(box);
+  box->setText(text);
+}
+inline void show_index(QComboBox* box, int index) {
+  const QSignalBlocker blocker(box);
+  box->setCurrentIndex(index < box->count() ? index : -1);
+}
+inline void show_checked(QAbstractButton* box, bool checked) {
+  const QSignalBlocker blocker(box);
+  box->setChecked(checked);
+}
+
+// A number as the boxes show it: its shortest text, or a fixed pattern ("0.00").
+inline QString plain_text(double value) {
+  return QString::fromStdString(general_text(static_cast<float>(value)));
+}
+inline QString pattern_text(double value, const char* picture) {
+  return QString::fromStdString(format_number(value, picture));
+}
+
 // Adds a caption and a control as one row of a grid.
 inline QLabel* add_row(QGridLayout* grid, int row, const QString& caption, QWidget* widget,
                        int column = 0) {
   auto* l = label(caption);
+  l->setBuddy(widget);
   grid->addWidget(l, row, column);
   grid->addWidget(widget, row, column + 1);
   return l;
@@ -81,6 +109,7 @@ QWidget* up_down(Pair& pair, int index) {
   pair.down->setObjectName(array_name("UpDown_clip_down", index));
   layout->addWidget(pair.up);
   layout->addWidget(pair.down);
+  layout->addStretch(1);
   return box;
 }
 

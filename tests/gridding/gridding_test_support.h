@@ -23,7 +23,12 @@ struct PointRecord {
 // Writes a point file: x, y and the values of each record as little-endian float32.
 void write_points(const std::filesystem::path& path, const std::vector<PointRecord>& records);
 
-// Points at `count` pseudo-random places of [0, width) x [0, height), one value each.
+// Reads a point file written as text: one record a line, x, y and its values, each in its
+// shortest round-trip form.
+std::vector<PointRecord> points_from_text(const std::filesystem::path& path);
+
+// Points at `count` pseudo-random places of [0, width) x [0, height), one value each, the
+// same on every platform.
 std::vector<PointRecord> scattered_points(int count, float width, float height,
                                           const std::function<float(float, float)>& field,
                                           unsigned seed = 1);
@@ -43,6 +48,11 @@ void write_float_grid(const std::string& name, std::int32_t nc, std::int32_t nr,
 
 // Reads a float grid file written by the library.
 GridFile read_grid(const std::filesystem::path& path);
+
+// Expects the grid file `got` to hold the header and the values of `expected` bit for bit; a
+// failure names the header fields or the first nodes (column, row from the bottom) that
+// differ, with both values.
+void expect_same_grid(const std::filesystem::path& got, const std::filesystem::path& expected);
 
 // Returns the names of the files of a folder that begin with "~".
 std::vector<std::string> scratch_files_in(const std::filesystem::path& folder);

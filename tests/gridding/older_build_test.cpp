@@ -1,7 +1,7 @@
 // The refinement program's older gridding build beside the current one: its own number
-// text, block layout, fixed sweeps, resampler and solver memory, and the two builds'
-// logs and grids on one fixed point set, so that a change in a routine they share
-// cannot silently alter either.
+// text, block layout, fixed sweeps and resampler, and the two builds' logs and grids on
+// one fixed point set, so that a change in a routine they share cannot silently alter
+// either.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,7 +22,6 @@ namespace ostrel::gridding {
 namespace {
 
 using test_support::read_grid;
-using test_support::scattered_points;
 using test_support::write_float_grid;
 using test_support::write_points;
 
@@ -55,17 +54,12 @@ TEST(OlderNumberText, FixedUpToItsThresholdThenMantissaAndExponent) {
 
 class OlderBuild : public test_support::InScratchFolder {
  protected:
-  // One fixed point set on a 250 x 140 lattice: one block in the current build, two in
-  // the older one.
+  // One fixed point set on a 250 x 140 lattice of 2.5 m from (5000, 123456): the surface
+  // 100 + 0.3 x - 0.2 y + 0.001 x y (x, y in nodes from the origin) at 3000 scattered
+  // places. One block in the current build, two in the older one.
   static void write_fixed_points() {
-    auto points = scattered_points(3000, 249.0f, 139.0f, [](float x, float y) {
-      return 100.0f + 0.3f * x - 0.2f * y + 0.001f * x * y;
-    });
-    for (auto& p : points) {
-      p.x = 5000.0f + 2.5f * p.x;
-      p.y = 123456.0f + 2.5f * p.y;
-    }
-    write_points("points.bin", points);
+    write_points("points.bin",
+                 test_support::points_from_text(test::data_path("gridding/two_builds/points.txt")));
   }
   static std::int32_t grid_with(const GriddingProfile& profile, std::int32_t ierr = 0,
                                 std::int32_t iglog = 1) {
@@ -85,31 +79,22 @@ class OlderBuild : public test_support::InScratchFolder {
   }
 };
 
-// FNV-1a, 64 bits.
-std::uint64_t fingerprint(const std::string& bytes) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 TEST_F(OlderBuild, BothBuildsKeepTheirOwnLogAndGridOnOneFixedPointSet) {
   write_fixed_points();
   const struct {
     const GriddingProfile& profile;
     const char* log;
-    std::uint64_t grid;
+    const char* grid;
   } builds[] = {
-      {standard_profile(), "gridding/two_builds/standard_minc.log", 63584699672771907ull},
-      {older_profile(), "gridding/two_builds/older_minc.log", 10910438965059208947ull},
+      {standard_profile(), "gridding/two_builds/standard_minc.log",
+       "gridding/two_builds/standard.grd"},
+      {older_profile(), "gridding/two_builds/older_minc.log", "gridding/two_builds/older.grd"},
   };
   for (const auto& build : builds) {
     ASSERT_EQ(grid_with(build.profile), 0) << build.log;
     EXPECT_EQ(test::read_file("minc.log"), test::read_file(test::data_path(build.log)))
         << build.log;
-    EXPECT_EQ(fingerprint(test::read_file("out.grd")), build.grid) << build.log;
+    test_support::expect_same_grid("out.grd", test::data_path(build.grid));
   }
 }
 

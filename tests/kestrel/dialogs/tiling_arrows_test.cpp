@@ -4,18 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/recording_prompt.h"
+#include "tests/kestrel/mesh/mesh_design_parts.h"
 
 namespace ostrel::kestrel {
 namespace {
 
-struct Arrows {
-  inversion_definition current;
-  inversion_mesh existing;
-  mesh_tab_texts boxes;
-  mesh_design_state state;
-  RecordingPrompt prompt;
-  mesh_design design{current, existing, boxes, state, prompt};
+struct Arrows : test::MeshDesignParts {
   Arrows() {
     current.range_min = {1000, 2000, -500, 0};
     current.range_max = {1200, 2100, 0, 0};

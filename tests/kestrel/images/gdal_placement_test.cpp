@@ -1,6 +1,8 @@
 // Images and float GeoTIFFs written by GDAL's own tools are placed where gdalinfo places
 // them, and nonsense beside an image is refused with a message that says why.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "common/recording_prompt.h"
 #include "kestrel/images/image_definition.h"
+#include "kestrel/images/raster_picture.h"
 #include "kestrel/images/raster_window.h"
 #include "tests/kestrel/images/image_test_files.h"
 #include "tests/support/gdal_tools.h"
@@ -72,6 +75,32 @@ void expect_placed_as_gdal(const RasterGeoreference& r, const GdalInfo& info) {
   EXPECT_CLOSE(info.top_y() - (info.rows - 1) * dy, r.g.y_first, tolerance);
   EXPECT_CLOSE(dx, r.g.x_cell, tolerance);
   EXPECT_CLOSE(dy, r.g.y_cell, tolerance);
+}
+
+// FreeImage asks libtiff about EXIF tags a GeoTIFF lacks, and libtiff meets GDAL's private
+// tags it does not know: the reports of both say nothing wrong about the file and must not
+// reach standard error.
+TEST(GdalPlacement, ReadingAGdalTiffWritesNothingToStandardError) {
+  test::ScratchFolder scratch;
+  const fs::path& f = scratch.path();
+  make_base(f, "area.tif");
+  translate(f, {"-a_nodata", "0", "-mo", "SURVEY=ridge", "area.tif", "tagged.tif"});
+  const fs::path captured = f / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, 2);
+  const auto size = freeimage_size((f / "tagged.tif").string());
+  const auto picture = load_picture((f / "tagged.tif").string());
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->first, 40);
+  EXPECT_TRUE(picture.has_value());
+  EXPECT_EQ(test::read_file(captured), "");
 }
 
 TEST(GdalPlacement, ImagesArePlacedWhereGdalPlacesThem) {

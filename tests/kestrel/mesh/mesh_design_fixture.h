@@ -15,17 +15,12 @@
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_design.h"
 #include "support/test_support.h"
+#include "tests/kestrel/mesh/mesh_design_parts.h"
 
 namespace ostrel::kestrel::test {
 
-struct MeshTab {
+struct MeshTab : MeshDesignParts {
   ostrel::test::ScratchFolder scratch;
-  inversion_definition current;
-  inversion_mesh existing;
-  mesh_tab_texts boxes;
-  mesh_design_state state;
-  RecordingPrompt prompt;
-  mesh_design design{current, existing, boxes, state, prompt};
 
   // Padding "1,2,4,8" and "1,2,4,8,16" on, no growing cells, default tile values.
   MeshTab() {

@@ -125,11 +125,13 @@ TEST(MeshFromWindow, TotalMeshFrame) {
   ASSERT_EQ(unload_mesh_from_form(tab.design, -1, 0), 0);
   EXPECT_EQ(tab.text(tab.boxes.Text_min_elev), "-675");
 
-  // Padding off: the frame keeps its figures, the totals follow.
+  // Padding off: the frame shows the core itself (it kept the old figures before).
   tab.current.add_mesh_padding = 0;
   tab.axis(0, "0", "1000", "100");
   ASSERT_EQ(unload_mesh_from_form(tab.design, -1, 0), 0);
-  EXPECT_EQ(tab.text(tab.boxes.Text_min_east), "-500");
+  EXPECT_EQ(tab.text(tab.boxes.Text_min_east), "0");
+  EXPECT_EQ(tab.text(tab.boxes.Text_max_east), "1000");
+  EXPECT_EQ(tab.text(tab.boxes.Text_min_elev), "-675");
   EXPECT_EQ(tab.text(tab.boxes.Text_num_x_cells), "10");
 }
 

@@ -6,7 +6,6 @@
 
 #include "common/recording_progress.h"
 #include "common/recording_prompt.h"
-#include "kestrel/files/model_cell_order.h"
 #include "topography_fixture.h"
 
 namespace ostrel::kestrel {
@@ -32,13 +31,13 @@ TEST(AirCells, NullsTheAirCellsAndHandsEveryColumnItsLowestDatumElevation) {
                 },
                 progress, prompt),
             0);
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 3; ++x)
-      for (int z = 0; z < 4; ++z) {
-        const int air = std::min(t.air_cells[y * 3 + x], 4);
-        EXPECT_EQ(mesh.model[model_cell_index(4, 3, z, y, x)], z < air ? -1.0f : 0.0f)
-            << x << " " << y << " " << z;
-      }
+  // The model held x outermost, then y, then z from the top: the columns' air counts,
+  // from air_cells row by row from the south, are 0 2 0 | 1 4 0 | 4 0 3 (5 is all four).
+  const std::vector<float> expected = {
+      0,  0,  0,  0,  -1, -1, 0,  0,  0,  0,  0,  0,   // x 1: y 1, 2, 3
+      -1, 0,  0,  0,  -1, -1, -1, -1, 0,  0,  0,  0,   // x 2
+      -1, -1, -1, -1, 0,  0,  0,  0,  -1, -1, -1, 0};  // x 3
+  EXPECT_EQ(std::vector<float>(mesh.model.begin(), mesh.model.end()), expected);
   ASSERT_EQ(columns.size(), 9u);
   EXPECT_EQ(columns[0], (lifted{1, 1, 0.1f}));
   EXPECT_EQ(columns[1], (lifted{2, 1, static_cast<float>(-10 + 0.1)}));
@@ -58,9 +57,12 @@ TEST(AirCells, LiftsNoDatumForCorvexAndLiftsOnlyBelowTheLowest) {
           mesh, inversion_method::corvex, t, [&](int, int, float) { ++calls; }, progress, prompt),
       0);
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(mesh.model[model_cell_index(4, 3, 1, 2, 2)], -1.0f);
+  for (std::size_t k = 0; k < mesh.model.size(); ++k)  // two air cells atop each column
+    EXPECT_EQ(mesh.model[k], k % 4 < 2 ? -1.0f : 0.0f) << k;
 
-  const float lowest = lowest_datum_elevation(mesh, t, 1, 1);
+  // Two air cells of 10 m below the top at 0: the ground at -20, data no lower than -19.9.
+  const float lowest = static_cast<float>(-20 + 0.1);
+  EXPECT_EQ(lowest_datum_elevation(mesh, t, 1, 1), lowest);
   double at_level = lowest, below = -25, above = -5;
   lift_to_ground(at_level, lowest);
   lift_to_ground(below, lowest);

@@ -9,16 +9,20 @@
 
 namespace ostrel::kestrel::test {
 
-// 3 x 3 columns of 10 m from (0, 0), four cells of 10 m down from 0.
-inline new_mesh small_mesh() {
+// A mesh of nx x ny x nz equal cells from its west, south and top edges.
+inline new_mesh uniform_mesh(int nx, int ny, int nz, double width, double height, double west,
+                             double south, double top) {
   new_mesh mesh;
-  allocate_new_mesh(mesh, 3, 3, 4);
-  for (double& w : mesh.x_widths) w = 10;
-  for (double& w : mesh.y_widths) w = 10;
-  for (double& w : mesh.z_widths) w = 10;
-  derive_nodes(mesh, 0, 0, 0);
+  allocate_new_mesh(mesh, nx, ny, nz);
+  for (double& w : mesh.x_widths) w = width;
+  for (double& w : mesh.y_widths) w = width;
+  for (double& w : mesh.z_widths) w = height;
+  derive_nodes(mesh, west, south, top);
   return mesh;
 }
+
+// 3 x 3 columns of 10 m from (0, 0), four cells of 10 m down from 0.
+inline new_mesh small_mesh() { return uniform_mesh(3, 3, 4, 10, 10, 0, 0, 0); }
 
 inline double plane(double x, double y) { return 8 - 1.2 * x - y; }
 

@@ -13,6 +13,7 @@
 #include "kestrel/ui/form_utility_define_igrf.h"
 #include "kestrel/ui/form_utility_edit_control.h"
 #include "numlib/igrf.h"
+#include "window_driver.h"
 #include "window_fixture.h"
 
 namespace ostrel::test {
@@ -261,6 +262,47 @@ TEST(KestrelEditDialog, WorkingDirectoryFromTheMenu) {
   form.menu_working_directory->trigger();
   EXPECT_EQ(form.working_folder, chosen);
   EXPECT_EQ(std::filesystem::path(current_folder()), std::filesystem::canonical(chosen));
+  change_to_folder(before);
+}
+
+TEST(KestrelEditDialog, TheWorkingFolderStartsAtTheCurrentFolderAndACreateAsksNoReadersQuestion) {
+  namespace fs = std::filesystem;
+  ScratchFolder scratch;
+  const std::string before = current_folder();
+  fs::copy(fs::path(OSTREL_EXAMPLES_DIR) / "magnetic", scratch / "definitions");
+  fs::create_directories(scratch / "out");
+  window_fixture fixture(scratch.path());
+  Form_mag3d& form = fixture.open();
+  window_driver drive(form, fixture.prompt);
+  fixture.dialogs.queue_choice((scratch / "definitions" / "ridge_mag.inp").string());
+  drive.trigger("menu_read_file(0)");
+  const std::string definitions = current_folder();
+  ASSERT_EQ(fs::path(definitions), scratch / "definitions");
+
+  // Done without an edit leaves the current folder where the read put it.
+  std::string offered;
+  when_shown<Form_utility_edit_control>(form, [&](Form_utility_edit_control& dialog) {
+    offered = text(dialog.Text_directory);
+    dialog.Command_Done->click();
+  });
+  drive.trigger("menu_working_directory");
+  EXPECT_EQ(offered, definitions);
+  EXPECT_EQ(current_folder(), definitions);
+  form.set_dir1_path((scratch / "out").string());
+  drive.type("Text_directory_name", "ridge");
+  drive.click("Command_create_inversion(0)");
+  EXPECT_EQ(drive.take_messages(), std::vector<std::string>{"Output complete"});
+
+  // A data file gone since the read: its dialog cancelled, the check names the file.
+  fs::rename(scratch / "definitions" / "ridge_mag.csv", scratch / "elsewhere.csv");
+  drive.type("Text_directory_name", "again");
+  drive.click("Command_create_inversion(0)");
+  ASSERT_FALSE(fixture.dialogs.shown().empty());
+  EXPECT_EQ(fixture.dialogs.shown().back().request.title,
+            "Could not find Observed Data file please specify its location");
+  const auto shown = drive.take_messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].find("Cancel reading"), std::string::npos) << shown[0];
   change_to_folder(before);
 }
 

@@ -11,6 +11,7 @@
 #include "numlib/gridding_adapters.h"
 #include "support/gdal_tools.h"
 #include "support/test_support.h"
+#include "tests/kestrel/writer/observed_data_fixture.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -21,13 +22,7 @@ using test::write_file;
 // Ten by ten cells of 10 m from (0, 0), two cells of 10 m below 100; two padding cells
 // west and south, one east and north.
 new_mesh ten_by_ten() {
-  new_mesh mesh;
-  allocate_new_mesh(mesh, 10, 10, 2);
-  for (int i = 0; i <= 10; ++i) mesh.x_nodes[i] = mesh.y_nodes[i] = 10.0 * i;
-  for (int i = 0; i < 10; ++i) {
-    mesh.x_widths[i] = mesh.y_widths[i] = 10;
-    mesh.x_centres[i] = mesh.y_centres[i] = 10.0 * i + 5;
-  }
+  new_mesh mesh = test::square_mesh(10, 10, 2);
   mesh.z_nodes = {100, 90, 80};
   mesh.core_first = {3, 3, 1};
   mesh.core_last = {10, 10, 3};
@@ -59,20 +54,8 @@ struct PlacedPoints : ::testing::Test {
   void gridded_data_with_a_sensor_grid(const std::string& format);
 
   PlacedPoints() {
-    d.data_file_type = 0;
-    d.data_files[observed_data_file] = (folder / "data.csv").string();
-    d.first_data_line = {2, 1};
-    d.read_step = {1, 1};
-    d.x_column = {1, 0};
-    d.y_column = {2, 0};
-    d.z_column = {3, 0};
-    d.data_columns = {4, 0, 0};
-    d.obs_data_per_cell = 1;
+    test::read_csv_columns(d, folder / "data.csv", 10);
     d.obs_data_base_value = 0;
-    d.obs_data_scale_value = 1;
-    d.sensor_height_option = 1;
-    d.topo_type = topography_type::mesh_top;
-    d.cell_size = {10, 10, 10, 1};
     d.add_mesh_padding = 1;
   }
   int place(std::string_view csv, int types = 1) {
