@@ -163,6 +163,7 @@ void parse_location_record(std::span<const std::string_view> fields,
     if (!take(i, fields[static_cast<std::size_t>(i - 1)])) return;
   // Columns beyond the fields of the record read as empty fields, in column order; only
   // the columns read are visited, so a record is never padded out to its width.
+  if (columns.width() <= count) return;
   int32_t beyond[] = {columns.x,           columns.y,          columns.z,
                       columns.line,        columns.value,      columns.second_value,
                       columns.third_value, columns.station_id, columns.label};

@@ -1,12 +1,15 @@
 #include "kestrel/writer/observation_file_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/number_format.h"
@@ -18,14 +21,9 @@ namespace {
 constexpr std::string_view kWriteError =
     "An error occurred while writing the inversion data file: ";
 constexpr std::size_t kFieldWidth = 14;
+constexpr std::size_t kFastText = 24;                        // room for the integer road's text
+constexpr std::size_t kFastField = kFieldWidth + kFastText;  // room a number takes at most
 constexpr double kLowest = -1.0E30;
-
-// Appends the text right-justified in 14 columns, with at least one blank before it.
-void append_field(std::string& line, std::string_view text) {
-  const std::size_t pad = text.size() < kFieldWidth ? kFieldWidth - text.size() : 1;
-  line.append(pad, ' ');
-  line.append(text);
-}
 
 // 10^i and 5^i.
 constexpr std::uint64_t kPowersOfTen[] = {1ull,
@@ -51,10 +49,34 @@ constexpr std::uint64_t kPowersOfTen[] = {1ull,
 constexpr double kTens[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4, 1e5,
                             1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-constexpr unsigned __int128 power_of_five(int n) {
-  unsigned __int128 p = 1;
-  for (int i = 0; i < n; ++i) p *= 5;
-  return p;
+// 5^0 to 5^20.
+constexpr auto kPowersOfFive = [] {
+  std::array<unsigned __int128, 21> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
+  return powers;
+}();
+
+// Division by 10^0 to 10^16, each by its constant (a multiplication, not a divide).
+template <std::size_t... K>
+constexpr auto make_divisions(std::index_sequence<K...>) {
+  return std::array<std::uint64_t (*)(std::uint64_t), sizeof...(K)>{
+      [](std::uint64_t v) { return v / kPowersOfTen[K]; }...};
+}
+constexpr auto kDivideByPowerOfTen = make_divisions(std::make_index_sequence<17>());
+
+// Writes a number of units of 10^-4 with four decimals, "-" before it when it is negative
+// and not 0; returns the end.
+char* write_units(char* out, bool negative, std::uint64_t units) {
+  if (negative && units != 0) *out++ = '-';
+  out = std::to_chars(out, out + 24, units / 10000).ptr;
+  *out++ = '.';
+  const auto fourth = static_cast<unsigned>(units % 10000);
+  out[0] = static_cast<char>('0' + fourth / 1000);
+  out[1] = static_cast<char>('0' + fourth / 100 % 10);
+  out[2] = static_cast<char>('0' + fourth / 10 % 10);
+  out[3] = static_cast<char>('0' + fourth % 10);
+  return out + 4;
 }
 
 // Writes the value with four decimals as append_four_decimals does, for magnitudes from
@@ -65,10 +87,25 @@ constexpr unsigned __int128 power_of_five(int n) {
 char* write_four_decimals(char* out, double value) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-5 && magnitude < 1e15)) return nullptr;
-  int binary_exponent = 0;
-  const double fraction = std::frexp(magnitude, &binary_exponent);
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  const int e = binary_exponent - 53;  // magnitude = mantissa * 2^e exactly
+  // Most values: the rounding to 15 digits moves value x 10^4 by at most 5e-11 x the value,
+  // so unless its part after the point lies that close to a half, it is rounded half up
+  // straight away. The product's rounding error is found exactly (fma); the part after the
+  // point less a half is then known within 1e-15.
+  if (magnitude < 1e11) {
+    const double product = magnitude * 1e4;
+    const double error = std::fma(magnitude, 1e4, -product);
+    const double below = std::floor(product);
+    const double from_half = (product - below - 0.5) + error;
+    if (std::fabs(from_half) > magnitude * 5.0001e-11 + 1e-15)
+      return write_units(out, value < 0,
+                         static_cast<std::uint64_t>(below) + (from_half > 0 ? 1 : 0));
+  }
+  // A normal double: magnitude = mantissa * 2^e exactly, mantissa of 53 bits.
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto biased = static_cast<int>(bits >> 52);
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int binary_exponent = biased - 1022;  // magnitude = (mantissa / 2^53) * 2^this
+  const int e = binary_exponent - 53;
   // The digits before the point: from the binary exponent (at most one too few), then one
   // comparison; the loop below corrects any miss.
   int digits_before_point = ((binary_exponent - 1) * 1233 >> 12) + 1;
@@ -79,7 +116,7 @@ char* write_four_decimals(char* out, double value) {
     const int decimals = 15 - digits_before_point;  // of the 15 significant digits
     if (decimals < 0 || decimals > 20) return nullptr;
     // magnitude * 10^decimals = product * 2^shift
-    const unsigned __int128 product = mantissa * power_of_five(decimals);
+    const unsigned __int128 product = mantissa * kPowersOfFive[static_cast<std::size_t>(decimals)];
     const int shift = e + decimals;
     unsigned __int128 whole = 0, rest = 0, half = 0;
     if (shift >= 0) {
@@ -102,44 +139,80 @@ char* write_four_decimals(char* out, double value) {
     std::uint64_t kept = digits;  // in units of 10^-4
     if (decimals > 4) {
       const std::uint64_t unit = kPowersOfTen[decimals - 4];
-      kept = digits / unit;
-      if (digits % unit >= unit / 2) ++kept;
+      kept = kDivideByPowerOfTen[static_cast<std::size_t>(decimals - 4)](digits);
+      if (digits - kept * unit >= unit / 2) ++kept;
     } else {
       kept = digits * kPowersOfTen[4 - decimals];
     }
-    if (value < 0 && kept != 0) *out++ = '-';
-    out = std::to_chars(out, out + 24, kept / 10000).ptr;
-    *out++ = '.';
-    const auto fourth = static_cast<unsigned>(kept % 10000);
-    out[0] = static_cast<char>('0' + fourth / 1000);
-    out[1] = static_cast<char>('0' + fourth / 100 % 10);
-    out[2] = static_cast<char>('0' + fourth / 10 % 10);
-    out[3] = static_cast<char>('0' + fourth % 10);
-    return out + 4;
+    return write_units(out, value < 0, kept);
   }
   return nullptr;
 }
 
-// Appends the value with four decimals right-justified in 14 columns, with at least one
-// blank before it; the text is made in place, never moved.
-void append_number(std::string& line, double value) {
-  char text[48];
-  char* end = write_four_decimals(text, value);
-  if (end == nullptr) {
-    if (value != 0.0) {
-      const std::size_t start = line.size();
-      append_four_decimals(line, value);
-      const std::size_t length = line.size() - start;
-      line.insert(start, length < kFieldWidth ? kFieldWidth - length : 1, ' ');
+// A line made in a block of its own and handed to the output at once: fields right-justified
+// in 14 columns, with at least one blank before each.
+class line_text {
+ public:
+  explicit line_text(std::string& out) : out_(out) {}
+
+  void field(std::string_view text) {
+    const std::size_t pad = text.size() < kFieldWidth ? kFieldWidth - text.size() : 1;
+    if (pad + text.size() > static_cast<std::size_t>(block_ + sizeof block_ - end_)) {
+      out_.append(block_, end_);  // a long label goes straight on
+      end_ = block_;
+      out_.append(pad, ' ');
+      out_.append(text);
       return;
     }
-    std::memcpy(text, "0.0000", 6);
-    end = text + 6;
+    std::memset(end_, ' ', pad);
+    std::memcpy(end_ + pad, text.data(), text.size());
+    end_ += pad + text.size();
   }
-  const auto length = static_cast<std::size_t>(end - text);
-  line.append(length < kFieldWidth ? kFieldWidth - length : 1, ' ');
-  line.append(text, length);
-}
+
+  // The value with four decimals.
+  void number(double value) {
+    // The text of the integer road (at most 21 characters) is moved in pieces of fixed size,
+    // which the compiler makes a few moves instead of a call.
+    char text[kFastText];
+    char* end = write_four_decimals(text, value);
+    if (end != nullptr &&
+        block_ + sizeof block_ - end_ >= static_cast<std::ptrdiff_t>(kFastField)) {
+      const auto size = static_cast<std::size_t>(end - text);
+      const std::size_t pad = size < kFieldWidth ? kFieldWidth - size : 1;
+      std::memset(end_, ' ', kFieldWidth);
+      std::memcpy(end_ + pad, text, kFastText);
+      end_ += pad + size;
+      return;
+    }
+    if (end == nullptr) {
+      if (value != 0.0) {
+        std::string slow;
+        append_four_decimals(slow, value);
+        field(slow);
+        return;
+      }
+      std::memcpy(text, "0.0000", 6);
+      end = text + 6;
+    }
+    field(std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
+
+  // Ends the line with CR LF and appends it to the output.
+  void finish() {
+    if (block_ + sizeof block_ - end_ < 2) {
+      out_.append(block_, end_);
+      end_ = block_;
+    }
+    std::memcpy(end_, "\r\n", 2);
+    out_.append(block_, end_ + 2);
+    end_ = block_;
+  }
+
+ private:
+  std::string& out_;
+  char block_[512];
+  char* end_ = block_;
+};
 
 class observation_lines {
  public:
@@ -152,17 +225,18 @@ class observation_lines {
     per_datum_ = d.obs_data_per_cell != 1 && data.observed_data_count >= 1 && !data.list.empty();
   }
 
-  // Calls emit for each datum written, in order: a cell or a list entry.
+  // Calls emit for each datum written, in order: a cell, or (null and) the place of a
+  // datum of the list.
   template <class Emit>
   void walk(Emit emit) const {
     if (!per_datum_) {
       for (int row = window_.mystart; row < window_.myend; ++row)
         for (int column = window_.mxstart; column < window_.mxend; ++column)
           if (inside(column, row) && data_.cell(column, row).count > 0)
-            emit(data_.cell(column, row), nullptr);
+            emit(&data_.cell(column, row), std::size_t{0});
       return;
     }
-    std::vector<int> taken(data_.cells.size(), 0);
+    std::vector<int, zeroed_allocator<int>> taken(data_.cells.size());
     for (std::size_t i = 0; i < data_.list.size(); ++i) {
       const int column = data_.list.column(i), row = data_.list.row(i);
       if (!in_window(column, row) || !inside(column, row)) continue;
@@ -170,40 +244,42 @@ class observation_lines {
                            static_cast<std::size_t>(column - 1)];
       if (d_.obs_data_per_cell > 0 && counter >= d_.obs_data_per_cell) continue;
       ++counter;
-      const listed_datum datum = data_.list[i];
-      emit(cell_datum{}, &datum);
+      emit(static_cast<const cell_datum*>(nullptr), i);
     }
   }
 
   long long count() const {
     long long n = 0;
-    walk([&n](const cell_datum&, const listed_datum*) { ++n; });
+    walk([&n](const cell_datum*, std::size_t) { ++n; });
     return n;
   }
 
-  void append_line(std::string& out, const cell_datum& cell, const listed_datum* datum) const {
-    const double x = datum ? datum->x : cell.x;
-    const double y = datum ? datum->y : cell.y;
-    const double z = datum ? datum->z : cell.z;
-    append_number(out, x);
-    append_number(out, y);
-    append_number(out, z);
+  void append_line(line_text& line, const cell_datum* cell, std::size_t place) const {
+    if (cell != nullptr) return append_line(line, *cell, nullptr);
+    const listed_datum datum = data_.list[place];
+    append_line(line, cell_datum{}, &datum);
+  }
+
+  void append_line(line_text& line, const cell_datum& cell, const listed_datum* datum) const {
+    line.number(datum ? datum->x : cell.x);
+    line.number(datum ? datum->y : cell.y);
+    line.number(datum ? datum->z : cell.z);
     for (int k = 0; k < pairs_; ++k) {
       const double v = datum ? datum->values[k] : cell.values[k];
       if (!(v > kLowest)) {
-        append_field(out, "*");
-        append_number(out, 0.0);
+        line.field("*");
+        line.number(0.0);
       } else {
         const auto error = static_cast<float>(std::fabs(v) * d_.error_percent / 100.0 +
                                               static_cast<double>(d_.error_floor));
-        append_number(out, v);
-        append_number(out, error);
+        line.number(v);
+        line.number(error);
       }
     }
-    const int32_t line = datum ? datum->line : cell.line;
-    if (with_label_) append_field(out, data_.line_name(line));
-    if (with_extra_) append_number(out, datum ? datum->extra : cell.extra);
-    out += "\r\n";
+    const int32_t label = datum ? datum->line : cell.line;
+    if (with_label_) line.field(data_.line_name(label));
+    if (with_extra_) line.number(datum ? datum->extra : cell.extra);
+    line.finish();
   }
 
  private:
@@ -315,8 +391,9 @@ int write_inversion_data(const inversion_definition& d, int data_type_count,
       out += field_angles + " 1\r\n";
     }
     out += " " + integer_text(total) + "\r\n";
-    lines.walk([&](const cell_datum& cell, const listed_datum* datum) {
-      lines.append_line(out, cell, datum);
+    line_text line(out);
+    lines.walk([&](const cell_datum* cell, std::size_t place) {
+      lines.append_line(line, cell, place);
       ++nout;
       progress.update_fraction(static_cast<double>(nout), static_cast<double>(total));
       file.flush_if_full();

@@ -1,6 +1,7 @@
 #include "kestrel/writer/observed_data_processing.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -219,8 +220,10 @@ class data_placer {
     const location_visitor place = [&](const location_point& point, float extra) {
       place_point(point, extra, listed);
     };
-    if (visit_locations_file(request, place, points, prompt_, &progress_, in_.session) != 0)
-      return -1;
+    const int status =
+        visit_locations_file(request, place, points, prompt_, &progress_, in_.session);
+    settle_claims();
+    if (status != 0) return -1;
     data_.line_names = std::move(points.tables.line_ids);
     nearest_ = {};
     return 0;
@@ -272,26 +275,50 @@ class data_placer {
     const double dx = x - mesh_.x_centres[static_cast<std::size_t>(column - 1)];
     const double dy = y - mesh_.y_centres[static_cast<std::size_t>(row - 1)];
     const auto distance = static_cast<float>(std::sqrt(dx * dx + dy * dy));
-    // The nearest distance of each cell so far is held apart from the cells, small enough to
-    // stay in the cache: a datum that does not win touches no cell. It is held as its bits
-    // plus one (distances are not negative, so their bits keep their order), 0 while the
-    // cell is empty: a table of zeros from calloc, whose pages no datum reaches stay free.
     const std::size_t at = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(mesh_.nx) +
                            static_cast<std::size_t>(column - 1);
-    const std::uint32_t key = std::bit_cast<std::uint32_t>(distance) + 1;
-    if (nearest_[at] != 0 && !(key < nearest_[at])) return;
-    nearest_[at] = key;
-    cell_datum& cell = data_.cells[at];
+    claim(at, distance,
+          cell_datum{1,
+                     static_cast<float>(x),
+                     static_cast<float>(y),
+                     static_cast<float>(z),
+                     {static_cast<float>(values[0]), static_cast<float>(values[1]),
+                      static_cast<float>(values[2])},
+                     distance,
+                     line,
+                     static_cast<float>(extra)});
+  }
+
+  // A datum's claim on its cell is settled a few points later, in the order the claims
+  // came, so that the cell's place in the tables is fetched from memory while the next
+  // points are read.
+  void claim(std::size_t at, float distance, const cell_datum& datum) {
+    __builtin_prefetch(&nearest_[at], 1);
+    __builtin_prefetch(&data_.cells[at], 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&data_.cells[at] + 1) - 1, 1);
+    if (claims_waiting_ == claims_.size()) settle_oldest_claim();
+    claims_[(first_claim_ + claims_waiting_) % claims_.size()] = {at, distance, datum};
+    ++claims_waiting_;
+  }
+
+  void settle_claims() {
+    while (claims_waiting_ > 0) settle_oldest_claim();
+  }
+
+  // The nearest distance of each cell so far is held apart from the cells, small enough to
+  // stay in the cache: a datum that does not win touches no cell. It is held as its bits
+  // plus one (distances are not negative, so their bits keep their order), 0 while the
+  // cell is empty: a table of zeros from calloc, whose pages no datum reaches stay free.
+  void settle_oldest_claim() {
+    const cell_claim& c = claims_[first_claim_];
+    first_claim_ = (first_claim_ + 1) % claims_.size();
+    --claims_waiting_;
+    const std::uint32_t key = std::bit_cast<std::uint32_t>(c.distance) + 1;
+    if (nearest_[c.at] != 0 && !(key < nearest_[c.at])) return;
+    nearest_[c.at] = key;
+    cell_datum& cell = data_.cells[c.at];
     if (cell.count == 0) ++data_.cells_with_data;
-    cell = cell_datum{1,
-                      static_cast<float>(x),
-                      static_cast<float>(y),
-                      static_cast<float>(z),
-                      {static_cast<float>(values[0]), static_cast<float>(values[1]),
-                       static_cast<float>(values[2])},
-                      distance,
-                      line,
-                      static_cast<float>(extra)};
+    cell = c.datum;
   }
 
   static int interval_of(const node_locator& locator, const std::vector<double>& nodes, double v) {
@@ -400,8 +427,15 @@ class data_placer {
   float min_height_ = 0;
   double sensor_offset_ = 0;
   shift_sum shifts_;
-  // The nearest distance of each cell, while points are placed (see place_point).
+  // The nearest distance of each cell, while points are placed (see settle_oldest_claim).
   std::vector<std::uint32_t, zeroed_allocator<std::uint32_t>> nearest_;
+  struct cell_claim {
+    std::size_t at = 0;
+    float distance = 0;
+    cell_datum datum;
+  };
+  std::array<cell_claim, 8> claims_;  // waiting to be settled, from first_claim_ on
+  std::size_t first_claim_ = 0, claims_waiting_ = 0;
   node_locator x_locator_{mesh_.x_nodes}, y_locator_{mesh_.y_nodes};
 };
 

@@ -110,6 +110,11 @@ TEST_F(ObservationFile, ThreeTypesAndLabelModeGiveNineAndElevenFields) {
   const std::string labelled = write(data, 3, labelled_observations);
   EXPECT_EQ(labelled.substr(4).size(), 11u * 14 + 2);
   EXPECT_TRUE(labelled.ends_with("        1.3000          L100        7.2500\r\n"));
+  // A label longer than a line usually is keeps its blank and the fields after it.
+  data.line_names = {std::string(600, 'L')};
+  const std::string long_label = write(data, 3, labelled_observations);
+  EXPECT_EQ(long_label, labelled.substr(0, labelled.size() - 30) + " " + std::string(600, 'L') +
+                            "        7.2500\r\n");
   // Never more than three pairs.
   EXPECT_EQ(write(data, 6).substr(4).size(), 9u * 14 + 2);
 }
