@@ -237,12 +237,24 @@ class observation_lines {
       return;
     }
     std::vector<int, zeroed_allocator<int>> taken(data_.cells.size());
+    const int cap = d_.obs_data_per_cell;
+    if (whole_mesh_window()) {
+      // Every cell of the mesh is in the window: a datum's cell is taken as it is held.
+      const auto cells = static_cast<int64_t>(data_.nx) * data_.ny;
+      for (std::size_t i = 0; i < data_.list.size(); ++i) {
+        const int32_t cell = data_.list.cell(i);
+        if (cell < 0 || cell >= cells) continue;
+        if (cap > 0 && taken[static_cast<std::size_t>(cell)]++ >= cap) continue;
+        emit(static_cast<const cell_datum*>(nullptr), i);
+      }
+      return;
+    }
     for (std::size_t i = 0; i < data_.list.size(); ++i) {
       const int column = data_.list.column(i), row = data_.list.row(i);
       if (!in_window(column, row) || !inside(column, row)) continue;
       int& counter = taken[static_cast<std::size_t>(row - 1) * data_.nx +
                            static_cast<std::size_t>(column - 1)];
-      if (d_.obs_data_per_cell > 0 && counter >= d_.obs_data_per_cell) continue;
+      if (cap > 0 && counter >= cap) continue;
       ++counter;
       emit(static_cast<const cell_datum*>(nullptr), i);
     }
@@ -254,18 +266,14 @@ class observation_lines {
     return n;
   }
 
+  // Appends the line of a cell, or (null and) of the datum at a place of the list.
   void append_line(line_text& line, const cell_datum* cell, std::size_t place) const {
-    if (cell != nullptr) return append_line(line, *cell, nullptr);
-    const listed_datum datum = data_.list[place];
-    append_line(line, cell_datum{}, &datum);
-  }
-
-  void append_line(line_text& line, const cell_datum& cell, const listed_datum* datum) const {
-    line.number(datum ? datum->x : cell.x);
-    line.number(datum ? datum->y : cell.y);
-    line.number(datum ? datum->z : cell.z);
+    const listed_data& list = data_.list;
+    line.number(cell ? cell->x : list.x(place));
+    line.number(cell ? cell->y : list.y(place));
+    line.number(cell ? cell->z : list.z(place));
     for (int k = 0; k < pairs_; ++k) {
-      const double v = datum ? datum->values[k] : cell.values[k];
+      const double v = cell ? cell->values[k] : list.value(place, k);
       if (!(v > kLowest)) {
         line.field("*");
         line.number(0.0);
@@ -276,13 +284,16 @@ class observation_lines {
         line.number(error);
       }
     }
-    const int32_t label = datum ? datum->line : cell.line;
-    if (with_label_) line.field(data_.line_name(label));
-    if (with_extra_) line.number(datum ? datum->extra : cell.extra);
+    if (with_label_) line.field(data_.line_name(cell ? cell->line : list.line(place)));
+    if (with_extra_) line.number(cell ? cell->extra : list.extra(place));
     line.finish();
   }
 
  private:
+  bool whole_mesh_window() const {
+    return data_.nx >= 1 && data_.ny >= 1 && window_.mxstart <= 1 && window_.mxend > data_.nx &&
+           window_.mystart <= 1 && window_.myend > data_.ny;
+  }
   bool in_window(int column, int row) const {
     return column >= window_.mxstart && column < window_.mxend && row >= window_.mystart &&
            row < window_.myend;

@@ -69,20 +69,27 @@ class listed_data {
   // the no-data marker comes back as it went in; so does the extra value the writer writes.
   listed_datum operator[](std::size_t i) const {
     listed_datum d;
-    d.column = cell_[i] % nx_ + 1;
-    d.row = cell_[i] / nx_ + 1;
-    d.line = line_.size() > i ? line_[i] : 0;
-    d.x = x_[i], d.y = y_[i], d.z = z_[i];
-    d.values[0] = first_[i];
-    d.values[1] = later_value(second_, i);
-    d.values[2] = later_value(third_, i);
-    d.extra = extra_.size() > i ? extra_[i] : kAbsentExtra;
+    d.column = column(i);
+    d.row = row(i);
+    d.line = line(i);
+    d.x = x(i), d.y = y(i), d.z = z(i);
+    for (int k = 0; k < 3; ++k) d.values[k] = value(i, k);
+    d.extra = extra(i);
     return d;
   }
-  // The 1-based column and row of a datum's cell.
+  // The cell of a datum, (row - 1) * nx + column - 1, and its 1-based column and row.
+  int32_t cell(std::size_t i) const { return cell_[i]; }
   int column(std::size_t i) const { return cell_[i] % nx_ + 1; }
   int row(std::size_t i) const { return cell_[i] / nx_ + 1; }
+  // The quantities of a datum, one by one.
+  double x(std::size_t i) const { return x_[i]; }
+  double y(std::size_t i) const { return y_[i]; }
   double z(std::size_t i) const { return z_[i]; }
+  double value(std::size_t i, int k) const {
+    return k == 0 ? first_[i] : later_value(k == 1 ? second_ : third_, i);
+  }
+  int32_t line(std::size_t i) const { return line_.size() > i ? line_[i] : 0; }
+  double extra(std::size_t i) const { return extra_.size() > i ? extra_[i] : kAbsentExtra; }
   void set_z(std::size_t i, double z) { z_[i] = z; }
 
  private:
