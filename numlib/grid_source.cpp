@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/path_text.h"
+#include "common/text_helpers.h"
 #include "gridding/byte_file.h"
 
 namespace ostrel::numlib {
@@ -16,6 +18,15 @@ using gridding::GridHeader;
 namespace {
 
 constexpr float null_node = -1.0e32f;
+
+// Point lists are never grids. GDAL is not asked about them: it would only find them lists
+// of points, refused anyway, and loading it for the question costs more than most runs.
+bool is_point_list_name(const fs::path& path) {
+  const std::string extension = file_extension(path.string());
+  for (const char* list : {"CSV", "XYZ", "OBS"})
+    if (equal_case_blind(extension, list)) return true;
+  return false;
+}
 
 class GeosoftGrid final : public GridSource {
  public:
@@ -92,6 +103,9 @@ std::unique_ptr<GridSource> open_grid_source(const fs::path& path) {
     }
     if (geosoft) grid = std::make_unique<GeosoftGrid>(std::move(file), header);
   }
+  if (!grid && is_point_list_name(path))
+    throw std::runtime_error("cannot read the grid '" + path.string() +
+                             "': a list of points is not read as a grid");
   if (!grid) return open_gdal_grid(path);
   const GridHeader& h = grid->header();
   if (h.rotation != 0.0) throw std::runtime_error("rotated grids are not read");

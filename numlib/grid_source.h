@@ -35,7 +35,9 @@ class GridSource {
 // Opens a grid: a Geosoft binary grid when the file is one, else a raster grid through
 // GDAL. Throws (naming the file and what failed) for a rotated grid, spacings that are not
 // positive, and a file that neither reads as a grid; pictures (TIFF, PNG, JPEG, ...) and
-// point lists (XYZ) are left to their own readers and never taken as grids here.
+// point lists (XYZ) are left to their own readers and never taken as grids here. A file
+// named ".csv", ".xyz" or ".obs" that is not a Geosoft grid is a point list without asking
+// GDAL.
 std::unique_ptr<GridSource> open_grid_source(const std::filesystem::path& path);
 
 // Opens a raster grid through GDAL (see open_grid_source); throws when it cannot.

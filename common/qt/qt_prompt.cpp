@@ -1,9 +1,12 @@
 #include "common/qt/qt_prompt.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <algorithm>
 
 namespace ostrel {
 namespace {
@@ -64,11 +67,22 @@ QWidget* parent_or_active(QWidget* parent) {
   return parent != nullptr ? parent : QApplication::activeWindow();
 }
 
+// Makes a box wide enough for its title in the caption bar, with room for the bar's
+// buttons, however short its text: a title cut to "K... el" names no program.
+void widen(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const int width = std::max(320, box.fontMetrics().horizontalAdvance(box.windowTitle()) + 3 * 48);
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 void QtPrompt::do_show_message(std::string_view text, std::string_view title, MessageIcon icon) {
   QMessageBox box(to_qt(icon), title_or_name(title), to_qt(text), QMessageBox::Ok,
                   parent_or_active(parent_));
+  widen(box);
   box.exec();
 }
 
@@ -77,6 +91,7 @@ Answer QtPrompt::do_ask(std::string_view text, Buttons buttons, Answer default_a
   QMessageBox box(to_qt(icon), title_or_name(title), to_qt(text), to_qt(buttons),
                   parent_or_active(parent_));
   box.setDefaultButton(to_qt(default_answer));
+  widen(box);
   // Closing the box with Escape or its close button gives Cancel, or No when there is none.
   const bool has_cancel = buttons == Buttons::ok_cancel || buttons == Buttons::yes_no_cancel;
   box.setEscapeButton(has_cancel                   ? QMessageBox::Cancel

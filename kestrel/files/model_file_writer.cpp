@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/number_format.h"
+#include "common/unwritten_pages.h"
 #include "kestrel/files/file_common.h"
 #include "kestrel/files/inversion_model.h"
 
@@ -27,7 +28,7 @@ constexpr std::string_view value_pattern = "0.00000E+00";
 constexpr std::size_t chunk_bytes = 1 << 20;
 constexpr std::int64_t run_lines = 1024;  // lines in the laid-out block of a run
 constexpr std::size_t chunk_pieces = 4096;
-constexpr std::size_t slab_cells = 1 << 20;  // values copied into file order at a time
+constexpr std::size_t slab_cells = 1 << 18;  // values sorted into zero and other columns at a time
 
 bool window_inside(const node_window& w, int nx, int ny, int nz) {
   const auto inside = [](int first, int last, int n) {
@@ -37,9 +38,10 @@ bool window_inside(const node_window& w, int nx, int ny, int nz) {
          inside(w.z_first, w.z_last, nz);
 }
 
-// Maps the pages of the values in one call: a model just allocated and never written (all
-// zero) would otherwise be mapped page by page as the loop first reads it, which costs more
-// than writing its text. Any failure leaves the pages to be mapped as they are read.
+// Maps the pages of the values in one call, where the pages never written cannot be told
+// apart: a model just allocated and never written (all zero) would otherwise be mapped page
+// by page as the loop first reads it, which costs more than writing its text. Any failure
+// leaves the pages to be mapped as they are read.
 void map_values_at_once(std::span<const float> values) {
 #ifdef MADV_POPULATE_READ
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
@@ -51,18 +53,29 @@ void map_values_at_once(std::span<const float> values) {
 #endif
 }
 
+// Returns true when every value is 0 or -0: a test of bits that the compiler vectorises.
+bool all_zero(const float* values, std::int64_t count) {
+  std::uint32_t bits = 0;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::uint32_t b;
+    std::memcpy(&b, values + i, sizeof b);
+    bits |= b << 1;
+  }
+  return bits == 0;
+}
+
 // The text of the model on its way to the file: formatted lines in a block, runs as
 // pieces that point at a laid-out block of equal lines. A run carries on from one column
 // to the next, so a model of zeros reaches the file in a few large calls.
 class model_text {
  public:
   model_text(output_file& file, std::string null_line, std::string zero_line)
-      : file_(file), block_(chunk_bytes + kLongestExponentForm + 3, '\0') {
+      : file_(file), block_(new char[chunk_bytes + kLongestExponentForm + 3]) {
     for (std::string* lines : {&null_lines_, &zero_lines_}) lines->reserve(run_lines * 16);
     for (std::int64_t i = 0; i < run_lines; ++i) null_lines_ += null_line, zero_lines_ += zero_line;
     null_line_size_ = null_line.size();
     zero_line_size_ = zero_line.size();
-    start_ = out_ = block_.data();
+    start_ = out_ = block_.get();
     pieces_.reserve(chunk_pieces + 2);
   }
 
@@ -72,7 +85,25 @@ class model_text {
     out_ = write_exponent_form(out_ + 1, value, 5);
     std::memcpy(out_, "\r\n", 2);
     out_ += 2;
-    if (out_ >= block_.data() + chunk_bytes) flush();
+    if (out_ >= block_.get() + chunk_bytes) flush();
+  }
+
+  // Adds a column of values: runs of zeros and of nulls (at or below -1.0E32, or NaN), and
+  // every other value divided by the scale.
+  void column(const float* values, std::int64_t count, float scale) {
+    for (std::int64_t z = 0; z < count;) {
+      const float v = values[z];
+      if (v > unknown_value && v != 0.0f) {
+        value(v / scale);
+        ++z;
+        continue;
+      }
+      const bool zero = v == 0.0f;
+      std::int64_t end = z + 1;
+      while (end < count && (zero ? values[end] == 0.0f : !(values[end] > unknown_value))) ++end;
+      run(zero, end - z);
+      z = end;
+    }
   }
 
   // Adds `count` zero lines (or null lines).
@@ -109,12 +140,12 @@ class model_text {
     end_text();
     file_.write(std::span<const std::string_view>(pieces_));
     pieces_.clear();
-    start_ = out_ = block_.data();
+    start_ = out_ = block_.get();
   }
 
   output_file& file_;
-  std::string block_;
-  char* start_;  // of the text not yet among the pieces
+  std::unique_ptr<char[]> block_;  // not filled: only the pages the text reaches are touched
+  char* start_;                    // of the text not yet among the pieces
   char* out_;
   std::string null_lines_, zero_lines_;
   std::size_t null_line_size_ = 0, zero_line_size_ = 0;
@@ -148,43 +179,38 @@ int write_model_file(const std::filesystem::path& path, const node_window& windo
     return std::string(text, end + 2);
   };
 
-  map_values_at_once(values);
   output_file file(path);
   progress_counter counter(progress, columns * column_cells);
   model_text text(file, " " + format_number(null_value, value_pattern) + "\r\n", line_of(0.0));
-  // The values are held x outer and y inner while the file runs y outer: a slab of rows
-  // is copied at a time into file order, so that the copy reads whole runs of columns and
-  // the scan below reads in sequence, instead of jumping a whole x plane a column.
+  // The values are held x outer and y inner while the file runs y outer. A slab of rows is
+  // first sorted into zero and other columns in storage order (whole runs of columns;
+  // pages never written are zero without being read), then written in file order, reading
+  // again only the other columns, still in the cache.
+  const unwritten_pages unwritten(values.data(), values.size_bytes());
+  if (!unwritten.known()) map_values_at_once(values);
   const std::size_t row_cells = static_cast<std::size_t>(row_columns) * column_cells;
   const int slab_rows = static_cast<int>(std::clamp<std::size_t>(
       slab_cells / row_cells, 1, static_cast<std::size_t>(w.y_last - w.y_first)));
-  const std::unique_ptr<float[]> slab(new float[row_cells * slab_rows]);
+  std::vector<const float*> slab(static_cast<std::size_t>(slab_rows) * row_columns);
   std::int64_t written = 0;
   for (int slab_y = w.y_first - 1; slab_y < w.y_last - 1 && file.error().empty();
        slab_y += slab_rows) {
     const int rows = std::min(slab_rows, w.y_last - 1 - slab_y);
     for (int x = 0; x < row_columns; ++x)
-      for (int row = 0; row < rows; ++row)
-        std::memcpy(slab.get() + (row * row_cells + x * column_cells),
-                    values.data() +
-                        model_cell_index(nz, ny, w.z_first - 1, slab_y + row, w.x_first - 1 + x),
-                    column_cells * sizeof(float));
-    for (std::int64_t c = 0; c < static_cast<std::int64_t>(rows) * row_columns; ++c) {
-      const float* column = slab.get() + c * column_cells;
-      for (std::int64_t z = 0; z < column_cells;) {
-        const float value = column[z];
-        if (value > unknown_value && value != 0.0f) {
-          text.value(value / scale);
-          ++z;
-          continue;
-        }
-        const bool zero = value == 0.0f;
-        std::int64_t end = z + 1;
-        while (end < column_cells && (zero ? column[end] == 0.0f : !(column[end] > unknown_value)))
-          ++end;
-        text.run(zero, end - z);
-        z = end;
+      for (int row = 0; row < rows; ++row) {
+        const float* column = values.data() + model_cell_index(nz, ny, w.z_first - 1, slab_y + row,
+                                                               w.x_first - 1 + x);
+        slab[static_cast<std::size_t>(row) * row_columns + x] =
+            unwritten.zero(column, column_cells * sizeof(float)) || all_zero(column, column_cells)
+                ? nullptr
+                : column;
       }
+    for (std::int64_t c = 0; c < static_cast<std::int64_t>(rows) * row_columns; ++c) {
+      const float* column = slab[static_cast<std::size_t>(c)];
+      if (column == nullptr)
+        text.run(true, column_cells);
+      else
+        text.column(column, column_cells, scale);
       written += column_cells;
       counter.done(written);
     }

@@ -1,11 +1,12 @@
 #include "kestrel/topography/topography_file_writer.h"
 
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include "common/error_message.h"
-#include "output/fixed_field.h"
+#include "output/fixed_decimals.h"
 #include "output/output_file.h"
 
 namespace ostrel::kestrel {
@@ -13,18 +14,22 @@ namespace {
 
 // A field right-justified in `width` columns; a text that fills the field or more gets a
 // blank before it, so that it never runs into the field before.
-void append_field(std::string& line, std::string_view text, std::size_t width) {
-  if (text.size() >= width)
-    line += ' ';
-  else
-    line.append(width - text.size(), ' ');
-  line += text;
+char* put_field(char* out, const char* text, std::size_t size, std::size_t width) {
+  const std::size_t blanks = size >= width ? 1 : width - size;
+  std::memset(out, ' ', blanks);
+  std::memcpy(out + blanks, text, size);
+  return out + blanks + size;
 }
 
-void append_elevation(std::string& line, double value) {
-  char text[400];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-  append_field(line, std::string_view(text, result.ptr - text), 14);
+void append_field(std::string& line, std::string_view text, std::size_t width) {
+  char field[32];
+  line.append(field, put_field(field, text.data(), text.size(), width));
+}
+
+char* put_elevation(char* out, double value) {
+  char text[max_fixed_decimals_text];
+  const char* end = write_fixed_decimals(text, value, 4);
+  return put_field(out, text, static_cast<std::size_t>(end - text), 14);
 }
 
 void append_count(std::string& line, long long value) {
@@ -39,12 +44,15 @@ std::string whole(long long value) {
   return " " + std::string(text, result.ptr) + " ";
 }
 
+// Four elevations' fields and the line end, made in place and appended at once.
 void point_line(std::string& out, double x, double y, double first, double second) {
-  append_elevation(out, x);
-  append_elevation(out, y);
-  append_elevation(out, first);
-  append_elevation(out, second);
-  out += "\r\n";
+  char line[4 * (max_fixed_decimals_text + 1) + 2];
+  char* end = put_elevation(line, x);
+  end = put_elevation(end, y);
+  end = put_elevation(end, first);
+  end = put_elevation(end, second);
+  std::memcpy(end, "\r\n", 2);
+  out.append(line, end + 2);
 }
 
 void write_file(const std::filesystem::path& path, inversion_method method, int shift_option,

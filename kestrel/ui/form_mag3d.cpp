@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -52,6 +56,14 @@ int selected_code(const QComboBox* box) {
 
 }  // namespace
 
+QScrollArea* scrolled(QWidget* page) {
+  auto* area = new QScrollArea;
+  area->setWidget(page);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  return area;
+}
+
 std::string library_version_warning(int first, int second, int third) {
   if (first > 0 && second >= 5 && third > 0) return {};
   return "The Zarn_Intel_Win32 dll library (" + std::to_string(second) + "." +
@@ -67,16 +79,20 @@ Form_mag3d::Form_mag3d(window_services services, QWidget* parent)
   setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
   build_menus();
   Tab_inversion = named(new QTabWidget, "Tab_inversion");
-  Tab_inversion->addTab(build_parameters_page(), "Parameters");
-  Tab_inversion->addTab(build_observed_data_page(), "Observed Data");
-  Tab_inversion->addTab(build_topo_data_page(), "Topo Data");
-  Tab_inversion->addTab(build_mesh_page(), "Mesh");
+  // Each page scrolls when the screen is smaller than the page; the commands of the last
+  // page stay below its scrolled part.
+  Tab_inversion->addTab(scrolled(build_parameters_page()), "Parameters");
+  Tab_inversion->addTab(scrolled(build_observed_data_page()), "Observed Data");
+  Tab_inversion->addTab(scrolled(build_topo_data_page()), "Topo Data");
+  Tab_inversion->addTab(scrolled(build_mesh_page()), "Mesh");
   Tab_inversion->addTab(build_create_page(), "Create Inversion");
   setCentralWidget(Tab_inversion);
   build_tiling_layout();
+  keep_places();
   run_modal = [](QDialog& dialog) { dialog.exec(); };
-  // 10515 by 8745 twips at 96 dots an inch, a little larger for today's fonts.
-  resize(1100, 800);
+  // As large as the pages like, within the screen's free area less a title bar and frame.
+  const QRect free = screen()->availableGeometry();
+  resize(std::min(1280, free.width() - 16), std::min(740, free.height() - 48));
 
   progress_ = std::make_unique<QtProgress>(Text_progress, Label_progress, ProgressBar1);
   auto mesh_boxes = std::make_unique<mesh_tab_boxes>();
@@ -128,6 +144,67 @@ Form_mag3d::Form_mag3d(window_services services, QWidget* parent)
 }
 
 Form_mag3d::~Form_mag3d() = default;
+
+void Form_mag3d::keep_places() {
+  // The controls that a method, a data type or an option shows and hides keep their place
+  // when hidden, so that nothing else on the page moves.
+  std::vector<QWidget*> kept{Frame_field,
+                             Frame_tensor,
+                             Frame_gravity_parameters,
+                             Frame_magsen3d[0],
+                             Frame_magsen3d[1],
+                             Frame_specify_weighting,
+                             Frame_specify_wavelet,
+                             Frame_parameter_bounds,
+                             Frame_background,
+                             Label_inversion_mode,
+                             Combo_inversion_mode,
+                             Label_inversion_par,
+                             Text_inversion_par,
+                             Label_inversion_tolc,
+                             Text_inversion_tolc,
+                             Label_max_iter,
+                             Text_max_iter,
+                             Check_do_expanded,
+                             Label_alpha[0],
+                             Text_alpha_s,
+                             Label_upper_bounds,
+                             Text_depth_weighting_file[1],
+                             Command_depth_weighting_file[1],
+                             Label_smoothness,
+                             Combo_smoothness_method,
+                             Label_NumThreads,
+                             Text_NumThreads,
+                             Check_OutputDebugInformation,
+                             Check_use_cluster_controller,
+                             Label_data_type,
+                             Label_optional_data_type,
+                             Label_data_type2,
+                             Label_data_type3,
+                             Combo_optional_data_type[0],
+                             Label_positivity,
+                             Combo_corvex_positivity,
+                             Check_generate_inversion_variation,
+                             Check_update_data_files,
+                             Check_topo_shift};
+  for (QComboBox* list : Combo_data_type) kept.push_back(list);
+  for (int i = 1; i < 3; ++i) {
+    kept.push_back(Label_obs_data[i]);
+    kept.push_back(Text_UBC_locations_magpos[i]);
+  }
+  for (QWidget* w : kept) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+  }
+  // A frame taller than its rows keeps them together at its top, unless it holds a view
+  // that takes the room.
+  for (QGroupBox* box : findChildren<QGroupBox*>()) {
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (grid == nullptr || !box->findChildren<QAbstractScrollArea*>().isEmpty()) continue;
+    grid->setRowStretch(grid->rowCount(), 1);
+  }
+}
 
 mesh_design Form_mag3d::design() {
   return mesh_design{current_, existing_mesh, *mesh_boxes_, mesh_state_, services_.prompt};
@@ -248,17 +325,19 @@ void Form_mag3d::apply_method_layout() {
     Label_weight->setText("Model Bounds File");
   }
   for (QWidget* w : std::initializer_list<QWidget*>{
-           Text_depth_weighting_file[1], Command_depth_weighting_file[1], Label_smoothness,
-           Combo_smoothness_method, Label_NumThreads, Text_NumThreads,
+           Label_upper_bounds, Text_depth_weighting_file[1], Command_depth_weighting_file[1],
+           Label_smoothness, Combo_smoothness_method, Label_NumThreads, Text_NumThreads,
            Check_OutputDebugInformation})
     w->setVisible(v5);
 
   Label_data_type->setVisible(corvex);
   Combo_data_type[0]->setVisible(corvex);
+  Label_optional_data_type->setVisible(corvex);
   Combo_optional_data_type[0]->setVisible(corvex);
   if (!corvex) {
     Label_data_type2->setVisible(false);
     Combo_data_type[1]->setVisible(false);
+    Label_data_type3->setVisible(false);
     Combo_data_type[2]->setVisible(false);
   }
   Check_generate_inversion_variation->setVisible(!gravity_v2);
@@ -291,6 +370,7 @@ void Form_mag3d::apply_corvex_data_type_layout() {
   const bool second = first == 5 || first == 6 || (first >= 20 && first <= 99);
   Label_data_type2->setVisible(second);
   Combo_data_type[1]->setVisible(second);
+  Label_data_type3->setVisible(first >= 20 && first <= 99);
   Combo_data_type[2]->setVisible(first >= 20 && first <= 99);
   // "Magnetic Field" is shown for magnetic, tensor-component and three-component data.
   if (first == 1 || first >= 20) {
@@ -363,7 +443,9 @@ void Form_mag3d::Tab_inversion_Click() {
 }
 
 void Form_mag3d::Command_checklist_Click() {
+  // Over the left of the page, covering what lies below it.
   QWidget* page = Frame_checklist->parentWidget();
+  Frame_checklist->setAutoFillBackground(true);
   Frame_checklist->setGeometry(0, 0, page->width() * 2 / 3, page->height());
   Frame_checklist->raise();
   Frame_checklist->show();

@@ -51,6 +51,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 class QTextEdit;
 class QTreeView;
@@ -260,6 +261,8 @@ class Form_mag3d final : public QMainWindow {
   QComboBox* Combo_inversion_mode = nullptr;
   QLabel* Label_data_type = nullptr;
   QLabel* Label_data_type2 = nullptr;
+  QLabel* Label_data_type3 = nullptr;
+  QLabel* Label_optional_data_type = nullptr;
   std::array<QComboBox*, 3> Combo_data_type{};
   std::array<QComboBox*, 1> Combo_optional_data_type{};
   QLabel* Label_NumThreads = nullptr;
@@ -318,6 +321,7 @@ class Form_mag3d final : public QMainWindow {
   QLineEdit* Text_weight_multipliers = nullptr;
   QGroupBox* Frame_parameter_bounds = nullptr;
   QLabel* Label_weight = nullptr;
+  QLabel* Label_upper_bounds = nullptr;
   std::array<QLineEdit*, 2> Text_depth_weighting_file{};
   std::array<QPushButton*, 2> Command_depth_weighting_file{};
   QLabel* Label_positivity = nullptr;
@@ -448,6 +452,7 @@ class Form_mag3d final : public QMainWindow {
   QWidget* build_mesh_page();
   QWidget* build_create_page();
   void build_tiling_layout();
+  void keep_places();
   void connect_column_handlers();
   struct pending_create;
   // Returns the lock of a new run, or nothing (and the run must not start) while another
@@ -503,6 +508,9 @@ class Form_mag3d final : public QMainWindow {
   bool close_after_run_ = false;
   std::unique_ptr<pending_create> pending_create_;
 };
+
+// Returns the page in a scroll area that lets the whole page be reached on a small screen.
+QScrollArea* scrolled(QWidget* page);
 
 // The start-up warning about the numeric library's version, or empty when the numbers pass.
 std::string library_version_warning(int first, int second, int third);

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/widget_helpers.h"
@@ -62,18 +63,25 @@ QWidget* Form_mag3d::build_parameters_page() {
   for (const auto& item : observation_data_type_list)
     Combo_optional_data_type[0]->addItem(QString::fromUtf8(item.text.data(), item.text.size()),
                                          item.code);
+  // The data types (Corvex only) share their rows with the threads and the debug box (V5
+  // programs only): no method shows both.
   Label_data_type = add_row(g1, 2, "Data type", Combo_data_type[0]);
-  g1->addWidget(Combo_optional_data_type[0], 2, 2);
-  Label_data_type2 = add_row(g1, 3, "Data type 2", Combo_data_type[1]);
-  g1->addWidget(Combo_data_type[2], 3, 2);
+  Label_optional_data_type = add_row(g1, 3, "Optional data type", Combo_optional_data_type[0]);
+  Label_data_type2 = add_row(g1, 4, "Data type 2", Combo_data_type[1]);
+  Label_data_type3 = add_row(g1, 5, "Data type 3", Combo_data_type[2]);
   Text_NumThreads = line_edit("Text_NumThreads");
-  Label_NumThreads = add_row(g1, 4, "Number of Threads", Text_NumThreads);
+  Label_NumThreads = add_row(g1, 2, "Number of Threads", Text_NumThreads);
   Check_OutputDebugInformation =
       named(new QCheckBox("Output Debug Information"), "Check_OutputDebugInformation");
-  g1->addWidget(Check_OutputDebugInformation, 5, 0, 1, 2);
+  g1->addWidget(Check_OutputDebugInformation, 3, 0, 1, 2);
   Check_use_cluster_controller =
       named(new QCheckBox("Use Cluster Controller for Pelorus"), "Check_use_cluster_controller");
   g1->addWidget(Check_use_cluster_controller, 6, 0, 1, 2);
+  // Wide enough for the longest entry of any method, so that a switch moves nothing.
+  for (QComboBox* list : {Combo_inversion_method, Combo_inversion_mode}) {
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(28);
+  }
   grid->addWidget(Frame1, 0, 0);
 
   // "Magnetic Field", "Tensor Data" and "Gravity Definitions" share one place.
@@ -199,7 +207,15 @@ QWidget* Form_mag3d::build_parameters_page() {
   }
   Label_weight = add_row(gb, 0, "Model Bounds File",
                          file_row(Text_depth_weighting_file[0], Command_depth_weighting_file[0]));
-  gb->addWidget(file_row(Text_depth_weighting_file[1], Command_depth_weighting_file[1]), 1, 1);
+  // The caption changes with the method: room for the longest keeps the boxes in place.
+  int caption_width = 0;
+  for (const char* caption :
+       {"Model Bounds File", "Density Bounds File", "Susc Bounds File", "Upper Bounds File"})
+    caption_width = std::max(caption_width, Label_weight->fontMetrics().horizontalAdvance(caption));
+  Label_weight->setMinimumWidth(caption_width);
+  Label_upper_bounds =
+      add_row(gb, 1, "Upper Bounds File",
+              file_row(Text_depth_weighting_file[1], Command_depth_weighting_file[1]));
   Combo_corvex_positivity = combo_of("Combo_corvex_positivity", positivity_flag_texts);
   Label_positivity = add_row(gb, 2, "Positivity", Combo_corvex_positivity);
   grid->addWidget(Frame_parameter_bounds, 2, 0);
@@ -446,9 +462,9 @@ QWidget* Form_mag3d::build_mesh_page() {
     add_row(g, 4, "Extent", Text_max_val[3 + i]);
     if (i == 2) {
       add_row(g, 5, "Non-uniform cells", Text_num_cells[3]);
-      add_row(g, 6, "Multiplier", Text_cell_size[3]);
-      add_row(g, 7, "Total z cells", Text_num_cells[4]);
-      add_row(g, 8, "Non-uniform bottom", Text_min_val[3]);
+      add_row(g, 5, "Multiplier", Text_cell_size[3], 2);
+      add_row(g, 6, "Total z cells", Text_num_cells[4]);
+      add_row(g, 6, "Non-uniform bottom", Text_min_val[3], 2);
     }
     g->addWidget(Command_update[i], 9, 0, 1, 2);
     grid->addWidget(f, 0, i);
@@ -482,14 +498,14 @@ QWidget* Form_mag3d::build_mesh_page() {
   Text_minimum_points = line_edit("Text_minimum_points");
   add_row(gt, 0, "X tile size", Text_x_tile_size);
   add_row(gt, 0, "Y tile size", Text_y_tile_size, 2);
-  add_row(gt, 1, "X tiles", Text_number_x_tiles);
-  add_row(gt, 1, "Y tiles", Text_number_y_tiles, 2);
+  add_row(gt, 1, "Number of X tiles", Text_number_x_tiles);
+  add_row(gt, 1, "Number of Y tiles", Text_number_y_tiles, 2);
   add_row(gt, 2, "Overlap", Text_tile_overlap);
   add_row(gt, 2, "Blend", Text_blend_overlap, 2);
   add_row(gt, 3, "Z Blend", Text_z_blend);
   add_row(gt, 3, "Minimum points", Text_minimum_points, 2);
-  Check_include_regional_mesh =
-      named(new QCheckBox("Include regional mesh"), "Check_include_regional_mesh");
+  Check_include_regional_mesh = named(new QCheckBox("Include cells to base of regional model"),
+                                      "Check_include_regional_mesh");
   Check_do_refinement = named(new QCheckBox("Use reference model"), "Check_do_refinement");
   gt->addWidget(Check_include_regional_mesh, 4, 0, 1, 2);
   gt->addWidget(Check_do_refinement, 4, 2, 1, 2);
@@ -498,12 +514,15 @@ QWidget* Form_mag3d::build_mesh_page() {
   Combo_tile_order[0] = combo_of("Combo_tile_order(0)", tile_order_direction_texts);
   Combo_tile_order[1] = combo_of("Combo_tile_order(1)", tile_order_vertical_texts);
   Combo_tile_order[2] = combo_of("Combo_tile_order(2)", tile_order_horizontal_texts);
-  for (int i = 0; i < 3; ++i) gt->addWidget(Combo_tile_order[i], 6, i);
-  gt->addWidget(Command_update[3], 7, 0, 1, 4);
+  gt->addWidget(Command_update[3], 5, 3);
+  auto* order = label("Tile order");
+  order->setBuddy(Combo_tile_order[0]);
+  gt->addWidget(order, 6, 0);
+  for (int i = 0; i < 3; ++i) gt->addWidget(Combo_tile_order[i], 6, i + 1);
   go->addWidget(Frame_refinement, 3, 0, 1, 2);
   Frame_refinement->hide();
   go->addWidget(Command_update[4], 4, 0, 1, 2);
-  grid->addWidget(options, 1, 0);
+  grid->addWidget(options, 1, 0, 2, 2);
 
   Frame_total_mesh = frame("Frame_total_mesh", "Total Mesh");
   auto* gtm = new QGridLayout(Frame_total_mesh);
@@ -532,7 +551,7 @@ QWidget* Form_mag3d::build_mesh_page() {
     for (int c = 0; c < 4; ++c) gtm->addWidget(rows[r][c], r + 1, c + 1);
   }
   Frame_total_mesh->setEnabled(false);
-  grid->addWidget(Frame_total_mesh, 1, 1, 1, 2);
+  grid->addWidget(Frame_total_mesh, 1, 2);
 
   auto* view = frame("Frame_view", "Region to View");
   auto* gv = new QGridLayout(view);
@@ -543,14 +562,21 @@ QWidget* Form_mag3d::build_mesh_page() {
   add_row(gv, 1, "Image File to View", file_row(Text_image_file, Command_select_image_file));
   Command_view_tiling = named(new QPushButton("View Mesh Layout"), "Command_view_tiling");
   gv->addWidget(Command_view_tiling, 2, 0, 1, 2);
-  grid->addWidget(view, 2, 0, 1, 2);
+  grid->addWidget(view, 2, 2);
   grid->setRowStretch(3, 1);
+  // Room for a coordinate in every box of the page.
+  for (QLineEdit* box : page->findChildren<QLineEdit*>())
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance("-0000000.0") + 12);
   return page;
 }
 
 QWidget* Form_mag3d::build_create_page() {
+  // The folder, name, description and progress scroll; the commands below them stay in view.
   auto* page = new QWidget;
-  auto* grid = new QGridLayout(page);
+  auto* outer = new QVBoxLayout(page);
+  auto* content = new QWidget;
+  auto* grid = new QGridLayout(content);
+  grid->setContentsMargins(0, 0, 0, 0);
 
   auto* location = frame("Frame_location", "Inversion Location");
   auto* gl = new QVBoxLayout(location);
@@ -624,8 +650,9 @@ QWidget* Form_mag3d::build_create_page() {
   buttons->addWidget(Command_start_inversion, 1, 0);
   buttons->addWidget(Command_checklist, 1, 1);
   buttons->addWidget(Command_done_mag3d, 1, 2);
-  grid->addLayout(buttons, 3, 0, 1, 2);
   grid->setColumnStretch(1, 1);
+  outer->addWidget(scrolled(content), 1);
+  outer->addLayout(buttons);
 
   // The check list lies over the page when shown.
   Frame_checklist = frame("Frame_checklist", "Checklist");

@@ -128,6 +128,13 @@ void Form_mag3d::display_tiling_layout(int iact) {
   }
   const tiling_layout_source source = layout_source();
   if (source.mesh.x_nodes.empty() || source.mesh.y_nodes.empty()) return;
+  if (Frame_tiling_layout->isHidden()) {
+    // A layout shown anew starts without the pointer and the tile of the last one.
+    for (int i = 0; i < 5; ++i) StatusBar_panels[i]->clear();
+    layout_view.pointed_x = layout_view.pointed_y = 0;
+    layout_view.selected_x = layout_view.selected_y = 0;
+    Check_do_tile->hide();
+  }
   place_tiling_layout();
   set_layout_window(source, mode, layout_view);
   const int width = Picture_tiling_layout->width(), height = Picture_tiling_layout->height();

@@ -109,6 +109,7 @@ QWidget* up_down(Pair& pair, int index) {
   pair.down->setObjectName(array_name("UpDown_clip_down", index));
   layout->addWidget(pair.up);
   layout->addWidget(pair.down);
+  layout->addStretch(1);
   return box;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrel/mesh/new_mesh.h"
 #include "kestrel/writer/grown_column.h"
 
 namespace ostrel::kestrel {
@@ -15,7 +16,7 @@ namespace ostrel::kestrel {
 // The no-data marker of a value.
 inline constexpr double kNoDataValue = -1.0E32;
 
-// The datum a cell keeps: the one nearest its centre.
+// The datum a cell keeps: the one nearest its centre. An empty cell is all zero bytes.
 struct cell_datum {
   int32_t count = 0;  // 0 empty, 1 holds a datum
   float x = 0, y = 0, z = 0;
@@ -110,7 +111,9 @@ class listed_data {
 
 struct placed_observations {
   int nx = 0, ny = 0;
-  std::vector<cell_datum> cells;  // ny rows of nx, south row first
+  // ny rows of nx, south row first; zero from calloc, so that the cells no datum reaches
+  // take no memory.
+  std::vector<cell_datum, zeroed_allocator<cell_datum>> cells;
   listed_data list;
   std::vector<std::string> line_names;  // the line labels the data refer to
   long long observed_data_count = 0;    // data kept
@@ -122,7 +125,8 @@ struct placed_observations {
   void reset(int cells_x, int cells_y) {
     nx = cells_x;
     ny = cells_y;
-    cells.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), cell_datum{});
+    cells = {};  // the old table goes before the new one is taken
+    cells = decltype(cells)(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
     list.reset(nx);
     line_names.clear();
     observed_data_count = 0;

@@ -1,7 +1,9 @@
 #include "kestrel/writer/observed_data_processing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <string>
@@ -211,7 +213,7 @@ class data_placer {
       };
     // Each point is placed as it is read: no table of the points is kept.
     const bool listed = d_.obs_data_per_cell != 1;
-    nearest_.assign(data_.cells.size(), std::numeric_limits<float>::infinity());
+    nearest_ = decltype(nearest_)(data_.cells.size());
     progress_.start_bar();
     location_file_points points;
     const location_visitor place = [&](const location_point& point, float extra) {
@@ -270,16 +272,16 @@ class data_placer {
     const double dx = x - mesh_.x_centres[static_cast<std::size_t>(column - 1)];
     const double dy = y - mesh_.y_centres[static_cast<std::size_t>(row - 1)];
     const auto distance = static_cast<float>(std::sqrt(dx * dx + dy * dy));
-    // The nearest distance of each cell so far (infinite while empty) is held apart from the
-    // cells, small enough to stay in the cache: a datum that does not win touches no cell.
+    // The nearest distance of each cell so far is held apart from the cells, small enough to
+    // stay in the cache: a datum that does not win touches no cell. It is held as its bits
+    // plus one (distances are not negative, so their bits keep their order), 0 while the
+    // cell is empty: a table of zeros from calloc, whose pages no datum reaches stay free.
     const std::size_t at = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(mesh_.nx) +
                            static_cast<std::size_t>(column - 1);
+    const std::uint32_t key = std::bit_cast<std::uint32_t>(distance) + 1;
+    if (nearest_[at] != 0 && !(key < nearest_[at])) return;
+    nearest_[at] = key;
     cell_datum& cell = data_.cells[at];
-    const float nearest = nearest_[at];
-    if ((nearest != std::numeric_limits<float>::infinity() || cell.count > 0) &&
-        !(distance < nearest))
-      return;
-    nearest_[at] = distance;
     if (cell.count == 0) ++data_.cells_with_data;
     cell = cell_datum{1,
                       static_cast<float>(x),
@@ -398,7 +400,8 @@ class data_placer {
   float min_height_ = 0;
   double sensor_offset_ = 0;
   shift_sum shifts_;
-  std::vector<float> nearest_;  // per cell, while points are placed
+  // The nearest distance of each cell, while points are placed (see place_point).
+  std::vector<std::uint32_t, zeroed_allocator<std::uint32_t>> nearest_;
   node_locator x_locator_{mesh_.x_nodes}, y_locator_{mesh_.y_nodes};
 };
 

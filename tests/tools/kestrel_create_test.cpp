@@ -63,8 +63,9 @@ TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {
             "plover ..\\grav.obs gzinv3d.pre error.dat ..\\mesh\r\n");
 }
 
-// GDAL and its hundred libraries are loaded when a raster grid needs them, not at start.
-TEST(KestrelCreate, StartsWithoutTheRasterLibrary) {
+// GDAL and its hundred libraries are loaded when a raster grid needs them: not at start,
+// and not to learn that a file of points is no grid.
+TEST(KestrelCreate, LoadsNoRasterLibraryForPointFiles) {
   for (const char* program : {"kestrel_create", "kestrel"}) {
     SCOPED_TRACE(program);
     const auto result =
@@ -73,6 +74,15 @@ TEST(KestrelCreate, StartsWithoutTheRasterLibrary) {
     EXPECT_NE(result.out.find("libstdc++"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("libgdal"), std::string::npos) << result.out;
   }
+  ScratchFolder scratch;
+  const auto result =
+      run_program("/usr/bin/env",
+                  {"LD_DEBUG=files", program_path("kestrel_create").string(),
+                   (examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge"},
+                  {}, scratch.path());
+  ASSERT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_NE(result.err.find("libstdc++"), std::string::npos);
+  EXPECT_EQ(result.err.find("libgdal"), std::string::npos);
 }
 
 TEST(KestrelCreate, PrintsTheRefusalAndFailsOnABadDefinition) {

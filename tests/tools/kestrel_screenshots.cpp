@@ -2,10 +2,13 @@
 // picture of each page into the folder: kestrel-parameters.png, kestrel-observed-data.png,
 // kestrel-topo-data.png, kestrel-mesh.png and kestrel-create-inversion.png; then the names
 // list dropped over a column box (kestrel-column-names.png), the mesh layout
-// (kestrel-mesh-layout.png), the tiles of a refinement of the definition over a mesh of
-// twice its cell size (kestrel-tiling-layout.png), and the IGRF, point-transform and
-// working-folder dialogs (kestrel-igrf.png, kestrel-point-transform.png,
-// kestrel-working-folder.png) and the edit dialog in its list mode (kestrel-edit-dialog.png).
+// (kestrel-mesh-layout.png), the Mesh page of a refinement of the definition over a mesh
+// of its cell size (kestrel-mesh-refinement.png) and its tiles (kestrel-tiling-layout.png),
+// the IGRF, point-transform and working-folder dialogs (kestrel-igrf.png,
+// kestrel-point-transform.png, kestrel-working-folder.png), the edit dialog in its list mode
+// (kestrel-edit-dialog.png) and the Parameters page of the Corvex method
+// (kestrel-parameters-corvex.png). The window sizes itself to the screen: run it on a
+// 1366 x 768 screen (xvfb-run -s "-screen 0 1366x768x24").
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
     if (!save(edit, folder, "kestrel-edit-dialog.png")) return 1;
   }
 
-  // The tiles of a refinement: the definition at half its cells over a mesh of its cells.
+  // A refinement: the definition over a mesh of its cells, with small tiles.
   const fs::path work = folder / "~screenshot-refinement";
   fs::create_directories(work);
   std::string refined = file_text(definition);
@@ -177,6 +180,9 @@ int main(int argc, char** argv) {
   form.menu_read_inversion_mesh->trigger();
   dialogs.queue_choice((work / "refined.inp").string());
   form.menu_read_file[0]->trigger();
+  form.Tab_inversion->setCurrentIndex(3);
+  form.Command_update[3]->click();
+  if (!save(form, folder, "kestrel-mesh-refinement.png")) return 1;
   form.Tab_inversion->setCurrentIndex(4);
   form.set_dir1_path(work.string());
   form.Text_directory_name->setText("tiles");
@@ -187,6 +193,12 @@ int main(int argc, char** argv) {
   if (!save(form, folder, "kestrel-tiling-layout.png")) return 1;
   form.Command_cancel_tile->click();
   fs::remove_all(work);
+
+  // The Parameters page of the Corvex method with tensor data, which offers every list.
+  form.Tab_inversion->setCurrentIndex(0);
+  form.Combo_inversion_method->setCurrentIndex(6);
+  form.Combo_data_type[0]->setCurrentIndex(form.Combo_data_type[0]->findData(20));
+  if (!save(form, folder, "kestrel-parameters-corvex.png")) return 1;
 
   for (const char* name : {"~screenshot-settings.ini", "~screenshot-settings.ini.lock"})
     std::filesystem::remove(folder / name);

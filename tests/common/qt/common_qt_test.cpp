@@ -88,6 +88,19 @@ TEST_F(QtCommon, QuestionsGiveTheDefaultOnEnterAndCancelOrNoOnEscape) {
   prompt.show_message("Output complete", "Error", MessageIcon::critical);
 }
 
+TEST_F(QtCommon, AShortMessageLeavesRoomForItsTitle) {
+  QtPrompt prompt;
+  int width = 0, title = 0;
+  when_shown<QMessageBox>([&](QMessageBox* box) {
+    width = box->width();
+    title = box->fontMetrics().horizontalAdvance(box->windowTitle());
+    box->accept();
+  });
+  prompt.show_message("Output complete");
+  EXPECT_GE(width, 320);
+  EXPECT_GE(width, title + 3 * 48);
+}
+
 TEST_F(QtCommon, InputBoxesGiveTheTextOrNothing) {
   QtPrompt prompt;
   when_shown<QInputDialog>([](QInputDialog* dialog) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -379,6 +381,43 @@ TEST(ModelFileWriter, WritesWindowsOfLargeModelsInFileOrder) {
                     : !(v > unknown_value) ? null_line
                                            : " " + format_number(v / 4.0f, "0.00000E+00") + "\r\n";
       }
+  EXPECT_TRUE(test::read_file(folder / "model") == expected);
+}
+
+TEST(ModelFileWriter, WritesAModelOfPagesNeverWrittenAsZeros) {
+  // A new model as the mesh design makes it: memory given out as it is first touched, most
+  // of it never written. The writer takes untouched pages as zeros without reading them;
+  // columns that were written, with -0, a value too small to be normal, a NaN or a null
+  // among zeros, are read.
+  const int nx = 20, ny = 40, nz = 600;
+  const std::size_t cells = static_cast<std::size_t>(nx) * ny * nz;
+  void* block = ::mmap(nullptr, cells * sizeof(float), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(block, MAP_FAILED);
+  const std::span<float> values(static_cast<float*>(block), cells);
+  const auto column = [&](int x, int y) { return &values[model_cell_index(nz, ny, 0, y, x)]; };
+  for (int z = 0; z < nz; ++z) column(3, 7)[z] = static_cast<float>(z % 89) - 40.0f;
+  for (int z = 0; z < nz; ++z) column(10, 10)[z] = -0.0f;
+  column(11, 10)[500] = 1.0e-45f;
+  column(19, 39)[0] = 2.5f;
+  column(19, 39)[nz - 1] = std::nanf("");
+  column(0, 30)[nz / 2] = unknown_value;
+  test::ScratchFolder folder;
+  RecordingPrompt prompt;
+  NullProgress bar;
+  ASSERT_EQ(write_model_file(folder / "model", whole_mesh_window(nx, ny, nz), nx, ny, nz, values,
+                             -1, 2.0f, bar, prompt),
+            0);
+  std::string expected;
+  for (int y = 0; y < ny; ++y)
+    for (int x = 0; x < nx; ++x)
+      for (int z = 0; z < nz; ++z) {
+        const float v = values[model_cell_index(nz, ny, z, y, x)];
+        expected += v == 0.0f              ? " 0.00000E+00\r\n"
+                    : !(v > unknown_value) ? " -1.00000E+00\r\n"
+                                           : " " + format_number(v / 2.0f, "0.00000E+00") + "\r\n";
+      }
+  ::munmap(block, cells * sizeof(float));
   EXPECT_TRUE(test::read_file(folder / "model") == expected);
 }
 

@@ -170,18 +170,13 @@ TEST(KestrelShows, RefinementModeKeepsTheDefinitionAndAGroupReadKeepsTheTileValu
   w.expect_shows_what_it_saves("a refinement read and updated");
 
   // The inversion parameters of a file with other tile values leave the tiles as shown.
-  std::string other = read_file(refined);
-  for (const auto& [from, to] : {std::pair{"Include regional mesh: 0", "Include regional mesh: 1"},
-                                 {"Tile order: 0 0 0", "Tile order: 1 1 1"},
-                                 {"Tile min points: 0", "Tile min points: 7"},
-                                 {"Tile coarse model: 2", "Tile coarse model: 0"},
-                                 {"Tile use reference: 0", "Tile use reference: 1"},
-                                 {"Trade-off parameter:  1", "Trade-off parameter:  3"}}) {
-    const auto at = other.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    other.replace(at, std::string_view(from).size(), to);
-  }
-  write_file(w.scratch / "refinement" / "other.inp", other);
+  write_changed_definition(refined, w.scratch / "refinement" / "other.inp",
+                           {{"Include regional mesh: 0", "Include regional mesh: 1"},
+                            {"Tile order: 0 0 0", "Tile order: 1 1 1"},
+                            {"Tile min points: 0", "Tile min points: 7"},
+                            {"Tile coarse model: 2", "Tile coarse model: 0"},
+                            {"Tile use reference: 0", "Tile use reference: 1"},
+                            {"Trade-off parameter:  1", "Trade-off parameter:  3"}});
   w.read(1, w.scratch / "refinement" / "other.inp");
   EXPECT_EQ(w.form.Text_inversion_par->text().toStdString(), "3");
   EXPECT_FALSE(w.form.Check_include_regional_mesh->isChecked());
@@ -245,17 +240,12 @@ void write_station_grid(const fs::path& path) {
 
 TEST(KestrelShows, ADefinitionOfGridDataShowsEachGrid) {
   driven_window w;
-  std::string definition = read_file(w.definitions() / "ridge_mag.inp");
-  for (const auto& [from, to] : {std::pair{"Data file type: 0", "Data file type: 1"},
-                                 {"Obs data grid  : ", "Obs data grid  : data1.grd"},
-                                 {"Obs 2 data grid: ", "Obs 2 data grid: data2.grd"},
-                                 {"Obs 3 data grid: ", "Obs 3 data grid: data3.grd"},
-                                 {"Sensor grid    : ", "Sensor grid    : sensor.grd"}}) {
-    const auto at = definition.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    definition.replace(at, std::string_view(from).size(), to);
-  }
-  write_file(w.definitions() / "grids.inp", definition);
+  write_changed_definition(w.definitions() / "ridge_mag.inp", w.definitions() / "grids.inp",
+                           {{"Data file type: 0", "Data file type: 1"},
+                            {"Obs data grid  : ", "Obs data grid  : data1.grd"},
+                            {"Obs 2 data grid: ", "Obs 2 data grid: data2.grd"},
+                            {"Obs 3 data grid: ", "Obs 3 data grid: data3.grd"},
+                            {"Sensor grid    : ", "Sensor grid    : sensor.grd"}});
   for (const char* name : {"data1.grd", "data2.grd", "data3.grd", "sensor.grd"})
     write_station_grid(w.definitions() / name);
   w.read(0, w.definitions() / "grids.inp");

@@ -76,6 +76,14 @@ TEST(KestrelTilingLayout, DrawsTheMeshAndReadsThePointer) {
   EXPECT_EQ(form.current_.cell_count[0], 25);
   form.Command_done_tiling_layout->click();
   EXPECT_TRUE(form.Frame_tiling_layout->isHidden());
+
+  // Shown again, the layout starts without the pointer texts of the last showing.
+  ASSERT_EQ(panel(form, 1), "500510.0");
+  form.Command_view_tiling->click();
+  EXPECT_EQ(panel(form, 1), "");
+  EXPECT_EQ(panel(form, 2), "");
+  EXPECT_EQ(panel(form, 5), "");
+  EXPECT_NE(panel(form, 6), "");
 }
 
 TEST(KestrelTilingLayout, RefinementCreateShowsTheTilesAndOkWritesWithTheSkippedOnes) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,20 @@ inline QApplication& application() {
   return *app;
 }
 
+// Writes a copy of a definition file with the first appearance of each `from` replaced by
+// its `to`; a `from` that the file lacks fails the test.
+inline void write_changed_definition(
+    const std::filesystem::path& from_file, const std::filesystem::path& to_file,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> changes) {
+  std::string definition = read_file(from_file);
+  for (const auto& [from, to] : changes) {
+    const auto at = definition.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) definition.replace(at, from.size(), to);
+  }
+  write_file(to_file, definition);
+}
+
 // Writes into the folder a refinement of the magnetic example: an existing 28 x 28 x 12
 // mesh over it ("existing.msh") with its model ("existing.sus"), the example's data and
 // "refined.inp", the example in refinement mode with tiles of 24 cells overlapping by 4.
@@ -35,19 +50,14 @@ inline void write_refinement_example(const std::filesystem::path& examples,
   std::string model;
   for (int i = 0; i < 28 * 28 * 12; ++i) model += "0.01\n";
   write_file(folder / "existing.sus", model);
-  std::string definition = read_file(examples / "magnetic" / "ridge_mag.inp");
-  for (const auto& [from, to] : {std::pair{"Refinement Mode: 0", "Refinement Mode: 1"},
-                                 {"X tile size: 128", "X tile size: 24"},
-                                 {"Y tile size: 128", "Y tile size: 24"},
-                                 {"Tile overlap: 20", "Tile overlap: 4"},
-                                 {"Tile X/Y blend: 10", "Tile X/Y blend: 2"},
-                                 {"Tile Z blend: 5", "Tile Z blend: 2"},
-                                 {"Tile use reference: 1", "Tile use reference: 0"}}) {
-    const auto at = definition.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) definition.replace(at, std::string_view(from).size(), to);
-  }
-  write_file(folder / "refined.inp", definition);
+  write_changed_definition(examples / "magnetic" / "ridge_mag.inp", folder / "refined.inp",
+                           {{"Refinement Mode: 0", "Refinement Mode: 1"},
+                            {"X tile size: 128", "X tile size: 24"},
+                            {"Y tile size: 128", "Y tile size: 24"},
+                            {"Tile overlap: 20", "Tile overlap: 4"},
+                            {"Tile X/Y blend: 10", "Tile X/Y blend: 2"},
+                            {"Tile Z blend: 5", "Tile Z blend: 2"},
+                            {"Tile use reference: 1", "Tile use reference: 0"}});
   for (const char* name : {"ridge_mag.csv", "ridge_topo.csv"})
     std::filesystem::copy_file(examples / "magnetic" / name, folder / name);
 }
