@@ -1,17 +1,22 @@
 # Small helpers shared by every folder of the project.
 
-# Adds every immediate sub-folder of DIR that holds a CMakeLists.txt, in name order.
-function(ostrel_add_subdirectories dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
-  file(GLOB children RELATIVE ${dir} ${dir}/*)
-  list(SORT children)
+# Folders are listed by hand in their parent's CMakeLists.txt. This fails the
+# configuration when a folder below DIR holds a CMakeLists.txt that its parent does not
+# add, since a folder left out would drop its targets and tests without a word.
+function(ostrel_check_folders_listed dir)
+  get_property(added DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  file(GLOB children LIST_DIRECTORIES true ${dir}/*)
   foreach(child IN LISTS children)
-    if(child IN_LIST ARG_EXCLUDE OR child MATCHES "^\\.")
-      continue()
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt AND NOT child IN_LIST added)
+      file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${child})
+      file(RELATIVE_PATH parent ${PROJECT_SOURCE_DIR} ${dir})
+      get_filename_component(name ${child} NAME)
+      message(FATAL_ERROR "${folder} has a CMakeLists.txt but ${parent}/CMakeLists.txt does "
+                          "not add it: add_subdirectory(${name}) is missing")
     endif()
-    if(IS_DIRECTORY ${dir}/${child} AND EXISTS ${dir}/${child}/CMakeLists.txt)
-      add_subdirectory(${dir}/${child})
-    endif()
+  endforeach()
+  foreach(folder IN LISTS added)
+    ostrel_check_folders_listed(${folder})
   endforeach()
 endfunction()
 

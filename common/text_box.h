@@ -19,7 +19,7 @@ class TextValue final : public TextBox {
  public:
   explicit TextValue(std::string_view text = {}) : text_(text) {}
   std::string text() const override { return text_; }
-  void set_text(std::string_view text) override { text_ = text; }
+  void set_text(std::string_view text) override { text_ = std::string(text); }
 
  private:
   std::string text_;

@@ -28,7 +28,6 @@ using namespace tiff_tag;
 
 constexpr std::uint16_t key_raster_type = 1025;
 constexpr int raster_pixel_is_point = 2;
-constexpr float unset = -1.0e32f;
 constexpr std::size_t metadata_window = 8192, metadata_stride = 4096;
 constexpr std::uint64_t block_bytes = 1 << 18;  // rows converted at a time: cache-sized
 

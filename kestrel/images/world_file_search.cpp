@@ -21,8 +21,7 @@ struct Split {
 Split split_image_name(std::string_view image) {
   const fs::path p{std::string(image)};
   Split s;
-  s.folder = p.parent_path().string();
-  if (s.folder.empty()) s.folder = ".";
+  s.folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
   s.base = p.stem().string();
   s.extension = p.has_extension() ? p.extension().string().substr(1) : std::string{};
   return s;

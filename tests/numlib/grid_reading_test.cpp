@@ -261,8 +261,11 @@ TEST(GdalGrids, ErMapperGridReadsAsItsGeosoftTwinThroughEveryRoutine) {
   ASSERT_EQ(e.status, 0);
   EXPECT_EQ(e.ints[0], gdal_grid_type);
   EXPECT_EQ(g.ints[0], geosoft_grid_type);
-  for (int i = 1; i < 9; ++i)
-    if (i != 5) EXPECT_EQ(e.ints[i], g.ints[i]) << "int " << i + 1;
+  for (int i = 1; i < 9; ++i) {
+    if (i != 5) {
+      EXPECT_EQ(e.ints[i], g.ints[i]) << "int " << i + 1;
+    }
+  }
   for (int i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(e.reals[i], g.reals[i]) << "real " << i + 1;
   // Placed where GDAL places it: the first column's and top row's centres.
   const test::GdalInfo info = test::gdal_info(twins.ers);

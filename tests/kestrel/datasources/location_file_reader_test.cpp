@@ -242,7 +242,9 @@ TEST_F(LocationFile, VisitingHandsOverThePointsOfTheTwoPasses) {
         EXPECT_EQ(seen[i].point.values[k], points.tables.values[i * 3 + k]) << i;
       }
       EXPECT_EQ(seen[i].point.line, points.tables.line_index[i]) << i;
-      if (request.extra_column > 0) EXPECT_EQ(seen[i].extra, points.extra_values[i]) << i;
+      if (request.extra_column > 0) {
+        EXPECT_EQ(seen[i].extra, points.extra_values[i]) << i;
+      }
     }
   };
   test::write_file(request.file,

@@ -52,7 +52,7 @@ TEST(FitPixelWindowExtents, ControlPointsGiveTheCellSizeFromAnyPixel) {
 
 TEST(FitPixelWindowExtents, OneRowOrColumnKeepsTheGivenCellSize) {
   // A GeoTIFF's pixel-centre extents with its pixel scale, as the tag reader gives them.
-  for (const auto [columns, rows] : {std::pair{40, 1}, std::pair{1, 30}}) {
+  for (const auto& [columns, rows] : {std::pair{40, 1}, std::pair{1, 30}}) {
     SCOPED_TRACE(columns);
     Georeference g;
     g.x_cell = 25, g.y_cell = -25;

@@ -123,7 +123,9 @@ TEST_P(WindowAndRoad, WriteTheSameFolderForEachCommand) {
     EXPECT_EQ(written_names, expected_names);
     for (const auto& [name, bytes] : expected) {
       const auto found = written.find(name);
-      if (found != written.end()) EXPECT_TRUE(found->second == bytes) << name;
+      if (found != written.end()) {
+        EXPECT_TRUE(found->second == bytes) << name;
+      }
     }
   }
 }
