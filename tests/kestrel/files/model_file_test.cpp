@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,22 @@ void read_model_text(std::string_view text, const inversion_mesh& mesh, model_re
   test::write_file(folder / "model", text);
   NullProgress bar;
   r.status = read_model_file(folder / "model", mesh, r.values, bar, r.prompt);
+}
+
+// The text the writer is to give: the cells of the window in file order (y, x, then z),
+// zeros and nulls (the null value -1) as their lines, other values divided by the scale.
+std::string expected_model_text(std::span<const float> values, const node_window& w, int ny, int nz,
+                                float scale) {
+  std::string expected;
+  for (int y = w.y_first - 1; y < w.y_last - 1; ++y)
+    for (int x = w.x_first - 1; x < w.x_last - 1; ++x)
+      for (int z = w.z_first - 1; z < w.z_last - 1; ++z) {
+        const float v = values[model_cell_index(nz, ny, z, y, x)];
+        expected += v == 0.0f              ? " 0.00000E+00\r\n"
+                    : !(v > unknown_value) ? " -1.00000E+00\r\n"
+                                           : " " + format_number(v / scale, "0.00000E+00") + "\r\n";
+      }
+  return expected;
 }
 
 TEST(ModelFileWriter, WritesAWindowWithScaleAndInactiveCells) {
@@ -308,14 +325,8 @@ TEST(ModelFile, LongRunsAndLargeModelsWriteAndReadAlikeEveryWay) {
                              -1, 1.0E3f, bar, prompt),
             0);
   const std::string text = test::read_file(folder / "model");
-  std::string expected;
-  for (int y = 0; y < ny; ++y)
-    for (int x = 0; x < nx; ++x)
-      for (int z = 0; z < nz; ++z) {
-        const float v = values[model_cell_index(nz, ny, z, y, x)];
-        expected +=
-            " " + format_number(v > unknown_value ? v / 1.0E3f : -1.0, "0.00000E+00") + "\r\n";
-      }
+  const std::string expected =
+      expected_model_text(values, whole_mesh_window(nx, ny, nz), ny, nz, 1.0E3f);
   ASSERT_EQ(text, expected);
 
   // The same text with a comma after its first value goes the line-by-line way.
@@ -371,16 +382,7 @@ TEST(ModelFileWriter, WritesWindowsOfLargeModelsInFileOrder) {
   NullProgress bar;
   ASSERT_EQ(write_model_file(folder / "model", window, nx, ny, nz, values, -1, 4.0f, bar, prompt),
             0);
-  const std::string null_line = " -1.00000E+00\r\n", zero_line = " 0.00000E+00\r\n";
-  std::string expected;
-  for (int y = window.y_first - 1; y < window.y_last - 1; ++y)
-    for (int x = window.x_first - 1; x < window.x_last - 1; ++x)
-      for (int z = window.z_first - 1; z < window.z_last - 1; ++z) {
-        const float v = values[model_cell_index(nz, ny, z, y, x)];
-        expected += v == 0.0f              ? zero_line
-                    : !(v > unknown_value) ? null_line
-                                           : " " + format_number(v / 4.0f, "0.00000E+00") + "\r\n";
-      }
+  const std::string expected = expected_model_text(values, window, ny, nz, 4.0f);
   EXPECT_TRUE(test::read_file(folder / "model") == expected);
 }
 
@@ -408,15 +410,8 @@ TEST(ModelFileWriter, WritesAModelOfPagesNeverWrittenAsZeros) {
   ASSERT_EQ(write_model_file(folder / "model", whole_mesh_window(nx, ny, nz), nx, ny, nz, values,
                              -1, 2.0f, bar, prompt),
             0);
-  std::string expected;
-  for (int y = 0; y < ny; ++y)
-    for (int x = 0; x < nx; ++x)
-      for (int z = 0; z < nz; ++z) {
-        const float v = values[model_cell_index(nz, ny, z, y, x)];
-        expected += v == 0.0f              ? " 0.00000E+00\r\n"
-                    : !(v > unknown_value) ? " -1.00000E+00\r\n"
-                                           : " " + format_number(v / 2.0f, "0.00000E+00") + "\r\n";
-      }
+  const std::string expected =
+      expected_model_text(values, whole_mesh_window(nx, ny, nz), ny, nz, 2.0f);
   ::munmap(block, cells * sizeof(float));
   EXPECT_TRUE(test::read_file(folder / "model") == expected);
 }
