@@ -54,6 +54,15 @@ std::string expected_model_text(std::span<const float> values, const node_window
   return expected;
 }
 
+// Writes the window of the model (null value -1) as "model" in the folder; returns its text.
+std::string written_model_text(const test::ScratchFolder& folder, std::span<const float> values,
+                               const node_window& w, int nx, int ny, int nz, float scale) {
+  RecordingPrompt prompt;
+  NullProgress bar;
+  EXPECT_EQ(write_model_file(folder / "model", w, nx, ny, nz, values, -1, scale, bar, prompt), 0);
+  return test::read_file(folder / "model");
+}
+
 TEST(ModelFileWriter, WritesAWindowWithScaleAndInactiveCells) {
   const int nx = 3, ny = 2, nz = 2;
   std::vector<float> values(nx * ny * nz, 7777.0f);
@@ -321,13 +330,9 @@ TEST(ModelFile, LongRunsAndLargeModelsWriteAndReadAlikeEveryWay) {
   test::ScratchFolder folder;
   RecordingPrompt prompt;
   NullProgress bar;
-  ASSERT_EQ(write_model_file(folder / "model", whole_mesh_window(nx, ny, nz), nx, ny, nz, values,
-                             -1, 1.0E3f, bar, prompt),
-            0);
-  const std::string text = test::read_file(folder / "model");
-  const std::string expected =
-      expected_model_text(values, whole_mesh_window(nx, ny, nz), ny, nz, 1.0E3f);
-  ASSERT_EQ(text, expected);
+  const node_window whole = whole_mesh_window(nx, ny, nz);
+  const std::string text = written_model_text(folder, values, whole, nx, ny, nz, 1.0E3f);
+  ASSERT_EQ(text, expected_model_text(values, whole, ny, nz, 1.0E3f));
 
   // The same text with a comma after its first value goes the line-by-line way.
   const auto first_end = text.find('\r');
@@ -378,12 +383,8 @@ TEST(ModelFileWriter, WritesWindowsOfLargeModelsInFileOrder) {
                                 : 0.0f;
   }
   test::ScratchFolder folder;
-  RecordingPrompt prompt;
-  NullProgress bar;
-  ASSERT_EQ(write_model_file(folder / "model", window, nx, ny, nz, values, -1, 4.0f, bar, prompt),
-            0);
-  const std::string expected = expected_model_text(values, window, ny, nz, 4.0f);
-  EXPECT_TRUE(test::read_file(folder / "model") == expected);
+  EXPECT_TRUE(written_model_text(folder, values, window, nx, ny, nz, 4.0f) ==
+              expected_model_text(values, window, ny, nz, 4.0f));
 }
 
 TEST(ModelFileWriter, WritesAModelOfPagesNeverWrittenAsZeros) {
@@ -405,15 +406,11 @@ TEST(ModelFileWriter, WritesAModelOfPagesNeverWrittenAsZeros) {
   column(19, 39)[nz - 1] = std::nanf("");
   column(0, 30)[nz / 2] = unknown_value;
   test::ScratchFolder folder;
-  RecordingPrompt prompt;
-  NullProgress bar;
-  ASSERT_EQ(write_model_file(folder / "model", whole_mesh_window(nx, ny, nz), nx, ny, nz, values,
-                             -1, 2.0f, bar, prompt),
-            0);
-  const std::string expected =
-      expected_model_text(values, whole_mesh_window(nx, ny, nz), ny, nz, 2.0f);
+  const node_window whole = whole_mesh_window(nx, ny, nz);
+  const bool same = written_model_text(folder, values, whole, nx, ny, nz, 2.0f) ==
+                    expected_model_text(values, whole, ny, nz, 2.0f);
   ::munmap(block, cells * sizeof(float));
-  EXPECT_TRUE(test::read_file(folder / "model") == expected);
+  EXPECT_TRUE(same);
 }
 
 TEST(ModelFile, WriteReadWriteGivesTheSameBytes) {
