@@ -1,5 +1,9 @@
 #include "common/text_line_reader.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "common/text_helpers.h"
 
 namespace ostrel {
@@ -13,6 +17,25 @@ void skip_byte_order_mark(TextFile& file) {
   if (file.position() != 0) return;
   if (file.get() == 0xEF && file.get() == 0xBB && file.get() == 0xBF) return;
   file.rewind();
+}
+
+// Returns the place of the first CR or LF in the chunk, or its size: eight bytes at a time
+// (a byte b of a word w is 0 exactly where w ^ b has a zero byte; the lowest flag found by
+// (x - 0x01..) & ~x & 0x80.. marks the first zero byte), the rest one by one.
+std::size_t line_break(std::string_view chunk) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= chunk.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, chunk.data() + i, 8);
+      const std::uint64_t lf = word ^ (ones * kLF), cr = word ^ (ones * kCR);
+      const std::uint64_t found = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  while (i < chunk.size() && chunk[i] != '\n' && chunk[i] != '\r') ++i;
+  return i;
 }
 
 // Printable ASCII and every byte above 127: taken as they are.
@@ -75,8 +98,7 @@ void read_line_if_not_eof(TextFile& file, std::string& line) {
   line.clear();
   skip_byte_order_mark(file);
   for (std::string_view chunk = file.buffered(); !chunk.empty(); chunk = file.buffered()) {
-    std::size_t end = 0;
-    while (end < chunk.size() && chunk[end] != '\n' && chunk[end] != '\r') ++end;
+    const std::size_t end = line_break(chunk);
     line.append(chunk.data(), end);
     if (end == chunk.size()) {
       file.advance(end);

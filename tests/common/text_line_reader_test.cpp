@@ -70,6 +70,23 @@ TEST(TextLineReader, WholeLineReadKeepsTheLineAsItIs) {
   while (!file.at_end()) lines.push_back(read_line_if_not_eof(file));
   EXPECT_EQ(lines, (Lines{"a\tb\x01", "c", "d", "e", "", "last"}));
   EXPECT_EQ(read_line_if_not_eof(file), "");
+
+  // Line ends at every place of a word, among bytes next to CR and LF in value.
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    Lines expected;
+    std::string text;
+    for (std::size_t length = 0; length < 24; ++length) {
+      std::string line;
+      for (std::size_t i = 0; i < length; ++i)
+        line += "\x09\x0b\x0c\x0e\x8a\x8dz"[(i + length) % 7];
+      expected.push_back(line);
+      text += line + end;
+    }
+    TextFile more = TextFile::from_text(text);
+    lines.clear();
+    while (!more.at_end()) lines.push_back(read_line_if_not_eof(more));
+    EXPECT_EQ(lines, expected) << "ended by " << (end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR");
+  }
 }
 
 TEST(TextLineReader, SkipsToTheNextNonBlankLine) {
