@@ -65,4 +65,47 @@ class grown_column {
   std::size_t size_ = 0, capacity_ = 0;
 };
 
+// A column of reals held in 32 bits while every value is exactly a 32-bit real (readings of
+// single reals, a constant height), and in 64 bits from the first value that is not: half
+// the room for the usual column, the same values either way.
+class narrowed_column {
+ public:
+  std::size_t size() const { return wide_ ? doubles_.size() : floats_.size(); }
+  double operator[](std::size_t i) const { return wide_ ? doubles_[i] : floats_[i]; }
+  void push_back(double value) {
+    if (!wide_ && !fits(value)) widen();
+    if (wide_)
+      doubles_.push_back(value);
+    else
+      floats_.push_back(static_cast<float>(value));
+  }
+  void set(std::size_t i, double value) {
+    if (!wide_ && !fits(value)) widen();
+    if (wide_)
+      doubles_[i] = value;
+    else
+      floats_[i] = static_cast<float>(value);
+  }
+  void clear() {
+    floats_.clear();
+    doubles_.clear();
+    wide_ = false;
+  }
+
+ private:
+  static bool fits(double value) {
+    return static_cast<double>(static_cast<float>(value)) == value;  // NaN never fits
+  }
+  void widen() {
+    doubles_.resize(floats_.size());
+    for (std::size_t i = 0; i < floats_.size(); ++i) doubles_[i] = floats_[i];
+    floats_.clear();
+    wide_ = true;
+  }
+
+  bool wide_ = false;
+  grown_column<float> floats_;
+  grown_column<double> doubles_;
+};
+
 }  // namespace ostrel::kestrel

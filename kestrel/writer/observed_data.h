@@ -37,14 +37,16 @@ struct listed_datum {
 
 // Every datum kept, in file order, held quantity by quantity: a datum costs the room of the
 // quantities that vary (a second or third value or a line that stays 0 from the start, or
-// an extra value that stays absent, takes none): 36 bytes for one value.
+// an extra value that stays absent, takes none; a height or first value takes 32 bits while
+// every one is a single real): 28 to 36 bytes for one value.
 class listed_data {
  public:
   // Empties the list of an nx-column mesh.
   void reset(int nx) {
     nx_ = nx > 0 ? nx : 1;
     size_ = 0;
-    for (grown_column<double>* c : {&x_, &y_, &z_, &first_}) c->clear();
+    for (grown_column<double>* c : {&x_, &y_}) c->clear();
+    for (narrowed_column* c : {&z_, &first_}) c->clear();
     for (grown_column<float>* c : {&second_, &third_, &extra_}) c->clear();
     cell_.clear();
     line_.clear();
@@ -90,7 +92,7 @@ class listed_data {
   }
   int32_t line(std::size_t i) const { return line_.size() > i ? line_[i] : 0; }
   double extra(std::size_t i) const { return extra_.size() > i ? extra_[i] : kAbsentExtra; }
-  void set_z(std::size_t i, double z) { z_[i] = z; }
+  void set_z(std::size_t i, double z) { z_.set(i, z); }
 
  private:
   // Keeps a quantity only once it first differs from the value it has when absent.
@@ -111,7 +113,8 @@ class listed_data {
   int nx_ = 1;
   std::size_t size_ = 0;
   grown_column<int32_t> cell_;  // (row - 1) * nx + column - 1
-  grown_column<double> x_, y_, z_, first_;
+  grown_column<double> x_, y_;
+  narrowed_column z_, first_;  // heights and first values are often single reals
   grown_column<float> second_, third_, extra_;
   grown_column<int32_t> line_;
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace ostrel::kestrel {
@@ -30,6 +33,35 @@ TEST(GrownColumn, KeepsItsValuesAsItGrowsIntoPagesOfItsOwn) {
   EXPECT_EQ(column.size(), 0u);
   column.push_back(5);
   EXPECT_EQ(column[0], 5);
+}
+
+TEST(NarrowedColumn, GivesBackEveryValueWhetherHeldIn32Or64Bits) {
+  const std::vector<double> singles = {
+      1.5, -0.0, 40.0, std::numeric_limits<double>::infinity(), -1.0E32f, 3.4028234663852886e38};
+  narrowed_column column;
+  for (double v : singles) column.push_back(v);
+  const auto same = [](double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;  // bit for bit: -0 stays -0
+  };
+  for (std::size_t i = 0; i < singles.size(); ++i) EXPECT_TRUE(same(column[i], singles[i])) << i;
+  // A value that no single real holds: the column moves to 64 bits, keeping the others.
+  column.set(2, 0.1);
+  column.push_back(1.0E-40);  // below the singles' range
+  column.push_back(std::nan(""));
+  ASSERT_EQ(column.size(), singles.size() + 2);
+  EXPECT_EQ(column[2], 0.1);
+  EXPECT_EQ(column[singles.size()], 1.0E-40);
+  EXPECT_TRUE(std::isnan(column[singles.size() + 1]));
+  for (std::size_t i : {0, 1, 3, 4, 5}) EXPECT_TRUE(same(column[i], singles[i])) << i;
+
+  narrowed_column first_wide;
+  for (double v : {7.25, 1.0 / 3, 2.0}) first_wide.push_back(v);
+  EXPECT_EQ(first_wide[1], 1.0 / 3);
+  EXPECT_EQ(first_wide[2], 2.0);
+  first_wide.clear();
+  EXPECT_EQ(first_wide.size(), 0u);
+  first_wide.push_back(5.0);
+  EXPECT_EQ(first_wide[0], 5.0);
 }
 
 TEST(ListedData, HoldsAQuantityFromTheDatumWhereItFirstVaries) {
