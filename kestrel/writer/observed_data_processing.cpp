@@ -277,27 +277,26 @@ class data_placer {
     const auto distance = static_cast<float>(std::sqrt(dx * dx + dy * dy));
     const std::size_t at = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(mesh_.nx) +
                            static_cast<std::size_t>(column - 1);
-    claim(at, distance,
-          cell_datum{1,
-                     static_cast<float>(x),
-                     static_cast<float>(y),
-                     static_cast<float>(z),
-                     {static_cast<float>(values[0]), static_cast<float>(values[1]),
-                      static_cast<float>(values[2])},
-                     distance,
-                     line,
-                     static_cast<float>(extra)});
+    claim(at, cell_datum{1,
+                         static_cast<float>(x),
+                         static_cast<float>(y),
+                         static_cast<float>(z),
+                         {static_cast<float>(values[0]), static_cast<float>(values[1]),
+                          static_cast<float>(values[2])},
+                         distance,
+                         line,
+                         static_cast<float>(extra)});
   }
 
   // A datum's claim on its cell is settled a few points later, in the order the claims
   // came, so that the cell's place in the tables is fetched from memory while the next
   // points are read.
-  void claim(std::size_t at, float distance, const cell_datum& datum) {
+  void claim(std::size_t at, const cell_datum& datum) {
     __builtin_prefetch(&nearest_[at], 1);
     __builtin_prefetch(&data_.cells[at], 1);
     __builtin_prefetch(reinterpret_cast<const char*>(&data_.cells[at] + 1) - 1, 1);
     if (claims_waiting_ == claims_.size()) settle_oldest_claim();
-    claims_[(first_claim_ + claims_waiting_) % claims_.size()] = {at, distance, datum};
+    claims_[(first_claim_ + claims_waiting_) % claims_.size()] = {at, datum};
     ++claims_waiting_;
   }
 
@@ -313,7 +312,7 @@ class data_placer {
     const cell_claim& c = claims_[first_claim_];
     first_claim_ = (first_claim_ + 1) % claims_.size();
     --claims_waiting_;
-    const std::uint32_t key = std::bit_cast<std::uint32_t>(c.distance) + 1;
+    const std::uint32_t key = std::bit_cast<std::uint32_t>(c.datum.distance) + 1;
     if (nearest_[c.at] != 0 && !(key < nearest_[c.at])) return;
     nearest_[c.at] = key;
     cell_datum& cell = data_.cells[c.at];
@@ -431,7 +430,6 @@ class data_placer {
   std::vector<std::uint32_t, zeroed_allocator<std::uint32_t>> nearest_;
   struct cell_claim {
     std::size_t at = 0;
-    float distance = 0;
     cell_datum datum;
   };
   std::array<cell_claim, 8> claims_;  // waiting to be settled, from first_claim_ on
