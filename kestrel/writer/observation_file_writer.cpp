@@ -25,7 +25,7 @@ constexpr std::size_t kFastText = 24;                        // room for the int
 constexpr std::size_t kFastField = kFieldWidth + kFastText;  // room a number takes at most
 constexpr double kLowest = -1.0E30;
 
-// 10^i and 5^i.
+// 10^0 to 10^17.
 constexpr std::uint64_t kPowersOfTen[] = {1ull,
                                           10ull,
                                           100ull,
