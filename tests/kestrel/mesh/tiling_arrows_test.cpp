@@ -1,6 +1,6 @@
 // The arrows of the mesh limits: which limit moves, by how many cells, and the overlap
 // arrows of refinement mode.
-#include "kestrel/dialogs/tiling_arrows.h"
+#include "kestrel/mesh/tiling_arrows.h"
 
 #include <gtest/gtest.h>
 

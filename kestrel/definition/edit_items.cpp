@@ -1,4 +1,4 @@
-#include "kestrel/dialogs/edit_items.h"
+#include "kestrel/definition/edit_items.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "kestrel/dialogs/igrf_places.h"
+#include "kestrel/igrf/igrf_places.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The column boxes of the data pages: names read from a file's names line, what the boxes
 // show, the list entry a click selects and what typing stores.
-#include "kestrel/dialogs/column_definitions.h"
+#include "kestrel/datasources/column_definitions.h"
 
 #include <gtest/gtest.h>
 

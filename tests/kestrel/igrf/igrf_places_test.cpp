@@ -1,6 +1,6 @@
 // The IGRF dialog's logic: dates, degrees and elevation read from the boxes, the field
 // from the numeric library and its texts, and the places kept in the settings store.
-#include "kestrel/dialogs/igrf_places.h"
+#include "kestrel/igrf/igrf_places.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kestrel/dialogs/column_definitions.h"
+#include "kestrel/datasources/column_definitions.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // The edit dialog's modes and the working-directory dialog built on it.
-#include "kestrel/dialogs/edit_items.h"
+#include "kestrel/definition/edit_items.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The tiling picture's geometry over a small mesh with four tiles: the window and its
 // fit, the segments drawn, the status panels and the tile under the mouse.
-#include "kestrel/dialogs/tiling_layout.h"
+#include "kestrel/mesh/tiling_layout.h"
 
 #include <gtest/gtest.h>
 

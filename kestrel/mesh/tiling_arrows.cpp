@@ -1,4 +1,4 @@
-#include "kestrel/dialogs/tiling_arrows.h"
+#include "kestrel/mesh/tiling_arrows.h"
 
 #include <cmath>
 

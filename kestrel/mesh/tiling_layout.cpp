@@ -1,4 +1,4 @@
-#include "kestrel/dialogs/tiling_layout.h"
+#include "kestrel/mesh/tiling_layout.h"
 
 #include "common/number_format.h"
 #include "kestrel/mesh/node_search.h"
