@@ -7,7 +7,7 @@
 
 #include "common/folders.h"
 #include "common/number_format.h"
-#include "common/text_file.h"
+#include "fileio/text_file.h"
 
 namespace ostrel {
 namespace {

@@ -3,13 +3,15 @@
 #include <exception>
 #include <filesystem>
 
+#include "fileio/byte_file.h"
 #include "fuzz/fuzz_input.h"
-#include "gridding/byte_file.h"
 #include "gridding/geosoft_grid.h"
 #include "gridding/grid_flip_trim.h"
 #include "gridding/grid_rotation.h"
 
 using namespace ostrel::gridding;
+using ostrel::ByteFile;
+using ostrel::FileError;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = ostrel::fuzz::input_file(data, size, "source.grd");

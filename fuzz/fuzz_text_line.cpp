@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text_file.h"
-#include "common/text_line_reader.h"
+#include "fileio/text_file.h"
+#include "fileio/text_line_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

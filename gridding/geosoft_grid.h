@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 
 namespace ostrel::gridding {
 

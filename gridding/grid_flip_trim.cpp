@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/geosoft_grid.h"
 
 namespace ostrel::gridding {

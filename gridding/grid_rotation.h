@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/geosoft_grid.h"
 
 namespace ostrel::gridding {

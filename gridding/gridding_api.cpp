@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/cubic_spline.h"
 #include "gridding/exported_arguments.h"
 #include "gridding/geosoft_grid.h"
@@ -23,6 +23,7 @@
 namespace {
 
 using namespace ostrel::gridding;
+using ostrel::ByteFile;
 
 // The solver counter of this build's exported MINC, carried from call to call.
 std::int32_t solver_counter = 0;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/gridding_profile.h"
 #include "gridding/minc_log.h"
 

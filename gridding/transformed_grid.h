@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/geosoft_grid.h"
 
 namespace ostrel::gridding {

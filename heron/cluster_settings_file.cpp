@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "common/number_format.h"
-#include "common/text_file.h"
 #include "common/text_helpers.h"
-#include "common/text_line_reader.h"
+#include "fileio/text_file.h"
+#include "fileio/text_line_reader.h"
 
 namespace ostrel::heron {
 

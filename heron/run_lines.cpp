@@ -1,9 +1,9 @@
 #include "heron/run_lines.h"
 
 #include "common/number_format.h"
-#include "common/text_file.h"
 #include "common/text_helpers.h"
-#include "common/text_line_reader.h"
+#include "fileio/text_file.h"
+#include "fileio/text_line_reader.h"
 #include "platform/pipe_transport/system_errors.h"
 
 namespace ostrel::heron {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "common/number_format.h"
-#include "common/text_file.h"
+#include "fileio/text_file.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
 #include "heron/run_figures.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "numlib/grid_reading.h"
 
 namespace ostrel::numlib {
@@ -92,7 +92,7 @@ void write_bmp24(const std::filesystem::path& path, std::int32_t width, std::int
       to[3 * c + 2] = from[3 * c];
     }
   }
-  gridding::NewFile file(path);
+  NewFile file(path);
   file.file().write(head.data(), head.size());
   file.file().write(body.data(), body.size());
   file.keep();

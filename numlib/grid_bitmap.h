@@ -16,7 +16,7 @@
 namespace ostrel::numlib {
 
 // Writes a 24-bit BMP of `width` x `height` pixels from rgb triplets listed from the
-// north row down; throws gridding::FileError when the file cannot be written.
+// north row down; throws FileError when the file cannot be written.
 void write_bmp24(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
                  const std::vector<std::uint8_t>& rgb_north_first);
 

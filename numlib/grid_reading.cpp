@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/geosoft_grid.h"
 #include "numlib/grid_source.h"
 
@@ -180,7 +180,7 @@ void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_n
     header.minimum = range.minimum;
     header.maximum = range.maximum;
     {
-      gridding::NewFile file(output);
+      NewFile file(output);
       gridding::write_grid_header(file.file(), header);
       file.file().write_at(gridding::grid_header_bytes, rows.data(), rows.size() * sizeof(float));
       file.keep();

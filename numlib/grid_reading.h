@@ -43,7 +43,7 @@ struct GridData {
   }
 };
 
-// Reads a whole grid of any format the library reads; throws gridding::FileError (or
+// Reads a whole grid of any format the library reads; throws FileError (or
 // std::runtime_error for a rotated grid or one GDAL cannot read) when it cannot.
 GridData read_grid_data(const std::filesystem::path& path);
 

@@ -7,12 +7,11 @@
 
 #include "common/path_text.h"
 #include "common/text_helpers.h"
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 
 namespace ostrel::numlib {
 
 namespace fs = std::filesystem;
-using gridding::ByteFile;
 using gridding::GridHeader;
 
 namespace {

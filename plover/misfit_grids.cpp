@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "common/size_limits.h"
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/minc.h"
 #include "meshbox/console.h"
 
@@ -62,7 +62,7 @@ void check_grid_size(const GridWindow& window) {
 }
 
 void remove_misfit_grids() {
-  for (const MisfitGrid& grid : misfit_grids) gridding::remove_quietly(grid.name);
+  for (const MisfitGrid& grid : misfit_grids) remove_quietly(grid.name);
 }
 
 std::optional<GridFailure> grid_misfits(const GridWindow& window,

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "fileio/byte_file.h"
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
-#include "gridding/byte_file.h"
 #include "meshbox/console.h"
 #include "meshbox/file_names.h"
 #include "meshbox/utility_mesh.h"
@@ -101,7 +101,7 @@ class ScratchPoints {
   }
   ~ScratchPoints() {
     file_.reset();
-    gridding::remove_quietly(path_);
+    remove_quietly(path_);
   }
   ScratchPoints(const ScratchPoints&) = delete;
   ScratchPoints& operator=(const ScratchPoints&) = delete;

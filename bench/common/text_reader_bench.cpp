@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/number_format.h"
-#include "common/text_line_reader.h"
 #include "common/tokenizer.h"
+#include "fileio/text_line_reader.h"
 
 namespace {
 

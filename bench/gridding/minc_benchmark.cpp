@@ -23,16 +23,16 @@
 #include <string_view>
 #include <vector>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/minc.h"
 #include "support/timed_run.h"
 
 namespace {
 
+using ostrel::ByteFile;
 using ostrel::bench::timed_child;
 using ostrel::bench::timed_run;
 using ostrel::bench::TimedRun;
-using ostrel::gridding::ByteFile;
 
 constexpr int points = 100000;
 constexpr float side = 1000.0f;  // the points cover 0..side along x and y

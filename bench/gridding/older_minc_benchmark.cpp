@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/gridding_profile.h"
 #include "gridding/minc.h"
 #include "support/timed_run.h"
@@ -38,7 +38,7 @@ void write_points() {
     records.insert(records.end(),
                    {x, y, 400.0f + 60.0f * std::sin(x / 1500.0f) * std::cos(y / 2100.0f)});
   }
-  ostrel::gridding::ByteFile file("grddat.dat", ostrel::gridding::ByteFile::Mode::create);
+  ostrel::ByteFile file("grddat.dat", ostrel::ByteFile::Mode::create);
   file.write(records.data(), records.size() * 4);
   file.close();
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/recording_prompt.h"
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/geosoft_grid.h"
 #include "kestrel/images/backdrop_drawing.h"
 #include "kestrel/images/qt/image_canvas.h"
@@ -34,7 +34,7 @@ void make_grid() {
   header.column_spacing = header.row_spacing = 25.0;
   header.x0 = 500000, header.y0 = 7000000;
   header.minimum = 0, header.maximum = 2 * grid_size;
-  gridding::ByteFile file(big_grid(), gridding::ByteFile::Mode::create);
+  ostrel::ByteFile file(big_grid(), ostrel::ByteFile::Mode::create);
   gridding::write_grid_header(file, header);
   std::vector<float> row(grid_size);
   for (std::int32_t r = 0; r < grid_size; ++r) {

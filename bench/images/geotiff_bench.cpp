@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "kestrel/images/geotiff_reader.h"
 #include "support/timed_run.h"
 
@@ -70,7 +70,7 @@ void make_tiff() {
   for (std::uint32_t s = 0; s < strips; ++s)
     put32(head,
           std::min<std::uint32_t>(rows_per_strip, tiff_size - s * rows_per_strip) * tiff_size * 4);
-  gridding::ByteFile file(big_tiff(), gridding::ByteFile::Mode::create);
+  ostrel::ByteFile file(big_tiff(), ostrel::ByteFile::Mode::create);
   file.write(head.data(), head.size());
   std::vector<float> row(tiff_size);
   for (std::int32_t r = 0; r < tiff_size; ++r) {

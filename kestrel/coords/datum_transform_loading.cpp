@@ -7,7 +7,7 @@
 #include "common/number_format.h"
 #include "common/program_folders.h"
 #include "common/text_helpers.h"
-#include "common/text_line_reader.h"
+#include "fileio/text_line_reader.h"
 #include "kestrel/coords/data_file_paths.h"
 #include "kestrel/coords/datum_csv.h"
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "common/number_format.h"
-#include "common/text_line_reader.h"
 #include "common/tokenizer.h"
+#include "fileio/text_line_reader.h"
 
 namespace ostrel::kestrel {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text_file.h"
+#include "fileio/text_file.h"
 
 namespace ostrel::kestrel {
 

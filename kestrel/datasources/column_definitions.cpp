@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "common/number_format.h"
-#include "common/text_file.h"
-#include "common/text_line_reader.h"
+#include "fileio/text_file.h"
+#include "fileio/text_line_reader.h"
 #include "kestrel/datasources/header_columns.h"
 
 namespace ostrel::kestrel {

@@ -4,7 +4,7 @@
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
-#include "common/text_line_reader.h"
+#include "fileio/text_line_reader.h"
 #include "kestrel/datasources/field_lists.h"
 #include "kestrel/datasources/geosoft_lines.h"
 #include "kestrel/datasources/header_columns.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text_file.h"
+#include "fileio/text_file.h"
 #include "platform/geosoft/geosoft_environment.h"
 
 namespace ostrel::kestrel {

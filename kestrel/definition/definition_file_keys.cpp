@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/text_line_reader.h"
+#include "fileio/text_line_reader.h"
 #include "kestrel/definition/definition_file_sections.h"
 
 namespace ostrel::kestrel::detail {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "common/number_format.h"
-#include "common/text_file.h"
 #include "common/text_helpers.h"
 #include "common/tokenizer.h"
+#include "fileio/text_file.h"
 #include "kestrel/definition/definition_values.h"
 #include "kestrel/definition/inversion_definition.h"
 

@@ -6,7 +6,7 @@
 
 #include "common/number_format.h"
 #include "common/prompt.h"
-#include "common/text_line_reader.h"
+#include "fileio/text_line_reader.h"
 #include "kestrel/definition/definition_file_keys.h"
 #include "kestrel/definition/definition_file_sections.h"
 #include "kestrel/definition/definition_file_v1_reader.h"

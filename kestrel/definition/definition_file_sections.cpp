@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "common/text_helpers.h"
-#include "common/text_line_reader.h"
+#include "fileio/text_line_reader.h"
 #include "kestrel/definition/definition_file_reader.h"
 
 namespace ostrel::kestrel::detail {

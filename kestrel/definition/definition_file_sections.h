@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "common/text_file.h"
+#include "fileio/text_file.h"
 #include "kestrel/definition/inversion_definition.h"
 
 namespace ostrel::kestrel::detail {

@@ -12,7 +12,7 @@
 #include "common/folders.h"
 #include "common/number_format.h"
 #include "common/path_text.h"
-#include "common/text_line_reader.h"
+#include "fileio/text_line_reader.h"
 #include "kestrel/definition/definition_file_keys.h"
 #include "kestrel/definition/definition_file_sections.h"
 

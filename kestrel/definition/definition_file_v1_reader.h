@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/text_file.h"
+#include "fileio/text_file.h"
 #include "kestrel/definition/definition_file_reader.h"
 
 namespace ostrel::kestrel::detail {

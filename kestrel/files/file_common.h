@@ -12,8 +12,8 @@
 
 #include "common/progress.h"
 #include "common/prompt.h"
-#include "common/text_file.h"
 #include "fileio/output_file.h"
+#include "fileio/text_file.h"
 
 namespace ostrel::kestrel {
 

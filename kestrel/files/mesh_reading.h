@@ -9,8 +9,8 @@
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
-#include "common/text_line_reader.h"
 #include "common/tokenizer.h"
+#include "fileio/text_line_reader.h"
 #include "kestrel/files/file_common.h"
 #include "kestrel/files/inversion_mesh.h"
 

@@ -20,9 +20,9 @@
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
-#include "common/text_line_reader.h"
 #include "common/tokenizer.h"
 #include "fileio/block_value_scanner.h"
+#include "fileio/text_line_reader.h"
 #include "kestrel/files/file_common.h"
 #include "kestrel/files/model_topography.h"
 

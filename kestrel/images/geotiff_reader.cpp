@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/number_format.h"
-#include "common/text_file.h"
 #include "common/text_helpers.h"
-#include "common/text_line_reader.h"
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
+#include "fileio/text_file.h"
+#include "fileio/text_line_reader.h"
 #include "gridding/geosoft_grid.h"
 #include "kestrel/images/float_samples.h"
 #include "kestrel/images/tiff_fields.h"
@@ -66,7 +66,7 @@ struct Entry {
 // The open TIFF with its byte order; every read is checked against the file size.
 class TiffFile {
  public:
-  explicit TiffFile(const fs::path& path) : file_(path, gridding::ByteFile::Mode::read) {
+  explicit TiffFile(const fs::path& path) : file_(path, ByteFile::Mode::read) {
     size_ = static_cast<std::uint64_t>(file_.size());
   }
   std::uint64_t size() const { return size_; }
@@ -171,7 +171,7 @@ class TiffFile {
     return 0.0;
   }
 
-  gridding::ByteFile file_;
+  ByteFile file_;
   std::uint64_t size_ = 0;
 };
 
@@ -478,7 +478,7 @@ void write_station_file(const fs::path& tiff, const GeoTiffTags& g) {
   text += crd_number(g.x_last) + " " + crd_number(g.y_last) + " " + crd_number(g.end_east) + " " +
           crd_number(g.end_north) + "\r\n";
   text += " 0 1\r\n";
-  gridding::NewFile file(crd);
+  NewFile file(crd);
   file.file().write(text.data(), text.size());
   file.keep();
 }
@@ -555,7 +555,7 @@ void write_samples(TiffFile& tiff, const Directory& d, const GeoTiffTags& g, con
       std::clamp<std::uint64_t>(block_bytes / std::max<std::uint64_t>(row_bytes, 1), 1, rows);
   std::vector<float> samples(block_rows * columns), nodes(block_rows * columns);
   SampleRange range;
-  gridding::NewFile out(grid);
+  NewFile out(grid);
   for (std::uint64_t r = 0; r < rows;) {
     const std::uint64_t at = row_at(r);
     std::uint64_t n = 1;

@@ -7,11 +7,11 @@
 
 #include "common/error_message.h"
 #include "common/number_format.h"
-#include "common/text_file.h"
 #include "common/text_helpers.h"
-#include "common/text_line_reader.h"
 #include "common/tokenizer.h"
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
+#include "fileio/text_file.h"
+#include "fileio/text_line_reader.h"
 #include "kestrel/images/geotiff_reader.h"
 #include "kestrel/images/tiff_fields.h"
 
@@ -323,7 +323,7 @@ void write_baseline(std::string_view egb, const EgbRegistration& r) {
   for (const EgbStation& s : r.stations)
     text += baseline_number(s.distance) + baseline_number(s.east) + baseline_number(s.north) +
             baseline_number(s.elevation) + "\r\n";
-  gridding::NewFile file(path);
+  NewFile file(path);
   file.file().write(text.data(), text.size());
   file.keep();
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/interval_search.h"
 
 namespace ostrel::gridding::test_support {

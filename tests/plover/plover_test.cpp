@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/geosoft_grid.h"
 #include "support/test_support.h"
 
@@ -41,7 +41,7 @@ struct Grid {
 };
 
 Grid read_grid(const fs::path& path) {
-  ostrel::gridding::ByteFile file(path, ostrel::gridding::ByteFile::Mode::read);
+  ostrel::ByteFile file(path, ostrel::ByteFile::Mode::read);
   Grid grid{ostrel::gridding::read_grid_header(file), {}};
   grid.values.resize(static_cast<std::size_t>(grid.header.columns) * grid.header.rows);
   file.read_at(512, grid.values.data(), grid.values.size() * 4);

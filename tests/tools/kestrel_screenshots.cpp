@@ -24,7 +24,7 @@
 
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
-#include "common/text_file.h"
+#include "fileio/text_file.h"
 #include "kestrel/ui/form_define_point_transform.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/form_utility_define_igrf.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/recording_prompt.h"
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 #include "gridding/geosoft_grid.h"
 #include "numlib/grid_reading.h"
 #include "tests/kestrel/images/image_test_files.h"
@@ -132,7 +132,7 @@ Converted convert(const fs::path& tiff, const fs::path& grid) {
   EXPECT_EQ(read_geotiff_tags(GeoTiffMode::data, tiff, tags, grid), 0) << tags.refusal;
   Converted c;
   c.grid = numlib::read_grid_data(grid);
-  gridding::ByteFile file(grid, gridding::ByteFile::Mode::read);
+  ByteFile file(grid, ByteFile::Mode::read);
   c.header = gridding::read_grid_header(file);
   file.read_at(156, &c.valid_count, 4);
   return c;

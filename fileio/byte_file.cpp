@@ -1,4 +1,4 @@
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "fileio/input_file.h"
 
-namespace ostrel::gridding {
+namespace ostrel {
 
 ByteFile::ByteFile(const std::filesystem::path& path, Mode mode) : path_(path) {
   if (mode == Mode::read) {  // an input: a plain file, never a device or a pipe
@@ -147,4 +147,4 @@ void remove_quietly(const std::filesystem::path& path) noexcept {
   std::filesystem::remove(path, ignored);
 }
 
-}  // namespace ostrel::gridding
+}  // namespace ostrel

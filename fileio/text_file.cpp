@@ -1,4 +1,4 @@
-#include "common/text_file.h"
+#include "fileio/text_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "common/text_file.h"
+#include "fileio/text_file.h"
 
 namespace ostrel {
 

@@ -12,10 +12,7 @@
 #include "fileio/file_error.h"
 #include "fileio/output_file.h"
 
-namespace ostrel::gridding {
-
-// A failed file call: which operation on which file, and the system's reason.
-using FileError = ostrel::FileError;
+namespace ostrel {
 
 class ByteFile {
  public:
@@ -92,4 +89,4 @@ class NewFile {
 // Removes a file if it exists; never throws.
 void remove_quietly(const std::filesystem::path& path) noexcept;
 
-}  // namespace ostrel::gridding
+}  // namespace ostrel

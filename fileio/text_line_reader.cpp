@@ -1,10 +1,9 @@
-#include "common/text_line_reader.h"
+#include "fileio/text_line_reader.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#include "common/text_helpers.h"
+#include <string_view>
 
 namespace ostrel {
 namespace {
@@ -36,6 +35,13 @@ std::size_t line_break(std::string_view chunk) {
   }
   while (i < chunk.size() && chunk[i] != '\n' && chunk[i] != '\r') ++i;
   return i;
+}
+
+// Returns the text without its leading and trailing blanks.
+std::string_view without_blanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // Printable ASCII and every byte above 127: taken as they are.
@@ -115,7 +121,7 @@ void read_line_if_not_eof(TextFile& file, std::string& line) {
 
 std::string read_next_nonblank_line(TextFile& file) {
   std::string text;
-  while (trim_blanks(text).empty()) {
+  while (without_blanks(text).empty()) {
     read_text_line(file, text);
     if (file.at_end()) break;
   }
@@ -127,7 +133,7 @@ std::string read_next_data_line(TextFile& file) {
   std::string line;
   while (text.empty() && !file.at_end()) {
     read_text_line(file, line);
-    text = trim_blanks(line);
+    text = without_blanks(line);
     if (!text.empty() && (text.front() == '#' || text.front() == '!')) text.clear();
   }
   return text;

@@ -1,4 +1,4 @@
-#include "gridding/byte_file.h"
+#include "fileio/byte_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "tests/support/test_support.h"
 
-namespace ostrel::gridding {
+namespace ostrel {
 namespace {
 
 TEST(ByteFile, WritesAndReadsAtPositionsBeyondFourGigabytes) {
@@ -77,4 +77,4 @@ TEST(NewFile, ReplacesAnOlderFileOnlyWhenKept) {
 }
 
 }  // namespace
-}  // namespace ostrel::gridding
+}  // namespace ostrel

@@ -1,4 +1,4 @@
-#include "common/text_line_reader.h"
+#include "fileio/text_line_reader.h"
 
 #include <vector>
 
