@@ -52,7 +52,7 @@ std::string file_version_text(std::string_view path) noexcept {
     const auto native = native_path(path);
     if (!native) return {};
     TextFile file(*native);
-    if (!file.is_open() || file.size() > kLargestFileSearched) return {};
+    if (file.size() > kLargestFileSearched) return {};
     const std::string block = find_fixed_file_info(file);
     if (block.empty()) return {};
     const std::uint32_t most = little_endian_word(block.data() + 8);

@@ -1,6 +1,18 @@
-// The one error type of failed file calls, shared by every reader and writer that
-// throws: which operation on which file, and the system's reason, e.g.
-// "cannot create 'out.grd': Permission denied".
+// The project's file input and output (fileio/) and its one error policy.
+//
+// Every call on a file that fails (open, create, measure, seek, read, write, close, put in
+// place) throws FileError: which operation on which file, and the system's reason, e.g.
+// "cannot create 'out.grd': Permission denied". No reader here answers a failure with an
+// empty or short result, and an input must be a plain file (never a device or a pipe).
+// The error is turned into a status or a message only at the boundaries the programs name:
+// the exported gridding routines return their status codes, the windows show their
+// messages, the console programs print theirs and stop. A caller for whom a file it cannot
+// open is simply absent says so where it opens it (TextFile::open_if_readable).
+//
+// The folder: output_file.h (an output that appears whole or not at all), input_file.h (a
+// plain file read whole), text_file.h and text_line_reader.h (text read through a buffer,
+// line by line), byte_file.h (raw bytes by position, for grids), block_value_scanner.h
+// (the model readers' block-wise values), descriptor.h.
 #pragma once
 
 #include <filesystem>

@@ -1,25 +1,33 @@
 #include "fileio/text_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include "fileio/input_file.h"
 
 namespace ostrel {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
 }
 
-TextFile::TextFile(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "rb")) {
-  if (!file_) return;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    // Folders open on some systems and then fail every read; treat them as unopened.
-    file_.reset();
-    return;
-  }
-  open_ = true;
-  size_ = std::filesystem::file_size(path, error);
-  if (error) size_ = 0;
+TextFile::TextFile(const std::filesystem::path& path)
+    : file_(open_regular_input(path)), path_(path) {
+  struct stat status {};
+  if (::fstat(file_.get(), &status) != 0) throw FileError("measure", path, errno);
+  size_ = static_cast<std::uint64_t>(status.st_size);
   buffer_.resize(kBufferSize);
+}
+
+std::optional<TextFile> TextFile::open_if_readable(const std::filesystem::path& path) {
+  try {
+    return TextFile(path);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
 }
 
 TextFile TextFile::from_text(std::string bytes) {
@@ -27,16 +35,21 @@ TextFile TextFile::from_text(std::string bytes) {
   file.size_ = bytes.size();
   file.end_ = bytes.size();
   file.buffer_ = std::move(bytes);
-  file.open_ = true;
   return file;
 }
 
 bool TextFile::refill() {
-  if (!file_) return false;
+  if (file_.get() < 0) return false;
   buffer_start_ += end_;
-  next_ = 0;
-  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
-  return end_ > 0;
+  next_ = end_ = 0;
+  for (;;) {
+    const ssize_t got = ::read(file_.get(), buffer_.data(), buffer_.size());
+    if (got >= 0) {
+      end_ = static_cast<std::size_t>(got);
+      return end_ > 0;
+    }
+    if (errno != EINTR) throw FileError("read", path_, errno);
+  }
 }
 
 void TextFile::unget() {
@@ -52,12 +65,13 @@ void TextFile::seek(std::uint64_t position) {
     next_ = static_cast<std::size_t>(position - buffer_start_);
     return;
   }
-  if (!file_) {
+  if (file_.get() < 0) {
     next_ = end_;
     return;
   }
   position = std::min(position, size_);
-  if (::fseeko(file_.get(), static_cast<off_t>(position), SEEK_SET) != 0) return;
+  if (::lseek(file_.get(), static_cast<off_t>(position), SEEK_SET) < 0)
+    throw FileError("seek in", path_, errno);
   buffer_start_ = position;
   next_ = end_ = 0;
 }

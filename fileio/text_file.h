@@ -1,16 +1,19 @@
-// A file opened for reading through a buffer: the open file that the line readers take.
-// Reads byte by byte cheaply (the common case is inline), can step back one byte, seek and
-// read blocks. Never throws and reports no error: a file that cannot be opened or read
-// behaves as an empty one, and is_open() tells the two apart.
+// A plain file read through a buffer: the open file that the line readers take. Reads byte
+// by byte cheaply (the common case is inline), can step back one byte, seek and read blocks.
+// Failures follow the folder's policy (fileio/file_error.h): a file that cannot be opened,
+// is not a plain file or fails a read throws FileError. A caller for whom a file it cannot
+// open is simply absent says so with open_if_readable.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "fileio/descriptor.h"
+#include "fileio/file_error.h"
 
 namespace ostrel {
 
@@ -18,16 +21,17 @@ class TextFile {
  public:
   // A closed file: at its end at once.
   TextFile() = default;
-  // Opens the file for reading in binary mode.
+  // Opens a plain file for reading. Throws FileError.
   explicit TextFile(const std::filesystem::path& path);
+  // Returns the open file, or nothing when it cannot be opened (missing, not a plain file,
+  // not allowed). Reading it afterwards still throws on failure.
+  static std::optional<TextFile> open_if_readable(const std::filesystem::path& path);
   // Returns a file whose content is the given bytes (for texts held in memory and tests).
   static TextFile from_text(std::string bytes);
 
   TextFile(TextFile&&) noexcept = default;
   TextFile& operator=(TextFile&&) noexcept = default;
 
-  // Returns true when the file was opened (or made from a text).
-  bool is_open() const { return open_; }
   // Returns the file's size in bytes when it was opened.
   std::uint64_t size() const { return size_; }
 
@@ -58,18 +62,15 @@ class TextFile {
   void advance(std::size_t count) { next_ += count; }
 
  private:
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
   bool refill();
 
-  std::unique_ptr<std::FILE, Closer> file_;
+  Descriptor file_;
+  std::filesystem::path path_;  // for the messages of failed reads
   std::string buffer_;
   std::size_t next_ = 0;            // index of the next byte in the buffer
   std::size_t end_ = 0;             // count of valid bytes in the buffer
   std::uint64_t buffer_start_ = 0;  // file position of the buffer's first byte
   std::uint64_t size_ = 0;
-  bool open_ = false;
 };
 
 }  // namespace ostrel

@@ -84,8 +84,9 @@ void save_cluster_settings(const fs::path& file, const ClusterRunSettings& setti
 
 int read_cluster_settings(const fs::path& file, const SettingsBoxes& boxes, Prompt& prompt) {
   try {
-    TextFile in(file);
-    if (!in.is_open()) throw std::runtime_error("cannot open '" + file.string() + "'");
+    auto opened = TextFile::open_if_readable(file);
+    if (!opened) throw std::runtime_error("cannot open '" + file.string() + "'");
+    TextFile& in = *opened;
     if (!starts_with_text(read_line_if_not_eof(in), kHeaderStart)) {
       prompt.show_message(kBadFormat);
       return -1;

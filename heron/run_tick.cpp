@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "common/number_format.h"
-#include "fileio/text_file.h"
+#include "fileio/input_file.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
 #include "heron/run_figures.h"
@@ -98,16 +98,13 @@ void task_not_started(RunContext& run, int s, int t, const StartOutcome& outcome
   run.disable_slot(s, "task " + integer_text(t) + " did not start: " + why);
 }
 
-// Reads a whole small file; nothing when it cannot be opened.
+// Reads a whole small file; nothing when it cannot be read yet (the task may still hold it).
 std::optional<std::string> file_text(const fs::path& file) {
-  TextFile in(file);
-  if (!in.is_open()) return std::nullopt;
-  std::string text;
-  for (std::string_view part = in.buffered(); !part.empty(); part = in.buffered()) {
-    text += part;
-    in.advance(part.size());
+  try {
+    return read_regular_file(file);
+  } catch (const FileError&) {
+    return std::nullopt;
   }
-  return text;
 }
 
 void update_estimates(RunContext& run, int task, double size_mb) {

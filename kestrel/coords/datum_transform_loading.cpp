@@ -91,21 +91,23 @@ int import_datum_csv(const coordinate_services& services, const std::string& pat
     create_default_datum_transforms(services, state);
     return -1;
   }
-  TextFile file(*file_path);
-  const auto layout = datum_csv_layout_of(read_text_line(file));
-  if (!layout) return -1;
-  std::string line;
-  int in_file = 0;
-  while (!file.at_end()) {
-    read_text_line(file, line);
-    if (is_datum_line(line)) ++in_file;
-  }
-  if (in_file == 0) return -1;
-
-  datum_transform_list& list = state.list;
-  list.rows.reserve(list.rows.size() + in_file);
-  if (list.count() == 0) define_datum_transform(list.rows[0], "None", "None", 0, 0, 0, 0, 0, 0, 0);
+  // A file that is there but cannot be read is said so, like a line that cannot be read.
   try {
+    TextFile file(*file_path);
+    const auto layout = datum_csv_layout_of(read_text_line(file));
+    if (!layout) return -1;
+    std::string line;
+    int in_file = 0;
+    while (!file.at_end()) {
+      read_text_line(file, line);
+      if (is_datum_line(line)) ++in_file;
+    }
+    if (in_file == 0) return -1;
+
+    datum_transform_list& list = state.list;
+    list.rows.reserve(list.rows.size() + in_file);
+    if (list.count() == 0)
+      define_datum_transform(list.rows[0], "None", "None", 0, 0, 0, 0, 0, 0, 0);
     file.rewind();
     read_text_line(file, line);
     int line_number = 1;

@@ -31,8 +31,8 @@ void load_datum_transforms(const coordinate_services& services, datum_transform_
 // that name, else the program folder's "datum.csv". When none is found, the program
 // folder's "datum.csv" is remembered and the built-in transforms are created. Row 0
 // becomes "None" when the list was empty. Returns 0 when a file was read; -1 when none
-// was found, its header matches no layout, it holds no transform, or a line is short (after
-// a message; the transforms of the lines before it stay).
+// was found, its header matches no layout, it holds no transform, or it cannot be read or a
+// line is short (after a message; the transforms of the lines before it stay).
 int import_datum_csv(const coordinate_services& services, const std::string& path,
                      datum_transform_state& state);
 

@@ -76,11 +76,12 @@ int import_projection_csv(const coordinate_services& services, const std::string
       path.empty() ? locate_data_file(program_data_file("projection.csv")) : path;
   message = "File with projections: " + path;
   const auto native = existing_file(file_name);
-  TextFile file = native ? TextFile(*native) : TextFile{};
-  if (!file.is_open()) {
+  auto opened = native ? TextFile::open_if_readable(*native) : std::nullopt;
+  if (!opened) {
     message += "\rError: The specified file does not exist";
     return -1;
   }
+  TextFile& file = *opened;
 
   int imported = 0;
   try {

@@ -55,12 +55,12 @@ void load_location_column_names(const std::filesystem::path& file, int32_t names
   if (file_index > 1) return;
   std::vector<std::string> names;
   if (names_line >= 1 && state.file_kind == 0) {
-    TextFile text(file);
-    if (text.is_open()) {
-      const int flag = detect_carriage_returns(text);
+    // A file that cannot be opened shows no names, as one not chosen yet.
+    if (auto text = TextFile::open_if_readable(file)) {
+      const int flag = detect_carriage_returns(*text);
       std::string line;
-      for (int32_t n = 0; n < names_line && !text.at_end(); ++n)
-        line = read_line_with_flag(text, flag);
+      for (int32_t n = 0; n < names_line && !text->at_end(); ++n)
+        line = read_line_with_flag(*text, flag);
       if (!line.empty() && (line[0] == '/' || line[0] == '\\' || line[0] == '#')) line[0] = ' ';
       state.column_name_count = parse_header_columns(1, {line}, names);
     }

@@ -89,8 +89,9 @@ int show_database(const std::filesystem::path& path, data_file_view& view,
 int show_text_file(const std::filesystem::path& path, int32_t header_line, data_file_view& view) {
   view.grid_shown = false;
   view.kind = 0;
-  TextFile file(path);
-  if (!file.is_open()) return -1;
+  auto opened = TextFile::open_if_readable(path);
+  if (!opened) return -1;
+  TextFile& file = *opened;
   const int flag = detect_carriage_returns(file);
   bool first = true;
   while (!file.at_end() && view.text.size() <= kLongestTextView) {

@@ -145,9 +145,9 @@ void check_columns(const location_file_request& request) {
 
 void read_text(const location_file_request& request, location_pass_run& run,
                Progress* progress = nullptr) {
-  TextFile file(request.file);
-  if (!file.is_open())
-    throw std::runtime_error("the file " + request.file.string() + " cannot be opened");
+  auto opened = TextFile::open_if_readable(request.file);
+  if (!opened) throw std::runtime_error("the file " + request.file.string() + " cannot be opened");
+  TextFile& file = *opened;
   const int flag = detect_carriage_returns(file);
   // One line buffer and one field list serve every record: the fields view the line.
   std::string line;

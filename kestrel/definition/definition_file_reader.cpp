@@ -1,6 +1,5 @@
 #include "kestrel/definition/definition_file_reader.h"
 
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -27,21 +26,23 @@ int read_version(TextFile& file) {
   return to_whole_number(leading_value(line.size() > 8 ? std::string_view(line).substr(8) : ""));
 }
 
+// Says why the file could not be read: "cannot open '<name>': <reason>" when it did not open.
+std::string file_failure_text(const FileError& failure) {
+  if (failure.operation() == "open" && failure.error_number() != 0)
+    return "cannot open '" + failure.path().string() +
+           "': " + std::strerror(failure.error_number());
+  return failure.what();
+}
+
 }  // namespace
 
 int read_inversion_parameter_file(const std::filesystem::path& fname, int group,
                                   inversion_definition& loaded, Prompt& messages,
                                   const definition_file_services& services) {
-  TextFile file(fname);
-  if (!file.is_open()) {
-    messages.show_message(
-        std::string(read_failed) + "cannot open '" + fname.string() + "': " + std::strerror(errno),
-        {}, MessageIcon::critical);
-    return -1;
-  }
   // The file is read into a copy, so that a failure leaves the definition as it was.
   inversion_definition read = loaded;
   try {
+    TextFile file(fname);
     const int version = read_version(file);
     if (file.at_end()) {
       messages.show_message(file_empty, {}, MessageIcon::exclamation);
@@ -59,6 +60,10 @@ int read_inversion_parameter_file(const std::filesystem::path& fname, int group,
     return -1;
   } catch (const definition_read_error& error) {
     messages.show_message(std::string(read_failed) + error.what(), {}, MessageIcon::critical);
+    return -1;
+  } catch (const FileError& failure) {
+    messages.show_message(std::string(read_failed) + file_failure_text(failure), {},
+                          MessageIcon::critical);
     return -1;
   }
   loaded = std::move(read);

@@ -12,19 +12,10 @@ std::string error_description(int error_number) {
   return std::generic_category().message(error_number);
 }
 
-TextFile open_text_file(const std::filesystem::path& path, std::string& reason) {
-  errno = 0;
-  TextFile file(path);
-  if (!file.is_open()) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-      reason = error_description(ENOENT);
-    else if (std::filesystem::is_directory(path, error))
-      reason = error_description(EISDIR);
-    else
-      reason = error_description(errno != 0 ? errno : EIO);
-  }
-  return file;
+std::string file_failure_reason(const FileError& failure) {
+  if (failure.error_number() != 0) return error_description(failure.error_number());
+  std::error_code error;
+  return error_description(std::filesystem::is_directory(failure.path(), error) ? EISDIR : EIO);
 }
 
 std::string bad_cell_message(char axis, int cell, double width) {

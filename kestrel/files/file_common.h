@@ -1,6 +1,6 @@
-// Small helpers shared by the mesh, model and weighting file readers and writers:
-// opening a text file with a reason for failure, messages and questions, and output files
-// that leave nothing behind when writing fails. Internal to kestrel/files.
+// Small helpers shared by the mesh, model and weighting file readers and writers: the
+// reason of a failed file call, messages and questions, and output files that leave
+// nothing behind when writing fails. Internal to kestrel/files.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,14 @@
 
 #include "common/progress.h"
 #include "common/prompt.h"
+#include "fileio/file_error.h"
 #include "fileio/output_file.h"
-#include "fileio/text_file.h"
 
 namespace ostrel::kestrel {
 
-// Opens a file for reading; on failure returns a closed file and sets the reason.
-TextFile open_text_file(const std::filesystem::path& path, std::string& reason);
+// Returns the system's description of why a file call failed; an input that is not a plain
+// file is "Is a directory" for a folder, else "Input/output error".
+std::string file_failure_reason(const FileError& failure);
 
 // Returns the system's description of the error number.
 std::string error_description(int error_number);

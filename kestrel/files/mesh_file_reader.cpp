@@ -423,9 +423,7 @@ void read_inversion_file(token_stream& tokens, inversion_mesh& mesh,
 
 // Reads the file into the mesh; returns false for a file that is recognised and left unread.
 bool read_mesh_body(inversion_mesh& mesh, const mesh_options_dialog& ask_options) {
-  std::string reason;
-  TextFile source = open_text_file(mesh.mesh_path, reason);
-  if (!source.is_open()) fail_reading(reason);
+  TextFile source(mesh.mesh_path);
   token_stream tokens(source);
   const std::string first = read_next_nonblank_line(source);
   const first_line kind = classify(first);
@@ -458,6 +456,9 @@ int read_mesh_file(inversion_mesh& mesh, inversion_model& model, Prompt& prompte
     if (!read_mesh_body(mesh, ask_options)) return -1;
   } catch (const read_error& e) {
     prompter.show_message(e.message);
+    return -1;
+  } catch (const FileError& e) {
+    prompter.show_message(std::string(read_failed) + " : \n" + file_failure_reason(e));
     return -1;
   } catch (const std::bad_alloc&) {
     prompter.show_message(std::string(read_failed) + " : \n" + error_description(ENOMEM));

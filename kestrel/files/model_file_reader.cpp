@@ -252,9 +252,7 @@ bool read_model_values(const std::filesystem::path& path, const inversion_mesh& 
   if (mesh.nx < 1 || mesh.ny < 1 || mesh.nz < 1)
     throw read_error{std::string(read_failed) + "no mesh has been read"};
   const std::size_t cells = static_cast<std::size_t>(mesh.nx) * mesh.ny * mesh.nz;
-  std::string reason;
-  TextFile file = open_text_file(path, reason);
-  if (!file.is_open()) throw read_error{std::string(read_failed) + reason};
+  TextFile file(path);
   progress_counter counter(progress, static_cast<std::int64_t>(cells));
   if (read_binary_model(file, cells, values)) return false;
 
@@ -307,6 +305,9 @@ int run_model_read(const std::filesystem::path& path, const inversion_mesh& mesh
     scaled = read_model_values(path, mesh, values, progress, prompter, scaling);
   } catch (const read_error& e) {
     if (!e.message.empty()) prompter.show_message(e.message);
+    return -1;
+  } catch (const FileError& e) {
+    prompter.show_message(std::string(read_failed) + file_failure_reason(e));
     return -1;
   } catch (const std::bad_alloc&) {
     prompter.show_message(std::string(read_failed) + error_description(ENOMEM));

@@ -313,9 +313,10 @@ void write_baseline(std::string_view egb, const EgbRegistration& r) {
   const std::string name(egb.substr(0, egb.size() >= 4 ? egb.size() - 4 : 0));
   const fs::path path{name + "_baseline.dat"};
   if (fs::exists(path)) {
-    TextFile old(path);
-    const bool ours = read_text_line(old) == "Dist,East,North,Z";
-    old = TextFile{};
+    // Only a baseline written here is replaced; a file that cannot be read stays.
+    auto old = TextFile::open_if_readable(path);
+    const bool ours = old && read_text_line(*old) == "Dist,East,North,Z";
+    old.reset();
     if (ours) fs::remove(path);
   }
   if (fs::exists(path)) return;
@@ -356,9 +357,9 @@ int read_world_file(std::string_view companion, Georeference& g, Prompt& prompt)
       return status;
     }
     if (e == "EGB") return read_egb(companion, g, prompt);
-    TextFile file(path);
-    if (!file.is_open()) throw std::runtime_error("cannot open '" + path.string() + "'");
-    Companion in{file, path.string()};
+    auto file = TextFile::open_if_readable(path);
+    if (!file) throw std::runtime_error("cannot open '" + path.string() + "'");
+    Companion in{*file, path.string()};
     if (e == "TAB") return read_tab(in, g);
     if (e == "GRF") return read_grf(in, g);
     return read_other(in, g);
@@ -371,10 +372,10 @@ int read_world_file(std::string_view companion, Georeference& g, Prompt& prompt)
 int read_egb_georeference(std::string_view egb, EgbRegistration& r, Prompt& prompt) {
   r = EgbRegistration{};
   try {
-    TextFile file{fs::path{std::string(egb)}};
-    if (!file.is_open()) throw std::runtime_error("cannot open '" + std::string(egb) + "'");
+    auto file = TextFile::open_if_readable(fs::path{std::string(egb)});
+    if (!file) throw std::runtime_error("cannot open '" + std::string(egb) + "'");
     std::vector<std::string> lines;
-    while (!file.at_end()) lines.push_back(read_text_line(file));
+    while (!file->at_end()) lines.push_back(read_text_line(*file));
     std::size_t at = 0;
     const auto next = [&]() -> std::optional<std::string> {
       if (at >= lines.size()) return std::nullopt;

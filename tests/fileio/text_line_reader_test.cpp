@@ -1,5 +1,7 @@
 #include "fileio/text_line_reader.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "support/test_support.h"
@@ -138,7 +140,6 @@ TEST(TextLineReader, ReadsRealFilesAcrossBufferBoundaries) {
   for (int i = 0; i < 100000; ++i) bytes += std::to_string(i) + (i % 2 ? "\r\n" : "\r");
   test::write_file(folder / "lines.txt", bytes);
   TextFile file(folder / "lines.txt");
-  ASSERT_TRUE(file.is_open());
   EXPECT_EQ(file.size(), bytes.size());
   EXPECT_EQ(detect_carriage_returns(file), 0);
   int expected = 0;
@@ -166,14 +167,35 @@ TEST(TextLineReader, LineEndsSplitAcrossTheFileBufferStayWhole) {
   }
 }
 
-TEST(TextFile, MissingFileReadsAsEmpty) {
-  TextFile file("/nonexistent/file.txt");
-  EXPECT_FALSE(file.is_open());
-  EXPECT_TRUE(file.at_end());
-  EXPECT_EQ(read_text_line(file), "");
-  EXPECT_EQ(file.get(), -1);
-  TextFile folder(std::filesystem::temp_directory_path());
-  EXPECT_FALSE(folder.is_open());
+TEST(TextFile, AFileThatCannotBeOpenedThrowsOrIsAbsentWhenAskedSo) {
+  test::ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  const struct {
+    std::filesystem::path path;
+    std::string message;
+  } cases[] = {
+      {folder / "missing.txt", "cannot open '" + (folder / "missing.txt").string() +
+                                   "' for reading: No such file or directory"},
+      {folder.path(), "cannot read '" + folder.path().string() + "': it is not a regular file"},
+      // Opening a pipe with no writer must neither wait nor be read as an empty file.
+      {folder / "pipe",
+       "cannot read '" + (folder / "pipe").string() + "': it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    try {
+      TextFile file(c.path);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const FileError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_FALSE(TextFile::open_if_readable(c.path).has_value()) << c.path;
+  }
+  test::write_file(folder / "there.txt", "first\nsecond");
+  auto there = TextFile::open_if_readable(folder / "there.txt");
+  ASSERT_TRUE(there.has_value());
+  EXPECT_EQ(read_text_line(*there), "first");
+  EXPECT_EQ(read_text_line(*there), "second");
+  EXPECT_TRUE(there->at_end());
 }
 
 TEST(TextFile, SeeksStepsBackAndReadsBlocks) {

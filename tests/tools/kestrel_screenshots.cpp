@@ -24,7 +24,7 @@
 
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
-#include "fileio/text_file.h"
+#include "fileio/input_file.h"
 #include "kestrel/ui/form_define_point_transform.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/form_utility_define_igrf.h"
@@ -42,13 +42,6 @@ void settle() {
 bool save(QWidget& widget, const fs::path& folder, const char* name) {
   settle();
   return widget.grab().save(QString::fromStdString((folder / name).string()));
-}
-
-std::string file_text(const fs::path& path) {
-  std::string text;
-  ostrel::TextFile file(path);
-  for (int c = file.get(); c >= 0; c = file.get()) text += static_cast<char>(c);
-  return text;
 }
 
 void replace(std::string& text, std::string_view from, std::string_view to) {
@@ -156,7 +149,7 @@ int main(int argc, char** argv) {
   // A refinement: the definition over a mesh of its cells, with small tiles.
   const fs::path work = folder / "~screenshot-refinement";
   fs::create_directories(work);
-  std::string refined = file_text(definition);
+  std::string refined = ostrel::read_regular_file(definition);
   replace(refined, "Refinement Mode: 0", "Refinement Mode: 1");
   replace(refined, "X tile size: 128", "X tile size: 24");
   replace(refined, "Y tile size: 128", "Y tile size: 24");
