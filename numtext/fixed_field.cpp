@@ -1,4 +1,4 @@
-#include "output/fixed_field.h"
+#include "numtext/fixed_field.h"
 
 #include <algorithm>
 #include <bit>

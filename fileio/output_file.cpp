@@ -1,4 +1,4 @@
-#include "output/output_file.h"
+#include "fileio/output_file.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "output/input_file.h"
+#include "fileio/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "output/leading_digits.h"
+#include "numtext/leading_digits.h"
 
 #include <array>
 #include <bit>

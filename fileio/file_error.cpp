@@ -1,4 +1,4 @@
-#include "output/file_error.h"
+#include "fileio/file_error.h"
 
 #include <cstring>
 

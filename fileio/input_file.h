@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "output/file_error.h"
+#include "fileio/file_error.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "output/block_value_scanner.h"
+#include "fileio/block_value_scanner.h"
 
 #include <charconv>
 #include <cmath>

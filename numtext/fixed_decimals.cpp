@@ -1,4 +1,4 @@
-#include "output/fixed_decimals.h"
+#include "numtext/fixed_decimals.h"
 
 #include <charconv>
 #include <cmath>

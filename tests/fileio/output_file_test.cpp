@@ -1,4 +1,4 @@
-#include "output/output_file.h"
+#include "fileio/output_file.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/file_error.h"
+#include "fileio/file_error.h"
 
 namespace ostrel {
 
