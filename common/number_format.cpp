@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "output/leading_digits.h"
+#include "numtext/leading_digits.h"
 
 namespace ostrel {
 namespace {

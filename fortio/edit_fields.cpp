@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "output/fixed_field.h"
-#include "output/leading_digits.h"
+#include "numtext/fixed_field.h"
+#include "numtext/leading_digits.h"
 
 namespace ostrel::fortio {
 namespace {

@@ -1,6 +1,6 @@
 #include "fortio/text_files.h"
 
-#include "output/input_file.h"
+#include "fileio/input_file.h"
 
 namespace ostrel::fortio {
 

@@ -2,15 +2,15 @@
 // programs read and write. Failures throw FileError with the file's name and the
 // system's reason, e.g. "cannot open 'mesh' for reading: No such file or directory".
 // Output files appear whole under their name or, when writing fails, not at all (see
-// output/output_file.h).
+// fileio/output_file.h).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "output/file_error.h"
-#include "output/output_file.h"
+#include "fileio/file_error.h"
+#include "fileio/output_file.h"
 
 namespace ostrel::fortio {
 
@@ -18,7 +18,7 @@ using FileError = ostrel::FileError;
 
 // The bytes of an input file, read whole into memory. Only a plain file is read: a
 // device or a pipe is refused, and a file that becomes shorter while it is read is a
-// read error (see output/input_file.h).
+// read error (see fileio/input_file.h).
 class InputText {
  public:
   explicit InputText(const std::filesystem::path& path);

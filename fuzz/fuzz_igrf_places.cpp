@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
-#include "kestrel/dialogs/igrf_places.h"
+#include "kestrel/igrf/igrf_places.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace k = ostrel::kestrel;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "output/input_file.h"
+#include "fileio/input_file.h"
 
 namespace ostrel::gridding {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "output/file_error.h"
-#include "output/output_file.h"
+#include "fileio/file_error.h"
+#include "fileio/output_file.h"
 
 namespace ostrel::gridding {
 

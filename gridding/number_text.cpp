@@ -1,6 +1,6 @@
 #include "gridding/number_text.h"
 
-#include "output/fixed_field.h"
+#include "numtext/fixed_field.h"
 
 namespace ostrel::gridding {
 

@@ -13,7 +13,7 @@
 #include "common/progress.h"
 #include "common/prompt.h"
 #include "common/text_file.h"
-#include "output/output_file.h"
+#include "fileio/output_file.h"
 
 namespace ostrel::kestrel {
 
@@ -47,7 +47,7 @@ class progress_counter {
 };
 
 // An output file that reports failures as the system's description instead of
-// throwing. It appears whole under its name or not at all (output/output_file.h): a
+// throwing. It appears whole under its name or not at all (fileio/output_file.h): a
 // file that is not committed is removed when the object goes out of scope, so that a
 // failed write leaves nothing behind.
 class output_file {

@@ -22,9 +22,9 @@
 #include "common/text_helpers.h"
 #include "common/text_line_reader.h"
 #include "common/tokenizer.h"
+#include "fileio/block_value_scanner.h"
 #include "kestrel/files/file_common.h"
 #include "kestrel/files/model_topography.h"
-#include "output/block_value_scanner.h"
 
 namespace ostrel::kestrel {
 

@@ -10,10 +10,10 @@
 #include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/path_text.h"
+#include "fileio/output_file.h"
 #include "kestrel/files/mesh_boundary.h"
 #include "numlib/gridding_adapters.h"
 #include "numlib/triangulation.h"
-#include "output/output_file.h"
 
 namespace ostrel::kestrel {
 namespace {

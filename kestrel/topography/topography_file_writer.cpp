@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/error_message.h"
-#include "output/fixed_decimals.h"
-#include "output/output_file.h"
+#include "fileio/output_file.h"
+#include "numtext/fixed_decimals.h"
 
 namespace ostrel::kestrel {
 namespace {

@@ -15,10 +15,10 @@
 #include <filesystem>
 
 #include "common/text_helpers.h"
-#include "kestrel/dialogs/tiling_arrows.h"
 #include "kestrel/images/backdrop_drawing.h"
 #include "kestrel/images/qt/image_canvas.h"
 #include "kestrel/mesh/mesh_construction.h"
+#include "kestrel/mesh/tiling_arrows.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/pending_create.h"
 #include "kestrel/ui/tiling_layout_picture.h"

@@ -8,7 +8,7 @@
 
 #include "common/prompt.h"
 #include "common/settings_store.h"
-#include "kestrel/dialogs/igrf_places.h"
+#include "kestrel/igrf/igrf_places.h"
 
 class QComboBox;
 class QGroupBox;

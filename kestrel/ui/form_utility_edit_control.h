@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #include "common/prompt.h"
-#include "kestrel/dialogs/edit_items.h"
+#include "kestrel/definition/edit_items.h"
 #include "kestrel/ui/edit_control.h"
 
 class QGroupBox;

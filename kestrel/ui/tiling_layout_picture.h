@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "kestrel/dialogs/tiling_layout.h"
+#include "kestrel/mesh/tiling_layout.h"
 
 namespace ostrel::kestrel::ui {
 

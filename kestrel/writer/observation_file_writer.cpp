@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/number_format.h"
-#include "output/output_file.h"
+#include "fileio/output_file.h"
 
 namespace ostrel::kestrel {
 namespace {

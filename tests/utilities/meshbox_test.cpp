@@ -4,13 +4,13 @@
 #include <charconv>
 #include <sstream>
 
+#include "fileio/file_error.h"
 #include "fortio/edit_fields.h"
 #include "inversion_fixture.h"
 #include "meshbox/box_limits.h"
 #include "meshbox/console.h"
 #include "meshbox/file_names.h"
 #include "meshbox/model_values.h"
-#include "output/file_error.h"
 
 using namespace ostrel::meshbox;
 using namespace ostrel::test;

@@ -1,4 +1,4 @@
-// Models are read by the fast road of output/block_value_scanner.h, rounding each value
+// Models are read by the fast road of fileio/block_value_scanner.h, rounding each value
 // once as the list reader does. Anything it does not take (commas, repeats "r*v", a D
 // exponent, a slash, a value that is not a real, an early end) sends the read back to the
 // start of the file through the list reader, which reads it as it always has and names the
@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "fileio/block_value_scanner.h"
+#include "fileio/file_error.h"
 #include "fortio/list_reader.h"
-#include "output/block_value_scanner.h"
-#include "output/file_error.h"
 
 namespace ostrel::meshbox {
 namespace {

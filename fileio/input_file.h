@@ -1,0 +1,22 @@
+// Opening the input files that the programs read. An input must be a plain file: a
+// device such as /dev/zero, or a pipe, would be read without end or wait for a writer
+// that never comes, so it is refused with "cannot read '<name>': it is not a regular
+// file". A file that becomes shorter while it is read is a read error, not a crash.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "fileio/file_error.h"
+
+namespace ostrel {
+
+// Opens a plain file for reading and returns its descriptor (the caller closes it).
+// Opening never waits, not even on a pipe. Throws FileError.
+int open_regular_input(const std::filesystem::path& path);
+
+// Returns the whole content of a plain file. Throws FileError, also when the file
+// ends before the size it had when opened.
+std::string read_regular_file(const std::filesystem::path& path);
+
+}  // namespace ostrel

@@ -1,0 +1,189 @@
+#include "fileio/output_file.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace ostrel {
+namespace {
+
+using test::read_file;
+using test::ScratchFolder;
+using test::write_file;
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string message_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return "no FileError";
+}
+
+// Makes writes past `bytes` fail with EFBIG for as long as it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
+TEST(OutputFile, AppearsUnderItsNameOnlyWhenCommitted) {
+  ScratchFolder folder;
+  const auto path = folder / "model.den";
+  write_file(path, "older");
+  {
+    OutputFile abandoned(path);
+    abandoned.write("new");
+    abandoned.flush();
+    const std::string temporary = "~model.den." + std::to_string(::getpid()) + ".tmp";
+    EXPECT_EQ(abandoned.path(), folder / temporary);
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"model.den", temporary}));
+    EXPECT_EQ(read_file(path), "older") << "an output that is also an input reads to its end";
+  }
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"model.den"});
+  EXPECT_EQ(read_file(path), "older");
+
+  OutputFile finished(path);
+  finished.write("new ");
+  finished.buffer() += "lines";
+  finished.commit();
+  EXPECT_EQ(read_file(path), "new lines");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"model.den"});
+}
+
+TEST(OutputFile, AFailedWriteLeavesTheOlderFileAndNoTemporary) {
+  ScratchFolder folder;
+  const auto path = folder / "grid.grd";
+  write_file(path, "older");
+  OutputFile file(path);
+  const std::string big(3 << 20, 'x');
+  {
+    FileSizeLimit limit(1 << 20);
+    EXPECT_EQ(message_of([&] { file.write(big); }),
+              "cannot write '" + path.string() + "': File too large");
+  }
+  EXPECT_THROW(file.commit(), FileError) << "a failed file is never committed";
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"grid.grd"});
+  EXPECT_EQ(read_file(path), "older");
+}
+
+TEST(OutputFile, PiecesFollowWhatIsBufferedInOrder) {
+  ScratchFolder folder;
+  const auto path = folder / "model.sus";
+  // More pieces than one system call takes, empty ones among them, all pointing into
+  // two blocks.
+  const std::string zeros(700, '0'), ones(1300, '1');
+  std::vector<std::string_view> pieces;
+  std::string expected = "head buffered ";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string_view piece =
+        i % 3 == 0 ? std::string_view(zeros).substr(0, i % 700) : std::string_view(ones);
+    pieces.push_back(piece);
+    expected += piece;
+  }
+  {
+    OutputFile file(path);
+    file.write("head ");
+    file.buffer() += "buffered ";
+    file.write(pieces);
+    file.write("tail");
+    file.commit();
+  }
+  EXPECT_EQ(read_file(path), expected + "tail");
+
+  OutputFile failing(path);
+  {
+    FileSizeLimit limit(100000);
+    EXPECT_EQ(message_of([&] { failing.write(pieces); }),
+              "cannot write '" + path.string() + "': File too large");
+  }
+  EXPECT_EQ(read_file(path), expected + "tail") << "the older file stays";
+}
+
+TEST(OutputFile, CreateFailuresNameTheFinalFile) {
+  ScratchFolder folder;
+  const auto missing = folder / "no" / "such" / "file";
+  EXPECT_EQ(message_of([&] { OutputFile file(missing); }),
+            "cannot create '" + missing.string() + "': No such file or directory");
+  std::filesystem::create_directory(folder / "folder");
+  EXPECT_EQ(message_of([&] { OutputFile file(folder / "folder"); }),
+            "cannot create '" + (folder / "folder").string() + "': Is a directory");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"folder"});
+}
+
+TEST(OutputFile, DevicesAreWrittenInPlaceAndKept) {
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full device";
+  OutputFile file("/dev/full");
+  EXPECT_EQ(file.path(), "/dev/full");
+  file.write("x");
+  EXPECT_EQ(message_of([&] { file.commit(); }),
+            "cannot write '/dev/full': No space left on device");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST(OutputFile, AReplacedFileKeepsItsPermissionsAndLinks) {
+  ScratchFolder folder;
+  const auto target = folder / "run.sh";
+  write_file(target, "older");
+  std::filesystem::permissions(target, std::filesystem::perms(0750));
+  std::filesystem::create_symlink(target, folder / "link.sh");
+  OutputFile file(folder / "link.sh");
+  file.write("newer");
+  file.commit();
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.sh"));
+  EXPECT_EQ(read_file(target), "newer");
+  EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0750));
+}
+
+TEST(OutputFile, InPlaceRemovesOnlyAFileItCreated) {
+  ScratchFolder folder;
+  const auto extended = folder / "extended.grd";
+  write_file(extended, "head");
+  {
+    OutputFile file(extended, OutputFile::InPlace{false, false});
+    EXPECT_EQ(::lseek(file.descriptor(), 0, SEEK_END), 4);
+    file.write("+rows");
+  }
+  EXPECT_EQ(read_file(extended), "head") << "nothing buffered reaches an abandoned file";
+  {
+    OutputFile file(folder / "created.grd", OutputFile::InPlace{true, true});
+    file.write("rows");
+  }
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"extended.grd"});
+  OutputFile file(folder / "created.grd", OutputFile::InPlace{true, true});
+  file.write("rows");
+  file.commit();
+  EXPECT_EQ(read_file(folder / "created.grd"), "rows");
+}
+
+}  // namespace
+}  // namespace ostrel
