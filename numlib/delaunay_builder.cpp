@@ -1,6 +1,7 @@
 #include "numlib/delaunay_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -103,6 +104,7 @@ class Builder {
       xy_[2 * i + 1] = points.y[p] - points.y_shift;
     }
     marks_ = zeroed<std::uint8_t>(static_cast<std::size_t>(std::max<std::int64_t>(capacity, 4)));
+    first_at_ = unfilled<std::int32_t>(static_cast<std::size_t>(points.n) + 1);
   }
 
   // Starts with the first three points that do not lie on one line, inserts the others
@@ -179,14 +181,11 @@ class Builder {
       }
     }
     // The cavity becomes a fan of triangles around p, one on each boundary edge; it has
-    // two more triangles than the cavity had.
-    // The fan's triangles find each other by a search among the few edges, or through a
-    // table by vertex when the cavity is large.
+    // two more triangles than the cavity had. The fan's triangles find each other through
+    // a table by vertex: the new triangle whose edge starts at it (each boundary vertex
+    // starts one edge). Its places are written before they are read, so it is never filled.
     if (count_ + 2 > capacity_) return false;
     const std::size_t reused = cavity_.size();
-    const bool large = boundary_.size() > 16;
-    if (large && !first_at_)
-      first_at_ = unfilled<std::int32_t>(static_cast<std::size_t>(infinite_) + 1);
     for (std::size_t i = 0; i < boundary_.size(); ++i) {
       Edge& e = boundary_[i];
       marks_[e.outside] = 0;
@@ -194,17 +193,11 @@ class Builder {
       marks_[slot] = 0;
       next(e.outside)[e.outside_slot] = slot;
       set(slot, p, e.from, e.to, e.outside, -1, -1);
-      if (large) first_at_[e.from] = slot;
+      first_at_[e.from] = slot;
       e.inside = slot;
     }
     for (const Edge& e : boundary_) {
-      std::int32_t following = -1;
-      if (large) {
-        following = first_at_[e.to];
-      } else {
-        for (const Edge& f : boundary_)
-          if (f.from == e.to) following = f.inside;
-      }
+      const std::int32_t following = first_at_[e.to];
       next(e.inside)[1] = following;
       next(following)[2] = e.inside;
       if (e.from != infinite_ && e.to != infinite_) last_ = e.inside;
@@ -215,16 +208,25 @@ class Builder {
   // Drops the ghosts, numbers the triangles from 1 in the order of their places with 0
   // on the hull and names the corners by their numbers in the list; returns the count.
   std::int64_t collect() {
-    // A triangle's new number is its place less the ghosts before it (found by bisection
-    // in their list); the triangles move down in place.
+    // A triangle's new number is its place less the ghosts before it: the ghosts are
+    // marked in a bit set beside the count of ghosts before each of its words, so the
+    // number is a population count away; the triangles move down in place.
+    const std::size_t words = (static_cast<std::size_t>(count_) + 63) / 64;
+    std::vector<std::uint64_t> ghost_bits(words);
+    std::vector<std::int32_t> ghosts_before_word(words + 1);
     std::vector<std::int32_t> ghosts;
     for (std::int32_t t = 0; t < count_; ++t)
-      if (ghost(t)) ghosts.push_back(t);
+      if (ghost(t)) {
+        ghosts.push_back(t);
+        ghost_bits[static_cast<std::size_t>(t) / 64] |= std::uint64_t{1} << (t % 64);
+      }
+    for (std::size_t w = 0; w < words; ++w)
+      ghosts_before_word[w + 1] = ghosts_before_word[w] + std::popcount(ghost_bits[w]);
     const auto number = [&](std::int32_t t) {
-      const auto at = std::lower_bound(ghosts.begin(), ghosts.end(), t);
-      return at != ghosts.end() && *at == t
-                 ? 0
-                 : t - static_cast<std::int32_t>(at - ghosts.begin()) + 1;
+      const std::size_t w = static_cast<std::size_t>(t) / 64;
+      const std::uint64_t below = ghost_bits[w] & ((std::uint64_t{1} << (t % 64)) - 1);
+      if ((ghost_bits[w] >> (t % 64)) & 1) return 0;
+      return t - ghosts_before_word[w] - std::popcount(below) + 1;
     };
     std::size_t ghosts_before = 0;
     for (std::int32_t t = 0; t < count_; ++t) {

@@ -21,11 +21,6 @@ namespace {
 // Overflow and underflow are not guarded: coordinates are map or survey coordinates.
 // This file is built without floating-point contraction (see the root CMakeLists.txt).
 
-constexpr double unit_roundoff = 1.1102230246251565e-16;  // 2^-53
-// Relative error bounds of the plain orientation and in-circle determinants, as derived
-// by Shewchuk (1997) for these evaluation orders (his ccwerrboundA and iccerrboundA).
-constexpr double orientation_bound = (3.0 + 16.0 * unit_roundoff) * unit_roundoff;
-constexpr double incircle_bound = (10.0 + 96.0 * unit_roundoff) * unit_roundoff;
 // Dekker's splitter: a double times it splits into two halves of 26 bits whose products
 // are exact.
 constexpr double splitter = 134217729.0;  // 2^27 + 1
@@ -237,45 +232,15 @@ double exact_incircle(double ax, double ay, double bx, double by, double cx, dou
 
 }  // namespace
 
-double orientation_sign(double ax, double ay, double bx, double by, double cx, double cy) {
-  const double left = (ax - cx) * (by - cy);
-  const double right = (ay - cy) * (bx - cx);
-  const double det = left - right;
-  double magnitude;
-  if (left > 0.0) {
-    if (right <= 0.0) return det;
-    magnitude = left + right;
-  } else if (left < 0.0) {
-    if (right >= 0.0) return det;
-    magnitude = -left - right;
-  } else {
-    return det;
-  }
-  const double bound = orientation_bound * magnitude;
-  if (det >= bound || -det >= bound) return det;
+double orientation_sign_undecided(double ax, double ay, double bx, double by, double cx,
+                                  double cy) {
   double unrounded;
   if (orientation_without_rounding(ax, ay, bx, by, cx, cy, unrounded)) return unrounded;
   return exact_orientation(ax, ay, bx, by, cx, cy);
 }
 
-double incircle_sign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
-                     double dy) {
-  const double adx = ax - dx, ady = ay - dy;
-  const double bdx = bx - dx, bdy = by - dy;
-  const double cdx = cx - dx, cdy = cy - dy;
-  const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
-  const double cdxady = cdx * ady, adxcdy = adx * cdy;
-  const double adxbdy = adx * bdy, bdxady = bdx * ady;
-  const double alift = adx * adx + ady * ady;
-  const double blift = bdx * bdx + bdy * bdy;
-  const double clift = cdx * cdx + cdy * cdy;
-  const double det =
-      alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-  const double permanent = (std::abs(bdxcdy) + std::abs(cdxbdy)) * alift +
-                           (std::abs(cdxady) + std::abs(adxcdy)) * blift +
-                           (std::abs(adxbdy) + std::abs(bdxady)) * clift;
-  const double bound = incircle_bound * permanent;
-  if (det > bound || -det > bound) return det;
+double incircle_sign_undecided(double ax, double ay, double bx, double by, double cx, double cy,
+                               double dx, double dy) {
   double unrounded;
   if (incircle_without_rounding(ax, ay, bx, by, cx, cy, dx, dy, unrounded)) return unrounded;
   return exact_incircle(ax, ay, bx, by, cx, cy, dx, dy);

@@ -7,8 +7,8 @@
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
 #include "kestrel/inversion/create_command.h"
-#include "kestrel/inversion/observed_data_steps.h"
 #include "kestrel/mesh/mesh_box_loading.h"
+#include "kestrel/observations/observed_data_steps.h"
 #include "kestrel/refinement/existing_inversion.h"
 #include "kestrel/refinement/refinement_steps.h"
 #include "numlib/grid_reading.h"
@@ -46,7 +46,8 @@ std::shared_ptr<observed_data_run> install_run_services(create_command& command,
                                                         GeosoftSession* session) {
   command.services.transformer = transformer;
   command.services.is_grid_or_image = is_readable_grid;
-  auto run = install_observed_data_steps(command, mode);
+  auto run = install_observed_data_steps(
+      command.steps, {command.design, command.checked, command.progress, transformer}, mode);
   if (session == nullptr) {
     run->unavailable_geosoft = platform::make_unavailable_geosoft();
     run->own_session = std::make_unique<GeosoftSession>(*run->unavailable_geosoft,

@@ -15,7 +15,7 @@
 #include "common/progress.h"
 #include "common/prompt.h"
 #include "kestrel/inversion/create_command.h"
-#include "kestrel/inversion/observed_data_steps.h"
+#include "kestrel/observations/observed_data_steps.h"
 #include "kestrel/writer/inversion_run.h"
 
 namespace ostrel::kestrel {

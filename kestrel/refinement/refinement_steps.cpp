@@ -12,6 +12,7 @@
 #include "kestrel/files/mesh_file_writer.h"
 #include "kestrel/files/model_file_writer.h"
 #include "kestrel/files/weighting_file.h"
+#include "kestrel/observations/observation_file_writer.h"
 #include "kestrel/refinement/model_interpolation.h"
 #include "kestrel/refinement/tile_batch_file.h"
 #include "kestrel/refinement/tile_geometry.h"
@@ -19,7 +20,6 @@
 #include "kestrel/refinement/tile_names.h"
 #include "kestrel/topography/topography_file_writer.h"
 #include "kestrel/writer/generated_file.h"
-#include "kestrel/writer/observation_file_writer.h"
 
 namespace ostrel::kestrel {
 namespace {

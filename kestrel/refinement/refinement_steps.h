@@ -10,8 +10,8 @@
 
 #include "common/file_dialogs.h"
 #include "kestrel/files/inversion_model.h"
+#include "kestrel/observations/observed_data.h"
 #include "kestrel/writer/inversion_folder_writer.h"
-#include "kestrel/writer/observed_data.h"
 
 namespace ostrel::kestrel {
 

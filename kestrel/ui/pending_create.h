@@ -7,7 +7,7 @@
 
 #include "common/qt/qt_progress.h"
 #include "kestrel/inversion/create_command.h"
-#include "kestrel/inversion/observed_data_steps.h"
+#include "kestrel/observations/observed_data_steps.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/run_lock.h"
 

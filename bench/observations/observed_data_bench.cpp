@@ -17,11 +17,11 @@
 
 #include "common/progress.h"
 #include "common/recording_prompt.h"
-#include "kestrel/writer/observation_file_writer.h"
-#include "kestrel/writer/observed_data_processing.h"
+#include "kestrel/observations/observation_file_writer.h"
+#include "kestrel/observations/observed_data_processing.h"
 #include "support/plain_loops.h"
 #include "support/timed_run.h"
-#include "tests/kestrel/writer/observed_data_fixture.h"
+#include "tests/kestrel/observations/observed_data_fixture.h"
 
 namespace ostrel::kestrel {
 namespace {

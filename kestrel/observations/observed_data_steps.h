@@ -2,6 +2,9 @@
 // mesh, lifting them above the ground once the topography is on the mesh, and writing
 // the observation file and its labelled ".ref" companion. Installed into the writer's
 // steps after the topography steps, whose gridded topography they use.
+//
+// The steps read the command's definition, new mesh and checked values when they run, not
+// when they are installed: the checks that build the mesh run in between.
 #pragma once
 
 #include <functional>
@@ -9,9 +12,13 @@
 
 #include "common/progress.h"
 #include "common/prompt.h"
+#include "kestrel/coords/point_transform_definition.h"
 #include "kestrel/datasources/geosoft_session.h"
-#include "kestrel/inversion/create_command.h"
-#include "kestrel/writer/observed_data.h"
+#include "kestrel/mesh/mesh_design.h"
+#include "kestrel/observations/observed_data.h"
+#include "kestrel/topography/mesh_topography.h"
+#include "kestrel/writer/inversion_folder_writer.h"
+#include "kestrel/writer/inversion_run.h"
 
 namespace ostrel::kestrel {
 
@@ -28,10 +35,19 @@ struct observed_data_run {
   std::unique_ptr<GeosoftSession> own_session;
 };
 
+// What the steps read of the create command they serve; it outlives the steps.
+struct observed_data_command {
+  mesh_design& design;  // the current definition, the new mesh and the prompt
+  const checked_values& checked;
+  Progress& progress;
+  point_transformer* transformer = nullptr;  // receives the definition's point transform
+};
+
 // Adds the steps to the command's steps: process_data, process_topography (after any
 // topography processing already installed) and write_observations; the grid_topography
 // step already installed is kept and its result remembered.
-std::shared_ptr<observed_data_run> install_observed_data_steps(create_command& command,
+std::shared_ptr<observed_data_run> install_observed_data_steps(create_inversion_steps& steps,
+                                                               const observed_data_command& command,
                                                                output_mode mode);
 
 }  // namespace ostrel::kestrel

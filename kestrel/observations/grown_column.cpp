@@ -1,4 +1,4 @@
-#include "kestrel/writer/grown_column.h"
+#include "kestrel/observations/grown_column.h"
 
 #include <sys/mman.h>
 

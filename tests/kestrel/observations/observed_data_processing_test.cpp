@@ -2,7 +2,7 @@
 // padding counts, snapping off the cell edges, the nearest datum per cell, the minimum
 // sensor height with its report, gridded data with a sensor grid, and the lift to the
 // ground of the cells and the list.
-#include "kestrel/writer/observed_data_processing.h"
+#include "kestrel/observations/observed_data_processing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "numlib/gridding_adapters.h"
 #include "support/gdal_tools.h"
 #include "support/test_support.h"
-#include "tests/kestrel/writer/observed_data_fixture.h"
+#include "tests/kestrel/observations/observed_data_fixture.h"
 
 namespace ostrel::kestrel {
 namespace {

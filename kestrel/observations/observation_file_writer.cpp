@@ -1,4 +1,4 @@
-#include "kestrel/writer/observation_file_writer.h"
+#include "kestrel/observations/observation_file_writer.h"
 
 #include <algorithm>
 #include <array>

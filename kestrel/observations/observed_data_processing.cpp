@@ -1,4 +1,4 @@
-#include "kestrel/writer/observed_data_processing.h"
+#include "kestrel/observations/observed_data_processing.h"
 
 #include <algorithm>
 #include <array>

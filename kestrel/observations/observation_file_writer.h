@@ -14,7 +14,7 @@
 #include "common/progress.h"
 #include "common/prompt.h"
 #include "kestrel/definition/inversion_definition.h"
-#include "kestrel/writer/observed_data.h"
+#include "kestrel/observations/observed_data.h"
 
 namespace ostrel::kestrel {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kestrel/mesh/new_mesh.h"
-#include "kestrel/writer/grown_column.h"
+#include "kestrel/observations/grown_column.h"
 
 namespace ostrel::kestrel {
 

@@ -1,4 +1,4 @@
-#include "kestrel/inversion/observed_data_steps.h"
+#include "kestrel/observations/observed_data_steps.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include "common/number_format.h"
 #include "common/path_text.h"
 #include "kestrel/definition/inversion_method_files.h"
-#include "kestrel/writer/observation_file_writer.h"
-#include "kestrel/writer/observed_data_processing.h"
+#include "kestrel/observations/observation_file_writer.h"
+#include "kestrel/observations/observed_data_processing.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -35,11 +35,10 @@ std::string no_data_reason(const placed_observations& data, std::string_view fil
 
 }  // namespace
 
-std::shared_ptr<observed_data_run> install_observed_data_steps(create_command& command,
+std::shared_ptr<observed_data_run> install_observed_data_steps(create_inversion_steps& steps,
+                                                               const observed_data_command& command,
                                                                output_mode mode) {
   auto run = std::make_shared<observed_data_run>();
-  create_command* c = &command;
-  create_inversion_steps& steps = command.steps;
 
   auto grid = steps.grid_topography;
   steps.grid_topography = [run, grid](mesh_topography& topography) {
@@ -47,9 +46,9 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_command& c
     return grid ? grid(topography) : 0;
   };
 
-  steps.process_data = [run, c](long long& count) {
-    const inversion_definition& d = c->design.current;
-    const new_mesh& mesh = c->design.state.mesh;
+  steps.process_data = [run, command](long long& count) {
+    const inversion_definition& d = command.design.current;
+    const new_mesh& mesh = command.design.state.mesh;
     data_ground ground;
     if (run->ground_at) {
       ground.at_point = run->ground_at;
@@ -62,17 +61,18 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_command& c
     }
     if (run->topography && !run->topography->cell_grid.empty())
       ground.cell_grid = &run->topography->cell_grid;
-    const observed_data_inputs inputs{d,      c->checked.data_type_count, mesh,
-                                      ground, c->services.transformer,    run->session};
-    return process_inversion_data(inputs, run->data, count, c->design.prompt, c->progress);
+    const observed_data_inputs inputs{
+        d, command.checked.data_type_count, mesh, ground, command.transformer, run->session};
+    return process_inversion_data(inputs, run->data, count, command.design.prompt,
+                                  command.progress);
   };
 
   auto topography_step = steps.process_topography;
-  steps.process_topography = [run, c, topography_step]() {
+  steps.process_topography = [run, command, topography_step]() {
     if (topography_step && topography_step() != 0) return -1;
-    const inversion_definition& d = c->design.current;
+    const inversion_definition& d = command.design.current;
     if (d.inversion_method == inversion_method::corvex || run->topography == nullptr) return 0;
-    const new_mesh& mesh = c->design.state.mesh;
+    const new_mesh& mesh = command.design.state.mesh;
     std::vector<int> air(run->topography->top_cell.size());
     std::transform(run->topography->top_cell.begin(), run->topography->top_cell.end(), air.begin(),
                    [](int top) { return top - 1; });
@@ -80,11 +80,11 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_command& c
     return 0;
   };
 
-  steps.write_observations = [run, c, mode](const std::filesystem::path& folder) {
-    const inversion_definition& d = c->design.current;
-    const new_mesh& mesh = c->design.state.mesh;
+  steps.write_observations = [run, command, mode](const std::filesystem::path& folder) {
+    const inversion_definition& d = command.design.current;
+    const new_mesh& mesh = command.design.state.mesh;
     const observation_window whole{1, mesh.nx + 1, 1, mesh.ny + 1};
-    const int types = c->checked.data_type_count;
+    const int types = command.checked.data_type_count;
     const std::string_view name = observation_file_name(d);
     const bool labelled = d.line_column >= 1 || d.extra_value_column >= 1;
     const bool labels_replace = labelled && mode != output_mode::variation_with_data &&
@@ -93,7 +93,7 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_command& c
     int nout = 0;
     const auto write = [&](int imode, const std::filesystem::path& path) {
       const int status = write_inversion_data(d, types, run->data, imode, path, whole, nout,
-                                              c->design.prompt, c->progress);
+                                              command.design.prompt, command.progress);
       // A run that places no datum leaves no file of an earlier run behind, and fails: the
       // batch files run on that file.
       if (status == 0 && nout == 0) {
@@ -104,7 +104,7 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_command& c
                 ? "\"" + file_name_of_path(d.data_files[observed_data_file]) + "\" (data column " +
                       integer_text(d.data_columns[0]) + ")"
                 : "the data grid \"" + file_name_of_path(d.data_files[observed_data_grid]) + "\"";
-        show_error(c->design.prompt, "generating the inversion files",
+        show_error(command.design.prompt, "generating the inversion files",
                    no_data_reason(run->data, path.filename().string(), source));
         return -1;
       }

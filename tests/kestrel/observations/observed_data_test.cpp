@@ -1,4 +1,4 @@
-#include "kestrel/writer/observed_data.h"
+#include "kestrel/observations/observed_data.h"
 
 #include <gtest/gtest.h>
 

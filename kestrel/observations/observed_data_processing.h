@@ -15,7 +15,7 @@
 #include "kestrel/coords/point_transform_definition.h"
 #include "kestrel/definition/inversion_definition.h"
 #include "kestrel/mesh/new_mesh.h"
-#include "kestrel/writer/observed_data.h"
+#include "kestrel/observations/observed_data.h"
 
 namespace ostrel::kestrel {
 
