@@ -196,8 +196,11 @@ TEST(ModelValues, ShortFilesBadValuesAndOtherFilesAreReadErrors) {
                 "cannot read the model file '" + (folder / "model").string() + "', " + c.message);
     }
   }
-  // A folder or a device is no model file.
-  for (const std::string& name : {folder.path().string(), std::string("/dev/zero")}) {
+  // A folder, a device or a pipe is no model file; a pipe with no writer must not hold the
+  // read up.
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  for (const std::string& name :
+       {folder.path().string(), std::string("/dev/zero"), (folder / "pipe").string()}) {
     try {
       read_model(name, values);
       ADD_FAILURE() << name;

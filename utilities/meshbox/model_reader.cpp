@@ -5,72 +5,22 @@
 // line of a fault.
 #include "meshbox/model_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "fileio/block_value_scanner.h"
-#include "fileio/file_error.h"
+#include "fileio/byte_file.h"
 #include "fortio/list_reader.h"
 
 namespace ostrel::meshbox {
 namespace {
 
-class ReadOnlyFile {
- public:
-  explicit ReadOnlyFile(const std::filesystem::path& path) : path_(path) {
-    descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor_ < 0) throw FileError("open", path, errno, " for reading");
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) {
-      const int error = errno;
-      ::close(descriptor_);
-      throw FileError("read", path, error);
-    }
-    if (!S_ISREG(status.st_mode)) {
-      ::close(descriptor_);
-      throw FileError("read", path, 0, ": it is not a regular file");
-    }
-  }
-  ~ReadOnlyFile() { ::close(descriptor_); }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-  // Fills as much of the bytes as the file still holds; returns the count (short at the end).
-  std::size_t read(char* bytes, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::read(descriptor_, bytes + done, count - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n == 0) {
-        break;
-      } else if (errno != EINTR) {
-        throw FileError("read", path_, errno);
-      }
-    }
-    return done;
-  }
-
-  void rewind() {
-    if (::lseek(descriptor_, 0, SEEK_SET) != 0) throw FileError("read", path_, errno);
-  }
-
- private:
-  std::filesystem::path path_;
-  int descriptor_ = -1;
-};
-
 // Reads the values the fast way; returns false when the file must go through the list reader.
-bool read_fast(ReadOnlyFile& file, std::span<float> values) {
+bool read_fast(ByteFile& file, std::span<float> values) {
   if (values.empty()) return false;
   TextBlocks blocks(
-      [&file](std::span<char> bytes) { return file.read(bytes.data(), bytes.size()); });
+      [&file](std::span<char> bytes) { return file.read_some(bytes.data(), bytes.size()); });
   BlockValueScanner scanner(blocks, {RealRounding::once, 0});
   for (float& value : values)
     if (!scanner.next(value)) return false;
@@ -80,8 +30,10 @@ bool read_fast(ReadOnlyFile& file, std::span<float> values) {
 // The lines of the file for the list reader, as fortio::BufferLines gives them.
 class FileLines final : public fortio::LineSource {
  public:
-  explicit FileLines(ReadOnlyFile& file)
-      : blocks_([&file](std::span<char> bytes) { return file.read(bytes.data(), bytes.size()); }) {}
+  explicit FileLines(ByteFile& file)
+      : blocks_([&file](std::span<char> bytes) {
+          return file.read_some(bytes.data(), bytes.size());
+        }) {}
 
   bool next_line(std::string_view& line) override {
     const char* p = blocks_.next;
@@ -114,9 +66,9 @@ class FileLines final : public fortio::LineSource {
 }  // namespace
 
 void read_model_values(const std::filesystem::path& path, std::span<float> values) {
-  ReadOnlyFile file(path);
+  ByteFile file(path, ByteFile::Mode::read);
   if (read_fast(file, values)) return;
-  file.rewind();
+  file.seek(0);
   FileLines lines(file);
   fortio::ListReader reader(lines);
   reader.read(values);
