@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fileio/file_error.h"
 
@@ -18,5 +19,10 @@ int open_regular_input(const std::filesystem::path& path);
 // Returns the whole content of a plain file. Throws FileError, also when the file
 // ends before the size it had when opened.
 std::string read_regular_file(const std::filesystem::path& path);
+
+// Returns the lines of a plain file, split at each LF, a CR before it dropped (the lines
+// std::getline gives; a last line without LF is a line, an empty file has none). Throws
+// FileError.
+std::vector<std::string> read_lines(const std::filesystem::path& path);
 
 }  // namespace ostrel

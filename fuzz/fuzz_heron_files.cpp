@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/recording_prompt.h"
+#include "fileio/input_file.h"
 #include "fuzz/fuzz_input.h"
 #include "heron/assembly_file.h"
 #include "heron/cluster_settings_file.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {
       h::RunValues values;
-      h::read_init_log(h::read_text_lines(path), path.parent_path(), values);
+      h::read_init_log(ostrel::read_lines(path), path.parent_path(), values);
       break;
     }
     default: {

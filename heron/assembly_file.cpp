@@ -1,11 +1,11 @@
 #include "heron/assembly_file.h"
 
 #include <cmath>
-#include <fstream>
 
 #include "common/checked_numbers.h"
 #include "common/number_format.h"
 #include "common/text_helpers.h"
+#include "fileio/input_file.h"
 
 namespace ostrel::heron {
 
@@ -28,11 +28,13 @@ void AssemblyTable::clear() {
 std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable& table) {
   std::error_code error;
   if (!std::filesystem::exists(file, error)) return {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return "cannot open " + file.string();
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> lines;
+  try {
+    lines = read_lines(file);
+  } catch (const FileError& failure) {
+    return (failure.operation() == "open" ? "cannot open " : "cannot read ") + file.string();
+  }
+  for (std::string& line : lines) {
     if (trim_blanks(line).empty()) continue;
     if (line.find("TaskID") != std::string::npos) {
       table.header = line;
@@ -50,7 +52,6 @@ std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable&
     table.lines[index] = line;
     table.lines_read = static_cast<int>(index);
   }
-  if (in.bad()) return "cannot read " + file.string();
   return {};
 }
 

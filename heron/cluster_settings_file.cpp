@@ -1,15 +1,12 @@
 #include "heron/cluster_settings_file.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
+#include "fileio/output_file.h"
 #include "fileio/text_file.h"
 #include "fileio/text_line_reader.h"
 
@@ -25,10 +22,6 @@ constexpr std::string_view kBadFormat = "The specified file does not have the co
 constexpr std::string_view kReadFailed = "An error occurred while reading the settings: ";
 constexpr int kFixedLines = 25;
 constexpr double kLargestValue = 2147483647.0;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Returns the value of a numeric line rounded halves to even, or throws naming the line.
 double rounded_value(std::string_view text, int line) {
@@ -72,14 +65,10 @@ void save_cluster_settings(const fs::path& file, const ClusterRunSettings& setti
   std::error_code error;
   fs::remove(file, error);
   const std::string text = cluster_settings_text(settings, server_list);
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-  if (!out)
-    throw std::system_error(errno, std::generic_category(),
-                            "cannot create '" + file.string() + "'");
-  if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
-      std::fflush(out.get()) != 0) {
-    throw std::system_error(errno, std::generic_category(), "cannot write '" + file.string() + "'");
-  }
+  // Throws FileError ("cannot create '<file>': <reason>"); a failed write leaves no part.
+  OutputFile out(file);
+  out.write(text);
+  out.commit();
 }
 
 int read_cluster_settings(const fs::path& file, const SettingsBoxes& boxes, Prompt& prompt) {

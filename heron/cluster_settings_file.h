@@ -19,7 +19,7 @@ namespace ostrel::heron {
 // server list box text (trimmed here).
 std::string cluster_settings_text(const ClusterRunSettings& settings, std::string_view server_list);
 
-// Replaces the file with the settings. Throws std::system_error when it cannot be written.
+// Replaces the file with the settings. Throws FileError when it cannot be written.
 void save_cluster_settings(const std::filesystem::path& file, const ClusterRunSettings& settings,
                            std::string_view server_list);
 

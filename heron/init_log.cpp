@@ -1,7 +1,6 @@
 #include "heron/init_log.h"
 
 #include <cmath>
-#include <fstream>
 #include <optional>
 
 #include "common/checked_numbers.h"
@@ -52,17 +51,6 @@ int first_token_number(std::string_view text, int fallback) {
 }
 
 }  // namespace
-
-std::vector<std::string> read_text_lines(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 InitLogResult read_init_log(const std::vector<std::string>& lines,
                             const std::filesystem::path& inversion_folder, RunValues& values) {

@@ -21,7 +21,4 @@ struct InitLogResult {
 InitLogResult read_init_log(const std::vector<std::string>& lines,
                             const std::filesystem::path& inversion_folder, RunValues& values);
 
-// Returns the lines of a text file, without their line ends.
-std::vector<std::string> read_text_lines(const std::filesystem::path& file);
-
 }  // namespace ostrel::heron

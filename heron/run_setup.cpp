@@ -9,6 +9,7 @@
 #include "common/folders.h"
 #include "common/number_format.h"
 #include "common/text_helpers.h"
+#include "fileio/input_file.h"
 #include "heron/cluster_settings_check.h"
 #include "heron/cluster_settings_file.h"
 #include "heron/init_log.h"
@@ -193,9 +194,16 @@ void prepare_servers(RunContext& run) {
   }
 }
 
-// Returns the cluster data file that an initialisation log names, empty when none.
+// Returns the cluster data file that an initialisation log names, empty when none (also
+// when the log cannot be read: another job's log is only a hint).
 std::string data_file_of_init_log(const fs::path& log) {
-  for (const auto& raw : read_text_lines(log)) {
+  std::vector<std::string> lines;
+  try {
+    lines = read_lines(log);
+  } catch (const FileError&) {
+    return {};
+  }
+  for (const auto& raw : lines) {
     const std::string_view line = trim_blanks(raw);
     if (line.find("Cluster File") == std::string_view::npos) continue;
     const auto colon = line.find(':');
@@ -635,7 +643,7 @@ void after_init(RunContext& run) {
   run.info("Read the init log file: " + log.string());
   run.services.view.append_run_log("\r\rRead the init log file");
   stage(run, 16, "Read the init log file");
-  const InitLogResult read = read_init_log(read_text_lines(log), run.inversion(), values);
+  const InitLogResult read = read_init_log(read_lines(log), run.inversion(), values);
   if (read.too_many_components) throw std::runtime_error(read.message);
   if (!read.message.empty()) throw SetupMessage{read.message};
   if (values.cluster_data_file.find(' ') != std::string::npos) {

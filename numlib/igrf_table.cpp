@@ -1,11 +1,11 @@
 #include "numlib/igrf_table.h"
 
 #include <charconv>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "common/program_folders.h"
+#include "fileio/input_file.h"
 
 namespace ostrel::numlib {
 
@@ -31,13 +31,16 @@ bool number(std::string_view text, double& value) {
 }  // namespace
 
 std::optional<IgrfTable> read_igrf_table(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
+  std::vector<std::string> lines;
+  try {
+    lines = read_lines(path);
+  } catch (const FileError&) {
+    return std::nullopt;  // no table here: the caller looks in its next place
+  }
   IgrfTable table;
-  std::string line;
   bool have_epochs = false;
   int rows = 0;
-  while (std::getline(file, line)) {
+  for (const std::string& line : lines) {
     if (line.empty() || line[0] == '#') continue;
     const auto f = fields(line);
     if (f.empty()) continue;

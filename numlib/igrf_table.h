@@ -23,7 +23,7 @@ struct IgrfTable {
 inline constexpr int igrf_coefficient_index(int n, int m) { return n * (n + 1) / 2 + m; }
 inline constexpr int igrf_coefficient_count = igrf_coefficient_index(igrf_max_degree + 1, 0);
 
-// Reads the table; empty when the file is missing or malformed.
+// Reads the table; empty when the file is missing, cannot be read or is malformed.
 std::optional<IgrfTable> read_igrf_table(const std::filesystem::path& path);
 
 // The shipped table: share/ostrel/igrf14coeffs.txt beside the running program's bin

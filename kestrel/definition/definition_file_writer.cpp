@@ -1,14 +1,9 @@
 #include "kestrel/definition/definition_file_writer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <system_error>
-
 #include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/text_helpers.h"
+#include "fileio/output_file.h"
 
 namespace ostrel::kestrel {
 
@@ -65,10 +60,6 @@ void write_range(definition_text_builder& out, std::string_view key, const inver
   out.key(key, fixed(d.range_min[axis], "0.000000"), fixed(d.range_max[axis], "0.0000000"),
           fixed(d.cell_size[axis], "0.0000000"), fixed(d.cell_count[axis], "0.0000000"));
 }
-
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // The method and the mesh: its ranges, cells and padding.
 void write_method_and_mesh(definition_text_builder& out, const inversion_definition& d) {
@@ -205,26 +196,17 @@ std::string inversion_definition_text(inversion_definition& d, point_transformer
 int save_inversion_parameters(const std::filesystem::path& fname, inversion_definition& current,
                               Prompt& messages, point_transformer* transformer) {
   const std::string text = inversion_definition_text(current, transformer);
-  std::string failure;
-  bool opened = false;
-  {
-    std::unique_ptr<std::FILE, file_closer> file(std::fopen(fname.c_str(), "wb"));
-    opened = file != nullptr;
-    if (!file) {
-      failure = "cannot create '" + fname.string() + "': " + std::strerror(errno);
-    } else if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
-               std::fflush(file.get()) != 0 || std::fclose(file.release()) != 0) {
-      failure = "cannot write '" + fname.string() + "': " + std::strerror(errno);
-    }
+  // The file appears whole or not at all: read later, a cut-off definition would load its
+  // first keys and defaults for the rest.
+  try {
+    OutputFile file(fname);
+    file.write(text);
+    file.commit();
+  } catch (const FileError& failure) {
+    show_error(messages, writing_action, failure.what());
+    return -1;
   }
-  if (failure.empty()) return 0;
-  // A file this call opened (and so emptied) and could not finish is not left behind: read
-  // later, a cut-off definition would load its first keys and defaults for the rest.
-  std::error_code ignored;
-  if (opened && std::filesystem::is_regular_file(fname, ignored))
-    std::filesystem::remove(fname, ignored);
-  show_error(messages, writing_action, failure);
-  return -1;
+  return 0;
 }
 
 }  // namespace ostrel::kestrel

@@ -197,7 +197,8 @@ class FakeStarter final : public heron::RunStarter {
   }
 
   // What the initialisation leaves in the inversion folder: "fake_init.log" there is taken
-  // as the log; "nolog" in pelorus.inp leaves none; otherwise its "ndata N" gives the count.
+  // as the log; "nolog" in pelorus.inp leaves none, "logfolder" a folder in its place;
+  // otherwise its "ndata N" gives the count.
   static void init(const platform::ProcessStart& start) {
     namespace fs = std::filesystem;
     const fs::path folder = start.working_folder;
@@ -210,6 +211,10 @@ class FakeStarter final : public heron::RunStarter {
     const std::string input =
         fs::exists(folder / "pelorus.inp") ? read_file(folder / "pelorus.inp") : std::string();
     if (input.starts_with("nolog")) return;
+    if (input.starts_with("logfolder")) {
+      fs::create_directory(log);
+      return;
+    }
     int ndata = 103;
     if (const auto at = input.find("ndata "); at != std::string::npos) {
       ndata = std::stoi(input.substr(at + 6));

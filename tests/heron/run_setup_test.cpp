@@ -45,6 +45,11 @@ TEST_F(HeronRun, SetupFailuresAreReportedWithTheirMessages) {
        "file"},
       {"blank in data file", "ndata 20\n", "Number of observed data: 20\nCluster File: a b.dat\n",
        "The cluster data file name holds a blank, which the task command lines cannot carry"},
+      {"log that cannot be read", "logfolder\n", nullptr,
+       "An error occurred while setting up the cluster run: cannot read '" +
+           (inversion() / "pelorus_cluster_init_000003.log").string() +
+           "': it is not a regular file at stage 16 while performing action: Read the init log "
+           "file"},
       {"CR LF log, lower-case error", "ndata 20\n",
        "Number of observed data: 20\r\nno error was seen\r\nCluster File: data.dat\r\n",
        "Setup appears to be correct"},

@@ -93,9 +93,11 @@ TEST(DefinitionFileWriter, ReportsAFileItCannotWrite) {
                                      (folder / "cut.inp").string() + "': File too large"});
   EXPECT_FALSE(std::filesystem::exists(folder / "cut.inp"));
 
-  // Overwriting a definition file that was there before leaves no cut-off copy either: read
-  // later, it would load its first keys and the defaults for the rest without a word.
-  write_file(folder / "old.inp", inversion_definition_text(d));
+  // Overwriting a definition file that was there before leaves no cut-off copy either (read
+  // later, it would load its first keys and the defaults for the rest without a word): the
+  // older file stays as it was.
+  const std::string older = "Version 3.0\r\n[Comments]\r\nan older definition\r\n";
+  write_file(folder / "old.inp", older);
   messages.clear();
   std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small_limit), 0);
@@ -104,7 +106,9 @@ TEST(DefinitionFileWriter, ReportsAFileItCannotWrite) {
   std::signal(SIGXFSZ, saved_handler);
   EXPECT_EQ(overwrite_status, -1);
   EXPECT_EQ(messages.texts().size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(folder / "old.inp"));
+  EXPECT_EQ(read_file(folder / "old.inp"), older);
+  // and no temporary file is left beside it
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST(DefinitionFile, SavedReadAndSavedAgainIsTheSameFile) {
@@ -372,6 +376,12 @@ TEST(DefinitionFileReader, ReportsAFileItCannotOpen) {
   EXPECT_EQ(messages.last_text(), "An error occured while reading the parameters: cannot open '" +
                                       (folder / "none.inp").string() +
                                       "': No such file or directory");
+  // A folder opens but is no definition: it is refused as one, not read as an empty file.
+  std::filesystem::create_directory(folder / "folder.inp");
+  EXPECT_EQ(read_inversion_parameter_file(folder / "folder.inp", 0, d, messages), -1);
+  EXPECT_EQ(messages.last_text(), "An error occured while reading the parameters: cannot read '" +
+                                      (folder / "folder.inp").string() +
+                                      "': it is not a regular file");
 }
 
 }  // namespace
