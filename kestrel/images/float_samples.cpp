@@ -37,68 +37,68 @@ float first_zero(const float* nodes, std::size_t n) {
   return 0.0f;
 }
 
-// Four lanes at a time in the compiler's portable vector types (SSE2 on x86-64), with the
-// selections made by bit masks; the tail goes one sample at a time the same way.
-using floats4 = float __attribute__((vector_size(16)));
-using bits4 = std::uint32_t __attribute__((vector_size(16)));
+// Lanes of the compiler's portable vector types, with the selections made by bit masks:
+// eight at a time where the processor has AVX2, four (SSE2, every x86-64) otherwise; the
+// tail goes one sample at a time the same way. Only comparisons and selections, so both
+// widths give the same nodes, count and range.
+template <int lanes>
+struct wide;
+template <>
+struct wide<4> {
+  using floats = float __attribute__((vector_size(16)));
+  using bits = std::uint32_t __attribute__((vector_size(16)));
+};
+template <>
+struct wide<8> {
+  using floats = float __attribute__((vector_size(32)));
+  using bits = std::uint32_t __attribute__((vector_size(32)));
+};
 
-template <bool swap>
-bits4 load(const float* in) {
-  bits4 b;
-  std::memcpy(&b, in, 16);
-  if constexpr (swap) b = (b >> 24) | ((b >> 8) & 0xFF00u) | ((b << 8) & 0xFF0000u) | (b << 24);
-  return b;
-}
-
-bits4 as_bits(floats4 v) {
-  bits4 b;
-  std::memcpy(&b, &v, 16);
-  return b;
-}
-floats4 as_floats(bits4 b) {
-  floats4 v;
-  std::memcpy(&v, &b, 16);
-  return v;
-}
-floats4 select(bits4 mask, floats4 yes, floats4 no) {
-  return as_floats((mask & as_bits(yes)) | (~mask & as_bits(no)));
-}
-
-template <bool swap>
-SampleRange convert(const float* in, float* out, std::size_t n, const NullBand& null) {
-  const floats4 limit = {empty_limit, empty_limit, empty_limit, empty_limit};
-  const floats4 high_limit = {infinity, infinity, infinity, infinity};
-  const floats4 empty = limit, plus = high_limit, minus = -high_limit;
-  const floats4 null_low = {null.low, null.low, null.low, null.low};
-  const floats4 null_high = {null.high, null.high, null.high, null.high};
-  bits4 count = {0, 0, 0, 0};
-  floats4 low = plus, high = minus;
+template <int lanes, bool swap>
+[[gnu::always_inline]] inline SampleRange convert(const float* in, float* out, std::size_t n,
+                                                  const NullBand& null) {
+  using floats = typename wide<lanes>::floats;
+  using bits = typename wide<lanes>::bits;
+  floats limit, high_limit, null_low, null_high;
+  for (int lane = 0; lane < lanes; ++lane) {
+    limit[lane] = empty_limit, high_limit[lane] = infinity;
+    null_low[lane] = null.low, null_high[lane] = null.high;
+  }
+  const floats empty = limit, plus = high_limit, minus = -high_limit;
+  bits count = bits{} & 0u;
+  floats low = plus, high = minus;
   std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const floats4 v = as_floats(load<swap>(in + i));
+  for (; i + lanes <= n; i += lanes) {
+    bits b;
+    std::memcpy(&b, in + i, sizeof b);
+    if constexpr (swap) b = (b >> 24) | ((b >> 8) & 0xFF00u) | ((b << 8) & 0xFF0000u) | (b << 24);
+    floats v;
+    std::memcpy(&v, &b, sizeof v);
     // A comparison gives all ones where it holds; NaN fails the first two.
-    const bits4 good =
-        (bits4)((v > limit) & (v < high_limit)) & ~(bits4)((v >= null_low) & (v <= null_high));
-    const floats4 node = select(good, v, empty);
-    std::memcpy(out + i, &node, 16);
+    const bits good =
+        (bits)((v > limit) & (v < high_limit)) & ~(bits)((v >= null_low) & (v <= null_high));
+    const bits node = (good & b) | (~good & (bits)empty);
+    std::memcpy(out + i, &node, sizeof node);
     count -= good;  // all ones is -1
-    const floats4 for_low = select(good, v, plus), for_high = select(good, v, minus);
-    low = select((bits4)(for_low < low), for_low, low);
-    high = select((bits4)(for_high > high), for_high, high);
+    const floats for_low = (floats)((good & b) | (~good & (bits)plus));
+    const floats for_high = (floats)((good & b) | (~good & (bits)minus));
+    const bits lower = (bits)(for_low < low), higher = (bits)(for_high > high);
+    low = (floats)((lower & (bits)for_low) | (~lower & (bits)low));
+    high = (floats)((higher & (bits)for_high) | (~higher & (bits)high));
   }
   SampleRange r;
   r.low = infinity, r.high = -infinity;
-  for (int lane = 0; lane < 4; ++lane) {
+  for (int lane = 0; lane < lanes; ++lane) {
     r.valid += count[lane];
     r.low = low[lane] < r.low ? low[lane] : r.low;
     r.high = high[lane] > r.high ? high[lane] : r.high;
   }
   for (; i < n; ++i) {
-    std::uint32_t bits;
-    std::memcpy(&bits, in + i, 4);
-    if constexpr (swap) bits = __builtin_bswap32(bits);
+    std::uint32_t word;
+    std::memcpy(&word, in + i, 4);
+    if constexpr (swap) word = __builtin_bswap32(word);
     float v;
-    std::memcpy(&v, &bits, 4);
+    std::memcpy(&v, &word, 4);
     const bool good = v > empty_limit && v < infinity && !(v >= null.low && v <= null.high);
     out[i] = good ? v : empty_node;
     if (!good) continue;
@@ -108,6 +108,19 @@ SampleRange convert(const float* in, float* out, std::size_t n, const NullBand& 
   }
   return r;
 }
+
+__attribute__((target("avx2"))) SampleRange convert_eight(const float* in, float* out,
+                                                          std::size_t n, bool swap,
+                                                          const NullBand& null) {
+  return swap ? convert<8, true>(in, out, n, null) : convert<8, false>(in, out, n, null);
+}
+
+SampleRange convert_four(const float* in, float* out, std::size_t n, bool swap,
+                         const NullBand& null) {
+  return swap ? convert<4, true>(in, out, n, null) : convert<4, false>(in, out, n, null);
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
@@ -148,8 +161,9 @@ void SampleRange::add(const SampleRange& later) {
 }
 
 SampleRange convert_samples(const float* in, float* out, std::size_t n, bool swap,
-                            const NullBand& null) {
-  SampleRange r = swap ? convert<true>(in, out, n, null) : convert<false>(in, out, n, null);
+                            const NullBand& null, SampleLanes lanes) {
+  SampleRange r = has_avx2 && lanes == SampleLanes::widest ? convert_eight(in, out, n, swap, null)
+                                                           : convert_four(in, out, n, swap, null);
   if (r.valid == 0) return SampleRange{};
   // Lanes meet in no set order, so a zero extreme takes the sign of its first occurrence.
   if (r.low == 0 || r.high == 0) {

@@ -26,10 +26,14 @@ struct SampleRange {
   void add(const SampleRange& later);
 };
 
+// How many samples a step takes: eight where the processor has AVX2, else four; `four`
+// forces the narrower road (the tests check both give the same result).
+enum class SampleLanes { widest, four };
+
 // Converts n samples (bytes reversed first when `swap`) into nodes: a sample that is not
 // finite, at or below -1.0E32, or in the no-data band becomes -1.0E32. `in` and `out` may
 // be the same array.
 SampleRange convert_samples(const float* in, float* out, std::size_t n, bool swap,
-                            const NullBand& null);
+                            const NullBand& null, SampleLanes lanes = SampleLanes::widest);
 
 }  // namespace ostrel::images

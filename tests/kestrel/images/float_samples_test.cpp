@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace ostrel::images {
@@ -43,7 +44,11 @@ Reference reference(const std::vector<float>& samples, float null_value, bool ha
 void expect_same(const std::vector<float>& samples, float null_value, bool has_null) {
   const Reference want = reference(samples, null_value, has_null);
   const NullBand band = null_band(null_value, has_null);
-  for (const bool swap : {false, true}) {
+  for (const auto& [lanes, swap] : {std::pair{SampleLanes::widest, false},
+                                    {SampleLanes::widest, true},
+                                    {SampleLanes::four, false},
+                                    {SampleLanes::four, true}}) {
+    SCOPED_TRACE(lanes == SampleLanes::four ? "four lanes" : "widest lanes");
     SCOPED_TRACE(swap ? "big-endian" : "little-endian");
     std::vector<float> stored = samples, nodes(samples.size());
     if (swap)
@@ -51,7 +56,8 @@ void expect_same(const std::vector<float>& samples, float null_value, bool has_n
         const std::uint32_t b = __builtin_bswap32(bits_of(v));
         std::memcpy(&v, &b, 4);
       }
-    const SampleRange got = convert_samples(stored.data(), nodes.data(), nodes.size(), swap, band);
+    const SampleRange got =
+        convert_samples(stored.data(), nodes.data(), nodes.size(), swap, band, lanes);
     ASSERT_EQ(got.valid, want.range.valid);
     for (std::size_t i = 0; i < nodes.size(); ++i)
       ASSERT_EQ(bits_of(nodes[i]), bits_of(want.nodes[i])) << "sample " << i << " " << samples[i];
@@ -87,7 +93,7 @@ TEST(FloatSamples, EdgeSamplesConvertAsOneByOne) {
                               0.0f,
                               -0.0f,
                               3e38f};
-  // Every length from 0 to the edges' count runs the four-lane body and the tail.
+  // Every length from 0 to the edges' count runs the lane body and the tail of each width.
   for (std::size_t n = 0; n <= edges.size(); ++n) {
     SCOPED_TRACE(n);
     const std::vector<float> part(edges.begin(), edges.begin() + n);
