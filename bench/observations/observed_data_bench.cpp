@@ -3,10 +3,11 @@
 // child, so the peak memory is its own. Target: at most 5 s and 500 MB each. Beside the
 // figures: the reference, the plainest loop over the same rows (std::from_chars of the four
 // numbers of each row, std::to_chars of them into one line a row), and the ratio to it.
+// Each figure is the median processor time of three rounds, the three runs taken in turn.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/progress.h"
 #include "common/recording_prompt.h"
@@ -141,44 +143,59 @@ int plain_rows(const std::filesystem::path& folder) {
 
 namespace {
 
-// Processor seconds of the ended children so far.
-double children_processor_seconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+constexpr int kRounds = 3;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace
 
 int main() {
   namespace fs = std::filesystem;
+  using ostrel::bench::TimedRun;
   const fs::path folder = fs::temp_directory_path() / "ostrel_observed_data_bench";
   fs::create_directories(folder);
   ostrel::kestrel::write_csv(folder / "data.csv");
-  std::printf("machine load: %s\n", ostrel::bench::load_text().c_str());
+  std::printf("machine load: %s; medians of %d rounds, the reference and the two runs in turn\n",
+              ostrel::bench::load_text().c_str(), kRounds);
   std::fflush(stdout);
-  double reference = children_processor_seconds();
-  const auto plain =
-      ostrel::bench::timed_child([&] { return ostrel::kestrel::plain_rows(folder); });
-  reference = children_processor_seconds() - reference;
+  // Rounds in turn, so that a change in the machine's load falls on all three alike.
+  std::vector<TimedRun> plain, per_cell_runs[2];
+  for (int round = 0; round < kRounds; ++round) {
+    plain.push_back(
+        ostrel::bench::timed_child([&] { return ostrel::kestrel::plain_rows(folder); }));
+    for (const int per_cell : {1, 0})
+      per_cell_runs[per_cell].push_back(
+          ostrel::bench::timed_child([&] { return ostrel::kestrel::run(folder, per_cell); }));
+  }
+  const auto processor = [](const std::vector<TimedRun>& runs) {
+    std::vector<double> seconds;
+    for (const TimedRun& r : runs) seconds.push_back(r.cpu_seconds);
+    return median(seconds);
+  };
+  const auto failed = [](const std::vector<TimedRun>& runs) {
+    return std::any_of(runs.begin(), runs.end(), [](const TimedRun& r) { return r.status != 0; });
+  };
+  const double reference = processor(plain);
   std::printf(
       "reference, the same rows read with std::from_chars and written with std::to_chars:"
       " %.2f s processor time, %.0f MB%s\n",
-      reference, plain.peak_megabytes, plain.status == 0 ? "" : " FAILED");
+      reference, plain.front().peak_megabytes, failed(plain) ? " FAILED" : "");
   for (const int per_cell : {1, 0}) {
-    std::fflush(stdout);
-    const double before = children_processor_seconds();
-    const auto result =
-        ostrel::bench::timed_child([&] { return ostrel::kestrel::run(folder, per_cell); });
-    const double processor = children_processor_seconds() - before;
+    const std::vector<TimedRun>& runs = per_cell_runs[per_cell];
+    const double seconds = processor(runs);
+    std::vector<double> elapsed;
+    for (const TimedRun& r : runs) elapsed.push_back(r.seconds);
     std::printf(
         "observed data, 2,000,000 rows onto 400 x 400, %s: %.2f s processor time (%.2f x the"
         " reference; target 5 s, ratio %.2f; %.2f s elapsed), %.0f MB (target 500 MB, ratio"
         " %.2f)%s\n",
-        per_cell == 1 ? "one datum a cell" : "every datum", processor,
-        reference > 0 ? processor / reference : 0.0, processor / 5.0, result.seconds,
-        result.peak_megabytes, result.peak_megabytes / 500.0, result.status == 0 ? "" : " FAILED");
+        per_cell == 1 ? "one datum a cell" : "every datum", seconds,
+        reference > 0 ? seconds / reference : 0.0, seconds / 5.0, median(elapsed),
+        runs.front().peak_megabytes, runs.front().peak_megabytes / 500.0,
+        failed(runs) ? " FAILED" : "");
   }
   fs::remove_all(folder);
   return 0;
