@@ -7,12 +7,14 @@
 // The error is turned into a status or a message only at the boundaries the programs name:
 // the exported gridding routines return their status codes, the windows show their
 // messages, the console programs print theirs and stop. A caller for whom a file it cannot
-// open is simply absent says so where it opens it (TextFile::open_if_readable).
+// open is simply absent says so where it opens it (TextFile::open_if_readable); one whose
+// log lines are best effort says so where it writes them (Heron's RunContext).
 //
-// The folder: output_file.h (an output that appears whole or not at all), input_file.h (a
-// plain file read whole), text_file.h and text_line_reader.h (text read through a buffer,
-// line by line), byte_file.h (raw bytes by position, for grids), block_value_scanner.h
-// (the model readers' block-wise values), descriptor.h.
+// The folder: output_file.h (an output that appears whole or not at all), append_file.h
+// (a log that grows while it is watched), input_file.h (a plain file read whole),
+// text_file.h and text_line_reader.h (text read through a buffer, line by line),
+// byte_file.h (raw bytes by position, for grids), block_value_scanner.h (the model
+// readers' block-wise values), descriptor.h.
 #pragma once
 
 #include <filesystem>

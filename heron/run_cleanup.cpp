@@ -28,7 +28,7 @@ void cluster_cleanup(RunContext& run) {
   attempt([&] {
     if (run.process_log.is_open()) {
       run.log_event("Pelorus Cluster ended");
-      run.process_log.close();
+      run.close_process_log();
     }
   });
   attempt([&] { run.services.starter.close_pipes(); });
@@ -70,10 +70,14 @@ void cluster_cleanup(RunContext& run) {
   });
   attempt([&] {
     if (run.info_file.is_open() || run.info_path.empty()) return;
-    std::ofstream out(run.info_path, std::ios::binary | std::ios::app);
-    if (!out) return;
-    out << "\r\nTotal Time Servers: " << format_elapsed_time(run.state.flags.elapsed_seconds)
-        << "\r\n";
+    run.write_log([&] {
+      LogFile info;
+      info.open(run.info_path, AppendFile::Start::as_it_is);
+      info.write_line("");
+      info.write_line("Total Time Servers: " +
+                      format_elapsed_time(run.state.flags.elapsed_seconds));
+      info.close();
+    });
   });
   run.awaited.clear();
   run.state.progress.phase = RunPhase::idle;

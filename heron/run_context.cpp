@@ -45,11 +45,46 @@ std::string RunContext::command_path(bool local) const {
   return path;
 }
 
-void RunContext::info(std::string_view line) {
-  if (info_file.is_open()) info_file << line << "\r\n";
+namespace {
+
+constexpr std::string_view kLogNotWritten = "The run goes on without this log: ";
+
+}  // namespace
+
+// The rule for the run's logs (the process log, the info file and the lines of a batch
+// run's messages): nothing of Heron's runs reads them back, so a line that cannot be
+// written does not stop the run. The first failure of each file is shown once in the
+// window's message list, with the file and the cause; later failures of that file are not
+// shown again. Files the run works with (the semaphore template) fail their step instead.
+void RunContext::log_failed(const FileError& failure) {
+  if (!failed_logs_.insert(failure.path()).second) return;
+  const std::string text = std::string(kLogNotWritten) + failure.what();
+  if (batch()) std::fprintf(stderr, "heron: %s\n", text.c_str());
+  services.view.add_message(text);
 }
 
-void RunContext::log_event(std::string_view event) { process_log.write_event(event, wall_time()); }
+void RunContext::open_info_file(const fs::path& file) {
+  info_path = file;
+  write_log([&] { info_file.open(file, AppendFile::Start::empty); });
+  // Without the file, the clean-up adds no closing line to a file of that name.
+  if (!info_file.is_open()) info_path.clear();
+}
+
+void RunContext::info(std::string_view line) {
+  write_log([&] { info_file.write_line(line); });
+}
+
+void RunContext::open_process_log(std::string_view first_line) {
+  write_log([&] {
+    process_log.open(inversion() / process_log_name(state.values.cluster_data_file),
+                     AppendFile::Start::empty);
+    process_log.write_line(first_line);
+  });
+}
+
+void RunContext::log_event(std::string_view event) {
+  write_log([&] { process_log.write_event(event, wall_time()); });
+}
 
 void RunContext::message(std::string_view text) {
   if (!batch()) {
@@ -60,19 +95,24 @@ void RunContext::message(std::string_view text) {
   const std::string line = clock_time_text(wall_time()) + " " + std::string(text);
   std::fprintf(stderr, "heron: %s\n", std::string(text).c_str());
   if (process_log.is_open()) {
-    process_log.write_line(line);
+    write_log([&] { process_log.write_line(line); });
     return;
   }
   // Before the run starts the process log is not open yet: the line goes to its file when
   // the run can name it.
+  if (state.values.cluster_data_file.empty() || state.settings.inversion_folder.empty()) return;
+  fs::path file;
   try {
-    if (state.values.cluster_data_file.empty() || state.settings.inversion_folder.empty()) return;
-    std::ofstream out(inversion() / process_log_name(state.values.cluster_data_file),
-                      std::ios::binary | std::ios::app);
-    out << line << "\r\n";
+    file = inversion() / process_log_name(state.values.cluster_data_file);
   } catch (const std::exception&) {
-    // The standard error has it.
+    return;  // the folder cannot be reached; the standard error has the line
   }
+  write_log([&] {
+    LogFile log;
+    log.open(file, AppendFile::Start::as_it_is);
+    log.write_line(line);
+    log.close();
+  });
 }
 
 void RunContext::note(std::string_view text) {
@@ -82,7 +122,7 @@ void RunContext::note(std::string_view text) {
   }
   const std::string line = clock_time_text(wall_time()) + " " + std::string(text);
   std::fprintf(stderr, "heron: %s\n", std::string(text).c_str());
-  process_log.write_line(line);
+  write_log([&] { process_log.write_line(line); });
 }
 
 Answer RunContext::ask(std::string_view text, Answer default_answer, Answer batch_answer) {

@@ -5,18 +5,19 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "common/prompt.h"
+#include "fileio/file_error.h"
 #include "heron/assembly_file.h"
 #include "heron/clock.h"
 #include "heron/cluster_records.h"
+#include "heron/log_file.h"
 #include "heron/path_mapper.h"
-#include "heron/process_log.h"
 #include "heron/run_starter.h"
 #include "heron/run_view.h"
 
@@ -72,9 +73,9 @@ class RunContext {
 
   ControllerState& state;
   RunServices services;
-  ProcessLog process_log;
-  std::ofstream info_file;
-  std::filesystem::path info_path;
+  LogFile process_log;
+  LogFile info_file;
+  std::filesystem::path info_path;  // empty when the run keeps no info file
   AssemblyTable assembly_lines;
   std::unordered_map<Ticket, AwaitedWork> awaited;
   SetupProgress setup;
@@ -98,10 +99,32 @@ class RunContext {
   // Hands work to the starter and remembers what its outcome is for.
   void await(Ticket ticket, AwaitedWork work) { awaited[ticket] = work; }
 
+  // Does `write` on one of the run's logs, under the rule for logs below.
+  template <typename Write>
+  void write_log(Write write) {
+    try {
+      write();
+    } catch (const FileError& failure) {
+      log_failed(failure);
+    }
+  }
+  // Opens the info file for the notes of a set-up, replacing an older one; the run keeps
+  // none when it cannot be made.
+  void open_info_file(const std::filesystem::path& file);
   // Writes a line to the info file while it is open.
   void info(std::string_view line);
+  void close_info_file() {
+    write_log([&] { info_file.close(); });
+  }
+  // Opens the process log, replacing an older one, and writes its first line.
+  void open_process_log(std::string_view first_line);
+  void close_process_log() {
+    write_log([&] { process_log.close(); });
+  }
   // Writes "hh:mm:ss <event>" to the process log while it is open.
   void log_event(std::string_view event);
+  // Forgets which logs failed, for a new set-up.
+  void forget_failed_logs() { failed_logs_.clear(); }
   // Shows a message. A batch run has nobody to click it away: it goes to the process log
   // (and the standard error) and marks the run failed.
   void message(std::string_view text);
@@ -140,7 +163,10 @@ class RunContext {
    private:
     RunContext& run_;
   };
+  void log_failed(const FileError& failure);
+
   RunPrompt run_prompt_{*this};
+  std::set<std::filesystem::path> failed_logs_;  // each shown once
 };
 
 }  // namespace ostrel::heron

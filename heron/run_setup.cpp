@@ -10,6 +10,7 @@
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "fileio/input_file.h"
+#include "fileio/output_file.h"
 #include "heron/cluster_settings_check.h"
 #include "heron/cluster_settings_file.h"
 #include "heron/init_log.h"
@@ -86,7 +87,7 @@ void stage(RunContext& run, int number, const char* action) {
 
 // Ends the set-up: the notes closed, no work awaited, the window idle.
 void end_setup(RunContext& run) {
-  if (run.info_file.is_open()) run.info_file.close();
+  run.close_info_file();
   run.awaited.clear();
   run.setup.step = SetupProgress::Step::none;
   run.services.starter.close_pipes();
@@ -465,7 +466,8 @@ void finish_opening(RunContext& run) {
     view.append_run_log("\r" + disabled_slot_line(slot.label(), "its pipe did not open"));
   }
   const fs::path semaphore = run.inversion() / job_semaphore_name(run.state.settings.job_text);
-  if (!fs::exists(semaphore, error)) std::ofstream(semaphore, std::ios::binary);
+  // Every task start copies the template: a run without it cannot go on.
+  if (!fs::exists(semaphore, error)) OutputFile(semaphore, OutputFile::InPlace{true}).commit();
   run.info("Semaphore file name: " + semaphore.string());
   view.append_run_log("\r\rCreate semaphore file: " + semaphore.string());
   stage(run, 26, "Test the server conections");
@@ -551,8 +553,7 @@ void start_run(RunContext& run) {
   stage(run, 30, "Start the timer running to manage the tasks");
   const std::time_t now = run.wall_time();
   view.set_run_log("Pelorus Cluster started at " + date_time_text(now));
-  run.process_log.open(run.inversion() / process_log_name(state.values.cluster_data_file));
-  run.process_log.write_line(date_time_text(now) + " Pelorus Cluster started");
+  run.open_process_log(date_time_text(now) + " Pelorus Cluster started");
   run.show(RunField::overheads, "");
   state.flags.run_stopped = 0;
   state.flags.tick_busy = 0;
@@ -627,7 +628,7 @@ void finish_setup(RunContext& run) {
     }
     delete_earlier_results(run);
   }
-  if (run.info_file.is_open()) run.info_file.close();
+  run.close_info_file();
   start_run(run);
   if (!failures.empty()) run.note(std::string(kRunOnTheRest) + failures);
 }
@@ -678,12 +679,13 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
   run.setup = SetupProgress{};
   run.setup.index = index;
   run.info_path.clear();
+  run.forget_failed_logs();
   state.progress.failed = false;
   state.progress.phase = RunPhase::setting_up;
   view.show_phase(RunPhase::setting_up, kTickMs);
   guarded(run, [&] {
     stage(run, 0, "Initialise work environment");
-    run.process_log.close();
+    run.close_process_log();
     stage(run, 1, "Clear logging files");
     clear_displays(run);
     run.assembly_lines.clear();
@@ -707,9 +709,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
     if (!fs::is_regular_file(run.inversion() / "pelorus.inp", error)) {
       throw SetupMessage{std::string(kNoInput)};
     }
-    run.info_path = run.inversion() / info_file_name(settings.job_text);
-    run.info_file.open(run.info_path, std::ios::binary | std::ios::trunc);
-    if (!run.info_file) throw std::runtime_error("cannot create " + run.info_path.string());
+    run.open_info_file(run.inversion() / info_file_name(settings.job_text));
     write_first_notes(run);
 
     stage(run, 6, "Set up the display form");

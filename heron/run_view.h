@@ -1,7 +1,8 @@
 // What a cluster run shows, as the run sees it: the texts of the counters and displays, the
 // phase lamps, the progress bar, the run log, the per-slot statistics and the buttons of
-// each phase with the interval of the tick it needs. The window implements it; tests record
-// it. Messages and questions go through the Prompt interface.
+// each phase with the interval of the tick it needs, and the list of the troubles the run
+// goes on after. The window implements it; tests record it. Messages that stop the run and
+// questions go through the Prompt interface.
 #pragma once
 
 #include <string>
@@ -52,6 +53,9 @@ class RunView {
   virtual void set_slot_enabled(int slot, bool enabled) = 0;
   // Shows the buttons of a phase and ticks the run every `tick_interval_ms` (0: no ticks).
   virtual void show_phase(RunPhase phase, int tick_interval_ms) = 0;
+  // Adds a line to the window's message list: a trouble the run goes on after, which
+  // nobody has to click away.
+  virtual void add_message(std::string_view text) = 0;
   // Closes the window once a run that its user wanted to leave has ended.
   virtual void close_window() = 0;
   // Ends a program that ran a batch: 0 when the run was complete, 1 otherwise.

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -41,6 +42,7 @@ constexpr std::string_view kStartFailed = "An error occurred while starting the 
 constexpr int kTwipsPerPixel = 15;
 constexpr int kFormWidth = 12290;
 constexpr int kFormHeight = 10880;
+constexpr int kMessageListHeight = 1000;  // below the buttons, once shown
 constexpr const char* kLampIdle = "background-color: #00ff00; border: 1px solid black;";
 constexpr const char* kLampRunning = "background-color: #ff0000; border: 1px solid black;";
 constexpr const char* kDisplayStyle =
@@ -302,6 +304,9 @@ void ClusterControllerForm::build_controls() {
   Command_pause_run[1]->setToolTip("Use this button to resume the current run");
   Command_done =
       place(new QPushButton("Done", form), "Command_done", twips(10320, 10470, 1635, 315));
+  List_messages = place(new QListWidget(form), "List_messages",
+                        twips(360, 10890, 11595, kMessageListHeight - 90));
+  List_messages->hide();
 
   Timer_cluster_task = new QTimer(this);
   Timer_cluster_task->setObjectName("Timer_cluster_task");
@@ -383,6 +388,16 @@ void ClusterControllerForm::show_phase(RunPhase phase, int tick_interval_ms) {
   } else {
     Timer_cluster_task->stop();
   }
+}
+
+void ClusterControllerForm::add_message(const QString& text) {
+  List_messages->addItem(text);
+  List_messages->scrollToBottom();
+  if (!List_messages->isHidden()) return;
+  // The window grows by the list the first time it has something to say.
+  List_messages->show();
+  centralWidget()->setFixedSize(twips(0, 0, kFormWidth, kFormHeight + kMessageListHeight).size());
+  setFixedSize(sizeHint());
 }
 
 void ClusterControllerForm::Form_Load(const std::vector<std::string>& arguments) {

@@ -26,6 +26,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -80,6 +81,8 @@ class ClusterControllerForm : public QMainWindow {
   void set_statistics_titles();
   // Shows the buttons of a run's phase and ticks the run at the interval (0: no ticks).
   void show_phase(RunPhase phase, int tick_interval_ms);
+  // Adds a line to the message list below the buttons, which shows once it holds one.
+  void add_message(const QString& text);
 
   // --- controls, named as the handlers know them ---
   QLabel* Label_inversion_location;
@@ -124,6 +127,7 @@ class ClusterControllerForm : public QMainWindow {
   QPushButton* Command_stop_cluster_run;
   std::array<QPushButton*, 2> Command_pause_run;
   QPushButton* Command_done;
+  QListWidget* List_messages;
   QAction* menu_read_setup;
   QAction* menu_save_setup;
   QTimer* Timer_cluster_task;

@@ -163,6 +163,8 @@ void FormRunView::show_phase(RunPhase phase, int tick_interval_ms) {
   form_.show_phase(phase, tick_interval_ms);
 }
 
+void FormRunView::add_message(std::string_view text) { form_.add_message(qt_text(text)); }
+
 void FormRunView::close_window() {
   // Closed from the event loop, once the handler that ended the run has returned.
   QTimer::singleShot(0, &form_, [this] { form_.close(); });

@@ -25,6 +25,7 @@ class FormRunView final : public RunView {
   void set_slot_cell(int slot, int column, std::string_view text) override;
   void set_slot_enabled(int slot, bool enabled) override;
   void show_phase(RunPhase phase, int tick_interval_ms) override;
+  void add_message(std::string_view text) override;
   void close_window() override;
   void end_program(int status) override;
 

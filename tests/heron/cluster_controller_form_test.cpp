@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -385,6 +386,27 @@ TEST_F(HeronWindow, PauseResumeAndStopSwitchTheRunState) {
 
   QTest::mouseClick(f.Command_start_cluster_run[0], Qt::LeftButton);
   EXPECT_EQ(f.run().phase(), RunPhase::setting_up);
+}
+
+TEST_F(HeronWindow, ALogItCannotWriteShowsOnceInTheMessageListAndTheRunGoesOn) {
+  auto form = make_form();
+  ClusterControllerForm& f = *form;
+  prepare_run(f);
+  EXPECT_TRUE(f.List_messages->isHidden());
+  const int height = f.height();
+  const fs::path log = inversion / "pelorus_job_000001_process.log";
+  fs::create_directory(log);
+  QTest::mouseClick(f.Command_start_cluster_run[1], Qt::LeftButton);
+  tick(f, 3);
+  ASSERT_EQ(f.run().phase(), RunPhase::running) << prompt.last_text();
+  tick(f, 5);
+  EXPECT_TRUE(prompt.entries().empty());
+  EXPECT_FALSE(f.List_messages->isHidden());
+  EXPECT_GT(f.height(), height);  // the window makes room for the list
+  ASSERT_EQ(f.List_messages->count(), 1);
+  EXPECT_EQ(
+      f.List_messages->item(0)->text().toStdString(),
+      "The run goes on without this log: cannot create '" + log.string() + "': Is a directory");
 }
 
 TEST_F(HeronWindow, SaveSetupDuringARunLeavesTheRunningTablesAlone) {

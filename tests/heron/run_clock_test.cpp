@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "heron/process_log.h"
+#include "heron/log_file.h"
 #include "support/test_support.h"
 
 using namespace ostrel;
@@ -37,15 +37,15 @@ TEST(RunClock, ComputerNameIsTheHostName) {
   EXPECT_EQ(name.find('.'), std::string::npos);
 }
 
-TEST(ProcessLog, WritesCrLfLinesOnlyWhileOpen) {
+TEST(LogFile, WritesCrLfLinesOnlyWhileOpen) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
   ScratchFolder folder;
   const auto file = folder / "cluster_process.log";
   write_file(file, "an older log\r\n");
-  ProcessLog log;
+  LogFile log;
   log.write_line("before open");
-  log.open(file);
+  log.open(file, AppendFile::Start::empty);
   EXPECT_TRUE(log.is_open());
   log.write_line("12-Dec-2026 21:51:20 Pelorus Cluster started");
   log.write_event("Task ID started 1", 1797112281);
@@ -56,5 +56,5 @@ TEST(ProcessLog, WritesCrLfLinesOnlyWhileOpen) {
   EXPECT_FALSE(log.is_open());
   EXPECT_EQ(read_file(file),
             "12-Dec-2026 21:51:20 Pelorus Cluster started\r\n21:51:21 Task ID started 1\r\n");
-  EXPECT_THROW(log.open(folder / "no-such-folder" / "x.log"), std::system_error);
+  EXPECT_THROW(log.open(folder / "no-such-folder" / "x.log", AppendFile::Start::empty), FileError);
 }

@@ -44,6 +44,7 @@ class RecordingView final : public heron::RunView {
   std::map<int, bool> enabled;
   heron::RunPhase phase = heron::RunPhase::idle;
   int interval = 0;
+  std::vector<std::string> messages;  // the message list
   int closes = 0;
   std::vector<int> ends;  // statuses of end_program
 
@@ -76,6 +77,7 @@ class RecordingView final : public heron::RunView {
     phase = shown;
     interval = tick_interval_ms;
   }
+  void add_message(std::string_view text) override { messages.emplace_back(text); }
   void close_window() override { ++closes; }
   void end_program(int status) override { ends.push_back(status); }
 };

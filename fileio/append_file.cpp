@@ -1,0 +1,54 @@
+#include "fileio/append_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace ostrel {
+
+AppendFile::AppendFile(const std::filesystem::path& path, Start start) : path_(path) {
+  const int flags =
+      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (start == Start::empty ? O_TRUNC : 0);
+  do {
+    descriptor_ = ::open(path.c_str(), flags, 0666);
+  } while (descriptor_ < 0 && errno == EINTR);
+  if (descriptor_ < 0) throw FileError("create", path, errno);
+}
+
+AppendFile::~AppendFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : path_(std::move(other.path_)), descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    path_ = std::move(other.path_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+  }
+  return *this;
+}
+
+void AppendFile::write(std::string_view bytes) {
+  if (descriptor_ < 0) throw FileError("write", path_, EBADF);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw FileError("write", path_, put < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void AppendFile::close() {
+  if (descriptor_ < 0) return;
+  // The descriptor is gone whatever close() answers; EINTR loses nothing on Linux.
+  if (::close(std::exchange(descriptor_, -1)) != 0 && errno != EINTR)
+    throw FileError("write", path_, errno);
+}
+
+}  // namespace ostrel

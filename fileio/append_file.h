@@ -1,0 +1,39 @@
+// A file that grows while someone watches it, such as a run's log: each write() reaches
+// the file at once, at its end, so a reader sees whole lines as they come. It is opened
+// either emptied (a new log replacing an older one) or as it is, to add to it; a missing
+// file is created. Every failure throws FileError.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "fileio/file_error.h"
+
+namespace ostrel {
+
+class AppendFile {
+ public:
+  enum class Start { empty, as_it_is };
+
+  // Opens `path` for appending. Throws FileError("create", path, ...).
+  AppendFile(const std::filesystem::path& path, Start start);
+  ~AppendFile();
+  AppendFile(AppendFile&& other) noexcept;
+  AppendFile& operator=(AppendFile&& other) noexcept;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Adds the bytes at the end of the file in one call where the system allows it.
+  // Throws FileError("write", path, ...).
+  void write(std::string_view bytes);
+  // Closes the file. Throws FileError("write", path, ...) when the system reports that
+  // written bytes were lost.
+  void close();
+
+ private:
+  std::filesystem::path path_;
+  int descriptor_ = -1;
+};
+
+}  // namespace ostrel
