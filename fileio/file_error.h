@@ -11,10 +11,10 @@
 // log lines are best effort says so where it writes them (Heron's RunContext).
 //
 // The folder: output_file.h (an output that appears whole or not at all), append_file.h
-// (a log that grows while it is watched), input_file.h (a plain file read whole),
-// text_file.h and text_line_reader.h (text read through a buffer, line by line),
-// byte_file.h (raw bytes by position, for grids), block_value_scanner.h (the model
-// readers' block-wise values), descriptor.h.
+// (a log that grows while it is watched), file_copy.h (a plain file copied over another),
+// input_file.h (a plain file read whole), text_file.h and text_line_reader.h (text read
+// through a buffer, line by line), byte_file.h (raw bytes by position, for grids),
+// block_value_scanner.h (the model readers' block-wise values), descriptor.h.
 #pragma once
 
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include "common/folders.h"
 #include "common/number_format.h"
 #include "common/text_helpers.h"
+#include "fileio/file_copy.h"
 #include "fileio/input_file.h"
 #include "fileio/output_file.h"
 #include "heron/cluster_settings_check.h"
@@ -455,8 +456,7 @@ void finish_opening(RunContext& run) {
       }
     }
   }
-  fs::copy_file(run.inversion() / data_file, run.local_job() / data_file,
-                fs::copy_options::overwrite_existing);
+  copy_file_over(run.inversion() / data_file, run.local_job() / data_file);
 
   stage(run, 26, "Set up the server list");
   for (int s = 1; s <= slot_total(run); ++s) {
@@ -573,9 +573,8 @@ void start_run(RunContext& run) {
   stage(run, 31, "Copy the existing assembly log");
   if (run.setup.resumed) {
     if (!run.setup.resume_source.empty()) {
-      fs::copy_file(run.setup.resume_source,
-                    run.inversion() / assembly_file_name(state.values.cluster_data_file),
-                    fs::copy_options::overwrite_existing);
+      copy_file_over(run.setup.resume_source,
+                     run.inversion() / assembly_file_name(state.values.cluster_data_file));
     }
     view.append_run_log("\r" + run.assembly_lines.header + "\r");
     for (int id = 1; id <= state.values.last_assembled_task; ++id) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/number_format.h"
+#include "fileio/file_copy.h"
 #include "fileio/input_file.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
@@ -45,8 +46,8 @@ void hand_out_task(RunContext& run, int s, int t) {
   const auto& server = state.servers[slot.server_index - 1];
   run.log_event("Server available: " + slot.label());
   task.task_name = task_name(state.settings.job_text, t);
-  fs::copy_file(run.inversion() / job_semaphore_name(state.settings.job_text),
-                run.local_job() / (task.task_name + ".sem"), fs::copy_options::overwrite_existing);
+  copy_file_over(run.inversion() / job_semaphore_name(state.settings.job_text),
+                 run.local_job() / (task.task_name + ".sem"));
   const std::string command =
       task_command(run.command_path(server.is_local), state.values.cluster_data_file, t,
                    task.first_datum, task.last_datum, slot.threads);

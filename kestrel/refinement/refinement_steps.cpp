@@ -7,6 +7,7 @@
 
 #include "common/number_format.h"
 #include "common/path_text.h"
+#include "fileio/file_copy.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/definition/model_names.h"
 #include "kestrel/files/mesh_file_writer.h"
@@ -54,7 +55,7 @@ void replace_copy(const fs::path& source, const fs::path& target) {
   std::error_code same_error;
   if (fs::exists(target) && fs::equivalent(source, target, same_error)) return;
   fs::remove(target);
-  fs::copy_file(source, target);
+  copy_file_over(source, target);
 }
 
 class tile_run {

@@ -111,8 +111,11 @@ TEST_P(WindowAndRoad, WriteTheSameFolderForEachCommand) {
     if (read) {
       std::string road_last = last_line(road.out);
       const std::string road_root = (scratch / "road").string();
-      if (const auto at = road_last.find(road_root); at != std::string::npos)
-        road_last.replace(at, road_root.size(), (scratch / "menu").string());
+      // A message may name several files of the folder (a copy names both).
+      const std::string menu_root = (scratch / "menu").string();
+      for (auto at = road_last.find(road_root); at != std::string::npos;
+           at = road_last.find(road_root, at + menu_root.size()))
+        road_last.replace(at, road_root.size(), menu_root);
       EXPECT_EQ(road_last, window_last);
     }
     const auto written = folder_files(menu_folder / "inv", (scratch / "menu").string(), "@");
