@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "kestrel/mesh/mesh_construction.h"
-#include "tests/kestrel/mesh/mesh_design_parts.h"
+#include "tests/kestrel/mesh/mesh_design_records.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -17,7 +17,7 @@ void set_axis(inversion_definition& d, int axis, double minimum, double maximum,
 }
 
 // The mesh tests' records behind a mesh tab.
-struct Design : test::MeshDesignParts {
+struct Design : test::MeshDesignRecords {
   Design() {
     init_form_inversion_parameters(current);
     current.inversion_method = inversion_method::ubc_magnetic_v3;

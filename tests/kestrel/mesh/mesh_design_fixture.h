@@ -15,11 +15,11 @@
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_design.h"
 #include "support/test_support.h"
-#include "tests/kestrel/mesh/mesh_design_parts.h"
+#include "tests/kestrel/mesh/mesh_design_records.h"
 
 namespace ostrel::kestrel::test {
 
-struct MeshTab : MeshDesignParts {
+struct MeshTab : MeshDesignRecords {
   ostrel::test::ScratchFolder scratch;
 
   // Padding "1,2,4,8" and "1,2,4,8,16" on, no growing cells, default tile values.

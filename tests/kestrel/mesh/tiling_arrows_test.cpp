@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/kestrel/mesh/mesh_design_parts.h"
+#include "tests/kestrel/mesh/mesh_design_records.h"
 
 namespace ostrel::kestrel {
 namespace {
 
-struct Arrows : test::MeshDesignParts {
+struct Arrows : test::MeshDesignRecords {
   Arrows() {
     current.range_min = {1000, 2000, -500, 0};
     current.range_max = {1200, 2100, 0, 0};

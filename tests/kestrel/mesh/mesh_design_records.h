@@ -8,7 +8,7 @@
 
 namespace ostrel::kestrel::test {
 
-struct MeshDesignParts {
+struct MeshDesignRecords {
   inversion_definition current;
   inversion_mesh existing;
   mesh_tab_texts boxes;

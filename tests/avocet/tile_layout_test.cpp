@@ -1,4 +1,6 @@
 // The tile layout of the refined core and the tidying of script lines.
+#include "avocet/tile_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -7,7 +9,6 @@
 #include "avocet/model_regridding.h"
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
-#include "avocet/tile_layout.h"
 #include "avocet/tile_scripts.h"
 #include "avocet/topography_grid.h"
 #include "avocet/topography_output.h"
