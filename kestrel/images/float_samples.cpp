@@ -120,7 +120,15 @@ SampleRange convert_four(const float* in, float* out, std::size_t n, bool swap,
   return swap ? convert<4, true>(in, out, n, null) : convert<4, false>(in, out, n, null);
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2");
+// Asked once, at the first conversion; the features are read first, which a call made from
+// a static constructor would need.
+bool has_avx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
 
 }  // namespace
 
@@ -162,8 +170,8 @@ void SampleRange::add(const SampleRange& later) {
 
 SampleRange convert_samples(const float* in, float* out, std::size_t n, bool swap,
                             const NullBand& null, SampleLanes lanes) {
-  SampleRange r = has_avx2 && lanes == SampleLanes::widest ? convert_eight(in, out, n, swap, null)
-                                                           : convert_four(in, out, n, swap, null);
+  SampleRange r = lanes == SampleLanes::widest && has_avx2() ? convert_eight(in, out, n, swap, null)
+                                                             : convert_four(in, out, n, swap, null);
   if (r.valid == 0) return SampleRange{};
   // Lanes meet in no set order, so a zero extreme takes the sign of its first occurrence.
   if (r.low == 0 || r.high == 0) {
