@@ -553,8 +553,8 @@ TEST_F(HeronWindow, ReadAndSaveSetupRoundTrip) {
   EXPECT_EQ(other->Text_jobID->text(), "000077");
 }
 
-// Writes the window as it looks at start-up with a server list to the file that
-// HERON_SCREENSHOT names; skipped without it.
+// Writes the window during a run to the file that HERON_SCREENSHOT names, and the same
+// window showing a message to <name>-message.png beside it; skipped without it.
 TEST_F(HeronWindow, Screenshot) {
   const char* target = std::getenv("HERON_SCREENSHOT");
   if (!target) GTEST_SKIP() << "HERON_SCREENSHOT not set";
@@ -577,4 +577,12 @@ TEST_F(HeronWindow, Screenshot) {
   f.show();
   QTest::qWait(300);
   ASSERT_TRUE(f.grab().save(target));
+  // Beside it, the window once a log could not be written: its message list shown.
+  f.add_message(
+      "The run goes on without this log: cannot write '/data/inv/pelorus_process.log': No space "
+      "left on device");
+  QTest::qWait(300);
+  fs::path with_message = target;
+  with_message.replace_filename(with_message.stem().string() + "-message.png");
+  ASSERT_TRUE(f.grab().save(QString::fromStdString(with_message.string())));
 }
