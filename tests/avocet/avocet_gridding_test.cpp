@@ -256,9 +256,9 @@ TEST_F(AvocetSections, AStoppedRunLeavesItsFoldersAsItFoundThemAndEndsItsWorkers
     std::string moment;
     int signal;
   } cases[] = {
-      {"fork::", SIGTERM},                   // a section worker has just started
-      {"rename:refined.sus:", SIGHUP},       // the refined model is in place
-      {"rename:tile0101/mag.dat:", SIGINT},  // the tiles' data are being written
+      {"fork::", SIGTERM},               // a section worker has just started
+      {"rename:refined.sus:", SIGHUP},   // the refined model is in place
+      {"rename:maginv3d.inp:", SIGINT},  // the first inputs are written
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.moment);

@@ -266,7 +266,7 @@ TEST(TopographyOntoTheMesh, AGridThatCannotBeUsedIsReportedWithItsCause) {
                                     t, progress, prompt),
               -1);
     ASSERT_EQ(prompt.texts().size(), 1u);
-    const std::string& text = prompt.texts()[0];
+    const std::string text = prompt.texts()[0];
     EXPECT_TRUE(text.starts_with(c.message)) << text;
     EXPECT_NE(text.find(c.cause), std::string::npos) << text;
   }
