@@ -16,7 +16,7 @@
 #include "avocet/tile_layout.h"
 #include "avocet/tile_scripts.h"
 #include "avocet/topography_points.h"
-#include "common/folder_outputs.h"
+#include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
@@ -58,11 +58,26 @@ class Program {
     if (!std::filesystem::is_regular_file(setup_path, error)) throw Stop(std::string(kNoSetupFile));
     log_.console_free(" Reading paramters");
     const fortio::InputText setup_text(setup_path);
-    log_.open(log_path(setup_path));
-    read_setup(setup_text.view(), s_, log_);
-    log_.console_free(" Finished reading paramters");
-    log_.both("");
-    refine();
+    // Every file the run writes from here on goes again when it fails or is stopped; the
+    // log that says why stays.
+    RunFiles files;
+    files.spare(log_path(setup_path));
+    try {
+      log_.open(log_path(setup_path));
+      try {
+        read_setup(setup_text.view(), s_, log_);
+      } catch (const fortio::ReadError& error) {
+        throw Stop("read error in the setup file '" + name + "' on line " +
+                   std::to_string(error.line()) + ": " + error.what());
+      }
+      log_.console_free(" Finished reading paramters");
+      log_.both("");
+      refine();
+    } catch (...) {
+      log_.close();
+      throw;
+    }
+    files.keep();
   }
 
  private:
@@ -100,16 +115,9 @@ class Program {
     r_.old = read_old_mesh(in_folder(s_.UBCD, f.MESHF).string());
     plan_refinement(s_, r_, log_);
     TileLayout t = plan_tiles(s_, r_, log_);
-    // A run that fails from here on removes what it wrote; the log that says why stays.
-    FolderOutputs outputs(meshbox::native_path(s_.DATAD));
-    outputs.spare(log_path(setup_path_));
-    std::error_code error;
-    std::filesystem::create_directory(meshbox::native_path(s_.DATAD), error);
+    RunFiles::make_folder(meshbox::native_path(s_.DATAD));
     log_sizes();
-    if (s_.has_topography()) {
-      outputs.wrote(kPointFile);
-      write_topography_points(s_, log_);
-    }
+    if (s_.has_topography()) write_topography_points(s_, log_);
 
     std::vector<float> SUS(r_.old.x.MESH.size() * r_.old.y.MESH.size() * r_.old.z.MESH.size());
     fortio::InputText model(meshbox::native_path(f.SUSF));
@@ -137,7 +145,6 @@ class Program {
     log_.both("");
     write_tile_scripts(s_, f, t);
     if (!s_.UPDATE) write_data_and_tiles(s_, f, r_, t, g, log_);
-    outputs.keep();
     log_.close();
   }
 

@@ -6,6 +6,7 @@
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
 #include "common/script_text.h"
+#include "fileio/run_files.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
 #include "meshbox/file_names.h"
@@ -105,8 +106,7 @@ void write_output_inputs(const Setup& s) {
 
 void write_tile_inputs(const Setup& s, const std::string& tile_folder) {
   const auto folder = meshbox::native_path(s.DATAD) / tile_folder;
-  std::error_code error;
-  std::filesystem::create_directory(folder, error);
+  RunFiles::make_folder(folder);  // one that cannot be made fails at its first file
   write_inputs(s, folder, tile_replacements(s));
 }
 

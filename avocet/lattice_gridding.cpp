@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "avocet/topography_points.h"
+#include "fileio/run_files.h"
 #include "fortio/text_files.h"
 #include "gridding/geosoft_grid.h"
 #include "gridding/gridding_profile.h"
@@ -14,8 +15,7 @@ namespace ostrel::avocet {
 
 std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
                          std::int32_t& solver_counter) {
-  std::error_code error;
-  std::filesystem::remove(grid_file, error);
+  run_record::remove_file(grid_file);  // put back should the run fail
   gridding::MincRequest request;
   request.outfil = grid_file;
   request.xoi = lattice.x0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "fileio/run_files.h"
 #include "platform/posix/posix_helpers.h"
 
 namespace ostrel::avocet {
@@ -102,21 +103,22 @@ class WorkerPool {
   WorkerPool(const SectionRun& run, int count) {
     const int sections = run.count - 1;
     const int each = (sections + count - 1) / count;
-    std::error_code error;
-    const fs::path temp = fs::temp_directory_path(error);
     for (int first = 1; first <= sections; first += each) {
       Worker& worker = workers_.emplace_back();
       worker.first = first;
       worker.last = std::min(sections, first + each - 1);
       worker.failed = true;
-      std::string name = (temp / "avocet-sections-XXXXXX").string();
-      if (error || ::mkdtemp(name.data()) == nullptr) continue;
-      worker.folder = name;
+      // The run's record removes the folder (and ends the worker) when the run is stopped.
+      try {
+        worker.folder = run_record::make_temporary_folder("avocet-sections-");
+      } catch (const std::exception&) {
+        continue;  // the sections are gridded here
+      }
       int ends[2];
       if (::pipe2(ends, O_CLOEXEC) != 0) continue;
       platform::UniqueFd read_end(ends[0]), write_end(ends[1]);
       ::fcntl(write_end.get(), F_SETPIPE_SZ, static_cast<int>(kReadBytes));
-      const pid_t pid = ::fork();
+      const pid_t pid = run_record::fork_process();
       if (pid == 0) {
         for (Worker& other : workers_) other.fd.reset();
         read_end.reset();
@@ -137,9 +139,9 @@ class WorkerPool {
         int status = 0;
         while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
         }
+        run_record::ended_process(worker.pid);
       }
-      std::error_code ignored;
-      if (!worker.folder.empty()) fs::remove_all(worker.folder, ignored);
+      if (!worker.folder.empty()) run_record::remove_temporary_folder(worker.folder);
     }
   }
   WorkerPool(const WorkerPool&) = delete;

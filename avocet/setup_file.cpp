@@ -98,17 +98,36 @@ bool same_folder(const std::string& a, const std::string& b) {
   return strip(pa) == strip(pb);
 }
 
-// A line record: the values come from this one line alone.
+// A line record: the values come from this one line alone. A value that cannot be read is
+// reported on the line of the file, not on the first line of the record's own text.
 class LineRecord {
  public:
-  explicit LineRecord(ListReader& file) : text_(text_record(file)), lines_(text_), reader_(lines_) {
+  explicit LineRecord(ListReader& file)
+      : text_(text_record(file)), line_(file.line_number()), lines_(text_), reader_(lines_) {
     fields_ = COUNT_FIELDS(text_);
   }
   int fields() const { return fields_; }
-  ListReader& values() { return reader_; }
+  template <class... Values>
+  void read_values(Values&... values) {
+    on_the_file_line([&] { reader_.read_values(values...); });
+  }
+  template <class... Values>
+  void read_mixed(Values&... values) {
+    on_the_file_line([&] { reader_.read_mixed(values...); });
+  }
 
  private:
+  template <class Read>
+  void on_the_file_line(Read&& read) {
+    try {
+      read();
+    } catch (const ReadError& error) {
+      throw ReadError(error.kind(), line_, error.what());
+    }
+  }
+
   std::string text_;
+  long line_;
   fortio::BufferLines lines_;
   ListReader reader_;
   int fields_;
@@ -117,9 +136,9 @@ class LineRecord {
 void read_z_record(ListReader& file, Setup& s, RunLog& log) {
   LineRecord record(file);
   if (record.fields() == 3)
-    record.values().read_values(s.ZBASE, s.ZSTEP, s.ZOR_SHIFT);
+    record.read_values(s.ZBASE, s.ZSTEP, s.ZOR_SHIFT);
   else
-    record.values().read_values(s.ZBASE, s.ZSTEP);
+    record.read_values(s.ZBASE, s.ZSTEP);
   log.log(Record()
               .a(" Inversion base, z cell size, zorigin shift : ")
               .f(s.ZBASE, 8, 1)
@@ -140,11 +159,11 @@ void read_axis_record(ListReader& file, const AxisValues& v, std::string_view la
                       const Check& cell_size, const Check& not_finite, RunLog& log) {
   LineRecord record(file);
   if (record.fields() == 5)
-    record.values().read_mixed(v.step, v.max_tile, v.shift, v.min_ref, v.max_ref);
+    record.read_mixed(v.step, v.max_tile, v.shift, v.min_ref, v.max_ref);
   else if (record.fields() == 3)
-    record.values().read_mixed(v.step, v.max_tile, v.shift);
+    record.read_mixed(v.step, v.max_tile, v.shift);
   else
-    record.values().read_mixed(v.step, v.max_tile);
+    record.read_mixed(v.step, v.max_tile);
   log.log(Record()
               .a(label)
               .f(v.step, 8, 1)
@@ -163,9 +182,9 @@ void read_method_record(ListReader& file, Setup& s, RunLog& log) {
   s.INVMETH = 1;
   s.INTMTH = 1;
   if (record.fields() == 2)
-    record.values().read_values(s.INVMETH, s.INTMTH);
+    record.read_values(s.INVMETH, s.INTMTH);
   else
-    record.values().read_values(s.INVMETH);
+    record.read_values(s.INVMETH);
   s.ISMAG = s.INVMETH == 1;
   s.MODNULL = s.ISMAG ? -1.0f : -1.0e32f;
   s.VERSION = s.ISMAG ? 3.0f : 2.0f;

@@ -8,6 +8,7 @@
 #include "avocet/setup_file.h"
 #include "avocet/tile_layout.h"
 #include "common/script_text.h"
+#include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
 #include "meshbox/file_names.h"
@@ -190,10 +191,8 @@ IterAll::IterAll(const Setup& s) : s_(s) {
 }
 
 void IterAll::add_tile(const std::string& tile_folder, int data_count) {
-  std::error_code error;
-  std::filesystem::remove(
-      meshbox::native_path(s_.DATAD) / tile_folder / (s_.ISMAG ? "maginv3d.mtx" : "gzinv3d.mtx"),
-      error);
+  run_record::remove_file(meshbox::native_path(s_.DATAD) / tile_folder /
+                          (s_.ISMAG ? "maginv3d.mtx" : "gzinv3d.mtx"));
   if (data_count <= 20) return;
   bat_->write(fortio::FreeRecord().text("call " + tile_folder).str());
   bat_->write("\r\n");

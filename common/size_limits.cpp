@@ -41,6 +41,12 @@ std::optional<std::string> working_grid_size_refusal(std::int64_t columns, std::
          integer_text(kMostWorkingGridNodes) + " nodes a working grid may have";
 }
 
+std::optional<std::string> read_grid_size_refusal(std::int64_t columns, std::int64_t rows) {
+  if (product_within({columns, rows}, kMostWorkingGridNodes)) return std::nullopt;
+  return "a grid of " + sizes_text({columns, rows}) + " nodes is outside the 1 to " +
+         integer_text(kMostWorkingGridNodes) + " nodes a grid read from a file may have";
+}
+
 std::optional<std::string> model_size_refusal(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
   if (product_within({nx, ny, nz}, kMostModelCells)) return std::nullopt;
   return "a model of " + sizes_text({nx, ny, nz}) + " cells is outside the 1 to " +

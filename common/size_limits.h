@@ -31,6 +31,11 @@ std::optional<std::string> grid_size_refusal(std::int64_t columns, std::int64_t 
 // Returns why a working grid of columns x rows nodes is refused; nothing when it may be made.
 std::optional<std::string> working_grid_size_refusal(std::int64_t columns, std::int64_t rows);
 
+// Returns why columns x rows nodes of a grid read from a file (its window copied for a run,
+// a picture's samples turned into a grid) are refused: more than kMostWorkingGridNodes;
+// nothing when they may be read.
+std::optional<std::string> read_grid_size_refusal(std::int64_t columns, std::int64_t rows);
+
 // Returns why a model of nx x ny x nz cells is refused; nothing when it may be made.
 std::optional<std::string> model_size_refusal(std::int64_t nx, std::int64_t ny, std::int64_t nz);
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fileio/input_file.h"
+#include "fileio/run_files.h"
 
 namespace ostrel {
 
@@ -28,9 +29,8 @@ ByteFile::ByteFile(const std::filesystem::path& path, Mode mode) : path_(path) {
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
   }
-  do {
-    descriptor_ = ::open(path.c_str(), flags, 0666);
-  } while (descriptor_ < 0 && errno == EINTR);
+  // Written in place: a run that fails puts the file back as it was.
+  descriptor_ = run_record::open_in_place(path, flags, 0666);
   if (descriptor_ < 0) throw FileError(mode == Mode::create ? "create" : "open", path, errno);
 }
 

@@ -14,7 +14,8 @@
 // (a log that grows while it is watched), file_copy.h (a plain file copied over another),
 // input_file.h (a plain file read whole), text_file.h and text_line_reader.h (text read
 // through a buffer, line by line), byte_file.h (raw bytes by position, for grids),
-// block_value_scanner.h (the model readers' block-wise values), descriptor.h.
+// block_value_scanner.h (the model readers' block-wise values), descriptor.h, run_files.h
+// (what a run wrote, undone when it fails or is stopped by a signal).
 #pragma once
 
 #include <filesystem>

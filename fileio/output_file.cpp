@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "fileio/run_files.h"
+
 namespace ostrel {
 
 namespace {
@@ -54,7 +56,7 @@ OutputFile::OutputFile(const std::filesystem::path& path) : final_path_(path) {
     if (error) fail("create", path, error.value());
   }
   path_ = temporary_sibling(final_path_);
-  descriptor_ = open_retrying(path_, O_RDWR | O_CREAT | O_TRUNC);
+  descriptor_ = run_record::create_temporary(path_, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor_ < 0) fail("create", path, errno);
   struct stat older {};
   if (std::filesystem::exists(status) && ::stat(final_path_.c_str(), &older) == 0)
@@ -63,7 +65,8 @@ OutputFile::OutputFile(const std::filesystem::path& path) : final_path_(path) {
 
 OutputFile::OutputFile(const std::filesystem::path& path, InPlace how)
     : final_path_(path), path_(path), remove_on_failure_(how.remove_on_failure) {
-  descriptor_ = open_retrying(path, O_RDWR | (how.truncate ? O_CREAT | O_TRUNC : 0));
+  descriptor_ = run_record::open_in_place(
+      path, O_RDWR | O_CLOEXEC | (how.truncate ? O_CREAT | O_TRUNC : 0), 0666);
   if (descriptor_ < 0) fail(how.truncate ? "create" : "open", path, errno);
 }
 
@@ -75,6 +78,7 @@ void OutputFile::discard() noexcept {
   if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
   buffer_.clear();
   if (remove_on_failure_) remove_plain_file(path_);
+  if (path_ != final_path_) run_record::temporary_gone(path_);
 }
 
 void OutputFile::fail(std::string operation, const std::filesystem::path& path, int error) {
@@ -145,9 +149,8 @@ void OutputFile::commit() {
   if (::close(std::exchange(descriptor_, -1)) != 0 && errno != EINTR)
     fail("write", final_path_, errno);
   if (path_ != final_path_) {
-    std::error_code error;
-    std::filesystem::rename(path_, final_path_, error);
-    if (error) fail("put in place", final_path_, error.value());
+    if (const int error = run_record::put_in_place(path_, final_path_); error != 0)
+      fail("put in place", final_path_, error);
   }
   committed_ = true;
 }

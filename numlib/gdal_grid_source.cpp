@@ -2,6 +2,9 @@
 // placed by its geotransform (pixel-is-area: the transform gives the top-left corner of
 // the first pixel), its no-data value and scale honoured. Formats that the program reads
 // as pictures, and point lists, are refused here so that their own readers keep them.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,7 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/path_text.h"
+#include "common/text_helpers.h"
+#include "fileio/input_file.h"
 #include "numlib/gdal_library.h"
+#include "numlib/gdal_local_files.h"
 #include "numlib/grid_source.h"
 
 namespace ostrel::numlib {
@@ -38,7 +45,9 @@ class QuietErrors {
   ~QuietErrors() { gdal_.CPLPopErrorHandler(); }
   QuietErrors(const QuietErrors&) = delete;
   QuietErrors& operator=(const QuietErrors&) = delete;
+  // The cause of a failure: a file the local reader refused, else GDAL's last error.
   std::string last(std::string_view fallback) const {
+    if (!local_file_refusal().empty()) return local_file_refusal();
     const char* text = gdal_.CPLGetLastErrorMsg();
     return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);
   }
@@ -68,10 +77,10 @@ class GdalGrid final : public GridSource {
     std::array<double, 6> t{};
     if (gdal_.GDALGetGeoTransform(dataset_.get(), t.data()) != CE_None)
       fail(path_, "it has no georeference");
-    if (t[2] != 0 || t[4] != 0) throw std::runtime_error("rotated grids are not read");
+    if (t[2] != 0 || t[4] != 0) fail(path_, "rotated grids are not read");
     if (!(t[1] > 0) || !(t[5] != 0) || !std::isfinite(t[0]) || !std::isfinite(t[3]) ||
-        !std::isfinite(t[5]))
-      throw std::runtime_error("grid cell sizes must be positive");
+        !std::isfinite(t[1]) || !std::isfinite(t[5]))
+      fail(path_, "grid cell sizes must be positive");
     north_first_ = t[5] < 0;
     gridding::GridHeader& h = header_;
     h.columns = columns;
@@ -117,6 +126,7 @@ class GdalGrid final : public GridSource {
       target = buffer_.data();
     }
     const QuietErrors quiet(gdal_);
+    clear_local_file_refusal();
     if (gdal_.GDALRasterIO(band_, GF_Read, first, stored, span, 1, target, span, 1, GDT_Float32, 0,
                            0) != CE_None)
       fail(path_, quiet.last("a row cannot be read"));
@@ -142,25 +152,61 @@ class GdalGrid final : public GridSource {
 }  // namespace
 
 std::unique_ptr<GridSource> open_gdal_grid(const fs::path& path) {
+  // The grid itself must be a plain local file; GDAL is given its whole name.
+  ::close(open_regular_input(path));
+  std::error_code error;
+  const fs::path whole = fs::absolute(path, error).lexically_normal();
   const GdalLibrary* loaded = nullptr;
   try {
     loaded = &gdal_library();
-  } catch (const std::exception& error) {
-    fail(path, error.what());
+  } catch (const std::exception& failure) {
+    // Whether the file is a grid cannot be told without the library.
+    throw NotAGrid("cannot read the grid '" + path.string() + "': " + failure.what());
   }
   const GdalLibrary& gdal = *loaded;
-  const std::string name = path.string();
+  const std::string name = whole.string();
   const QuietErrors quiet(gdal);
+  clear_local_file_refusal();
   GDALDriverH driver = gdal.GDALIdentifyDriverEx(name.c_str(), GDAL_OF_RASTER, nullptr, nullptr);
-  if (driver == nullptr) fail(path, "it is not a grid that can be read");
+  if (driver == nullptr) {
+    if (!local_file_refusal().empty()) fail(path, local_file_refusal());
+    // A height tile is a grid by its name alone; GDAL knows it by its size.
+    if (equal_case_blind(file_extension(path.string()), "HGT"))
+      fail(path,
+           "an SRTM height file holds 1201 x 1201 or 3601 x 3601 heights of 2 bytes, but it "
+           "has " +
+               std::to_string(fs::file_size(path, error)) + " bytes");
+    throw NotAGrid("cannot read the grid '" + path.string() +
+                   "': it is not a grid that can be read");
+  }
   const std::string_view short_name = gdal.GDALGetDriverShortName(driver);
   if (std::find(not_grids.begin(), not_grids.end(), short_name) != not_grids.end())
-    fail(path, "a " + std::string(short_name) + " file is not read as a grid");
+    throw NotAGrid("cannot read the grid '" + path.string() + "': a " + std::string(short_name) +
+                   " file is not read as a grid");
   const char* const only[] = {short_name.data(), nullptr};
   Dataset dataset(
       gdal.GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, only, nullptr, nullptr),
       CloseDataset{gdal.GDALClose});
   if (!dataset) fail(path, quiet.last("it cannot be opened"));
+  // A raw band would take any file as the grid's bytes (GDAL 3.6 cannot turn it off).
+  if (short_name == "VRT") {
+    char** xml = gdal.GDALGetMetadata(dataset.get(), "xml:VRT");
+    if (xml != nullptr && xml[0] != nullptr &&
+        std::string_view(xml[0]).find("VRTRawRasterBand") != std::string_view::npos)
+      fail(path, "VRT raw bands are not read");
+  }
+  // Every file the grid is read from (a header's data file, a VRT's sources) is a plain
+  // local file; the local reader has opened nothing else.
+  char** files = gdal.GDALGetFileList(dataset.get());
+  std::string refused;
+  for (char** file = files; file != nullptr && *file != nullptr && refused.empty(); ++file) {
+    struct stat status {};
+    if (std::string_view(*file).starts_with("/vsi") || ::stat(*file, &status) != 0 ||
+        !S_ISREG(status.st_mode))
+      refused = "'" + std::string(*file) + "' is not a regular local file";
+  }
+  gdal.CSLDestroy(files);
+  if (!refused.empty()) fail(path, refused);
   return std::make_unique<GdalGrid>(gdal, std::move(dataset), path);
 }
 

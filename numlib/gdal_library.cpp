@@ -2,9 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+
+#include "numlib/gdal_local_files.h"
 
 namespace ostrel::numlib {
 
@@ -12,6 +17,30 @@ namespace {
 
 [[noreturn]] void fail(const std::string& file, const std::string& why) {
   throw std::runtime_error("the raster library " + file + " cannot be loaded: " + why);
+}
+
+// The drivers kept: raster grids in local files, and the pictures and point lists that
+// the grid reader names when it refuses them.
+constexpr std::string_view kept_drivers[] = {
+    "VRT",  "ERS",  "SRTMHGT", "GSAG", "GSBG", "GS7BG", "AAIGrid", "GRASSASCIIGrid",
+    "EHdr", "ENVI", "USGSDEM", "SAGA", "RST",  "BT",    "GTiff",   "XYZ",
+    "PNG",  "JPEG", "GIF",     "BMP"};
+
+// Makes the loaded GDAL a reader of local grid files only.
+void restrict_to_local_grids(const GdalLibrary& gdal) {
+  // Read before the drivers are registered or used.
+  gdal.CPLSetConfigOption("GDAL_VRT_ENABLE_PYTHON", "NO");
+  gdal.CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", "TRUE");
+  gdal.GDALAllRegister();
+  for (int i = gdal.GDALGetDriverCount() - 1; i >= 0; --i) {
+    GDALDriverH driver = gdal.GDALGetDriver(i);
+    const std::string_view name = gdal.GDALGetDriverShortName(driver);
+    if (std::find(std::begin(kept_drivers), std::end(kept_drivers), name) != std::end(kept_drivers))
+      continue;
+    gdal.GDALDeregisterDriver(driver);
+    gdal.GDALDestroyDriver(driver);
+  }
+  install_local_files(gdal);
 }
 
 template <typename Function>
@@ -50,6 +79,18 @@ GdalLibrary load_gdal_library(const std::string& file) {
   OSTREL_RESOLVE(CPLQuietErrorHandler);
   OSTREL_RESOLVE(CPLErrorReset);
   OSTREL_RESOLVE(CPLGetLastErrorMsg);
+  OSTREL_RESOLVE(CPLSetConfigOption);
+  OSTREL_RESOLVE(CSLDestroy);
+  OSTREL_RESOLVE(GDALGetDriverCount);
+  OSTREL_RESOLVE(GDALGetDriver);
+  OSTREL_RESOLVE(GDALDeregisterDriver);
+  OSTREL_RESOLVE(GDALDestroyDriver);
+  OSTREL_RESOLVE(GDALGetFileList);
+  OSTREL_RESOLVE(GDALGetMetadata);
+  OSTREL_RESOLVE(VSIGetFileSystemsPrefixes);
+  OSTREL_RESOLVE(VSIAllocFilesystemPluginCallbacksStruct);
+  OSTREL_RESOLVE(VSIFreeFilesystemPluginCallbacksStruct);
+  OSTREL_RESOLVE(VSIInstallPluginHandler);
 #undef OSTREL_RESOLVE
   return gdal;
 }
@@ -60,7 +101,7 @@ const GdalLibrary& gdal_library() {
   const std::lock_guard lock(mutex);
   if (!loaded) {
     GdalLibrary gdal = load_gdal_library(OSTREL_GDAL_LIBRARY);
-    gdal.GDALAllRegister();
+    restrict_to_local_grids(gdal);
     loaded = gdal;
   }
   return *loaded;

@@ -3,7 +3,10 @@
 // start, though most runs never open such a grid.
 #pragma once
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 
 #include <string>
@@ -31,11 +34,28 @@ struct GdalLibrary {
   decltype(&::CPLQuietErrorHandler) CPLQuietErrorHandler = nullptr;
   decltype(&::CPLErrorReset) CPLErrorReset = nullptr;
   decltype(&::CPLGetLastErrorMsg) CPLGetLastErrorMsg = nullptr;
+  decltype(&::CPLSetConfigOption) CPLSetConfigOption = nullptr;
+  decltype(&::CSLDestroy) CSLDestroy = nullptr;
+  decltype(&::GDALGetDriverCount) GDALGetDriverCount = nullptr;
+  decltype(&::GDALGetDriver) GDALGetDriver = nullptr;
+  decltype(&::GDALDeregisterDriver) GDALDeregisterDriver = nullptr;
+  decltype(&::GDALDestroyDriver) GDALDestroyDriver = nullptr;
+  decltype(&::GDALGetFileList) GDALGetFileList = nullptr;
+  decltype(&::GDALGetMetadata) GDALGetMetadata = nullptr;
+  decltype(&::VSIGetFileSystemsPrefixes) VSIGetFileSystemsPrefixes = nullptr;
+  decltype(&::VSIAllocFilesystemPluginCallbacksStruct) VSIAllocFilesystemPluginCallbacksStruct =
+      nullptr;
+  decltype(&::VSIFreeFilesystemPluginCallbacksStruct) VSIFreeFilesystemPluginCallbacksStruct =
+      nullptr;
+  decltype(&::VSIInstallPluginHandler) VSIInstallPluginHandler = nullptr;
 };
 
-// Returns GDAL's functions, loading the library the build found and registering its
-// drivers on the first call; throws, naming the library and why, when it cannot be loaded
-// (and tries again on the next call).
+// Returns GDAL's functions, loading the library the build found on the first call, made a
+// reader of local grid files only: the drivers of raster grids (and of the pictures that
+// are refused as grids) are kept, every other driver (network services, databases, formats
+// read by libraries of their own) is dropped, VRT Python code is off, and
+// GDAL's file layer reaches plain local files only (gdal_local_files.h). Throws, naming the
+// library and why, when it cannot be loaded (and tries again on the next call).
 const GdalLibrary& gdal_library();
 
 // Returns the functions of the GDAL library `file` (a name the dynamic loader searches for,

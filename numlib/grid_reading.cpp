@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/size_limits.h"
 #include "fileio/byte_file.h"
 #include "gridding/geosoft_grid.h"
 #include "numlib/grid_source.h"
@@ -28,6 +29,31 @@ std::vector<float> read_thinned_window(GridSource& grid, std::int32_t i0, std::i
   for (std::int32_t r = 0; r < nr; ++r)
     grid.read_row(j0 + r * sy, i0, nc, sx, out.data() + static_cast<std::size_t>(r) * nc);
   return out;
+}
+
+thread_local GridFailure last_failure;
+
+// Runs one routine's work, keeping why it failed.
+template <class Work>
+void noting_failure(Work&& work) {
+  last_failure = {};
+  try {
+    work();
+  } catch (const NotAGrid& failure) {
+    last_failure = {failure.what(), true};
+    throw;
+  } catch (const std::exception& failure) {
+    last_failure = {failure.what(), false};
+    throw;
+  }
+}
+
+[[noreturn]] void refuse(const std::string& grid, const std::string& why) {
+  throw std::runtime_error("cannot read the grid '" + grid + "': " + why);
+}
+
+void check_nodes(const std::string& grid, std::int64_t columns, std::int64_t rows) {
+  if (const auto refusal = read_grid_size_refusal(columns, rows)) refuse(grid, *refusal);
 }
 
 double unset_or(float value) { return value <= unset_limit ? grid_null : double(value); }
@@ -99,9 +125,12 @@ std::string argument_text(const char* text, std::int32_t length) {
   return std::string(end == std::string_view::npos ? std::string_view{} : view.substr(0, end + 1));
 }
 
+const GridFailure& last_grid_failure() { return last_failure; }
+
 GridData read_grid_data(const fs::path& path) {
   const std::unique_ptr<GridSource> grid = open_grid_source(path);
   const GridHeader& h = grid->header();
+  check_nodes(path.string(), h.columns, h.rows);
   GridData data;
   data.columns = h.columns;
   data.rows = h.rows;
@@ -119,13 +148,15 @@ void GRDRDH(const char* name, const std::int32_t name_length, std::int32_t* int_
   status = -1;
   if (int_header == nullptr || real_header == nullptr) return;
   try {
-    const std::unique_ptr<GridSource> grid = open_grid_source(argument_text(name, name_length));
-    fill_header(grid->header(), grid->type(), int_header, real_header);
-    if (buffer != nullptr && buffer_length > 0) {
-      const auto bytes = gridding::encode_grid_header(grid->header());
-      std::memcpy(buffer, bytes.data(),
-                  std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(buffer_length)));
-    }
+    noting_failure([&] {
+      const std::unique_ptr<GridSource> grid = open_grid_source(argument_text(name, name_length));
+      fill_header(grid->header(), grid->type(), int_header, real_header);
+      if (buffer != nullptr && buffer_length > 0) {
+        const auto bytes = gridding::encode_grid_header(grid->header());
+        std::memcpy(buffer, bytes.data(),
+                    std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(buffer_length)));
+      }
+    });
     status = 0;
   } catch (...) {
     int_header[0] = 0;
@@ -138,55 +169,63 @@ void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_n
              const double& y2, const std::int32_t& y_step, std::int32_t& status) {
   status = -1;
   try {
-    const std::string output = argument_text(new_name, new_name_length);
-    if (output.empty()) return;
-    const std::unique_ptr<GridSource> source = open_grid_source(argument_text(name, name_length));
-    const GridHeader& h = source->header();
-    const std::int32_t sx = std::max(1, x_step), sy = std::max(1, y_step);
-    // Nodes in the window, with a rounding allowance of a millionth of a cell.
-    const auto first_last = [](double low, double high, double origin, double step,
-                               std::int32_t count, std::int32_t& first, std::int32_t& last) {
-      const double a = std::ceil((std::min(low, high) - origin) / step - 1.0e-6);
-      const double b = std::floor((std::max(low, high) - origin) / step + 1.0e-6);
-      first = static_cast<std::int32_t>(std::clamp(a, 0.0, double(count)));
-      last = static_cast<std::int32_t>(std::clamp(b, -1.0, double(count - 1)));
-    };
-    std::int32_t i0, i1, j0, j1;
-    first_last(x1, x2, h.x0, h.column_spacing, h.columns, i0, i1);
-    first_last(y1, y2, h.y0, h.row_spacing, h.rows, j0, j1);
-    if (i0 > i1 || j0 > j1) return;
-    const std::int32_t nc = (i1 - i0) / sx + 1, nr = (j1 - j0) / sy + 1;
+    noting_failure([&] {
+      const std::string output = argument_text(new_name, new_name_length);
+      if (output.empty()) throw std::runtime_error("no name was given for the window of a grid");
+      const std::string grid = argument_text(name, name_length);
+      const std::unique_ptr<GridSource> source = open_grid_source(grid);
+      const GridHeader& h = source->header();
+      const std::int32_t sx = std::max(1, x_step), sy = std::max(1, y_step);
+      // Nodes in the window, with a rounding allowance of a millionth of a cell.
+      const auto first_last = [](double low, double high, double origin, double step,
+                                 std::int32_t count, std::int32_t& first, std::int32_t& last) {
+        const double a = std::ceil((std::min(low, high) - origin) / step - 1.0e-6);
+        const double b = std::floor((std::max(low, high) - origin) / step + 1.0e-6);
+        first = static_cast<std::int32_t>(std::clamp(a, 0.0, double(count)));
+        last = static_cast<std::int32_t>(std::clamp(b, -1.0, double(count - 1)));
+      };
+      std::int32_t i0, i1, j0, j1;
+      first_last(x1, x2, h.x0, h.column_spacing, h.columns, i0, i1);
+      first_last(y1, y2, h.y0, h.row_spacing, h.rows, j0, j1);
+      if (i0 > i1 || j0 > j1) refuse(grid, "the window holds none of its nodes");
+      const std::int32_t nc = (i1 - i0) / sx + 1, nr = (j1 - j0) / sy + 1;
+      // Refused with its numbers before anything is allocated or written.
+      check_nodes(grid, nc, nr);
+      const double bytes = double(gridding::grid_header_bytes) + 4.0 * double(nc) * double(nr);
+      if (const auto refusal = free_space_refusal(bytes, fs::path(output).parent_path()))
+        refuse(grid, "its window cannot be copied: " + *refusal);
 
-    std::vector<float> rows = read_thinned_window(*source, i0, nc, sx, j0, nr, sy);
-    gridding::GridRange range = gridding::empty_grid_range;
-    bool any = false;
-    for (float& v : rows) {
-      if (v <= unset_limit) {
-        v = gridding::grid_dummy;
-      } else {
-        range = any ? gridding::GridRange{std::min(range.minimum, v), std::max(range.maximum, v)}
-                    : gridding::GridRange{v, v};
-        any = true;
+      std::vector<float> rows = read_thinned_window(*source, i0, nc, sx, j0, nr, sy);
+      gridding::GridRange range = gridding::empty_grid_range;
+      bool any = false;
+      for (float& v : rows) {
+        if (v <= unset_limit) {
+          v = gridding::grid_dummy;
+        } else {
+          range = any ? gridding::GridRange{std::min(range.minimum, v), std::max(range.maximum, v)}
+                      : gridding::GridRange{v, v};
+          any = true;
+        }
       }
-    }
-    GridHeader header;
-    header.columns = nc;
-    header.rows = nr;
-    header.orientation = 1;
-    header.column_spacing = h.column_spacing * sx;
-    header.row_spacing = h.row_spacing * sy;
-    header.x0 = h.x0 + i0 * h.column_spacing;
-    header.y0 = h.y0 + j0 * h.row_spacing;
-    header.minimum = range.minimum;
-    header.maximum = range.maximum;
-    {
-      NewFile file(output);
-      gridding::write_grid_header(file.file(), header);
-      file.file().write_at(gridding::grid_header_bytes, rows.data(), rows.size() * sizeof(float));
-      file.keep();
-    }
-    if (int_header != nullptr && real_header != nullptr)
-      fill_header(header, geosoft_grid_type, int_header, real_header);
+      GridHeader header;
+      header.columns = nc;
+      header.rows = nr;
+      header.orientation = 1;
+      header.column_spacing = h.column_spacing * sx;
+      header.row_spacing = h.row_spacing * sy;
+      header.x0 = h.x0 + i0 * h.column_spacing;
+      header.y0 = h.y0 + j0 * h.row_spacing;
+      header.minimum = range.minimum;
+      header.maximum = range.maximum;
+      {
+        NewFile file(output);
+        gridding::write_grid_header(file.file(), header);
+        file.file().write_at(gridding::grid_header_bytes, rows.data(), rows.size() * sizeof(float));
+        file.keep();
+      }
+      if (int_header != nullptr && real_header != nullptr)
+        fill_header(header, geosoft_grid_type, int_header, real_header);
+    });
     status = 0;
   } catch (...) {
     status = -1;
@@ -198,10 +237,15 @@ void GRDSTAT(const char* name, const std::int32_t name_length, std::int32_t* int
              std::int32_t& status) {
   status = -1;
   minimum = maximum = mean = deviation = grid_null;
+  Statistics s;
+  bool read = false;
   try {
-    const GridData grid = read_grid_data(argument_text(name, name_length));
-    const Statistics s = statistics_of(grid.values);
-    if (s.count == 0) return;
+    noting_failure([&] {
+      const std::string grid = argument_text(name, name_length);
+      s = statistics_of(read_grid_data(grid).values);
+      read = true;
+      if (s.count == 0) refuse(grid, "it holds no value, every node is empty");
+    });
     minimum = s.minimum, maximum = s.maximum, mean = s.mean, deviation = s.deviation;
     if (real_header != nullptr) {
       real_header[9] = minimum, real_header[10] = maximum;
@@ -214,6 +258,7 @@ void GRDSTAT(const char* name, const std::int32_t name_length, std::int32_t* int
     status = 0;
   } catch (...) {
     status = -1;
+    last_failure.no_value = read && s.count == 0;
   }
 }
 
@@ -231,7 +276,8 @@ void GRDHST(const char* name, const std::int32_t name_length, std::int32_t* int_
   if (histogram == nullptr) return;
   std::fill(histogram, histogram + histogram_bins, 0);
   try {
-    const GridData grid = read_grid_data(argument_text(name, name_length));
+    GridData grid;
+    noting_failure([&] { grid = read_grid_data(argument_text(name, name_length)); });
     double low = real_header != nullptr ? real_header[13] : grid_null;
     double high = real_header != nullptr ? real_header[14] : grid_null;
     if (low <= unset_limit || high <= unset_limit || low > high) {

@@ -44,8 +44,20 @@ struct GridData {
 };
 
 // Reads a whole grid of any format the library reads; throws FileError (or
-// std::runtime_error for a rotated grid or one GDAL cannot read) when it cannot.
+// std::runtime_error for a rotated grid, one GDAL cannot read, or one of more nodes than
+// common/size_limits.h lets a grid read from a file have) when it cannot.
 GridData read_grid_data(const std::filesystem::path& path);
+
+// Why the last of GRDRDH, GRDRDGD, GRDSTAT and GRDHST called on this thread failed, naming
+// the file and the cause (e.g. "cannot read the grid 'a.ers': 'a' is not a regular file");
+// `not_a_grid` when the file is no grid at all, so that it may be read as something else.
+// Empty after a call that succeeded.
+struct GridFailure {
+  std::string why;
+  bool not_a_grid = false;
+  bool no_value = false;  // GRDSTAT found every node empty
+};
+const GridFailure& last_grid_failure();
 
 // Reads the header of a grid into the arrays (17 integers, 22 reals) and copies its 512
 // header bytes into the buffer (as many as `buffer_length` allows). Status 0, or -1 with
@@ -57,7 +69,9 @@ void GRDRDH(const char* name, const std::int32_t name_length, std::int32_t* int_
 // Writes the nodes of the grid that lie in the window x1..x2, y1..y2 (every x_step-th
 // column and y_step-th row from the first node in the window) as a new float grid, south
 // row first, and reads its header into the arrays. Status 0, or -1 when the grid cannot
-// be read, the window holds no node, or the new file cannot be written.
+// be read, the window holds no node or more nodes than a grid read from a file may have
+// (common/size_limits.h), the new file does not fit the free space of its folder, or it
+// cannot be written.
 void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_name,
              const std::int32_t new_name_length, std::int32_t* int_header, double* real_header,
              const double& x1, const double& x2, const std::int32_t& x_step, const double& y1,

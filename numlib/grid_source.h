@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "gridding/geosoft_grid.h"
 
@@ -14,6 +15,14 @@ namespace ostrel::numlib {
 
 inline constexpr std::int32_t geosoft_grid_type = 2;
 inline constexpr std::int32_t gdal_grid_type = 3;  // a raster grid read through GDAL
+
+// Thrown for a file that is no grid at all (a picture, a point list, a file that no grid
+// format takes, or any file when GDAL cannot be loaded), as against a grid that cannot be
+// read, which throws std::runtime_error or FileError naming the cause.
+class NotAGrid : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class GridSource {
  public:
@@ -33,11 +42,12 @@ class GridSource {
 };
 
 // Opens a grid: a Geosoft binary grid when the file is one, else a raster grid through
-// GDAL. Throws (naming the file and what failed) for a rotated grid, spacings that are not
-// positive, and a file that neither reads as a grid; pictures (TIFF, PNG, JPEG, ...) and
-// point lists (XYZ) are left to their own readers and never taken as grids here. A file
-// named ".csv", ".xyz" or ".obs" that is not a Geosoft grid is a point list without asking
-// GDAL.
+// GDAL (gdal_library.h: local grid files only). Throws (naming the file and what failed)
+// for a rotated grid, spacings that are not positive, a grid without georeference, a grid
+// one of whose files is not a plain local file, and (NotAGrid) a file that reads as no
+// grid; pictures (TIFF, PNG, JPEG, ...) and point lists (XYZ) are left to their own
+// readers and never taken as grids here. A file named ".csv", ".xyz" or ".obs" that is not
+// a Geosoft grid is a point list without asking GDAL.
 std::unique_ptr<GridSource> open_grid_source(const std::filesystem::path& path);
 
 // Opens a raster grid through GDAL (see open_grid_source); throws when it cannot.

@@ -5,6 +5,7 @@
 
 #include "common/size_limits.h"
 #include "fileio/byte_file.h"
+#include "fileio/run_files.h"
 #include "gridding/minc.h"
 #include "meshbox/console.h"
 
@@ -62,7 +63,7 @@ void check_grid_size(const GridWindow& window) {
 }
 
 void remove_misfit_grids() {
-  for (const MisfitGrid& grid : misfit_grids) remove_quietly(grid.name);
+  for (const MisfitGrid& grid : misfit_grids) run_record::remove_file(grid.name);
 }
 
 std::optional<GridFailure> grid_misfits(const GridWindow& window,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/number_format.h"
+#include "common/size_limits.h"
 #include "common/text_helpers.h"
 #include "fileio/byte_file.h"
 #include "fileio/text_file.h"
@@ -615,7 +616,17 @@ int read_geotiff_tags(GeoTiffMode mode, const fs::path& path, GeoTiffTags& g,
     if (mode == GeoTiffMode::georeference) return 0;
     if (!g.floating_point)
       throw Refused(describe_tag(sample_format) + ": the samples are not floating point");
+    // A grid must say where it lies: without a georeference it would have no cell size.
+    if (!g.georeferenced || !std::isfinite(g.x_first) || !std::isfinite(g.y_first) ||
+        !(std::abs(g.x_cell) > 0) || !(std::abs(g.y_cell) > 0) || !std::isfinite(g.x_cell) ||
+        !std::isfinite(g.y_cell))
+      throw Refused("it has no georeference");
     if (grid_name.empty()) throw Refused("no grid name was given for its samples");
+    if (const auto refusal = read_grid_size_refusal(g.columns, g.rows)) throw Refused(*refusal);
+    if (const auto refusal =
+            free_space_refusal(double(gridding::grid_header_bytes) + 4.0 * g.columns * g.rows,
+                               grid_name.parent_path()))
+      throw Refused(*refusal);
     if (d.three_points) write_station_file(path, g);
     write_samples(tiff, d, g, grid_name);
     return 0;

@@ -42,6 +42,9 @@ inline constexpr std::int64_t max_image_side = 2'000'000'000;
 // Reads the first directory of the TIFF into `tags`; in the data mode also writes the
 // float samples as a grid named `grid_name` (bottom row first, no-data as -1.0E32) and,
 // for a three-point section, the station file "<base>.crd" beside the TIFF when missing.
+// The data mode refuses, writing nothing, a TIFF without georeference ("it has no
+// georeference"), and samples beyond the size a grid read from a file may have or the
+// free space of the grid's folder (common/size_limits.h).
 // Returns 0, or -1 with `tags.refusal` set when the file is not a TIFF that can be read.
 int read_geotiff_tags(GeoTiffMode mode, const std::filesystem::path& tiff, GeoTiffTags& tags,
                       const std::filesystem::path& grid_name = {});

@@ -206,6 +206,8 @@ int read_grid_subset(std::string_view grid, std::string& subset_file, IntHeader&
                       static_cast<std::int32_t>(subset_file.size()), ih.data(), rh.data(), x1, x2,
                       x_step, y1, y2, y_step, s);
       status = s;
+      // The numeric library says why through its last failure, not its status.
+      if (status != 0) show_error(prompt, reading_action, numlib::last_grid_failure().why);
     }
     if (status != 0) return status;
     status = grid_header(subset_file, ih, rh);

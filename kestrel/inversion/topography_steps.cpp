@@ -14,14 +14,21 @@
 namespace ostrel::kestrel {
 namespace {
 
-bool is_grid(const std::string& path) {
+// 1 for a grid, 0 for a file that is no grid (read as points), -1 for a grid that cannot
+// be read, shown with its cause.
+int grid_kind(const std::string& path, Prompt& prompt) {
   std::int32_t ints[numlib::grid_int_header_size] = {};
   double reals[numlib::grid_real_header_size] = {};
   char buffer[512];
   std::int32_t status = 0;
   numlib::GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), ints, reals, buffer,
                  static_cast<std::int32_t>(sizeof buffer), status);
-  return status == 0 && (ints[0] == numlib::geosoft_grid_type || ints[0] == numlib::gdal_grid_type);
+  if (status == 0 && (ints[0] == numlib::geosoft_grid_type || ints[0] == numlib::gdal_grid_type))
+    return 1;
+  const numlib::GridFailure& failure = numlib::last_grid_failure();
+  if (status == 0 || failure.not_a_grid) return 0;
+  prompt.show_message("Failed to determine grid format: " + failure.why);
+  return -1;
 }
 
 // The topography file of the definition read as locations, counted first and then read:
@@ -58,13 +65,20 @@ int grid_topography(inversion_writer& w, const topography_services& services,
   const inversion_definition& d = w.current;
   const new_mesh& mesh = w.design.mesh;
   const std::string& file = d.data_files[topography_data_file];
-  if (is_grid(file))
+  const int grid = grid_kind(file, w.prompt);
+  if (grid < 0) return -1;
+  if (grid > 0)
     return interpolate_topo_file(file, d.elevation_offsets[1], mesh, d.inversion_method,
                                  d.point_transform, topography, w.progress, w.prompt);
+  // Why the file was no grid, should it hold no points either.
+  const std::string not_grid = numlib::last_grid_failure().why;
   std::vector<double> xyz;
   const int status = services.read_points
                          ? services.read_points(xyz)
                          : read_definition_points(d, services.session, xyz, w.prompt);
+  if (status == 0 && xyz.empty())
+    w.prompt.show_message("No topography points could be read from '" + file + "'" +
+                          (not_grid.empty() ? "" : " (" + not_grid + ")"));
   if (status != 0 || xyz.empty()) return -1;
   w.progress.set_caption("Grid topo data");
   return interpolate_topo_points(xyz, mesh, d.inversion_method, topography, w.progress, w.prompt);

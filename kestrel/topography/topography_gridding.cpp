@@ -114,6 +114,14 @@ int fail(Prompt& prompt, std::string_view text) {
   return -1;
 }
 
+// A message with the cause the numeric library gives for its last failure (a file that is
+// no grid at all needs none).
+std::string with_cause(std::string_view text) {
+  const numlib::GridFailure& failure = numlib::last_grid_failure();
+  if (failure.why.empty() || failure.not_a_grid) return std::string(text);
+  return std::string(text) + ": " + failure.why;
+}
+
 // A window of a grid copied into a file of its own, removed with the object.
 class window_grid {
  public:
@@ -131,7 +139,7 @@ class window_grid {
     numlib::GRDRDH(grid.c_str(), static_cast<std::int32_t>(grid.size()), ints, reals, header,
                    static_cast<std::int32_t>(sizeof header), status);
     if (status < 0 || ints[0] <= 0) {
-      prompt.show_message("Failed to determine grid format");
+      prompt.show_message(with_cause("Failed to determine grid format"));
       return false;
     }
     if (ints[7] <= 0 || ints[8] <= 0 || reals[0] >= reals[1] || reals[2] >= reals[3] ||
@@ -145,10 +153,17 @@ class window_grid {
     numlib::GRDRDGD(grid.c_str(), static_cast<std::int32_t>(grid.size()), name.c_str(),
                     static_cast<std::int32_t>(name.size()), ints, reals, x1, x2, 1, y1, y2, 1,
                     status);
-    if (status != 0) return false;
+    if (status != 0) {
+      prompt.show_message(with_cause("An error occurred while reading the grid file"));
+      return false;
+    }
     double minimum = 0, maximum = 0, mean = 0, deviation = 0;
     numlib::GRDSTAT(name.c_str(), static_cast<std::int32_t>(name.size()), ints, reals, minimum,
                     maximum, mean, deviation, status);
+    if (status != 0)
+      prompt.show_message(numlib::last_grid_failure().no_value
+                              ? "The grid '" + grid + "' holds no value over the mesh"
+                              : with_cause("An error occurred while reading the grid file"));
     return status == 0;
   }
   // Samples one row of points; values at or below -1.0E30 are empty.

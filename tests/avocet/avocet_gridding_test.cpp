@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "avocet/mesh_refinement.h"
@@ -226,6 +227,60 @@ TEST_F(AvocetSections, MagneticModelIsNullOnlyWhereTheTopographyMasksIt) {
   ASSERT_FALSE(values.empty());
   for (const float v : values) EXPECT_TRUE(v >= 0.0f || v == -1.0f) << v;
   EXPECT_EQ(file("method0.log").find("warning"), std::string::npos);
+}
+
+// Every file below the folder with its bytes, and "/" for each folder.
+std::map<std::string, std::string> tree_of(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    found[fs::relative(entry.path(), folder).string()] =
+        entry.is_directory() ? "/" : ostrel::test::read_file(entry.path());
+  return found;
+}
+
+TEST_F(AvocetSections, AStoppedRunLeavesItsFoldersAsItFoundThemAndEndsItsWorkers) {
+  std::string setup = file("mag_setup.inp");
+  setup.replace(setup.find("\n1 1\n") + 1, 3, "1 0");
+  write("method0.inp", setup);
+  // An earlier run's folder and working files, which the stopped run replaces in part.
+  ASSERT_EQ(avocet({"method0.inp"}).exit_code, 0);
+  const auto before = tree_of(here_.path());
+  // The section workers' folders, in the temporary folder.
+  const auto worker_folders = [] {
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+      found += entry.path().filename().string().starts_with("avocet-sections-");
+    return found;
+  };
+  const struct {
+    std::string moment;
+    int signal;
+  } cases[] = {
+      {"fork::", SIGTERM},               // a section worker has just started
+      {"rename:refined.sus:", SIGHUP},   // the refined model is in place
+      {"rename:maginv3d.inp:", SIGINT},  // the first inputs are written
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment);
+    const ProgramResult run = ostrel::test::run_program_signalled(
+        c.moment + std::to_string(c.signal), ostrel::test::program_path("avocet"), {"method0.inp"},
+        {}, here_.path());
+    if (run.exit_code == 0 && c.moment == "fork::") {
+      ADD_FAILURE() << "no section worker was started on this computer";
+      continue;
+    }
+    EXPECT_EQ(run.signal, c.signal) << run.out;
+    EXPECT_NE(run.out.find(std::string(" the run was stopped by SIG") + ::sigabbrev_np(c.signal)),
+              std::string::npos)
+        << run.out;
+    const auto after = tree_of(here_.path());
+    for (const auto& [name, bytes] : after) {
+      const auto was = before.find(name);
+      EXPECT_TRUE(was != before.end() && was->second == bytes) << name << " was changed";
+    }
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(after.count(name)) << name << " is gone";
+    EXPECT_EQ(worker_folders(), 0);
+  }
 }
 
 // Method 0 on a small mesh, from each solver counter a run can meet, one section after

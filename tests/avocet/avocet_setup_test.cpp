@@ -317,6 +317,33 @@ TEST_F(AvocetStart, MalformedRecordEndsTheRunWithTheLogSoFar) {
             " Observed data file : grav_data.txt\n"
             " Mag read parameters :      1     1     2     3     4        0.00\n");
   EXPECT_FALSE(exists("out_grav"));
+  EXPECT_NE(run.out.find(" read error in the setup file 'run.inp' on line 5: 'x' is not a real"),
+            std::string::npos)
+      << run.out;
+
+  // A value that a line record cannot read is reported on its own line of the file.
+  const struct {
+    std::size_t line;
+    const char* text;
+    const char* cause;
+  } cases[] = {
+      {9, "90.0 x", "'x' is not a real"},
+      {10, "2.5 x", "'x' is not an integer"},
+      {11, "2.5 17 0 x 1", "'x' is not a real"},
+      {12, "0 y", "'y' is not an integer"},
+      {10, "2.5", "the input ends before all values are read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> lines = gravity_setup();
+    lines[c.line - 1] = c.text;
+    write("run.inp", joined(lines));
+    const std::string out = avocet({"run.inp"}).out;
+    EXPECT_NE(out.find(" read error in the setup file 'run.inp' on line " + std::to_string(c.line) +
+                       ": " + c.cause),
+              std::string::npos)
+        << out;
+  }
 }
 
 TEST_F(AvocetStart, NamesOfTheInversionGoIntoScriptsSafely) {

@@ -1,6 +1,11 @@
 #include "numlib/grid_reading.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -372,8 +377,129 @@ TEST(GdalGrids, PicturesPointListsAndTurnedGridsAreNotGrids) {
     const Headers h = read_header((f / name).string());
     EXPECT_EQ(h.status, -1);
     EXPECT_EQ(h.ints[0], 0);
+    // A grid that cannot be placed is a grid refused; the others are no grids at all.
+    const std::string_view n = name;
+    EXPECT_EQ(last_grid_failure().not_a_grid, !n.ends_with(".vrt") && n != "none.ers");
+    EXPECT_NE(last_grid_failure().why.find(name), std::string::npos) << last_grid_failure().why;
     EXPECT_ANY_THROW(read_grid_data(f / name));
   }
+}
+
+// An ER Mapper header of 20 x 15 float cells of 10 m from (1000, 5000) whose data lie in
+// `data_file`.
+std::string ers_header(const std::string& data_file, int columns = 20, int rows = 15) {
+  return "DatasetHeader Begin\n\tVersion\t= \"6.0\"\n\tDataFile\t= \"" + data_file +
+         "\"\n\tDataSetType\t= ERStorage\n\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n"
+         "\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
+         "\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n\tRasterInfo Begin\n"
+         "\t\tCellType\t= IEEE4ByteReal\n\t\tNrOfLines\t= " +
+         std::to_string(rows) + "\n\t\tNrOfCellsPerLine\t= " + std::to_string(columns) +
+         "\n\t\tNrOfBands\t= 1\n\t\tCellInfo Begin\n\t\t\tXdimension\t= 10\n"
+         "\t\t\tYdimension\t= 10\n\t\tCellInfo End\n\t\tRegistrationCoord Begin\n"
+         "\t\t\tEastings\t= 1000\n\t\t\tNorthings\t= 5000\n\t\tRegistrationCoord End\n"
+         "\tRasterInfo End\nDatasetHeader End\n";
+}
+
+// A VRT of columns x rows float nodes placed at (1000, 5000) by 10 m cells, its band as given.
+std::string vrt(long long columns, long long rows, const std::string& band) {
+  return "<VRTDataset rasterXSize=\"" + std::to_string(columns) + "\" rasterYSize=\"" +
+         std::to_string(rows) + "\">\n  <GeoTransform>1000, 10, 0, 5000, 0, -10</GeoTransform>\n" +
+         band + "</VRTDataset>\n";
+}
+
+std::string simple_source(const std::string& name, bool relative) {
+  return "  <VRTRasterBand dataType=\"Float32\" band=\"1\">\n    <SimpleSource>\n"
+         "      <SourceFilename relativeToVRT=\"" +
+         std::string(relative ? "1" : "0") + "\">" + name +
+         "</SourceFilename>\n      <SourceBand>1</SourceBand>\n    </SimpleSource>\n"
+         "  </VRTRasterBand>\n";
+}
+
+// The cause the library gives for failing to read `name` through header and window.
+std::string read_failure(const fs::path& name) {
+  const std::string grid = name.string();
+  Headers h = read_header(grid);
+  if (h.status != 0) return last_grid_failure().why;
+  const std::string window = grid + ".window.grd";
+  GRDRDGD(grid.data(), static_cast<std::int32_t>(grid.size()), window.data(),
+          static_cast<std::int32_t>(window.size()), h.ints, h.reals, h.reals[0], h.reals[1], 1,
+          h.reals[2], h.reals[3], 1, h.status);
+  if (h.status != 0) return last_grid_failure().why;
+  double low, high, mean, deviation;
+  GRDSTAT(window.data(), static_cast<std::int32_t>(window.size()), h.ints, h.reals, low, high, mean,
+          deviation, h.status);
+  return h.status != 0 ? last_grid_failure().why : "read";
+}
+
+TEST(GdalGrids, ReadOnlyPlainLocalFilesWholeAndNameWhatTheyRefuse) {
+  test::ScratchFolder folder;
+  const fs::path& f = folder.path();
+  const std::vector<float> ones(300, 1.5f);
+  test::write_file(f / "data.bin", std::string_view(reinterpret_cast<const char*>(ones.data()),
+                                                    ones.size() * sizeof(float)));
+  test::write_file(f / "short.bin", "abcd");
+  const std::vector<float> nulls(300, -1.0e32f);
+  test::write_file(f / "all_null.bin", std::string_view(reinterpret_cast<const char*>(nulls.data()),
+                                                        nulls.size() * sizeof(float)));
+  ASSERT_EQ(::mkfifo((f / "pipe").c_str(), 0600), 0);
+  fs::create_directory(f / "folder");
+  // A listener on this computer that a network source would reach.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url =
+      "/vsicurl/http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/g.tif";
+
+  const struct {
+    const char* name;
+    std::string content;
+    std::string cause;  // what the failure says; "read" when the grid is read
+  } cases[] = {
+      {"whole.ers", ers_header("data.bin"), "read"},
+      {"pipe.ers", ers_header("pipe"), "pipe' is not a regular file"},
+      {"folder.ers", ers_header("folder"), "folder' is not a regular file"},
+      {"device.ers", ers_header("/dev/zero"), "cannot read the grid '"},
+      {"missing.ers", ers_header("missing.bin"), "cannot read the grid '"},
+      {"short.ers", ers_header("short.bin"), "Failed to read scanline"},
+      {"cut.ers", ers_header("data.bin").substr(0, 200), "cannot read the grid '"},
+      {"null.ers", ers_header("all_null.bin"), "it holds no value, every node is empty"},
+      {"passwd.vrt",
+       vrt(4, 3,
+           "  <VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTRawRasterBand\">\n"
+           "    <SourceFilename relativeToVRT=\"0\">/etc/passwd</SourceFilename>\n"
+           "  </VRTRasterBand>\n"),
+       "VRT raw bands are not read"},
+      {"network.vrt", vrt(20, 15, simple_source(url, false)), url + "' is not a regular local"},
+      {"pipe.vrt", vrt(20, 15, simple_source("pipe", true)), "pipe' is not a regular"},
+      {"huge.vrt", vrt(2147483647, 2147483647, simple_source("whole.ers", true)),
+       "a grid of 2147483647 x 2147483647 nodes is outside the 1 to 134217728 nodes"},
+      {"large.vrt", vrt(30000, 30000, simple_source("whole.ers", true)),
+       "a grid of 30000 x 30000 nodes is outside"},
+      {"N45E006.hgt", std::string(6, '\1'),
+       "an SRTM height file holds 1201 x 1201 or 3601 x 3601 heights of 2 bytes, but it has 6 "
+       "bytes"},
+  };
+  // A reader that waits on a pipe for ever is a failure too.
+  ::alarm(60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_file(f / c.name, c.content);
+    const std::string why = read_failure(f / c.name);
+    EXPECT_NE(why.find(c.cause), std::string::npos) << why;
+    if (c.cause != "read") {
+      EXPECT_NE(why.find(c.name), std::string::npos) << why;
+      EXPECT_FALSE(last_grid_failure().not_a_grid);
+      EXPECT_EQ(last_grid_failure().no_value, c.cause.find("no value") != std::string::npos);
+    }
+  }
+  ::alarm(0);
+  EXPECT_LT(::accept(listener, nullptr, nullptr), 0);  // nobody called
+  ::close(listener);
 }
 
 TEST(GdalGrids, ALibraryThatCannotBeLoadedIsNamedWithTheReason) {

@@ -126,9 +126,20 @@ ProgramResult run_program(const std::filesystem::path& program,
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  // The program starts with the stop signals in their usual state, whatever the test's.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&signals, signal);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
   const int spawned =
-      ::posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ);
+      ::posix_spawn(&pid, words[0].c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
@@ -146,6 +157,19 @@ ProgramResult run_program(const std::filesystem::path& program,
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return result;
+}
+
+ProgramResult run_program_signalled(const std::string& moment, const std::filesystem::path& program,
+                                    const std::vector<std::string>& arguments,
+                                    std::string_view standard_input,
+                                    const std::filesystem::path& working_folder) {
+  ::setenv("LD_PRELOAD", OSTREL_SIGNAL_MID_RUN_LIBRARY, 1);
+  ::setenv("OSTREL_SIGNAL_MID_RUN", moment.c_str(), 1);
+  ProgramResult result = run_program(program, arguments, standard_input, working_folder);
+  ::unsetenv("LD_PRELOAD");
+  ::unsetenv("OSTREL_SIGNAL_MID_RUN");
   return result;
 }
 

@@ -38,6 +38,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 
 struct ProgramResult {
   int exit_code = -1;  // -1 when the program did not end normally
+  int signal = 0;      // the signal that ended it, if one did
   std::string out;     // standard output
   std::string err;     // standard error
 };
@@ -48,6 +49,14 @@ ProgramResult run_program(const std::filesystem::path& program,
                           const std::vector<std::string>& arguments,
                           std::string_view standard_input = {},
                           const std::filesystem::path& working_folder = {});
+
+// Runs a program as run_program does, with a signal sent to it mid-run (the preloaded
+// tests/support/signal_mid_run.cpp): `moment` is "<call>:<name end>:<signal number>", e.g.
+// "rename:refined.den:15" for SIGTERM right after "refined.den" is put in place.
+ProgramResult run_program_signalled(const std::string& moment, const std::filesystem::path& program,
+                                    const std::vector<std::string>& arguments,
+                                    std::string_view standard_input = {},
+                                    const std::filesystem::path& working_folder = {});
 
 // Replaces every CR LF with LF: for comparing console text written on either system.
 std::string without_cr(std::string_view text);

@@ -208,13 +208,20 @@ TEST(Petrel, AFailedLaterStepRemovesWhatTheRunWroteAndNothingElse) {
        " cannot read 'short.obs', line 4: the input ends before all values"},
   };
   for (const auto& c : cases)
-    for (const bool folder_there : {false, true}) {
+    for (const char* before : {"no folder", "a folder", "an earlier run"}) {
+      SCOPED_TRACE(before);
       InversionFixture inversion;
       write_file(inversion / "short.dat", "3\n1000 2000\n");
       write_file(inversion / "short.obs", "1 2\n3\n2\n1100 2050\n");
-      if (folder_there) {
+      if (std::string_view(before) != "no folder") {
         std::filesystem::create_directory(inversion / "t1");
         write_file(inversion / "t1" / "notes.txt", "kept\n");
+      }
+      // The files of an earlier run of another box, which a failed run must leave as they were.
+      if (std::string_view(before) == "an earlier run") {
+        const auto earlier = inversion.run("petrel", {"mesh", "model.sus", "mag.obs", "topo.dat",
+                                                      "t1", "1", "6", "1", "4", "1", "2"});
+        ASSERT_EQ(earlier.exit_code, 0) << earlier.err;
       }
       inversion.snapshot();
       const auto result = inversion.run("petrel", {"mesh", "model.sus", c.data, c.topography, "t1",

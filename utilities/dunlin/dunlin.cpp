@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
 #include "fortio/list_reader.h"
@@ -11,7 +12,6 @@
 #include "meshbox/mesh_dialogue.h"
 #include "meshbox/model_values.h"
 #include "meshbox/point_files.h"
-#include "meshbox/run_outputs.h"
 
 namespace ostrel::dunlin {
 
@@ -197,22 +197,15 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     check_coordinate_window(mesh, p.window);
     const CellBox box = cell_window(mesh, p.window);
 
-    RunOutputs written;                                 // removed again when a later step fails
-    written.make_folder(native_path(p.output_folder));  // an existing one is used
+    RunFiles::make_folder(native_path(p.output_folder));  // an existing one is used
     read_model(in_folder(p.inversion_folder, p.model), SUS, mesh.cell_count(),
                AllocationMessages::Platform);
-    const auto wrote = [&](const std::string& name) {  // a file of the output folder written
-      written.wrote(native_path(in_folder(p.output_folder, name)));
-    };
     write_mesh(mesh, box, in_folder(p.output_folder, p.mesh));
-    wrote(p.mesh);
     for (const char* file : kInputFiles) {
       copy_lines(in_folder(p.inversion_folder, file), in_folder(p.output_folder, file));
-      wrote(file);
     }
     report_box(console, mesh, box, Program::Dunlin);
     write_model(in_folder(p.output_folder, p.model), SUS, mesh, box);
-    wrote(p.model);
 
     const float west = mesh.xnode(box.IXS), east = mesh.xnode(box.IXE + 1);
     const float south = mesh.ynode(box.IYS), north = mesh.ynode(box.IYE + 1);
@@ -222,10 +215,9 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     // A point file is written only when a point lies inside.
     const auto copy_inside = [&](const std::string& name, const PointFileLayout& layout,
                                  const PointWriters& writers) {
-      if (!name.empty() &&
-          copy_points(in_folder(p.inversion_folder, name), in_folder(p.output_folder, name), layout,
-                      inside, writers) > 0)
-        wrote(name);
+      if (!name.empty())
+        copy_points(in_folder(p.inversion_folder, name), in_folder(p.output_folder, name), layout,
+                    inside, writers);
     };
     copy_inside(
         p.topography,
@@ -235,7 +227,6 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
         p.data,
         {.header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false},
         {put_count, put_datum});
-    written.keep();
   });
 }
 

@@ -1,8 +1,11 @@
 #include <iostream>
 
 #include "dunlin/dunlin.h"
+#include "fileio/run_files.h"
 
 int main(int argc, char** argv) {
+  // A stop signal ends the run as a failure does: what it wrote is undone.
+  ostrel::RunFiles::catch_stop_signals(stderr, " ");
   const ostrel::dunlin::Options options{{argv + 1, argv + argc}};
   return ostrel::dunlin::run(options, std::cin, std::cout, std::cerr);
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include <ostream>
 
+#include "fileio/run_files.h"
 #include "fortio/text_files.h"
 #include "meshbox/file_names.h"
 
@@ -46,7 +47,9 @@ std::string Console::answer() {
 
 int run_dialogue(Console& console, std::ostream& err, const std::function<void()>& body) {
   try {
+    RunFiles files;  // undone, before the message, when the body stops or fails
     body();
+    files.keep();
     return 0;
   } catch (const Stop& stop) {
     console.line(stop.what());

@@ -65,7 +65,8 @@ class Console {
   std::ostream& out_;
 };
 
-// Runs a program's dialogue. A Stop writes its message as a console line; a Failure, an
+// Runs a program's dialogue as one run (fileio/run_files.h): a stop or failure first undoes
+// what the run wrote. A Stop writes its message as a console line; a Failure, an
 // out-of-memory error or another error of the platform goes to `err`. Returns 0 when
 // `body` ends normally, 1 after a stop or failure.
 int run_dialogue(Console& console, std::ostream& err, const std::function<void()>& body);

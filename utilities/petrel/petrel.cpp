@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
@@ -11,7 +12,6 @@
 #include "meshbox/mesh_dialogue.h"
 #include "meshbox/model_values.h"
 #include "meshbox/point_files.h"
-#include "meshbox/run_outputs.h"
 #include "petrel/extraction_lines.h"
 #include "petrel/petrel_banner.h"
 
@@ -107,25 +107,17 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     std::vector<std::string> outputs;
     for (const auto& input : inputs) outputs.push_back(output_name_in(tile, input));
     refuse_replacing_inputs(outputs, inputs);
-    RunOutputs written;  // removed again when a later step fails
-    written.make_folder(native_path(tile));
+    RunFiles::make_folder(native_path(tile));  // removed again when a later step fails
 
     const CellBox box = ask_cell_limits(console, mesh, 6, kLimitPrompts, Program::Petrel);
     report_box(console, mesh, box, Program::Petrel);
 
     write_sub_mesh(mesh, box, output_name_in(tile, mesh_name));
-    written.wrote(native_path(output_name_in(tile, mesh_name)));
     EXTRACT(mesh, model_name, SUS, box, output_name_in(tile, model_name));
-    written.wrote(native_path(output_name_in(tile, model_name)));
     const PointBox window{mesh.xnode(box.IXS), mesh.xnode(box.IXE + 1), mesh.ynode(box.IYS),
                           mesh.ynode(box.IYE + 1)};
     EXTRACT_DATA(data_name, window, output_name_in(tile, data_name));
-    written.wrote(native_path(output_name_in(tile, data_name)));
-    if (has_topo) {
-      EXTRACT_TOPO(topo_name, window, output_name_in(tile, topo_name));
-      written.wrote(native_path(output_name_in(tile, topo_name)));
-    }
-    written.keep();
+    if (has_topo) EXTRACT_TOPO(topo_name, window, output_name_in(tile, topo_name));
   });
 }
 

@@ -1,8 +1,11 @@
 #include <iostream>
 
+#include "fileio/run_files.h"
 #include "sparrow/sparrow.h"
 
 int main(int argc, char** argv) {
+  // A stop signal ends the run as a failure does: what it wrote is undone.
+  ostrel::RunFiles::catch_stop_signals(stderr, " ");
   const ostrel::sparrow::Options options{{argv + 1, argv + argc}};
   return ostrel::sparrow::run(options, std::cin, std::cout, std::cerr);
 }

@@ -319,3 +319,33 @@ TEST(GeoTiffConversion, MalformedFilesFailWithoutCrashing) {
 
 }  // namespace
 }  // namespace ostrel::images
+
+namespace ostrel::images {
+namespace {
+
+TEST(GeoTiffConversion, AFloatImageThatSaysNowhereWhereItLiesIsRefusedAndWritesNothing) {
+  // As GDAL writes a float image without georeference, with and without a no-data value.
+  const struct {
+    const char* name;
+    std::vector<std::string> nodata;
+  } cases[] = {
+      {"plain.tif", {}}, {"nan.tif", {"-a_nodata", "nan"}}, {"inf.tif", {"-a_nodata", "inf"}}};
+  test::ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments{"-q", "-ot", "Float32", "-outsize", "10", "8", "-burn", "3"};
+    arguments.insert(arguments.end(), c.nodata.begin(), c.nodata.end());
+    arguments.push_back(c.name);
+    test::run_gdal("gdal_create", arguments, folder.path());
+    const std::filesystem::path tiff = folder / c.name, grid = folder / "out.grd";
+    GeoTiffTags tags;
+    EXPECT_EQ(read_geotiff_tags(GeoTiffMode::data, tiff, tags, grid), -1);
+    EXPECT_EQ(tags.refusal, "cannot read '" + tiff.string() + "': it has no georeference");
+    EXPECT_FALSE(std::filesystem::exists(grid));
+    EXPECT_EQ(read_geotiff_tags(GeoTiffMode::georeference, tiff, tags), 0);
+    EXPECT_FALSE(tags.georeferenced);
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::images

@@ -237,6 +237,41 @@ TEST(TopographyOntoTheMesh, ReportsAFileThatIsNoGrid) {
   EXPECT_FALSE(progress.bar_visible);
 }
 
+TEST(TopographyOntoTheMesh, AGridThatCannotBeUsedIsReportedWithItsCause) {
+  const struct {
+    const char* name;
+    const char* message;  // how the message begins
+    const char* cause;    // and what it says further on
+  } cases[] = {
+      {"missing data file", "Failed to determine grid format: cannot read the grid '", "plane"},
+      {"data file too short",
+       "An error occurred while reading the grid file: cannot read the "
+       "grid '",
+       "Failed to read scanline"},
+      {"all nodes empty", "The grid '", "' holds no value over the mesh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    const std::string grid = write_plane_grid(scratch, "ERS");
+    const std::string data = (scratch / "plane").string();
+    if (std::string_view(c.name) == "missing data file") std::filesystem::remove(data);
+    if (std::string_view(c.name) == "data file too short") std::filesystem::resize_file(data, 20);
+    if (std::string_view(c.name) == "all nodes empty")
+      ostrel::test::write_file(data, std::string(read_file(data).size(), '\xff'));
+    RecordingPrompt prompt;
+    RecordingProgress progress;
+    mesh_topography t;
+    EXPECT_EQ(interpolate_topo_file(grid, 0.0f, small_mesh(), inversion_method::ubc_magnetic_v3, {},
+                                    t, progress, prompt),
+              -1);
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    const std::string text = prompt.texts()[0];
+    EXPECT_TRUE(text.starts_with(c.message)) << text;
+    EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+  }
+}
+
 TEST(TopographyOntoTheMesh, RefusesAGridThatLeavesTooFewSamples) {
   new_mesh mesh = small_mesh();
   ScratchFolder scratch;

@@ -1,0 +1,388 @@
+#include "fileio/run_files.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fileio/file_error.h"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Kind {
+  temporary_file,
+  temporary_folder,
+  made_file,
+  replaced_file,
+  made_folder,
+  process
+};
+
+struct Entry {
+  Kind kind;
+  fs::path path;
+  fs::path kept;  // a replaced file's old content
+  pid_t process = -1;
+};
+
+// The process's one record. Never destroyed: a signal may arrive while the process ends.
+struct Record {
+  std::mutex mutex;
+  bool active = false;
+  std::vector<Entry> entries;
+  std::vector<fs::path> spared;
+};
+
+Record& record() {
+  static Record* const the_record = new Record;
+  return *the_record;
+}
+
+constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT};
+
+fs::path whole_name(const fs::path& path) {
+  std::error_code error;
+  fs::path whole = fs::absolute(path, error);
+  return error ? path : whole.lexically_normal();
+}
+
+fs::path kept_name(const fs::path& file) {
+  return file.parent_path() /
+         ("~" + file.filename().string() + "." + std::to_string(::getpid()) + ".kept");
+}
+
+// The entry that already answers for `path` (made, replaced or spared), if any.
+bool answered_for(const Record& r, const fs::path& path) {
+  if (std::find(r.spared.begin(), r.spared.end(), path) != r.spared.end()) return true;
+  return std::any_of(r.entries.begin(), r.entries.end(), [&](const Entry& e) {
+    return (e.kind == Kind::made_file || e.kind == Kind::replaced_file) && e.path == path;
+  });
+}
+
+void forget(Record& r, Kind kind, const fs::path& path) {
+  std::erase_if(r.entries, [&](const Entry& e) { return e.kind == kind && e.path == path; });
+}
+
+void remove_folder_tree(const fs::path& folder) noexcept {
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+void end_process(pid_t process) {
+  ::kill(process, SIGKILL);
+  while (::waitpid(process, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Undoes the record, newest first; the caller holds the mutex.
+void undo_locked(Record& r) {
+  for (const Entry& e : r.entries)
+    if (e.kind == Kind::process) end_process(e.process);
+  for (auto e = r.entries.rbegin(); e != r.entries.rend(); ++e) {
+    switch (e->kind) {
+      case Kind::temporary_file:
+      case Kind::made_file:
+        ::unlink(e->path.c_str());
+        break;
+      case Kind::temporary_folder:
+        remove_folder_tree(e->path);
+        break;
+      case Kind::replaced_file:
+        ::rename(e->kept.c_str(), e->path.c_str());
+        break;
+      case Kind::made_folder:
+        ::rmdir(e->path.c_str());
+        break;
+      case Kind::process:
+        break;
+    }
+  }
+  r.entries.clear();
+}
+
+void keep_locked(Record& r) {
+  for (const Entry& e : r.entries) {
+    if (e.kind == Kind::temporary_file) ::unlink(e.path.c_str());
+    if (e.kind == Kind::temporary_folder) remove_folder_tree(e.path);
+    if (e.kind == Kind::replaced_file) ::unlink(e.kept.c_str());
+  }
+  r.entries.clear();
+}
+
+int open_retrying(const fs::path& path, int flags, mode_t mode) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags, mode);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+// The thread that waits for the stop signals; see catch_stop_signals().
+void wait_for_stop(sigset_t signals, std::FILE* stream, const std::string& lead) {
+  int signal = 0;
+  while (::sigwait(&signals, &signal) != 0) {
+  }
+  Record& r = record();
+  r.mutex.lock();  // kept to the end: no writer of the program moves meanwhile
+  // A run that has ended (kept or undone) has nothing to undo and was not stopped.
+  if (r.active) {
+    undo_locked(r);
+    std::fflush(stdout);
+    const char* name = ::sigabbrev_np(signal);
+    std::fprintf(stream, "%sthe run was stopped by SIG%s\n", lead.c_str(),
+                 name != nullptr ? name : "?");
+    std::fflush(stream);
+  }
+  // Ended by the signal itself, so that whoever started the program sees why.
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+}  // namespace
+
+RunFiles::RunFiles() {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  if (r.active) throw std::logic_error("a run is recorded already");
+  r.active = true;
+  r.entries.clear();
+  r.spared.clear();
+}
+
+RunFiles::~RunFiles() {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  undo_locked(r);
+  r.spared.clear();
+  r.active = false;
+}
+
+bool RunFiles::make_folder(const fs::path& folder) {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  if (::mkdir(folder.c_str(), 0777) == 0) {
+    if (r.active) r.entries.push_back({Kind::made_folder, whole_name(folder), {}, -1});
+    return true;
+  }
+  std::error_code ignored;
+  return errno == EEXIST && fs::is_directory(folder, ignored);
+}
+
+void RunFiles::spare(const fs::path& file) {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  r.spared.push_back(whole_name(file));
+}
+
+void RunFiles::keep() {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  keep_locked(r);
+  r.active = false;  // the run is over: a signal now has nothing to undo
+}
+
+void RunFiles::undo() {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  undo_locked(r);
+}
+
+void RunFiles::catch_stop_signals(std::FILE* stream, std::string_view message_lead) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : stop_signals) {
+    // One that the program was started with ignored (nohup, a background job) stays so.
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    sigaddset(&signals, signal);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread(wait_for_stop, signals, stream, std::string(message_lead)).detach();
+}
+
+void RunFiles::in_forked_child() noexcept {
+  // The child's copy of the record is its parent's: it is left alone, never undone here.
+  Record& r = record();
+  new (&r.mutex) std::mutex;  // the parent's thread may have held it at the fork
+  r.active = false;
+  r.entries.clear();
+  r.spared.clear();
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : stop_signals) {
+    ::signal(signal, SIG_DFL);
+    sigaddset(&signals, signal);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+namespace run_record {
+
+int create_temporary(const fs::path& path, int flags, mode_t mode) {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  const int descriptor = open_retrying(path, flags, mode);
+  if (descriptor >= 0 && r.active)
+    r.entries.push_back({Kind::temporary_file, whole_name(path), {}, -1});
+  return descriptor;
+}
+
+void temporary_gone(const fs::path& path) {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  if (r.active) forget(r, Kind::temporary_file, whole_name(path));
+}
+
+int put_in_place(const fs::path& temporary, const fs::path& final) {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  const fs::path whole = whole_name(final);
+  std::optional<Entry> added;
+  bool moved_aside = false;
+  if (r.active && !answered_for(r, whole)) {
+    struct stat older {};
+    if (::lstat(final.c_str(), &older) != 0) {
+      if (errno != ENOENT) return errno;
+      added = Entry{Kind::made_file, whole, {}, -1};
+    } else if (S_ISREG(older.st_mode)) {
+      // Kept by a second name (its content is never written again); a file system without
+      // links has it moved aside for the moment of the rename.
+      const fs::path kept = kept_name(whole);
+      ::unlink(kept.c_str());
+      if (::link(final.c_str(), kept.c_str()) != 0) {
+        if (::rename(final.c_str(), kept.c_str()) != 0) return errno;
+        moved_aside = true;
+      }
+      added = Entry{Kind::replaced_file, whole, kept, -1};
+    }
+  }
+  if (::rename(temporary.c_str(), final.c_str()) != 0) {
+    const int error = errno;
+    if (added && added->kind == Kind::replaced_file) {
+      if (moved_aside)
+        ::rename(added->kept.c_str(), final.c_str());
+      else
+        ::unlink(added->kept.c_str());
+    }
+    return error;
+  }
+  if (r.active) {
+    forget(r, Kind::temporary_file, whole_name(temporary));
+    if (added) r.entries.push_back(*added);
+  }
+  return 0;
+}
+
+fs::path make_temporary_folder(std::string_view stem) {
+  std::error_code error;
+  const fs::path temp = fs::temp_directory_path(error);
+  if (error) throw FileError("find the temporary folder for", std::string(stem), error.value());
+  std::string name = (temp / (std::string(stem) + "XXXXXX")).string();
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  if (::mkdtemp(name.data()) == nullptr) throw FileError("make the folder", name, errno);
+  if (r.active) r.entries.push_back({Kind::temporary_folder, name, {}, -1});
+  return name;
+}
+
+void remove_temporary_folder(const fs::path& folder) noexcept {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  remove_folder_tree(folder);
+  if (r.active) forget(r, Kind::temporary_folder, folder);
+}
+
+pid_t fork_process() {
+  Record& r = record();
+  r.mutex.lock();  // so that a stop never misses a process just made
+  const pid_t process = ::fork();
+  if (process == 0) {
+    RunFiles::in_forked_child();
+    return 0;
+  }
+  if (process > 0 && r.active) r.entries.push_back({Kind::process, {}, {}, process});
+  r.mutex.unlock();
+  return process;
+}
+
+void ended_process(pid_t process) {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  std::erase_if(r.entries,
+                [&](const Entry& e) { return e.kind == Kind::process && e.process == process; });
+}
+
+void remove_file(const fs::path& path) noexcept {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  struct stat older {};
+  if (::lstat(path.c_str(), &older) != 0 || S_ISDIR(older.st_mode)) return;
+  const fs::path whole = whole_name(path);
+  if (r.active && S_ISREG(older.st_mode) && !answered_for(r, whole)) {
+    const fs::path kept = kept_name(whole);
+    if (::rename(path.c_str(), kept.c_str()) == 0) {
+      r.entries.push_back({Kind::replaced_file, whole, kept, -1});
+      return;
+    }
+  }
+  ::unlink(path.c_str());
+}
+
+int open_in_place(const fs::path& path, int flags, mode_t mode) {
+  Record& r = record();
+  const std::lock_guard lock(r.mutex);
+  const fs::path whole = whole_name(path);
+  if (!r.active || answered_for(r, whole)) return open_retrying(path, flags, mode);
+  struct stat older {};
+  const bool existed = ::lstat(path.c_str(), &older) == 0;
+  if (existed && S_ISREG(older.st_mode) && (flags & (O_WRONLY | O_RDWR)) != 0) {
+    const fs::path kept = kept_name(whole);
+    std::error_code error;
+    fs::copy_file(path, kept, fs::copy_options::overwrite_existing, error);
+    if (error) {
+      errno = error.value();
+      return -1;
+    }
+    const int descriptor = open_retrying(path, flags, mode);
+    if (descriptor < 0) {
+      const int failure = errno;
+      ::unlink(kept.c_str());
+      errno = failure;
+      return -1;
+    }
+    r.entries.push_back({Kind::replaced_file, whole, kept, -1});
+    return descriptor;
+  }
+  const int descriptor = open_retrying(path, flags, mode);
+  if (descriptor >= 0 && !existed) r.entries.push_back({Kind::made_file, whole, {}, -1});
+  return descriptor;
+}
+
+}  // namespace run_record
+
+}  // namespace ostrel

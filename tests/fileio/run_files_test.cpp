@@ -1,0 +1,146 @@
+#include "fileio/run_files.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "fileio/byte_file.h"
+#include "fileio/output_file.h"
+#include "support/test_support.h"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::ScratchFolder;
+using test::write_file;
+
+// Every file and folder below `folder` with its bytes ("/" for a folder).
+std::map<std::string, std::string> tree(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    found[fs::relative(entry.path(), folder).string()] =
+        entry.is_directory() ? "/" : read_file(entry.path());
+  return found;
+}
+
+void write_whole(const fs::path& path, std::string_view bytes) {
+  OutputFile file(path);
+  file.write(bytes);
+  file.commit();
+}
+
+// One run over a folder that holds an earlier run's files and a note of the user's: it
+// replaces one file, writes another in place, removes one, makes a file and a folder with a
+// file in it, leaves one output half-written, and the user appends to the note meanwhile.
+void run_over(const fs::path& out, bool keep, std::optional<OutputFile>& unfinished) {
+  RunFiles run;
+  run.spare(out / "run.log");
+  write_whole(out / "run.log", "why\n");
+  write_whole(out / "model", "new model\n");
+  {
+    ByteFile grid(out / "grid", ByteFile::Mode::create);
+    grid.write("new grid", 8);
+  }
+  run_record::remove_file(out / "old.mtx");
+  write_whole(out / "new.dat", "new\n");
+  ASSERT_TRUE(RunFiles::make_folder(out / "tile0101"));
+  write_whole(out / "tile0101" / "mesh", "tile mesh\n");
+  unfinished.emplace(out / "half");
+  unfinished->write("half");
+  unfinished->flush();
+  write_file(out / "note.txt", "mine, and more");  // the user's, not the run's
+  if (keep) run.keep();
+}
+
+TEST(RunFiles, AFailedRunLeavesTheFolderAsItWasAndAGoodOneKeepsOnlyItsFiles) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "failed");
+    ScratchFolder scratch;
+    const fs::path out = scratch / "out";
+    fs::create_directory(out);
+    write_file(out / "model", "old model\n");
+    write_file(out / "grid", "old grid");
+    write_file(out / "old.mtx", "matrix");
+    write_file(out / "run.log", "older log\n");
+    write_file(out / "note.txt", "mine");
+    std::map<std::string, std::string> before = tree(out);
+    before["note.txt"] = "mine, and more";
+    before["run.log"] = "why\n";  // the log that says why stays however the run ends
+
+    std::optional<OutputFile> unfinished;
+    run_over(out, keep, unfinished);
+    unfinished.reset();
+    if (!keep) {
+      EXPECT_EQ(tree(out), before);
+      continue;
+    }
+    EXPECT_EQ(tree(out), (std::map<std::string, std::string>{{"grid", "new grid"},
+                                                             {"model", "new model\n"},
+                                                             {"new.dat", "new\n"},
+                                                             {"note.txt", "mine, and more"},
+                                                             {"run.log", "why\n"},
+                                                             {"tile0101", "/"},
+                                                             {"tile0101/mesh", "tile mesh\n"}}));
+  }
+}
+
+TEST(RunFiles, AFileWrittenTwiceInOneRunIsPutBackAsItWasBeforeTheRun) {
+  ScratchFolder scratch;
+  write_file(scratch / "topo.grd", "before");
+  {
+    RunFiles run;
+    write_whole(scratch / "topo.grd", "first");
+    ByteFile again(scratch / "topo.grd", ByteFile::Mode::read_write);
+    again.write("second", 6);
+  }
+  EXPECT_EQ(tree(scratch.path()), (std::map<std::string, std::string>{{"topo.grd", "before"}}));
+}
+
+TEST(RunFiles, TemporaryFoldersAndProcessesGoWhicheverWayTheRunEnds) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "failed");
+    fs::path temporary;
+    pid_t child = -1;
+    {
+      RunFiles run;
+      temporary = run_record::make_temporary_folder("run-files-test-");
+      write_file(temporary / "scratch", "bytes");
+      child = run_record::fork_process();
+      if (child == 0) {
+        ::pause();
+        ::_exit(0);
+      }
+      ASSERT_GT(child, 0);
+      if (keep) {
+        ::kill(child, SIGTERM);  // a child takes the stop signals in the usual way
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        run_record::ended_process(child);
+        run.keep();
+      }
+    }
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), -1);  // ended and waited for
+  }
+}
+
+TEST(RunFiles, WithoutARunTheWritersDoWhatTheyAlwaysDid) {
+  ScratchFolder scratch;
+  write_file(scratch / "old.mtx", "matrix");
+  write_whole(scratch / "model", "model\n");
+  run_record::remove_file(scratch / "old.mtx");
+  EXPECT_EQ(tree(scratch.path()), (std::map<std::string, std::string>{{"model", "model\n"}}));
+  RunFiles run;
+  EXPECT_THROW(RunFiles second, std::logic_error);
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,61 @@
+// Runs of the console programs stopped by a signal part way, or by a file-size limit: each
+// ends as a failed run does, with its message, and leaves its folder as it found it (the
+// files of an earlier run put back, no temporary left).
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "inversion_fixture.h"
+
+using namespace ostrel::test;
+
+namespace {
+
+const std::vector<std::string> kSparrow{"mesh", "model.sus", "out.sus", "4", "5",
+                                        "1",    "2",         "1",       "2"};
+const std::vector<std::string> kPetrel{"mesh", "model.sus", "mag.obs", "topo.dat", "t1", "2",
+                                       "4",    "2",         "3",       "1",        "2"};
+
+TEST(StoppedRuns, ASignalPartWayUndoesTheRunAndEndsTheProgramByIt) {
+  const struct {
+    const char* program;
+    const std::vector<std::string>& arguments;
+    const char* moment;  // the file put in place just before the signal
+  } runs[] = {{"petrel", kPetrel, "t1/mesh"}};
+  for (const auto& run : runs)
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::string(run.moment) + " " + ::sigabbrev_np(signal));
+      InversionFixture inversion;
+      // An earlier run's outputs, which this run replaces before it is stopped.
+      ASSERT_EQ(inversion.run(run.program, run.arguments).exit_code, 0);
+      write_file(inversion / "out.sus", "earlier\n");
+      if (inversion.has("t1/model.sus")) write_file(inversion / "t1" / "model.sus", "earlier\n");
+      inversion.snapshot();
+      const ProgramResult result =
+          run_program_signalled(std::string("rename:") + run.moment + ":" + std::to_string(signal),
+                                program_path(run.program), run.arguments, {}, inversion.path());
+      EXPECT_EQ(result.signal, signal) << result.out << result.err;
+      EXPECT_NE(
+          result.err.find(std::string(" the run was stopped by SIG") + ::sigabbrev_np(signal)),
+          std::string::npos)
+          << result.err;
+      inversion.expect_unchanged();
+    }
+}
+
+TEST(StoppedRuns, AWritePastTheFileSizeLimitFailsWithItsMessage) {
+  InversionFixture inversion;
+  write_file(inversion / "out.sus", "earlier\n");
+  inversion.snapshot();
+  // 512 bytes: the model of 48 cells does not fit.
+  std::string command = "ulimit -f 1; exec '" + program_path("sparrow").string() + "'";
+  for (const auto& argument : kSparrow) command += " " + argument;
+  const ProgramResult result = run_program("/bin/sh", {"-c", command}, {}, inversion.path());
+  EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+  EXPECT_NE(result.err.find("cannot write '"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+  inversion.expect_unchanged();
+}
+
+}  // namespace
