@@ -20,11 +20,13 @@ namespace {
 }
 
 // The drivers kept: raster grids in local files, and the pictures and point lists that
-// the grid reader names when it refuses them.
+// the grid reader names when it refuses them. netCDF opens its file through a library of
+// its own, outside the bounded file layer; it stays because GMT's grids are netCDF files,
+// and the reader has checked that the name is a regular local file before GDAL sees it.
 constexpr std::string_view kept_drivers[] = {
     "VRT",  "ERS",  "SRTMHGT", "GSAG", "GSBG", "GS7BG", "AAIGrid", "GRASSASCIIGrid",
     "EHdr", "ENVI", "USGSDEM", "SAGA", "RST",  "BT",    "GTiff",   "XYZ",
-    "PNG",  "JPEG", "GIF",     "BMP"};
+    "PNG",  "JPEG", "GIF",     "BMP",  "netCDF"};
 
 // Makes the loaded GDAL a reader of local grid files only.
 void restrict_to_local_grids(const GdalLibrary& gdal) {

@@ -323,6 +323,16 @@ TEST(GdalGrids, ErMapperGridReadsAsItsGeosoftTwinThroughEveryRoutine) {
   EXPECT_DOUBLE_EQ(interpolated[1][1], 15);
 }
 
+TEST(GdalGrids, NetcdfGridReadsAsItsGeosoftTwin) {
+  Twins twins;
+  const std::string netcdf = (twins.folder / "twin.nc").string();
+  test::run_gdal("gdal_translate", {"-q", "-of", "netCDF", twins.ers, netcdf}, twins.folder.path());
+  const Headers g = read_header(twins.geosoft), n = read_header(netcdf);
+  ASSERT_EQ(n.status, 0);
+  for (int i = 0; i < 7; ++i) EXPECT_DOUBLE_EQ(n.reals[i], g.reals[i]) << "real " << i + 1;
+  EXPECT_EQ(read_grid_data(netcdf).values, read_grid_data(twins.geosoft).values);
+}
+
 TEST(GdalGrids, SrtmTileReadsAsAGrid) {
   test::ScratchFolder folder;
   // A one-degree tile of 3 arc seconds: 1201 x 1201 nodes from 6 E, 45 N; one void.
