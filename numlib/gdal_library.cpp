@@ -24,8 +24,8 @@ namespace {
 // its own, outside the bounded file layer; it stays because GMT's grids are netCDF files,
 // and the reader has checked that the name is a regular local file before GDAL sees it.
 constexpr std::string_view kept_drivers[] = {
-    "VRT",  "ERS",  "SRTMHGT", "GSAG", "GSBG", "GS7BG", "AAIGrid", "GRASSASCIIGrid",
-    "EHdr", "ENVI", "USGSDEM", "SAGA", "RST",  "BT",    "GTiff",   "XYZ",
+    "VRT",  "ERS",  "SRTMHGT", "GSAG", "GSBG",  "GS7BG", "AAIGrid", "GRASSASCIIGrid",
+    "EHdr", "ENVI", "USGSDEM", "SAGA", "RST",   "BT",    "GTiff",   "XYZ",
     "PNG",  "JPEG", "GIF",     "BMP",  "netCDF"};
 
 // Makes the loaded GDAL a reader of local grid files only.
