@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 #include "common/text_helpers.h"
+#include "fileio/input_file.h"
 
 namespace ostrel {
 namespace {
@@ -74,19 +78,27 @@ std::size_t find_unescaped(std::string_view text, char mark, std::size_t from = 
   return std::string_view::npos;
 }
 
-std::string read_whole_file(const std::filesystem::path& file) {
-  std::string bytes;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  char block[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
+// The store's bytes; a missing store is an empty one. The store must be a plain file: a
+// pipe would hold the program before its window appears and a link to a device would be
+// read without end, so such a store throws FileError.
+std::string read_store_file(const std::filesystem::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0 && errno == ENOENT) return {};
+  return read_regular_file(file);
+}
+
+// The store as the readers see it: one that cannot be read is read as empty, so every value
+// takes its default; the cause is said once on the standard error, and a save names it.
+std::string read_store_for_values(const std::filesystem::path& file) {
+  try {
+    return read_store_file(file);
+  } catch (const FileError& error) {
+    static std::once_flag said;
+    std::call_once(said, [&] {
+      std::fprintf(stderr, "%s; the settings take their defaults\n", error.what());
+    });
+    return {};
   }
-  ::close(fd);
-  return bytes;
 }
 
 Store parse_store(std::string_view bytes) {
@@ -180,7 +192,7 @@ void update_store(const std::filesystem::path& file, Change change) {
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
   StoreLock lock(file);
-  Store store = parse_store(read_whole_file(file));
+  Store store = parse_store(read_store_file(file));
   if (!change(store)) return;
   std::string temporary = (file.parent_path() / ".settings-XXXXXX").string();
   const int fd = ::mkstemp(temporary.data());
@@ -244,7 +256,7 @@ SettingsStore SettingsStore::in_file(std::filesystem::path file) {
 
 std::string SettingsStore::get(std::string_view section, std::string_view key,
                                std::string_view default_text) const {
-  Store store = parse_store(read_whole_file(file_));
+  Store store = parse_store(read_store_for_values(file_));
   if (Section* s = find_section(store, section)) {
     if (Setting* setting = find_setting(*s, key)) return up_to_nul(setting->value);
   }
@@ -306,7 +318,7 @@ void SettingsStore::remove_all(std::string_view section,
 
 std::vector<Setting> SettingsStore::list(std::string_view section) const {
   std::vector<Setting> result;
-  Store store = parse_store(read_whole_file(file_));
+  Store store = parse_store(read_store_for_values(file_));
   if (Section* s = find_section(store, section)) {
     for (const auto& setting : s->settings) {
       std::string name = up_to_nul(setting.name);

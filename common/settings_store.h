@@ -6,7 +6,9 @@
 // ("/", "|", "=", ";" included: the file escapes them); values are text of any bytes.
 // Values keep the order in which they were first saved. Every save locks the store,
 // reads it afresh, changes the one value and replaces the file in one rename, so two
-// programs saving at the same moment both keep their values.
+// programs saving at the same moment both keep their values. The store must be a plain
+// file: one that cannot be read (a pipe, a device) reads as empty, so every value takes its
+// default, and saving to it fails with its cause.
 #pragma once
 
 #include <filesystem>
@@ -41,8 +43,8 @@ class SettingsStore {
   // that holds a NUL character reads up to it.
   std::string get(std::string_view section, std::string_view key,
                   std::string_view default_text = kNoValue) const;
-  // Saves the value, creating the section when missing. Throws std::system_error when the
-  // store cannot be written.
+  // Saves the value, creating the section when missing. Throws std::runtime_error (a
+  // FileError or a std::system_error) when the store cannot be read or written.
   void save(std::string_view section, std::string_view key, std::string_view text) const;
   // Saves several values of one section at once, in order.
   void save_all(std::string_view section, const std::vector<Setting>& settings) const;
@@ -64,7 +66,7 @@ class SettingsStore {
 // Returns the value of the key, or the default text ("<no value>") when it is missing.
 std::string get_setting(std::string_view section, std::string_view key,
                         std::string_view default_text = kNoValue);
-// Saves the value (throws std::system_error when the store cannot be written).
+// Saves the value (throws std::runtime_error when the store cannot be read or written).
 void save_setting(std::string_view section, std::string_view key, std::string_view text);
 // Deletes one value of an application's store; never reports anything.
 void delete_registry_setting(std::string_view application, std::string_view section,

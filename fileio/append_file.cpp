@@ -1,20 +1,35 @@
 #include "fileio/append_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "fileio/descriptor.h"
+
 namespace ostrel {
 
 AppendFile::AppendFile(const std::filesystem::path& path, Start start) : path_(path) {
-  const int flags =
-      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (start == Start::empty ? O_TRUNC : 0);
+  // Opened without waiting, so that a pipe in the log's place is refused instead of
+  // holding the program until a reader comes (a pipe without one answers ENXIO).
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK |
+                    (start == Start::empty ? O_TRUNC : 0);
+  int opened;
   do {
-    descriptor_ = ::open(path.c_str(), flags, 0666);
-  } while (descriptor_ < 0 && errno == EINTR);
-  if (descriptor_ < 0) throw FileError("create", path, errno);
+    opened = ::open(path.c_str(), flags, 0666);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0 && errno == ENXIO) throw FileError("write", path, 0, ": it is not a regular file");
+  if (opened < 0) throw FileError("create", path, errno);
+  Descriptor file(opened);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throw FileError("measure", path, errno);
+  if (!S_ISREG(status.st_mode)) throw FileError("write", path, 0, ": it is not a regular file");
+  const int kept = ::fcntl(file.get(), F_GETFL);
+  if (kept < 0 || ::fcntl(file.get(), F_SETFL, kept & ~O_NONBLOCK) != 0)
+    throw FileError("create", path, errno);
+  descriptor_ = file.release();
 }
 
 AppendFile::~AppendFile() {

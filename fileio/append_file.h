@@ -1,7 +1,8 @@
 // A file that grows while someone watches it, such as a run's log: each write() reaches
 // the file at once, at its end, so a reader sees whole lines as they come. It is opened
 // either emptied (a new log replacing an older one) or as it is, to add to it; a missing
-// file is created. Every failure throws FileError.
+// file is created. It must be a plain file: a device or a pipe in its place is refused
+// ("cannot write '<name>': it is not a regular file"). Every failure throws FileError.
 #pragma once
 
 #include <filesystem>

@@ -260,7 +260,7 @@ int save_igrf_place(const SettingsStore& store, const std::vector<igrf_definitio
   }
   try {
     store.save(igrf_section, name, igrf_value_text(working));
-  } catch (const std::system_error& error) {
+  } catch (const std::runtime_error& error) {
     prompt.show_message("cannot save the place '" + name + "': " + error.what());
     return -1;
   }

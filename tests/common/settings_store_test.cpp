@@ -1,5 +1,6 @@
 #include "common/settings_store.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,31 @@ TEST(SettingsStore, SaveFailsLoudlyWhenTheStoreCannotBeWritten) {
   const auto store = SettingsStore::in_file("/proc/ostrel-no-such-folder/settings.ini");
   EXPECT_THROW(store.save("Kestrel", "CWD", "x"), std::system_error);
   EXPECT_NO_THROW(store.remove("Kestrel", "CWD"));
+}
+
+TEST(SettingsStore, AStoreThatIsNoPlainFileReadsAsDefaultsAndIsNotSavedInto) {
+  // A pipe once held the program before its window appeared, and a link to /dev/zero was
+  // read without end; the alarm fails the test instead of hanging it.
+  test::ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe.ini").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder / "zero.ini");
+  ::alarm(10);
+  for (const char* name : {"pipe.ini", "zero.ini"}) {
+    SCOPED_TRACE(name);
+    const auto store = SettingsStore::in_file(folder / name);
+    EXPECT_EQ(store.get("ClusterController", "JobID", "1"), "1");
+    EXPECT_TRUE(store.list("Projection").empty());
+    try {
+      store.save("ClusterController", "JobID", "2");
+      ADD_FAILURE() << "saved";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(),
+                "cannot read '" + (folder / name).string() + "': it is not a regular file");
+    }
+  }
+  ::alarm(0);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe.ini"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "zero.ini"));
 }
 
 TEST(SettingsStore, ApplicationStoreLivesInTheUserConfigurationFolder) {

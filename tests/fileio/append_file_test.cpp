@@ -1,7 +1,11 @@
 #include "fileio/append_file.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -49,10 +53,14 @@ TEST(AppendFile, FailuresNameTheOperationTheFileAndTheCause) {
                                                 "': No such file or directory"},
       {folder / "a folder",
        "cannot create '" + (folder / "a folder").string() + "': Is a directory"},
-      {"/dev/full", "cannot write '/dev/full': No space left on device"},
+      {folder / "pipe.log",
+       "cannot write '" + (folder / "pipe.log").string() + "': it is not a regular file"},
+      {"/dev/null", "cannot write '/dev/null': it is not a regular file"},
   };
+  // A pipe without a reader would hold the writer for ever: the alarm fails the test instead.
+  ASSERT_EQ(::mkfifo((folder / "pipe.log").c_str(), 0600), 0);
+  ::alarm(10);
   for (const auto& c : cases) {
-    if (c.path == "/dev/full" && ::access("/dev/full", W_OK) != 0) continue;
     std::string message = "no FileError";
     try {
       AppendFile log(c.path, AppendFile::Start::as_it_is);
@@ -63,6 +71,30 @@ TEST(AppendFile, FailuresNameTheOperationTheFileAndTheCause) {
     }
     EXPECT_EQ(message, c.expected);
   }
+  ::alarm(0);
+}
+
+// Writes 100 bytes into the file under a file-size limit of 10; ends with status 0 when the
+// write fails with the expected message (the limit holds for the standard error's capture
+// too, so the status carries the verdict).
+[[noreturn]] void write_past_the_size_limit(const std::filesystem::path& file) {
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 10;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    AppendFile log(file, AppendFile::Start::as_it_is);
+    log.write(std::string(100, 'x'));
+  } catch (const FileError& error) {
+    std::exit(error.what() == "cannot write '" + file.string() + "': File too large" ? 0 : 2);
+  }
+  std::exit(1);
+}
+
+TEST(AppendFile, AWriteTheSystemRefusesPartWayIsAnError) {
+  // A write past the file-size limit stands for a full disk: the system takes part of it.
+  ScratchFolder folder;
+  EXPECT_EXIT(write_past_the_size_limit(folder / "run.log"), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

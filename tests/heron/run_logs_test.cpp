@@ -1,6 +1,8 @@
 // What a run does with files it cannot write: a log gives one message in the window's list
 // and the run goes on to its end; the semaphore template, which every task start copies,
 // fails its set-up step.
+#include <sys/stat.h>
+
 #include "heron/run_files.h"
 #include "tests/heron/run_fixture.h"
 
@@ -15,7 +17,7 @@ using Lines = std::vector<std::string>;
 struct UnwritableLog {
   const char* name;
   std::string file;  // in the inversion folder
-  bool full_device;  // a link to /dev/full, where every write fails; else a folder
+  bool pipe;         // a named pipe, which a batch run once waited on for ever; else a folder
   bool batch;
   std::string cause;
 };
@@ -26,16 +28,15 @@ TEST_F(HeronRun, ALogThatCannotBeWrittenIsShownOnceAndTheRunGoesOn) {
   const std::string info = info_file_name("000003");
   const UnwritableLog cases[] = {
       {"process log in a folder's place", process, false, false, "create"},
-      {"process log on a full device", process, true, true, "write"},
+      {"process log a named pipe", process, true, true, "write"},
       {"info file in a folder's place", info, false, false, "create"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.full_device && ::access("/dev/full", W_OK) != 0) continue;
     const fs::path file = inversion() / c.file;
     fs::remove(file);  // the info file of the case before
-    if (c.full_device) {
-      fs::create_symlink("/dev/full", file);
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     } else {
       fs::create_directory(file);
     }
@@ -50,7 +51,7 @@ TEST_F(HeronRun, ALogThatCannotBeWrittenIsShownOnceAndTheRunGoesOn) {
     ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
     ASSERT_TRUE(run_to_end());
     EXPECT_EQ(view.field(RunField::tasks_assembled), "10");
-    const std::string reason = c.full_device ? "No space left on device" : "Is a directory";
+    const std::string reason = c.pipe ? "it is not a regular file" : "Is a directory";
     EXPECT_EQ(view.messages, Lines{"The run goes on without this log: cannot " + c.cause + " '" +
                                    file.string() + "': " + reason});
     if (c.batch) {
