@@ -30,6 +30,11 @@ void QtProgress::show_bar(bool visible) {
 }
 
 void QtProgress::show_percentage(int percent) {
+  constexpr qint64 shortest_step_ms = 50;
+  if (percent > 0 && percent < 100 && since_shown_.isValid() &&
+      since_shown_.elapsed() < shortest_step_ms)
+    return;
+  since_shown_.start();
   if (bar_ != nullptr) {
     bar_->setRange(0, 100);
     bar_->setValue(percent);

@@ -1,6 +1,10 @@
 // Progress shown in a window's progress box, caption label and progress bar (any of them
-// may be absent), with the busy cursor.
+// may be absent), with the busy cursor. The bar is redrawn, and the window's events are
+// processed, at most every 50 ms while a run goes on (always at 0 and 100): a run of many
+// files would otherwise spend most of its time painting the bar.
 #pragma once
+
+#include <QElapsedTimer>
 
 #include "common/progress.h"
 
@@ -30,6 +34,7 @@ class QtProgress final : public Progress {
   QLabel* caption_;
   QProgressBar* bar_;
   bool busy_ = false;
+  QElapsedTimer since_shown_;  // since the bar was last drawn
 };
 
 }  // namespace ostrel
