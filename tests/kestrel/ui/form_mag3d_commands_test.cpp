@@ -38,7 +38,6 @@ struct example_window {
     }
     fixture.dialogs.queue_choice(definition().string());
     drive.trigger("menu_read_file(0)");
-    fs::create_directories(scratch / "out");
     form.set_dir1_path((scratch / "out").string());
     drive.type("Text_directory_name", "ridge");
   }
@@ -51,6 +50,8 @@ struct example_window {
 
   const std::string before = current_folder();
   ScratchFolder scratch;
+  // The folder for the inversions is there before the window lists its working folder.
+  const bool out_made = fs::create_directories(scratch / "out");
   window_fixture fixture{scratch.path()};
   Form_mag3d& form = fixture.open();
   window_driver drive{form, fixture.prompt};
@@ -100,7 +101,7 @@ TEST(KestrelCommands, ASecondCreateClickedDuringACreateStartsNothing) {
   EXPECT_EQ(reads, 1);
   EXPECT_FALSE(enabled_during_run);
   EXPECT_FALSE(menu_enabled_during_run);
-  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete"});
+  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete: " + w.folder().string()});
   const QString progress = w.form.Text_progress->toPlainText();
   EXPECT_EQ(progress.count("Checking inversion definitions"), 1);
   EXPECT_TRUE(fs::exists(w.folder() / "mag.obs"));
@@ -150,7 +151,7 @@ TEST(KestrelCommands, TheCommandsComeBackHoweverTheRunEnds) {
             texts{"An error occurred while carrying out the command: the progress box is gone"});
   w.form.prepare_create_run = {};
   w.drive.click("Command_create_inversion(0)");
-  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete"});
+  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete: " + w.folder().string()});
 }
 
 TEST(KestrelCommands, ClosingTheWindowDuringARunAsksThenStopsIt) {
@@ -224,7 +225,7 @@ TEST(KestrelCommands, TheFirstBoxThatFailsIsTheOneReported) {
   w.drive.type("Text_error_floor", "2.5", false);
   w.drive.type("Text_UBC_regional_field", "54000.5", false);
   w.drive.click("Command_create_inversion(0)");
-  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete"});
+  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete: " + w.folder().string()});
   const std::string saved = read_file(w.folder() / "ridge.inp");
   EXPECT_NE(saved.find("Obs data base value: 54000.5000\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Error percent and floor:  0  2.5\r\n"), std::string::npos) << saved;
@@ -358,7 +359,8 @@ TEST(KestrelCommands, RefinementChecksAndSavesBeforeTheTilesAreShown) {
   drive.click("Command_create_inversion(0)");
   ASSERT_FALSE(form.Frame_tiling_layout->isHidden());
   drive.click("Command_continue_tile");
-  EXPECT_EQ(drive.take_messages(), texts{"Output complete"});
+  EXPECT_EQ(drive.take_messages(),
+            texts{"Output complete: " + (scratch / "out" / "tiles").string()});
   EXPECT_TRUE(fs::exists(scratch / "out" / "tiles" / "refined.sus"));
   EXPECT_TRUE(form.Command_create_inversion[0]->isEnabled());
   change_to_folder(before);
