@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -39,15 +40,15 @@ std::string text_of(double v) {
   return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
 }
 
-// An existing inversion of 80 x 70 x 12 cells of 50 m, refined into 25 m cells over
-// 3200 x 2800 m: with tiles of at most 24 cells overlapping by 4, 8 x 7 tiles. 2,000
-// stations and a topography of points over the area.
+// An existing inversion of 80 x 70 x 30 cells of 50 m, refined into 25 m cells over
+// 3200 x 2800 m and 1000 m down: with tiles of at most 24 cells overlapping by 4, 8 x 7 tiles.
+// 2,000 stations and a topography of points over the area.
 void write_inputs(const fs::path& folder) {
   std::ofstream(folder / "old.msh", std::ios::binary)
-      << "80 70 12\r\n0 0 0\r\n80*50\r\n70*50\r\n12*50\r\n";
+      << "80 70 30\r\n0 0 0\r\n80*50\r\n70*50\r\n30*50\r\n";
   {
     std::ofstream model(folder / "old.sus", std::ios::binary);
-    for (int i = 0; i < 80 * 70 * 12; ++i) model << "0.01\r\n";
+    for (int i = 0; i < 80 * 70 * 30; ++i) model << "0.01\r\n";
   }
   {
     std::ofstream data(folder / "data.csv", std::ios::binary);
@@ -66,7 +67,7 @@ void write_inputs(const fs::path& folder) {
   std::ofstream(folder / "refine.inp", std::ios::binary)
       << "Version 3.0\r\nInversion method: 3\r\nInversion mode: 0\r\nRefinement Mode: 1\r\n"
          "X Range: 200.0 3400.0 25.0 128.0\r\nY Range: 200.0 3000.0 25.0 112.0\r\n"
-         "Z Range: -300.0 0.0 25.0 12.0 1.0 0.0\r\nAdd mesh padding: 1 0\r\n"
+         "Z Range: -1000.0 0.0 25.0 40.0 1.0 0.0\r\nAdd mesh padding: 1 0\r\n"
          "Obs data types  : 1 -1 -1\r\nData file type: 0\r\nObs data file  : data.csv\r\n"
          "Topo data file : topo.csv\r\nObs data definitions: 2 1 1 0 1 2 3 4 0 0 0\r\n"
          "Number of Obs data per cell: 1 0.0000\r\nObs data base value: 0.0\r\n"
@@ -96,6 +97,8 @@ double window_run(const fs::path& folder, const std::string& name) {
   fs::create_directories(folder / "window");
   form.set_dir1_path((folder / "window").string());
   form.Text_directory_name->setText(QString::fromStdString(name));
+  // The user is on the page of the command, whose progress box and bar show the run.
+  form.Tab_inversion->setCurrentIndex(form.Tab_inversion->count() - 1);
   QApplication::processEvents();
   prompt.clear();
   QElapsedTimer clock;

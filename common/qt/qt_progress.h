@@ -1,7 +1,7 @@
 // Progress shown in a window's progress box, caption label and progress bar (any of them
-// may be absent), with the busy cursor. The bar is redrawn, and the window's events are
-// processed, at most every 50 ms while a run goes on (always at 0 and 100): a run of many
-// files would otherwise spend most of its time painting the bar.
+// may be absent), with the busy cursor. The bar takes a new value, and the window's events
+// are processed, at most every 50 ms while a run goes on: a run of many files would
+// otherwise spend most of its time painting the bar and the box.
 #pragma once
 
 #include <QElapsedTimer>

@@ -210,8 +210,9 @@ TEST_F(QtCommon, ProgressDrawsTheBarAtMostEvery50Milliseconds) {
   for (int percent = 1; percent <= 99; ++percent) progress.update_percentage(percent);
   const qint64 spent = clock.elapsed();
   // The first 0, then one a 50 ms at most (the loop takes far less than that).
-  EXPECT_LE(drawn, 2 + static_cast<int>(spent / 50));
-  progress.update_percentage(100);  // the end is always drawn
+  EXPECT_LE(drawn, 1 + static_cast<int>(spent / 50));
+  QThread::msleep(60);
+  progress.update_percentage(100);  // 50 ms later the bar follows again
   EXPECT_EQ(bar.value(), 100);
 }
 

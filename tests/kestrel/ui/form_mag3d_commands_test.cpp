@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <fstream>
 #include <stdexcept>
 
@@ -64,15 +65,19 @@ void replace(std::string& text, std::string_view from, std::string_view to) {
   text.replace(at, from.size(), to);
 }
 
-// A slow step for the observed data: it reports its progress in a few steps (each lets the
-// window process the events queued meanwhile) after `during` has run, then reads the data.
+// A slow step for the observed data: after `during` has run, it reports its progress in a
+// few steps 60 ms apart (each lets the window process the events queued meanwhile, as the
+// window does at most every 50 ms), then reads the data.
 void slow_data_step(kestrel::create_command& command, std::function<void()> during) {
   auto read = command.steps.process_data;
   kestrel::create_command* run = &command;
   command.steps.process_data = [run, read, during](long long& count) {
     during();
     run->progress.start_bar();
-    for (int percent = 20; percent <= 100; percent += 20) run->progress.update_percentage(percent);
+    for (int percent = 20; percent <= 100; percent += 20) {
+      QThread::msleep(60);
+      run->progress.update_percentage(percent);
+    }
     return read(count);
   };
 }
