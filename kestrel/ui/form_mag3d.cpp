@@ -499,10 +499,8 @@ void Form_mag3d::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!unloaded_ && has_unsaved_changes()) {
-    const Answer answer = services_.prompt.ask(
-        "The inversion definition has changes that have not been saved. Save them before "
-        "closing?",
-        Buttons::save_discard_cancel, Answer::yes);
+    const Answer answer =
+        services_.prompt.ask(unsaved_changes_question, Buttons::save_discard_cancel, Answer::yes);
     if (answer == Answer::cancel || (answer == Answer::yes && !save_definition())) {
       event->ignore();
       return;

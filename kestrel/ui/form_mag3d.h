@@ -75,6 +75,10 @@ struct window_services {
   const SettingsStore& store;
 };
 
+// The question of a window closed with changes not saved (Save, Discard, Cancel).
+inline constexpr std::string_view unsaved_changes_question =
+    "The inversion definition has changes that have not been saved. Save them before closing?";
+
 // The settings value that names the program which runs an inversion's batch file.
 inline constexpr std::string_view batch_runner_section = "Kestrel";
 inline constexpr std::string_view batch_runner_key = "BatchRunner";
