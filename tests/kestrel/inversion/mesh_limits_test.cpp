@@ -130,6 +130,16 @@ TEST(MeshLimits, TopographySetsTheVerticalRange) {
   }
 }
 
+TEST(MeshLimits, AFileWithoutAPointSaysSo) {
+  LimitsFixture f;
+  test::write_file(f.scratch / "data.csv", "x,y,z,value\nnone,here,0,1\n");
+  mesh_limits_result result;
+  EXPECT_EQ(f.run(0, result), -1);
+  EXPECT_EQ(f.prompt.texts(),
+            std::vector<std::string>{"No point could be read from the file data.csv: check its "
+                                     "first data line and its X and Y columns"});
+}
+
 TEST(MeshLimits, RefusesWithTheChecksSentence) {
   LimitsFixture f;
   mesh_limits_result result;

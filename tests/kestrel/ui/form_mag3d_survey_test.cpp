@@ -415,6 +415,8 @@ TEST(KestrelNewSurvey, FilesGoOnlyWhereTheUserChose) {
   w.fixture->dialogs.queue_choice((w.raw() / "defs" / "ridge_mag.inp").string());
   w.drive->trigger("menu_read_file(0)");
   EXPECT_EQ(current_folder(), work);
+  w.drive->trigger("menu_file_list(0)");  // the same file from the recent list
+  EXPECT_EQ(current_folder(), work);
   // The definition's data files are found beside it.
   EXPECT_TRUE(w.form->Text_data_file[0]->toPlainText().startsWith("x,y,elev,tmi"));
 
