@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "common/folders.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
 
@@ -33,7 +32,6 @@ void take_choice(const std::optional<std::string>& chosen, std::string& file_nam
   }
   file_name = cut_at_null(*chosen);
   status = 0;
-  change_to_folder(folder_of_path(file_name));
 }
 
 }  // namespace
@@ -51,14 +49,6 @@ std::vector<FilterPair> filter_pairs(std::string_view filter) {
 
 int filter_pair_count(std::string_view filter) {
   return static_cast<int>(std::nearbyint(static_cast<double>(filter_parts(filter).size()) / 2.0));
-}
-
-void apply_first_dialog_rule(std::string_view folder_before_dialog) {
-  if (first_dialog_sets_folder) {
-    first_dialog_sets_folder = false;
-  } else {
-    change_to_folder(folder_before_dialog);
-  }
 }
 
 void choose_open_file(FileDialogs& dialogs, std::string& file_name, std::string_view filter,
@@ -79,7 +69,6 @@ void choose_save_file(FileDialogs& dialogs, std::string& file_name,
 
 void choose_file_into_textbox(FileDialogs& dialogs, std::string_view title, std::string_view filter,
                               std::string& file_name, TextBox& box, int& status) {
-  const std::string folder_before = current_folder();
   status = 0;
   std::string chosen = file_name;
   choose_open_file(dialogs, chosen, filter, title, status);
@@ -87,7 +76,6 @@ void choose_file_into_textbox(FileDialogs& dialogs, std::string_view title, std:
     file_name = chosen;
     box.set_text(file_name_of_path(file_name));
   }
-  apply_first_dialog_rule(folder_before);
 }
 
 void check_file_name_textbox(TextBox& box, std::string& file_name) {

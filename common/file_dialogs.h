@@ -6,8 +6,8 @@
 // "Inversion Definition Files (*.inp)|*.inp|All files (*.*)|*.*". A status is 0 when the
 // user chose a file and -1 when the dialog was cancelled; on entry it selects the filter
 // pair shown first (1-based; a number outside the pairs selects the first).
-// As desktop file dialogs traditionally do, a choice makes the chosen file's folder current;
-// first_dialog_sets_folder decides whether the routines that honour it keep it.
+// A choice never moves the current folder: the working folder stays the one the user chose,
+// so that nothing a command writes there lands beside the file last picked.
 #pragma once
 
 #include <optional>
@@ -47,13 +47,6 @@ std::vector<FilterPair> filter_pairs(std::string_view filter);
 // Returns the number of pairs: the count of "|"-separated parts halved, halves to even.
 int filter_pair_count(std::string_view filter);
 
-// True until the first file dialog that honours it has run (see choose_file_into_textbox).
-inline bool first_dialog_sets_folder = true;
-
-// After a dialog: when first_dialog_sets_folder is set, clears it and leaves the current
-// folder as the dialog left it; otherwise makes the remembered folder current again.
-void apply_first_dialog_rule(std::string_view folder_before_dialog);
-
 // Shows the open dialog at the folder of the file name ("." when it has none, or the given
 // initial folder); on a choice the file name becomes the chosen full name and the status 0,
 // else the status is -1 and the file name is left alone.
@@ -68,8 +61,7 @@ void choose_save_file(FileDialogs& dialogs, std::string& file_name,
                       std::string_view title, int& status);
 
 // Shows the open dialog for the file name; on a choice the file name takes the chosen name
-// and the box shows its name without folder. Then applies first_dialog_sets_folder. The
-// status is 0 on a choice, -1 on cancel.
+// and the box shows its name without folder. The status is 0 on a choice, -1 on cancel.
 void choose_file_into_textbox(FileDialogs& dialogs, std::string_view title, std::string_view filter,
                               std::string& file_name, TextBox& box, int& status);
 

@@ -11,7 +11,8 @@
 namespace ostrel {
 
 enum class MessageIcon { none, critical, question, exclamation, information };
-enum class Buttons { ok_only, ok_cancel, yes_no, yes_no_cancel };
+// save_discard_cancel shows "Save", "Discard" and "Cancel", answered yes, no and cancel.
+enum class Buttons { ok_only, ok_cancel, yes_no, yes_no_cancel, save_discard_cancel };
 enum class Answer { ok, cancel, yes, no };
 
 class Prompt {

@@ -30,6 +30,12 @@ void QtProgress::show_bar(bool visible) {
 }
 
 void QtProgress::show_percentage(int percent) {
+  // A new value repaints the bar at once, and processing the window's events repaints the
+  // progress box: a run of many files would spend most of its time painting. Both are done
+  // at most every 50 ms, often enough for the window to follow the run and answer a click.
+  constexpr qint64 shortest_step_ms = 50;
+  if (since_shown_.isValid() && since_shown_.elapsed() < shortest_step_ms) return;
+  since_shown_.start();
   if (bar_ != nullptr) {
     bar_->setRange(0, 100);
     bar_->setValue(percent);

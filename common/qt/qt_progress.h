@@ -1,6 +1,10 @@
 // Progress shown in a window's progress box, caption label and progress bar (any of them
-// may be absent), with the busy cursor.
+// may be absent), with the busy cursor. The bar takes a new value, and the window's events
+// are processed, at most every 50 ms while a run goes on: a run of many files would
+// otherwise spend most of its time painting the bar and the box.
 #pragma once
+
+#include <QElapsedTimer>
 
 #include "common/progress.h"
 
@@ -30,6 +34,7 @@ class QtProgress final : public Progress {
   QLabel* caption_;
   QProgressBar* bar_;
   bool busy_ = false;
+  QElapsedTimer since_shown_;  // since the bar was last drawn
 };
 
 }  // namespace ostrel

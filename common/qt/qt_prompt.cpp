@@ -35,16 +35,17 @@ QMessageBox::Icon to_qt(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButton to_qt(Answer answer) {
+QMessageBox::StandardButton to_qt(Answer answer, Buttons buttons) {
+  const bool save = buttons == Buttons::save_discard_cancel;
   switch (answer) {
     case Answer::ok:
       return QMessageBox::Ok;
     case Answer::cancel:
       return QMessageBox::Cancel;
     case Answer::yes:
-      return QMessageBox::Yes;
+      return save ? QMessageBox::Save : QMessageBox::Yes;
     case Answer::no:
-      return QMessageBox::No;
+      return save ? QMessageBox::Discard : QMessageBox::No;
   }
   return QMessageBox::Ok;
 }
@@ -59,6 +60,8 @@ QMessageBox::StandardButtons to_qt(Buttons buttons) {
       return QMessageBox::Yes | QMessageBox::No;
     case Buttons::yes_no_cancel:
       return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::save_discard_cancel:
+      return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
   }
   return QMessageBox::Ok;
 }
@@ -90,17 +93,20 @@ Answer QtPrompt::do_ask(std::string_view text, Buttons buttons, Answer default_a
                         std::string_view title, MessageIcon icon) {
   QMessageBox box(to_qt(icon), title_or_name(title), to_qt(text), to_qt(buttons),
                   parent_or_active(parent_));
-  box.setDefaultButton(to_qt(default_answer));
+  box.setDefaultButton(to_qt(default_answer, buttons));
   widen(box);
   // Closing the box with Escape or its close button gives Cancel, or No when there is none.
-  const bool has_cancel = buttons == Buttons::ok_cancel || buttons == Buttons::yes_no_cancel;
+  const bool has_cancel = buttons == Buttons::ok_cancel || buttons == Buttons::yes_no_cancel ||
+                          buttons == Buttons::save_discard_cancel;
   box.setEscapeButton(has_cancel                   ? QMessageBox::Cancel
                       : buttons == Buttons::yes_no ? QMessageBox::No
                                                    : QMessageBox::Ok);
   switch (box.exec()) {
     case QMessageBox::Yes:
+    case QMessageBox::Save:
       return Answer::yes;
     case QMessageBox::No:
+    case QMessageBox::Discard:
       return Answer::no;
     case QMessageBox::Cancel:
       return Answer::cancel;

@@ -1,9 +1,11 @@
 #include "kestrel/datasources/data_file_columns.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
+#include "fileio/byte_file.h"
 #include "fileio/text_line_reader.h"
 #include "kestrel/datasources/field_lists.h"
 #include "kestrel/datasources/geosoft_lines.h"
@@ -108,6 +110,22 @@ int show_text_file(const std::filesystem::path& path, int32_t header_line, data_
 
 }  // namespace
 
+bool looks_like_text(const std::filesystem::path& path) {
+  try {
+    ByteFile file(path, ByteFile::Mode::read);
+    char head[4096];
+    const std::size_t count = file.read_some(head, sizeof head);
+    return std::find(head, head + count, '\0') == head + count;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+std::string not_text_message(const std::filesystem::path& path) {
+  return "The data file " + path.filename().string() +
+         " is not a text file of columns: choose a column text file or a Geosoft database";
+}
+
 int show_data_file_columns(const std::filesystem::path& path, int32_t header_line,
                            data_file_view& view, data_source_context& context) {
   if (path.empty()) return -1;
@@ -119,6 +137,10 @@ int show_data_file_columns(const std::filesystem::path& path, int32_t header_lin
   view = data_file_view{};
   if (equal_case_blind(path.extension().string(), ".gdb"))
     return show_database(path, view, context);
+  if (!looks_like_text(path)) {
+    context.session.prompt().show_message(not_text_message(path));
+    return -1;
+  }
   return show_text_file(path, header_line, view);
 }
 

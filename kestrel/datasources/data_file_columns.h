@@ -36,6 +36,14 @@ struct data_source_context {
   open_data_source& held;
 };
 
+// Returns true when the file's first bytes read as text: a file holding a NUL byte there
+// (a picture, a grid, any binary file) is no column text file. A file that cannot be read
+// is taken as text: its reader says why it cannot read it.
+bool looks_like_text(const std::filesystem::path& path);
+
+// The sentence that refuses a data file holding no text.
+std::string not_text_message(const std::filesystem::path& path);
+
 // Shows a data file. Nothing for an empty path; "The specified data file does not exist"
 // for a missing one. A file named *.gdb (any letter case) is a Geosoft database: its fields
 // become the column names and its lines' rows the table, row number and line name first

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/folders.h"
 #include "common/number_format.h"
 #include "common/prompt.h"
 #include "fileio/text_line_reader.h"
@@ -34,6 +35,24 @@ std::string file_failure_text(const FileError& failure) {
   return failure.what();
 }
 
+// A data file named relative to the definition, and not found from the current folder, is
+// taken from beside the definition: a file dialog never moves the current folder, so a
+// definition read from elsewhere keeps finding the files that lie beside it.
+void take_data_files_beside(const std::filesystem::path& definition, inversion_definition& d) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::absolute(definition, error).parent_path();
+  if (error) return;
+  for (std::string& name : d.data_files) {
+    const std::string trimmed(trim_blanks(name));
+    const auto native = native_path(trimmed);
+    if (trimmed.empty() || !native || !native->is_relative() ||
+        std::filesystem::is_regular_file(*native, error))
+      continue;
+    const std::filesystem::path beside = (folder / *native).lexically_normal();
+    if (std::filesystem::is_regular_file(beside, error)) name = beside.string();
+  }
+}
+
 }  // namespace
 
 int read_inversion_parameter_file(const std::filesystem::path& fname, int group,
@@ -53,6 +72,7 @@ int read_inversion_parameter_file(const std::filesystem::path& fname, int group,
     else
       detail::read_inversion_parameters(file, version, read);
     detail::read_definition_sections(file, group, read, services.transformer);
+    take_data_files_beside(fname, read);
   } catch (const detail::definition_file_given_up&) {
     return -1;
   } catch (const detail::definition_file_rejected& rejected) {

@@ -174,6 +174,16 @@ void load_mesh(const inversion_definition& l, inversion_definition& c) {
 
 }  // namespace
 
+void copy_mesh_group(const inversion_definition& from, inversion_definition& to) {
+  copy_mesh(from, to);
+  to.add_mesh_padding = from.add_mesh_padding;
+  to.padding_multipliers = from.padding_multipliers;
+  to.smoothness_weighting = from.smoothness_weighting;
+  to.smoothness_weights = from.smoothness_weights;
+  to.use_expanded_mesh = from.use_expanded_mesh;
+  copy_tile_values(from, to);
+}
+
 void correct_loaded_mesh(inversion_definition& d) {
   if (d.range_max[axis_z] <= d.range_min[axis_z]) d.range_min[axis_z] = d.range_max[axis_z] - 1000;
   for (int axis = axis_x; axis <= axis_z; ++axis) {

@@ -32,6 +32,12 @@ void correct_loaded_mesh(inversion_definition& loaded);
 // window are in refinement mode.
 void load_definition_group(inversion_definition& loaded, inversion_definition& current, int group);
 
+// Copies the fields of the mesh group (ranges, cell sizes and counts, padding, weighting,
+// the expanded mesh and the tile values) from one copy to the other as they stand: the
+// loaded copy takes the mesh the window shows before a command that sets some ranges loads
+// the group back.
+void copy_mesh_group(const inversion_definition& from, inversion_definition& to);
+
 // Returns why the loaded copy cannot be shown in the window's lists (a code outside the
 // entries of its list, e.g. "the Alpha method 5 is not an entry of its list"), for the
 // group loaded (0 all, 1 inversion parameters, 2 observed data, 3 topography, 4 mesh);

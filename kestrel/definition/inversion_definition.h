@@ -136,9 +136,11 @@ struct inversion_definition {
   std::array<int32_t, 6> calculation_data_types{};
   int32_t calculation_data_type_count = 0;
   float line_azimuth = 0;
-  std::array<int32_t, 2> first_data_line{};  // observed, topography
+  // A fresh definition reads every line from the first: the boxes start from values the
+  // checks accept.
+  std::array<int32_t, 2> first_data_line{1, 1};  // observed, topography
   std::array<int32_t, 2> names_line{};
-  std::array<int32_t, 2> read_step{};
+  std::array<int32_t, 2> read_step{1, 1};
   int32_t line_column = 0;
   std::array<int32_t, 2> x_column{};
   std::array<int32_t, 2> y_column{};

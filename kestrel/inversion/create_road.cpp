@@ -7,6 +7,8 @@
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
 #include "kestrel/inversion/create_command.h"
+#include "kestrel/inversion/geotiff_grids.h"
+#include "kestrel/inversion/vertical_range.h"
 #include "kestrel/mesh/mesh_box_loading.h"
 #include "kestrel/observations/observed_data_steps.h"
 #include "kestrel/refinement/existing_inversion.h"
@@ -37,7 +39,7 @@ bool is_readable_grid(const std::string& path) {
   std::int32_t status = 0;
   numlib::GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), int_header, real_header,
                  buffer, static_cast<std::int32_t>(sizeof buffer), status);
-  return status == 0 && int_header[0] != 0;
+  return (status == 0 && int_header[0] != 0) || is_float_geotiff(path);
 }
 
 std::shared_ptr<observed_data_run> install_run_services(create_command& command,
@@ -56,6 +58,25 @@ std::shared_ptr<observed_data_run> install_run_services(create_command& command,
   }
   run->session = session;
   command.topography.session = session;
+  // Data grids given as float GeoTIFFs are read through their converted grids.
+  auto process = command.steps.process_data;
+  command.steps.process_data = [process, &design = command.design](long long& count) {
+    const converted_data_grids grids(design.current, design.prompt);
+    if (grids.status() != 0) return -1;
+    return process(count);
+  };
+  // Data that lie wholly below the mesh are refused before their file is written.
+  auto write = command.steps.write_observations;
+  command.steps.write_observations = [write, run, &design = command.design](
+                                         const std::filesystem::path& folder) {
+    if (design.current.inversion_method != inversion_method::corvex) {
+      if (const std::string below = data_below_mesh(design.state.mesh, run->data); !below.empty()) {
+        design.prompt.show_message(below);
+        return -1;
+      }
+    }
+    return write(folder);
+  };
   if (command.design.current.refinement_mode == refinement_mode::refined) {
     refinement_services refinement;
     refinement.model = &command.existing_model;
@@ -72,6 +93,12 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
                                      const create_road_request& request, Prompt& prompt,
                                      Progress& progress, const create_road_services& services) {
   const std::string definition = (working_folder / request.definition).string();
+  // The chosen folder is current from the start: relative names of the definition are
+  // found there first, as in the window, whose working folder it stands for.
+  const std::filesystem::path chosen = working_folder / request.folder;
+  folder_restorer restorer;
+  std::filesystem::create_directories(chosen);
+  change_to_folder(chosen.string());
   point_transform_component transformer;
   inversion_definition loaded, current;
   init_form_inversion_parameters(loaded, &transformer);
@@ -107,10 +134,6 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_tab_texts mesh_boxes;
   load_mesh_boxes(loaded, current, mesh_boxes);
 
-  const std::filesystem::path chosen = working_folder / request.folder;
-  folder_restorer restorer;
-  std::filesystem::create_directories(chosen);
-  change_to_folder(chosen.string());
   mesh_design_state state;
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}, {}};

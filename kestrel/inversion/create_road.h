@@ -43,8 +43,8 @@ struct create_road_services {
   GeosoftSession* session = nullptr;
 };
 
-// Returns true when the file holds a grid whose header can be read (the checks' test of a
-// grid or georeferenced image).
+// Returns true when the file holds a grid whose header can be read, or is a GeoTIFF of float
+// samples, which is read as a grid (the checks' test of a grid or georeferenced image).
 bool is_readable_grid(const std::string& path);
 
 // Gives a create command what every run of it needs, from the window or from a definition

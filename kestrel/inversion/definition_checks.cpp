@@ -11,6 +11,7 @@
 #include "common/path_text.h"
 #include "common/text_helpers.h"
 #include "common/tokenizer.h"
+#include "kestrel/datasources/data_file_columns.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/definition/model_names.h"
 
@@ -113,6 +114,8 @@ class definition_checker {
       return fail("The grid file format could not be dertermined for the file: " +
                   file_name_of_path(name));
 
+    if (kind == 0 && index <= topography_data_file && !looks_like_text(name))
+      return fail(not_text_message(name));
     if (kind != 1 && index <= topography_data_file && services_.take_column_boxes &&
         services_.take_column_boxes(index) != 0)
       return false;

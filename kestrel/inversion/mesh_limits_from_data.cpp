@@ -7,8 +7,10 @@
 
 #include "common/error_message.h"
 #include "common/number_format.h"
+#include "common/path_text.h"
 #include "kestrel/coords/point_transform_definition.h"
 #include "kestrel/datasources/location_file_reader.h"
+#include "kestrel/definition/definition_loading.h"
 #include "kestrel/images/image_definition.h"
 #include "numlib/grid_reading.h"
 
@@ -20,14 +22,18 @@ constexpr int observed_slot = 0, topography_slot = 1, observed_grid_slot = 2;
 // v rounded to the nearest whole number, halves to even.
 double rounded(double v) { return std::nearbyint(v); }
 
-// Moves a maximum up and a minimum down onto the grid of cell size d (compared in single
-// precision).
-void move_out(double& minimum, double& maximum, double d) {
-  if (!(d > 0)) return;
-  const double top = rounded(maximum / d) * d;
-  if (static_cast<float>(maximum) > static_cast<float>(top)) maximum = top + d;
-  const double bottom = rounded(minimum / d) * d;
-  if (static_cast<float>(bottom) > static_cast<float>(minimum)) minimum = bottom - d;
+// Moves the limits out onto the grid of cell size d so that they hold the values between
+// them; with `strictly`, each limit lies beyond its value by a part of a cell at least, so
+// that a station on the last node is not left outside the cells that take data (their
+// range holds its west node and stops short of its east one).
+void move_out(double& minimum, double& maximum, double d, bool strictly) {
+  if (!(d > 0) || !std::isfinite(minimum) || !std::isfinite(maximum)) return;
+  double low = std::floor(minimum / d) * d;
+  double high = std::ceil(maximum / d) * d;
+  if (strictly && !(low < minimum)) low -= d;
+  if (strictly && !(high > maximum)) high += d;
+  minimum = low;
+  maximum = high;
 }
 
 struct data_extent {
@@ -79,7 +85,8 @@ int point_extent(int slot, const inversion_definition& d, data_extent& e, Prompt
   location_file_request request;
   request.file = d.data_files[static_cast<std::size_t>(slot)];
   request.first_line = d.first_data_line[c];
-  request.step = 10;
+  // Every record: the limits must hold every station, the last of each line included.
+  request.step = 1;
   request.columns.x = d.x_column[c];
   request.columns.y = d.y_column[c];
   // The value is read as the third coordinate: its range and average come back with it.
@@ -94,7 +101,8 @@ int point_extent(int slot, const inversion_definition& d, data_extent& e, Prompt
   progress.set_busy(true);
   const int status = read_locations_file(request, count_only_pass, points, prompt);
   progress.set_busy(false);
-  if (status != 0 || points.count <= 0) return -1;
+  if (status != 0) return -1;
+  if (points.count <= 0) return 1;
   e.x1 = points.extents.x_min;
   e.x2 = points.extents.x_max;
   e.y1 = points.extents.y_min;
@@ -118,33 +126,42 @@ int set_limits(int Index, mesh_limits_request& r, mesh_limits_result& result, Pr
   data_extent e;
   const int status =
       grid ? grid_extent(file, d, e, prompt) : point_extent(slot, d, e, prompt, progress);
+  if (status == 1) {
+    prompt.show_message("No point could be read from the file " + file_name_of_path(file) +
+                        ": check its first data line and its X and Y columns");
+    return -1;
+  }
   if (status != 0) return -1;
   if (Index == 0) {
     result.regional_field = e.mean;
     result.regional_field_text = format_number(e.mean, "0.0");
   }
 
+  // The limits are worked out from the mesh the window shows (its method, cell sizes and
+  // the other ranges), not from the definition file read last; the loaded copy takes that
+  // mesh first, so that loading it back changes only the ranges set here.
   inversion_definition& l = r.loaded;
+  copy_mesh_group(r.current, l);
   if (Index == 0) {
     if (grid) {
       if (l.cell_size[axis_x] < e.cell_x) l.cell_size[axis_x] = e.cell_x;
       if (l.cell_size[axis_y] < e.cell_y) l.cell_size[axis_y] = e.cell_y;
     }
-    move_out(e.x1, e.x2, l.cell_size[axis_x]);
-    move_out(e.y1, e.y2, l.cell_size[axis_y]);
+    move_out(e.x1, e.x2, l.cell_size[axis_x], !grid);
+    move_out(e.y1, e.y2, l.cell_size[axis_y], !grid);
     l.range_min[axis_x] = e.x1;
     l.range_max[axis_x] = e.x2;
     l.range_min[axis_y] = e.y1;
     l.range_max[axis_y] = e.y2;
   } else {
     const double dz = l.cell_size[axis_z];
-    move_out(e.minimum, e.maximum, dz);
-    if (l.inversion_method == inversion_method::corvex) {
+    move_out(e.minimum, e.maximum, dz, false);
+    if (d.inversion_method == inversion_method::corvex) {
       l.range_min[axis_z] = e.maximum - e.minimum;
       l.range_max[axis_z] = 0;
     } else {
-      l.range_min[axis_z] = e.minimum + l.elevation_offsets[1];
-      l.range_max[axis_z] = e.maximum + l.elevation_offsets[1];
+      l.range_min[axis_z] = e.minimum + d.elevation_offsets[1];
+      l.range_max[axis_z] = e.maximum + d.elevation_offsets[1];
     }
     double depth = std::min({(l.range_max[axis_x] - l.range_min[axis_x]) / 4,
                              (l.range_max[axis_y] - l.range_min[axis_y]) / 4, 3000.0});

@@ -7,6 +7,8 @@
 #include "common/path_text.h"
 #include "common/text_helpers.h"
 #include "kestrel/datasources/location_file_reader.h"
+#include "kestrel/inversion/geotiff_grids.h"
+#include "kestrel/inversion/vertical_range.h"
 #include "kestrel/topography/topography_file_writer.h"
 #include "kestrel/topography/topography_gridding.h"
 #include "numlib/grid_reading.h"
@@ -65,6 +67,12 @@ int grid_topography(inversion_writer& w, const topography_services& services,
   const inversion_definition& d = w.current;
   const new_mesh& mesh = w.design.mesh;
   const std::string& file = d.data_files[topography_data_file];
+  if (is_float_geotiff(file)) {
+    readable_grid grid;
+    if (grid.open(file, w.prompt) != 0) return -1;
+    return interpolate_topo_file(grid.path(), d.elevation_offsets[1], mesh, d.inversion_method,
+                                 d.point_transform, topography, w.progress, w.prompt);
+  }
   const int grid = grid_kind(file, w.prompt);
   if (grid < 0) return -1;
   if (grid > 0)
@@ -93,6 +101,14 @@ void add_topography_steps(inversion_writer& writer, const topography_services& s
   auto then_grid = steps.grid_topography;
   steps.grid_topography = [w, services, then_grid](mesh_topography& topography) {
     if (grid_topography(*w, services, topography) != 0) return -1;
+    // The Corvex mesh hangs from the topography (its z range is relative to its top).
+    if (w->current.inversion_method != inversion_method::corvex) {
+      if (const std::string outside = topography_outside_mesh(w->design.mesh, topography);
+          !outside.empty()) {
+        w->prompt.show_message(outside);
+        return -1;
+      }
+    }
     return then_grid ? then_grid(topography) : 0;
   };
   auto then_process = steps.process_topography;

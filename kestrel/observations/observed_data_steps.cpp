@@ -63,8 +63,24 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_inversion_
       ground.cell_grid = &run->topography->cell_grid;
     const observed_data_inputs inputs{
         d, command.checked.data_type_count, mesh, ground, command.transformer, run->session};
-    return process_inversion_data(inputs, run->data, count, command.design.prompt,
-                                  command.progress);
+    const int status =
+        process_inversion_data(inputs, run->data, count, command.design.prompt, command.progress);
+    // The progress box counts every datum read; report_data says what became of them.
+    count = run->data.points_read;
+    return status;
+  };
+
+  steps.report_data = [run, command] {
+    const placed_observations& data = run->data;
+    Progress& progress = command.progress;
+    if (data.without_value > 0)
+      progress.add_line("Number of data without a value: " + integer_text(data.without_value));
+    if (command.design.current.data_file_type == 0)
+      progress.add_line("Number of data outside the data region: " +
+                        integer_text(data.outside_region));
+    if (data.outside_topography > 0)
+      progress.add_line("Number of data outside the topography: " +
+                        integer_text(data.outside_topography));
   };
 
   auto topography_step = steps.process_topography;
@@ -111,6 +127,12 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_inversion_
       return status;
     };
     if (write(plain_observations, folder / name) != 0) return -1;
+    // Data of one cell beyond the number kept a cell are merged into it (the nearest its
+    // centre is kept).
+    if (d.data_file_type == 0)
+      command.progress.add_line("Number of data merged into cells: " +
+                                integer_text(run->data.observed_data_count - nout));
+    command.progress.add_line("Number of data written: " + integer_text(nout));
     if (mode == output_mode::variation_with_data || !labelled) return 0;
     if (labels_replace) return write(labelled_observations, folder / name);
     return write(labelled_observations, folder / with_extension(name, ".ref"));

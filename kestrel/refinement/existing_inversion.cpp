@@ -63,7 +63,6 @@ int read_existing_model(const std::string& path, inversion_mesh& mesh, inversion
 }
 
 int menu_read_inversion_mesh_Click(existing_inversion_menus& menus) {
-  const std::string folder_before = current_folder();
   std::string chosen = is_blank(menus.mesh.mesh_path) ? std::string() : menus.mesh.mesh_path;
   const std::string start_folder =
       chosen.empty() ? folder_of_path(menus.model.model_path) : std::string();
@@ -71,14 +70,10 @@ int menu_read_inversion_mesh_Click(existing_inversion_menus& menus) {
   choose_open_file(
       menus.dialogs, chosen, mesh_filter, "Select the mesh definition file", status,
       start_folder.empty() ? std::nullopt : std::optional<std::string_view>(start_folder));
-  if (status != 0) {
-    change_to_folder(folder_before);
-    return -1;
-  }
+  if (status != 0) return -1;
   reset_mesh_state(menus.mesh, menus.model);
   menus.read_model_enabled = false;
   menus.mesh.mesh_path = chosen;
-  apply_first_dialog_rule(folder_before);
   if (read_existing_mesh(chosen, menus.mesh, menus.model, menus.prompt, menus.ask_options) != 0)
     return -1;
   if (menus.enter_refinement_mode) menus.enter_refinement_mode();
@@ -90,7 +85,6 @@ int menu_read_inversion_mesh_Click(existing_inversion_menus& menus) {
 int menu_read_inversion_model_Click(existing_inversion_menus& menus) {
   if (refuse_model(menus.mesh, menus.prompt) != 0) return -1;
   reset_model_state(menus.model);
-  const std::string folder_before = current_folder();
   std::string chosen = is_blank(menus.model.model_path) ? std::string() : menus.model.model_path;
   const std::string start_folder =
       chosen.empty() ? folder_of_path(menus.mesh.mesh_path) : std::string();
@@ -98,13 +92,9 @@ int menu_read_inversion_model_Click(existing_inversion_menus& menus) {
   choose_open_file(
       menus.dialogs, chosen, model_filter, "Select the UBC model file", status,
       start_folder.empty() ? std::nullopt : std::optional<std::string_view>(start_folder));
-  if (status != 0) {
-    change_to_folder(folder_before);
-    return -1;
-  }
+  if (status != 0) return -1;
   menus.model.model_path = chosen;
   const int read = read_inversion_model(menus.mesh, menus.model, menus.progress, menus.prompt);
-  apply_first_dialog_rule(folder_before);
   return read == 0 && menus.model.model_loaded ? 0 : -1;
 }
 

@@ -2,11 +2,14 @@
 // by method and data type.
 #include "kestrel/ui/form_mag3d.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -18,6 +21,7 @@
 #include "common/qt/qt_file_dialogs.h"
 #include "common/qt/qt_progress.h"
 #include "kestrel/datasources/geosoft_session.h"
+#include "kestrel/definition/definition_file_writer.h"
 #include "kestrel/ui/pending_create.h"
 #include "kestrel/ui/widget_helpers.h"
 #include "platform/geosoft/geosoft_environment.h"
@@ -453,6 +457,35 @@ void Form_mag3d::Command_checklist_Click() {
 
 void Form_mag3d::Command_close_checklist_Click() { Frame_checklist->hide(); }
 
+std::string Form_mag3d::window_state() const {
+  inversion_definition shown = current_;
+  std::string state = inversion_definition_text(shown);
+  for (int page = 0; page + 1 < Tab_inversion->count(); ++page) {
+    const QWidget* shown_page = Tab_inversion->widget(page);
+    for (const QWidget* w : shown_page->findChildren<QWidget*>()) {
+      // The names lists follow the files, and the locked boxes what the mesh works out:
+      // neither is part of the definition.
+      if (w == Combo_names[0] || w == Combo_names[1]) continue;
+      if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
+        if (!box->isReadOnly() && box->isEnabledTo(shown_page))
+          state += "\n" + box->objectName().toStdString() + "=" + box->text().toStdString();
+        continue;
+      }
+      if (const auto* list = qobject_cast<const QComboBox*>(w))
+        state +=
+            "\n" + list->objectName().toStdString() + "#" + std::to_string(list->currentIndex());
+      else if (const auto* check = qobject_cast<const QAbstractButton*>(w);
+               check != nullptr && check->isCheckable())
+        state += "\n" + check->objectName().toStdString() + (check->isChecked() ? "+" : "-");
+    }
+  }
+  return state + "\n" + Text_description->toPlainText().toStdString();
+}
+
+void Form_mag3d::remember_saved_state() { saved_state_ = window_state(); }
+
+bool Form_mag3d::has_unsaved_changes() const { return window_state() != saved_state_; }
+
 void Form_mag3d::closeEvent(QCloseEvent* event) {
   // A run going on is asked to stop; the window closes once it has ended.
   if (run_busy_ && !pending_create_) {
@@ -464,6 +497,14 @@ void Form_mag3d::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     return;
+  }
+  if (!unloaded_ && has_unsaved_changes()) {
+    const Answer answer =
+        services_.prompt.ask(unsaved_changes_question, Buttons::save_discard_cancel, Answer::yes);
+    if (answer == Answer::cancel || (answer == Answer::yes && !save_definition())) {
+      event->ignore();
+      return;
+    }
   }
   give_up_pending_create();  // a Create waiting for its tiles
   Form_Unload();

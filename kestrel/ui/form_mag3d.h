@@ -75,6 +75,10 @@ struct window_services {
   const SettingsStore& store;
 };
 
+// The question of a window closed with changes not saved (Save, Discard, Cancel).
+inline constexpr std::string_view unsaved_changes_question =
+    "The inversion definition has changes that have not been saved. Save them before closing?";
+
 // The settings value that names the program which runs an inversion's batch file.
 inline constexpr std::string_view batch_runner_section = "Kestrel";
 inline constexpr std::string_view batch_runner_key = "BatchRunner";
@@ -164,6 +168,12 @@ class Form_mag3d final : public QMainWindow {
   void Text_UBC_locations_nstep_LostFocus(int Index);
   void Text_UBC_locations_name_line_Change(int Index);
   void Combo_names_Click(int Index);
+  // Refuses, with its message, a file chosen for a column file (0 observed data, 1
+  // topography) that holds no text; the topography's grids (float GeoTIFFs among them)
+  // and databases pass.
+  bool refuses_data_file(int Index, const std::string& name);
+  // Shows the alert of a first-line or read-step box unless one is shown already.
+  void show_entry_alert(const std::string& message);
   QLineEdit* column_box(int Index, int code) const;
 
   // The tiling layout.
@@ -206,6 +216,10 @@ class Form_mag3d final : public QMainWindow {
   void show_mode_menus();
   // After an existing mesh is read: refinement mode, the definition kept.
   void enter_refinement_mode();
+
+  // Returns true when the definition the window shows differs from the one last read,
+  // saved or written with an inversion folder (or, before any, from the start-up one).
+  bool has_unsaved_changes() const;
 
   // The folder chosen in the folder list, and setting it.
   std::string dir1_path() const;
@@ -485,6 +499,13 @@ class Form_mag3d final : public QMainWindow {
   void show_smallest_alpha();
   void show_data_file_type();
   void load_groups(int Index);
+  // Checks the definition as Create does and saves it where the user chooses; true when
+  // the file was written.
+  bool save_definition();
+  // The definition as the window shows it: its values and the state of every control of
+  // the definition's pages, compared to tell whether it has changed.
+  std::string window_state() const;
+  void remember_saved_state();
   void add_file_to_recent(const std::string& fname);
   mesh_design design();
   // What the checks need of the window: the point transformer, the grid test and the
@@ -507,6 +528,8 @@ class Form_mag3d final : public QMainWindow {
   bool run_busy_ = false;
   bool close_after_run_ = false;
   std::unique_ptr<pending_create> pending_create_;
+  std::string saved_state_;
+  bool entry_alert_open_ = false;  // a first-line or read-step alert is shown
 };
 
 // Returns the page in a scroll area that lets the whole page be reached on a small screen.

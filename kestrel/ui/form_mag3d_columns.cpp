@@ -17,6 +17,7 @@
 #include "kestrel/images/backdrop_drawing.h"
 #include "kestrel/images/image_definition.h"
 #include "kestrel/images/qt/image_canvas.h"
+#include "kestrel/inversion/create_road.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/widget_helpers.h"
 #include "platform/geosoft/geosoft_environment.h"
@@ -24,7 +25,8 @@
 namespace ostrel::kestrel::ui {
 namespace {
 
-constexpr const char* grid_filter = "Grid Files (*.grd;*.ers)|*.grd;*.ers|All files (*.*)|*.*";
+constexpr const char* grid_filter =
+    "Grid Files (*.grd;*.ers;*.tif)|*.grd;*.ers;*.tif;*.tiff|All files (*.*)|*.*";
 
 // Runs a function on a mouse press or a double click of a widget.
 class mouse_filter final : public QObject {
@@ -275,9 +277,14 @@ int Form_mag3d::take_column_boxes(int Index) {
     const std::string text(trim_blanks(box->text().toStdString()));
     const column_file_state& state = column_files[file];
     if (shows_column_names(current_.names_line[file], state)) {
+      // A blank box holds no column, whatever it held before: the checks ask for it.
+      if (text.empty()) {
+        column_value(current_, Index, code) = 0;
+        continue;
+      }
       if (text == trim_blanks(column_box_text(current_, state, Index, code))) continue;
       const auto named = std::find(state.names.begin(), state.names.end(), text);
-      if (named == state.names.end() || text.empty()) {
+      if (named == state.names.end()) {
         services_.prompt.show_message("The " + std::string(names[code]) +
                                       " column location is not a column of the file");
         return -1;
@@ -302,7 +309,7 @@ void Form_mag3d::Text_UBC_locations_nhead_LostFocus(int Index) {
   if (entry.value)
     current_.first_data_line[Index] = *entry.value;
   else
-    services_.prompt.show_message(entry.message);
+    show_entry_alert(entry.message);
 }
 
 void Form_mag3d::Text_UBC_locations_nstep_LostFocus(int Index) {
@@ -311,7 +318,21 @@ void Form_mag3d::Text_UBC_locations_nstep_LostFocus(int Index) {
   if (entry.value)
     current_.read_step[Index] = *entry.value;
   else
-    services_.prompt.show_message(entry.message);
+    show_entry_alert(entry.message);
+}
+
+void Form_mag3d::show_entry_alert(const std::string& message) {
+  // The alert takes the focus from the box the user clicked into next, whose own check
+  // would stack a second alert over the first: one is shown at a time.
+  if (entry_alert_open_) return;
+  entry_alert_open_ = true;
+  try {
+    services_.prompt.show_message(message);
+  } catch (...) {
+    entry_alert_open_ = false;
+    throw;
+  }
+  entry_alert_open_ = false;
 }
 
 void Form_mag3d::Text_UBC_locations_name_line_Change(int Index) {
@@ -339,8 +360,8 @@ void Form_mag3d::Text_data_locations_DblClick(int Index) {
   } else if (Index == 1) {
     title = "Select the topo data file";
     filter =
-        "Data Files (*.dat;*.xyz;*.csv,*.grd;*.ers)|*.dat;*.xyz;*.csv;*.grd;*.ers|All files "
-        "(*.*)|*.*";
+        "Data Files (*.dat;*.xyz;*.csv,*.grd;*.ers;*.tif)|*.dat;*.xyz;*.csv;*.grd;*.ers;*.tif;*."
+        "tiff|All files (*.*)|*.*";
   } else if (Index >= 2) {
     const char* titles[] = {"Select the observed data grid file",
                             "Select the second data grid file", "Select the third data grid file",
@@ -355,6 +376,10 @@ void Form_mag3d::Text_data_locations_DblClick(int Index) {
     const QSignalBlocker blocker(Text_data_locations[Index]);
     choose_file_into_textbox(services_.dialogs, title, filter, name, box, status);
   }
+  if (status == 0 && refuses_data_file(Index, name)) {
+    set_box_text(Text_data_locations[Index], file_name_of_path(current_.data_files[Index]));
+    return;
+  }
   if (status == 0) {
     current_.data_files[Index] = name;
     if (Index == 1) {
@@ -364,6 +389,15 @@ void Form_mag3d::Text_data_locations_DblClick(int Index) {
     }
   }
   show_data_file(Index);
+}
+
+bool Form_mag3d::refuses_data_file(int Index, const std::string& name) {
+  // A column file (observed data, or topography that is no grid) must hold text.
+  if (Index > 1 || !file_exists(name) || equal_case_blind(file_extension(name), "GDB") ||
+      (Index == 1 && is_readable_grid(name)) || looks_like_text(name))
+    return false;
+  services_.prompt.show_message(not_text_message(name));
+  return true;
 }
 
 void Form_mag3d::show_data_file(int Index) {
@@ -391,6 +425,12 @@ void Form_mag3d::Text_data_locations_LostFocus(int Index) {
   {
     const QSignalBlocker blocker(Text_data_locations[Index]);
     check_file_name_textbox(box, current_.data_files[Index]);
+    if (current_.data_files[Index] != before &&
+        refuses_data_file(Index, current_.data_files[Index])) {
+      current_.data_files[Index] = before;
+      box.set_text(file_name_of_path(before));
+      return;
+    }
   }
   // A name typed in place of the file shows the new file and its columns, as choosing it does.
   if (!current_.data_files[Index].empty() && current_.data_files[Index] != before)

@@ -90,7 +90,14 @@ std::string Form_mag3d::dir1_path() const {
 }
 
 void Form_mag3d::set_dir1_path(const std::string& path) {
-  const QModelIndex index = dir1_model->index(QString::fromStdString(path));
+  QModelIndex index = dir1_model->index(QString::fromStdString(path));
+  std::error_code error;
+  if (!index.isValid() && std::filesystem::is_directory(path, error)) {
+    // A folder made since the list was read: the list is read again.
+    dir1_model->setRootPath("");
+    dir1_model->setRootPath("/");
+    index = dir1_model->index(QString::fromStdString(path));
+  }
   if (!index.isValid()) return;
   Dir1->setCurrentIndex(index);
   Dir1->scrollTo(index);
@@ -169,7 +176,6 @@ void Form_mag3d::menu_define_inversion_mode_Click(int Index) {
 }
 
 void Form_mag3d::menu_read_file_Click(int Index) {
-  const std::string before = current_folder();
   std::string fname;
   int status = 0;
   choose_open_file(services_.dialogs, fname,
@@ -189,15 +195,14 @@ void Form_mag3d::menu_read_file_Click(int Index) {
     };
     status = read_inversion_parameter_file(fname, Index, loaded_, services_.prompt, read);
   }
-  if (first_dialog_sets_folder)
-    first_dialog_sets_folder = false;
-  else
-    change_to_folder(before);
   events_suppressed = false;
   if (!exists || status != 0) return;
   if (load_mag3d_form(Index) != 0) return;
   setWindowTitle(QString::fromStdString("3D inversion setup: " + file_name_of_path(fname)));
-  if (Index == 0) add_file_to_recent(fname);
+  if (Index == 0) {
+    add_file_to_recent(fname);
+    remember_saved_state();  // the window shows the file as it is on disk
+  }
 }
 
 definition_box_texts Form_mag3d::window_box_texts() const {
@@ -260,34 +265,27 @@ definition_box_texts Form_mag3d::window_box_texts() const {
   return b;
 }
 
-void Form_mag3d::menu_save_Click() {
-  checked_values checked;
-  check_services checks;
-  checks.transformer = &point_transformer;
-  checks.take_column_boxes = [this](int index) { return take_column_boxes(index); };
-  auto mesh = design();
-  checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
-  if (check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
-                                  checks) != 0)
-    return;
-  const std::string before = current_folder();
+void Form_mag3d::menu_save_Click() { save_definition(); }
+
+bool Form_mag3d::save_definition() {
+  // What is saved passes what Create checks: a grid topography has no columns to check.
+  if (check_window_definition() != 0) return false;
   std::string fname;
   int status = 0;
   choose_save_file(services_.dialogs, fname, "inp",
                    "Inversion Definition Files (*.inp)|*.inp|All files (*.*)|*.*",
                    "Select the inversion definition file to create", status);
-  if (status == 0) {
-    const int saved = save_definition_file(fname, current_, recent_files, services_.store,
-                                           services_.prompt, &point_transformer);
-    display_MRU_list();
-    // The window now holds the definition saved: its name in the caption, its values shown.
-    if (saved == 0) {
-      if (file_extension(fname).empty()) fname += ".inp";
-      setWindowTitle(QString::fromStdString("3D inversion setup: " + file_name_of_path(fname)));
-      show_pages();
-    }
-  }
-  change_to_folder(before);
+  if (status != 0) return false;
+  const int saved = save_definition_file(fname, current_, recent_files, services_.store,
+                                         services_.prompt, &point_transformer);
+  display_MRU_list();
+  if (saved != 0) return false;
+  // The window now holds the definition saved: its name in the caption, its values shown.
+  if (file_extension(fname).empty()) fname += ".inp";
+  setWindowTitle(QString::fromStdString("3D inversion setup: " + file_name_of_path(fname)));
+  show_pages();
+  remember_saved_state();
+  return true;
 }
 
 void Form_mag3d::menu_file_list_Click(int Index) {
@@ -304,8 +302,6 @@ void Form_mag3d::menu_file_list_Click(int Index) {
     name = current_folder() + "/" + name;
   }
   init_form_inversion_parameters(loaded_, &point_transformer);
-  change_to_folder(folder_of_path(name));
-  first_dialog_sets_folder = false;
   definition_file_services read;
   read.transformer = &point_transformer;
   const int status = read_inversion_parameter_file(name, 0, loaded_, services_.prompt, read);
@@ -313,6 +309,7 @@ void Form_mag3d::menu_file_list_Click(int Index) {
   if (status != 0) return;
   if (load_mag3d_form(0) != 0) return;
   setWindowTitle(QString::fromStdString("3D inversion setup: " + file_name_of_path(name)));
+  remember_saved_state();
   services_.prompt.show_message("The definitions have been loaded");
   if (Index > 0) add_file_to_recent(name);
 }
@@ -368,7 +365,8 @@ void Form_mag3d::Command_select_image_file_Click() {
   int status = 0;
   choose_file_into_textbox(
       services_.dialogs, "Select the image file to display in the tiling layout",
-      "Image Files (*.grd;*.ers)|*.grd;*.ers|All files (*.*)|*.*", image_to_view, text_box, status);
+      "Image Files (*.grd;*.ers;*.tif)|*.grd;*.ers;*.tif;*.tiff|All files (*.*)|*.*", image_to_view,
+      text_box, status);
 }
 
 void Form_mag3d::Command_set_limits_from_file_Click(int Index) {
@@ -454,6 +452,7 @@ int Form_mag3d::check_window_definition() {
   auto mesh = design();
   checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
   checks.determine_inversion_mesh = [&mesh] { return determine_inversion_mesh(mesh); };
+  if (current_.refinement_mode == refinement_mode::refined) checks.existing_mesh = &existing_mesh;
   return check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
                                      checks);
 }
@@ -487,6 +486,8 @@ void Form_mag3d::Command_create_inversion_Click(int Index) {
     Command_refresh_Click();
     return;
   }
+  // The definition is saved with the inversion folder as <name>.inp.
+  remember_saved_state();
   Command_refresh_Click();
   if (current_.refinement_mode != refinement_mode::refined) {
     pending->lock = std::move(lock);

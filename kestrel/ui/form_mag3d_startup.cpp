@@ -23,7 +23,6 @@ void Form_mag3d::Form_Load(std::string_view program_name) {
     // The numeric and image libraries are linked in: nothing is loaded at run time.
     set_program_folders();
     // The components exist with the window; the coordinate lists are loaded now and kept.
-    first_dialog_sets_folder = true;
     coordinates = {};
     load_coordinate_lists(
         {services_.store, services_.prompt, coordinate_server, numlib_define_datum()}, coordinates);
@@ -38,6 +37,7 @@ void Form_mag3d::Form_Load(std::string_view program_name) {
   }
   initialise_inversion_form();
   set_dir1_path(current_folder());
+  remember_saved_state();
 }
 
 void Form_mag3d::Form_Unload() {

@@ -197,6 +197,7 @@ class folder_run {
     long long count = 0;
     run(w_.steps.process_data, "reading the observed data", count);
     w_.progress.add_line("Number of data read from file: " + integer_text(count));
+    if (w_.steps.report_data) w_.steps.report_data();
     w_.progress.set_caption("Read observed data file");
     if (d_.topo_type == topography_type::data_file) {
       w_.progress.add_line("Ensuring reading elevations are consistent with topo");
@@ -217,6 +218,12 @@ class folder_run {
 };
 
 }  // namespace
+
+std::string output_complete_message(const std::filesystem::path& folder) {
+  std::string text = folder.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return "Output complete: " + text;
+}
 
 int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath,
                      output_mode outputMode) {
@@ -239,7 +246,7 @@ int create_inversion(inversion_writer& writer, const std::filesystem::path& fpat
     return -1;
   }
   writer.progress.add_line("Inversion processing complete");
-  writer.prompt.show_message("Output complete");
+  writer.prompt.show_message(output_complete_message(fpath));
   change_to_folder(saved_folder);
   writer.design.mesh = new_mesh{};
   writer.topography = mesh_topography{};

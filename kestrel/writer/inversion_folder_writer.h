@@ -33,6 +33,8 @@ struct create_inversion_steps {
   std::function<int(model_values& model)> interpolate_model;
   // Reads and selects the observed data; sets the count reported in the progress box.
   std::function<int(long long& count)> process_data;
+  // Adds to the progress box what became of the data read (after the count of process_data).
+  std::function<void()> report_data;
   // Makes the readings' elevations consistent with the topography.
   std::function<int()> process_topography;
   // Writes the observation files into the folder.
@@ -59,8 +61,12 @@ struct inversion_writer {
   mesh_topography topography;
 };
 
-// Writes the inversion folder fpath in the output mode (inversion_run.h). Shows "Output
-// complete" at the end and returns 0; on a failure shows "An error occurred while
+// The message that ends a run which wrote its folder: "Output complete: " and the folder,
+// so that the user sees where the files went.
+std::string output_complete_message(const std::filesystem::path& folder);
+
+// Writes the inversion folder fpath in the output mode (inversion_run.h). Shows the
+// output_complete_message at the end and returns 0; on a failure shows "An error occurred while
 // generating the inversion files: " and the reason, and returns -1. The new mesh is
 // released at the end of a run that completes; it must be built again for the next.
 int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath,

@@ -19,7 +19,6 @@ class FileDialogsTest : public ::testing::Test {
     fs::create_directories(scratch_ / "b");
     root_ = fs::canonical(scratch_.path()).string();
     fs::current_path(root_);
-    first_dialog_sets_folder = true;
   }
   void TearDown() override { fs::current_path(previous_); }
   test::ScratchFolder scratch_;
@@ -65,7 +64,7 @@ TEST_F(FileDialogsTest, StatusOnEntrySelectsTheFilterPair) {
   }
 }
 
-TEST_F(FileDialogsTest, ChoiceGivesTheFullNameAndMakesItsFolderCurrent) {
+TEST_F(FileDialogsTest, ChoiceGivesTheFullNameAndLeavesTheCurrentFolder) {
   std::string name = root_ + "/a/old.inp";
   dialogs_.queue_choice(root_ + "/b/new.inp");
   int status = 0;
@@ -74,7 +73,7 @@ TEST_F(FileDialogsTest, ChoiceGivesTheFullNameAndMakesItsFolderCurrent) {
   EXPECT_EQ(name, root_ + "/b/new.inp");
   EXPECT_EQ(dialogs_.shown()[0].request.initial_folder, root_ + "/a/");
   EXPECT_EQ(dialogs_.shown()[0].request.file_name, "old.inp");
-  EXPECT_EQ(current_folder(), root_ + "/b");
+  EXPECT_EQ(current_folder(), root_);
 
   dialogs_.queue_choice(root_ + "/a/saved.inp");
   std::string save = "x";
@@ -83,13 +82,14 @@ TEST_F(FileDialogsTest, ChoiceGivesTheFullNameAndMakesItsFolderCurrent) {
   EXPECT_EQ(save, root_ + "/a/saved.inp");
   EXPECT_EQ(dialogs_.shown()[1].kind, RecordingFileDialogs::Kind::save);
   EXPECT_EQ(dialogs_.shown()[1].request.default_extension, "inp");
+  EXPECT_EQ(current_folder(), root_);
 
   std::string heron;
   choose_open_file(dialogs_, heron, kFilter, "t", status, std::string_view(root_));
   EXPECT_EQ(dialogs_.shown()[2].request.initial_folder, root_);
 }
 
-TEST_F(FileDialogsTest, FirstDialogKeepsItsFolderLaterOnesRestoreTheFolderBefore) {
+TEST_F(FileDialogsTest, TextBoxChoicesNeverMoveTheCurrentFolder) {
   TextValue box("old.obs");
   std::string name = "old.obs";
   int status = -5;
@@ -98,13 +98,12 @@ TEST_F(FileDialogsTest, FirstDialogKeepsItsFolderLaterOnesRestoreTheFolderBefore
   EXPECT_EQ(status, 0);
   EXPECT_EQ(name, root_ + "/a/data.obs");
   EXPECT_EQ(box.text(), "data.obs");
-  EXPECT_EQ(current_folder(), root_ + "/a");
-  EXPECT_FALSE(first_dialog_sets_folder);
+  EXPECT_EQ(current_folder(), root_);
 
   dialogs_.queue_choice(root_ + "/b/other.obs");
   choose_file_into_textbox(dialogs_, "t", kFilter, name, box, status);
   EXPECT_EQ(box.text(), "other.obs");
-  EXPECT_EQ(current_folder(), root_ + "/a");
+  EXPECT_EQ(current_folder(), root_);
 
   choose_file_into_textbox(dialogs_, "t", kFilter, name, box, status);  // cancelled
   EXPECT_EQ(status, -1);

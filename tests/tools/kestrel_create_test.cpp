@@ -23,7 +23,8 @@ TEST(KestrelCreate, WritesTheMagneticExample) {
       {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge"}, {}, scratch.path());
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("Checking inversion definitions\n"), std::string::npos);
-  EXPECT_TRUE(result.out.ends_with("Inversion processing complete\nOutput complete\n"))
+  EXPECT_TRUE(result.out.ends_with("Inversion processing complete\nOutput complete: " +
+                                   fs::canonical(scratch / "runs" / "ridge").string() + "\n"))
       << result.out;
 
   const fs::path folder = scratch / "runs" / "ridge";

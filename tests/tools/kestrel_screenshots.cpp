@@ -6,22 +6,28 @@
 // of its cell size (kestrel-mesh-refinement.png) and its tiles (kestrel-tiling-layout.png),
 // the IGRF, point-transform and working-folder dialogs (kestrel-igrf.png,
 // kestrel-point-transform.png, kestrel-working-folder.png), the edit dialog in its list mode
-// (kestrel-edit-dialog.png) and the Parameters page of the Corvex method
-// (kestrel-parameters-corvex.png). The window sizes itself to the screen: run it on a
+// (kestrel-edit-dialog.png), the Parameters page of the Corvex method
+// (kestrel-parameters-corvex.png), the Create Inversion page after a Create
+// (kestrel-create-done.png) and the question of a window closed with changes not saved
+// (kestrel-close-question.png). The window sizes itself to the screen: run it on a
 // 1366 x 768 screen (xvfb-run -s "-screen 0 1366x768x24").
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 
+#include "common/folders.h"
+#include "common/qt/qt_prompt.h"
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
 #include "fileio/input_file.h"
@@ -43,6 +49,44 @@ bool save(QWidget& widget, const fs::path& folder, const char* name) {
   settle();
   return widget.grab().save(QString::fromStdString((folder / name).string()));
 }
+
+// Records every message and question, except that a question asked while `picture` names
+// a file is shown as the window shows it, pictured into that file and answered Cancel.
+class picturing_prompt final : public ostrel::Prompt {
+ public:
+  ostrel::RecordingPrompt record;
+  fs::path picture;
+
+ protected:
+  void do_show_message(std::string_view text, std::string_view title,
+                       ostrel::MessageIcon icon) override {
+    record.show_message(text, title, icon);
+  }
+  ostrel::Answer do_ask(std::string_view text, ostrel::Buttons buttons,
+                        ostrel::Answer default_answer, std::string_view title,
+                        ostrel::MessageIcon icon) override {
+    if (picture.empty()) return record.ask(text, buttons, default_answer, title, icon);
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [this, timer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      timer->stop();
+      timer->deleteLater();
+      settle();
+      box->grab().save(QString::fromStdString(picture.string()));
+      box->button(QMessageBox::Cancel)->click();
+    });
+    timer->start(20);
+    ostrel::QtPrompt shown;
+    const ostrel::Answer answer = shown.ask(text, buttons, default_answer, title, icon);
+    picture.clear();
+    return answer;
+  }
+  std::optional<std::string> do_input_text(std::string_view text, std::string_view title,
+                                           std::string_view default_text) override {
+    return record.input_text(text, title, default_text);
+  }
+};
 
 void replace(std::string& text, std::string_view from, std::string_view to) {
   if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
@@ -67,7 +111,7 @@ int main(int argc, char** argv) {
   application.setApplicationName("Kestrel");
   const std::filesystem::path folder = std::filesystem::absolute(argv[2]);
   const std::string definition = std::filesystem::absolute(argv[1]).string();
-  ostrel::RecordingPrompt prompt;
+  picturing_prompt prompt;
   ostrel::RecordingFileDialogs dialogs;
   const auto store = ostrel::SettingsStore::in_file(folder / "~screenshot-settings.ini");
   ostrel::kestrel::ui::Form_mag3d form({prompt, dialogs, store});
@@ -141,14 +185,18 @@ int main(int argc, char** argv) {
     options.items = {{3, 1, "", "Read the topography block", "", 0, 0, false},
                      {3, 0, "", "Drape the mesh on the topography", "", 0, 0, false},
                      {1, 0, "0", "Padding cells to drop", "", 0, 0, false}};
-    ostrel::kestrel::ui::Form_utility_edit_control edit(options, prompt);
+    ostrel::kestrel::ui::Form_utility_edit_control edit(options, prompt.record);
     edit.show();
     if (!save(edit, folder, "kestrel-edit-dialog.png")) return 1;
   }
 
   // A refinement: the definition over a mesh of its cells, with small tiles.
+  // The scratch folder is the working folder meanwhile: the Creates save "inversion.inp"
+  // there.
   const fs::path work = folder / "~screenshot-refinement";
   fs::create_directories(work);
+  const std::string started_in = ostrel::current_folder();
+  ostrel::change_to_folder(work.string());
   std::string refined = ostrel::read_regular_file(definition);
   replace(refined, "Refinement Mode: 0", "Refinement Mode: 1");
   replace(refined, "X tile size: 128", "X tile size: 24");
@@ -185,7 +233,6 @@ int main(int argc, char** argv) {
   point_at(form, 500120, 7000140);
   if (!save(form, folder, "kestrel-tiling-layout.png")) return 1;
   form.Command_cancel_tile->click();
-  fs::remove_all(work);
 
   // The Parameters page of the Corvex method with tensor data, which offers every list.
   form.Tab_inversion->setCurrentIndex(0);
@@ -193,8 +240,27 @@ int main(int argc, char** argv) {
   form.Combo_data_type[0]->setCurrentIndex(form.Combo_data_type[0]->findData(20));
   if (!save(form, folder, "kestrel-parameters-corvex.png")) return 1;
 
+  // The example created, with the counts of its data in the progress box.
+  form.menu_define_inversion_mode[0]->trigger();
+  dialogs.queue_choice(definition);
+  form.menu_read_file[0]->trigger();
+  form.Tab_inversion->setCurrentIndex(4);
+  form.set_dir1_path(work.string());
+  form.Text_directory_name->setText("ridge");
+  form.Command_create_inversion[0]->click();
+  const bool created = save(form, folder, "kestrel-create-done.png");
+  ostrel::change_to_folder(started_in);
+  fs::remove_all(work);
+  if (!created) return 1;
+
+  // A change not saved, and the question the window asks when it is closed.
+  form.Tab_inversion->setCurrentIndex(0);
+  form.Text_inversion_par->setText("3");
+  prompt.picture = folder / "kestrel-close-question.png";
+  form.close();
+
   for (const char* name : {"~screenshot-settings.ini", "~screenshot-settings.ini.lock"})
     std::filesystem::remove(folder / name);
-  for (const auto& text : prompt.texts()) std::printf("%s\n", text.c_str());
+  for (const auto& text : prompt.record.texts()) std::printf("%s\n", text.c_str());
   return 0;
 }

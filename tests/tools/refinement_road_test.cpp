@@ -61,7 +61,9 @@ TEST(RefinementRoad, WritesTheTileFoldersAsChecked) {
   const std::string model_before = read_file(scratch / "old_model.sus");
   const ProgramResult result = create(scratch);
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
-  EXPECT_TRUE(result.out.ends_with("Inversion processing complete\nOutput complete\n"));
+  EXPECT_TRUE(result.out.ends_with("Inversion processing complete\nOutput complete: " +
+                                   fs::canonical(scratch / "runs" / "ref").string() + "\n"))
+      << result.out;
 
   // Folders in tile order, x outer.
   EXPECT_EQ(lines_starting(result.out, "Creating inversion input and batch files for "),

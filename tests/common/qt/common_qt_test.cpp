@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -88,6 +90,28 @@ TEST_F(QtCommon, QuestionsGiveTheDefaultOnEnterAndCancelOrNoOnEscape) {
   prompt.show_message("Output complete", "Error", MessageIcon::critical);
 }
 
+TEST_F(QtCommon, SaveDiscardCancelQuestionsShowThoseButtons) {
+  QtPrompt prompt;
+  const struct {
+    QMessageBox::StandardButton clicked;
+    Answer answer;
+  } cases[] = {{QMessageBox::Save, Answer::yes},
+               {QMessageBox::Discard, Answer::no},
+               {QMessageBox::Cancel, Answer::cancel}};
+  for (const auto& c : cases) {
+    when_shown<QMessageBox>([&](QMessageBox* box) {
+      EXPECT_EQ(box->standardButtons(),
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Save));
+      box->button(c.clicked)->click();
+    });
+    EXPECT_EQ(prompt.ask("Save the changes?", Buttons::save_discard_cancel, Answer::yes), c.answer);
+  }
+  when_shown<QMessageBox>([](QMessageBox* box) { box->escapeButton()->click(); });
+  EXPECT_EQ(prompt.ask("Save the changes?", Buttons::save_discard_cancel, Answer::yes),
+            Answer::cancel);
+}
+
 TEST_F(QtCommon, AShortMessageLeavesRoomForItsTitle) {
   QtPrompt prompt;
   int width = 0, title = 0;
@@ -160,6 +184,7 @@ TEST_F(QtCommon, ProgressFillsBoxLabelAndBar) {
     progress.add_line("Inversion processing complete");
     progress.set_caption("Write mesh file");
     progress.start_bar();
+    QThread::msleep(60);
     progress.update_fraction(37.5, 100);
     EXPECT_EQ(bar.value(), 37);
     EXPECT_FALSE(bar.isHidden());
@@ -172,6 +197,23 @@ TEST_F(QtCommon, ProgressFillsBoxLabelAndBar) {
   QtProgress nothing(nullptr, nullptr, nullptr);
   nothing.add_line("x");
   nothing.start_bar();
+}
+
+TEST_F(QtCommon, ProgressDrawsTheBarAtMostEvery50Milliseconds) {
+  QProgressBar bar;
+  QtProgress progress(nullptr, nullptr, &bar);
+  int drawn = 0;
+  QObject::connect(&bar, &QProgressBar::valueChanged, [&] { ++drawn; });
+  QElapsedTimer clock;
+  clock.start();
+  progress.start_bar();
+  for (int percent = 1; percent <= 99; ++percent) progress.update_percentage(percent);
+  const qint64 spent = clock.elapsed();
+  // The first 0, then one a 50 ms at most (the loop takes far less than that).
+  EXPECT_LE(drawn, 1 + static_cast<int>(spent / 50));
+  QThread::msleep(60);
+  progress.update_percentage(100);  // 50 ms later the bar follows again
+  EXPECT_EQ(bar.value(), 100);
 }
 
 TEST_F(QtCommon, LineEditIsATextBox) {

@@ -298,7 +298,8 @@ TEST_F(CreateCommand, TakesAnEmptyTopographyFileAsNoTopography) {
   inversion_definition d = passing_definition();
   d.data_files[topography_data_file] = "";
   EXPECT_EQ(create(d, box_texts_of(d), "inv", update_button), 0);
-  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Output complete"});
+  EXPECT_EQ(prompt.texts(),
+            std::vector<std::string>{"Output complete: " + (scratch / "inv").string()});
   EXPECT_EQ(d.topo_type, topography_type::mesh_top);
   EXPECT_EQ(ostrel::test::read_file(scratch / "inv" / "magsen3d.inp"),
             "mesh\r\nmag.obs\r\nnull\r\n1\r\nnull\r\ndaub4\r\n1 0.001\r\n");

@@ -66,7 +66,7 @@ TEST_P(WrittenFolder, MatchesTheHandCheckedFiles) {
             0)
       << prompt.last_text();
   std::vector<std::string> messages = c.warnings;
-  messages.push_back("Output complete");
+  messages.push_back("Output complete: " + fs::canonical(scratch / "inv").string());
   EXPECT_EQ(prompt.texts(), messages);
 
   const std::string here = fs::canonical(scratch.path()).string();

@@ -55,9 +55,12 @@ TEST(MeshLimits, ObservedDataSetTheHorizontalRanges) {
     double x1, x2;
     double min, max;
   };
+  // Each limit goes out to the next whole cell beyond the data: a station on the last
+  // node would lie outside the cells that take data.
   const Case cases[] = {
       {1256, 5634, 1200, 5700},
-      {1234, 5678, 1234, 5678},  // 12 x 100 lies below 1234 and 57 x 100 above 5678
+      {1234, 5678, 1200, 5700},
+      {1200, 5700, 1100, 5800},
   };
   for (const Case& c : cases) {
     LimitsFixture f;
@@ -67,8 +70,8 @@ TEST(MeshLimits, ObservedDataSetTheHorizontalRanges) {
     EXPECT_EQ(f.loaded.range_min[axis_x], c.min);
     EXPECT_EQ(f.loaded.range_max[axis_x], c.max);
     EXPECT_EQ(f.current.range_max[axis_x], c.max);
-    EXPECT_EQ(f.loaded.range_min[axis_y], 2000);
-    EXPECT_EQ(f.loaded.range_max[axis_y], 4000);
+    EXPECT_EQ(f.loaded.range_min[axis_y], 1900);
+    EXPECT_EQ(f.loaded.range_max[axis_y], 4100);
     EXPECT_EQ(result.regional_field_text, "20.0");
   }
 }
@@ -125,6 +128,16 @@ TEST(MeshLimits, TopographySetsTheVerticalRange) {
     EXPECT_EQ(f.loaded.range_max[axis_z], c.top);
     EXPECT_FALSE(result.regional_field);
   }
+}
+
+TEST(MeshLimits, AFileWithoutAPointSaysSo) {
+  LimitsFixture f;
+  test::write_file(f.scratch / "data.csv", "x,y,z,value\nnone,here,0,1\n");
+  mesh_limits_result result;
+  EXPECT_EQ(f.run(0, result), -1);
+  EXPECT_EQ(f.prompt.texts(),
+            std::vector<std::string>{"No point could be read from the file data.csv: check its "
+                                     "first data line and its X and Y columns"});
 }
 
 TEST(MeshLimits, RefusesWithTheChecksSentence) {

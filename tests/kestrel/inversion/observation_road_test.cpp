@@ -59,7 +59,9 @@ TEST_P(ObservationRoad, WritesTheHandCheckedFiles) {
                                              progress, {dialogs, memory}),
             0)
       << prompt.last_text();
-  EXPECT_EQ(prompt.texts(), c.messages);
+  std::vector<std::string> messages = c.messages;
+  messages.back() += ": " + fs::canonical(scratch / "inv").string();  // the folder written
+  EXPECT_EQ(prompt.texts(), messages);
   const std::string stem = fs::path(c.definition).stem().string();
   for (const auto& name : c.files)
     EXPECT_EQ(read_file(scratch / "inv" / name), read_file(fixture / "expected" / stem / name))
@@ -133,9 +135,9 @@ TEST(ObservationRoad, ReadsTheTopographyOfAGeosoftDatabase) {
                                              progress, {dialogs, memory, &session}),
             0)
       << prompt.last_text();
-  EXPECT_EQ(prompt.texts(),
-            (std::vector<std::string>{"Warning: The number of inversion data defined is only 4",
-                                      "Output complete"}));
+  EXPECT_EQ(prompt.texts(), (std::vector<std::string>{
+                                "Warning: The number of inversion data defined is only 4",
+                                "Output complete: " + fs::canonical(scratch / "inv").string()}));
   for (const char* name : {"mag.obs", "topo.dat"})
     EXPECT_EQ(read_file(scratch / "inv" / name), read_file(fixture / "expected/mag_topo" / name))
         << name;

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <fstream>
 #include <stdexcept>
 
@@ -38,7 +39,6 @@ struct example_window {
     }
     fixture.dialogs.queue_choice(definition().string());
     drive.trigger("menu_read_file(0)");
-    fs::create_directories(scratch / "out");
     form.set_dir1_path((scratch / "out").string());
     drive.type("Text_directory_name", "ridge");
   }
@@ -51,6 +51,8 @@ struct example_window {
 
   const std::string before = current_folder();
   ScratchFolder scratch;
+  // The folder for the inversions is there before the window lists its working folder.
+  const bool out_made = fs::create_directories(scratch / "out");
   window_fixture fixture{scratch.path()};
   Form_mag3d& form = fixture.open();
   window_driver drive{form, fixture.prompt};
@@ -63,15 +65,19 @@ void replace(std::string& text, std::string_view from, std::string_view to) {
   text.replace(at, from.size(), to);
 }
 
-// A slow step for the observed data: it reports its progress in a few steps (each lets the
-// window process the events queued meanwhile) after `during` has run, then reads the data.
+// A slow step for the observed data: after `during` has run, it reports its progress in a
+// few steps 60 ms apart (each lets the window process the events queued meanwhile, as the
+// window does at most every 50 ms), then reads the data.
 void slow_data_step(kestrel::create_command& command, std::function<void()> during) {
   auto read = command.steps.process_data;
   kestrel::create_command* run = &command;
   command.steps.process_data = [run, read, during](long long& count) {
     during();
     run->progress.start_bar();
-    for (int percent = 20; percent <= 100; percent += 20) run->progress.update_percentage(percent);
+    for (int percent = 20; percent <= 100; percent += 20) {
+      QThread::msleep(60);
+      run->progress.update_percentage(percent);
+    }
     return read(count);
   };
 }
@@ -100,7 +106,7 @@ TEST(KestrelCommands, ASecondCreateClickedDuringACreateStartsNothing) {
   EXPECT_EQ(reads, 1);
   EXPECT_FALSE(enabled_during_run);
   EXPECT_FALSE(menu_enabled_during_run);
-  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete"});
+  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete: " + w.folder().string()});
   const QString progress = w.form.Text_progress->toPlainText();
   EXPECT_EQ(progress.count("Checking inversion definitions"), 1);
   EXPECT_TRUE(fs::exists(w.folder() / "mag.obs"));
@@ -150,7 +156,7 @@ TEST(KestrelCommands, TheCommandsComeBackHoweverTheRunEnds) {
             texts{"An error occurred while carrying out the command: the progress box is gone"});
   w.form.prepare_create_run = {};
   w.drive.click("Command_create_inversion(0)");
-  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete"});
+  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete: " + w.folder().string()});
 }
 
 TEST(KestrelCommands, ClosingTheWindowDuringARunAsksThenStopsIt) {
@@ -224,7 +230,7 @@ TEST(KestrelCommands, TheFirstBoxThatFailsIsTheOneReported) {
   w.drive.type("Text_error_floor", "2.5", false);
   w.drive.type("Text_UBC_regional_field", "54000.5", false);
   w.drive.click("Command_create_inversion(0)");
-  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete"});
+  EXPECT_EQ(w.drive.take_messages(), texts{"Output complete: " + w.folder().string()});
   const std::string saved = read_file(w.folder() / "ridge.inp");
   EXPECT_NE(saved.find("Obs data base value: 54000.5000\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Error percent and floor:  0  2.5\r\n"), std::string::npos) << saved;
@@ -358,7 +364,8 @@ TEST(KestrelCommands, RefinementChecksAndSavesBeforeTheTilesAreShown) {
   drive.click("Command_create_inversion(0)");
   ASSERT_FALSE(form.Frame_tiling_layout->isHidden());
   drive.click("Command_continue_tile");
-  EXPECT_EQ(drive.take_messages(), texts{"Output complete"});
+  EXPECT_EQ(drive.take_messages(),
+            texts{"Output complete: " + (scratch / "out" / "tiles").string()});
   EXPECT_TRUE(fs::exists(scratch / "out" / "tiles" / "refined.sus"));
   EXPECT_TRUE(form.Command_create_inversion[0]->isEnabled());
   change_to_folder(before);

@@ -277,9 +277,9 @@ TEST(KestrelEditDialog, TheWorkingFolderStartsAtTheCurrentFolderAndACreateAsksNo
   fixture.dialogs.queue_choice((scratch / "definitions" / "ridge_mag.inp").string());
   drive.trigger("menu_read_file(0)");
   const std::string definitions = current_folder();
-  ASSERT_EQ(fs::path(definitions), scratch / "definitions");
+  ASSERT_EQ(fs::path(definitions), scratch.path());  // a read moves no folder
 
-  // Done without an edit leaves the current folder where the read put it.
+  // Done without an edit leaves the current folder where it was.
   std::string offered;
   when_shown<Form_utility_edit_control>(form, [&](Form_utility_edit_control& dialog) {
     offered = text(dialog.Text_directory);
@@ -291,7 +291,8 @@ TEST(KestrelEditDialog, TheWorkingFolderStartsAtTheCurrentFolderAndACreateAsksNo
   form.set_dir1_path((scratch / "out").string());
   drive.type("Text_directory_name", "ridge");
   drive.click("Command_create_inversion(0)");
-  EXPECT_EQ(drive.take_messages(), std::vector<std::string>{"Output complete"});
+  EXPECT_EQ(drive.take_messages(),
+            std::vector<std::string>{"Output complete: " + (scratch / "out" / "ridge").string()});
 
   // A data file gone since the read: its dialog cancelled, the check names the file.
   fs::rename(scratch / "definitions" / "ridge_mag.csv", scratch / "elsewhere.csv");

@@ -75,6 +75,9 @@ TEST_P(WindowAndRoad, WriteTheSameFolderForEachCommand) {
     Form_mag3d& form = fixture.open();
     form.show();
     window_driver drive(form, fixture.prompt);
+    // The working folder is the definition's, as FOLDER "." is kestrel_create's.
+    form.set_dir1_path(menu_folder.string());
+    drive.click("Command_set_cur_dir");
     if (!f.mesh.empty()) {
       fixture.dialogs.queue_choice((scratch / "menu" / f.mesh).string());
       drive.trigger("menu_read_inversion_mesh");
@@ -96,7 +99,7 @@ TEST_P(WindowAndRoad, WriteTheSameFolderForEachCommand) {
     if (mode == 3) drive.click("Check_update_data_files");
     drive.click(buttons[mode]);
     if (form.create_waiting_for_tiles()) drive.click("Command_continue_tile");
-    const bool window_wrote = fixture.prompt.last_text() == "Output complete";
+    const bool window_wrote = fixture.prompt.last_text().starts_with("Output complete: ");
     const std::string window_last = fixture.prompt.last_text();
     change_to_folder(before);
 

@@ -209,14 +209,16 @@ TEST(KestrelShows, TheTotalMeshFrameShowsTheWholeMeshAfterEachCommand) {
   w.drive.click("Command_update(0)");
   EXPECT_EQ(frame(), (texts{"54", "499725", "501275", "-850", "0", "850"}));
   w.drive.page("Observed Data");
+  // The stations from 500000 to 501000 with a cell of 25 m beyond them on each side; the
+  // cell size applied stays.
   w.drive.click("Command_set_limits_from_file(0)");
-  EXPECT_EQ(w.form.Text_min_val[0]->text().toStdString(), "500000");
-  EXPECT_EQ(frame(), (texts{"26", "499650", "501350", "-850", "0", "850"}));
+  EXPECT_EQ(w.form.Text_min_val[0]->text().toStdString(), "499975");
+  EXPECT_EQ(frame(), (texts{"48", "499800", "501200", "-850", "0", "850"}));
   // Without padding the frame shows the core itself.
   w.drive.page("Mesh");
   w.drive.click("Check_add_padding_cells");
   w.drive.click("Command_update(4)");
-  EXPECT_EQ(frame(), (texts{"20", "500000", "501000", "-500", "0", "500"}));
+  EXPECT_EQ(frame(), (texts{"42", "499975", "501025", "-500", "0", "500"}));
 
   // In refinement mode the frame shows the new mesh once the Mesh tab is read.
   w.read_mesh();
@@ -317,7 +319,8 @@ TEST(KestrelMenus, RefinementModeReachesTheExistingMeshAndModelAndLeadsBackToSta
   w.form.set_dir1_path((w.scratch / "out").string());
   w.drive.type("Text_directory_name", "plain");
   w.drive.click("Command_create_inversion(0)");
-  EXPECT_EQ(w.drive.take_messages(), std::vector<std::string>{"Output complete"});
+  EXPECT_EQ(w.drive.take_messages(),
+            std::vector<std::string>{"Output complete: " + (w.scratch / "out" / "plain").string()});
   EXPECT_TRUE(read_file(w.scratch / "out" / "plain" / "mesh").starts_with("30 30 13\r\n"));
   EXPECT_FALSE(fs::exists(w.scratch / "out" / "plain" / "iter_all.bat"));
 }

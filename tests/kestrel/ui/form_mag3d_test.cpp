@@ -200,7 +200,7 @@ TEST(KestrelWindow, ReadsEachExampleThroughTheMenuAndCreatesWhatTheHeadlessRoadC
   for (const char* example : {"magnetic/ridge_mag.inp", "gravity/ridge_grav.inp"}) {
     SCOPED_TRACE(example);
     ScratchFolder scratch;
-    // A copy of the example, so that "inversion.inp" is saved beside it in the scratch folder.
+    // A copy of the example in a folder of its own.
     const fs::path source = examples / example;
     fs::copy(source.parent_path(), scratch / "definitions");
     const fs::path definition = scratch / "definitions" / source.filename();
@@ -218,14 +218,15 @@ TEST(KestrelWindow, ReadsEachExampleThroughTheMenuAndCreatesWhatTheHeadlessRoadC
     EXPECT_EQ(form.windowTitle().toStdString(),
               "3D inversion setup: " + definition.filename().string());
     ASSERT_EQ(form.recent_files.entries.size(), 1u);
-    // The first read leaves the dialog's folder current.
-    EXPECT_EQ(fs::path(current_folder()), definition.parent_path());
+    // A read leaves the current folder, the window's working folder, where it was.
+    EXPECT_EQ(fs::path(current_folder()), scratch.path());
 
     fs::create_directories(scratch / "window");
     form.set_dir1_path((scratch / "window").string());
     form.Text_directory_name->setText("ridge");
     QTest::mouseClick(form.Command_create_inversion[0], Qt::LeftButton);
-    EXPECT_EQ(fixture.prompt.last_text(), "Output complete");
+    EXPECT_EQ(fixture.prompt.last_text(),
+              "Output complete: " + (scratch / "window" / "ridge").string());
     EXPECT_NE(form.Text_progress->toPlainText().indexOf("Inversion processing complete"), -1);
     const auto written = folder_files(scratch / "window" / "ridge");
     const auto expected = folder_files(scratch / "expected" / "ridge");
@@ -234,24 +235,18 @@ TEST(KestrelWindow, ReadsEachExampleThroughTheMenuAndCreatesWhatTheHeadlessRoadC
     const auto observations = written.find(example[0] == 'm' ? "mag.obs" : "grav.obs");
     ASSERT_NE(observations, written.end());
     EXPECT_NE(observations->second.find(" 121\r\n"), std::string::npos);
+    // Both roads, run from another folder, find the data files beside the definition and
+    // keep their full paths: even the definition copies are the same.
     for (const auto& [name, bytes] : expected) {
       SCOPED_TRACE(name);
       const auto found = written.find(name);
-      if (found == written.end()) continue;
-      if (name != "ridge.inp") {
+      if (found != written.end()) {
         EXPECT_TRUE(found->second == bytes);
-        continue;
       }
-      // The headless road, run from another folder, found the data files beside the
-      // definition and keeps their full paths; the window, whose current folder is the
-      // definition's, keeps the names as the definition gives them.
-      std::string headless_copy = bytes;
-      const std::string folder = definition.parent_path().string() + "/";
-      for (std::size_t at; (at = headless_copy.find(folder)) != std::string::npos;)
-        headless_copy.erase(at, folder.size());
-      EXPECT_EQ(found->second, headless_copy);
     }
-    EXPECT_TRUE(fs::exists(definition.parent_path() / "inversion.inp"));
+    // "inversion.inp" goes into the working folder, not beside the definition read.
+    EXPECT_TRUE(fs::exists(scratch / "inversion.inp"));
+    EXPECT_FALSE(fs::exists(definition.parent_path() / "inversion.inp"));
     change_to_folder(before);
   }
 }
@@ -341,7 +336,7 @@ TEST(KestrelWindow, SavesTheWorkingFolderAtShutdownAndRestoresItAtStartUp) {
 
 TEST(KestrelWindow, SetLimitsTakesTheMeshRangesAndRegionalFieldFromTheData) {
   ScratchFolder scratch;
-  // Every tenth line is read: lines 1 and 11 give the whole extent.
+  // Every line is read: the last ten give the far end of the extent.
   std::string data = "x,y,elev,tmi\n";
   for (int i = 0; i < 20; ++i)
     data += i < 10 ? "500140,7000140,60,100\n" : "500860,7000860,60,200\n";
@@ -355,7 +350,7 @@ TEST(KestrelWindow, SetLimitsTakesTheMeshRangesAndRegionalFieldFromTheData) {
   fixture.prompt.clear();
   QTest::mouseClick(form.Command_set_limits_from_file[0], Qt::LeftButton);
   ASSERT_TRUE(fixture.prompt.entries().empty()) << fixture.prompt.last_text();
-  // Cell size 50: each limit moved out to the next whole cell.
+  // Cell size 50: each limit moved out to the next whole cell beyond the data.
   const auto box = [](QLineEdit* edit) { return *parse_number(edit->text().toStdString()); };
   EXPECT_EQ(box(form.Text_min_val[0]), 500100);
   EXPECT_EQ(box(form.Text_max_val[0]), 500900);

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -47,6 +48,16 @@ class window_driver {
     else
       QTest::keyClicks(box, text);
     if (finish) QTest::keyClick(box, Qt::Key_Return);
+  }
+
+  // Chooses the entry of the named list that begins with `text` by typing it into the
+  // list, as a user picks an entry with the keyboard.
+  void choose(const QString& name, const QString& text) const {
+    auto* list = find<QComboBox>(name);
+    if (list == nullptr) return;
+    QTest::keyClicks(list, text);
+    EXPECT_TRUE(list->currentText().startsWith(text))
+        << name.toStdString() << " shows " << list->currentText().toStdString();
   }
 
   // Clicks the named button with the left mouse button, once the window has laid out what

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/file_dialogs.h"
+#include "common/folders.h"
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
 #include "kestrel/ui/form_mag3d.h"
@@ -62,12 +63,18 @@ inline void write_refinement_example(const std::filesystem::path& examples,
     std::filesystem::copy_file(examples / "magnetic" / name, folder / name);
 }
 
+// The window is started in the folder given, its working folder (where a Create saves
+// "inversion.inp"); the current folder comes back when the fixture ends.
 struct window_fixture {
   explicit window_fixture(const std::filesystem::path& folder)
       : store(SettingsStore::in_file(folder / "settings.ini")) {
     application();
-    first_dialog_sets_folder = true;
+    change_to_folder(folder.string());
   }
+  ~window_fixture() { change_to_folder(started_in); }
+  window_fixture(const window_fixture&) = delete;
+  window_fixture& operator=(const window_fixture&) = delete;
+  const std::string started_in = current_folder();
   RecordingPrompt prompt;
   RecordingFileDialogs dialogs;
   SettingsStore store;

@@ -1,0 +1,57 @@
+// Float GeoTIFFs used as grids: the grid routines of the numeric library read Geosoft and
+// GDAL grids but take a TIFF for a picture, so a GeoTIFF of float samples (a DEM, a data
+// grid) is converted into a temporary grid first, by the GeoTIFF reader's data mode, as the
+// window's grid reading does. A topography or data grid given as such a file is then used
+// on every road like any other grid.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "common/prompt.h"
+#include "kestrel/definition/inversion_definition.h"
+
+namespace ostrel::kestrel {
+
+// Returns true when the file is a GeoTIFF of floating-point samples.
+bool is_float_geotiff(const std::string& path);
+
+// A grid the numeric library reads: the file itself, or the temporary grid a float GeoTIFF
+// is converted into, removed with the object.
+class readable_grid {
+ public:
+  readable_grid() = default;
+  ~readable_grid();
+  readable_grid(const readable_grid&) = delete;
+  readable_grid& operator=(const readable_grid&) = delete;
+
+  // Takes the file; a float GeoTIFF is converted. Returns 0, or -1 after the message of
+  // the conversion.
+  int open(const std::string& path, Prompt& prompt);
+  // The file to hand to the grid routines.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_, temporary_;
+};
+
+// While it lives, the data grids of a definition (observed data grids and the sensor
+// grid) that are float GeoTIFFs are named by their converted grids; the names come back
+// when it ends.
+class converted_data_grids {
+ public:
+  converted_data_grids(inversion_definition& d, Prompt& prompt);
+  ~converted_data_grids();
+  converted_data_grids(const converted_data_grids&) = delete;
+  converted_data_grids& operator=(const converted_data_grids&) = delete;
+  // 0, or -1 when a conversion failed (its message shown).
+  int status() const { return status_; }
+
+ private:
+  inversion_definition& d_;
+  std::array<std::string, 6> names_;
+  std::array<readable_grid, 6> grids_;
+  int status_ = 0;
+};
+
+}  // namespace ostrel::kestrel
