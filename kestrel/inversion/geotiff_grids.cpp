@@ -1,21 +1,26 @@
 #include "kestrel/inversion/geotiff_grids.h"
 
-#include "common/recording_prompt.h"
 #include "common/text_helpers.h"
+#include "kestrel/images/geotiff_reader.h"
 #include "kestrel/images/image_definition.h"
 
 namespace ostrel::kestrel {
 
-bool is_float_geotiff(const std::string& path) {
+namespace {
+
+// The tags of a TIFF of floating-point samples, georeferenced or not; false for any other
+// file.
+bool float_tiff_tags(const std::string& path, images::GeoTiffTags& tags) {
   if (trim_blanks(path).empty()) return false;
-  images::ImageDefinition record;
-  record.file_name = path;
-  RecordingPrompt quiet;  // a file that is no GeoTIFF is only not one
-  const bool float_tiff = images::check_image_file(record, quiet) == 0 &&
-                          record.int_header[0] == images::raster_image_type &&
-                          record.int_header[6] == images::float_geotiff_mark;
-  images::clear_image_definition(1, record);
-  return float_tiff;
+  return images::read_geotiff_tags(images::GeoTiffMode::georeference, path, tags) == 0 &&
+         tags.floating_point;
+}
+
+}  // namespace
+
+bool is_float_geotiff(const std::string& path) {
+  images::GeoTiffTags tags;
+  return float_tiff_tags(path, tags);
 }
 
 readable_grid::~readable_grid() { images::delete_temporary_image_files(temporary_); }
@@ -23,7 +28,13 @@ readable_grid::~readable_grid() { images::delete_temporary_image_files(temporary
 int readable_grid::open(const std::string& path, Prompt& prompt) {
   images::delete_temporary_image_files(temporary_);
   path_ = path;
-  if (!is_float_geotiff(path)) return 0;
+  images::GeoTiffTags tags;
+  if (!float_tiff_tags(path, tags)) return 0;
+  // Said here, before the image reader, which takes such a file for a picture it cannot place.
+  if (!tags.georeferenced) {
+    prompt.show_message("cannot read '" + path + "': it has no georeference");
+    return -1;
+  }
   images::IntHeader ih{};
   images::RealHeader rh{};
   images::GridWindow whole;  // no window: the whole image

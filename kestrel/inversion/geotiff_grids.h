@@ -13,7 +13,8 @@
 
 namespace ostrel::kestrel {
 
-// Returns true when the file is a GeoTIFF of floating-point samples.
+// Returns true when the file is a TIFF of floating-point samples, georeferenced or not (one
+// that is not is refused by readable_grid with its reason, never read as a column file).
 bool is_float_geotiff(const std::string& path);
 
 // A grid the numeric library reads: the file itself, or the temporary grid a float GeoTIFF
