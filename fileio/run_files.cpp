@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,7 @@ struct Entry {
 // The process's one record. Never destroyed: a signal may arrive while the process ends.
 struct Record {
   std::mutex mutex;
+  std::atomic<bool> stopping{false};  // a stop signal has arrived
   bool active = false;
   std::vector<Entry> entries;
   std::vector<fs::path> spared;
@@ -58,6 +60,18 @@ Record& record() {
 
 constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT};
 
+// Takes the record for a writer of the program. Once a stop signal has arrived the writer
+// waits here instead, for the end of the process, so that a stop is always carried out:
+// the run is never kept, nor does it write on, after it.
+std::unique_lock<std::mutex> take(Record& r) {
+  std::unique_lock lock(r.mutex);
+  if (r.stopping.load()) {
+    lock.unlock();
+    for (;;) ::pause();
+  }
+  return lock;
+}
+
 fs::path whole_name(const fs::path& path) {
   std::error_code error;
   fs::path whole = fs::absolute(path, error);
@@ -69,11 +83,14 @@ fs::path kept_name(const fs::path& file) {
          ("~" + file.filename().string() + "." + std::to_string(::getpid()) + ".kept");
 }
 
-// The entry that already answers for `path` (made, replaced or spared), if any.
+// The entry that already answers for `path` (made, replaced, a temporary or spared), if
+// any. A file written over a temporary of the run goes with the temporary.
 bool answered_for(const Record& r, const fs::path& path) {
   if (std::find(r.spared.begin(), r.spared.end(), path) != r.spared.end()) return true;
   return std::any_of(r.entries.begin(), r.entries.end(), [&](const Entry& e) {
-    return (e.kind == Kind::made_file || e.kind == Kind::replaced_file) && e.path == path;
+    return (e.kind == Kind::made_file || e.kind == Kind::replaced_file ||
+            e.kind == Kind::temporary_file) &&
+           e.path == path;
   });
 }
 
@@ -141,6 +158,7 @@ void wait_for_stop(sigset_t signals, std::FILE* stream, const std::string& lead)
   while (::sigwait(&signals, &signal) != 0) {
   }
   Record& r = record();
+  r.stopping.store(true);
   r.mutex.lock();  // kept to the end: no writer of the program moves meanwhile
   // A run that has ended (kept or undone) has nothing to undo and was not stopped.
   if (r.active) {
@@ -165,7 +183,7 @@ void wait_for_stop(sigset_t signals, std::FILE* stream, const std::string& lead)
 
 RunFiles::RunFiles() {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   if (r.active) throw std::logic_error("a run is recorded already");
   r.active = true;
   r.entries.clear();
@@ -174,7 +192,7 @@ RunFiles::RunFiles() {
 
 RunFiles::~RunFiles() {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   undo_locked(r);
   r.spared.clear();
   r.active = false;
@@ -182,7 +200,7 @@ RunFiles::~RunFiles() {
 
 bool RunFiles::make_folder(const fs::path& folder) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   if (::mkdir(folder.c_str(), 0777) == 0) {
     if (r.active) r.entries.push_back({Kind::made_folder, whole_name(folder), {}, -1});
     return true;
@@ -193,20 +211,20 @@ bool RunFiles::make_folder(const fs::path& folder) {
 
 void RunFiles::spare(const fs::path& file) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   r.spared.push_back(whole_name(file));
 }
 
 void RunFiles::keep() {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   keep_locked(r);
   r.active = false;  // the run is over: a signal now has nothing to undo
 }
 
 void RunFiles::undo() {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   undo_locked(r);
 }
 
@@ -228,6 +246,7 @@ void RunFiles::in_forked_child() noexcept {
   // The child's copy of the record is its parent's: it is left alone, never undone here.
   Record& r = record();
   new (&r.mutex) std::mutex;  // the parent's thread may have held it at the fork
+  r.stopping.store(false);
   r.active = false;
   r.entries.clear();
   r.spared.clear();
@@ -245,7 +264,7 @@ namespace run_record {
 
 int create_temporary(const fs::path& path, int flags, mode_t mode) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   const int descriptor = open_retrying(path, flags, mode);
   if (descriptor >= 0 && r.active)
     r.entries.push_back({Kind::temporary_file, whole_name(path), {}, -1});
@@ -254,13 +273,13 @@ int create_temporary(const fs::path& path, int flags, mode_t mode) {
 
 void temporary_gone(const fs::path& path) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   if (r.active) forget(r, Kind::temporary_file, whole_name(path));
 }
 
 int put_in_place(const fs::path& temporary, const fs::path& final) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   const fs::path whole = whole_name(final);
   std::optional<Entry> added;
   bool moved_aside = false;
@@ -304,7 +323,7 @@ fs::path make_temporary_folder(std::string_view stem) {
   if (error) throw FileError("find the temporary folder for", std::string(stem), error.value());
   std::string name = (temp / (std::string(stem) + "XXXXXX")).string();
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   if (::mkdtemp(name.data()) == nullptr) throw FileError("make the folder", name, errno);
   if (r.active) r.entries.push_back({Kind::temporary_folder, name, {}, -1});
   return name;
@@ -312,34 +331,34 @@ fs::path make_temporary_folder(std::string_view stem) {
 
 void remove_temporary_folder(const fs::path& folder) noexcept {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   remove_folder_tree(folder);
   if (r.active) forget(r, Kind::temporary_folder, folder);
 }
 
 pid_t fork_process() {
   Record& r = record();
-  r.mutex.lock();  // so that a stop never misses a process just made
+  auto lock = take(r);  // so that a stop never misses a process just made
   const pid_t process = ::fork();
   if (process == 0) {
+    lock.release();  // the child's mutex is made anew
     RunFiles::in_forked_child();
     return 0;
   }
   if (process > 0 && r.active) r.entries.push_back({Kind::process, {}, {}, process});
-  r.mutex.unlock();
   return process;
 }
 
 void ended_process(pid_t process) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   std::erase_if(r.entries,
                 [&](const Entry& e) { return e.kind == Kind::process && e.process == process; });
 }
 
 void remove_file(const fs::path& path) noexcept {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   struct stat older {};
   if (::lstat(path.c_str(), &older) != 0 || S_ISDIR(older.st_mode)) return;
   const fs::path whole = whole_name(path);
@@ -355,7 +374,7 @@ void remove_file(const fs::path& path) noexcept {
 
 int open_in_place(const fs::path& path, int flags, mode_t mode) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   const fs::path whole = whole_name(path);
   if (!r.active || answered_for(r, whole)) return open_retrying(path, flags, mode);
   struct stat older {};
