@@ -232,33 +232,38 @@ TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
   EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
 }
 
-// The example with its topography as an ER Mapper grid over the mesh, "topo.ers".
-fs::path example_with_topography_grid(const ScratchFolder& scratch) {
+// The example with its topography as a grid over the mesh: "topo.ers" (ER Mapper) or
+// "topo.tif" (a float GeoTIFF, turned into a temporary grid before it is read).
+fs::path example_with_topography_grid(const ScratchFolder& scratch, const std::string& name) {
   const fs::path definition =
-      changed_example(scratch, "Topo data file", "Topo data file : topo.ers");
+      changed_example(scratch, "Topo data file", "Topo data file : " + name);
   std::vector<float> values;
   for (int r = 0; r < 61; ++r)
     for (int c = 0; c < 61; ++c) values.push_back(static_cast<float>(-50 + 0.5 * c - 0.25 * r));
-  write_gdal_grid(scratch / "magnetic", "topo.ers", "ERS", 61, 61, 499000, 6999000, 50, 50, values,
-                  -9999.0f);
+  const bool tiff = name.ends_with(".tif");
+  write_gdal_grid(scratch / "magnetic", name, tiff ? "GTiff" : "ERS", 61, 61, 499000, 6999000, 50,
+                  50, values, -9999.0f,
+                  tiff ? std::vector<std::string>{"-ot", "Float32"} : std::vector<std::string>{});
   return definition;
 }
 
 TEST(KestrelCreate, AStopSignalUndoesTheRunAndEndsTheProgramByIt) {
   const struct {
-    bool grid;           // topography from a grid, through a temporary window grid
-    const char* moment;  // the file put in place just before the signal
+    const char* topography;  // a grid read through a temporary grid, or none: the points
+    const char* moment;      // the file put in place just before the signal
     int signal;
   } cases[] = {
-      {false, "rename:/mesh:", SIGTERM},
-      {true, "rename:.tmp:", SIGHUP},  // the window of the topography grid is in place
-      {false, "rename:maginv3d.inp:", SIGINT},
+      {"", "rename:/mesh:", SIGTERM},
+      {"topo.ers", "rename:.tmp:", SIGHUP},   // the window of the topography grid is in place
+      {"topo.tif", "rename:.tmp:", SIGTERM},  // the GeoTIFF turned into a grid is in place
+      {"", "rename:maginv3d.inp:", SIGINT},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.moment) + ::sigabbrev_np(c.signal));
+    SCOPED_TRACE(std::string(c.topography) + c.moment + ::sigabbrev_np(c.signal));
     ScratchFolder scratch;
-    const fs::path definition =
-        c.grid ? example_with_topography_grid(scratch) : examples / "magnetic" / "ridge_mag.inp";
+    const fs::path definition = *c.topography != 0
+                                    ? example_with_topography_grid(scratch, c.topography)
+                                    : examples / "magnetic" / "ridge_mag.inp";
     fs::create_directory(scratch / "runs");
     for (const char* name : {"new", "ridge"}) {
       // An earlier run's folder, which the stopped run replaces in part.
