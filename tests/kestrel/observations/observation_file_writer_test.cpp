@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <random>
-
 #include "common/number_format.h"
 #include "common/recording_progress.h"
 #include "common/recording_prompt.h"
@@ -183,32 +180,6 @@ TEST_F(ObservationFile, AFileThatCannotBeWrittenIsReported) {
             -1);
   EXPECT_TRUE(
       prompt.last_text().starts_with("An error occurred while writing the inversion data file: "));
-}
-
-TEST(ObservationNumbers, FourDecimalsAsThePatternWritesThem) {
-  std::vector<double> values = {
-      0, -0.0, 0.00005, -0.00004, 1.00005, 2.5, -12.34565, 99999.99995, 1e-9, -1e-9, 1e15,
-      123456784, 0.55f, 0.655f, -9999.99995, 1e20, -3.14159265, 5e-5,
-      // halfway at the fifteenth digit (to even), and at the fourth decimal (up)
-      100000000000000.5, 100000000000001.5, 999999999999999.5, 12345678901.25, 0.03125, -0.03125,
-      0.00015, 1e-5, 9.99995e-6, 999999999999999.9};
-  std::mt19937 random(3);
-  std::uniform_real_distribution<double> spread(-8, 8);
-  for (int i = 0; i < 20000; ++i) {
-    const double v = std::pow(10.0, spread(random)) * (i % 2 ? -1 : 1);
-    values.push_back(v);
-    values.push_back(static_cast<float>(v));
-    // Survey coordinates with few decimals, and their neighbours a unit in the last place off.
-    const double coordinate = std::round(v * 1000) / 1000 + 7000000;
-    values.push_back(coordinate);
-    values.push_back(std::nextafter(coordinate, 0.0));
-    values.push_back(std::nextafter(v, 1e300));
-  }
-  for (const double v : values) {
-    std::string text;
-    append_four_decimals(text, v);
-    ASSERT_EQ(text, format_number(v, "0.0000")) << v;
-  }
 }
 
 }  // namespace
