@@ -182,5 +182,27 @@ TEST_F(ObservationFile, AFileThatCannotBeWrittenIsReported) {
       prompt.last_text().starts_with("An error occurred while writing the inversion data file: "));
 }
 
+// Values just below a half of the fourth decimal in binary round as the number format's
+// pattern and the topography file round them, from the cells and from the list alike.
+TEST_F(ObservationFile, HalvesRoundAsThePatternRoundsThem) {
+  d.inversion_method = inversion_method::ubc_gravity_v3;
+  d.error_percent = 0;
+  d.error_floor = 0;
+  placed_observations data;
+  data.reset(1, 1);
+  data.cell(1, 1) = cell_datum{1, 2.00025, 0.00015, 123.45675, {-2.00025, 0, 0}, 0, 0, 0};
+  data.cells_with_data = 1;
+  const std::string expected =
+      " 1\r\n"
+      "        2.0003        0.0002      123.4568       -2.0003        0.0000\r\n";
+  EXPECT_EQ(write(data), expected);
+  for (const double v : {2.00025, 0.00015, 123.45675, -2.00025})
+    EXPECT_NE(expected.find(format_number(v, "0.0000")), std::string::npos) << v;
+  data.list.push_back(listed_datum{1, 1, 0, 2.00025, 0.00015, 123.45675, {-2.00025, 0, 0}, 0});
+  data.observed_data_count = 1;
+  d.obs_data_per_cell = 0;
+  EXPECT_EQ(write(data), expected);
+}
+
 }  // namespace
 }  // namespace ostrel::kestrel
