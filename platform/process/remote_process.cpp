@@ -47,7 +47,9 @@ std::string remote_shell_command(const ProcessStart& start) {
   for (const auto& argument : start.arguments) command += quoted_for_shell(argument) + " ";
   const std::string output =
       start.output_file.empty() ? "/dev/null" : quoted_for_shell(start.output_file.string());
-  command += "</dev/null >" + output + " 2>/dev/null & echo $!";
+  const std::string errors =
+      start.error_file.empty() ? "/dev/null" : quoted_for_shell(start.error_file.string());
+  command += "</dev/null >" + output + " 2>" + errors + " & echo $!";
   return command;
 }
 
