@@ -32,6 +32,7 @@ TEST_F(HeronRun, ALogThatCannotBeWrittenIsShownOnceAndTheRunGoesOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.full_device && ::access("/dev/full", W_OK) != 0) continue;
+    forget_earlier_jobs();
     const fs::path file = inversion() / c.file;
     fs::remove(file);  // the info file of the case before
     if (c.full_device) {
