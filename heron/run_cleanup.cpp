@@ -32,6 +32,7 @@ bool keep_finished_tasks(RunContext& run) {
   KeptTasks kept;
   kept.job_text = job_six_digits(state.settings.job_text);
   kept.job_folder = run.local_job();
+  if (kept.job_folder.filename().empty()) kept.job_folder = kept.job_folder.parent_path();
   kept.data_file = state.values.cluster_data_file;
   for (size_t t = 1; t <= state.tasks.size(); ++t) {
     const auto& task = state.tasks[t - 1];

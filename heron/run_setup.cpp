@@ -674,9 +674,11 @@ void take_over_kept_tasks(RunContext& run) {
                   read_regular_file(run.inversion() / kept->data_file) == own_data;
     } catch (const FileError&) {
     }
-    const auto folder_status = fs::symlink_status(kept->job_folder, error);
-    const bool folder_ok = !error && fs::is_directory(folder_status) &&
-                           kept->job_folder.filename().string().starts_with("Job_");
+    fs::path folder = kept->job_folder;
+    if (folder.filename().empty()) folder = folder.parent_path();
+    const auto folder_status = fs::symlink_status(folder, error);
+    const bool folder_ok =
+        !error && fs::is_directory(folder_status) && folder.filename().string().starts_with("Job_");
     int taken = 0;
     for (const auto& task : kept->tasks) {
       if (!same_data || !folder_ok || task.task < 1 ||
@@ -686,13 +688,12 @@ void take_over_kept_tasks(RunContext& run) {
       auto& mine = state.tasks[task.task - 1];
       const std::string from = task_file_prefix(kept->job_text, task.task);
       if (mine.state != TaskState::pending || mine.first_datum != task.first_datum ||
-          mine.last_datum != task.last_datum ||
-          !fs::exists(kept->job_folder / (from + ".log"), error) ||
-          fs::exists(kept->job_folder / (from + ".sem"), error)) {
+          mine.last_datum != task.last_datum || !fs::exists(folder / (from + ".log"), error) ||
+          fs::exists(folder / (from + ".sem"), error)) {
         continue;
       }
       const std::string to = task_name(state.settings.job_text, task.task);
-      if (!move_task_files(kept->job_folder, from, run.local_job(), to)) continue;
+      if (!move_task_files(folder, from, run.local_job(), to)) continue;
       mine.state = TaskState::completed;
       mine.task_name = to;
       mine.slot = 0;
@@ -704,7 +705,7 @@ void take_over_kept_tasks(RunContext& run) {
                              " of the tasks of this run: they are taken over";
     run.services.view.append_run_log("\r" + line);
     run.log_event(line);
-    if (folder_ok) fs::remove_all(kept->job_folder, error);
+    if (folder_ok) fs::remove_all(folder, error);
     fs::remove(record, error);
   }
 }
@@ -716,6 +717,7 @@ void start_run(RunContext& run) {
   const std::time_t now = run.wall_time();
   view.set_run_log("Pelorus Cluster started at " + date_time_text(now));
   run.open_process_log(date_time_text(now) + " Pelorus Cluster started");
+  if (!run.setup.job_note.empty()) run.trouble(run.setup.job_note);
   run.show(RunField::overheads, "");
   state.flags.run_stopped = 0;
   state.flags.tick_busy = 0;

@@ -549,16 +549,19 @@ std::string stalled_cause(RunContext& run) {
   }
   if (!unfinished) return {};
   for (const auto& slot : state.task_slots) {
-    if (slot.busy && (!slot.held || !slot.out_for_good)) return {};
+    // A task held on its slot moves on once its server answers again, if it can say what
+    // became of the task; else only its files can still tell.
+    const bool server_tells = state.servers[slot.server_index - 1].tells_task_state;
+    if (slot.busy && (!slot.held || (!slot.out_for_good && server_tells))) return {};
     if (pending && !slot.out_for_good && !slot.busy) return {};
   }
-  std::string cause = "no task slot can take or finish the tasks left";
+  std::string slots;
   for (const auto& slot : state.task_slots) {
-    if (!slot.out_for_good) continue;
-    cause += "\r\n" + slot.label() + ": " +
+    if (!slot.out_for_good && !(slot.busy && slot.held)) continue;
+    slots += (slots.empty() ? "" : "; ") + slot.label() + ": " +
              (slot.out_cause.empty() ? std::string("taken out of the run") : slot.out_cause);
   }
-  return cause;
+  return "no task slot can take or finish the tasks left (" + slots + ")";
 }
 
 }  // namespace

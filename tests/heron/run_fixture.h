@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,8 +125,17 @@ class HeronRun : public ::testing::Test {
   // The line ends of the task logs: the task programs write CR LF.
   std::string task_line_end = "\r\n";
 
+  // Returns the assembly line of a task over a range.
+  static std::string assembly_line(int task, int first, int last) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", task, first, last, "", 0.010,
+                  "", (last - first + 1) * 4096);
+    return line;
+  }
+
   // What the assembly program leaves for `count` tasks from `first`: their lines in the
-  // assembly file, their parts in the matrix and their markers.
+  // assembly file, their parts in the matrix and their markers. A task of `wrong_lines`
+  // gets that line instead of its own (none when it is empty).
   void assemble(int first, int count) {
     const fs::path assembly = assembly_file();
     std::string lines = fs::exists(assembly) ? read_file(assembly) : " TaskID  nStart    nEnd\n";
@@ -133,11 +143,9 @@ class HeronRun : public ::testing::Test {
         fs::exists(inversion() / "corvex.mtx") ? read_file(inversion() / "corvex.mtx") : "";
     for (int t = first; t < first + count; ++t) {
       const auto& task = state.tasks[t - 1];
-      char line[160];
-      std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", t, task.first_datum,
-                    task.last_datum, "", 0.010, "",
-                    (task.last_datum - task.first_datum + 1) * 4096);
-      lines += line;
+      const auto wrong = wrong_lines.find(t);
+      lines += wrong != wrong_lines.end() ? wrong->second
+                                          : assembly_line(t, task.first_datum, task.last_datum);
       matrix += std::to_string(task.first_datum) + " " + std::to_string(task.last_datum) + "\n";
     }
     write_file(assembly, lines);
@@ -146,6 +154,7 @@ class HeronRun : public ::testing::Test {
       write_file(job() / (heron::task_name(job_text(), t) + ".old"), "");
     }
   }
+  std::map<int, std::string> wrong_lines;
 
   // Answers every assembly the run has asked for and not yet been answered.
   void answer_assemblies() {
