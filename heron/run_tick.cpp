@@ -71,17 +71,13 @@ bool files_say_finished(RunContext& run, const ClusterTask& task) {
          fs::exists(job / (task.task_name + ".log"), error);
 }
 
-// Adds "; no space left on the device of <folder>" to a task's failure when the job folder
-// has (almost) no room left.
-std::string with_room_of(RunContext& run, std::string cause) {
+// Adds to a task's failure that its job folder has no room left, when it has (almost) none.
+std::string with_room_of(RunContext& run, const std::string& cause) {
   struct statvfs room {};
   const fs::path job = run.local_job();
-  if (::statvfs(job.c_str(), &room) == 0 &&
-      static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < kLowSpaceBytes &&
-      cause.find("No space left") == std::string::npos) {
-    cause += "; no space left on the device of " + job.string();
-  }
-  return cause;
+  if (::statvfs(job.c_str(), &room) != 0) return cause;
+  return with_room_note(cause, static_cast<unsigned long long>(room.f_bavail) * room.f_frsize,
+                        job.string());
 }
 
 // Frees the slot of its task.
@@ -153,15 +149,21 @@ void confirm_start(RunContext& run, int s) {
 }
 
 // The task did not start (its server said so, or the request never reached it): it goes
-// back to pending, and its slot is taken out.
-void task_not_started(RunContext& run, int s, const std::string& why) {
+// back to pending, and its slot is taken out, unless the slot is not to blame (`slot_to_blame`
+// false: its server has just answered that a start it took too long to answer never ran).
+void task_not_started(RunContext& run, int s, const std::string& why, bool slot_to_blame = true) {
   auto& slot = slot_of(run, s);
   const int t = slot.current_task;
   run.state.tasks[t - 1].state = TaskState::pending;
   --run.state.progress.running_count;
   release_slot(slot);
   run.log_event("Server failed to start task: " + slot.label());
-  run.take_slot_out(s, "task " + integer_text(t) + " did not start: " + why);
+  const std::string line = "task " + integer_text(t) + " did not start: " + why;
+  if (slot_to_blame) {
+    run.take_slot_out(s, line);
+  } else {
+    run.trouble("Slot " + slot.label() + ": " + line + "; it goes to the next free slot");
+  }
 }
 
 // The slot's task can be neither confirmed nor stopped now: it waits on its slot, which is
@@ -300,7 +302,7 @@ void judge_task_state(RunContext& run, int s, const TaskReport& said, bool stop)
     task_failed(run, s, slot.stop_cause);
   } else if (!slot.confirmed && said.kind == Kind::not_running) {
     // Its start never reached the program (the server dropped it): nothing runs it.
-    task_not_started(run, s, "its start did not reach the program");
+    task_not_started(run, s, "its start did not reach the program", false);
   } else {
     slot.held = false;
     if (slot.ended_ms < 0) slot.ended_ms = run.active_ms();

@@ -360,6 +360,34 @@ TEST_F(HeronFaults, ATaskIsTimedFromTheReplyToItsStart) {
   EXPECT_EQ(starts_of(task), 1);
 }
 
+TEST_F(HeronFaults, AStartWithoutAReplyRunsElsewhereOnlyOnceItsServerSaysItNeverRan) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  values.use_rpc.set_checked(true);
+  values.server_list.set_text("alpha/1\r\nbeta/1");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  starter.held = {"beta"};
+  step();  // task 2 handed to beta, whose reply does not come
+  step();
+  starter.release("beta", platform::system_error::sem_timeout);
+  step();
+  ASSERT_TRUE(state.task_slots[1].held);
+  // Until beta answers again, task 2 waits for it. Beta then says that the start never
+  // reached the program (its caller had gone): task 2 goes to the next free slot, and beta,
+  // which answered, stays in the run.
+  starter.task_states[2] = "Not running";
+  ASSERT_TRUE(run_until([&] { return log_holding("Slot beta/0 is back in the run") == 1; }, {2}));
+  EXPECT_EQ(starts_of(2), 1);
+  ASSERT_TRUE(run_until([&] { return starts_of(2) == 2; }, {2})) << view.run_log;
+  EXPECT_EQ(log_holding("Slot beta/0: task 2 did not start: its start did not reach the program; "
+                        "it goes to the next free slot"),
+            1);
+  EXPECT_EQ(state.task_slots[1].failures_in_a_row, 1);  // the missing reply, no more
+  starter.task_states.clear();
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+}
+
 TEST_F(HeronFaults, AHungTaskItsServerCannotEndRunsNowhereElse) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   values.use_rpc.set_checked(true);
