@@ -756,7 +756,12 @@ void check_for_hung_server(RunContext& run) {
   const int slots = static_cast<int>(state.task_slots.size());
   for (int s = 1; s <= slots; ++s) {
     auto& slot = slot_of(run, s);
-    if (!slot.busy || slot.disabled || !slot.confirmed || slot.stopping || slot.held) continue;
+    // A task whose server has not yet answered what became of it, or whose files say that
+    // it has finished, is not taken for hung: the answer decides.
+    if (!slot.busy || slot.disabled || !slot.confirmed || slot.stopping || slot.held ||
+        slot.asking || files_say_finished(run, state.tasks[slot.current_task - 1])) {
+      continue;
+    }
     const double running = run.active_ms() - slot.start_ms;
     if (!task_is_hung(running, slot.current_task_points, progress.slowest_speed,
                       progress.completed_slot_count)) {

@@ -360,6 +360,30 @@ TEST_F(HeronFaults, ATaskIsTimedFromTheReplyToItsStart) {
   EXPECT_EQ(starts_of(task), 1);
 }
 
+TEST_F(HeronFaults, ATaskIsNotTakenForHungWhileItsServerOwesAnAnswer) {
+  write_file(inversion() / "pelorus.inp", "ndata 1000\n");
+  values.max_tasks.set_text("100");
+  values.use_rpc.set_checked(true);
+  values.server_list.set_text("alpha/2\r\nbeta/1");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  // Beta's first task, task 3, runs on.
+  const int task = 3;
+  ASSERT_TRUE(run_until([&] { return state.progress.completed_slot_count == 2; }, {task}));
+  ASSERT_EQ(state.task_slots[2].current_task, task);
+  // Beta stops: its task's state is asked and not answered, far past the hung limit.
+  starter.held = {"beta"};
+  ASSERT_TRUE(run_until([&] { return state.task_slots[2].asking; }, {task}));
+  run_until([] { return false; }, {task}, 120);
+  EXPECT_TRUE(starter.stopped.empty());
+  EXPECT_EQ(starts_of(task), 1);
+  // No answer in time: the task waits on its slot for beta to answer again.
+  starter.release("beta", platform::system_error::sem_timeout);
+  step();
+  EXPECT_TRUE(state.task_slots[2].held);
+  EXPECT_EQ(starts_of(task), 1);
+}
+
 TEST_F(HeronFaults, AStartWithoutAReplyRunsElsewhereOnlyOnceItsServerSaysItNeverRan) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   values.use_rpc.set_checked(true);
