@@ -176,6 +176,7 @@ struct AssemblyState {
   std::vector<long long> matrix_sizes;
   long long assembly_file_size = -1;
   std::string failure;  // why the assembly failed; it is undone once its program has ended
+  int bad_task = 0;     // a task whose line does not fit it: its output is not kept
   bool stop_asked = false;
   bool broken = false;  // an assembly failed: no further one starts in this run
 };

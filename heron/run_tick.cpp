@@ -427,6 +427,7 @@ void start_assembly(RunContext& run, int next, int n) {
   assembly.ended = false;
   assembly.ended_ms = -1;
   assembly.failure.clear();
+  assembly.bad_task = 0;
   assembly.stop_asked = false;
   assembly.progress_ms = run.active_ms();
 }
@@ -507,6 +508,7 @@ void follow_assembly(RunContext& run) {
       }
     }
     if (const std::string fault = line_fault(run, id); !fault.empty()) {
+      assembly.bad_task = id;
       assembly_failed(run, fault);
       return;
     }
@@ -837,10 +839,12 @@ void undo_assembly(RunContext& run) {
   for (int t = first; t <= last; ++t) {
     auto& task = state.tasks[t - 1];
     if (task.state == TaskState::assembling || task.state == TaskState::assembled) {
-      task.state = TaskState::completed;
+      // A task whose line did not fit it left output that is not to be used again.
+      task.state = t == assembly.bad_task ? TaskState::pending : TaskState::completed;
     }
     task.assemble_more = 0;
   }
+  assembly.bad_task = 0;
   assembly.last_assembled = first - 1;
   assembly.assembly_running = false;
   assembly.broken = true;

@@ -321,6 +321,11 @@ TEST_F(HeronFaults, AnAssemblyLineThatDoesNotFitItsTaskIsAnErrorNeverComplete) {
     EXPECT_EQ(log_holding(std::string(kEnded) + "the assembly of tasks 1 to 10 failed: " + c.cause),
               1);
     EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+    // The finished tasks are kept, but for one whose line did not fit it.
+    const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->tasks.size(), 9u);
+    for (const auto& task : kept->tasks) EXPECT_NE(task.task, c.lines.begin()->first);
   }
 
   // A result whose lines do not follow one another is not gone on from.
