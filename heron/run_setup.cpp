@@ -674,11 +674,18 @@ void take_over_kept_tasks(RunContext& run) {
                   read_regular_file(run.inversion() / kept->data_file) == own_data;
     } catch (const FileError&) {
     }
+    // Only the job folder of the record's own job, beside this job's, is used and removed;
+    // a link is never followed.
     fs::path folder = kept->job_folder;
     if (folder.filename().empty()) folder = folder.parent_path();
+    fs::path own = run.local_job();
+    if (own.filename().empty()) own = own.parent_path();
+    const std::string name = folder.filename().string();
+    const auto job = name.starts_with("Job_") ? parse_number(name.substr(4)) : std::nullopt;
     const auto folder_status = fs::symlink_status(folder, error);
-    const bool folder_ok =
-        !error && fs::is_directory(folder_status) && folder.filename().string().starts_with("Job_");
+    const bool folder_ok = !error && fs::is_directory(folder_status) &&
+                           folder.parent_path() == own.parent_path() && job &&
+                           job_six_digits(name.substr(4)) == kept->job_text;
     int taken = 0;
     for (const auto& task : kept->tasks) {
       if (!same_data || !folder_ok || task.task < 1 ||

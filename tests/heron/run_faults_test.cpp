@@ -515,6 +515,24 @@ TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
 }
 
+TEST_F(HeronFaults, ARecordOfKeptTasksIsFollowedOnlyToItsOwnJobFolder) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  // A record of job 2 whose folder is not a job folder beside this run's.
+  const fs::path elsewhere = root / "elsewhere" / "Job_000002";
+  fs::create_directories(elsewhere);
+  write_file(elsewhere / (task_name("2", 1) + ".log"), "Clock time taken: 0.01\n");
+  write_file(inversion() / "pelorus_job_000002.dat", inversion().string() + "\n");
+  KeptTasks kept{"000002", elsewhere, "pelorus_job_000002.dat", {{1, 1, 10, "heronhost/0"}}};
+  write_kept_tasks(inversion() / kept_tasks_name("2"), kept);
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_NE(view.run_log.find("Job 000002 finished 0 of the tasks of this run"), std::string::npos);
+  EXPECT_TRUE(fs::exists(elsewhere / (task_name("2", 1) + ".log")));
+  EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("2")));
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(starts_of(1), 1);
+}
+
 // --- a batch run never leaves a matrix it did not complete or confirm ---
 
 TEST_F(HeronFaults, ABatchRunThatDoesNotCompleteSetsTheMatrixAside) {
