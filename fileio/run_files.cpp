@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,8 @@ struct Entry {
 struct Record {
   std::mutex mutex;
   bool active = false;
+  sigset_t caught{};                     // the stop signals its thread waits for
+  std::atomic<bool> stop_taken = false;  // that thread has taken one
   std::vector<Entry> entries;
   std::vector<fs::path> spared;
 };
@@ -127,6 +130,16 @@ void keep_locked(Record& r) {
   r.entries.clear();
 }
 
+// A stop signal is waiting for its thread, or that thread has taken one.
+bool stop_has_come(const Record& r) {
+  if (r.stop_taken) return true;
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (const int signal : stop_signals)
+    if (sigismember(&r.caught, signal) == 1 && sigismember(&pending, signal) == 1) return true;
+  return false;
+}
+
 int open_retrying(const fs::path& path, int flags, mode_t mode) {
   int descriptor;
   do {
@@ -141,6 +154,7 @@ void wait_for_stop(sigset_t signals, std::FILE* stream, const std::string& lead)
   while (::sigwait(&signals, &signal) != 0) {
   }
   Record& r = record();
+  r.stop_taken = true;
   r.mutex.lock();  // kept to the end: no writer of the program moves meanwhile
   // A run that has ended (kept or undone) has nothing to undo and was not stopped.
   if (r.active) {
@@ -199,9 +213,16 @@ void RunFiles::spare(const fs::path& file) {
 
 void RunFiles::keep() {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  r.mutex.lock();
+  if (stop_has_come(r)) {
+    // A stop sent before the run's end wins, however late its thread wakes: that thread
+    // undoes the run and ends the process.
+    r.mutex.unlock();
+    for (;;) ::pause();
+  }
   keep_locked(r);
   r.active = false;  // the run is over: a signal now has nothing to undo
+  r.mutex.unlock();
 }
 
 void RunFiles::undo() {
@@ -221,6 +242,7 @@ void RunFiles::catch_stop_signals(std::FILE* stream, std::string_view message_le
     sigaddset(&signals, signal);
   }
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  record().caught = signals;
   std::thread(wait_for_stop, signals, stream, std::string(message_lead)).detach();
 }
 
@@ -231,6 +253,8 @@ void RunFiles::in_forked_child() noexcept {
   r.active = false;
   r.entries.clear();
   r.spared.clear();
+  sigemptyset(&r.caught);
+  r.stop_taken = false;
   sigset_t signals;
   sigemptyset(&signals);
   for (const int signal : stop_signals) {
