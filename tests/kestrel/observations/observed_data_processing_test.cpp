@@ -146,12 +146,14 @@ TEST_F(PlacedPoints, ReadingsLessTheBaseAreWrittenToTheirLastDigitInBothModes) {
   d.error_percent = 0;
   d.error_floor = 0.05f;
   const struct {
-    float base;
+    double base;
     const char* reading;
     const char* value;
   } cases[] = {{978000, "978124.256", "124.2560"},
                {978000, "978126.656", "126.6560"},
-               {55000, "55000.31", "0.3100"}};
+               {55000, "55000.31", "0.3100"},
+               {978000.1, "978124.256", "124.1560"},  // a base no 32-bit real holds
+               {54321.37, "55000.31", "678.9400"}};
   for (const auto& c : cases) {
     d.obs_data_base_value = c.base;
     for (const int per_cell : {1, 0}) {
