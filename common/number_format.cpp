@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numtext/leading_digits.h"
+#include "numtext/shown_decimals.h"
 
 namespace ostrel {
 namespace {
@@ -152,7 +153,8 @@ struct Digits {
 // Patterns round as the user sees the number: its decimal text of 15 significant digits,
 // rounded on with halves away from zero. So 2.5 with "0" gives "3" and 1.005 (stored as
 // 1.00499999999999989...) with "0.00" gives "1.01", as a geophysicist reading the values
-// expects; the exact binary value would give "2" and "1.00".
+// expects; the exact binary value would give "2" and "1.00". The fixed patterns take their
+// digits from numtext's write_shown_decimals, which every fixed field of the files uses.
 constexpr int kPatternDigits = 15;
 
 // Returns the digits cut to their first `keep` (which may be 0 or less), rounded with halves
@@ -175,25 +177,17 @@ Scientific round_half_away(Scientific s, int keep) {
   return s;
 }
 
+// The fixed-point digits, rounded as every fixed field of the system rounds (numtext).
 Digits fixed_digits(double magnitude, int decimals) {
   Digits d;
-  d.fraction.assign(static_cast<std::size_t>(decimals), '0');
-  if (magnitude == 0) return d;
-  const Scientific text = scientific_digits(magnitude, kPatternDigits);
-  const Scientific sci = round_half_away(text, text.exponent + 1 + decimals);
-  if (sci.digits.empty()) return d;
-  // The digit sci.digits[k] stands for 10^(exponent - k).
-  for (std::size_t k = 0; k < sci.digits.size(); ++k) {
-    const int power = sci.exponent - static_cast<int>(k);
-    if (power >= 0) {
-      if (d.integer.empty()) d.integer.assign(static_cast<std::size_t>(power) + 1, '0');
-      d.integer[d.integer.size() - 1 - static_cast<std::size_t>(power)] = sci.digits[k];
-    } else if (-power <= decimals) {
-      d.fraction[static_cast<std::size_t>(-power - 1)] = sci.digits[k];
-    }
-  }
-  const auto first = d.integer.find_first_not_of('0');
-  d.integer.erase(0, first == std::string::npos ? d.integer.size() : first);
+  char text[max_shown_decimals_text];
+  const char* end = write_shown_decimals(text, magnitude, std::min(decimals, max_shown_decimals));
+  const char* first = text;
+  const char* point = std::find(first, end, '.');
+  while (first < point && *first == '0') ++first;
+  d.integer.assign(first, point);
+  if (point < end) d.fraction.assign(point + 1, end);
+  d.fraction.resize(static_cast<std::size_t>(decimals), '0');
   return d;
 }
 

@@ -47,8 +47,9 @@ struct Entry {
 // The process's one record. Never destroyed: a signal may arrive while the process ends.
 struct Record {
   std::mutex mutex;
-  std::atomic<bool> stopping{false};  // a stop signal has arrived
   bool active = false;
+  sigset_t caught{};                     // the stop signals its thread waits for
+  std::atomic<bool> stop_taken = false;  // that thread has taken one
   std::vector<Entry> entries;
   std::vector<fs::path> spared;
 };
@@ -59,18 +60,6 @@ Record& record() {
 }
 
 constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT};
-
-// Takes the record for a writer of the program. Once a stop signal has arrived the writer
-// waits here instead, for the end of the process, so that a stop is always carried out:
-// the run is never kept, nor does it write on, after it.
-std::unique_lock<std::mutex> take(Record& r) {
-  std::unique_lock lock(r.mutex);
-  if (r.stopping.load()) {
-    lock.unlock();
-    for (;;) ::pause();
-  }
-  return lock;
-}
 
 fs::path whole_name(const fs::path& path) {
   std::error_code error;
@@ -144,6 +133,28 @@ void keep_locked(Record& r) {
   r.entries.clear();
 }
 
+// A stop signal is waiting for its thread, or that thread has taken one.
+bool stop_has_come(const Record& r) {
+  if (r.stop_taken) return true;
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (const int signal : stop_signals)
+    if (sigismember(&r.caught, signal) == 1 && sigismember(&pending, signal) == 1) return true;
+  return false;
+}
+
+// Takes the record for a writer of the program. Once a stop signal has arrived the writer
+// waits here instead, for the end of the process, so that a stop is always carried out:
+// the run is never kept, nor does it write on, after it.
+std::unique_lock<std::mutex> take(Record& r) {
+  std::unique_lock lock(r.mutex);
+  if (r.stop_taken) {
+    lock.unlock();
+    for (;;) ::pause();
+  }
+  return lock;
+}
+
 int open_retrying(const fs::path& path, int flags, mode_t mode) {
   int descriptor;
   do {
@@ -158,7 +169,7 @@ void wait_for_stop(sigset_t signals, std::FILE* stream, const std::string& lead)
   while (::sigwait(&signals, &signal) != 0) {
   }
   Record& r = record();
-  r.stopping.store(true);
+  r.stop_taken = true;
   r.mutex.lock();  // kept to the end: no writer of the program moves meanwhile
   // A run that has ended (kept or undone) has nothing to undo and was not stopped.
   if (r.active) {
@@ -217,7 +228,13 @@ void RunFiles::spare(const fs::path& file) {
 
 void RunFiles::keep() {
   Record& r = record();
-  const auto lock = take(r);
+  auto lock = take(r);
+  if (stop_has_come(r)) {
+    // A stop sent before the run's end wins, however late its thread wakes: that thread
+    // undoes the run and ends the process.
+    lock.unlock();
+    for (;;) ::pause();
+  }
   keep_locked(r);
   r.active = false;  // the run is over: a signal now has nothing to undo
 }
@@ -239,6 +256,7 @@ void RunFiles::catch_stop_signals(std::FILE* stream, std::string_view message_le
     sigaddset(&signals, signal);
   }
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  record().caught = signals;
   std::thread(wait_for_stop, signals, stream, std::string(message_lead)).detach();
 }
 
@@ -246,10 +264,11 @@ void RunFiles::in_forked_child() noexcept {
   // The child's copy of the record is its parent's: it is left alone, never undone here.
   Record& r = record();
   new (&r.mutex) std::mutex;  // the parent's thread may have held it at the fork
-  r.stopping.store(false);
   r.active = false;
   r.entries.clear();
   r.spared.clear();
+  sigemptyset(&r.caught);
+  r.stop_taken = false;
   sigset_t signals;
   sigemptyset(&signals);
   for (const int signal : stop_signals) {

@@ -23,6 +23,7 @@ void AssemblyTable::clear() {
   lines.assign(kAssemblyTableStep + 1, {});
   header.clear();
   lines_read = 0;
+  repeated.clear();
 }
 
 std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable& table) {
@@ -34,6 +35,7 @@ std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable&
   } catch (const FileError& failure) {
     return (failure.operation() == "open" ? "cannot open " : "cannot read ") + file.string();
   }
+  std::set<size_t> seen;
   for (std::string& line : lines) {
     if (trim_blanks(line).empty()) continue;
     if (line.find("TaskID") != std::string::npos) {
@@ -45,6 +47,7 @@ std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable&
     const auto found = whole_index(*id, kMostTasks + 1);
     if (!found) continue;
     const size_t index = *found;
+    if (!seen.insert(index).second) table.repeated.insert(static_cast<int>(index));
     if (index >= table.lines.size()) {
       const size_t steps = (index - table.lines.size()) / kAssemblyTableStep + 1;
       table.lines.resize(table.lines.size() + steps * kAssemblyTableStep);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,9 @@ inline constexpr int kAssemblyTableStep = 5120;
 
 struct AssemblyTable {
   std::vector<std::string> lines = std::vector<std::string>(kAssemblyTableStep + 1);
-  std::string header;  // the last line read that holds "TaskID"
-  int lines_read = 0;  // task id of the last data line read
+  std::string header;      // the last line read that holds "TaskID"
+  int lines_read = 0;      // task id of the last data line read
+  std::set<int> repeated;  // task ids that have more than one line in the file
 
   // Forgets every line: an empty header, no line read, 5121 empty entries.
   void clear();

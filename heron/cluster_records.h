@@ -36,6 +36,9 @@ struct ServerEntry {
   std::string server_work_path;
   std::string server_job_path;
   std::string failure;  // why the server failed its test; empty when it passed
+  // Its task server answers whether a task runs and ends one; false once it has answered
+  // such a request "Error" (an older task server): its tasks are judged by their files.
+  bool tells_task_state = true;
 };
 
 // One task slot (numbered from 1; the slots of a server follow one another).
@@ -59,6 +62,27 @@ struct TaskServerSlot {
   float points_per_minute = 0;
   bool starting = false;  // its task's start is on its way; no outcome yet
 
+  // The slot's task beyond its files: its command line and program, whether its server
+  // has said that it started (start_ms is taken then), a state or stop request on its way,
+  // and a task whose run can be neither confirmed nor stopped now (its server does not
+  // answer): such a task waits on the slot, and is started nowhere else meanwhile.
+  std::string task_command;
+  long long process_id = 0;
+  bool confirmed = false;
+  bool asking = false;
+  double next_ask_ms = 0;      // when the task's state is asked next
+  double finished_ask_ms = 0;  // ... once its files say that it has finished
+  double ended_ms = -1;        // when its program was seen ended without its files; -1: not
+  bool stopping = false;
+  std::string stop_cause;  // why its task is being stopped
+  bool held = false;
+  // Out of the run: why, how many failures in a row, whether it is tried again, when.
+  std::string out_cause;
+  int failures_in_a_row = 0;
+  bool out_for_good = false;
+  double return_at_ms = -1;
+  bool probing = false;
+
   // Returns the slot's label, "<server_name>/<slot_number>".
   std::string label() const;
 };
@@ -81,6 +105,8 @@ struct ClusterTask {
   double assembly_start = 0;
   int slot = 0;
   std::string slot_label;
+  int failures = 0;          // runs of the task that failed
+  std::string last_failure;  // why the last one failed
 };
 
 // The values that the set-up reads from the initialisation log and the task split.
@@ -115,16 +141,19 @@ enum class RunPhase { idle, setting_up, running, paused, stopping };
 // The counters and times of a run as it goes. Times are on the run's steady clock.
 struct RunProgress {
   RunPhase phase = RunPhase::idle;
-  int running_count = 0;          // tasks running or being started on servers
-  int done_count = 0;             // tasks finished on servers in this run
-  float slowest_speed = 0;        // the smallest speed above 0 of the slots
-  int completed_slot_count = 0;   // slots that have completed a task
-  double start_ms = 0;            // the run's start
-  double paused_ms = 0;           // time spent paused before the pause under way
-  double pause_started_ms = -1;   // the start of the pause under way; -1: none
-  bool end_now = false;           // a stop that does not wait for the assembly
-  bool close_when_ended = false;  // the window closes when the run has ended
-  bool failed = false;            // a batch run met a message: it ends with a failure
+  int running_count = 0;            // tasks running or being started on servers
+  int done_count = 0;               // tasks finished on servers in this run
+  float slowest_speed = 0;          // the smallest speed above 0 of the slots
+  int completed_slot_count = 0;     // slots that have completed a task
+  double start_ms = 0;              // the run's start
+  double paused_ms = 0;             // time spent paused before the pause under way
+  double pause_started_ms = -1;     // the start of the pause under way; -1: none
+  bool end_now = false;             // a stop that does not wait for the assembly
+  double end_now_ms = -1;           // when that stop was asked for
+  bool close_when_ended = false;    // the window closes when the run has ended
+  bool failed = false;              // a batch run met a message: it ends with a failure
+  std::string failure;              // why a run ends before it is complete
+  bool confirmed_complete = false;  // the set-up found the matrix already complete
 };
 
 struct AssemblyState {
@@ -132,6 +161,24 @@ struct AssemblyState {
   int last_assembled = 0;
   double estimated_duration = 0;
   std::int64_t expected_finish = 0;
+  // The assembly program of the last assembly: its tasks, whether it still runs, how it
+  // ended, when it last showed progress, and the sizes of the files it adds to before it
+  // started (-1: no such file), so that a failed assembly can be undone.
+  int first = 0;
+  int count = 0;
+  bool program_running = false;
+  long long process_id = 0;
+  bool ended = false;
+  int exit_status = 0;
+  std::string error_line;
+  double ended_ms = -1;
+  double progress_ms = 0;
+  std::vector<long long> matrix_sizes;
+  long long assembly_file_size = -1;
+  std::string failure;  // why the assembly failed; it is undone once its program has ended
+  int bad_task = 0;     // a task whose line does not fit it: its output is not kept
+  bool stop_asked = false;
+  bool broken = false;  // an assembly failed: no further one starts in this run
 };
 
 // Everything Heron keeps beside its window's controls.
@@ -146,6 +193,9 @@ struct ControllerState {
   RunProgress progress;
   int pipe_control_count = 0;  // 0: only pipe-call control 0 exists
 };
+
+// Returns true when every task of the run is assembled.
+bool run_complete(const ControllerState& state);
 
 // Returns the first slot of the server (1-based index), or nothing when it has no slot.
 std::optional<int> first_slot_of_server(const ControllerState& state, int server_index);

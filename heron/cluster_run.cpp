@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "heron/run_decisions.h"
 #include "heron/run_steps.h"
 
 namespace ostrel::heron {
@@ -11,14 +12,17 @@ namespace {
 constexpr std::string_view kRunFailed = "An error was encountered while running the calculation: ";
 constexpr std::string_view kStopQuestion = "Stop current run?";
 constexpr std::string_view kStopped =
-    "Run has been terminated. No new tasks will be started; the tasks that have finished are "
-    "assembled before the run ends, and tasks still running are not waited for.";
+    "Run has been terminated. No new tasks will be started; the finished tasks that follow "
+    "one another are assembled before the run ends, the other finished tasks are kept for the "
+    "next Start, and tasks still running are not waited for.";
 constexpr std::string_view kStopAtOnce =
-    "The finished tasks are still being assembled. Stop at once, without waiting for them?";
+    "The finished tasks are still being assembled. Stop at once, without waiting for them? "
+    "The assembly under way is then undone, and its tasks are kept for the next Start.";
+constexpr std::string_view kRunEnded = "The cluster run has ended before it was complete: ";
 constexpr std::string_view kCloseQuestion =
     "A cluster run is in progress. Stop it and close Heron once the finished tasks have been "
     "assembled?";
-constexpr int kTickMs = 100;
+constexpr int kTickMs = kRunTickMs;
 constexpr int kResumedTickMs = 500;
 constexpr int kPausedTickMs = 500;
 
@@ -85,8 +89,9 @@ void ClusterRun::take_outcomes() {
     if (found == run_.awaited.end()) continue;  // work of an earlier set-up or run
     const AwaitedWork work = found->second;
     run_.awaited.erase(found);
-    const bool for_run = work.kind == AwaitedWork::Kind::task_start ||
-                         work.kind == AwaitedWork::Kind::assembly_start;
+    using Kind = AwaitedWork::Kind;
+    const bool for_run = work.kind != Kind::init && work.kind != Kind::open_pipe &&
+                         work.kind != Kind::pipe_count && work.kind != Kind::listing;
     if (for_run) {
       if (phase() != RunPhase::setting_up && phase() != RunPhase::idle) {
         take_run_outcome(run_, work, outcome);
@@ -106,6 +111,17 @@ void ClusterRun::run_tick() {
   view.set_lamp(1, true);
   show_run_times(run_);
   if (state.progress.end_now) {
+    // The assembly under way is ended and undone first, within bounds.
+    auto& assembly = state.assembly;
+    if (assembly.program_running) {
+      if (!assembly.stop_asked) assembly_failed(run_, "the run was stopped at once");
+      if (run_.active_ms() - state.progress.end_now_ms < kAssemblyStopWaitMs) {
+        flags.tick_busy = 0;
+        return;
+      }
+    } else if (assembly.assembly_running || !assembly.failure.empty()) {
+      undo_assembly(run_);
+    }
     flags.tick_busy = 0;
     show_run_figures(run_);
     cluster_cleanup(run_);
@@ -113,6 +129,7 @@ void ClusterRun::run_tick() {
   }
   flags.tick_busy = 2;
   allocate_task_to_server(run_);
+  return_slots(run_);
   flags.tick_busy = 3;
   view.set_lamp(1, false);
   view.set_lamp(2, true);
@@ -122,6 +139,7 @@ void ClusterRun::run_tick() {
   view.set_lamp(2, false);
   view.set_lamp(3, true);
   assemble_completed_tasks(run_);
+  check_run_can_go_on(run_);
   flags.tick_busy = 6;
   view.set_lamp(3, false);
   view.set_lamp(4, true);
@@ -131,17 +149,21 @@ void ClusterRun::run_tick() {
   flags.tick_busy = 0;
 }
 
-// The run is over when its last task is assembled, or when a stopping run has assembled
-// every task it could.
+// The run is over when every task is assembled, or when a stopping run has assembled every
+// task it could and its assembly program has ended.
 bool ClusterRun::run_is_over() const {
   const auto& state = run_.state;
-  if (state.tasks.empty() || state.tasks.back().state == TaskState::assembled) return true;
-  if (state.progress.phase != RunPhase::stopping || state.assembly.assembly_running) return false;
-  const int next = state.assembly.last_assembled + 1;
+  if (state.tasks.empty() || run_complete(state)) return true;
+  const auto& assembly = state.assembly;
+  if (state.progress.phase != RunPhase::stopping || assembly.assembly_running ||
+      assembly.program_running) {
+    return false;
+  }
   for (const auto& [ticket, work] : run_.awaited) {
     if (work.kind == AwaitedWork::Kind::assembly_start) return false;
   }
-  return next > static_cast<int>(state.tasks.size()) ||
+  const int next = assembly.last_assembled + 1;
+  return assembly.broken || next > static_cast<int>(state.tasks.size()) ||
          state.tasks[next - 1].state != TaskState::completed;
 }
 
@@ -150,6 +172,7 @@ void ClusterRun::stop() {
   if (phase() == RunPhase::stopping) {
     if (prompt.ask(kStopAtOnce, Buttons::yes_no, Answer::no) != Answer::yes) return;
     run_.state.progress.end_now = true;
+    run_.state.progress.end_now_ms = run_.active_ms();
     if (!in_tick_) tick();
     return;
   }
@@ -217,10 +240,15 @@ bool ClusterRun::request_close() {
 void ClusterRun::after(RunPhase before) {
   if (before == RunPhase::idle || phase() != RunPhase::idle) return;
   const auto& state = run_.state;
+  if (!state.progress.failure.empty()) {
+    const std::string failure = run_.state.progress.failure;
+    run_.state.progress.failure.clear();
+    run_.message(std::string(kRunEnded) + failure + run_.end_note);
+  }
   if (state.flags.batch == 1) {
-    const bool complete = !state.tasks.empty() &&
-                          state.tasks.back().state == TaskState::assembled &&
-                          !state.progress.failed;
+    const bool complete =
+        (run_complete(state) || state.progress.confirmed_complete) && !state.progress.failed;
+    if (!complete) set_matrix_aside(run_);
     run_.services.view.end_program(complete ? 0 : 1);
     return;
   }

@@ -1,8 +1,13 @@
 // The end of a run or of a set-up: the process log's end line, the pipes closed, the copies
-// of the cluster data file and the job folders removed, the last notes written. Every step
-// is tried even when one before it failed.
+// of the cluster data file and the job folders removed, the last notes written. A run that
+// ends with tasks finished but not assembled keeps them: its job folder stays, with a record
+// of them for the next Start. Every step is tried even when one before it failed.
+#include "common/number_format.h"
 #include "common/text_helpers.h"
+#include "fileio/file_error.h"
+#include "heron/kept_tasks.h"
 #include "heron/run_clock.h"
+#include "heron/run_files.h"
 #include "heron/run_steps.h"
 
 namespace ostrel::heron {
@@ -20,11 +25,48 @@ void attempt(Step step) {
   }
 }
 
+// Keeps the finished tasks that are not assembled: writes their record and returns true, so
+// that the job folder with their files stays.
+bool keep_finished_tasks(RunContext& run) {
+  const auto& state = run.state;
+  KeptTasks kept;
+  kept.job_text = job_six_digits(state.settings.job_text);
+  kept.job_folder = run.local_job();
+  if (kept.job_folder.filename().empty()) kept.job_folder = kept.job_folder.parent_path();
+  kept.data_file = state.values.cluster_data_file;
+  for (size_t t = 1; t <= state.tasks.size(); ++t) {
+    const auto& task = state.tasks[t - 1];
+    if (task.state != TaskState::completed) continue;
+    kept.tasks.push_back({static_cast<int>(t), task.first_datum, task.last_datum, task.slot_label});
+  }
+  if (kept.tasks.empty()) return false;
+  const fs::path record = run.inversion() / kept_tasks_name(state.settings.job_text);
+  try {
+    write_kept_tasks(record, kept);
+  } catch (const FileError& failure) {
+    run.end_note += "\r\nThe finished tasks that are not assembled could not be kept: " +
+                    std::string(failure.what());
+    return false;
+  }
+  const std::string line = integer_text(static_cast<long long>(kept.tasks.size())) +
+                           " finished tasks that are not assembled are kept in " +
+                           kept.job_folder.string() + " for the next Start (" +
+                           record.filename().string() + ")";
+  run.log_event(line);
+  run.end_note += "\r\n" + line + ".";
+  return true;
+}
+
 }  // namespace
 
 void cluster_cleanup(RunContext& run) {
   const auto& state = run.state;
   const auto& settings = state.settings;
+  const bool was_run =
+      state.progress.phase != RunPhase::setting_up && state.progress.phase != RunPhase::idle;
+  run.end_note.clear();
+  bool keep_job = false;
+  attempt([&] { keep_job = was_run && keep_finished_tasks(run); });
   attempt([&] {
     if (run.process_log.is_open()) {
       run.log_event("Pelorus Cluster ended");
@@ -44,14 +86,20 @@ void cluster_cleanup(RunContext& run) {
       fs::remove(run.native(work) / state.values.cluster_data_file, error);
     });
   }
-  // Only a folder named for the job goes, and links are removed, never followed.
+  // Only a folder named for the job goes, and links are removed, never followed; the job
+  // folder of this computer stays when it holds kept tasks.
   const std::string job_name = "Job_" + settings.job_text;
+  fs::path kept_folder;
+  attempt([&] {
+    if (keep_job) kept_folder = run.local_job();
+  });
   const auto remove_job_folder = [&](const std::string& windows_path) {
     attempt([&] {
       if (windows_path.empty()) return;
       fs::path folder = run.native(windows_path);
       if (folder.filename().empty()) folder = folder.parent_path();
       std::error_code error;
+      if (!kept_folder.empty() && fs::equivalent(folder, kept_folder, error)) return;
       const auto status = fs::symlink_status(folder, error);
       if (error || !fs::is_directory(status) || folder.filename() != job_name) return;
       fs::remove_all(folder, error);
@@ -83,6 +131,32 @@ void cluster_cleanup(RunContext& run) {
   run.state.progress.phase = RunPhase::idle;
   run.state.progress.pause_started_ms = -1;
   run.services.view.show_phase(RunPhase::idle, 0);
+}
+
+void set_matrix_aside(RunContext& run) {
+  if (run.state.settings.inversion_folder.empty()) return;
+  attempt([&] {
+    const fs::path folder = run.inversion();
+    std::error_code error;
+    std::vector<fs::path> matrices;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (is_matrix_file_name(name) && entry.is_regular_file(error)) {
+        matrices.push_back(entry.path());
+      }
+    }
+    for (const auto& matrix : matrices) {
+      fs::path aside = matrix;
+      aside += kPartialEnd;
+      fs::rename(matrix, aside, error);
+      const std::string line =
+          error
+              ? "The matrix file " + matrix.string() + " could not be set aside: " + error.message()
+              : "The matrix file " + matrix.filename().string() + " is set aside as " +
+                    aside.filename().string() + " until a Start goes on from it";
+      run.note(line);
+    }
+  });
 }
 
 }  // namespace ostrel::heron

@@ -5,6 +5,7 @@
 
 #include "common/number_format.h"
 #include "heron/run_clock.h"
+#include "heron/run_decisions.h"
 #include "heron/run_files.h"
 #include "heron/run_lines.h"
 
@@ -151,13 +152,70 @@ void RunContext::show_counts() {
   services.view.set_progress(assembled, static_cast<int>(state.tasks.size()));
 }
 
-void RunContext::disable_slot(int s, std::string_view reason) {
+void RunContext::trouble(std::string_view line) {
+  services.view.append_run_log("\r" + std::string(line));
+  log_event(line);
+  services.view.add_message(line);
+  if (batch()) std::fprintf(stderr, "heron: %s\n", std::string(line).c_str());
+}
+
+void RunContext::take_slot_out(int s, std::string_view reason) {
   auto& slot = state.task_slots[s - 1];
   slot.disabled = true;
+  slot.probing = false;
+  slot.out_cause = std::string(reason);
+  ++slot.failures_in_a_row;
   services.view.set_slot_enabled(s, false);
-  const std::string line = disabled_slot_line(slot.label(), reason);
+  std::string line = disabled_slot_line(slot.label(), reason);
+  if (slot.failures_in_a_row >= kSlotFailureLimit) {
+    slot.out_for_good = true;
+    slot.return_at_ms = -1;
+    line +=
+        "; it is not tried again (" + integer_text(slot.failures_in_a_row) + " failures in a row)";
+  } else {
+    const double wait = slot_back_off_ms(slot.failures_in_a_row);
+    slot.return_at_ms = active_ms() + wait;
+    line += "; it is tried again in " + integer_text(static_cast<long long>(wait / 1000)) + " s";
+  }
+  trouble(line);
+}
+
+void RunContext::set_slot_aside(int s, std::string_view reason) {
+  auto& slot = state.task_slots[s - 1];
+  slot.disabled = true;
+  slot.out_for_good = true;
+  slot.return_at_ms = -1;
+  slot.out_cause = std::string(reason);
+  services.view.set_slot_enabled(s, false);
+}
+
+void RunContext::bring_slot_back(int s) {
+  auto& slot = state.task_slots[s - 1];
+  slot.disabled = false;
+  slot.probing = false;
+  slot.return_at_ms = -1;
+  if (!slot.held) slot.out_cause.clear();  // a task held there still waits for that cause
+  services.view.set_slot_enabled(s, true);
+  trouble("Slot " + slot.label() + " is back in the run");
+}
+
+void RunContext::end_run(std::string_view cause) {
+  auto& progress = state.progress;
+  if (!progress.failure.empty()) return;
+  progress.failure = std::string(cause);
+  const std::string line = "The cluster run cannot go on: " + std::string(cause);
   services.view.append_run_log("\r" + line);
   log_event(line);
+  services.view.add_message(line);
+  if (progress.phase == RunPhase::running || progress.phase == RunPhase::paused) {
+    if (progress.pause_started_ms >= 0) {
+      progress.paused_ms += services.clock.steady_ms() - progress.pause_started_ms;
+      progress.pause_started_ms = -1;
+    }
+    state.flags.run_stopped = -1;
+    progress.phase = RunPhase::stopping;
+    services.view.show_phase(RunPhase::stopping, kRunTickMs);
+  }
 }
 
 }  // namespace ostrel::heron

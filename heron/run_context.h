@@ -34,7 +34,21 @@ struct RunServices {
 
 // Outside work handed to the starter whose outcome the run waits for.
 struct AwaitedWork {
-  enum class Kind { init, open_pipe, pipe_count, listing, task_start, assembly_start };
+  enum class Kind {
+    init,
+    open_pipe,
+    pipe_count,
+    listing,
+    task_start,
+    task_state,     // whether a task still runs
+    task_stop,      // the end of a task
+    probe_open,     // a slot taken out is tried again: its pipe, ...
+    probe_count,    // ... its server's pipe count, ...
+    probe_program,  // ... or a program started on its computer
+    assembly_start,
+    assembly_end,
+    assembly_stop
+  };
   AwaitedWork(Kind work_kind = Kind::init, int work_slot = 0, int work_server = 0,
               int work_task = 0)
       : kind(work_kind), slot(work_slot), server(work_server), task(work_task) {}
@@ -54,15 +68,17 @@ struct SetupProgress {
   int stage = 0;
   std::string action;
   std::string server_list;  // the server list box, trimmed, as the check read it
+  std::string job_note;     // says that the set-up took a later job number
   bool resumed = false;
-  std::filesystem::path resume_source;  // an assembly file of another job to go on from
-  int opened = 0;                       // slots whose pipe opened
-  std::vector<int> open_tries;          // per slot (index s - 1)
-  std::vector<int> open_codes;          // per slot: the last failure's system error
-  std::vector<double> retry_at_ms;      // per slot: when the next try is due; -1: none
-  int server = 0;                       // the server under test (from 1)
-  double look_from_ms = -1;             // the listing is looked for from then on ...
-  double look_until_ms = -1;            // ... until then; -1: not looking
+  std::filesystem::path resume_source;   // an assembly file of another job to go on from
+  std::filesystem::path offered_source;  // the earlier assembly file a resume was offered
+  int opened = 0;                        // slots whose pipe opened
+  std::vector<int> open_tries;           // per slot (index s - 1)
+  std::vector<int> open_codes;           // per slot: the last failure's system error
+  std::vector<double> retry_at_ms;       // per slot: when the next try is due; -1: none
+  int server = 0;                        // the server under test (from 1)
+  double look_from_ms = -1;              // the listing is looked for from then on ...
+  double look_until_ms = -1;             // ... until then; -1: not looking
 };
 
 class RunContext {
@@ -79,6 +95,7 @@ class RunContext {
   AssemblyTable assembly_lines;
   std::unordered_map<Ticket, AwaitedWork> awaited;
   SetupProgress setup;
+  std::string end_note;  // what the end of a run kept, for the message of a failed run
 
   // Returns the steady time with the pauses of the run left out: every run time (elapsed,
   // task times, the hung-task test) is measured on it.
@@ -139,8 +156,20 @@ class RunContext {
   void show(RunField field, std::string_view text) { services.view.show_field(field, text); }
   // Shows the counters, the progress bar and the figures made from the task states.
   void show_counts();
-  // Takes a slot out of the run for good, with a line in the run log and the process log.
-  void disable_slot(int slot, std::string_view reason);
+  // Takes a slot out of the run during the run: it is tried again after a back-off that
+  // grows with each failure in a row, and not again after kSlotFailureLimit of them. Says
+  // so (see trouble()).
+  void take_slot_out(int slot, std::string_view reason);
+  // Takes a slot out for good, at the set-up: its server failed its test.
+  void set_slot_aside(int slot, std::string_view reason);
+  // Brings a slot that was taken out back into the run, and says so.
+  void bring_slot_back(int slot);
+  // Says that the run goes on after a trouble: a line in the run log, the process log and
+  // the window's message list (a batch run also writes it to its standard error).
+  void trouble(std::string_view line);
+  // Ends the run before it is complete: it starts no further task, assembles what it can
+  // and ends, keeping the finished tasks; the first cause is the one its end names.
+  void end_run(std::string_view cause);
 
  private:
   class RunPrompt final : public Prompt {

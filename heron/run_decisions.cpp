@@ -1,5 +1,7 @@
 #include "heron/run_decisions.h"
 
+#include <algorithm>
+
 namespace ostrel::heron {
 
 namespace {
@@ -9,6 +11,14 @@ constexpr double kHungFactorTwoSlots = 10;
 constexpr double kHungFactorMoreSlots = 5;
 
 }  // namespace
+
+double slot_back_off_ms(int failures_in_a_row) {
+  double wait = kSlotBackOffMs;
+  for (int failure = 1; failure < failures_in_a_row && wait < kSlotBackOffMostMs; ++failure) {
+    wait *= 2;
+  }
+  return std::min(wait, kSlotBackOffMostMs);
+}
 
 double expected_task_ms(int points, float slowest_speed) {
   return points / slowest_speed * kMsPerMinute;

@@ -64,6 +64,11 @@ std::vector<std::string> matrix_file_names(int ncomp, const std::vector<std::str
   return names;
 }
 
+bool is_matrix_file_name(std::string_view name) {
+  if (name == "corvex.mtx") return true;
+  return name.size() > 11 && name.starts_with("corvex_") && name.ends_with(".mtx");
+}
+
 std::string init_command(std::string_view job_text) {
   return "pelorus pelorus.inp CLUSTER=" + std::string(job_text);
 }

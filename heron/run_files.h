@@ -31,6 +31,11 @@ std::string job_settings_name(std::string_view job_text);
 // Returns "corvex.mtx" for one component, else "corvex_<suffix>.mtx" for each.
 std::vector<std::string> matrix_file_names(int ncomp, const std::vector<std::string>& suffixes);
 
+// Returns true for the name of a matrix file: "corvex.mtx" or "corvex_<suffix>.mtx".
+bool is_matrix_file_name(std::string_view name);
+// What a matrix file set aside (a batch run that did not complete it) has added to its name.
+inline constexpr std::string_view kPartialEnd = ".partial";
+
 // Returns "pelorus pelorus.inp CLUSTER=<job>".
 std::string init_command(std::string_view job_text);
 // Returns "pelorus_cluster_assemble <path><data file> <first task> <its slot label>", with

@@ -4,6 +4,7 @@
 #include "common/text_helpers.h"
 #include "fileio/text_file.h"
 #include "fileio/text_line_reader.h"
+#include "heron/run_decisions.h"
 #include "platform/pipe_transport/system_errors.h"
 
 namespace ostrel::heron {
@@ -87,6 +88,14 @@ std::string pipe_failure_text(int code) {
       break;
   }
   return cause + " (system error " + integer_text(code) + ")";
+}
+
+std::string with_room_note(const std::string& cause, unsigned long long free_bytes,
+                           std::string_view folder) {
+  if (free_bytes >= kLowSpaceBytes || cause.find("No space left") != std::string::npos) {
+    return cause;
+  }
+  return cause + "; no space left on the device of " + std::string(folder);
 }
 
 std::string disabled_slot_line(std::string_view slot_label, std::string_view reason) {

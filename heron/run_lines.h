@@ -38,6 +38,12 @@ std::string server_count_line(int index, const ServerEntry& server);
 // "no task server listens there (system error 2)".
 std::string pipe_failure_text(int code);
 
+// Returns the cause of a task's failure with "; no space left on the device of <folder>"
+// added when the folder it writes to has less than kLowSpaceBytes free (and the cause does
+// not say so already).
+std::string with_room_note(const std::string& cause, unsigned long long free_bytes,
+                           std::string_view folder);
+
 // Returns "Slot <label> taken out of the run: <reason>", the line of a disabled slot.
 std::string disabled_slot_line(std::string_view slot_label, std::string_view reason);
 

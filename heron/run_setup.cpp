@@ -15,6 +15,7 @@
 #include "heron/cluster_settings_check.h"
 #include "heron/cluster_settings_file.h"
 #include "heron/init_log.h"
+#include "heron/kept_tasks.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
 #include "heron/run_files.h"
@@ -50,6 +51,9 @@ constexpr std::string_view kAssemblyLoadFailed =
 constexpr std::string_view kBlankDataFile =
     "The cluster data file name holds a blank, which the task command lines cannot carry";
 constexpr std::string_view kSetupCorrect = "Setup appears to be correct";
+constexpr std::string_view kNoJobLeft =
+    "Every job ID up to 999999 has been run in this folder before";
+constexpr long long kMostJob = 999999;
 constexpr std::string_view kNoServersOpened =
     "Setup appears to be correct, but no task servers were opened";
 constexpr std::string_view kNoServersHint = "Check that the RPC listener program is running";
@@ -65,16 +69,13 @@ constexpr std::string_view kDeleteEarlier =
     "The inversion folder holds the results of an earlier cluster run, which a new run "
     "replaces:";
 constexpr std::string_view kDeleteQuestion = "Delete them and start a new run?";
-constexpr std::string_view kEarlierKept =
-    "The cluster run has not been started: the results of an earlier run are in the "
-    "inversion folder.";
 
 constexpr int kPipeTries = 5;
 constexpr double kPipeRetryMs = 500;
 constexpr double kListingFirstLookMs = 100;
 constexpr double kListingLookMs = 500;  // 6 looks, 100 ms apart
 constexpr auto kLocalListingWait = std::chrono::milliseconds(5000);
-constexpr int kTickMs = 100;
+constexpr int kTickMs = kRunTickMs;
 
 // A stage that ends the set-up with its message (the set-up is not cleaned up).
 struct SetupMessage {
@@ -103,7 +104,11 @@ void guarded(RunContext& run, Step step) {
     step();
   } catch (const SetupMessage& message) {
     end_setup(run);
-    run.message(message.text);
+    if (run.state.progress.confirmed_complete && run.batch()) {
+      run.note(message.text);  // nothing failed: the matrix is complete
+    } else {
+      run.message(message.text);
+    }
   } catch (const std::exception& failure) {
     run.state.flags.run_stopped = -1;
     end_setup(run);
@@ -239,7 +244,55 @@ fs::path earlier_assembly_file(RunContext& run) {
   return newest;
 }
 
-// Decides whether the run goes on from an earlier, partly assembled result.
+// Returns true when the lines 1 to `last` of the assembly table follow one another: each
+// is there once, for its own task, and begins where the one before it ended.
+bool assembly_chain_holds(const AssemblyTable& table, int last, int ndata, int ncomp) {
+  int before = 0;
+  for (int id = 1; id <= last; ++id) {
+    if (id >= static_cast<int>(table.lines.size()) || table.repeated.count(id)) return false;
+    DecodedAssemblyLine line;
+    decode_cluster_assembly_line(table.lines[id], ncomp, line);
+    if (line.ierr != 0 || line.task_id != id || line.first_datum != before + 1 ||
+        line.last_datum < line.first_datum || line.last_datum > ndata) {
+      return false;
+    }
+    before = line.last_datum;
+  }
+  return true;
+}
+
+// Returns the matrix files of the run as they are in the inversion folder: under their own
+// names, or all set aside by a batch run ("<name>.partial"); empty when not all are there.
+std::vector<fs::path> earlier_matrix_files(RunContext& run) {
+  const auto& values = run.state.values;
+  std::vector<fs::path> own;
+  std::vector<fs::path> aside;
+  std::error_code error;
+  for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+    const fs::path file = run.inversion() / name;
+    if (fs::exists(file, error)) own.push_back(file);
+    if (fs::exists(file.string() + std::string(kPartialEnd), error)) {
+      aside.push_back(file.string() + std::string(kPartialEnd));
+    }
+  }
+  const size_t count = matrix_file_names(values.ncomp, values.data_suffix).size();
+  if (own.size() == count) return own;
+  if (aside.size() == count) return aside;
+  return {};
+}
+
+// Puts matrix files that a batch run set aside back under their names.
+void take_matrix_back(const std::vector<fs::path>& files) {
+  for (const auto& file : files) {
+    const std::string name = file.string();
+    if (!name.ends_with(kPartialEnd)) continue;
+    fs::rename(file, name.substr(0, name.size() - kPartialEnd.size()));
+  }
+}
+
+// Decides whether the run goes on from an earlier, partly assembled result. The result is
+// taken only when its assembly lines follow one another from the first datum: a line of
+// another range, a missing or repeated one makes it "not valid".
 void choose_resume(RunContext& run) {
   auto& values = run.state.values;
   const fs::path data_file = run.inversion() / values.cluster_data_file;
@@ -249,33 +302,38 @@ void choose_resume(RunContext& run) {
     throw SetupMessage{std::string(kNoJobFile)};
   }
   run.info("The ClusterJobFile file is: " + data_file.string());
-  bool all_exist = true;
-  for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
-    all_exist = all_exist && fs::exists(run.inversion() / name, error);
-  }
+  const std::vector<fs::path> matrices = earlier_matrix_files(run);
   stage(run, 20, "Check if the existing mtx should be used");
-  if (run.setup.index != 1 || !all_exist) return;
+  if (run.setup.index != 1 || matrices.empty()) return;
   const fs::path source = earlier_assembly_file(run);
   if (source.empty()) return;
+  run.setup.offered_source = source;
   if (run.ask(kUseExisting, Answer::yes, Answer::yes) != Answer::yes) return;
   const std::string failure = load_assembly_file(source, run.assembly_lines);
-  if (!failure.empty()) run.message(std::string(kAssemblyLoadFailed) + failure);
+  if (!failure.empty()) run.note(std::string(kAssemblyLoadFailed) + failure);
   DecodedAssemblyLine line;
   const int last = run.assembly_lines.lines_read;
   if (failure.empty() && last >= 1 && last < static_cast<int>(run.assembly_lines.lines.size())) {
     decode_cluster_assembly_line(run.assembly_lines.lines[last], values.ncomp, line);
   }
   if (line.ierr == 0 && line.size_mb[1] > 0 && line.task_id >= 1 && line.first_datum >= 1 &&
-      line.last_datum >= 1 && line.last_datum >= line.first_datum) {
+      line.last_datum >= 1 && line.last_datum >= line.first_datum &&
+      assembly_chain_holds(run.assembly_lines, last, values.ndata, values.ncomp)) {
     values.last_assembled_task = line.task_id;
     values.last_assembled_datum = line.last_datum;
-    if (line.last_datum >= values.ndata) throw SetupMessage{std::string(kAlreadyDone)};
+    take_matrix_back(matrices);
+    if (line.last_datum >= values.ndata) {
+      // The earlier run completed the matrix: this run confirms it.
+      run.state.progress.confirmed_complete = true;
+      throw SetupMessage{std::string(kAlreadyDone)};
+    }
     run.setup.resumed = true;
     const fs::path own = run.inversion() / assembly_file_name(values.cluster_data_file);
     if (source != own) run.setup.resume_source = source;
   } else {
+    // The set-up goes on as a fresh run: nothing has failed.
     run.assembly_lines.clear();
-    run.message(kBadAssembly);
+    run.note(kBadAssembly);
   }
 }
 
@@ -359,8 +417,7 @@ void fail_server(RunContext& run, int index, const std::string& reason) {
   auto& server = run.state.servers[index - 1];
   server.failure = reason;
   for (int s = server.first_slot; s < server.first_slot + server.slot_count; ++s) {
-    run.state.task_slots[s - 1].disabled = true;
-    run.services.view.set_slot_enabled(s, false);
+    run.set_slot_aside(s, "its server failed its test: " + reason);
   }
   run.services.view.append_run_log("\rServer " + server.name + " failed its test: " + reason);
   next_server_test(run);
@@ -368,11 +425,12 @@ void fail_server(RunContext& run, int index, const std::string& reason) {
 
 void finish_setup(RunContext& run);
 
-// The longest task command a server's slots may be sent in this run.
+// The longest request with a task command that a server's slots may be sent in this run.
 std::string longest_task_command(RunContext& run, const ServerEntry& server) {
   const auto& values = run.state.values;
-  return task_command(run.command_path(server.is_local), values.cluster_data_file,
-                      values.task_count, values.ndata, values.ndata, server.threads);
+  return task_state_request(task_command(run.command_path(server.is_local),
+                                         values.cluster_data_file, values.task_count, values.ndata,
+                                         values.ndata, server.threads));
 }
 
 // Tests the next server: it must say how many pipes it serves and list this computer's job
@@ -462,7 +520,8 @@ void finish_opening(RunContext& run) {
   for (int s = 1; s <= slot_total(run); ++s) {
     const auto& slot = run.state.task_slots[s - 1];
     if (!slot.disabled) continue;
-    view.set_slot_enabled(s, false);
+    run.set_slot_aside(s,
+                       "its pipe did not open: " + pipe_failure_text(run.setup.open_codes[s - 1]));
     view.append_run_log("\r" + disabled_slot_line(slot.label(), "its pipe did not open"));
   }
   const fs::path semaphore = run.inversion() / job_semaphore_name(run.state.settings.job_text);
@@ -499,22 +558,38 @@ std::string server_failures(const RunContext& run) {
 
 // Asks before a fresh Start deletes the results an earlier run left; returns false when
 // they are to be kept.
-bool may_replace_earlier_results(RunContext& run) {
+// Returns the matrix files (also those a batch run set aside) and the assembly file that an
+// earlier run left in the inversion folder.
+std::vector<fs::path> earlier_results(RunContext& run) {
   std::vector<fs::path> found;
   std::error_code error;
   const auto& values = run.state.values;
   for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
-    if (fs::exists(run.inversion() / name, error)) found.push_back(run.inversion() / name);
+    for (const std::string& file : {name, name + std::string(kPartialEnd)}) {
+      if (fs::exists(run.inversion() / file, error)) found.push_back(run.inversion() / file);
+    }
   }
   const fs::path assembly = run.inversion() / assembly_file_name(values.cluster_data_file);
   if (fs::exists(assembly, error)) found.push_back(assembly);
+  // The assembly file of another job that was offered: it tells of the matrix it replaces.
+  const fs::path& offered = run.setup.offered_source;
+  if (!offered.empty() && offered != assembly && fs::exists(offered, error)) {
+    found.push_back(offered);
+  }
+  return found;
+}
+
+// Asks before a fresh Start deletes the results an earlier run left; returns false when
+// they are to be kept. A batch run computes the matrix anew, as a fresh Start does: the
+// inversion that its batch file runs next must never take an earlier matrix that this run
+// did not confirm.
+bool may_replace_earlier_results(RunContext& run) {
+  const std::vector<fs::path> found = earlier_results(run);
   if (found.empty()) return true;
   std::string question(kDeleteEarlier);
   for (const auto& file : found) question += "\r\n" + file.filename().string();
   question += "\r\n" + std::string(kDeleteQuestion);
-  if (run.ask(question, Answer::no, Answer::no) == Answer::yes) return true;
-  if (run.batch()) run.message(kEarlierKept);
-  return false;
+  return run.ask(question, Answer::no, Answer::yes) == Answer::yes;
 }
 
 void delete_earlier_results(RunContext& run) {
@@ -523,16 +598,20 @@ void delete_earlier_results(RunContext& run) {
   int k = 0;
   for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
     ++k;
-    const fs::path file = run.inversion() / name;
-    if (fs::exists(file, error)) {
-      run.info("Kill MTXfile " + integer_text(k) + ": " + file.string());
-      fs::remove(file);
+    for (const std::string& file_name : {name, name + std::string(kPartialEnd)}) {
+      const fs::path file = run.inversion() / file_name;
+      if (fs::exists(file, error)) {
+        run.info("Kill MTXfile " + integer_text(k) + ": " + file.string());
+        fs::remove(file);
+      }
     }
   }
-  const fs::path assembly = run.inversion() / assembly_file_name(values.cluster_data_file);
-  if (fs::exists(assembly, error)) {
-    run.info("Kill assembly file: " + assembly.string());
-    fs::remove(assembly);
+  for (const fs::path& assembly :
+       {run.inversion() / assembly_file_name(values.cluster_data_file), run.setup.offered_source}) {
+    if (!assembly.empty() && fs::exists(assembly, error)) {
+      run.info("Kill assembly file: " + assembly.string());
+      fs::remove(assembly);
+    }
   }
   const std::string n = integer_text(values.ncomp + 1);
   const fs::path gtg = run.inversion() / "gtg.dat";
@@ -547,6 +626,97 @@ void delete_earlier_results(RunContext& run) {
   }
 }
 
+// Moves the files of a kept task from an earlier job's folder into this job's, renamed for
+// this job. Returns false when one could not be moved.
+bool move_task_files(const fs::path& from, const std::string& from_prefix, const fs::path& to,
+                     const std::string& to_prefix) {
+  std::error_code error;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(from, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(from_prefix) && entry.is_regular_file(error))
+      files.push_back(entry.path());
+  }
+  if (error) return false;
+  for (const auto& file : files) {
+    const std::string name = file.filename().string();
+    fs::rename(file, to / (to_prefix + name.substr(from_prefix.size())), error);
+    if (error) return false;
+  }
+  return true;
+}
+
+// Takes over the tasks that earlier runs in this folder finished but could not assemble:
+// a task of the same number and range, over a cluster data file of the same content, is
+// taken as finished with the files of its earlier run, instead of being computed again.
+// Each record is used once: its job folder and the record go afterwards.
+void take_over_kept_tasks(RunContext& run) {
+  auto& state = run.state;
+  std::error_code error;
+  std::vector<fs::path> records;
+  for (const auto& entry : fs::directory_iterator(run.inversion(), error)) {
+    if (job_of_kept_tasks(entry.path().filename().string())) records.push_back(entry.path());
+  }
+  std::sort(records.begin(), records.end());
+  std::string own_data;
+  try {
+    own_data = read_regular_file(run.inversion() / state.values.cluster_data_file);
+  } catch (const FileError&) {
+    return;
+  }
+  const std::string job_six = job_six_digits(state.settings.job_text);
+  for (const auto& record : records) {
+    const auto kept = read_kept_tasks(record);
+    if (!kept || kept->job_text == job_six) continue;
+    bool same_data = false;
+    try {
+      same_data = kept->data_file.find('/') == std::string::npos &&
+                  read_regular_file(run.inversion() / kept->data_file) == own_data;
+    } catch (const FileError&) {
+    }
+    // Only the job folder of the record's own job, beside this job's, is used and removed;
+    // a link is never followed.
+    fs::path folder = kept->job_folder;
+    if (folder.filename().empty()) folder = folder.parent_path();
+    fs::path own = run.local_job();
+    if (own.filename().empty()) own = own.parent_path();
+    const std::string name = folder.filename().string();
+    const auto job = name.starts_with("Job_") ? parse_number(name.substr(4)) : std::nullopt;
+    const auto folder_status = fs::symlink_status(folder, error);
+    const bool folder_ok = !error && fs::is_directory(folder_status) &&
+                           folder.parent_path() == own.parent_path() && job &&
+                           job_six_digits(name.substr(4)) == kept->job_text;
+    int taken = 0;
+    for (const auto& task : kept->tasks) {
+      if (!same_data || !folder_ok || task.task < 1 ||
+          task.task > static_cast<int>(state.tasks.size())) {
+        continue;
+      }
+      auto& mine = state.tasks[task.task - 1];
+      const std::string from = task_file_prefix(kept->job_text, task.task);
+      if (mine.state != TaskState::pending || mine.first_datum != task.first_datum ||
+          mine.last_datum != task.last_datum || !fs::exists(folder / (from + ".log"), error) ||
+          fs::exists(folder / (from + ".sem"), error)) {
+        continue;
+      }
+      const std::string to = task_name(state.settings.job_text, task.task);
+      if (!move_task_files(folder, from, run.local_job(), to)) continue;
+      mine.state = TaskState::completed;
+      mine.task_name = to;
+      mine.slot = 0;
+      mine.slot_label = task.slot_label;
+      ++state.progress.done_count;
+      ++taken;
+    }
+    const std::string line = "Job " + kept->job_text + " finished " + integer_text(taken) +
+                             " of the tasks of this run: they are taken over";
+    run.services.view.append_run_log("\r" + line);
+    run.log_event(line);
+    if (folder_ok) fs::remove_all(folder, error);
+    fs::remove(record, error);
+  }
+}
+
 void start_run(RunContext& run) {
   auto& state = run.state;
   auto& view = run.services.view;
@@ -554,6 +724,7 @@ void start_run(RunContext& run) {
   const std::time_t now = run.wall_time();
   view.set_run_log("Pelorus Cluster started at " + date_time_text(now));
   run.open_process_log(date_time_text(now) + " Pelorus Cluster started");
+  if (!run.setup.job_note.empty()) run.trouble(run.setup.job_note);
   run.show(RunField::overheads, "");
   state.flags.run_stopped = 0;
   state.flags.tick_busy = 0;
@@ -583,6 +754,7 @@ void start_run(RunContext& run) {
       }
     }
   }
+  take_over_kept_tasks(run);
   run.show_counts();
 }
 
@@ -667,6 +839,43 @@ void after_init(RunContext& run) {
   open_slots(run);
 }
 
+// Returns true when an earlier set-up used the job number in this inversion folder: its
+// notes, its initialisation log or its kept tasks are there, or its job folder is.
+bool job_used(RunContext& run) {
+  const auto& job = run.state.settings.job_text;
+  std::error_code error;
+  for (const std::string& name : {info_file_name(job), init_log_name(job), kept_tasks_name(job)}) {
+    if (fs::is_regular_file(run.inversion() / name, error)) return true;
+  }
+  return fs::exists(run.local_job(), error);
+}
+
+// Moves a set-up on to the next job number that no earlier set-up in this folder used, so
+// that a run never writes over an earlier run's notes and logs, nor shares its job folder
+// with tasks of an earlier run that may still go on. Returns false when the settings check
+// failed (its message has been shown).
+bool take_unused_job(RunContext& run, const SettingsBoxes& boxes) {
+  auto& settings = run.state.settings;
+  const std::string first = job_six_digits(settings.job_text);
+  while (job_used(run)) {
+    const auto job = parse_number(settings.job_text);
+    const long long next = job ? std::llround(*job) + 1 : 1;
+    if (next > kMostJob) throw SetupMessage{std::string(kNoJobLeft)};
+    boxes.job_id.set_text(format_number(static_cast<double>(next), "000000"));
+    const std::string folder = settings.inversion_folder;
+    if (check_cluster_settings(boxes, run.services.computer_name, run.state, run.prompt()) != 0) {
+      end_setup(run);
+      return false;
+    }
+    settings.inversion_folder = folder;
+  }
+  if (job_six_digits(settings.job_text) != first) {
+    run.setup.job_note = "Job " + first + " has been run in this folder before: this run is job " +
+                         job_six_digits(settings.job_text);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
@@ -680,6 +889,8 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
   run.info_path.clear();
   run.forget_failed_logs();
   state.progress.failed = false;
+  state.progress.confirmed_complete = false;
+  state.progress.failure.clear();
   state.progress.phase = RunPhase::setting_up;
   view.show_phase(RunPhase::setting_up, kTickMs);
   guarded(run, [&] {
@@ -698,6 +909,8 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
       return;
     }
     run.setup.server_list = std::string(trim_blanks(boxes.server_list.text()));
+    settings.inversion_folder = inversion_folder;
+    if (!take_unused_job(run, boxes)) return;
     stage(run, 3, "Set up work folders");
     stage(run, 4, "Set up the work path using the local drive");
     fs::create_directories(run.local_job());
@@ -726,6 +939,11 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
 
     stage(run, 9, "Start the timers");
     view.set_run_log("Set up work folders");
+    if (!run.setup.job_note.empty()) {
+      view.append_run_log("\r" + run.setup.job_note);
+      run.info("");
+      run.info(run.setup.job_note);
+    }
     run.info("");
     run.info("Set up work folders");
     stage(run, 10, "Set up the work folders");

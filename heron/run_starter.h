@@ -1,9 +1,11 @@
 // The outside work of a cluster run: opening the pipes of the task slots, calls over them,
 // and starting programs (the initialisation, the tasks in process mode, the listings, the
-// assembly). None of it may hold the window: each call hands the work to a line of its own
-// and returns a ticket at once; the outcomes are taken on a later tick. The work of one
-// line runs in order, different lines side by side, so that a server that does not answer
-// holds up only its own slots. Line 0 is this computer's, line s the slot s's.
+// assembly), asking whether they still run and ending them. None of it may hold the
+// window: each call hands the work to a line of its own and returns a ticket at once; the
+// outcomes are taken on a later tick. The work of one line runs in order, different lines
+// side by side, so that a server that does not answer holds up only its own slots. Line 0
+// is this computer's, line s the slot s's; the assembly program and the requests that end
+// it have lines of their own.
 #pragma once
 
 #include <chrono>
@@ -17,13 +19,25 @@ namespace ostrel::heron {
 
 using Ticket = std::uint64_t;
 
+inline constexpr int kLocalLine = 0;
+inline constexpr int kAssemblyLine = -1;
+inline constexpr int kControlLine = -2;
+
 struct StartOutcome {
   Ticket ticket = 0;
   // A pipe: 0 or the system error number. A program: 0 when it started, else 1.
   int code = 0;
-  std::string reply;         // the reply of a pipe call, as text
+  std::string reply;         // the reply of a pipe call, as text; of a state or stop request
   long long process_id = 0;  // a started program's process id
   std::string error;         // why a program did not start
+  // A pipe call that failed: false when its request was never sent (the pipe was not
+  // open), so that the server cannot have acted on it.
+  bool sent = true;
+  // A program that run_program waits for: this outcome tells its end, with its exit status
+  // and the last line it wrote to its standard error.
+  bool ended = false;
+  int exit_status = 0;
+  std::string error_line;
 };
 
 class RunStarter {
@@ -38,6 +52,17 @@ class RunStarter {
   virtual Ticket start_program(int line, const std::string& computer,
                                const platform::ProcessStart& start,
                                std::chrono::milliseconds wait) = 0;
+  // Starts a program on this computer with its standard error kept, and reports twice: once
+  // it has started (or failed to), and once it has ended (`ended` set). The line waits for
+  // it meanwhile.
+  virtual Ticket run_program(int line, const platform::ProcessStart& start) = 0;
+  // Asks whether a program that start_program or run_program started on the computer
+  // still runs; the reply reads as a task server's reply to a state request: "Running",
+  // "Ended <status>[: <last error line>]" or "Not running".
+  virtual Ticket program_state(int line, const std::string& computer, long long process_id) = 0;
+  // Ends such a program with the programs it started; the reply is "Stopped", or that of a
+  // state request when it no longer ran.
+  virtual Ticket stop_program(int line, const std::string& computer, long long process_id) = 0;
   // Closes every line's pipe once the work the line has in hand is done.
   virtual void close_pipes() = 0;
   // Returns the outcomes that came in since the last call.

@@ -31,14 +31,26 @@ void abandon_setup(RunContext& run);
 void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome);
 // Hands the pending tasks to the free slots.
 void allocate_task_to_server(RunContext& run);
-// Takes the tasks whose markers show they have finished.
+// Tries again the slots taken out whose back-off has passed.
+void return_slots(RunContext& run);
+// Follows the running tasks: takes those whose files (and server) show they have finished,
+// asks their servers how they do, and fails those whose programs ended without output.
 void check_for_completed_tasks(RunContext& run);
 // Finds the slowest slot speed and counts the slots that have completed tasks.
 void update_speed_stats(ControllerState& state);
-// Takes the hung tasks' slots out of the run and makes their tasks pending again.
+// Ends the hung tasks through their servers (they go elsewhere once ended).
 void check_for_hung_server(RunContext& run);
-// Starts an assembly over the tasks finished in a row, or follows the one under way.
+// Starts an assembly over the tasks finished in a row, or follows the one under way; a
+// failed assembly is undone and ends the run.
 void assemble_completed_tasks(RunContext& run);
+// Fails the assembly under way: its program is asked to end; the assembly is undone once
+// it has ended.
+void assembly_failed(RunContext& run, const std::string& why);
+// Puts the matrix files and the assembly file back as they were before the last assembly,
+// whose tasks become finished again, not assembled.
+void undo_assembly(RunContext& run);
+// Ends a run that can make no more progress, naming why.
+void check_run_can_go_on(RunContext& run);
 // Works out the elapsed time and shows it with the time remaining.
 void show_run_times(RunContext& run);
 // Shows the counters, the progress bar and the share of overhead.
@@ -47,7 +59,12 @@ void show_run_figures(RunContext& run);
 // --- the end ---
 
 // Ends a run or a set-up: the end line of the process log, the pipes closed, the job
-// folders removed, the last notes written; every step is tried.
+// folders removed (but for a job folder whose finished tasks are kept), the last notes
+// written; every step is tried.
 void cluster_cleanup(RunContext& run);
+// Sets the matrix files of the inversion folder aside as "<name>.partial", so that the
+// inversion that a batch file runs after a failed batch run never takes a matrix this run
+// did not complete or confirm; a later Start goes on from them.
+void set_matrix_aside(RunContext& run);
 
 }  // namespace ostrel::heron

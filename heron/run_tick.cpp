@@ -1,7 +1,11 @@
-// The parts of the run's tick: handing pending tasks to free slots, taking the tasks that
-// have finished, the slots' speeds and the hung-task test, and the assembly of finished
-// tasks with the estimates it allows. Task starts and the assembly's start go through the
-// starter; their outcomes come in on a later tick.
+// The parts of the run's tick: handing pending tasks to free slots, following each task
+// until its end is judged (its server's word on its start, its files, its program's end
+// and exit status, a hung task stopped), slots taken out and tried again, the slots'
+// speeds, and the assembly of finished tasks with the estimates it allows, its program's
+// end judged and its lines checked against their tasks. Every piece of outside work goes
+// through the starter; its outcome comes in on a later tick.
+#include <sys/statvfs.h>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -26,8 +30,28 @@ namespace {
 
 constexpr std::string_view kAssemblyLoadFailed =
     "An error occurred while loading the assembly log file: ";
+// How soon a task whose files say it has finished is asked about again while its program
+// still runs.
+constexpr double kFinishedAskMs = 500;
 
 std::string one_decimal(double value) { return format_number(value, "0.0"); }
+
+TaskServerSlot& slot_of(RunContext& run, int s) { return run.state.task_slots[s - 1]; }
+
+const ServerEntry& server_of(RunContext& run, int s) {
+  return run.state.servers[slot_of(run, s).server_index - 1];
+}
+
+// The computer that runs the slot's programs (empty: this one).
+std::string computer_of(RunContext& run, int s) {
+  const auto& server = server_of(run, s);
+  return server.is_local ? std::string() : server.name;
+}
+
+// Returns true when the slot's server can be asked about its task now.
+bool may_ask(RunContext& run, int s) {
+  return server_of(run, s).tells_task_state && !slot_of(run, s).disabled;
+}
 
 // Returns the lowest pending task above both `after` and the last assembled task; 0: none.
 int pending_after(const RunContext& run, int after) {
@@ -38,12 +62,46 @@ int pending_after(const RunContext& run, int after) {
   return 0;
 }
 
+// Returns true when the task's files say that it has finished: its marker is gone and its
+// log is there.
+bool files_say_finished(RunContext& run, const ClusterTask& task) {
+  const fs::path job = run.local_job();
+  std::error_code error;
+  return !fs::exists(job / (task.task_name + ".sem"), error) &&
+         fs::exists(job / (task.task_name + ".log"), error);
+}
+
+// Adds to a task's failure that its job folder has no room left, when it has (almost) none.
+std::string with_room_of(RunContext& run, const std::string& cause) {
+  struct statvfs room {};
+  const fs::path job = run.local_job();
+  if (::statvfs(job.c_str(), &room) != 0) return cause;
+  return with_room_note(cause, static_cast<unsigned long long>(room.f_bavail) * room.f_frsize,
+                        job.string());
+}
+
+// Frees the slot of its task.
+void release_slot(TaskServerSlot& slot) {
+  slot.busy = false;
+  slot.starting = false;
+  slot.confirmed = false;
+  slot.asking = false;
+  slot.stopping = false;
+  slot.held = false;
+  slot.ended_ms = -1;
+  slot.current_task = 0;
+  slot.task_command.clear();
+  slot.process_id = 0;
+  slot.stop_cause.clear();
+  slot.finished_ask_ms = 0;
+}
+
 // Hands the start of a task to the slot's line: the marker in place, the command logged.
 void hand_out_task(RunContext& run, int s, int t) {
   auto& state = run.state;
-  auto& slot = state.task_slots[s - 1];
+  auto& slot = slot_of(run, s);
   auto& task = state.tasks[t - 1];
-  const auto& server = state.servers[slot.server_index - 1];
+  const auto& server = server_of(run, s);
   run.log_event("Server available: " + slot.label());
   task.task_name = task_name(state.settings.job_text, t);
   copy_file_over(run.inversion() / job_semaphore_name(state.settings.job_text),
@@ -61,42 +119,81 @@ void hand_out_task(RunContext& run, int s, int t) {
     start.arguments = skua::split_command_words(command, error);
     if (!error.empty()) throw std::runtime_error(error);
     if (server.is_local) start.working_folder = run.native(slot.work_path);
-    ticket = run.services.starter.start_program(s, server.is_local ? "" : server.name, start,
+    ticket = run.services.starter.start_program(s, computer_of(run, s), start,
                                                 std::chrono::milliseconds(0));
   }
-  AwaitedWork work{AwaitedWork::Kind::task_start, s, 0, t};
-  run.await(ticket, work);
+  run.await(ticket, {AwaitedWork::Kind::task_start, s, 0, t});
   task.state = TaskState::running;
   slot.busy = true;
   slot.starting = true;
+  slot.confirmed = false;
   slot.current_task = t;
-  slot.start_ms = run.active_ms();
+  slot.task_command = command;
   ++state.progress.running_count;
 }
 
-void task_started(RunContext& run, int s, int t) {
-  auto& slot = run.state.task_slots[s - 1];
-  auto& task = run.state.tasks[t - 1];
+// The slot's server has said that its task runs: the task counts as started from now.
+void confirm_start(RunContext& run, int s) {
+  auto& slot = slot_of(run, s);
+  auto& task = run.state.tasks[slot.current_task - 1];
   slot.starting = false;
+  slot.confirmed = true;
+  slot.start_ms = run.active_ms();
+  slot.next_ask_ms = slot.start_ms + kTaskStateEveryMs;
   task.slot = s;
   task.slot_label = slot.label();
   ++slot.tasks_started;
   slot.current_task_points = task.last_datum - task.first_datum + 1;
   slot.data_points_done += slot.current_task_points;
-  run.log_event("Task ID started " + integer_text(t));
+  run.log_event("Task ID started " + integer_text(slot.current_task));
 }
 
-void task_not_started(RunContext& run, int s, int t, const StartOutcome& outcome) {
-  auto& slot = run.state.task_slots[s - 1];
-  slot.starting = false;
-  slot.busy = false;
-  slot.current_task = 0;
+// The task did not start (its server said so, or the request never reached it): it goes
+// back to pending, and its slot is taken out, unless the slot is not to blame (`slot_to_blame`
+// false: its server has just answered that a start it took too long to answer never ran).
+void task_not_started(RunContext& run, int s, const std::string& why, bool slot_to_blame = true) {
+  auto& slot = slot_of(run, s);
+  const int t = slot.current_task;
   run.state.tasks[t - 1].state = TaskState::pending;
   --run.state.progress.running_count;
+  release_slot(slot);
   run.log_event("Server failed to start task: " + slot.label());
-  const std::string why =
-      run.state.settings.use_rpc ? pipe_failure_text(outcome.code) : outcome.error;
-  run.disable_slot(s, "task " + integer_text(t) + " did not start: " + why);
+  const std::string line = "task " + integer_text(t) + " did not start: " + why;
+  if (slot_to_blame) {
+    run.take_slot_out(s, line);
+  } else {
+    run.trouble("Slot " + slot.label() + ": " + line + "; it goes to the next free slot");
+  }
+}
+
+// The slot's task can be neither confirmed nor stopped now: it waits on its slot, which is
+// taken out until its server answers again, and is started nowhere else meanwhile.
+void hold_task(RunContext& run, int s, const std::string& why) {
+  auto& slot = slot_of(run, s);
+  slot.held = true;
+  slot.starting = false;
+  slot.asking = false;
+  slot.stopping = false;
+  run.take_slot_out(s, "task " + integer_text(slot.current_task) + " waits for it: " + why);
+}
+
+// The run of the slot's task has failed: the task goes back to pending and its slot is
+// taken out. A task that has failed kTaskAttemptLimit times ends the run.
+void task_failed(RunContext& run, int s, const std::string& why) {
+  auto& slot = slot_of(run, s);
+  const int t = slot.current_task;
+  auto& task = run.state.tasks[t - 1];
+  const std::string cause = with_room_of(run, why);
+  task.state = TaskState::pending;
+  ++task.failures;
+  task.last_failure = slot.label() + ": " + cause;
+  --run.state.progress.running_count;
+  release_slot(slot);
+  run.take_slot_out(s, "task " + integer_text(t) + " failed: " + cause);
+  if (task.failures >= kTaskAttemptLimit) {
+    run.end_run("task " + integer_text(t) + " failed " + integer_text(task.failures) +
+                " times, the last time on " + task.last_failure);
+  }
 }
 
 // Reads a whole small file; nothing when it cannot be read yet (the task may still hold it).
@@ -106,6 +203,139 @@ std::optional<std::string> file_text(const fs::path& file) {
   } catch (const FileError&) {
     return std::nullopt;
   }
+}
+
+// Takes the slot's task as finished on its server. Returns false when its log cannot be
+// read yet.
+bool complete_task(RunContext& run, int s) {
+  auto& state = run.state;
+  auto& slot = slot_of(run, s);
+  auto& task = state.tasks[slot.current_task - 1];
+  const fs::path job = run.local_job();
+  const auto log = file_text(job / (task.task_name + ".log"));
+  if (!log) return false;  // looked at again on the next tick
+  slot.last_run_ms = run.active_ms() - slot.start_ms;
+  const TaskClock clock = task_clock(*log);
+  slot.clock_ms += clock.clock_ms;
+  if (slot.last_run_ms - clock.clock_ms > 0) slot.overhead_ms += slot.last_run_ms - clock.clock_ms;
+  if (state.flags.elapsed_seconds > 0) {
+    slot.points_per_minute =
+        static_cast<float>(slot.data_points_done / (state.flags.elapsed_seconds / 60));
+  }
+  task.state = TaskState::completed;
+  ++slot.tasks_completed;
+  slot.failures_in_a_row = 0;
+  run.services.view.set_slot_cell(s, 2, integer_text(slot.tasks_started));
+  run.services.view.set_slot_cell(s, 3, one_decimal(slot.points_per_minute));
+  const int t = slot.current_task;
+  release_slot(slot);
+  --state.progress.running_count;
+  ++state.progress.done_count;
+  run.log_event(completion_line(t, slot.label(), clock.clock_ms, slot.last_run_ms, clock.line));
+  return true;
+}
+
+// Asks the slot's server whether its task still runs.
+void ask_task_state(RunContext& run, int s) {
+  auto& slot = slot_of(run, s);
+  slot.asking = true;
+  const Ticket ticket =
+      run.state.settings.use_rpc
+          ? run.services.starter.pipe_call(s, task_state_request(slot.task_command))
+          : run.services.starter.program_state(s, computer_of(run, s), slot.process_id);
+  run.await(ticket, {AwaitedWork::Kind::task_state, s, 0, slot.current_task});
+}
+
+// Asks the slot's server to end its task; the task goes elsewhere only once it has ended.
+void stop_task(RunContext& run, int s, const std::string& why) {
+  auto& slot = slot_of(run, s);
+  slot.stopping = true;
+  slot.stop_cause = why;
+  const Ticket ticket =
+      run.state.settings.use_rpc
+          ? run.services.starter.pipe_call(s, task_stop_request(slot.task_command))
+          : run.services.starter.stop_program(s, computer_of(run, s), slot.process_id);
+  run.await(ticket, {AwaitedWork::Kind::task_stop, s, 0, slot.current_task});
+  run.log_event("Task " + integer_text(slot.current_task) + " on " + slot.label() +
+                " is being stopped: " + why);
+}
+
+// Returns "exit status N" with the last line the program wrote to its standard error.
+std::string exit_text(const TaskReport& state) {
+  std::string text = state.status ? "exit status " + integer_text(*state.status) : "it ended";
+  if (!state.error_line.empty()) text += ": " + state.error_line;
+  return text;
+}
+
+// Judges what the slot's server said of its task (`stop`: the reply to a stop request).
+void judge_task_state(RunContext& run, int s, const TaskReport& said, bool stop) {
+  auto& slot = slot_of(run, s);
+  auto& server = run.state.servers[slot.server_index - 1];
+  using Kind = TaskReport::Kind;
+  if (said.kind == Kind::unknown || said.kind == Kind::other) {
+    // An older task server knows no such request: its tasks are judged by their files.
+    if (said.kind == Kind::unknown) server.tells_task_state = false;
+    if (stop) {
+      hold_task(run, s, "its task server cannot stop it (" + slot.stop_cause + ")");
+    } else if (slot.held && said.kind == Kind::unknown) {
+      slot.held = false;  // its files will tell
+    }
+    return;
+  }
+  if (said.kind == Kind::running) {
+    if (!slot.confirmed) confirm_start(run, s);
+    slot.held = false;
+    slot.ended_ms = -1;
+    if (stop) hold_task(run, s, "it still runs after it was asked to end");
+    return;
+  }
+  const bool finished = files_say_finished(run, run.state.tasks[slot.current_task - 1]);
+  if (said.kind == Kind::stopped) {
+    task_failed(run, s, slot.stop_cause + "; its program was ended");
+  } else if (said.kind == Kind::ended && said.status && *said.status != 0) {
+    task_failed(run, s, exit_text(said));
+  } else if (finished) {
+    if (!slot.confirmed) confirm_start(run, s);
+    slot.held = false;
+    if (!complete_task(run, s)) slot.next_ask_ms = run.active_ms();
+  } else if (stop) {
+    task_failed(run, s, slot.stop_cause);
+  } else if (!slot.confirmed && said.kind == Kind::not_running) {
+    // Its start never reached the program (the server dropped it): nothing runs it.
+    task_not_started(run, s, "its start did not reach the program", false);
+  } else {
+    slot.held = false;
+    if (slot.ended_ms < 0) slot.ended_ms = run.active_ms();
+  }
+}
+
+// Tries a slot that was taken out: its pipe opened again and its server's pipe count, or
+// a program started on its computer.
+void probe_slot(RunContext& run, int s) {
+  auto& slot = slot_of(run, s);
+  slot.probing = true;
+  const auto& server = server_of(run, s);
+  if (run.state.settings.use_rpc) {
+    run.await(run.services.starter.open_pipe(s, server.is_local ? "." : server.name),
+              {AwaitedWork::Kind::probe_open, s, slot.server_index, 0});
+    return;
+  }
+  platform::ProcessStart start;
+  start.arguments = {"true"};
+  run.await(run.services.starter.start_program(s, computer_of(run, s), start,
+                                               std::chrono::milliseconds(0)),
+            {AwaitedWork::Kind::probe_program, s, slot.server_index, 0});
+}
+
+void probe_failed(RunContext& run, int s, const std::string& why) {
+  slot_of(run, s).probing = false;
+  run.take_slot_out(s, "it still does not answer: " + why);
+}
+
+void slot_answers_again(RunContext& run, int s) {
+  auto& slot = slot_of(run, s);
+  run.bring_slot_back(s);
+  if (slot.busy && slot.held && may_ask(run, s)) ask_task_state(run, s);
 }
 
 void update_estimates(RunContext& run, int task, double size_mb) {
@@ -137,16 +367,40 @@ void update_estimates(RunContext& run, int task, double size_mb) {
   if (!estimate.size_text.empty()) run.show(RunField::mtx_size, estimate.size_text);
 }
 
-// Hands the start of an assembly over the n finished tasks from `next` to this computer's
-// line.
+// The files an assembly adds to: the matrix files and the assembly file.
+std::vector<fs::path> assembly_outputs(RunContext& run) {
+  const auto& values = run.state.values;
+  std::vector<fs::path> files;
+  for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+    files.push_back(run.inversion() / name);
+  }
+  files.push_back(run.inversion() / assembly_file_name(values.cluster_data_file));
+  return files;
+}
+
+long long size_or_none(const fs::path& file) {
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  return error ? -1 : static_cast<long long>(size);
+}
+
+// Hands the start of an assembly over the n finished tasks from `next` to its line, the
+// sizes of the files it adds to noted first.
 void start_assembly(RunContext& run, int next, int n) {
   auto& state = run.state;
+  auto& assembly = state.assembly;
   std::error_code error;
   for (int t = next; t < next + n; ++t) {
     auto& task = state.tasks[t - 1];
     fs::remove(run.local_job() / (task.task_name + ".old"), error);  // a stale marker
     task.assemble_more = t < next + n - 1 ? 1 : 0;
   }
+  assembly.matrix_sizes.clear();
+  const auto outputs = assembly_outputs(run);
+  for (size_t i = 0; i + 1 < outputs.size(); ++i) {
+    assembly.matrix_sizes.push_back(size_or_none(outputs[i]));
+  }
+  assembly.assembly_file_size = size_or_none(outputs.back());
   const std::string& label = state.tasks[next - 1].slot_label;
   const std::string command =
       assembly_command(run.command_path(true), state.values.cluster_data_file, next, label, n);
@@ -157,61 +411,125 @@ void start_assembly(RunContext& run, int next, int n) {
   start.working_folder = run.inversion();
   AwaitedWork work{AwaitedWork::Kind::assembly_start, 0, 0, next};
   work.command = command;
-  run.await(run.services.starter.start_program(0, "", start, std::chrono::milliseconds(0)), work);
+  run.await(run.services.starter.run_program(kAssemblyLine, start), work);
   run.log_event("Start cluster assembly " + integer_text(next) + " " + label + " " +
                 integer_text(n));
   for (int t = next; t < next + n; ++t) {
     state.tasks[t - 1].state = TaskState::assembling;
     state.tasks[t - 1].assembly_start = run.active_ms();
   }
-  state.assembly.assembly_running = true;
-  state.assembly.last_assembled = next;
+  assembly.assembly_running = true;
+  assembly.last_assembled = next;
+  assembly.first = next;
+  assembly.count = n;
+  assembly.program_running = true;
+  assembly.process_id = 0;
+  assembly.ended = false;
+  assembly.ended_ms = -1;
+  assembly.failure.clear();
+  assembly.bad_task = 0;
+  assembly.stop_asked = false;
+  assembly.progress_ms = run.active_ms();
 }
 
-// Takes the tasks whose assembly markers have come, in order.
+}  // namespace
+
+// The assembly under way has failed: its program is asked to end (the assembly is undone
+// once it has ended).
+void assembly_failed(RunContext& run, const std::string& why) {
+  auto& assembly = run.state.assembly;
+  if (assembly.failure.empty()) assembly.failure = why;
+  if (assembly.program_running && !assembly.stop_asked && assembly.process_id > 0) {
+    assembly.stop_asked = true;
+    run.await(run.services.starter.stop_program(kControlLine, "", assembly.process_id),
+              {AwaitedWork::Kind::assembly_stop, 0, 0, assembly.first});
+  }
+}
+
+namespace {
+
+// Returns why the assembly line of a task does not show the task assembled, empty when it
+// does: the line is there, once, and gives the task's own range.
+std::string line_fault(RunContext& run, int id) {
+  const auto& task = run.state.tasks[id - 1];
+  const auto& table = run.assembly_lines;
+  if (table.lines_read < id || id >= static_cast<int>(table.lines.size()) ||
+      table.lines[id].empty()) {
+    return "its program wrote no line for task " + integer_text(id);
+  }
+  if (table.repeated.count(id)) return "task " + integer_text(id) + " has more than one line";
+  DecodedAssemblyLine decoded;
+  decode_cluster_assembly_line(table.lines[id], run.state.values.ncomp, decoded);
+  if (decoded.task_id != id || decoded.first_datum != task.first_datum ||
+      decoded.last_datum != task.last_datum) {
+    return "the line of task " + integer_text(id) + " gives data " +
+           integer_text(decoded.first_datum) + " to " + integer_text(decoded.last_datum) +
+           ", the task covers " + integer_text(task.first_datum) + " to " +
+           integer_text(task.last_datum);
+  }
+  return {};
+}
+
+// Takes the tasks whose assembly markers have come, in order, each line checked against its
+// task; judges an assembly program that has ended or shows no progress.
 void follow_assembly(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
   auto& values = state.values;
   const int count = static_cast<int>(state.tasks.size());
-  for (;;) {
+  while (assembly.assembly_running && assembly.failure.empty()) {
     const int id = assembly.last_assembled;
     auto& task = state.tasks[id - 1];
     const fs::path marker = run.local_job() / (task.task_name + ".old");
     std::error_code error;
-    if (!fs::exists(marker, error)) return;
+    if (!fs::exists(marker, error)) {
+      const double now = run.active_ms();
+      if (!assembly.program_running && assembly.ended &&
+          now - assembly.ended_ms > kAssemblyEndGraceMs) {
+        assembly_failed(run, "its program ended (exit status " +
+                                 integer_text(assembly.exit_status) + ") without finishing task " +
+                                 integer_text(id));
+      } else if (assembly.program_running && now - assembly.progress_ms > kAssemblyMarkerLimitMs) {
+        assembly_failed(run,
+                        "its program finished no task in " +
+                            integer_text(static_cast<long long>(kAssemblyMarkerLimitMs / 60000)) +
+                            " minutes");
+      }
+      return;
+    }
     run.log_event("Cluster assembly " + integer_text(id) + " finished");
-    std::string failure;
     if (run.assembly_lines.lines_read < id) {
-      failure = load_assembly_file(run.inversion() / assembly_file_name(values.cluster_data_file),
-                                   run.assembly_lines);
-      if (!failure.empty()) run.message(std::string(kAssemblyLoadFailed) + failure);
-    }
-    if (failure.empty()) {
-      auto& view = run.services.view;
-      if (id == 1) view.append_run_log("\r" + run.assembly_lines.header);
-      DecodedAssemblyLine decoded;
-      if (run.assembly_lines.lines_read >= id &&
-          id < static_cast<int>(run.assembly_lines.lines.size())) {
-        view.append_run_log("\r" + run.assembly_lines.lines[id]);
-        decode_cluster_assembly_line(run.assembly_lines.lines[id], values.ncomp, decoded);
-        if (decoded.ierr == 0 && decoded.assembly_seconds > 0 && task.slot >= 1) {
-          state.task_slots[task.slot - 1].overhead_ms += decoded.assembly_seconds * 1000;
-        }
-        if (decoded.ierr == 0 && decoded.last_datum == values.ndata) {
-          state.tasks[count - 1].state = TaskState::assembled;
-        }
-        for (int k = 1; k <= 6; ++k) task.matrix_size[k] = decoded.size_mb[k];
+      const std::string failure = load_assembly_file(
+          run.inversion() / assembly_file_name(values.cluster_data_file), run.assembly_lines);
+      if (!failure.empty()) {
+        run.note(std::string(kAssemblyLoadFailed) + failure);
+        assembly_failed(run, "its file cannot be read: " + failure);
+        return;
       }
-      task.state = TaskState::assembled;
-      if (task.slot >= 1) {
-        const auto& slot = state.task_slots[task.slot - 1];
-        view.set_slot_cell(task.slot, 4, one_decimal(slot.clock_ms / 60000));
-        view.set_slot_cell(task.slot, 5, one_decimal(slot.overhead_ms / 1000));
-      }
-      if (id % 5 == 0 || id == count) update_estimates(run, id, decoded.size_mb[1]);
-      fs::remove(marker, error);
     }
+    if (const std::string fault = line_fault(run, id); !fault.empty()) {
+      assembly.bad_task = id;
+      assembly_failed(run, fault);
+      return;
+    }
+    auto& view = run.services.view;
+    if (id == 1) view.append_run_log("\r" + run.assembly_lines.header);
+    DecodedAssemblyLine decoded;
+    view.append_run_log("\r" + run.assembly_lines.lines[id]);
+    decode_cluster_assembly_line(run.assembly_lines.lines[id], values.ncomp, decoded);
+    if (decoded.ierr == 0 && decoded.assembly_seconds > 0 && task.slot >= 1) {
+      state.task_slots[task.slot - 1].overhead_ms += decoded.assembly_seconds * 1000;
+    }
+    for (int k = 1; k <= 6; ++k) task.matrix_size[k] = decoded.size_mb[k];
+    task.state = TaskState::assembled;
+    assembly.progress_ms = run.active_ms();
+    if (task.slot >= 1) {
+      const auto& slot = state.task_slots[task.slot - 1];
+      view.set_slot_cell(task.slot, 4, one_decimal(slot.clock_ms / 60000));
+      view.set_slot_cell(task.slot, 5, one_decimal(slot.overhead_ms / 1000));
+    }
+    if (id % 5 == 0 || id == count) update_estimates(run, id, decoded.size_mb[1]);
+    fs::remove(marker, error);
     run.log_event("Cluster assembly stats updated");
     if (task.assemble_more < 1) {
       assembly.assembly_running = false;
@@ -222,24 +540,145 @@ void follow_assembly(RunContext& run) {
   }
 }
 
+// Returns why the run cannot go on, empty while it can: a task is unfinished, and no slot
+// works on a task, none holds one whose server may still answer, and no slot could take a
+// pending task now or after its back-off.
+std::string stalled_cause(RunContext& run) {
+  const auto& state = run.state;
+  bool pending = false;
+  bool unfinished = false;
+  for (const auto& task : state.tasks) {
+    pending = pending || task.state == TaskState::pending;
+    unfinished = unfinished || task.state == TaskState::pending || task.state == TaskState::running;
+  }
+  if (!unfinished) return {};
+  for (const auto& slot : state.task_slots) {
+    // A task held on its slot moves on once its server answers again, if it can say what
+    // became of the task; else only its files can still tell.
+    const bool server_tells = state.servers[slot.server_index - 1].tells_task_state;
+    if (slot.busy && (!slot.held || (!slot.out_for_good && server_tells))) return {};
+    if (pending && !slot.out_for_good && !slot.busy) return {};
+  }
+  std::string slots;
+  for (const auto& slot : state.task_slots) {
+    if (!slot.out_for_good && !(slot.busy && slot.held)) continue;
+    slots += (slots.empty() ? "" : "; ") + slot.label() + ": " +
+             (slot.out_cause.empty() ? std::string("taken out of the run") : slot.out_cause);
+  }
+  return "no task slot can take or finish the tasks left (" + slots + ")";
+}
+
 }  // namespace
 
 void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
-  if (work.kind == AwaitedWork::Kind::assembly_start) {
-    const long long result = run.state.settings.use_rpc ? outcome.process_id : outcome.code;
-    run.log_event(integer_text(result) + " " + work.command);
-    if (outcome.code != 0) {
-      throw std::runtime_error("the assembly program could not be started: " + outcome.error);
+  auto& state = run.state;
+  using Kind = AwaitedWork::Kind;
+  if (work.kind == Kind::assembly_start || work.kind == Kind::assembly_end) {
+    auto& assembly = state.assembly;
+    if (work.task != assembly.first) return;  // an assembly undone before
+    if (!outcome.ended) {
+      const long long result = state.settings.use_rpc ? outcome.process_id : outcome.code;
+      run.log_event(integer_text(result) + " " + work.command);
+      if (outcome.code != 0) {
+        assembly.program_running = false;
+        assembly_failed(run, "its program could not be started: " + outcome.error);
+        return;
+      }
+      assembly.process_id = outcome.process_id;
+      AwaitedWork end = work;
+      end.kind = Kind::assembly_end;
+      run.await(outcome.ticket, end);
+      return;
+    }
+    assembly.program_running = false;
+    assembly.ended = true;
+    assembly.exit_status = outcome.exit_status;
+    assembly.error_line = outcome.error_line;
+    assembly.ended_ms = run.active_ms();
+    if (outcome.exit_status != 0) {
+      std::string why = "its program ended with exit status " + integer_text(outcome.exit_status);
+      if (!outcome.error_line.empty()) why += ": " + outcome.error_line;
+      assembly_failed(run, why);
     }
     return;
   }
-  if (work.kind != AwaitedWork::Kind::task_start) return;
-  const auto& slot = run.state.task_slots[work.slot - 1];
-  if (!slot.starting || slot.current_task != work.task) return;
-  if (outcome.code == 0) {
-    task_started(run, work.slot, work.task);
-  } else {
-    task_not_started(run, work.slot, work.task, outcome);
+  if (work.kind == Kind::assembly_stop) return;  // its end tells the rest
+  if (work.slot < 1 || work.slot > static_cast<int>(state.task_slots.size())) return;
+  const int s = work.slot;
+  auto& slot = slot_of(run, s);
+  switch (work.kind) {
+    case Kind::task_start: {
+      if (!slot.starting || slot.current_task != work.task) return;
+      slot.starting = false;
+      if (!state.settings.use_rpc) {
+        if (outcome.code != 0) {
+          task_not_started(run, s, outcome.error);
+        } else {
+          slot.process_id = outcome.process_id;
+          confirm_start(run, s);
+        }
+      } else if (outcome.code == 0 && task_start_passes(outcome.reply)) {
+        confirm_start(run, s);
+      } else if (outcome.code == 0) {
+        task_not_started(run, s, server_of(run, s).name + " answered \"" + outcome.reply + "\"");
+      } else if (!outcome.sent) {
+        task_not_started(run, s, pipe_failure_text(outcome.code));
+      } else {
+        // The server may have taken the request: the task may run there.
+        hold_task(run, s, "no reply to its start: " + pipe_failure_text(outcome.code));
+      }
+      return;
+    }
+    case Kind::task_state:
+    case Kind::task_stop: {
+      const bool stop = work.kind == Kind::task_stop;
+      if (!slot.busy || slot.current_task != work.task) return;
+      if (stop) {
+        slot.stopping = false;
+      } else {
+        slot.asking = false;
+      }
+      slot.next_ask_ms = run.active_ms() + kTaskStateEveryMs;
+      if (outcome.code != 0) {
+        const std::string why =
+            state.settings.use_rpc ? pipe_failure_text(outcome.code) : outcome.error;
+        hold_task(run, s,
+                  (stop ? "it could not be stopped (" + slot.stop_cause + "): " : "") +
+                      std::string("no answer from its server: ") + why);
+        return;
+      }
+      judge_task_state(run, s, read_task_state(outcome.reply), stop);
+      return;
+    }
+    case Kind::probe_open:
+      if (!slot.probing) return;
+      if (outcome.code != 0) {
+        probe_failed(run, s, pipe_failure_text(outcome.code));
+      } else {
+        run.await(run.services.starter.pipe_call(s, std::string(kPipeCountRequest)),
+                  {Kind::probe_count, s, work.server, 0});
+      }
+      return;
+    case Kind::probe_count:
+      if (!slot.probing) return;
+      if (outcome.code != 0) {
+        probe_failed(run, s, pipe_failure_text(outcome.code));
+      } else if (!pipe_count_passes(outcome.reply, server_of(run, s).slot_count)) {
+        probe_failed(run, s, "its task server answered \"" + outcome.reply + "\"");
+      } else {
+        slot_answers_again(run, s);
+      }
+      return;
+    case Kind::probe_program:
+      if (!slot.probing) return;
+      if (outcome.code != 0) {
+        probe_failed(run, s, outcome.error);
+      } else {
+        slot_answers_again(run, s);
+      }
+      return;
+    default:
+      return;
   }
 }
 
@@ -248,46 +687,54 @@ void allocate_task_to_server(RunContext& run) {
   int next = pending_after(run, 0);
   const int slots = static_cast<int>(run.state.task_slots.size());
   for (int s = 1; s <= slots && next != 0; ++s) {
-    const auto& slot = run.state.task_slots[s - 1];
+    const auto& slot = slot_of(run, s);
     if (slot.busy || slot.disabled) continue;
     hand_out_task(run, s, next);
     next = pending_after(run, next);
   }
 }
 
+void return_slots(RunContext& run) {
+  const auto phase = run.state.progress.phase;
+  if (phase != RunPhase::running && phase != RunPhase::paused) return;
+  const double now = run.active_ms();
+  const int slots = static_cast<int>(run.state.task_slots.size());
+  for (int s = 1; s <= slots; ++s) {
+    const auto& slot = slot_of(run, s);
+    if (!slot.disabled || slot.out_for_good || slot.probing || slot.return_at_ms < 0 ||
+        now < slot.return_at_ms) {
+      continue;
+    }
+    probe_slot(run, s);
+  }
+}
+
 void check_for_completed_tasks(RunContext& run) {
   auto& state = run.state;
   const int slots = static_cast<int>(state.task_slots.size());
-  const fs::path job = run.local_job();
   for (int s = 1; s <= slots; ++s) {
-    auto& slot = state.task_slots[s - 1];
-    if (!slot.busy || slot.starting) continue;
-    auto& task = state.tasks[slot.current_task - 1];
-    std::error_code error;
-    if (fs::exists(job / (task.task_name + ".sem"), error) ||
-        !fs::exists(job / (task.task_name + ".log"), error)) {
+    auto& slot = slot_of(run, s);
+    if (!slot.busy || slot.starting || slot.stopping) continue;
+    const double now = run.active_ms();
+    const auto& task = state.tasks[slot.current_task - 1];
+    if (files_say_finished(run, task)) {
+      // The exit status has the last word where the server can tell it.
+      if (!may_ask(run, s)) {
+        if (!slot.confirmed) confirm_start(run, s);
+        slot.held = false;
+        if (!complete_task(run, s)) return;  // looked at again on the next tick
+      } else if (!slot.asking && now >= slot.finished_ask_ms) {
+        ask_task_state(run, s);
+        slot.finished_ask_ms = now + kFinishedAskMs;
+      }
       continue;
     }
-    slot.last_run_ms = run.active_ms() - slot.start_ms;
-    const auto log = file_text(job / (task.task_name + ".log"));
-    if (!log) return;  // looked at again on the next tick
-    const TaskClock clock = task_clock(*log);
-    slot.clock_ms += clock.clock_ms;
-    if (slot.last_run_ms - clock.clock_ms > 0)
-      slot.overhead_ms += slot.last_run_ms - clock.clock_ms;
-    if (state.flags.elapsed_seconds > 0) {
-      slot.points_per_minute =
-          static_cast<float>(slot.data_points_done / (state.flags.elapsed_seconds / 60));
+    if (slot.held) continue;
+    if (slot.ended_ms >= 0 && now - slot.ended_ms > kOutputGraceMs) {
+      task_failed(run, s, "its program ended without its output (its log, or its marker gone)");
+      continue;
     }
-    task.state = TaskState::completed;
-    ++slot.tasks_completed;
-    run.services.view.set_slot_cell(s, 2, integer_text(slot.tasks_started));
-    run.services.view.set_slot_cell(s, 3, one_decimal(slot.points_per_minute));
-    slot.busy = false;
-    --state.progress.running_count;
-    ++state.progress.done_count;
-    run.log_event(completion_line(slot.current_task, slot.label(), clock.clock_ms, slot.last_run_ms,
-                                  clock.line));
+    if (may_ask(run, s) && !slot.asking && now >= slot.next_ask_ms) ask_task_state(run, s);
   }
 }
 
@@ -310,20 +757,26 @@ void check_for_hung_server(RunContext& run) {
   if (progress.phase != RunPhase::running) return;
   const int slots = static_cast<int>(state.task_slots.size());
   for (int s = 1; s <= slots; ++s) {
-    auto& slot = state.task_slots[s - 1];
-    if (!slot.busy || slot.disabled || slot.starting) continue;
+    auto& slot = slot_of(run, s);
+    // A task whose server has not yet answered what became of it, or whose files say that
+    // it has finished, is not taken for hung: the answer decides.
+    if (!slot.busy || slot.disabled || !slot.confirmed || slot.stopping || slot.held ||
+        slot.asking || files_say_finished(run, state.tasks[slot.current_task - 1])) {
+      continue;
+    }
     const double running = run.active_ms() - slot.start_ms;
     if (!task_is_hung(running, slot.current_task_points, progress.slowest_speed,
                       progress.completed_slot_count)) {
       continue;
     }
     const double expected = expected_task_ms(slot.current_task_points, progress.slowest_speed);
-    run.disable_slot(s, "task " + integer_text(slot.current_task) + " hung (it ran " +
-                            one_decimal(running / 1000) + " s, " + one_decimal(expected / 1000) +
-                            " s were expected)");
-    slot.busy = false;
-    --state.progress.running_count;
-    state.tasks[slot.current_task - 1].state = TaskState::pending;
+    const std::string why = "hung (it ran " + one_decimal(running / 1000) + " s, " +
+                            one_decimal(expected / 1000) + " s were expected)";
+    if (server_of(run, s).tells_task_state) {
+      stop_task(run, s, why);
+    } else {
+      hold_task(run, s, why + "; its task server cannot stop it");
+    }
   }
 }
 
@@ -331,12 +784,14 @@ void assemble_completed_tasks(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
   const int count = static_cast<int>(state.tasks.size());
-  if (!assembly.assembly_running) {
+  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
     if (assembly.last_assembled >= count) return;
     const int next = assembly.last_assembled + 1;
     const int n = completed_in_a_row(state.tasks, next);
     const bool stopping = state.progress.phase == RunPhase::stopping;
-    if (!assembly_may_start(assembly.last_assembled, n, count, stopping,
+    // One assembly program at a time: the next waits until the last one has ended.
+    if (assembly.program_running ||
+        !assembly_may_start(assembly.last_assembled, n, count, stopping,
                             static_cast<int>(state.task_slots.size()))) {
       check_for_hung_server(run);
       return;
@@ -344,6 +799,68 @@ void assemble_completed_tasks(RunContext& run) {
     start_assembly(run, next, n);
   }
   follow_assembly(run);
+  if (!assembly.failure.empty() && !assembly.program_running) {
+    const std::string why = assembly.failure;
+    const int first = assembly.first;
+    const int last = assembly.first + assembly.count - 1;
+    undo_assembly(run);
+    run.end_run("the assembly of tasks " + integer_text(first) + " to " + integer_text(last) +
+                " failed: " + why);
+  }
+}
+
+void undo_assembly(RunContext& run) {
+  auto& state = run.state;
+  auto& assembly = state.assembly;
+  if (assembly.count < 1) return;
+  const auto outputs = assembly_outputs(run);
+  std::string kept_apart;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const long long before =
+        i + 1 < outputs.size() ? (i < assembly.matrix_sizes.size() ? assembly.matrix_sizes[i] : -1)
+                               : assembly.assembly_file_size;
+    std::error_code error;
+    const long long now = size_or_none(outputs[i]);
+    if (now < 0) continue;
+    if (before < 0) {
+      fs::remove(outputs[i], error);
+    } else if (now >= before) {
+      fs::resize_file(outputs[i], static_cast<std::uintmax_t>(before), error);
+    } else {
+      error = std::make_error_code(std::errc::invalid_argument);
+    }
+    if (error) kept_apart += " " + outputs[i].filename().string();
+  }
+  run.assembly_lines.clear();
+  load_assembly_file(run.inversion() / assembly_file_name(state.values.cluster_data_file),
+                     run.assembly_lines);
+  const int first = assembly.first;
+  const int last = std::min(first + assembly.count - 1, static_cast<int>(state.tasks.size()));
+  for (int t = first; t <= last; ++t) {
+    auto& task = state.tasks[t - 1];
+    if (task.state == TaskState::assembling || task.state == TaskState::assembled) {
+      // A task whose line did not fit it left output that is not to be used again.
+      task.state = t == assembly.bad_task ? TaskState::pending : TaskState::completed;
+    }
+    task.assemble_more = 0;
+  }
+  assembly.bad_task = 0;
+  assembly.last_assembled = first - 1;
+  assembly.assembly_running = false;
+  assembly.broken = true;
+  assembly.count = 0;
+  std::string line = "Cluster assembly " + integer_text(first) + " to " + integer_text(last) +
+                     " undone: the files are as they were before it";
+  if (!kept_apart.empty()) line += ", but for" + kept_apart + ", which could not be put back";
+  run.log_event(line);
+  run.services.view.append_run_log("\r" + line);
+  run.show_counts();
+}
+
+void check_run_can_go_on(RunContext& run) {
+  if (run.state.progress.phase != RunPhase::running) return;
+  const std::string cause = stalled_cause(run);
+  if (!cause.empty()) run.end_run(cause);
 }
 
 void show_run_times(RunContext& run) {

@@ -138,4 +138,12 @@ std::optional<int> first_slot_of_server(const ControllerState& state, int server
   return server.first_slot;
 }
 
+bool run_complete(const ControllerState& state) {
+  if (state.tasks.empty()) return false;
+  for (const auto& task : state.tasks) {
+    if (task.state != TaskState::assembled) return false;
+  }
+  return true;
+}
+
 }  // namespace ostrel::heron

@@ -1,8 +1,10 @@
 // What Heron asks of a task server: the request texts it sends over a slot's connection
-// and how it judges the reply to the pipe-count request. Only the return code of the other
-// calls counts.
+// and how it judges the replies: to the pipe-count request, to a task's start, and to the
+// requests that ask whether a task still runs and that end it. A program that Heron starts
+// itself (without a task server) is asked the same way, with the same replies.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +28,31 @@ std::string task_command(std::string_view path, std::string_view cluster_data_fi
 // "Server: ", is not "Error", holds "Max pipes:", and the text after it less one character
 // is a number of at least `slot_count`.
 bool pipe_count_passes(std::string_view reply, int slot_count);
+
+// Returns true when the reply to a task's start says that the program started: "OK". Any
+// other reply is the server's reason why it did not.
+bool task_start_passes(std::string_view reply);
+
+// Returns "Task state: <task command>" and "Stop task: <task command>".
+std::string task_state_request(std::string_view task_command);
+std::string task_stop_request(std::string_view task_command);
+// The longer of the two prefixes: the longest request that carries a task command.
+inline constexpr std::size_t kTaskRequestPrefix = 12;
+
+// What a reply to a state or stop request says.
+struct TaskReport {
+  enum class Kind {
+    running,      // the task's program runs
+    ended,        // it has ended: `status` (when known), `error_line`
+    not_running,  // it does not run and nothing is known of its end
+    stopped,      // it ran and has been ended
+    unknown,      // the server does not know the request (an older task server)
+    other         // any other reply: the server could not say (the reply tells why)
+  };
+  Kind kind = Kind::other;
+  std::optional<int> status;
+  std::string error_line;
+};
+TaskReport read_task_state(std::string_view reply);
 
 }  // namespace ostrel::heron

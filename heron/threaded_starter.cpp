@@ -1,23 +1,139 @@
 #include "heron/threaded_starter.h"
 
+#include <stdlib.h>
+
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "heron/task_requests.h"
 #include "pipecall/sluice.h"
 #include "platform/pipe_transport/system_errors.h"
+#include "platform/process/process_control.h"
 #include "skua/task_protocol.h"
 
 namespace ostrel::heron {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // How long the end of the starter waits for its lines before it leaves them.
 constexpr auto kEndGrace = std::chrono::milliseconds(200);
+// How long a program asked to end has before it is forced.
+constexpr auto kStopGrace = std::chrono::milliseconds(1000);
+// How long the reaper of an ended program may take to note its status.
+constexpr auto kStatusWait = std::chrono::milliseconds(1000);
+
+fs::path make_error_folder() {
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  if (error) return {};
+  std::string pattern = (temporary / "heron-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
 
 }  // namespace
+
+// The programs started on this computer that the run may ask about or end, by process id,
+// each with the file its standard error goes to.
+struct ThreadedStarter::Programs {
+  struct Program {
+    explicit Program(platform::ProcessHandle process) : handle(std::move(process)) {}
+    platform::ProcessHandle handle;
+    fs::path error_file;
+  };
+
+  std::mutex mutex;
+  std::map<long long, std::shared_ptr<Program>> started;
+  fs::path error_folder = make_error_folder();
+  unsigned long long count = 0;
+
+  Programs() = default;
+  Programs(const Programs&) = delete;
+  Programs& operator=(const Programs&) = delete;
+  ~Programs() {
+    std::error_code error;
+    if (!error_folder.empty()) fs::remove_all(error_folder, error);
+  }
+
+  // Starts a program here with its standard error kept, and remembers it.
+  std::pair<platform::StartResult, std::shared_ptr<Program>> start(platform::ProcessStart start) {
+    fs::path error_file;
+    {
+      const std::lock_guard guard(mutex);
+      if (start.error_file.empty() && !error_folder.empty()) {
+        error_file = error_folder / ("program_" + std::to_string(++count) + ".err");
+        start.error_file = error_file;
+      }
+    }
+    platform::StartResult result = platform::start_process(start);
+    if (result.process_id == 0 && !error_file.empty()) {
+      // The error file cannot be made (a full disk): the program starts without it.
+      start.error_file.clear();
+      error_file.clear();
+      result = platform::start_process(start);
+    }
+    if (result.process_id == 0 || !result.handle) return {std::move(result), nullptr};
+    auto program = std::make_shared<Program>(std::move(*result.handle));
+    result.handle.reset();
+    program->error_file = error_file;
+    const std::lock_guard guard(mutex);
+    started[result.process_id] = program;
+    return {std::move(result), program};
+  }
+
+  std::shared_ptr<Program> find(long long id) {
+    const std::lock_guard guard(mutex);
+    const auto found = started.find(id);
+    return found == started.end() ? nullptr : found->second;
+  }
+
+  static bool running(const Program& program) {
+    return program.handle.wait(std::chrono::milliseconds(0)) == platform::WaitResult::still_running;
+  }
+
+  // Returns the exit status of a program that has ended, once its reaper has noted it.
+  static int exit_status(const Program& program) {
+    const auto until = std::chrono::steady_clock::now() + kStatusWait;
+    while (!program.handle.exit_status() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return program.handle.exit_status().value_or(-1);
+  }
+
+  static std::string error_line(const Program& program) {
+    return program.error_file.empty() ? "" : platform::last_line_of(program.error_file);
+  }
+
+  // Returns "Ended <status>[: <last error line>]" for a program that has ended.
+  static std::string ended_text(const Program& program) {
+    std::string text(skua::reply_ended);
+    text += " " + std::to_string(exit_status(program));
+    const std::string line = error_line(program);
+    if (!line.empty()) text += ": " + line;
+    return text;
+  }
+
+  std::string state(long long id) {
+    const auto program = find(id);
+    if (!program) return std::string(skua::reply_not_running);
+    return running(*program) ? std::string(skua::reply_running) : ended_text(*program);
+  }
+
+  std::string stop(long long id) {
+    const auto program = find(id);
+    if (program && running(*program) &&
+        platform::end_process_group(static_cast<pid_t>(id), kStopGrace) ==
+            platform::EndResult::ended) {
+      return std::string(skua::reply_stopped);
+    }
+    return state(id);
+  }
+};
 
 // One line: a queue of work that its thread runs in order, and the pipe-call control that
 // only that thread touches.
@@ -31,9 +147,16 @@ struct ThreadedStarter::Line {
   bool ending = false;
   bool ended = false;
   std::shared_ptr<Outcomes> outcomes;
+  std::shared_ptr<Programs> programs;
   platform::PipeOptions pipe_options;
   std::unique_ptr<pipecall::Sluice> sluice;
   std::thread thread;
+
+  // Hands an outcome over, also before the work is done.
+  void post(StartOutcome outcome) {
+    const std::lock_guard guard(outcomes->mutex);
+    outcomes->list.push_back(std::move(outcome));
+  }
 
   void add(Ticket ticket, Job job) {
     {
@@ -62,8 +185,7 @@ struct ThreadedStarter::Line {
       }
       if (job.first == 0) continue;  // work without an outcome
       outcome.ticket = job.first;
-      const std::lock_guard guard(self->outcomes->mutex);
-      self->outcomes->list.push_back(std::move(outcome));
+      self->post(std::move(outcome));
     }
     self->sluice.reset();
     {
@@ -78,11 +200,11 @@ ThreadedStarter::ThreadedStarter(platform::PipeOptions pipe_options,
                                  platform::RemoteStartOptions remote_options)
     : pipe_options_(std::move(pipe_options)),
       remote_options_(std::move(remote_options)),
-      outcomes_(std::make_shared<Outcomes>()) {}
+      outcomes_(std::make_shared<Outcomes>()),
+      programs_(std::make_shared<Programs>()) {}
 
 ThreadedStarter::~ThreadedStarter() {
-  for (auto& line : lines_) {
-    if (!line) continue;
+  for (auto& [index, line] : lines_) {
     {
       const std::lock_guard guard(line->mutex);
       line->ending = true;
@@ -90,8 +212,7 @@ ThreadedStarter::~ThreadedStarter() {
     line->wake.notify_one();
   }
   const auto until = std::chrono::steady_clock::now() + kEndGrace;
-  for (auto& line : lines_) {
-    if (!line) continue;
+  for (auto& [index, line] : lines_) {
     std::unique_lock lock(line->mutex);
     const bool ended = line->finished.wait_until(lock, until, [&] { return line->ended; });
     lock.unlock();
@@ -105,12 +226,11 @@ ThreadedStarter::~ThreadedStarter() {
 }
 
 ThreadedStarter::Line& ThreadedStarter::line(int index) {
-  if (index < 0) index = 0;
-  if (static_cast<size_t>(index) >= lines_.size()) lines_.resize(index + 1);
   auto& line = lines_[index];
   if (!line) {
     line = std::make_shared<Line>();
     line->outcomes = outcomes_;
+    line->programs = programs_;
     line->pipe_options = pipe_options_;
     line->thread = std::thread(&Line::run, line);
   }
@@ -126,6 +246,10 @@ Ticket ThreadedStarter::open_pipe(int index, const std::string& server) {
     line.sluice->SetPipeName(kTaskServerPipe);
     StartOutcome outcome;
     outcome.code = line.sluice->OpenPipe();
+    // The control says 121 for any failed wait for an instance; the cause behind it counts.
+    if (outcome.code == platform::system_error::sem_timeout && line.sluice->LastWaitError() != 0) {
+      outcome.code = line.sluice->LastWaitError();
+    }
     return outcome;
   });
   return ticket;
@@ -137,6 +261,7 @@ Ticket ThreadedStarter::pipe_call(int index, const std::string& request) {
     StartOutcome outcome;
     if (!line.sluice || line.sluice->State() != pipecall::PipeState::pstConnected) {
       outcome.code = platform::system_error::broken_pipe;
+      outcome.sent = false;
       return outcome;
     }
     pipecall::Bytes reply(kReplyCapacity);
@@ -151,8 +276,16 @@ Ticket ThreadedStarter::start_program(int index, const std::string& computer,
                                       const platform::ProcessStart& start,
                                       std::chrono::milliseconds wait) {
   const Ticket ticket = ++last_ticket_;
-  line(index).add(ticket, [computer, start, wait, options = remote_options_](Line&) {
+  line(index).add(ticket, [computer, start, wait, options = remote_options_](Line& line) {
     StartOutcome outcome;
+    if (platform::is_this_computer(computer) && wait.count() == 0) {
+      // Not waited for: remembered, so that the run can ask about it and end it.
+      const auto started = line.programs->start(start);
+      outcome.process_id = started.first.process_id;
+      outcome.code = started.first.process_id > 0 ? 0 : 1;
+      outcome.error = started.first.error;
+      return outcome;
+    }
     platform::StartResult started = platform::is_this_computer(computer)
                                         ? platform::start_process(start)
                                         : platform::start_process_on(computer, start, options);
@@ -165,9 +298,67 @@ Ticket ThreadedStarter::start_program(int index, const std::string& computer,
   return ticket;
 }
 
+Ticket ThreadedStarter::run_program(int index, const platform::ProcessStart& start) {
+  const Ticket ticket = ++last_ticket_;
+  line(index).add(ticket, [ticket, start](Line& line) {
+    const auto [started, program] = line.programs->start(start);
+    StartOutcome outcome;
+    outcome.process_id = started.process_id;
+    outcome.code = started.process_id > 0 ? 0 : 1;
+    outcome.error = started.error;
+    if (!program) return outcome;
+    outcome.ticket = ticket;
+    line.post(outcome);
+    program->handle.wait(std::chrono::milliseconds(-1));
+    StartOutcome end;
+    end.process_id = started.process_id;
+    end.ended = true;
+    end.exit_status = Programs::exit_status(*program);
+    end.error_line = Programs::error_line(*program);
+    return end;
+  });
+  return ticket;
+}
+
+Ticket ThreadedStarter::program_state(int index, const std::string& computer,
+                                      long long process_id) {
+  const Ticket ticket = ++last_ticket_;
+  line(index).add(ticket, [computer, process_id, options = remote_options_](Line& line) {
+    StartOutcome outcome;
+    outcome.process_id = process_id;
+    if (platform::is_this_computer(computer)) {
+      outcome.reply = line.programs->state(process_id);
+      return outcome;
+    }
+    const platform::RemoteAnswer answer = platform::process_state_on(computer, process_id, options);
+    outcome.reply = answer.text;
+    outcome.error = answer.error;
+    outcome.code = answer.error.empty() ? 0 : 1;
+    return outcome;
+  });
+  return ticket;
+}
+
+Ticket ThreadedStarter::stop_program(int index, const std::string& computer, long long process_id) {
+  const Ticket ticket = ++last_ticket_;
+  line(index).add(ticket, [computer, process_id, options = remote_options_](Line& line) {
+    StartOutcome outcome;
+    outcome.process_id = process_id;
+    if (platform::is_this_computer(computer)) {
+      outcome.reply = line.programs->stop(process_id);
+      return outcome;
+    }
+    const platform::RemoteAnswer answer = platform::end_process_on(computer, process_id, options);
+    outcome.reply = answer.text;
+    outcome.error = answer.error;
+    outcome.code = answer.error.empty() ? 0 : 1;
+    return outcome;
+  });
+  return ticket;
+}
+
 void ThreadedStarter::close_pipes() {
-  for (auto& line : lines_) {
-    if (!line) continue;
+  for (auto& [index, line] : lines_) {
     line->add(0, [](Line& line) {
       if (line.sluice) line.sluice->ClosePipe();
       return StartOutcome{};

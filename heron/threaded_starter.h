@@ -1,9 +1,12 @@
 // The run's outside work on threads of their own: one thread a line, created when the line
 // is first used, each with its own pipe-call control, so that pipe calls and program starts
 // never hold the window and a server that does not answer holds only its own line until
-// its reply deadline. Outcomes are collected for the window's thread to take.
+// its reply deadline. Outcomes are collected for the window's thread to take. The programs
+// it starts on this computer without waiting for them are remembered, with what they write
+// to their standard error, so that the run can ask how they ended and end them.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -28,6 +31,9 @@ class ThreadedStarter final : public RunStarter {
   Ticket pipe_call(int line, const std::string& request) override;
   Ticket start_program(int line, const std::string& computer, const platform::ProcessStart& start,
                        std::chrono::milliseconds wait) override;
+  Ticket run_program(int line, const platform::ProcessStart& start) override;
+  Ticket program_state(int line, const std::string& computer, long long process_id) override;
+  Ticket stop_program(int line, const std::string& computer, long long process_id) override;
   void close_pipes() override;
   std::vector<StartOutcome> take_outcomes() override;
 
@@ -36,6 +42,7 @@ class ThreadedStarter final : public RunStarter {
     std::mutex mutex;
     std::vector<StartOutcome> list;
   };
+  struct Programs;
 
  private:
   Line& line(int index);
@@ -43,7 +50,8 @@ class ThreadedStarter final : public RunStarter {
   platform::PipeOptions pipe_options_;
   platform::RemoteStartOptions remote_options_;
   std::shared_ptr<Outcomes> outcomes_;
-  std::vector<std::shared_ptr<Line>> lines_;
+  std::shared_ptr<Programs> programs_;
+  std::map<int, std::shared_ptr<Line>> lines_;
   Ticket last_ticket_ = 0;
 };
 

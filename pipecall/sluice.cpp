@@ -242,6 +242,7 @@ std::int32_t Sluice::OpenPipe() {
   if (state_ != PipeState::pstFree) throw invalid(text_open_only_while_free);
   const auto opened = platform::PipeConnection::open(
       ClientPipeAddress(), std::chrono::milliseconds(timeout_), options_, client_);
+  last_wait_error_ = opened.while_waiting ? opened.code : 0;
   if (opened.while_waiting) return error::sem_timeout;
   if (opened.code != error::success) return opened.code;
   state_ = PipeState::pstConnected;
@@ -264,6 +265,11 @@ std::int32_t Sluice::PipeCall(const Bytes& Request, Bytes& Response) {
 }
 
 // --- server side ---
+
+bool Sluice::ClientGone(std::int32_t Pipe) const {
+  if (Pipe < 0 || static_cast<size_t>(Pipe) >= pipes_.size() || !pipes_[Pipe].handle) return true;
+  return pipes_[Pipe].handle->client_gone();
+}
 
 void Sluice::Report(const SluiceError& failure) {
   if (PollFailed) PollFailed(failure);

@@ -86,6 +86,13 @@ class Sluice {
   // Opens a client connection to PipeName on Server. Returns 0, 121 when no instance became
   // free in time, or the system error number.
   std::int32_t OpenPipe();
+  // Returns why the last OpenPipe that returned 121 did not get an instance: 121 when none
+  // became free in time, or the system error number of the failure behind it (2: no such
+  // pipe, 53: the computer cannot be reached).
+  std::int32_t LastWaitError() const { return last_wait_error_; }
+  // Returns true when the client of server-side instance Pipe has gone (closed its end):
+  // nobody reads the reply to its request any more.
+  bool ClientGone(std::int32_t Pipe) const;
   // Sends `Request` and returns the reply in `Response`, whose size is the most the reply
   // may hold and which is shrunk to the reply. Returns 0 or the system error number (234:
   // the reply was longer; its first bytes are in Response).
@@ -142,6 +149,7 @@ class Sluice {
   std::string server_ = ".";
   PipeState state_ = PipeState::pstFree;
   std::int32_t timeout_ = 0;
+  std::int32_t last_wait_error_ = 0;
 
   // private state
   platform::PipeOptions options_;

@@ -26,11 +26,23 @@ inline constexpr std::string_view pipe_count_request = "Num pipes:";
 inline constexpr std::string_view task_start_request = "pelorus_cluster_task";
 inline constexpr std::string_view directory_request = "dir ";
 inline constexpr std::string_view copy_request = "copy ";
+// Whether a task started by a task request still runs, or how it ended; and the end of a
+// task that runs. Each is followed by the task's command line as it was sent to start it.
+// A task server that does not know them answers "Error".
+inline constexpr std::string_view task_state_request = "Task state: ";
+inline constexpr std::string_view task_stop_request = "Stop task: ";
 
 // The replies; a failure inside the server replies with its description.
 inline constexpr std::string_view reply_ok = "OK";
 inline constexpr std::string_view reply_request_failed = "Request failed";
 inline constexpr std::string_view reply_error = "Error";
+// The replies to a state or stop request: the task runs; it has ended ("Ended <status>",
+// followed by ": <the last line it wrote to its standard error>" when it wrote one); it
+// does not run and nothing is known of it; it was running and has been ended.
+inline constexpr std::string_view reply_running = "Running";
+inline constexpr std::string_view reply_ended = "Ended";
+inline constexpr std::string_view reply_not_running = "Not running";
+inline constexpr std::string_view reply_stopped = "Stopped";
 
 // Returns the text of a request, with its padding blanks (see above). A unit that is not a
 // character (a lone surrogate) reads as U+FFFD; a lone last byte reads as a character.

@@ -14,6 +14,7 @@
 #include "common/prompt.h"
 #include "pipecall/sluice.h"
 #include "platform/process/process.h"
+#include "skua/started_tasks.h"
 #include "skua/task_protocol.h"
 
 namespace ostrel::skua {
@@ -64,17 +65,22 @@ class TaskServer {
   // Closes the pipe when the program ends.
   void unload();
 
-  // Returns the reply to a request.
-  Bytes answer(const Bytes& request);
+  // Returns the reply to a request. `caller_gone` tells whether the caller still waits for
+  // the reply: a task is not started for a caller that has gone (its call ran out of time),
+  // since nobody would know that it runs.
+  Bytes answer(const Bytes& request, const std::function<bool()>& caller_gone = {});
 
  private:
   void log_line(std::string_view line) const;
   void log_error(const pipecall::SluiceError& error) const;
   void change_work_path(const std::string& text, const std::string& time);
   std::string_view run_command(std::string_view text);
+  std::string task_request(std::string_view text, std::string_view request,
+                           const std::string& time);
 
   Prompt& prompt_;
   pipecall::Sluice sluice_;
+  StartedTasks tasks_;
 };
 
 }  // namespace ostrel::skua

@@ -306,6 +306,11 @@ void ClusterControllerForm::build_controls() {
       place(new QPushButton("Done", form), "Command_done", twips(10320, 10470, 1635, 315));
   List_messages = place(new QListWidget(form), "List_messages",
                         twips(360, 10890, 11595, kMessageListHeight - 90));
+  // A message is read whole: long ones wrap instead of running out of sight.
+  List_messages->setWordWrap(true);
+  List_messages->setTextElideMode(Qt::ElideNone);
+  List_messages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  List_messages->setResizeMode(QListView::Adjust);
   List_messages->hide();
 
   Timer_cluster_task = new QTimer(this);

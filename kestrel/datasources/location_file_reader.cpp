@@ -55,7 +55,7 @@ class location_pass_run {
       if (const auto value = parse_number(fields[static_cast<std::size_t>(column - 1)]))
         extra = *value;
     }
-    extra_ = static_cast<float>(extra);
+    extra_ = extra;
     const int32_t before = reading_.location_index;
     if (!parse_profile_record(request_.columns, request_.options, record_, reading_, points_.tables,
                               points_.extents))
@@ -63,7 +63,7 @@ class location_pass_run {
     if (reading_.pass == location_pass::fill && column > 0) {
       for (int32_t i = before; i < reading_.location_index; ++i)
         if (static_cast<std::size_t>(i) < points_.extra_values.size())
-          points_.extra_values[static_cast<std::size_t>(i)] = static_cast<float>(extra);
+          points_.extra_values[static_cast<std::size_t>(i)] = extra;
     }
     if (request_.columns.z > 0 && record_.z > kNoLocationValue) {
       z_sum_ += record_.z;
@@ -91,7 +91,7 @@ class location_pass_run {
   location_record record_;
   double z_sum_ = 0;
   long long z_count_ = 0;
-  float extra_ = static_cast<float>(kNoLocationValue);  // of the record being taken
+  double extra_ = kNoLocationValue;  // of the record being taken
 };
 
 bool is_comment(std::string_view line) {

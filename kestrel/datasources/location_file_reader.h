@@ -38,7 +38,7 @@ struct location_file_request {
 
 struct location_file_points {
   location_tables tables;
-  std::vector<float> extra_values;  // per point, -1.0E32 when absent or not numeric
+  std::vector<double> extra_values;  // per point, -1.0E32 when absent or not numeric
   location_extents extents;
   int32_t count = 0;  // number of points
   int32_t line_count = 0;
@@ -54,7 +54,7 @@ int read_locations_file(const location_file_request& request, int pass,
 
 // Takes each point of a visiting read, with the value of the extra column (-1.0E32 when
 // absent or not numeric).
-using location_visitor = std::function<void(const location_point& point, float extra)>;
+using location_visitor = std::function<void(const location_point& point, double extra)>;
 
 // Reads the file once, handing every point to `visit` in the order in which the filling pass
 // stores them, and keeps no point table: points.count, line_count, tables.line_ids and

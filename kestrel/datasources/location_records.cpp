@@ -38,7 +38,7 @@ void store_point(location_tables& tables, const location_reading& reading,
   if (reading.pass == location_pass::visit) {
     location_point point;
     point.x = x, point.y = y, point.z = z;
-    for (int k = 0; k < 3; ++k) point.values[k] = static_cast<float>(record.values[k]);
+    for (int k = 0; k < 3; ++k) point.values[k] = record.values[k];
     point.line = reading.line_count;
     reading.visit(point);
     return;
@@ -50,8 +50,7 @@ void store_point(location_tables& tables, const location_reading& reading,
   tables.xyz[point * 3 + 1] = y;
   tables.xyz[point * 3 + 2] = z;
   slot(tables.values, point * 3 + 2);
-  for (std::size_t k = 0; k < 3; ++k)
-    tables.values[point * 3 + k] = static_cast<float>(record.values[k]);
+  for (std::size_t k = 0; k < 3; ++k) tables.values[point * 3 + k] = record.values[k];
   if (columns.station_id > 0) slot(tables.station_ids, point) = record.station_id;
   if (columns.label > 0) slot(tables.labels, point) = record.label;
 }
@@ -104,7 +103,7 @@ void location_tables::size_for(int32_t points, int32_t lines, bool with_station_
   const auto m = static_cast<std::size_t>(std::max(lines, 0));
   line_index.assign(n, 0);
   xyz.assign(n * 3, 0.0);
-  values.assign(n * 3, 0.0f);
+  values.assign(n * 3, 0.0);
   station_ids.assign(with_station_ids ? n : 0, {});
   labels.assign(with_labels ? n : 0, {});
   line_ids.assign(m, {});

@@ -42,10 +42,10 @@ struct location_columns {
 
 enum class location_pass { count, fill, visit };
 
-// One point as the filling pass stores it.
+// One point as the filling pass stores it. Readings keep every digit the source gives.
 struct location_point {
   double x = 0, y = 0, z = 0;
-  float values[3] = {0, 0, 0};
+  double values[3] = {0, 0, 0};
   int32_t line = 0;  // the line's number (0 when no line column)
 };
 
@@ -79,7 +79,7 @@ struct location_record {
 struct location_tables {
   std::vector<int32_t> line_index;  // the line of each point (0 when no line column)
   std::vector<double> xyz;          // x, y, z of each point
-  std::vector<float> values;        // the three values of each point
+  std::vector<double> values;       // the three values of each point
   std::vector<std::string> station_ids;
   std::vector<std::string> labels;
   std::vector<std::string> line_ids;  // the id of each line

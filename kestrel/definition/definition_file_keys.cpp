@@ -108,8 +108,8 @@ const std::pair<std::string_view, key_reader> key_readers[] = {
        d.obs_data_per_cell = v.whole();
        d.integration_interval = v.single();
      }},
-    {"Obs data base value", [](value_list& v, inversion_definition& d, int) { d.obs_data_base_value = v.single(); }},
-    {"Obs data scale value", [](value_list& v, inversion_definition& d, int) { d.obs_data_scale_value = v.single(); }},
+    {"Obs data base value", [](value_list& v, inversion_definition& d, int) { d.obs_data_base_value = v.real(); }},
+    {"Obs data scale value", [](value_list& v, inversion_definition& d, int) { d.obs_data_scale_value = v.real(); }},
     {"Sensor height definitions",
      [](value_list& v, inversion_definition& d, int) {
        d.sensor_height_option = v.whole();

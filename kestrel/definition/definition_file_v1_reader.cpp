@@ -182,14 +182,15 @@ class version1_reader {
     }
     {
       value_list v(required_line());
-      const float base = v.single(), offset = v.single();
+      const double base = v.real();
+      const float offset = v.single();
       if (in(groups_0_to_3)) {
         d_.obs_data_base_value = base;
         d_.elevation_offsets[0] = offset;
         if (!v.empty()) d_.elevation_offsets[2] = v.single();
         if (!v.empty()) d_.sensor_height_option = v.whole();
         if (!v.empty()) d_.integration_interval = v.single();
-        if (!v.empty()) d_.obs_data_scale_value = v.single();
+        if (!v.empty()) d_.obs_data_scale_value = v.real();
       }
     }
     read_error_line(groups_0_to_3);
@@ -265,8 +266,8 @@ class version1_reader {
     read_error_line(every_group);
     {
       value_list v(required_line());
-      d_.obs_data_base_value = v.single();
-      if (!v.empty()) d_.obs_data_scale_value = v.single();
+      d_.obs_data_base_value = v.real();
+      if (!v.empty()) d_.obs_data_scale_value = v.real();
     }
     {
       const std::string models = required_line();

@@ -149,8 +149,10 @@ struct inversion_definition {
   int32_t extra_value_column = 0;
   int32_t obs_data_per_cell = 0;
   float integration_interval = 0;
-  float obs_data_base_value = 0;
-  float obs_data_scale_value = 0;
+  // The base and scale apply to readings kept in 64 bits: in 32 bits a base such as
+  // 978000.1 would move every anomaly by 0.025.
+  double obs_data_base_value = 0;
+  double obs_data_scale_value = 0;
   int32_t sensor_height_option = 0;  // 0 height above topography, 1 sensor elevation, -1 unset
   std::array<float, 3> elevation_offsets{};  // sensor offset, topography offset, minimum height
   float error_percent = 0;

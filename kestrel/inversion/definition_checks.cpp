@@ -147,11 +147,11 @@ class definition_checker {
   bool field_values() {
     const auto base = number_box(boxes_.base_value, "The regional field base level is not numeric");
     if (!base) return false;
-    d_.obs_data_base_value = static_cast<float>(*base);
+    d_.obs_data_base_value = *base;
     const auto scale = number_box(boxes_.scale_value, "The field scale value is not numeric");
     if (!scale) return false;
     if (*scale == 0) return fail("The field scale value cannot be 0");
-    d_.obs_data_scale_value = static_cast<float>(*scale);
+    d_.obs_data_scale_value = *scale;
     const auto percent = number_box(boxes_.error_percent, "The percent error field is not numeric");
     if (!percent) return false;
     if (*percent < 0) return fail("The percent error field must be positive");
@@ -522,7 +522,7 @@ definition_box_texts box_texts_of(const inversion_definition& d) {
   b.padding_multipliers = d.padding_multipliers;
   b.base_value = format_number(d.obs_data_base_value, "0.0");
   b.scale_value =
-      format_number(d.obs_data_scale_value == 0 ? 1.0f : d.obs_data_scale_value, "0.0000");
+      format_number(d.obs_data_scale_value == 0 ? 1.0 : d.obs_data_scale_value, "0.0000");
   b.error_percent = general_text(d.error_percent);
   b.error_floor = general_text(d.error_floor);
   for (int i = 0; i < 2; ++i) {

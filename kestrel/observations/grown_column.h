@@ -79,6 +79,14 @@ class narrowed_column {
     else
       floats_.push_back(static_cast<float>(value));
   }
+  // Sets the size; new places hold `value`.
+  void resize(std::size_t size, double value) {
+    if (!wide_ && !fits(value)) widen();
+    if (wide_)
+      doubles_.resize(size, value);
+    else
+      floats_.resize(size, static_cast<float>(value));
+  }
   void set(std::size_t i, double value) {
     if (!wide_ && !fits(value)) widen();
     if (wide_)

@@ -1,19 +1,16 @@
 #include "kestrel/observations/observation_file_writer.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "common/number_format.h"
 #include "fileio/output_file.h"
+#include "numtext/shown_decimals.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -21,133 +18,9 @@ namespace {
 constexpr std::string_view kWriteError =
     "An error occurred while writing the inversion data file: ";
 constexpr std::size_t kFieldWidth = 14;
-constexpr std::size_t kFastText = 24;                        // room for the integer road's text
-constexpr std::size_t kFastField = kFieldWidth + kFastText;  // room a number takes at most
+constexpr std::size_t kFastText = 24;                        // a usual number's text at most
+constexpr std::size_t kFastField = kFieldWidth + kFastText;  // room the piece takes
 constexpr double kLowest = -1.0E30;
-
-// 10^0 to 10^17.
-constexpr std::uint64_t kPowersOfTen[] = {1ull,
-                                          10ull,
-                                          100ull,
-                                          1000ull,
-                                          10000ull,
-                                          100000ull,
-                                          1000000ull,
-                                          10000000ull,
-                                          100000000ull,
-                                          1000000000ull,
-                                          10000000000ull,
-                                          100000000000ull,
-                                          1000000000000ull,
-                                          10000000000000ull,
-                                          100000000000000ull,
-                                          1000000000000000ull,
-                                          10000000000000000ull,
-                                          100000000000000000ull};
-
-// 10^-5 to 10^15 as doubles (the negative powers rounded).
-constexpr double kTens[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4, 1e5,
-                            1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// 5^0 to 5^20.
-constexpr auto kPowersOfFive = [] {
-  std::array<unsigned __int128, 21> powers{};
-  powers[0] = 1;
-  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
-  return powers;
-}();
-
-// Division by 10^0 to 10^16, each by its constant (a multiplication, not a divide).
-template <std::size_t... K>
-constexpr auto make_divisions(std::index_sequence<K...>) {
-  return std::array<std::uint64_t (*)(std::uint64_t), sizeof...(K)>{
-      [](std::uint64_t v) { return v / kPowersOfTen[K]; }...};
-}
-constexpr auto kDivideByPowerOfTen = make_divisions(std::make_index_sequence<17>());
-
-// Writes a number of units of 10^-4 with four decimals, "-" before it when it is negative
-// and not 0; returns the end.
-char* write_units(char* out, bool negative, std::uint64_t units) {
-  if (negative && units != 0) *out++ = '-';
-  out = std::to_chars(out, out + 24, units / 10000).ptr;
-  *out++ = '.';
-  const auto fourth = static_cast<unsigned>(units % 10000);
-  out[0] = static_cast<char>('0' + fourth / 1000);
-  out[1] = static_cast<char>('0' + fourth / 100 % 10);
-  out[2] = static_cast<char>('0' + fourth / 10 % 10);
-  out[3] = static_cast<char>('0' + fourth % 10);
-  return out + 4;
-}
-
-// Writes the value with four decimals as append_four_decimals does, for magnitudes from
-// 1e-5 up to 1e15, in integer arithmetic: the value's 15 significant digits (rounded to
-// nearest, ties to even, as the shortest exact conversion rounds them) and then those
-// rounded half up to four decimals. Returns the end of the text, or null for a value
-// outside that range.
-char* write_four_decimals(char* out, double value) {
-  const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-5 && magnitude < 1e15)) return nullptr;
-  // Most values: the rounding to 15 digits moves value x 10^4 by at most 5e-11 x the value,
-  // so unless its part after the point lies that close to a half, it is rounded half up
-  // straight away. The product's rounding error is found exactly (fma); the part after the
-  // point less a half is then known within 1e-15.
-  if (magnitude < 1e11) {
-    const double product = magnitude * 1e4;
-    const double error = std::fma(magnitude, 1e4, -product);
-    const double below = std::floor(product);
-    const double from_half = (product - below - 0.5) + error;
-    if (std::fabs(from_half) > magnitude * 5.0001e-11 + 1e-15)
-      return write_units(out, value < 0,
-                         static_cast<std::uint64_t>(below) + (from_half > 0 ? 1 : 0));
-  }
-  // A normal double: magnitude = mantissa * 2^e exactly, mantissa of 53 bits.
-  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-  const auto biased = static_cast<int>(bits >> 52);
-  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  const int binary_exponent = biased - 1022;  // magnitude = (mantissa / 2^53) * 2^this
-  const int e = binary_exponent - 53;
-  // The digits before the point: from the binary exponent (at most one too few), then one
-  // comparison; the loop below corrects any miss.
-  int digits_before_point = ((binary_exponent - 1) * 1233 >> 12) + 1;
-  if (digits_before_point >= -5 && digits_before_point <= 15 &&
-      magnitude >= kTens[digits_before_point + 5])
-    ++digits_before_point;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const int decimals = 15 - digits_before_point;  // of the 15 significant digits
-    if (decimals < 0 || decimals > 20) return nullptr;
-    // magnitude * 10^decimals = product * 2^shift
-    const unsigned __int128 product = mantissa * kPowersOfFive[static_cast<std::size_t>(decimals)];
-    const int shift = e + decimals;
-    unsigned __int128 whole = 0, rest = 0, half = 0;
-    if (shift >= 0) {
-      whole = product << shift;
-    } else {
-      whole = product >> -shift;
-      rest = product - (whole << -shift);
-      half = static_cast<unsigned __int128>(1) << (-shift - 1);
-    }
-    if (whole < kPowersOfTen[14]) {
-      --digits_before_point;
-      continue;
-    }
-    if (whole >= kPowersOfTen[15]) {
-      ++digits_before_point;
-      continue;
-    }
-    std::uint64_t digits = static_cast<std::uint64_t>(whole);
-    if (rest > half || (rest == half && half != 0 && (digits & 1) != 0)) ++digits;
-    std::uint64_t kept = digits;  // in units of 10^-4
-    if (decimals > 4) {
-      const std::uint64_t unit = kPowersOfTen[decimals - 4];
-      kept = kDivideByPowerOfTen[static_cast<std::size_t>(decimals - 4)](digits);
-      if (digits - kept * unit >= unit / 2) ++kept;
-    } else {
-      kept = digits * kPowersOfTen[4 - decimals];
-    }
-    return write_units(out, value < 0, kept);
-  }
-  return nullptr;
-}
 
 // A line made in a block of its own and handed to the output at once: fields right-justified
 // in 14 columns, with at least one blank before each.
@@ -171,30 +44,20 @@ class line_text {
 
   // The value with four decimals.
   void number(double value) {
-    // The text of the integer road (at most 21 characters) is moved in pieces of fixed size,
-    // which the compiler makes a few moves instead of a call.
-    char text[kFastText];
-    char* end = write_four_decimals(text, value);
-    if (end != nullptr &&
+    char text[max_shown_decimals_text];
+    const char* end = write_shown_decimals(text, value, 4);
+    const auto size = static_cast<std::size_t>(end - text);
+    // A usual text is moved in one piece of fixed size, which the compiler makes a few
+    // moves instead of a call.
+    if (size <= kFastText &&
         block_ + sizeof block_ - end_ >= static_cast<std::ptrdiff_t>(kFastField)) {
-      const auto size = static_cast<std::size_t>(end - text);
       const std::size_t pad = size < kFieldWidth ? kFieldWidth - size : 1;
       std::memset(end_, ' ', kFieldWidth);
       std::memcpy(end_ + pad, text, kFastText);
       end_ += pad + size;
       return;
     }
-    if (end == nullptr) {
-      if (value != 0.0) {
-        std::string slow;
-        append_four_decimals(slow, value);
-        field(slow);
-        return;
-      }
-      std::memcpy(text, "0.0000", 6);
-      end = text + 6;
-    }
-    field(std::string_view(text, static_cast<std::size_t>(end - text)));
+    field(std::string_view(text, size));
   }
 
   // Ends the line with CR LF and appends it to the output.
@@ -312,59 +175,6 @@ class observation_lines {
 std::string two_decimals(double value) { return format_number(value, "0.00"); }
 
 }  // namespace
-
-void append_four_decimals(std::string& out, double value) {
-  char fast[48];
-  if (const char* end = write_four_decimals(fast, value)) {
-    out.append(fast, static_cast<std::size_t>(end - fast));
-    return;
-  }
-  constexpr int kDecimals = 4;
-  if (!std::isfinite(value)) {
-    out += format_number(value, "0.0000");
-    return;
-  }
-  // The 15 significant digits and the place of the point among them.
-  char text[40];
-  const auto done =
-      std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 14);
-  const char* e = std::find(text, done.ptr, 'e');
-  const char* exponent_text = e + 1;
-  if (exponent_text < done.ptr && *exponent_text == '+') ++exponent_text;
-  int exponent = 0;
-  std::from_chars(exponent_text, done.ptr, exponent);
-  // digits[0] is a spare place for a carry.
-  char digits[400];
-  int point = exponent + 1;
-  int size = 1;
-  digits[0] = '0';
-  if (point < 1) {
-    for (int i = 0; i < 1 - point; ++i) digits[size++] = '0';
-    point = 1;
-  }
-  digits[size++] = text[0];
-  for (const char* p = text + 2; p < e; ++p) digits[size++] = *p;
-  const int kept = 1 + point + kDecimals;
-  if (kept > static_cast<int>(sizeof digits)) {
-    out += format_number(value, "0.0000");
-    return;
-  }
-  while (size < kept) digits[size++] = '0';
-  if (size > kept && digits[kept] >= '5') {
-    int i = kept;
-    while (digits[i - 1] == '9') digits[--i] = '0';
-    ++digits[i - 1];
-  }
-  // The whole part is digits[0..point]; one digit stays before the point.
-  int first = 0;
-  while (first < point && digits[first] == '0') ++first;
-  bool non_zero = false;
-  for (int i = 0; i < kept; ++i) non_zero = non_zero || digits[i] != '0';
-  if (value < 0 && non_zero) out += '-';
-  out.append(digits + first, digits + point + 1);
-  out += '.';
-  out.append(digits + point + 1, digits + kept);
-}
 
 bool writes_magnetic_header(const inversion_definition& d) {
   switch (d.inversion_method) {

@@ -25,10 +25,6 @@ struct observation_window {
 
 inline constexpr int plain_observations = 0, labelled_observations = 1;
 
-// Appends the value with four decimals exactly as format_number(value, "0.0000") writes it,
-// without taking the pattern apart: the writer formats millions of values.
-void append_four_decimals(std::string& out, double value);
-
 // Returns true when the file starts with the two magnetic field lines: the UBC magnetic
 // methods, and Corvex when its first data type is -1, 1 or 20 and above.
 bool writes_magnetic_header(const inversion_definition& d);

@@ -17,13 +17,15 @@ namespace ostrel::kestrel {
 inline constexpr double kNoDataValue = -1.0E32;
 
 // The datum a cell keeps: the one nearest its centre. An empty cell is all zero bytes.
+// Coordinates and readings keep every digit they were read with; the distance only
+// compares data.
 struct cell_datum {
   int32_t count = 0;  // 0 empty, 1 holds a datum
-  float x = 0, y = 0, z = 0;
-  float values[3] = {0, 0, 0};
+  double x = 0, y = 0, z = 0;
+  double values[3] = {0, 0, 0};
   float distance = 0;  // from the cell centre
   int32_t line = 0;    // the datum's line (1-based into line_names), 0 when none
-  float extra = 0;
+  double extra = 0;
 };
 
 // One datum in file order, with its cell (1-based column and row).
@@ -37,8 +39,9 @@ struct listed_datum {
 
 // Every datum kept, in file order, held quantity by quantity: a datum costs the room of the
 // quantities that vary (a second or third value or a line that stays 0 from the start, or
-// an extra value that stays absent, takes none; a height or first value takes 32 bits while
-// every one is a single real): 28 to 36 bytes for one value.
+// an extra value that stays absent, takes none; a height or value takes 32 bits while every
+// one is exactly a single real, the no-data marker counted as one): 28 to 36 bytes for one
+// value. Every value comes back as it went in.
 class listed_data {
  public:
   // Empties the list of an nx-column mesh.
@@ -46,8 +49,7 @@ class listed_data {
     nx_ = nx > 0 ? nx : 1;
     size_ = 0;
     for (grown_column<double>* c : {&x_, &y_}) c->clear();
-    for (narrowed_column* c : {&z_, &first_}) c->clear();
-    for (grown_column<float>* c : {&second_, &third_, &extra_}) c->clear();
+    for (narrowed_column* c : {&z_, &first_, &second_, &third_, &extra_}) c->clear();
     cell_.clear();
     line_.clear();
   }
@@ -59,16 +61,15 @@ class listed_data {
     x_.push_back(datum.x);
     y_.push_back(datum.y);
     z_.push_back(datum.z);
-    first_.push_back(datum.values[0]);
-    add_if_kept(second_, static_cast<float>(datum.values[1]), 0.0f);
-    add_if_kept(third_, static_cast<float>(datum.values[2]), 0.0f);
-    add_if_kept(extra_, static_cast<float>(datum.extra), kAbsentExtra);
+    first_.push_back(held(datum.values[0]));
+    add_if_kept(second_, held(datum.values[1]), 0.0);
+    add_if_kept(third_, held(datum.values[2]), 0.0);
+    add_if_kept(extra_, held(datum.extra), kHeldNoData);
     add_if_kept(line_, datum.line, 0);
     ++size_;
   }
 
-  // The datum at a place. The later values are held in 32 bits (they are read as such) and
-  // the no-data marker comes back as it went in; so does the extra value the writer writes.
+  // The datum at a place.
   listed_datum operator[](std::size_t i) const {
     listed_datum d;
     d.column = column(i);
@@ -88,34 +89,33 @@ class listed_data {
   double y(std::size_t i) const { return y_[i]; }
   double z(std::size_t i) const { return z_[i]; }
   double value(std::size_t i, int k) const {
-    return k == 0 ? first_[i] : later_value(k == 1 ? second_ : third_, i);
+    if (k == 0) return given(first_[i]);
+    const narrowed_column& later = k == 1 ? second_ : third_;
+    return later.size() > i ? given(later[i]) : 0.0;
   }
   int32_t line(std::size_t i) const { return line_.size() > i ? line_[i] : 0; }
-  double extra(std::size_t i) const { return extra_.size() > i ? extra_[i] : kAbsentExtra; }
+  double extra(std::size_t i) const { return extra_.size() > i ? given(extra_[i]) : kNoDataValue; }
   void set_z(std::size_t i, double z) { z_.set(i, z); }
 
  private:
   // Keeps a quantity only once it first differs from the value it has when absent.
-  template <class T>
-  void add_if_kept(grown_column<T>& column, T value, T absent) {
+  template <class Column, class T>
+  void add_if_kept(Column& column, T value, T absent) {
     if (column.size() == 0 && value == absent) return;
     if (column.size() < size_) column.resize(size_, absent);
     column.push_back(value);
   }
-  static double later_value(const grown_column<float>& column, std::size_t i) {
-    if (column.size() <= i) return 0.0;
-    const float v = column[i];
-    return v < -1.0E30f ? kNoDataValue : static_cast<double>(v);
-  }
-
-  static constexpr float kAbsentExtra = static_cast<float>(kNoDataValue);
+  // The no-data marker is held as the nearest single real, so that it keeps a column narrow.
+  static constexpr double kHeldNoData = static_cast<double>(static_cast<float>(kNoDataValue));
+  static double held(double v) { return v < -1.0E30 ? kHeldNoData : v; }
+  static double given(double v) { return v < -1.0E30 ? kNoDataValue : v; }
 
   int nx_ = 1;
   std::size_t size_ = 0;
   grown_column<int32_t> cell_;  // (row - 1) * nx + column - 1
   grown_column<double> x_, y_;
-  narrowed_column z_, first_;  // heights and first values are often single reals
-  grown_column<float> second_, third_, extra_;
+  // Heights and values are often single reals.
+  narrowed_column z_, first_, second_, third_, extra_;
   grown_column<int32_t> line_;
 };
 

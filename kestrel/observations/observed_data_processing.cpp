@@ -217,7 +217,7 @@ class data_placer {
     nearest_ = decltype(nearest_)(data_.cells.size());
     progress_.start_bar();
     location_file_points points;
-    const location_visitor place = [&](const location_point& point, float extra) {
+    const location_visitor place = [&](const location_point& point, double extra) {
       place_point(point, extra, listed);
     };
     const int status =
@@ -236,7 +236,7 @@ class data_placer {
     return extension == ".gdb";
   }
 
-  void place_point(const location_point& point, float extra_read, bool listed) {
+  void place_point(const location_point& point, double extra_read, bool listed) {
     ++data_.points_read;
     double x = point.x, y = point.y;
     double z = sensor_offset_;
@@ -277,15 +277,7 @@ class data_placer {
     const auto distance = static_cast<float>(std::sqrt(dx * dx + dy * dy));
     const std::size_t at = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(mesh_.nx) +
                            static_cast<std::size_t>(column - 1);
-    claim(at, cell_datum{1,
-                         static_cast<float>(x),
-                         static_cast<float>(y),
-                         static_cast<float>(z),
-                         {static_cast<float>(values[0]), static_cast<float>(values[1]),
-                          static_cast<float>(values[2])},
-                         distance,
-                         line,
-                         static_cast<float>(extra)});
+    claim(at, cell_datum{1, x, y, z, {values[0], values[1], values[2]}, distance, line, extra});
   }
 
   // A datum's claim on its cell is settled a few points later, in the order the claims
@@ -375,13 +367,12 @@ class data_placer {
         if (cell.count == 0) ++data_.cells_with_data;
         cell = cell_datum{};
         cell.count = 1;
-        cell.x = static_cast<float>(xs[i]);
-        cell.y = static_cast<float>(ys[i]);
-        cell.z = static_cast<float>(z);
-        cell.values[0] =
-            static_cast<float>((grids[0][i] - d_.obs_data_base_value) * d_.obs_data_scale_value);
-        cell.values[1] = static_cast<float>(grids[1][i]);
-        cell.values[2] = static_cast<float>(grids[2][i]);
+        cell.x = xs[i];
+        cell.y = ys[i];
+        cell.z = z;
+        cell.values[0] = (grids[0][i] - d_.obs_data_base_value) * d_.obs_data_scale_value;
+        cell.values[1] = grids[1][i];
+        cell.values[2] = grids[2][i];
       }
       progress_.update_fraction(row - y_region_.first + 1, rows);
     }
@@ -409,9 +400,9 @@ class data_placer {
           --data_.cells_with_data;
           continue;
         }
-        double z = static_cast<double>(cell.z) + sensor[i];
+        double z = cell.z + sensor[i];
         keep_above(z, cell_ground(column, row));
-        cell.z = static_cast<float>(z);
+        cell.z = z;
       }
   }
 
@@ -460,22 +451,24 @@ int process_inversion_data(const observed_data_inputs& inputs, placed_observatio
 void lift_data_to_ground(placed_observations& data, const new_mesh& mesh,
                          const std::vector<int>& air_cells) {
   if (air_cells.size() < data.cells.size()) return;
+  // In 64 bits, as the heights are: a lifted datum is written at the ground plus 0.1 to its
+  // last decimal, where a 32-bit sum would be off in the fourth from about 1000 m up.
   const auto ground_of = [&](int column, int row) {
     const int air =
         std::clamp(air_cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(data.nx) +
                              static_cast<std::size_t>(column - 1)],
                    0, mesh.nz);
-    return static_cast<float>(mesh.z_nodes[static_cast<std::size_t>(air)] + 0.1);
+    return mesh.z_nodes[static_cast<std::size_t>(air)] + 0.1;
   };
   for (int row = 1; row <= data.ny; ++row)
     for (int column = 1; column <= data.nx; ++column) {
       cell_datum& cell = data.cell(column, row);
       if (cell.count <= 0) continue;
-      const float lowest = ground_of(column, row);
+      const double lowest = ground_of(column, row);
       if (cell.z < lowest) cell.z = lowest;
     }
   for (std::size_t i = 0; i < data.list.size(); ++i) {
-    const float lowest = ground_of(data.list.column(i), data.list.row(i));
+    const double lowest = ground_of(data.list.column(i), data.list.row(i));
     if (data.list.z(i) < lowest) data.list.set_z(i, lowest);
   }
 }

@@ -7,7 +7,7 @@
 
 #include "common/error_message.h"
 #include "fileio/output_file.h"
-#include "numtext/fixed_decimals.h"
+#include "numtext/shown_decimals.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -27,8 +27,8 @@ void append_field(std::string& line, std::string_view text, std::size_t width) {
 }
 
 char* put_elevation(char* out, double value) {
-  char text[max_fixed_decimals_text];
-  const char* end = write_fixed_decimals(text, value, 4);
+  char text[max_shown_decimals_text];
+  const char* end = write_shown_decimals(text, value, 4);
   return put_field(out, text, static_cast<std::size_t>(end - text), 14);
 }
 
@@ -46,7 +46,7 @@ std::string whole(long long value) {
 
 // Four elevations' fields and the line end, made in place and appended at once.
 void point_line(std::string& out, double x, double y, double first, double second) {
-  char line[4 * (max_fixed_decimals_text + 1) + 2];
+  char line[4 * (max_shown_decimals_text + 1) + 2];
   char* end = put_elevation(line, x);
   end = put_elevation(end, y);
   end = put_elevation(end, first);

@@ -49,6 +49,11 @@ void Form_mag3d::connect_field_handlers() {
         *field = static_cast<float>(*value);
     });
   };
+  auto real64 = [this](QLineEdit* box, double* field, number_test test) {
+    on(box, &QLineEdit::textChanged, [box, field, test] {
+      if (const auto value = number_in(box); value && passes(*value, test)) *field = *value;
+    });
+  };
   auto integer = [this](QLineEdit* box, int32_t* field, number_test test) {
     on(box, &QLineEdit::textChanged, [box, field, test] {
       if (const auto value = number_in(box); value && passes(*value, test))
@@ -76,8 +81,8 @@ void Form_mag3d::connect_field_handlers() {
   real(Text_wavelet_eps, &d.wavelet_eps, number_test::above_zero);
   real(Text_percent_error, &d.error_percent, number_test::zero_or_above);
   real(Text_error_floor, &d.error_floor, number_test::zero_or_above);
-  real(Text_UBC_regional_field, &d.obs_data_base_value, number_test::none);
-  real(Text_UBC_regional_scale, &d.obs_data_scale_value, number_test::not_zero);
+  real64(Text_UBC_regional_field, &d.obs_data_base_value, number_test::none);
+  real64(Text_UBC_regional_scale, &d.obs_data_scale_value, number_test::not_zero);
   integer(Text_UBC_locations_valcount, &d.obs_data_per_cell, number_test::zero_or_above);
   real(Text_UBC_integration_interval, &d.integration_interval, number_test::none);
   real(Text_UBC_elevation_offset[0], &d.elevation_offsets[0], number_test::none);

@@ -1,6 +1,7 @@
 #include "platform/pipe_transport/pipe_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -251,6 +252,15 @@ int PipeInstance::write(std::span<const std::uint8_t> message, size_t& written) 
   written = sent > frame_header_size ? sent - frame_header_size : 0;
   // Running out of time is not a failure: the short count tells the caller.
   return code == system_error::sem_timeout ? system_error::success : code;
+}
+
+bool PipeInstance::client_gone() const {
+  if (!client_) return true;
+  pollfd watched{client_.get(), POLLRDHUP, 0};
+  int ready = 0;
+  while ((ready = ::poll(&watched, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return ready > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 int PipeInstance::disconnect() {

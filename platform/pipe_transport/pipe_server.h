@@ -66,6 +66,10 @@ class PipeInstance {
   // Returns true while a client holds the instance.
   bool has_client() const { return static_cast<bool>(client_); }
 
+  // Returns true when no client holds the instance, or its client has closed its end (a
+  // request it sent before may still be read): nobody waits for a reply any more.
+  bool client_gone() const;
+
   // Returns a token that keeps the pipe's listening socket open while it is held, even
   // when no instance is left for a moment: clients queued for an instance keep their place.
   std::shared_ptr<const void> pipe_token() const { return listener_; }

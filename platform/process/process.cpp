@@ -14,6 +14,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 extern char** environ;
 
@@ -28,17 +29,28 @@ UniqueFd open_process_descriptor(pid_t id) {
 }
 
 // Nobody waits for a detached program, and the system's first process may not reap
-// orphans: a thread of our own waits for each started program, so none stays a zombie.
-void reap_when_ended(pid_t id) {
+// orphans: a thread of our own waits for each started program, so none stays a zombie,
+// and keeps how it ended.
+void reap_when_ended(pid_t id, std::shared_ptr<ExitRecord> exit) {
   try {
-    std::thread([id] {
+    std::thread([id, exit] {
       int status = 0;
-      while (::waitpid(id, &status, 0) < 0 && errno == EINTR) {
+      while (::waitpid(id, &status, 0) < 0) {
+        if (errno != EINTR) return;
       }
+      exit->status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                     : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                           : 255;
+      exit->ended = true;
     }).detach();
   } catch (const std::system_error&) {
     // No thread to spare: the program is reaped when this one ends.
   }
+}
+
+// Opens a file that a program's output goes to, created or emptied; its name on failure.
+UniqueFd open_output(const std::filesystem::path& file) {
+  return UniqueFd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
 // The file actions and attributes of a spawn, released on every way out.
@@ -102,6 +114,11 @@ WaitResult ProcessHandle::wait(std::chrono::milliseconds timeout) const {
   }
 }
 
+std::optional<int> ProcessHandle::exit_status() const {
+  if (!exit_ || !exit_->ended) return std::nullopt;
+  return exit_->status.load();
+}
+
 StartResult start_process(const ProcessStart& start) {
   if (start.arguments.empty() || start.arguments.front().empty()) {
     return failure("no program to start");
@@ -115,18 +132,20 @@ StartResult start_process(const ProcessStart& start) {
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // The files are opened here, so that one that cannot be written is reported by name.
   UniqueFd output;
-  if (start.output_file.empty()) {
-    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  } else {
-    // Opened here, so that a file that cannot be written is reported by name.
-    output.reset(::open(start.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!output) {
-      return failure("cannot write '" + start.output_file.string() + "': " + error_text(errno));
+  UniqueFd errors;
+  for (const auto& [file, descriptor, target] :
+       {std::tuple{&start.output_file, &output, STDOUT_FILENO},
+        std::tuple{&start.error_file, &errors, STDERR_FILENO}}) {
+    if (file->empty()) {
+      posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null", O_WRONLY, 0);
+      continue;
     }
-    posix_spawn_file_actions_adddup2(&setup.actions, output.get(), STDOUT_FILENO);
+    *descriptor = open_output(*file);
+    if (!*descriptor) return failure("cannot write '" + file->string() + "': " + error_text(errno));
+    posix_spawn_file_actions_adddup2(&setup.actions, descriptor->get(), target);
   }
-  posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   if (!start.working_folder.empty()) {
     posix_spawn_file_actions_addchdir_np(&setup.actions, start.working_folder.c_str());
   }
@@ -145,10 +164,11 @@ StartResult start_process(const ProcessStart& start) {
 
   // The descriptor is taken before the reaper may reap, so it names this very program.
   UniqueFd descriptor = open_process_descriptor(id);
-  reap_when_ended(id);
+  auto exit = std::make_shared<ExitRecord>();
+  reap_when_ended(id, exit);
   StartResult result;
   result.process_id = id;
-  if (descriptor) result.handle.emplace(id, std::move(descriptor));
+  if (descriptor) result.handle.emplace(id, std::move(descriptor), std::move(exit));
   return result;
 }
 

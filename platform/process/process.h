@@ -9,9 +9,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,21 +29,35 @@ struct ProcessStart {
   std::filesystem::path working_folder{};
   // Where standard output goes, created or emptied first; empty: nowhere.
   std::filesystem::path output_file{};
+  // Where standard error goes, created or emptied first; empty: nowhere.
+  std::filesystem::path error_file{};
 };
 
 enum class WaitResult { ended, still_running, failed };
 
+// How a started program ended, as its reaper saw it: its exit status, or 128 + the signal
+// that ended it.
+struct ExitRecord {
+  std::atomic<bool> ended{false};
+  std::atomic<int> status{0};
+};
+
 // A process to wait on.
 class ProcessHandle {
  public:
-  ProcessHandle(pid_t id, UniqueFd descriptor) : id_(id), descriptor_(std::move(descriptor)) {}
+  ProcessHandle(pid_t id, UniqueFd descriptor, std::shared_ptr<const ExitRecord> exit = {})
+      : id_(id), descriptor_(std::move(descriptor)), exit_(std::move(exit)) {}
   pid_t id() const { return id_; }
   // Waits at most `timeout` (forever when negative) for the process to end.
   WaitResult wait(std::chrono::milliseconds timeout) const;
+  // Returns the exit status once the process has ended and been reaped (a program started
+  // here only; nothing for a process opened by its id, or while it runs).
+  std::optional<int> exit_status() const;
 
  private:
   pid_t id_;
   UniqueFd descriptor_;
+  std::shared_ptr<const ExitRecord> exit_;
 };
 
 struct StartResult {

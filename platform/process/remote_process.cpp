@@ -47,7 +47,9 @@ std::string remote_shell_command(const ProcessStart& start) {
   for (const auto& argument : start.arguments) command += quoted_for_shell(argument) + " ";
   const std::string output =
       start.output_file.empty() ? "/dev/null" : quoted_for_shell(start.output_file.string());
-  command += "</dev/null >" + output + " 2>/dev/null & echo $!";
+  const std::string errors =
+      start.error_file.empty() ? "/dev/null" : quoted_for_shell(start.error_file.string());
+  command += "</dev/null >" + output + " 2>" + errors + " & echo $!";
   return command;
 }
 
@@ -106,7 +108,51 @@ int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::du
   return WEXITSTATUS(status);
 }
 
+// Runs a short command there and returns the first line it printed.
+RemoteAnswer ask_there(std::string_view computer, const std::string& command,
+                       const RemoteStartOptions& options) {
+  RemoteAnswer answer;
+  if (!is_safe_host_name(computer)) {
+    answer.error = "'" + std::string(computer) + "' is not a computer name";
+    return answer;
+  }
+  std::vector<std::string> words =
+      ssh_words(options.ssh_program, options.connect_timeout.count(), std::string(computer));
+  words.push_back(command);
+  std::string printed;
+  int start_error = 0;
+  const int code = run_ssh(words, options.connect_timeout + answer_allowance, printed, start_error);
+  if (start_error != 0) {
+    answer.error =
+        "cannot run '" + options.ssh_program + "': " + std::system_category().message(start_error);
+  } else if (code != 0) {
+    answer.error = "cannot reach '" + std::string(computer) + "'";
+  } else {
+    answer.text = printed.substr(0, printed.find('\n'));
+  }
+  return answer;
+}
+
 }  // namespace
+
+RemoteAnswer process_state_on(std::string_view computer, long long process_id,
+                              const RemoteStartOptions& options) {
+  const std::string id = std::to_string(process_id);
+  return ask_there(
+      computer, "if kill -0 " + id + " 2>/dev/null; then echo Running; else echo 'Not running'; fi",
+      options);
+}
+
+RemoteAnswer end_process_on(std::string_view computer, long long process_id,
+                            const RemoteStartOptions& options) {
+  const std::string id = std::to_string(process_id);
+  return ask_there(computer,
+                   "if kill -0 " + id + " 2>/dev/null; then kill -TERM -- -" + id +
+                       " 2>/dev/null || kill -TERM " + id + "; sleep 1; kill -KILL -- -" + id +
+                       " 2>/dev/null || kill -KILL " + id +
+                       " 2>/dev/null; echo Stopped; else echo 'Not running'; fi",
+                   options);
+}
 
 bool is_this_computer(std::string_view computer) {
   return computer.empty() || computer == "." ||

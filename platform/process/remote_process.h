@@ -34,4 +34,18 @@ std::vector<std::string> ssh_start_command(std::string_view computer, const Proc
 StartResult start_process_on(std::string_view computer, const ProcessStart& start,
                              const RemoteStartOptions& options = {});
 
+struct RemoteAnswer {
+  std::string text;   // "Running", "Not running" or "Stopped"
+  std::string error;  // why there is no answer (the computer cannot be reached)
+};
+
+// Returns whether the process with that id on another computer still runs.
+RemoteAnswer process_state_on(std::string_view computer, long long process_id,
+                              const RemoteStartOptions& options = {});
+
+// Ends the process with that id on another computer, with its process group when it leads
+// one: asked to end first, forced a second later.
+RemoteAnswer end_process_on(std::string_view computer, long long process_id,
+                            const RemoteStartOptions& options = {});
+
 }  // namespace ostrel::platform

@@ -19,27 +19,9 @@ TEST(HeronBatchRun, RunsOverTwoServersAndEndsHeronByItself) {
   cluster.start_task_server("alpha");
   cluster.start_task_server("beta");
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  {
-    const LocalCluster::Environment settings(
-        {{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
-    save_setting("PathMapping", "DriveRoot", cluster.drives().string());
-    save_setting("PathMapping", "ShareRoot", cluster.shares().string());
-    save_setting("ClusterController", "ServerList", "alpha/2/8\r\nbeta/2");
-    save_setting("ClusterController", "WorkDrive", "C");
-    save_setting("ClusterController", "WorkFolder", "\\temp\\inv_temp");
-    save_setting("ClusterController", "JobID", "6");
-    save_setting("ClusterController", "MaxTasks", "10");
-    save_setting("ClusterController", "UseRPC", "Yes");
-  }
-  const LocalCluster::Environment heron_environment(
-      {{"XDG_CONFIG_HOME", cluster.config("heron").string()},
-       {"XDG_RUNTIME_DIR", cluster.runtime("heron").string()},
-       {"QT_QPA_PLATFORM", "offscreen"}});
-  platform::ProcessStart start;
-  start.arguments = {program_path("heron").string(), cluster.inversion().string()};
-  const auto heron = platform::start_process(start);
-  ASSERT_GT(heron.process_id, 0) << heron.error;
-  ASSERT_EQ(heron.handle->wait(100s), platform::WaitResult::ended) << "Heron did not end by itself";
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2/8\r\nbeta/2", 100s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_EQ(heron.status, 0) << heron.errors;
 
   const auto inv = cluster.inversion();
   const auto log = file_lines(inv / "pelorus_job_000007_process.log");

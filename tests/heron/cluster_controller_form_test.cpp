@@ -577,10 +577,15 @@ TEST_F(HeronWindow, Screenshot) {
   f.show();
   QTest::qWait(300);
   ASSERT_TRUE(f.grab().save(target));
-  // Beside it, the window once a log could not be written: its message list shown.
+  // Beside it, the window once a log could not be written and a slot was taken out and came
+  // back: its message list shown.
   f.add_message(
       "The run goes on without this log: cannot write '/data/inv/pelorus_process.log': No space "
       "left on device");
+  f.add_message(
+      "Slot beta/1 taken out of the run: task 18 failed: exit status 4: pelorus_cluster_task: "
+      "cannot write the part of task 18: No space left on device; it is tried again in 3 s");
+  f.add_message("Slot beta/1 is back in the run");
   QTest::qWait(300);
   fs::path with_message = target;
   with_message.replace_filename(with_message.stem().string() + "-message.png");

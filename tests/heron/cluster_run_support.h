@@ -79,8 +79,10 @@ class LocalCluster {
                              old_path_;
     ::setenv("PATH", path.c_str(), 1);
     ::setenv("HERON_TEST_HOSTS", (root_ / "hosts").c_str(), 1);
-    for (const char* variable : {"FAKE_TASK_RECORD", "FAKE_HANG_TASK", "FAKE_HANG_FLAG",
-                                 "FAKE_TASK_SECONDS", "FAKE_HANG_SECONDS"}) {
+    for (const char* variable :
+         {"FAKE_TASK_RECORD", "FAKE_HANG_TASK", "FAKE_HANG_FLAG", "FAKE_TASK_SECONDS",
+          "FAKE_HANG_SECONDS", "FAKE_TASK_EXIT", "FAKE_FAIL_TASKS", "FAKE_WRONG_RANGE",
+          "FAKE_RUNNING_DIR", "FAKE_ASSEMBLY_FAIL"}) {
       ::unsetenv(variable);
     }
   }
@@ -92,6 +94,12 @@ class LocalCluster {
   LocalCluster& operator=(const LocalCluster&) = delete;
 
   const fs::path& root() const { return root_.path(); }
+  // Returns the process id of the computer's task server.
+  pid_t task_server(const std::string& host) const { return servers_.at(host); }
+  // Returns PATH as the programs of this computer see it, and without the fake outside
+  // programs.
+  std::string path() const { return std::getenv("PATH"); }
+  std::string path_without_fakes() const { return (root_ / "bin").string() + ":" + old_path_; }
   fs::path inversion() const { return root_ / "inv"; }
   fs::path drives() const { return root_ / "drives"; }
   fs::path shares() const { return root_ / "shares"; }
@@ -107,12 +115,16 @@ class LocalCluster {
     return folder;
   }
 
-  // Starts a task server for the computer and waits until its pipe is there.
-  void start_task_server(const std::string& host) {
+  // Starts a task server for the computer and waits until its pipe is there. The programs
+  // it starts see the environment as it is now, with `path` as PATH when given.
+  void start_task_server(const std::string& host, const std::string& path = {}) {
     const auto runtime_folder = runtime(host);
-    const Environment environment({{"XDG_RUNTIME_DIR", runtime_folder.string()},
-                                   {"XDG_CONFIG_HOME", config(host).string()},
-                                   {"QT_QPA_PLATFORM", "offscreen"}});
+    std::vector<std::pair<std::string, std::string>> values = {
+        {"XDG_RUNTIME_DIR", runtime_folder.string()},
+        {"XDG_CONFIG_HOME", config(host).string()},
+        {"QT_QPA_PLATFORM", "offscreen"}};
+    if (!path.empty()) values.emplace_back("PATH", path);
+    const Environment environment(values);
     platform::ProcessStart start;
     start.arguments = {program_path("skua").string()};
     const auto started = platform::start_process(start);
@@ -156,6 +168,56 @@ class LocalCluster {
   std::string old_path_;
   std::map<std::string, pid_t> servers_;
 };
+
+struct BatchOutcome {
+  bool ended = false;  // Heron ended by itself within the limit
+  int status = -1;     // its exit status
+  std::string errors;  // what it wrote to its standard error
+};
+
+// Stores Heron's run settings (servers, job 6 so that the run is job 7, 10 tasks by default)
+// and runs "heron <inversion folder>" as a batch, until it ends by itself or `limit` has
+// passed (then it is ended).
+inline BatchOutcome run_heron_batch(LocalCluster& cluster, const std::string& server_list,
+                                    std::chrono::seconds limit,
+                                    const std::string& max_tasks = "10") {
+  {
+    const LocalCluster::Environment settings(
+        {{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
+    save_setting("PathMapping", "DriveRoot", cluster.drives().string());
+    save_setting("PathMapping", "ShareRoot", cluster.shares().string());
+    save_setting("ClusterController", "ServerList", server_list);
+    save_setting("ClusterController", "WorkDrive", "C");
+    save_setting("ClusterController", "WorkFolder", "\\temp\\inv_temp");
+    save_setting("ClusterController", "JobID", "6");
+    save_setting("ClusterController", "MaxTasks", max_tasks);
+    save_setting("ClusterController", "UseRPC", "Yes");
+  }
+  const LocalCluster::Environment heron_environment(
+      {{"XDG_CONFIG_HOME", cluster.config("heron").string()},
+       {"XDG_RUNTIME_DIR", cluster.runtime("heron").string()},
+       {"QT_QPA_PLATFORM", "offscreen"}});
+  platform::ProcessStart start;
+  start.arguments = {program_path("heron").string(), cluster.inversion().string()};
+  start.error_file = cluster.root() / "heron.err";
+  auto heron = platform::start_process(start);
+  BatchOutcome outcome;
+  if (heron.process_id <= 0 || !heron.handle) {
+    outcome.errors = heron.error;
+    return outcome;
+  }
+  outcome.ended = heron.handle->wait(limit) == platform::WaitResult::ended;
+  if (!outcome.ended) {
+    ::kill(heron.process_id, SIGKILL);
+    heron.handle->wait(std::chrono::seconds(10));
+  }
+  for (int look = 0; look < 100 && !heron.handle->exit_status(); ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  outcome.status = heron.handle->exit_status().value_or(-1);
+  outcome.errors = read_file(start.error_file);
+  return outcome;
+}
 
 // Returns the lines of a text file without their line ends.
 inline std::vector<std::string> file_lines(const fs::path& file) {

@@ -4,6 +4,7 @@
 
 #include "heron/assembly_file.h"
 #include "heron/init_log.h"
+#include "heron/kept_tasks.h"
 #include "heron/task_split.h"
 #include "support/test_support.h"
 
@@ -69,6 +70,40 @@ TEST(TaskSplit, StaysWithinSixDigitTaskNames) {
   EXPECT_GE(static_cast<long long>(values.task_count) * values.data_step, values.ndata);
   split_tasks(values, tasks);
   EXPECT_EQ(tasks.back().last_datum, values.ndata);
+}
+
+TEST(KeptTasks, ARecordReadsBackAndAnythingElseIsNoRecord) {
+  test::ScratchFolder folder;
+  KeptTasks kept;
+  kept.job_text = "000007";
+  kept.job_folder = folder / "Job_000007";
+  kept.data_file = "pelorus_job_000007.dat";
+  kept.tasks = {{4, 31, 40, "alpha/1"}, {5, 41, 50, "beta/0"}};
+  const auto record = folder / kept_tasks_name("7");
+  EXPECT_EQ(record.filename(), "Pelorus_job_000007_finished.lst");
+  write_kept_tasks(record, kept);
+  EXPECT_EQ(test::read_file(record),
+            "Finished tasks of job 000007, kept for the next run\r\nJob folder: " +
+                (folder / "Job_000007").string() +
+                "\r\nData file: pelorus_job_000007.dat\r\n4 31 40 alpha/1\r\n5 41 50 beta/0\r\n");
+  const auto read = read_kept_tasks(record);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->job_text, "000007");
+  EXPECT_EQ(read->job_folder, kept.job_folder);
+  EXPECT_EQ(read->data_file, kept.data_file);
+  ASSERT_EQ(read->tasks.size(), 2u);
+  EXPECT_EQ(read->tasks[1].first_datum, 41);
+  EXPECT_EQ(read->tasks[1].slot_label, "beta/0");
+
+  for (const char* text : {"Finished tasks\r\n", "x\r\nJob folder: /a\r\nData file: d\r\n4 31\r\n",
+                           "x\r\nJob folder: /a\r\nData file: d\r\n4 -31 40 a/0\r\n"}) {
+    test::write_file(record, text);
+    EXPECT_FALSE(read_kept_tasks(record)) << text;
+  }
+  test::write_file(folder / "Pelorus_job_7_finished.lst",
+                   "x\r\nJob folder: /a\r\nData file: d\r\n");
+  EXPECT_FALSE(read_kept_tasks(folder / "Pelorus_job_7_finished.lst"));  // not a record's name
+  EXPECT_FALSE(read_kept_tasks(folder / "missing" / "Pelorus_job_000008_finished.lst"));
 }
 
 }  // namespace

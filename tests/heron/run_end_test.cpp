@@ -40,9 +40,10 @@ TEST_F(HeronEnd, StopAssemblesTheFinishedTasksBeforeTheCleanUp) {
   run.stop();
   EXPECT_EQ(prompt().texts(),
             (Lines{"Stop current run?",
-                   "Run has been terminated. No new tasks will be started; the tasks that have "
-                   "finished are assembled before the run ends, and tasks still running are not "
-                   "waited for."}));
+                   "Run has been terminated. No new tasks will be started; the finished tasks "
+                   "that follow one another are assembled before the run ends, the other "
+                   "finished tasks are kept for the next Start, and tasks still running are "
+                   "not waited for."}));
   EXPECT_EQ(run.phase(), RunPhase::stopping);
   EXPECT_FALSE(view.phase == RunPhase::idle);
   const size_t started = starter.sent("pelorus_cluster_task").size();
@@ -75,9 +76,18 @@ TEST_F(HeronEnd, AStopAskedAgainWhileItAssemblesEndsTheRunAtOnce) {
   run.stop();
   EXPECT_EQ(prompt().texts().front(),
             "The finished tasks are still being assembled. Stop at once, without waiting for "
-            "them?");
+            "them? The assembly under way is then undone, and its tasks are kept for the next "
+            "Start.");
+  // Its program is ended first, so that it writes nothing after the run.
+  ASSERT_EQ(starter.sent("pelorus_cluster_assemble").size(), 1u);
+  const long long assembly = starter.sent("pelorus_cluster_assemble").front().process_id;
+  step();
+  EXPECT_FALSE(starter.program_runs(assembly));
   EXPECT_EQ(run.phase(), RunPhase::idle);
   EXPECT_TRUE(process_log().back().ends_with(" Pelorus Cluster ended"));
+  // Nothing was assembled; the ten finished tasks are kept.
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+  EXPECT_TRUE(fs::exists(inversion() / "Pelorus_job_000003_finished.lst"));
 }
 
 TEST_F(HeronEnd, ClosingTheWindowDuringARunAsksAndStopsAsStopDoes) {

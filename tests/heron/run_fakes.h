@@ -1,7 +1,9 @@
 // Stand-ins for what a cluster run is given, so that its tests run in milliseconds and
 // never wait on real time: a clock the test moves on, a view that records what it shows,
 // and a starter whose outside work the test answers (the initialisation and the listings
-// do what the real programs leave behind; tasks and assemblies wait for the test).
+// do what the real programs leave behind; tasks and assemblies wait for the test). A task
+// runs, as its server tells it, while its marker is there, and has ended with status 0
+// once it is gone, unless the test says otherwise.
 #pragma once
 
 #include <deque>
@@ -87,19 +89,24 @@ class RecordingView final : public heron::RunView {
 class FakeStarter final : public heron::RunStarter {
  public:
   struct Request {
-    enum class Kind { open_pipe, pipe_call, start_program };
+    enum class Kind { open_pipe, pipe_call, start_program, run_program, program_state, stop };
     Kind kind;
     int line = 0;
     std::string server;  // the computer it goes to ("." or "" for this one)
     std::string text;    // the request, or the program's words joined by blanks
     platform::ProcessStart start;
+    long long process_id = 0;  // of a program started, asked about or ended
   };
 
   std::vector<Request> requests;
-  std::set<std::string> unreachable;     // servers whose pipes do not open
-  std::map<std::string, int> max_pipes;  // pipes a server serves (default 255)
-  std::set<std::string> held;            // servers that do not answer for now
-  std::set<int> failing_lines;           // lines whose task starts fail
+  std::set<std::string> unreachable;                 // servers whose pipes do not open
+  std::map<std::string, int> max_pipes;              // pipes a server serves (default 255)
+  std::set<std::string> held;                        // servers that do not answer for now
+  std::set<int> failing_lines;                       // lines whose task starts fail (not sent)
+  std::map<std::string, std::string> start_replies;  // a server's reply to a start ("OK")
+  std::set<std::string> older;             // servers that answer "Error" to state requests
+  std::map<int, std::string> task_states;  // what a server says of a task (by task id)
+  bool assembly_fails_to_start = false;
   int closes = 0;
 
   heron::Ticket open_pipe(int line, const std::string& server) override {
@@ -124,8 +131,18 @@ class FakeStarter final : public heron::RunStarter {
       const auto at = request.find(" > ");
       if (at != std::string::npos) write_file(request.substr(at + 3), "listing\n");
     }
-    if (failing_lines.count(line) && request.starts_with("pelorus_cluster_task")) {
-      outcome.code = platform::system_error::broken_pipe;
+    if (request.starts_with("pelorus_cluster_task")) {
+      if (failing_lines.count(line)) {
+        outcome.code = platform::system_error::broken_pipe;
+        outcome.sent = false;
+      } else {
+        const auto reply = start_replies.find(server);
+        outcome.reply = reply == start_replies.end() ? "OK" : reply->second;
+      }
+    } else if (request.starts_with("Task state: ") || request.starts_with("Stop task: ")) {
+      const bool stop = request.starts_with("Stop");
+      const std::string command = request.substr(stop ? 11 : 12);
+      outcome.reply = older.count(server) ? "Error" : stop ? stop_task(command) : state_of(command);
     }
     return add({Request::Kind::pipe_call, line, server, request, {}}, outcome);
   }
@@ -136,7 +153,7 @@ class FakeStarter final : public heron::RunStarter {
     std::string words;
     for (const auto& word : start.arguments) words += (words.empty() ? "" : " ") + word;
     heron::StartOutcome outcome;
-    outcome.process_id = 4242;
+    outcome.process_id = ++last_process_;
     if (!start.arguments.empty() && start.arguments[0] == "pelorus") init(start);
     if (!start.output_file.empty()) write_file(start.output_file, "listing\n");
     if (failing_lines.count(line) && words.starts_with("pelorus_cluster_task")) {
@@ -144,9 +161,108 @@ class FakeStarter final : public heron::RunStarter {
       outcome.process_id = 0;
       outcome.error = "cannot start 'pelorus_cluster_task' on " + computer;
     }
-    return add({Request::Kind::start_program, line, computer, words, start}, outcome);
+    if (outcome.code == 0) commands_[outcome.process_id] = words;
+    return add({Request::Kind::start_program, line, computer, words, start, outcome.process_id},
+               outcome);
   }
 
+  heron::Ticket run_program(int line, const platform::ProcessStart& start) override {
+    std::string words;
+    for (const auto& word : start.arguments) words += (words.empty() ? "" : " ") + word;
+    heron::StartOutcome outcome;
+    if (assembly_fails_to_start) {
+      outcome.code = 1;
+      outcome.error = "cannot start '" + start.arguments[0] + "': No such file or directory";
+    } else {
+      outcome.process_id = ++last_process_;
+      running_programs_[outcome.process_id] = last_ + 1;
+    }
+    return add({Request::Kind::run_program, line, "", words, start, outcome.process_id}, outcome);
+  }
+
+  heron::Ticket program_state(int line, const std::string& computer, long long id) override {
+    heron::StartOutcome outcome;
+    outcome.reply = state_of_program(id);
+    return add({Request::Kind::program_state, line, computer, "", {}, id}, outcome);
+  }
+
+  heron::Ticket stop_program(int line, const std::string& computer, long long id) override {
+    heron::StartOutcome outcome;
+    if (running_programs_.count(id)) {
+      finish_program(id, 143, "");
+      outcome.reply = "Stopped";
+    } else {
+      const auto command = commands_.find(id);
+      outcome.reply = command == commands_.end() ? "Not running" : stop_task(command->second);
+    }
+    return add({Request::Kind::stop, line, computer, "", {}, id}, outcome);
+  }
+
+  // Ends a program that run_program started, with its status and last error line.
+  void finish_program(long long id, int status = 0, const std::string& error_line = "") {
+    const auto found = running_programs_.find(id);
+    if (found == running_programs_.end()) return;
+    heron::StartOutcome outcome;
+    outcome.ticket = found->second;
+    outcome.process_id = id;
+    outcome.ended = true;
+    outcome.exit_status = status;
+    outcome.error_line = error_line;
+    running_programs_.erase(found);
+    waiting_.emplace_back("", outcome);
+  }
+  bool program_runs(long long id) const { return running_programs_.count(id) > 0; }
+
+  // Returns what a server says of a task: a state the test gave it, else "Running" while its
+  // marker is there and "Ended 0" once it is gone.
+  std::string state_of(const std::string& command) const {
+    const auto words = split(command);
+    if (words.size() < 3) return "Not running";
+    const int task = std::stoi(words[2]);
+    if (const auto given = task_states.find(task); given != task_states.end()) {
+      return given->second;
+    }
+    const std::filesystem::path folder = std::filesystem::path(words[1]).parent_path();
+    std::string job = folder.filename().string().substr(4);
+    while (job.size() < 6) job = "0" + job;
+    std::string id = words[2];
+    while (id.size() < 6) id = "0" + id;
+    const auto marker = folder / ("Pelorus_job_" + job + "_task_" + id + ".sem");
+    return std::filesystem::exists(marker) ? "Running" : "Ended 0";
+  }
+
+  // The tasks asked to stop, by their commands.
+  std::vector<std::string> stopped;
+
+ private:
+  std::string stop_task(const std::string& command) {
+    stopped.push_back(command);
+    const std::string state = state_of(command);
+    return state == "Running" ? "Stopped" : state;
+  }
+
+  std::string state_of_program(long long id) const {
+    if (running_programs_.count(id)) return "Running";
+    const auto command = commands_.find(id);
+    return command == commands_.end() ? "Not running" : state_of(command->second);
+  }
+
+  static std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text) {
+      if (c == ' ') {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+  }
+
+ public:
   void close_pipes() override { ++closes; }
 
   std::vector<heron::StartOutcome> take_outcomes() override {
@@ -163,11 +279,15 @@ class FakeStarter final : public heron::RunStarter {
     return taken;
   }
 
-  // Answers the held work of a server with a code (121: no reply in time).
+  // Answers the held work of a server with a code (121: no reply in time); with 0 the
+  // work is answered as it would have been.
   void release(const std::string& server, int code) {
     held.erase(server);
     for (auto& [name, outcome] : waiting_) {
-      if (name == server) outcome.code = code;
+      if (name == server && code != 0) {
+        outcome.code = code;
+        outcome.reply.clear();
+      }
     }
   }
 
@@ -232,6 +352,9 @@ class FakeStarter final : public heron::RunStarter {
   }
 
   heron::Ticket last_ = 0;
+  long long last_process_ = 4241;
+  std::map<long long, std::string> commands_;            // the tasks started as programs
+  std::map<long long, heron::Ticket> running_programs_;  // run_program's, by process id
   std::map<int, std::string> line_server_;
   std::map<std::string, int> opened_;
   std::deque<std::pair<std::string, heron::StartOutcome>> waiting_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,31 @@ class HeronRun : public ::testing::Test {
   }
 
   fs::path inversion() const { return root / "inv"; }
-  fs::path job() const { return root / "drives" / "C" / "temp" / "inv_temp" / "Job_000003"; }
+  // The job of the last set-up (job 3 unless it has moved on past earlier jobs).
+  std::string job_text() const {
+    return state.settings.job_text.empty() ? "000003" : state.settings.job_text;
+  }
+  fs::path job() const {
+    return root / "drives" / "C" / "temp" / "inv_temp" / ("Job_" + job_text());
+  }
+  // The files of the job's run in the inversion folder.
+  fs::path process_log_file() const {
+    return inversion() / ("pelorus_job_" + job_text() + "_process.log");
+  }
+  fs::path assembly_file() const {
+    return inversion() / ("pelorus_job_" + job_text() + "_assembly.dat");
+  }
+  // Forgets the earlier jobs of the folder, so that the next set-up is job 3 again.
+  void forget_earlier_jobs() {
+    for (const auto& entry : fs::directory_iterator(inversion())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("pelorus_cluster_init_") || name.ends_with("_finished.lst")) {
+        fs::remove(entry.path());
+      }
+    }
+    fs::remove_all(root / "drives" / "C" / "temp" / "inv_temp");
+    values.job_id.set_text("000003");
+  }
   std::string folder_text() const { return inversion().string() + "/"; }
   RecordingPrompt& prompt() { return hooked.recorded; }
 
@@ -80,7 +105,8 @@ class HeronRun : public ::testing::Test {
   // marker.
   void finish_task(int task, std::string_view clock_line = "Clock time taken: 0.01",
                    std::string_view line_end = "\n") {
-    const std::string name = heron::task_name("3", task);
+    const std::string name = heron::task_name(job_text(), task);
+    if (!fs::exists(job())) return;  // its folder has gone: nothing can be written there
     write_file(job() / (name + ".log"), "Pelorus cluster task " + std::to_string(task) +
                                             std::string(line_end) + std::string(clock_line) +
                                             std::string(line_end));
@@ -99,28 +125,36 @@ class HeronRun : public ::testing::Test {
   // The line ends of the task logs: the task programs write CR LF.
   std::string task_line_end = "\r\n";
 
+  // Returns the assembly line of a task over a range.
+  static std::string assembly_line(int task, int first, int last) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", task, first, last, "", 0.010,
+                  "", (last - first + 1) * 4096);
+    return line;
+  }
+
   // What the assembly program leaves for `count` tasks from `first`: their lines in the
-  // assembly file, their parts in the matrix and their markers.
+  // assembly file, their parts in the matrix and their markers. A task of `wrong_lines`
+  // gets that line instead of its own (none when it is empty).
   void assemble(int first, int count) {
-    const fs::path assembly = inversion() / "pelorus_job_000003_assembly.dat";
+    const fs::path assembly = assembly_file();
     std::string lines = fs::exists(assembly) ? read_file(assembly) : " TaskID  nStart    nEnd\n";
     std::string matrix =
         fs::exists(inversion() / "corvex.mtx") ? read_file(inversion() / "corvex.mtx") : "";
     for (int t = first; t < first + count; ++t) {
       const auto& task = state.tasks[t - 1];
-      char line[160];
-      std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", t, task.first_datum,
-                    task.last_datum, "", 0.010, "",
-                    (task.last_datum - task.first_datum + 1) * 4096);
-      lines += line;
+      const auto wrong = wrong_lines.find(t);
+      lines += wrong != wrong_lines.end() ? wrong->second
+                                          : assembly_line(t, task.first_datum, task.last_datum);
       matrix += std::to_string(task.first_datum) + " " + std::to_string(task.last_datum) + "\n";
     }
     write_file(assembly, lines);
     write_file(inversion() / "corvex.mtx", matrix);
     for (int t = first; t < first + count; ++t) {
-      write_file(job() / (heron::task_name("3", t) + ".old"), "");
+      write_file(job() / (heron::task_name(job_text(), t) + ".old"), "");
     }
   }
+  std::map<int, std::string> wrong_lines;
 
   // Answers every assembly the run has asked for and not yet been answered.
   void answer_assemblies() {
@@ -129,7 +163,9 @@ class HeronRun : public ::testing::Test {
       for (const auto& word : request.start.arguments) words.push_back(word);
       const int first = std::stoi(words[2]);
       const int count = words.size() > 4 ? std::stoi(words[4]) : 1;
-      if (answered_.insert(first).second) assemble(first, count);
+      if (!answered_.insert(request.process_id).second) continue;
+      assemble(first, count);
+      starter.finish_program(request.process_id);
     }
   }
 
@@ -147,7 +183,7 @@ class HeronRun : public ::testing::Test {
   }
 
   std::vector<std::string> process_log() const {
-    const fs::path file = inversion() / "pelorus_job_000003_process.log";
+    const fs::path file = process_log_file();
     std::vector<std::string> lines;
     if (!fs::exists(file)) return lines;
     const std::string text = read_file(file);
@@ -180,7 +216,7 @@ class HeronRun : public ::testing::Test {
                         heron::RunServices{clock, starter, view, hooked, mapper, "heronhost"}};
 
  private:
-  std::set<int> answered_;
+  std::set<long long> answered_;
 };
 
 }  // namespace ostrel::test

@@ -33,6 +33,7 @@ TEST_F(HeronRun, ALogThatCannotBeWrittenIsShownOnceAndTheRunGoesOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    forget_earlier_jobs();
     const fs::path file = inversion() / c.file;
     fs::remove(file);  // the info file of the case before
     if (c.pipe) {

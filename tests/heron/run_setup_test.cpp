@@ -57,6 +57,7 @@ TEST_F(HeronRun, SetupFailuresAreReportedWithTheirMessages) {
   write_file(inversion() / "a b.dat", "x");
   write_file(inversion() / "data.dat", "x");
   for (const auto& c : cases) {
+    forget_earlier_jobs();
     fs::remove(inversion() / "pelorus.inp");
     fs::remove(inversion() / "fake_init.log");
     fs::remove(inversion() / "pelorus_cluster_init_000003.log");
@@ -270,19 +271,18 @@ TEST_F(HeronRun, AFreshStartAsksBeforeItDeletesAnEarlierResult) {
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), "an earlier matrix\n");
   EXPECT_TRUE(starter.sent("pelorus_cluster_task").empty());
 
-  // A batch run cannot ask: it keeps the files and ends with a failure.
+  // A batch run cannot ask. Its batch file runs the inversion next, which must never take
+  // a matrix that this run did not make or confirm: like a fresh Start, it deletes the
+  // earlier results and computes the matrix anew.
   prompt().clear();
   start(1, true);
   EXPECT_TRUE(prompt().entries().empty());
-  EXPECT_EQ(view.ends, std::vector<int>{1});
-  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), "an earlier matrix\n");
-
-  prompt().queue_answer(Answer::no);
-  prompt().queue_answer(Answer::yes);
-  start();
   ASSERT_EQ(run.phase(), RunPhase::running);
   EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
   EXPECT_FALSE(fs::exists(inversion() / "pelorus_job_000003_assembly.dat"));
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(view.ends, std::vector<int>{0});
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx").substr(0, 5), "1 10\n");
 }
 
 }  // namespace

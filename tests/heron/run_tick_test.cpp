@@ -47,12 +47,13 @@ TEST_F(HeronRun, ARunTakesItsTasksFromTheFirstStartToTheEnd) {
       }
     }
     EXPECT_EQ(completions, 10);
-    const std::string data = job().string() + "/pelorus_job_000003.dat";
+    const std::string data = job().string() + "/pelorus_job_" + job_text() + ".dat";
     EXPECT_EQ(log_count(" pelorus_cluster_task " + data + " 10 91 103"), 1);
     EXPECT_EQ(log_count(" Start cluster assembly 1 heronhost/0 10"), 1);
-    EXPECT_EQ(log_count(" 4242 pelorus_cluster_assemble " + data + " 1 heronhost/0 10") +
-                  log_count(" 0 pelorus_cluster_assemble " + data + " 1 heronhost/0 10"),
-              1);
+    // The start's result: the program's process id, or 0 from the process creation.
+    const std::string assembly_line = " pelorus_cluster_assemble " + data + " 1 heronhost/0 10";
+    EXPECT_EQ(log_count(assembly_line), 1);
+    EXPECT_EQ(log_count(" 0" + assembly_line), use_rpc ? 0 : 1);
     EXPECT_EQ(log_count(" Cluster assembly 10 finished"), 1);
 
     // The figures as a user reads them at the end.
@@ -88,17 +89,18 @@ TEST_F(HeronRun, AFailedStartTakesTheSlotOutAndItsTaskGoesToAnotherSlot) {
   EXPECT_TRUE(starts[2].text.find(" 1 1 5") != std::string::npos) << starts[2].text;
   const std::string taken_out =
       "Slot alpha/0 taken out of the run: task 1 did not start: cannot start "
-      "'pelorus_cluster_task' on alpha";
+      "'pelorus_cluster_task' on alpha; it is tried again in 3 s";
   EXPECT_EQ(log_count(" Server failed to start task: alpha/0"), 1);
   EXPECT_EQ(log_count(taken_out), 1);
   EXPECT_NE(view.run_log.find(taken_out), std::string::npos);
+  EXPECT_EQ(view.messages, Lines{taken_out});
 
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(log_count(" Server available: alpha/0"), 1);
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), "1 5\n6 12\n");
 }
 
-TEST_F(HeronRun, AHungTaskTakesItsSlotOutAndRunsAgainElsewhere) {
+TEST_F(HeronRun, AHungTaskIsEndedThroughItsServerBeforeItRunsElsewhere) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   values.server_list.set_text("heronhost/4");
   start();
@@ -107,23 +109,36 @@ TEST_F(HeronRun, AHungTaskTakesItsSlotOutAndRunsAgainElsewhere) {
   ASSERT_TRUE(step_until(
       [&] {
         finish_running_tasks(4);
-        return state.task_slots[3].disabled;
+        return !starter.stopped.empty();
       },
       200, 1000));
-  EXPECT_EQ(state.tasks[3].state, TaskState::pending);
-  const std::string taken_out = "Slot heronhost/3 taken out of the run: task 4 hung (it ran ";
+  EXPECT_NE(starter.stopped.front().find(" 4 31 40"), std::string::npos) << starter.stopped.front();
+  // Until its server says it has ended, the task stays on its slot and nowhere else.
+  EXPECT_EQ(state.tasks[3].state, TaskState::running);
+  EXPECT_EQ(state.task_slots[3].current_task, 4);
+  EXPECT_EQ(log_count(" Task ID started 4"), 1);
+  step();
+  EXPECT_TRUE(state.task_slots[3].disabled);
+  EXPECT_NE(state.task_slots[3].current_task, 4);
+  const std::string taken_out =
+      "Slot heronhost/3 taken out of the run: task 4 failed: hung (it ran ";
   EXPECT_NE(view.run_log.find(taken_out), std::string::npos);
   int hung_lines = 0;
-  for (const auto& line : process_log()) hung_lines += line.find(taken_out) != std::string::npos;
+  for (const auto& line : process_log()) {
+    if (line.find(taken_out) == std::string::npos) continue;
+    ++hung_lines;
+    EXPECT_TRUE(
+        line.ends_with(" s were expected); its program was ended; it is tried again in 3 s"))
+        << line;
+  }
   EXPECT_EQ(hung_lines, 1);
-  const size_t lines_then = process_log().size();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_TRUE(view.messages[0].starts_with(taken_out));
 
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(log_count(" Task ID started 4"), 2);
-  const Lines log = process_log();
-  for (size_t i = lines_then; i < log.size(); ++i) {
-    EXPECT_EQ(log[i].find("heronhost/3"), std::string::npos) << log[i];
-  }
+  const std::string matrix = read_file(inversion() / "corvex.mtx");
+  EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '\n'), 10);
 }
 
 TEST_F(HeronRun, APauseStartsNoTaskTakesFinishedOnesAndCountsNoTime) {
@@ -134,7 +149,8 @@ TEST_F(HeronRun, APauseStartsNoTaskTakesFinishedOnesAndCountsNoTime) {
   step();  // and started
   finish_task(1);
   finish_task(2);
-  step(2000);
+  step(2000);  // their files say they have finished: their server is asked
+  step();      // ... and says that they have ended
   ASSERT_EQ(view.field(RunField::tasks_done), "2");
   step();  // tasks 4 and 5 start; task 3 still runs
 
@@ -143,6 +159,7 @@ TEST_F(HeronRun, APauseStartsNoTaskTakesFinishedOnesAndCountsNoTime) {
   EXPECT_EQ(view.interval, 500);
   const size_t started = starter.sent("pelorus_cluster_task").size();
   finish_task(4);
+  step(500);
   step(500);
   EXPECT_EQ(view.field(RunField::tasks_done), "3");  // taken while paused ...
   EXPECT_EQ(view.field(RunField::tasks_running), "2");
@@ -159,6 +176,7 @@ TEST_F(HeronRun, APauseStartsNoTaskTakesFinishedOnesAndCountsNoTime) {
   EXPECT_EQ(view.field(RunField::logging_time), elapsed_paused);
   EXPECT_EQ(elapsed_paused.substr(0, 5), "00:00");
   finish_task(3);
+  step();
   step();
   EXPECT_LT(state.task_slots[2].overhead_ms, 10000);
   EXPECT_GT(state.task_slots[2].points_per_minute, 60);
@@ -201,7 +219,7 @@ TEST_F(HeronRun, ATickThatComesWhileATickWorksReturnsAtOnce) {
   EXPECT_FALSE(view.lamps[0]);
 }
 
-TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlot) {
+TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlotAndItsTask) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   values.use_rpc.set_checked(true);
   values.server_list.set_text("alpha/1\r\nbeta/1");
@@ -216,12 +234,36 @@ TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlot) {
   EXPECT_TRUE(state.task_slots[1].starting);  // beta's first start has no answer yet
   EXPECT_EQ(view.field(RunField::tasks_done), "3");
 
+  // No reply in time: beta may have started the task all the same, so it goes nowhere else
+  // until beta says what became of it.
   starter.release("beta", platform::system_error::sem_timeout);
-  ASSERT_TRUE(run_to_end());
-  EXPECT_TRUE(state.task_slots[1].disabled);
-  EXPECT_EQ(log_count("Slot beta/0 taken out of the run: task 2 did not start: it did not "
-                      "answer in time (system error 121)"),
+  step();
+  EXPECT_EQ(log_count("Slot beta/0 taken out of the run: task 2 waits for it: no reply to its "
+                      "start: it did not answer in time (system error 121); it is tried again "
+                      "in 3 s"),
             1);
+  for (int tick = 0; tick < 20; ++tick) {
+    finish_running_tasks(2);
+    answer_assemblies();
+    step();
+  }
+  EXPECT_EQ(state.tasks[1].state, TaskState::running);
+  EXPECT_EQ(
+      starter.sent("pelorus_cluster_task " + job().string() + "/pelorus_job_000003.dat 2 ").size(),
+      1u);
+  // Beta answers again: its slot comes back and says that task 2 runs there.
+  ASSERT_TRUE(step_until([&] {
+    finish_running_tasks(2);
+    answer_assemblies();
+    return log_count(" Slot beta/0 is back in the run") == 1;
+  }));
+  step();
+  EXPECT_TRUE(state.task_slots[1].confirmed);
+  EXPECT_FALSE(state.task_slots[1].held);
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(
+      starter.sent("pelorus_cluster_task " + job().string() + "/pelorus_job_000003.dat 2 ").size(),
+      1u);
   const std::string matrix = read_file(inversion() / "corvex.mtx");
   EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '\n'), 10);
 }

@@ -163,6 +163,12 @@ TEST(RunLines, WriteCompletionServerAndSlotLines) {
                        {109, "the connection ended (system error 109)"},
                        {31, "the pipe failed (system error 31)"}};
   for (const auto& [code, text] : pipe_failures) EXPECT_EQ(pipe_failure_text(code), text);
+  // A task that fails where its job folder has no room left says so.
+  EXPECT_EQ(with_room_note("exit status 4", 1000, "/w/Job_7"),
+            "exit status 4; no space left on the device of /w/Job_7");
+  EXPECT_EQ(with_room_note("exit status 4", 1 << 30, "/w/Job_7"), "exit status 4");
+  EXPECT_EQ(with_room_note("exit status 4: No space left on device", 0, "/w/Job_7"),
+            "exit status 4: No space left on device");
 }
 
 TEST(RunFigures, EstimatesFollowTheWorkedExamples) {
@@ -266,6 +272,13 @@ TEST(RunDecisions, AnAssemblyStartsOverEnoughFinishedTasksInARow) {
   EXPECT_EQ(completed_in_a_row(tasks, 2), 3);
   EXPECT_EQ(completed_in_a_row(tasks, 6), 1);
   EXPECT_EQ(completed_in_a_row(tasks, 9), 0);
+}
+
+TEST(RunDecisions, ASlotTakenOutWaitsLongerAfterEachFailureInARow) {
+  const double waits[] = {3000, 6000, 12000, 24000, 48000, 60000, 60000};
+  for (int failures = 1; failures <= 7; ++failures) {
+    EXPECT_EQ(slot_back_off_ms(failures), waits[failures - 1]) << failures;
+  }
 }
 
 TEST(RunDecisions, ARequestFitsTheTaskServersLimitOf1024Bytes) {

@@ -75,3 +75,44 @@ TEST(ThreadedStarter, ALineWaitingOnAServerHoldsNoOtherLine) {
 }
 
 }  // namespace
+
+TEST(ThreadedStarter, ToldHowItsProgramsEndedAndEndsThem) {
+  ThreadedStarter starter;
+  std::vector<StartOutcome> others;
+  // A program waited for tells its start, then its end with its status and last error line.
+  platform::ProcessStart failing;
+  failing.arguments = {"sh", "-c", "echo 'out of memory' >&2; exit 1"};
+  const Ticket assembly = starter.run_program(kAssemblyLine, failing);
+  const auto started = outcome_of(starter, assembly, others);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->code, 0);
+  EXPECT_FALSE(started->ended);
+  const auto ended = outcome_of(starter, assembly, others);
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(ended->ended);
+  EXPECT_EQ(ended->exit_status, 1);
+  EXPECT_EQ(ended->error_line, "out of memory");
+
+  // A program started without a wait is asked about and ended by its process id.
+  platform::ProcessStart sleeper;
+  sleeper.arguments = {"sleep", "30"};
+  const auto slept = outcome_of(starter, starter.start_program(1, "", sleeper, 0ms), others);
+  ASSERT_TRUE(slept);
+  const long long id = slept->process_id;
+  EXPECT_EQ(outcome_of(starter, starter.program_state(1, "", id), others)->reply, "Running");
+  EXPECT_EQ(outcome_of(starter, starter.stop_program(kControlLine, "", id), others)->reply,
+            "Stopped");
+  EXPECT_EQ(outcome_of(starter, starter.program_state(1, "", id), others)->reply, "Ended 143");
+  EXPECT_EQ(outcome_of(starter, starter.stop_program(1, "", id), others)->reply, "Ended 143");
+  EXPECT_EQ(outcome_of(starter, starter.program_state(1, "", 1), others)->reply, "Not running");
+
+  // A pipe that nobody serves is named as such, not as a wait that ran out.
+  const auto missing = outcome_of(starter, starter.open_pipe(2, "."), others);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->code, 2);
+  // A call over a pipe that is not open was never sent.
+  const auto unsent = outcome_of(starter, starter.pipe_call(2, "pelorus_cluster_task x"), others);
+  ASSERT_TRUE(unsent);
+  EXPECT_NE(unsent->code, 0);
+  EXPECT_FALSE(unsent->sent);
+}

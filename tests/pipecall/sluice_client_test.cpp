@@ -49,6 +49,7 @@ TEST(SluiceClient, FailuresComeBackAsCodes) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(client->OpenPipe(), 121);  // no such pipe: the wait fails at once
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(client->LastWaitError(), 2);  // ... and says why
   EXPECT_EQ(client->State(), PipeState::pstFree);
   Bytes response(8);
   EXPECT_EQ(client->PipeCall(bytes_of("x"), response), 2);

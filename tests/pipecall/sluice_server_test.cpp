@@ -238,3 +238,28 @@ TEST(SluiceServer, AFirstRequestTooLongEndsOnlyItsOwnConnection) {
   EXPECT_EQ(server.serve_while([&] { return patient->PipeCall(bytes_of("hello"), reply); }), 0);
   EXPECT_EQ(text_of(reply), "OK");
 }
+
+TEST(SluiceServer, AHandlerSeesWhetherItsCallerStillWaitsForTheReply) {
+  ServedSluice server;
+  server.sluice.SetMaxClients(4);
+  server.sluice.Listen();
+  std::vector<bool> gone;
+  server.sluice.Called = [&](std::int32_t pipe, const Bytes&, Bytes& response) {
+    gone.push_back(server.sluice.ClientGone(pipe));
+    response = bytes_of("OK");
+  };
+  auto waiting = make_client();
+  ASSERT_EQ(server.serve_while([&] { return waiting->OpenPipe(); }), 0);
+  Bytes response(16);
+  EXPECT_EQ(server.serve_while([&] { return waiting->PipeCall(bytes_of("start"), response); }), 0);
+
+  // A caller whose wait for the reply runs out before the server reads its request.
+  ostrel::platform::PipeOptions impatient;
+  impatient.reply_allowance = std::chrono::milliseconds(50);
+  auto hasty = make_client(100, impatient);
+  ASSERT_EQ(server.serve_while([&] { return hasty->OpenPipe(); }), 0);
+  EXPECT_EQ(hasty->PipeCall(bytes_of("start"), response), 121);
+  for (int poll = 0; poll < 100 && gone.size() < 2; ++poll) server.timer().fire();
+  EXPECT_EQ(gone, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(server.sluice.ClientGone(99));
+}

@@ -147,3 +147,38 @@ TEST(Process, StartAndWaitGivesUpAfterItsWaits) {
   EXPECT_EQ(missing.outcome, CommandOutcome::failed);
   EXPECT_EQ(missing.error, "cannot start 'no_such_program_here': No such file or directory");
 }
+
+TEST(Process, KeepsStandardErrorAndTheExitStatus) {
+  ScratchFolder folder;
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {{"sh", "-c", "echo first >&2; echo 'no space left' >&2; exit 3"},
+       3,
+       "first\nno space left\n"},
+      {{"sh", "-c", "kill -9 $$"}, 128 + 9, ""},
+      {{"true"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const auto errors = folder / "errors.txt";
+    StartResult started = start_process({c.words, {}, {}, errors});
+    ASSERT_GT(started.process_id, 0) << started.error;
+    ASSERT_EQ(started.handle->wait(5s), WaitResult::ended);
+    for (int look = 0; look < 500 && !started.handle->exit_status(); ++look) {
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(started.handle->exit_status(), c.status) << c.words.back();
+    EXPECT_EQ(read_file(errors), c.errors);
+  }
+  // A process opened by its id tells no status.
+  StartResult sleeper = start_process({{"sleep", "10"}});
+  ASSERT_GT(sleeper.process_id, 0);
+  EXPECT_FALSE(sleeper.handle->exit_status());
+  const auto opened = open_process(sleeper.process_id);
+  ::kill(sleeper.process_id, SIGKILL);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->wait(5s), WaitResult::ended);
+  EXPECT_FALSE(opened->exit_status());
+}

@@ -108,3 +108,26 @@ TEST(RemoteProcess, ThisComputerIsStartedHere) {
   ASSERT_GT(started.process_id, 0) << started.error;
   EXPECT_TRUE(started.handle);
 }
+
+TEST(RemoteProcess, AsksWhetherAProgramThereRunsAndEndsIt) {
+  ScratchFolder folder;
+  const auto options = options_with(folder, fake_ssh);
+  const StartResult started = start_process_on("node07", {{"sleep", "30"}}, options);
+  ASSERT_GT(started.process_id, 0) << started.error;
+  EXPECT_EQ(process_state_on("node07", started.process_id, options).text, "Running");
+  EXPECT_EQ(end_process_on("node07", started.process_id, options).text, "Stopped");
+  const auto limit = std::chrono::steady_clock::now() + 3s;
+  std::string state;
+  while ((state = process_state_on("node07", started.process_id, options).text) == "Running" &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(state, "Not running");
+  EXPECT_EQ(end_process_on("node07", started.process_id, options).text, "Not running");
+
+  ScratchFolder unreachable;
+  const RemoteAnswer lost =
+      process_state_on("node07", 1, options_with(unreachable, "#!/bin/sh\nexit 255\n"));
+  EXPECT_EQ(lost.text, "");
+  EXPECT_EQ(lost.error, "cannot reach 'node07'");
+}

@@ -264,3 +264,71 @@ TEST_F(TaskServerTest, ACommandStillRunningAfterTheLastWaitFails) {
   EXPECT_GE(event_passes, 2);
   EXPECT_TRUE(std::filesystem::exists(work / "later.lst"));
 }
+
+// A task program that runs until it is ended, fails with a status of its own, or ends well,
+// by its first argument.
+constexpr std::string_view task_of_many_ends = R"(#!/bin/sh
+case "$2" in
+  long) echo $$ > "$(dirname "$0")/task.pid"; sleep 30 ;;
+  fail) echo "write error" >&2; echo "No space left on device" >&2; exit 4 ;;
+esac
+)";
+
+TEST_F(TaskServerTest, StateRequestsSayHowATaskEndedAndStopRequestsEndIt) {
+  programs.add("pelorus_cluster_task", task_of_many_ends);
+  const auto state_once_ended = [&](const std::string& task) {
+    const auto limit = std::chrono::steady_clock::now() + 5s;
+    std::string reply;
+    while ((reply = ask("Task state: " + task)) == "Running" &&
+           std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(10ms);
+    }
+    return reply;
+  };
+  const std::string fails = "pelorus_cluster_task /work/x.dat fail 1 10";
+  const std::string ends = "pelorus_cluster_task /work/x.dat well 11 20";
+  const std::string runs = "pelorus_cluster_task /work/x.dat long 21 30";
+  EXPECT_EQ(ask("Task state: " + ends), "Not running");  // never started here
+  EXPECT_EQ(log, Lines{"21:51:20 Task state: " + ends + ": Not running"});
+  for (const auto& task : {fails, ends, runs}) EXPECT_EQ(ask(task), "OK");
+  EXPECT_EQ(state_once_ended(fails), "Ended 4: No space left on device");
+  EXPECT_EQ(state_once_ended(ends), "Ended 0");
+  EXPECT_EQ(ask("Task state: " + runs), "Running");
+  EXPECT_TRUE(log.empty());  // a task that runs is not logged
+  const std::string id = read_when_there(programs / "task.pid");
+
+  EXPECT_EQ(ask("Stop task: " + runs), "Stopped");
+  EXPECT_EQ(log, Lines{"21:51:20 Stop task: " + runs + ": Stopped"});
+  EXPECT_TRUE(reaped_within_seconds(id.substr(0, id.find('\n'))));
+  EXPECT_EQ(ask("Task state: " + runs), "Ended 143");  // ended by SIGTERM
+  EXPECT_EQ(ask("Stop task: " + ends), "Ended 0");     // nothing left to stop
+
+  EXPECT_EQ(ask("Task state: rm -rf /"), "only pelorus_cluster_task may be started");
+  EXPECT_EQ(ask("Stop task: skua"), "only pelorus_cluster_task may be started");
+}
+
+TEST_F(TaskServerTest, ATaskStartedBeforeTheServerIsFoundByItsCommandLine) {
+  programs.add("pelorus_cluster_task", task_of_many_ends);
+  const std::string runs = "pelorus_cluster_task /work/y.dat long 1 10";
+  // Started by another task server, which has ended since.
+  {
+    TaskServer earlier{std::make_unique<pipecall::ManualPollTimer>(), prompt};
+    EXPECT_EQ(utf16le_text(earlier.answer(utf16le_bytes(runs))), "OK");
+  }
+  const std::string id = read_when_there(programs / "task.pid");
+  EXPECT_EQ(ask("Task state: " + runs), "Running");
+  EXPECT_EQ(ask("Stop task: " + runs), "Stopped");
+  EXPECT_TRUE(reaped_within_seconds(id.substr(0, id.find('\n'))));
+  EXPECT_EQ(ask("Task state: " + runs), "Not running");
+}
+
+TEST_F(TaskServerTest, ATaskIsNotStartedForACallerThatHasGone) {
+  const std::string task = "pelorus_cluster_task /work/z.dat 3 21 30";
+  log.clear();
+  const Bytes reply = server.answer(utf16le_bytes(task), [] { return true; });
+  EXPECT_EQ(utf16le_text(reply), "the caller has gone: the task is not started");
+  EXPECT_EQ(log.back(), "Error in Call the caller has gone: the task is not started");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(std::filesystem::exists(programs / "task.args"));
+  EXPECT_EQ(ask("Task state: " + task), "Not running");
+}

@@ -167,8 +167,8 @@ TEST_F(LocationFile, ColumnsBeyondTheFieldsOfALineReadEmpty) {
   request.columns.value = kMostFieldsOnDataLine;
   request.extra_column = kMostFieldsOnDataLine - 1;
   EXPECT_EQ(read(), (std::vector<double>{1, 3}));
-  EXPECT_EQ(points.tables.values[0], static_cast<float>(kNoLocationValue));
-  EXPECT_EQ(points.extra_values[1], static_cast<float>(kNoLocationValue));
+  EXPECT_EQ(points.tables.values[0], kNoLocationValue);
+  EXPECT_EQ(points.extra_values[1], kNoLocationValue);
 }
 
 platform::FakeGeosoftLine numbered_line(std::string name, int rows) {
@@ -203,6 +203,52 @@ TEST_F(LocationFile, DatabaseRowsAtTheStepOfEachLine) {
   EXPECT_EQ(geosoft.databases_open(), 0u);
 }
 
+// Absolute gravity and magnetic readings and a northing near 7,000,000 keep every digit of
+// the file or the database, in the tables and in the visiting read alike.
+TEST_F(LocationFile, ReadingsAndCoordinatesKeepEveryDigit) {
+  const double x = 500000.01, y = 7000041.41, gravity = 978124.256, magnetic = 55000.31;
+  const auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    read();
+    ASSERT_EQ(points.count, 1);
+    EXPECT_EQ(points.tables.xyz[0], x);
+    EXPECT_EQ(points.tables.xyz[1], y);
+    EXPECT_EQ(points.tables.values[0], gravity);
+    EXPECT_EQ(points.tables.values[1], magnetic);
+    std::vector<location_point> seen;
+    location_file_points visiting;
+    ASSERT_EQ(visit_locations_file(
+                  request, [&](const location_point& point, double) { seen.push_back(point); },
+                  visiting, prompt, nullptr, &session),
+              0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].y, y);
+    EXPECT_EQ(seen[0].values[0], gravity);
+    EXPECT_EQ(seen[0].values[1], magnetic);
+  };
+  test::write_file(request.file, "500000.01 7000041.41 978124.256 55000.31 55000.31\r\n");
+  request.columns.second_value = 4;
+  request.extra_column = 5;
+  check("text");
+  EXPECT_EQ(points.extra_values[0], magnetic);
+
+  platform::FakeGeosoftDatabase db;
+  db.channels = {{"x", 6, 1}, {"y", 6, 1}, {"g", 6, 1}, {"m", 6, 1}};
+  db.lines.push_back({"L10.1",
+                      {{"x", GeosoftValues{.type = 6, .reals = {x}}},
+                       {"y", GeosoftValues{.type = 6, .reals = {y}}},
+                       {"g", GeosoftValues{.type = 6, .reals = {gravity}}},
+                       {"m", GeosoftValues{.type = 6, .reals = {magnetic}}}}});
+  request = {};
+  request.file = folder / "survey.gdb";
+  test::write_file(request.file, "");
+  geosoft.add_database(request.file.string(), std::move(db));
+  request.type = location_file_type::geosoft;
+  request.columns = {.x = 2, .y = 3, .value = 4, .second_value = 5};
+  points = {};
+  check("database");
+}
+
 TEST_F(LocationFile, ADatabaseThatCannotBeOpenedIsReported) {
   request.file = folder / "none.gdb";
   request.type = location_file_type::geosoft;
@@ -216,7 +262,7 @@ TEST_F(LocationFile, ADatabaseThatCannotBeOpenedIsReported) {
 TEST_F(LocationFile, VisitingHandsOverThePointsOfTheTwoPasses) {
   struct visited {
     location_point point;
-    float extra;
+    double extra;
   };
   const auto compare = [&](const char* what) {
     SCOPED_TRACE(what);
@@ -224,7 +270,7 @@ TEST_F(LocationFile, VisitingHandsOverThePointsOfTheTwoPasses) {
     location_file_points visiting;
     ASSERT_EQ(visit_locations_file(
                   request,
-                  [&](const location_point& point, float extra) {
+                  [&](const location_point& point, double extra) {
                     seen.push_back({point, extra});
                   },
                   visiting, prompt, nullptr, &session),
@@ -288,7 +334,7 @@ TEST_F(LocationFile, VisitingHandsOverThePointsOfTheTwoPasses) {
   request.columns.y = 2;
   location_file_points visiting;
   EXPECT_EQ(visit_locations_file(
-                request, [](const location_point&, float) {}, visiting, prompt),
+                request, [](const location_point&, double) {}, visiting, prompt),
             -1);
   EXPECT_EQ(read_locations_file(request, count_and_size_pass, points, prompt), -1);
   ASSERT_EQ(prompt.texts().size(), 2u);

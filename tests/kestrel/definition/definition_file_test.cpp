@@ -153,6 +153,7 @@ TEST(DefinitionFile, ValuesWithMoreDigitsThanWrittenReadBackWithinTheirDecimals)
   saved.weighting_beta = 2.345f;
   saved.wavelet_eps = 0.000123456f;
   saved.point_transform.x_scale = 1.0 / 7;
+  saved.obs_data_base_value = 978000.1;  // no 32-bit real holds it: 978000.125 there
   ASSERT_EQ(save_inversion_parameters(folder / "first.inp", saved, messages), 0);
   inversion_definition read = defaults();
   ASSERT_EQ(read_inversion_parameter_file(folder / "first.inp", 0, read, messages), 0);
@@ -169,6 +170,9 @@ TEST(DefinitionFile, ValuesWithMoreDigitsThanWrittenReadBackWithinTheirDecimals)
   EXPECT_CLOSE(saved.weighting_beta, read.weighting_beta, 0.005);
   EXPECT_CLOSE(saved.wavelet_eps, read.wavelet_eps, 0.5e-5);
   EXPECT_CLOSE(saved.point_transform.x_scale, read.point_transform.x_scale, 1e-15);
+  EXPECT_EQ(read.obs_data_base_value, 978000.1);
+  EXPECT_NE(read_file(folder / "first.inp").find("Obs data base value: 978000.1000\r\n"),
+            std::string::npos);
 }
 
 TEST(DefinitionFileReader, TakesTheTransformOnlyForTheInversionParameters) {

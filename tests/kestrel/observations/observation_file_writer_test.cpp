@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <random>
-
 #include "common/number_format.h"
 #include "common/recording_progress.h"
 #include "common/recording_prompt.h"
@@ -185,30 +182,26 @@ TEST_F(ObservationFile, AFileThatCannotBeWrittenIsReported) {
       prompt.last_text().starts_with("An error occurred while writing the inversion data file: "));
 }
 
-TEST(ObservationNumbers, FourDecimalsAsThePatternWritesThem) {
-  std::vector<double> values = {
-      0, -0.0, 0.00005, -0.00004, 1.00005, 2.5, -12.34565, 99999.99995, 1e-9, -1e-9, 1e15,
-      123456784, 0.55f, 0.655f, -9999.99995, 1e20, -3.14159265, 5e-5,
-      // halfway at the fifteenth digit (to even), and at the fourth decimal (up)
-      100000000000000.5, 100000000000001.5, 999999999999999.5, 12345678901.25, 0.03125, -0.03125,
-      0.00015, 1e-5, 9.99995e-6, 999999999999999.9};
-  std::mt19937 random(3);
-  std::uniform_real_distribution<double> spread(-8, 8);
-  for (int i = 0; i < 20000; ++i) {
-    const double v = std::pow(10.0, spread(random)) * (i % 2 ? -1 : 1);
-    values.push_back(v);
-    values.push_back(static_cast<float>(v));
-    // Survey coordinates with few decimals, and their neighbours a unit in the last place off.
-    const double coordinate = std::round(v * 1000) / 1000 + 7000000;
-    values.push_back(coordinate);
-    values.push_back(std::nextafter(coordinate, 0.0));
-    values.push_back(std::nextafter(v, 1e300));
-  }
-  for (const double v : values) {
-    std::string text;
-    append_four_decimals(text, v);
-    ASSERT_EQ(text, format_number(v, "0.0000")) << v;
-  }
+// Values just below a half of the fourth decimal in binary round as the number format's
+// pattern and the topography file round them, from the cells and from the list alike.
+TEST_F(ObservationFile, HalvesRoundAsThePatternRoundsThem) {
+  d.inversion_method = inversion_method::ubc_gravity_v3;
+  d.error_percent = 0;
+  d.error_floor = 0;
+  placed_observations data;
+  data.reset(1, 1);
+  data.cell(1, 1) = cell_datum{1, 2.00025, 0.00015, 123.45675, {-2.00025, 0, 0}, 0, 0, 0};
+  data.cells_with_data = 1;
+  const std::string expected =
+      " 1\r\n"
+      "        2.0003        0.0002      123.4568       -2.0003        0.0000\r\n";
+  EXPECT_EQ(write(data), expected);
+  for (const double v : {2.00025, 0.00015, 123.45675, -2.00025})
+    EXPECT_NE(expected.find(format_number(v, "0.0000")), std::string::npos) << v;
+  data.list.push_back(listed_datum{1, 1, 0, 2.00025, 0.00015, 123.45675, {-2.00025, 0, 0}, 0});
+  data.observed_data_count = 1;
+  d.obs_data_per_cell = 0;
+  EXPECT_EQ(write(data), expected);
 }
 
 }  // namespace

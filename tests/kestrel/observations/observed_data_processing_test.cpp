@@ -8,6 +8,7 @@
 
 #include "common/recording_progress.h"
 #include "common/recording_prompt.h"
+#include "kestrel/observations/observation_file_writer.h"
 #include "numlib/gridding_adapters.h"
 #include "support/gdal_tools.h"
 #include "support/test_support.h"
@@ -134,6 +135,43 @@ TEST_F(PlacedPoints, LargeCoordinatesSnapByAtLeastOne) {
   EXPECT_DOUBLE_EQ(static_cast<double>(data.cell(4, 6).x), 6000031.0);
 }
 
+// Absolute readings less their base, and a northing near 7,000,000, written to the last
+// digit of the file with one datum a cell and with every datum alike.
+TEST_F(PlacedPoints, ReadingsLessTheBaseAreWrittenToTheirLastDigitInBothModes) {
+  for (auto* nodes : {&mesh.x_nodes, &mesh.y_nodes})
+    for (auto& node : *nodes) node += nodes == &mesh.x_nodes ? 500000 : 7000000;
+  for (auto* centres : {&mesh.x_centres, &mesh.y_centres})
+    for (auto& centre : *centres) centre += centres == &mesh.x_centres ? 500000 : 7000000;
+  d.inversion_method = inversion_method::ubc_gravity_v3;
+  d.error_percent = 0;
+  d.error_floor = 0.05f;
+  const struct {
+    double base;
+    const char* reading;
+    const char* value;
+  } cases[] = {{978000, "978124.256", "124.2560"},
+               {978000, "978126.656", "126.6560"},
+               {55000, "55000.31", "0.3100"},
+               {978000.1, "978124.256", "124.1560"},  // a base no 32-bit real holds
+               {54321.37, "55000.31", "678.9400"}};
+  for (const auto& c : cases) {
+    d.obs_data_base_value = c.base;
+    for (const int per_cell : {1, 0}) {
+      SCOPED_TRACE(std::string(c.reading) + (per_cell == 1 ? ", one a cell" : ", every datum"));
+      d.obs_data_per_cell = per_cell;
+      ASSERT_EQ(place("x,y,z,v\r\n500025.5,7000041.41,12.5," + std::string(c.reading) + "\r\n"), 0);
+      int nout = 0;
+      ASSERT_EQ(write_inversion_data(d, 1, data, plain_observations, folder / "grav.obs",
+                                     {1, 11, 1, 11}, nout, prompt, progress),
+                0);
+      const std::string value = c.value;
+      EXPECT_EQ(test::read_file(folder / "grav.obs"),
+                " 1\r\n   500025.5000  7000041.4100       12.5000" +
+                    std::string(14 - value.size(), ' ') + value + "        0.0500\r\n");
+    }
+  }
+}
+
 TEST_F(PlacedPoints, MinimumHeightRaisesAndReports) {
   d.topo_type = topography_type::data_file;
   d.sensor_height_option = 0;
@@ -224,10 +262,16 @@ TEST(ObservedDataLift, CellsAndListGoAboveTheGround) {
   air[1] = 5;  // every cell air: ground at the bottom, 80
   air[2] = 1;
   lift_data_to_ground(data, mesh, air);
-  EXPECT_FLOAT_EQ(data.cell(1, 1).z, 90.1f);
-  EXPECT_FLOAT_EQ(data.cell(2, 1).z, 95);
-  EXPECT_FLOAT_EQ(data.cell(3, 1).z, 90.1f);
-  EXPECT_DOUBLE_EQ(data.list[0].z, static_cast<double>(90.1f));
+  EXPECT_EQ(data.cell(1, 1).z, 90 + 0.1);
+  EXPECT_EQ(data.cell(2, 1).z, 95);
+  EXPECT_EQ(data.cell(3, 1).z, 90 + 0.1);  // 90.1 as a 32-bit real lies just below
+  EXPECT_EQ(data.list[0].z, 90 + 0.1);
+  // High ground: the lifted height is the ground plus 0.1 to its last digit.
+  new_mesh high = mesh;
+  high.z_nodes = {7000, 6990, 6980};
+  data.cell(1, 1).z = 6980;
+  lift_data_to_ground(data, high, air);
+  EXPECT_EQ(data.cell(1, 1).z, 6990 + 0.1);
 }
 
 }  // namespace

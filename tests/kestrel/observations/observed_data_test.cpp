@@ -74,7 +74,9 @@ TEST(ListedData, HoldsAQuantityFromTheDatumWhereItFirstVaries) {
   const std::vector<listed_datum> given = {
       datum(1, 1, 0, 0, 0, kNoDataValue), datum(7, 3, 0, 0, 0, kNoDataValue),
       datum(3, 2, 2, 0, kNoDataValue, kNoDataValue), datum(4, 1, 0, 1.5f, 0, 8.25),
-      datum(5, 3, 3, kNoDataValue, 2.75f, kNoDataValue)};
+      datum(5, 3, 3, kNoDataValue, 2.75f, kNoDataValue),
+      // Readings that no 32-bit real holds.
+      datum(6, 2, 3, 0.31, 124.256, 7000041.41)};
   for (const listed_datum& d : given) data.list.push_back(d);
   ASSERT_EQ(data.list.size(), given.size());
   for (std::size_t i = 0; i < given.size(); ++i) {
@@ -87,8 +89,7 @@ TEST(ListedData, HoldsAQuantityFromTheDatumWhereItFirstVaries) {
     EXPECT_EQ(got.y, given[i].y);
     EXPECT_EQ(got.z, given[i].z);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(got.values[k], given[i].values[k]);
-    // The extra value is held as the 32-bit value it was read as.
-    EXPECT_EQ(got.extra, static_cast<double>(static_cast<float>(given[i].extra)));
+    EXPECT_EQ(got.extra, given[i].extra);
   }
   data.list.set_z(3, 90.5);
   EXPECT_EQ(data.list[3].z, 90.5);

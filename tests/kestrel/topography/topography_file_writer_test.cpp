@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/number_format.h"
 #include "common/recording_prompt.h"
 #include "support/test_support.h"
 #include "topography_fixture.h"
@@ -45,6 +46,23 @@ TEST(TopographyFileWriter, KeepsABlankBeforeAFieldThatFillsItsWidth) {
   EXPECT_EQ(read_file(scratch / "topo.dat"),
             " 1 \r\n"
             " 123456789.0000 -1234567890.5000       -3.0000      -10.0000\r\n");
+}
+
+TEST(TopographyFileWriter, RoundsHalvesAsThePatternAndTheObservationFileDo) {
+  new_mesh mesh = test::small_mesh();
+  mesh.x_centres[0] = 2.00025;  // each held just below its half
+  mesh.y_centres[0] = 0.00015;
+  mesh.z_nodes[1] = 123.45675;  // the snapped ground of a column with one air cell
+  ScratchFolder scratch;
+  RecordingPrompt prompt;
+  ASSERT_EQ(write_topo_file(scratch / "topo.dat", inversion_method::ubc_magnetic_v3, 1, mesh,
+                            given_topography(), {1, 2, 1, 2}, topo_columns_only, prompt),
+            0);
+  EXPECT_EQ(read_file(scratch / "topo.dat"),
+            " 1 \r\n"
+            "        2.0003        0.0002      123.4568       -3.0000\r\n");
+  for (const double v : {2.00025, 0.00015, 123.45675})
+    EXPECT_NE(read_file(scratch / "topo.dat").find(format_number(v, "0.0000")), std::string::npos);
 }
 
 TEST(TopographyFileWriter, ReportsAFileThatCannotBeWritten) {

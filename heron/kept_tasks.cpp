@@ -1,0 +1,86 @@
+#include "heron/kept_tasks.h"
+
+#include "common/number_format.h"
+#include "common/text_helpers.h"
+#include "fileio/input_file.h"
+#include "fileio/output_file.h"
+#include "heron/run_files.h"
+#include "heron/task_split.h"
+
+namespace ostrel::heron {
+
+namespace {
+
+constexpr std::string_view kPrefix = "Pelorus_job_";
+constexpr std::string_view kEnd = "_finished.lst";
+constexpr std::string_view kFolderKey = "Job folder: ";
+constexpr std::string_view kDataKey = "Data file: ";
+
+std::optional<int> whole_number(std::string_view text) {
+  const auto value = parse_number(text);
+  if (!value || *value < 0 || *value > 1e9 || *value != static_cast<int>(*value)) return {};
+  return static_cast<int>(*value);
+}
+
+}  // namespace
+
+std::string kept_tasks_name(std::string_view job_text) {
+  return std::string(kPrefix) + job_six_digits(job_text) + std::string(kEnd);
+}
+
+std::optional<std::string> job_of_kept_tasks(std::string_view file_name) {
+  if (!file_name.starts_with(kPrefix) || !file_name.ends_with(kEnd)) return {};
+  const auto job =
+      file_name.substr(kPrefix.size(), file_name.size() - kPrefix.size() - kEnd.size());
+  if (job.size() != 6 || job.find_first_not_of("0123456789") != std::string_view::npos) return {};
+  return std::string(job);
+}
+
+void write_kept_tasks(const std::filesystem::path& file, const KeptTasks& kept) {
+  std::string text = "Finished tasks of job " + kept.job_text + ", kept for the next run\r\n";
+  text += std::string(kFolderKey) + kept.job_folder.string() + "\r\n";
+  text += std::string(kDataKey) + kept.data_file + "\r\n";
+  for (const auto& task : kept.tasks) {
+    text += integer_text(task.task) + " " + integer_text(task.first_datum) + " " +
+            integer_text(task.last_datum) + " " + task.slot_label + "\r\n";
+  }
+  OutputFile out(file);
+  out.write(text);
+  out.commit();
+}
+
+std::optional<KeptTasks> read_kept_tasks(const std::filesystem::path& file) {
+  const auto job = job_of_kept_tasks(file.filename().string());
+  if (!job) return {};
+  std::vector<std::string> lines;
+  try {
+    lines = read_lines(file);
+  } catch (const FileError&) {
+    return {};
+  }
+  if (lines.size() < 3 || !starts_with_text(lines[1], kFolderKey) ||
+      !starts_with_text(lines[2], kDataKey)) {
+    return {};
+  }
+  KeptTasks kept;
+  kept.job_text = *job;
+  kept.job_folder = std::string(trim_blanks(std::string_view(lines[1]).substr(kFolderKey.size())));
+  kept.data_file = std::string(trim_blanks(std::string_view(lines[2]).substr(kDataKey.size())));
+  for (size_t i = 3; i < lines.size(); ++i) {
+    const auto words = split_text(trim_blanks(lines[i]), ' ');
+    if (words.empty() || (words.size() == 1 && words[0].empty())) continue;
+    if (words.size() != 4) return {};
+    const auto task = whole_number(words[0]);
+    const auto first = whole_number(words[1]);
+    const auto last = whole_number(words[2]);
+    if (!task || !first || !last || *task < 1) return {};
+    kept.tasks.push_back({*task, *first, *last, std::string(words[3])});
+  }
+  return kept;
+}
+
+std::string task_file_prefix(std::string_view job_six, int task) {
+  return task_name(job_six, task);
+}
+
+}  // namespace ostrel::heron

@@ -1,0 +1,50 @@
+// The tasks a run finished but could not assemble (a gap before them, a stop, a failed
+// assembly), kept for the next Start: the run leaves its job folder with their files and
+// a record in the inversion folder, "Pelorus_job_<job>_finished.lst" (CR LF lines):
+//   Finished tasks of job 000007, kept for the next run
+//   Job folder: <the job folder on this computer>
+//   Data file: <the cluster data file of the job>
+//   <task> <first datum> <last datum> <slot label>      (one line per task)
+// A later Start whose task has the same number and range, over a cluster data file of the
+// same content, takes the task's files over instead of computing it again. Every file a task
+// leaves in the job folder is named after it ("Pelorus_job_<job>_task_<task>..."), so that
+// its files are known.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::heron {
+
+struct KeptTask {
+  int task = 0;
+  int first_datum = 0;
+  int last_datum = 0;
+  std::string slot_label;
+};
+
+struct KeptTasks {
+  std::string job_text;  // six digits
+  std::filesystem::path job_folder;
+  std::string data_file;
+  std::vector<KeptTask> tasks;
+};
+
+// Returns "Pelorus_job_<job in six digits>_finished.lst".
+std::string kept_tasks_name(std::string_view job_text);
+// Returns the job of a record's name ("000007"), or nothing for another name.
+std::optional<std::string> job_of_kept_tasks(std::string_view file_name);
+
+// Writes the record whole, or throws FileError and leaves none.
+void write_kept_tasks(const std::filesystem::path& file, const KeptTasks& kept);
+// Reads a record; nothing when it cannot be read or is not one.
+std::optional<KeptTasks> read_kept_tasks(const std::filesystem::path& file);
+
+// Returns "Pelorus_job_<job>_task_<task>", six digits each: the start of the names of a
+// task's files.
+std::string task_file_prefix(std::string_view job_six, int task);
+
+}  // namespace ostrel::heron

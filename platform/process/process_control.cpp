@@ -1,0 +1,120 @@
+#include "platform/process/process_control.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace ostrel::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kLook = std::chrono::milliseconds(10);
+constexpr std::size_t kTailBytes = 4096;
+
+// Returns the words of a process's command line; empty when it cannot be read.
+std::vector<std::string> command_words(const fs::path& entry) {
+  std::ifstream in(entry / "cmdline", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\0', at);
+    words.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return words;
+}
+
+bool runs(const std::vector<std::string>& line, const std::vector<std::string>& words) {
+  if (words.empty()) return false;
+  const std::string program = fs::path(words[0]).filename().string();
+  for (size_t i = 0; i + words.size() <= line.size(); ++i) {
+    if (fs::path(line[i]).filename().string() != program) continue;
+    if (line.size() - i != words.size()) continue;
+    if (std::equal(words.begin() + 1, words.end(), line.begin() + static_cast<long>(i) + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Returns true while the process, or any process of the group it leads, is there.
+bool still_there(pid_t id, bool group) {
+  if (group && ::kill(-id, 0) == 0) return true;
+  return ::kill(id, 0) == 0 || errno == EPERM;
+}
+
+bool ends_within(pid_t id, bool group, std::chrono::milliseconds grace) {
+  const auto until = std::chrono::steady_clock::now() + grace;
+  while (still_there(id, group)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(kLook);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<pid_t> find_processes(const std::vector<std::string>& words) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  const uid_t user = ::geteuid();
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    pid_t id = 0;
+    const auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (failed != std::errc() || end != name.data() + name.size() || id <= 0) continue;
+    struct stat status {};
+    if (::stat(entry.path().c_str(), &status) != 0 || status.st_uid != user) continue;
+    if (runs(command_words(entry.path()), words)) found.push_back(id);
+  }
+  return found;
+}
+
+EndResult end_process_group(pid_t id, std::chrono::milliseconds grace) {
+  if (id <= 0 || !still_there(id, false)) return EndResult::not_found;
+  const bool group = ::getpgid(id) == id;
+  const pid_t target = group ? -id : id;
+  ::kill(target, SIGTERM);
+  ::kill(target, SIGCONT);  // a stopped process takes its SIGTERM only once it goes on
+  if (!ends_within(id, group, grace)) {
+    ::kill(target, SIGKILL);
+    ends_within(id, group, grace);
+  }
+  return EndResult::ended;
+}
+
+std::string last_line_of(const fs::path& file, std::size_t most) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  const std::streamoff from = size > static_cast<std::streamoff>(kTailBytes)
+                                  ? size - static_cast<std::streamoff>(kTailBytes)
+                                  : 0;
+  in.seekg(from);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  const size_t start = text.find_last_of("\r\n");
+  std::string line = start == std::string::npos ? text : text.substr(start + 1);
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  if (line.size() > most) line.resize(most);
+  return line;
+}
+
+}  // namespace ostrel::platform

@@ -1,0 +1,128 @@
+// Batch runs end to end when something outside fails, with real task servers and the fake
+// outside programs: tasks that fail or cannot be started, an assembly program that fails,
+// an assembly line that does not fit its task, and a task server stopped for a while. Each
+// run either completes with the matrix of a run without faults, or ends by itself with a
+// status that is not 0 and a message on its standard error that names the cause.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/heron/cluster_run_support.h"
+
+using namespace ostrel;
+using namespace ostrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// The matrix of a run without faults over `ndata` data in tasks of `step` points: one line
+// "first last" per task, the last task taking the rest.
+std::vector<std::string> matrix_without_faults(int ndata, int step) {
+  std::vector<std::string> lines;
+  for (int first = 1; first <= ndata; first += step) {
+    const int last = ndata - first + 1 < 2 * step ? ndata : first + step - 1;
+    lines.push_back(std::to_string(first) + " " + std::to_string(last));
+    if (last == ndata) break;
+  }
+  return lines;
+}
+
+bool holds(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(HeronBatchFaults, ARunThatCannotGoOnEndsByItselfAndSaysWhy) {
+  const Watchdog watchdog(200s);
+  const struct {
+    const char* name;
+    bool program_missing;  // the servers do not find the task program
+    std::vector<std::string> causes;
+  } cases[] = {
+      {"every task fails", false, {"exit status 4", "No space left on device"}},
+      {"no task program on the servers",
+       true,
+       {"cannot start 'pelorus_cluster_task': No such file or directory"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocalCluster cluster;
+    {
+      const LocalCluster::Environment failing(Variables{{"FAKE_TASK_EXIT", "4"}});
+      const std::string path = c.program_missing ? cluster.path_without_fakes() : "";
+      cluster.start_task_server("alpha", path);
+      cluster.start_task_server("beta", path);
+    }
+    write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+    const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 90s);
+    ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+    EXPECT_NE(heron.status, 0);
+    for (const auto& cause : c.causes) EXPECT_TRUE(holds(heron.errors, cause)) << heron.errors;
+    EXPECT_TRUE(holds(heron.errors, "alpha/0") && holds(heron.errors, "beta/0")) << heron.errors;
+    EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+  }
+}
+
+TEST(HeronBatchFaults, AFailingAssemblyProgramEndsTheRunWithItsMessage) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  cluster.start_task_server("alpha");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  const LocalCluster::Environment failing(Variables{{"FAKE_ASSEMBLY_FAIL", "1"}});
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 90s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_NE(heron.status, 0);
+  EXPECT_TRUE(holds(heron.errors, "exit status 1: pelorus_cluster_assemble: out of memory"))
+      << heron.errors;
+  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+}
+
+TEST(HeronBatchFaults, AnAssemblyLineOutsideItsTasksRangeIsAnError) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  {
+    // Task 5 writes the range of the whole data: its line ends at the last datum.
+    const LocalCluster::Environment wrong(Variables{{"FAKE_WRONG_RANGE", "5 1 103"}});
+    cluster.start_task_server("alpha");
+  }
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 90s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_NE(heron.status, 0);
+  EXPECT_TRUE(holds(heron.errors, "task 5")) << heron.errors;
+  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+}
+
+TEST(HeronBatchFaults, ATaskServerStoppedForAWhileNeverRunsATaskTwice) {
+  const Watchdog watchdog(200s);
+  LocalCluster cluster;
+  const fs::path record = cluster.root() / "tasks.txt";
+  fs::create_directories(cluster.root() / "running");
+  {
+    const LocalCluster::Environment slow(
+        {{"FAKE_TASK_SECONDS", "0.5"},
+         {"FAKE_TASK_RECORD", record.string()},
+         {"FAKE_RUNNING_DIR", (cluster.root() / "running").string()}});
+    cluster.start_task_server("alpha");
+    cluster.start_task_server("beta");
+  }
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 2000\n");
+  // Alpha's task server stops once the run has found its pace, and goes on 8 s later;
+  // its tasks go on meanwhile, its replies wait.
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(10s);
+    ::kill(cluster.task_server("alpha"), SIGSTOP);
+    std::this_thread::sleep_for(8s);
+    ::kill(cluster.task_server("alpha"), SIGCONT);
+  });
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/2", 150s, "200");
+  stopper.join();
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_EQ(heron.status, 0) << heron.errors;
+  const auto starts = file_lines(record);
+  EXPECT_EQ(count_holding(starts, "twice"), 0);
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(2000, 10));
+}
+
+}  // namespace

@@ -1,0 +1,566 @@
+// A run when something outside fails, over the fakes: every task's end judged by its exit
+// status and its files, a run that cannot go on ending by itself with its cause, slots
+// taken out and tried again, a failed assembly undone, assembly lines checked against their
+// tasks, no task on two slots at once, a new job for a second Start, the finished tasks a
+// Stop leaves kept for the next Start, and a batch run that never leaves a matrix it did not
+// complete where the inversion would take it.
+#include "heron/kept_tasks.h"
+#include "heron/run_files.h"
+#include "tests/heron/run_fixture.h"
+
+using namespace ostrel;
+using namespace ostrel::heron;
+using namespace ostrel::test;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view kEnded = "The cluster run has ended before it was complete: ";
+
+class HeronFaults : public HeronRun {
+ protected:
+  // Returns how many lines of the process log hold `text`.
+  int log_holding(std::string_view text) const {
+    int count = 0;
+    for (const auto& line : process_log()) count += line.find(text) != std::string::npos;
+    return count;
+  }
+
+  // Returns how many messages of the window's list begin with `start`.
+  int messages_starting(std::string_view start) const {
+    int count = 0;
+    for (const auto& message : view.messages) count += message.starts_with(start);
+    return count;
+  }
+
+  // Returns how many tasks have finished on the servers.
+  int done() const { return std::stoi(view.field(RunField::tasks_done)); }
+
+  // Returns how many starts of the task the run has sent in its job.
+  int starts_of(int task) const {
+    int count = 0;
+    for (const auto& request : starter.sent("pelorus_cluster_task ")) {
+      count += request.text.find("/pelorus_job_" + job_text() + ".dat " + std::to_string(task) +
+                                 " ") != std::string::npos;
+    }
+    return count;
+  }
+
+  // Ticks a second at a time, every task ending as soon as it runs but those of `stuck`,
+  // and no assembly answered, until `done` holds.
+  bool run_until(const std::function<bool()>& done, const std::set<int>& stuck = {},
+                 int limit = 600) {
+    return step_until(
+        [&] {
+          for (const auto& slot : state.task_slots) {
+            if (slot.busy && !slot.starting && !stuck.count(slot.current_task)) {
+              finish_task(slot.current_task);
+            }
+          }
+          return done();
+        },
+        limit, 1000);
+  }
+
+  // A result of 4 tasks of 10 points that an earlier run of this job left, to go on from.
+  void write_earlier_result() {
+    std::string lines = " TaskID  nStart    nEnd\n";
+    std::string matrix;
+    for (int task = 1; task <= 4; ++task) {
+      lines += assembly_line(task, task * 10 - 9, task * 10);
+      matrix += std::to_string(task * 10 - 9) + " " + std::to_string(task * 10) + "\n";
+    }
+    write_file(assembly_file(), lines);
+    write_file(inversion() / "corvex.mtx", matrix);
+  }
+
+  // The matrix of a run without faults over `ndata` data in tasks of `step` points.
+  static std::string matrix_without_faults(int ndata, int step) {
+    std::string lines;
+    for (int first = 1; first <= ndata; first += step) {
+      const int last = ndata - first + 1 < 2 * step ? ndata : first + step - 1;
+      lines += std::to_string(first) + " " + std::to_string(last) + "\n";
+      if (last == ndata) break;
+    }
+    return lines;
+  }
+
+  // Clears what a run left, so that the next case starts as job 3 in a clean folder.
+  void clean_folder() {
+    forget_earlier_jobs();
+    state.settings.job_text = "000003";
+    for (const char* name : {"corvex.mtx", "corvex.mtx.partial"}) fs::remove(inversion() / name);
+    fs::remove(assembly_file());
+    starter = FakeStarter{};
+    view.messages.clear();
+    view.ends.clear();
+    prompt().clear();
+    wrong_lines.clear();
+    forget_assemblies();
+  }
+};
+
+// --- every task's end is judged ---
+
+TEST_F(HeronFaults, ATasksEndIsJudgedByItsExitStatusAndItsFiles) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  const struct {
+    const char* name;
+    std::string said;  // what the server says of task 1's first run
+    bool files;        // its marker has gone and its log is there
+    std::string cause;
+  } cases[] = {
+      {"exits with a status", "Ended 3: write error: No space left on device", false,
+       "task 1 failed: exit status 3: write error: No space left on device"},
+      {"exits with a status after writing its files", "Ended 2", true,
+       "task 1 failed: exit status 2"},
+      {"ends without its output", "Ended 0", false,
+       "task 1 failed: its program ended without its output (its log, or its marker gone)"},
+      {"no longer runs, without its output", "Not running", false,
+       "task 1 failed: its program ended without its output (its log, or its marker gone)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    starter.task_states = {{1, c.said}};
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    step();  // tasks 1 and 2 handed out
+    step();  // and started
+    if (c.files) finish_task(1);
+    const std::string taken_out = "Slot heronhost/0 taken out of the run: " + c.cause;
+    ASSERT_TRUE(run_until([&] { return log_holding(taken_out) == 1; }, {1}, 20));
+    EXPECT_EQ(messages_starting(taken_out), 1);
+    EXPECT_EQ(state.tasks[0].failures, 1);
+    starter.task_states.clear();
+    ASSERT_TRUE(run_to_end());
+    EXPECT_EQ(starts_of(1), 2);
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+  }
+}
+
+// --- a run that cannot go on ends by itself ---
+
+TEST_F(HeronFaults, ARunThatCannotGoOnEndsByItselfWithItsCause) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  const struct {
+    const char* name;
+    bool use_rpc;
+    std::function<void(FakeStarter&)> fault;
+    std::vector<std::string> causes;
+  } cases[] = {
+      {"every task fails (a full disk)",
+       false,
+       [](FakeStarter& starter) {
+         for (int task = 1; task <= 10; ++task) {
+           starter.task_states[task] = "Ended 4: No space left on device";
+         }
+       },
+       {"task 1 failed 3 times, the last time on heronhost/",
+        ": exit status 4: No space left on device"}},
+      {"the server cannot start the task program",
+       true,
+       [](FakeStarter& starter) {
+         starter.start_replies["."] =
+             "cannot start 'pelorus_cluster_task': No such file or directory";
+       },
+       {"no task slot can take or finish the tasks left (heronhost/0: task ",
+        " did not start: heronhost answered \"cannot start 'pelorus_cluster_task': No such file "
+        "or directory\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    values.use_rpc.set_checked(c.use_rpc);
+    c.fault(starter);
+    start(1, true);
+    ASSERT_EQ(run.phase(), RunPhase::running) << testing::PrintToString(process_log());
+    ASSERT_TRUE(run_until([&] { return run.phase() == RunPhase::idle; }, {}, 300));
+    EXPECT_EQ(view.ends, std::vector<int>{1});
+    // A batch run's message goes to its process log (and its standard error).
+    const Lines log = process_log();
+    int ended = 0;
+    for (const auto& line : log) {
+      if (line.find(kEnded) == std::string::npos) continue;
+      ++ended;
+      for (const auto& cause : c.causes) EXPECT_NE(line.find(cause), std::string::npos) << line;
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+  }
+}
+
+TEST_F(HeronFaults, ASlotTakenOutIsTriedAgainAfterAGrowingBackOff) {
+  write_file(inversion() / "pelorus.inp", "ndata 1000\n");
+  values.max_tasks.set_text("100");
+  values.use_rpc.set_checked(true);
+  values.server_list.set_text("alpha/1\r\nbeta/1");
+  starter.start_replies["alpha"] = "cannot start 'pelorus_cluster_task': No such file or directory";
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(run_until([&] { return state.task_slots[0].out_for_good; }));
+  Lines alpha;
+  for (const auto& message : view.messages) {
+    if (message.find("alpha/0") == std::string::npos) continue;
+    alpha.push_back(message.substr(message.rfind(';') + 2));
+    if (message.ends_with("back in the run")) alpha.back() = "back";
+  }
+  EXPECT_EQ(alpha, (Lines{"it is tried again in 3 s", "back", "it is tried again in 6 s", "back",
+                          "it is tried again in 12 s", "back", "it is tried again in 24 s", "back",
+                          "it is not tried again (5 failures in a row)"}));
+  // The run goes on with beta, and alpha's failed starts cost no task a failure.
+  ASSERT_TRUE(step_until(
+      [&] {
+        finish_running_tasks();
+        answer_assemblies();
+        return run.phase() == RunPhase::idle;
+      },
+      2000));
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(1000, 10));
+  for (const auto& task : state.tasks) EXPECT_EQ(task.failures, 0);
+}
+
+// --- the assembly program's end is judged ---
+
+TEST_F(HeronFaults, AFailedAssemblyIsUndoneAndEndsTheRunKeepingItsTasks) {
+  write_file(inversion() / "pelorus.inp", "ndata 100\n");
+  const struct {
+    const char* name;
+    std::function<void(long long)> fault;  // what the assembly program does
+    std::string cause;
+  } cases[] = {
+      {"it ends with a status",
+       [this](long long program) {
+         assemble(5, 3);
+         starter.finish_program(program, 1, "pelorus_cluster_assemble: out of memory");
+       },
+       "its program ended with exit status 1: pelorus_cluster_assemble: out of memory"},
+      {"it ends well without finishing every task",
+       [this](long long program) {
+         assemble(5, 3);
+         starter.finish_program(program, 0);
+       },
+       "its program ended (exit status 0) without finishing task 8"},
+      {"it finishes no task for half an hour",
+       [this](long long) {
+         for (int minute = 0; minute <= 30; ++minute) step(60000);
+       },
+       "its program finished no task in 30 minutes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    write_earlier_result();
+    const std::string matrix_before = read_file(inversion() / "corvex.mtx");
+    const std::string lines_before = read_file(assembly_file());
+    prompt().queue_answer(Answer::yes);  // go on from the earlier result
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
+    const long long program = starter.sent("pelorus_cluster_assemble").front().process_id;
+    c.fault(program);
+    ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100));
+    EXPECT_FALSE(starter.program_runs(program));
+    EXPECT_EQ(prompt().last_text().substr(0, kEnded.size()), kEnded);
+    EXPECT_NE(prompt().last_text().find("the assembly of tasks 5 to 10 failed: " + c.cause),
+              std::string::npos)
+        << prompt().last_text();
+    // The matrix and the assembly file are as they were before; the finished tasks are kept.
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_before);
+    EXPECT_EQ(read_file(assembly_file()), lines_before);
+    EXPECT_EQ(log_holding("Cluster assembly 5 to 10 undone"), 1);
+    const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->tasks.size(), 6u);
+    EXPECT_TRUE(fs::exists(job() / (task_name(job_text(), 5) + ".log")));
+  }
+
+  // An assembly program that cannot be started ends the run as well.
+  clean_folder();
+  starter.assembly_fails_to_start = true;
+  start();
+  ASSERT_TRUE(run_until([&] { return run.phase() == RunPhase::idle; }));
+  EXPECT_NE(prompt().last_text().find("failed: its program could not be started: cannot start "
+                                      "'pelorus_cluster_assemble'"),
+            std::string::npos)
+      << prompt().last_text();
+}
+
+// --- assembly lines are checked against their tasks ---
+
+TEST_F(HeronFaults, AnAssemblyLineThatDoesNotFitItsTaskIsAnErrorNeverComplete) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  const struct {
+    const char* name;
+    std::map<int, std::string> lines;
+    std::string cause;
+  } cases[] = {
+      {"a line that ends at the last datum",
+       {{5, assembly_line(5, 1, 103)}},
+       "the line of task 5 gives data 1 to 103, the task covers 41 to 50"},
+      {"a line of non-numeric output",
+       {{5, assembly_line(5, 0, 999)}},
+       "the line of task 5 gives data 0 to 999, the task covers 41 to 50"},
+      {"no line", {{3, ""}}, "its program wrote no line for task 3"},
+      {"two lines",
+       {{2, assembly_line(2, 11, 20) + assembly_line(2, 11, 20)}},
+       "task 2 has more than one line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    wrong_lines = c.lines;
+    start(1, true);
+    ASSERT_TRUE(step_until([&] {
+      finish_running_tasks();
+      answer_assemblies();
+      return run.phase() == RunPhase::idle;
+    }));
+    EXPECT_EQ(view.ends, std::vector<int>{1});
+    EXPECT_EQ(log_holding(std::string(kEnded) + "the assembly of tasks 1 to 10 failed: " + c.cause),
+              1);
+    EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+    // The finished tasks are kept, but for one whose line did not fit it.
+    const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->tasks.size(), 9u);
+    for (const auto& task : kept->tasks) EXPECT_NE(task.task, c.lines.begin()->first);
+  }
+
+  // A result whose lines do not follow one another is not gone on from.
+  clean_folder();
+  write_earlier_result();
+  std::string lines = read_file(assembly_file());
+  lines.replace(lines.find(assembly_line(2, 11, 20)), assembly_line(2, 11, 20).size(),
+                assembly_line(2, 11, 25));
+  write_file(assembly_file(), lines);
+  prompt().queue_answer(Answer::yes);  // go on from it
+  prompt().queue_answer(Answer::no);   // it is not valid: nor delete it
+  start();
+  EXPECT_EQ(prompt().texts().at(1), "The mtx assembly file is not valid");
+}
+
+// --- no task runs on two slots at once ---
+
+TEST_F(HeronFaults, ATaskIsTimedFromTheReplyToItsStart) {
+  write_file(inversion() / "pelorus.inp", "ndata 1000\n");
+  values.max_tasks.set_text("100");
+  values.use_rpc.set_checked(true);
+  values.server_list.set_text("alpha/2\r\nbeta/1");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  // Beta is stopped for a minute (under the reply limit) while its start waits.
+  starter.held = {"beta"};
+  ASSERT_TRUE(run_until([&] { return state.progress.completed_slot_count >= 2; }));
+  for (int second = 0; second < 60; ++second) run_until([] { return false; }, {}, 1);
+  const int task = state.task_slots[2].current_task;
+  ASSERT_TRUE(state.task_slots[2].starting);
+  starter.release("beta", 0);
+  // Once its start is answered the task runs from then on: a minute's wait is no run time.
+  run_until([] { return false; }, {task}, 8);
+  EXPECT_TRUE(starter.stopped.empty());
+  EXPECT_FALSE(state.task_slots[2].disabled);
+  EXPECT_EQ(state.task_slots[2].current_task, task);
+  EXPECT_EQ(starts_of(task), 1);
+}
+
+TEST_F(HeronFaults, ATaskIsNotTakenForHungWhileItsServerOwesAnAnswer) {
+  write_file(inversion() / "pelorus.inp", "ndata 1000\n");
+  values.max_tasks.set_text("100");
+  values.use_rpc.set_checked(true);
+  values.server_list.set_text("alpha/2\r\nbeta/1");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  // Beta's first task, task 3, runs on.
+  const int task = 3;
+  ASSERT_TRUE(run_until([&] { return state.progress.completed_slot_count == 2; }, {task}));
+  ASSERT_EQ(state.task_slots[2].current_task, task);
+  // Beta stops: its task's state is asked and not answered, far past the hung limit.
+  starter.held = {"beta"};
+  ASSERT_TRUE(run_until([&] { return state.task_slots[2].asking; }, {task}));
+  run_until([] { return false; }, {task}, 120);
+  EXPECT_TRUE(starter.stopped.empty());
+  EXPECT_EQ(starts_of(task), 1);
+  // No answer in time: the task waits on its slot for beta to answer again.
+  starter.release("beta", platform::system_error::sem_timeout);
+  step();
+  EXPECT_TRUE(state.task_slots[2].held);
+  EXPECT_EQ(starts_of(task), 1);
+}
+
+TEST_F(HeronFaults, AStartWithoutAReplyRunsElsewhereOnlyOnceItsServerSaysItNeverRan) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  values.use_rpc.set_checked(true);
+  values.server_list.set_text("alpha/1\r\nbeta/1");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  starter.held = {"beta"};
+  step();  // task 2 handed to beta, whose reply does not come
+  step();
+  starter.release("beta", platform::system_error::sem_timeout);
+  step();
+  ASSERT_TRUE(state.task_slots[1].held);
+  // Until beta answers again, task 2 waits for it. Beta then says that the start never
+  // reached the program (its caller had gone): task 2 goes to the next free slot, and beta,
+  // which answered, stays in the run.
+  starter.task_states[2] = "Not running";
+  ASSERT_TRUE(run_until([&] { return log_holding("Slot beta/0 is back in the run") == 1; }, {2}));
+  EXPECT_EQ(starts_of(2), 1);
+  ASSERT_TRUE(run_until([&] { return starts_of(2) == 2; }, {2})) << view.run_log;
+  EXPECT_EQ(log_holding("Slot beta/0: task 2 did not start: its start did not reach the program; "
+                        "it goes to the next free slot"),
+            1);
+  EXPECT_EQ(state.task_slots[1].failures_in_a_row, 1);  // the missing reply, no more
+  starter.task_states.clear();
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+}
+
+TEST_F(HeronFaults, AHungTaskItsServerCannotEndRunsNowhereElse) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  values.use_rpc.set_checked(true);
+  values.server_list.set_text("alpha/2\r\nbeta/1");
+  starter.older = {"beta"};  // an older task server: it knows no state or stop request
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  step();
+  step();
+  const int task = state.task_slots[2].current_task;
+  ASSERT_GT(task, 0);
+  // Beta's task never ends; the run ends by itself once it can do nothing else.
+  ASSERT_TRUE(step_until(
+      [&] {
+        for (const auto& slot : state.task_slots) {
+          if (slot.busy && !slot.starting && slot.current_task != task)
+            finish_task(slot.current_task);
+        }
+        answer_assemblies();
+        return run.phase() == RunPhase::idle;
+      },
+      2000, 1000));
+  EXPECT_EQ(starts_of(task), 1);
+  EXPECT_TRUE(starter.stopped.empty());
+  EXPECT_NE(prompt().last_text().find("(beta/0: task " + std::to_string(task) +
+                                      " waits for it: hung (it ran "),
+            std::string::npos)
+      << prompt().last_text();
+  EXPECT_NE(prompt().last_text().find("its task server cannot stop it"), std::string::npos);
+}
+
+// --- a second Start keeps the earlier run's logs ---
+
+TEST_F(HeronFaults, ASecondStartTakesANewJobAndKeepsTheEarlierLogs) {
+  write_file(inversion() / "pelorus.inp", "ndata 200\n");
+  values.max_tasks.set_text("20");
+  start();
+  ASSERT_TRUE(run_until([&] { return done() >= 5; }));
+  prompt().queue_answer(Answer::yes);
+  run.stop();
+  ASSERT_TRUE(run_to_end()) << view.run_log;
+  const std::string earlier_log = read_file(process_log_file());
+  const std::string earlier_notes = read_file(inversion() / info_file_name("000003"));
+
+  prompt().queue_answer(Answer::yes);  // go on from the stopped run's result
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_EQ(values.job_id.text(), "000004");
+  EXPECT_NE(view.run_log.find("Job 000003 has been run in this folder before: this run is job "
+                              "000004"),
+            std::string::npos);
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(read_file(inversion() / "pelorus_job_000003_process.log"), earlier_log);
+  EXPECT_EQ(read_file(inversion() / info_file_name("000003")), earlier_notes);
+  EXPECT_TRUE(fs::exists(inversion() / "pelorus_job_000004_process.log"));
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+}
+
+// --- a Stop keeps every finished task ---
+
+TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
+  write_file(inversion() / "pelorus.inp", "ndata 200\n");
+  values.max_tasks.set_text("20");
+  start();
+  // Task 3 runs on; tasks 1, 2 and 4 to 9 finish.
+  ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
+  prompt().queue_answer(Answer::yes);
+  run.stop();
+  ASSERT_TRUE(step_until([&] {
+    answer_assemblies();
+    return run.phase() == RunPhase::idle;
+  }));
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), "1 10\n11 20\n");
+  const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"));
+  ASSERT_TRUE(kept);
+  std::vector<int> kept_ids;
+  for (const auto& task : kept->tasks) kept_ids.push_back(task.task);
+  ASSERT_GE(kept_ids.size(), 6u);
+  for (size_t i = 0; i < kept_ids.size(); ++i) EXPECT_EQ(kept_ids[i], static_cast<int>(i) + 4);
+  EXPECT_TRUE(fs::exists(job() / (task_name("3", 4) + ".log")));
+
+  // The next Start goes on from the result and takes the kept tasks over.
+  starter.requests.clear();
+  prompt().queue_answer(Answer::yes);
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_NE(view.run_log.find("Job 000003 finished " + std::to_string(kept_ids.size()) +
+                              " of the tasks of this run: they are taken over"),
+            std::string::npos)
+      << view.run_log;
+  EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("000003")));
+  EXPECT_TRUE(fs::exists(job() / (task_name("4", 4) + ".log")));
+  ASSERT_TRUE(run_to_end());
+  for (const int task : kept_ids) EXPECT_EQ(starts_of(task), 0) << task;
+  EXPECT_EQ(starts_of(3), 1);
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+}
+
+TEST_F(HeronFaults, ARecordOfKeptTasksIsFollowedOnlyToItsOwnJobFolder) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  // A record of job 2 whose folder is not a job folder beside this run's.
+  const fs::path elsewhere = root / "elsewhere" / "Job_000002";
+  fs::create_directories(elsewhere);
+  write_file(elsewhere / (task_name("2", 1) + ".log"), "Clock time taken: 0.01\n");
+  write_file(inversion() / "pelorus_job_000002.dat", inversion().string() + "\n");
+  KeptTasks kept{"000002", elsewhere, "pelorus_job_000002.dat", {{1, 1, 10, "heronhost/0"}}};
+  write_kept_tasks(inversion() / kept_tasks_name("2"), kept);
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_NE(view.run_log.find("Job 000002 finished 0 of the tasks of this run"), std::string::npos);
+  EXPECT_TRUE(fs::exists(elsewhere / (task_name("2", 1) + ".log")));
+  EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("2")));
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(starts_of(1), 1);
+}
+
+// --- a batch run never leaves a matrix it did not complete or confirm ---
+
+TEST_F(HeronFaults, ABatchRunThatDoesNotCompleteSetsTheMatrixAside) {
+  write_file(inversion() / "pelorus.inp", "ndata 100\n");
+  write_earlier_result();
+  for (int task = 5; task <= 10; ++task) starter.task_states[task] = "Ended 1: out of memory";
+  start(1, true);
+  ASSERT_TRUE(run_until([&] { return run.phase() == RunPhase::idle; }));
+  EXPECT_EQ(view.ends, std::vector<int>{1});
+  // The inversion that the batch file runs next finds no matrix.
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx.partial"), "1 10\n11 20\n21 30\n31 40\n");
+
+  // The next batch run goes on from it and completes it.
+  starter.task_states.clear();
+  view.ends.clear();
+  start(1, true);
+  ASSERT_EQ(run.phase(), RunPhase::running);
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(view.ends, std::vector<int>{0});
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx.partial"));
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(100, 10));
+
+  // A batch run that finds the matrix complete confirms it: the inversion may take it.
+  view.ends.clear();
+  start(1, true);
+  EXPECT_EQ(view.ends, std::vector<int>{0});
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(100, 10));
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Finding running programs by their words and ending them with what they started, and the
+// last line a program wrote to its standard error.
+#include "platform/process/process_control.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/process/process.h"
+#include "support/test_support.h"
+
+using namespace ostrel::platform;
+using namespace ostrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool gone_within_seconds(pid_t id) {
+  const auto limit = std::chrono::steady_clock::now() + 5s;
+  while (::kill(id, 0) == 0) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Returns the text of a file once it is there, at most 2 s.
+std::string read_when_there(const std::filesystem::path& file) {
+  const auto limit = std::chrono::steady_clock::now() + 2s;
+  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(5ms);
+  }
+  std::this_thread::sleep_for(20ms);
+  return read_file(file);
+}
+
+}  // namespace
+
+TEST(ProcessControl, FindsAScriptByItsWordsAndEndsItWithWhatItStarted) {
+  ScratchFolder folder;
+  const auto script = folder / "long_task";
+  // A script that starts a program of its own and waits for it.
+  write_file(script, "#!/bin/sh\nsleep 30 &\necho $! > \"$(dirname \"$0\")/child_$1\"\nwait\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  StartResult one = start_process({{script.string(), "12", "111"}});
+  StartResult other = start_process({{script.string(), "13", "121"}});
+  ASSERT_GT(one.process_id, 0) << one.error;
+  ASSERT_GT(other.process_id, 0) << other.error;
+  const pid_t child = std::stoi(read_when_there(folder / "child_12"));
+  read_when_there(folder / "child_13");
+
+  // The words as a controller sends them: the program's name, not its path.
+  EXPECT_EQ(find_processes({"long_task", "12", "111"}), std::vector<pid_t>{one.process_id});
+  EXPECT_EQ(find_processes({"long_task", "13", "121"}), std::vector<pid_t>{other.process_id});
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"long_task", "12"},
+                                                {"long_task", "12", "111", "x"},
+                                                {"other_task", "12", "111"},
+                                                {}}) {
+    EXPECT_TRUE(find_processes(words).empty()) << words.size();
+  }
+
+  EXPECT_EQ(end_process_group(one.process_id, 1000ms), EndResult::ended);
+  EXPECT_TRUE(gone_within_seconds(one.process_id));
+  EXPECT_TRUE(gone_within_seconds(child));  // what it started has ended too
+  EXPECT_TRUE(find_processes({"long_task", "12", "111"}).empty());
+  EXPECT_FALSE(find_processes({"long_task", "13", "121"}).empty());  // the other runs on
+  EXPECT_EQ(end_process_group(one.process_id, 1000ms), EndResult::not_found);
+
+  // A program that does not end when asked is forced.
+  StartResult stubborn = start_process({{"sh", "-c", "trap '' TERM; sleep 30 & wait"}});
+  ASSERT_GT(stubborn.process_id, 0);
+  std::this_thread::sleep_for(50ms);
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(end_process_group(stubborn.process_id, 200ms), EndResult::ended);
+  EXPECT_TRUE(gone_within_seconds(stubborn.process_id));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+  EXPECT_EQ(end_process_group(other.process_id, 1000ms), EndResult::ended);
+}
+
+TEST(ProcessControl, TheLastLineOfWhatAProgramSaid) {
+  ScratchFolder folder;
+  const struct {
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {"first\nwrite error: No space left on device\n\n", "write error: No space left on device"},
+      {"one line without an end", "one line without an end"},
+      {"a\r\nb\tc\r\n", "b c"},
+      {"", ""},
+      {std::string(300, 'x') + "\n", std::string(200, 'x')},
+  };
+  for (const auto& c : cases) {
+    write_file(folder / "errors.txt", c.text);
+    EXPECT_EQ(last_line_of(folder / "errors.txt"), c.line) << c.text;
+  }
+  EXPECT_EQ(last_line_of(folder / "missing.txt"), "");
+}
