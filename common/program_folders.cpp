@@ -1,15 +1,19 @@
 #include "common/program_folders.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 
 #include "common/folders.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
+#include "fileio/run_files.h"
 
 namespace fs = std::filesystem;
 
@@ -108,11 +112,23 @@ std::string locate_data_file(std::string_view target) noexcept {
 std::string make_temporary_file_name(std::string_view folder, std::string_view prefix) {
   const auto native = native_path(folder);
   if (!native) return {};
-  std::string pattern = (*native / (std::string(prefix.substr(0, 3)) + "XXXXXX.tmp")).string();
-  const int fd = ::mkstemps(pattern.data(), 4);
-  if (fd < 0) return {};
-  ::close(fd);
-  return pattern;
+  // Made as a temporary of the run going on, if any: the run removes it however it ends.
+  static constexpr std::string_view letters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(prefix.substr(0, 3));
+    for (int i = 0; i < 6; ++i) name += letters[pick(random)];
+    const std::string path = (*native / (name + ".tmp")).string();
+    const int fd = run_record::create_temporary(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
 }
 
 void* load_library_checked(std::string_view library, Prompt& prompt) {

@@ -9,7 +9,9 @@
 namespace ostrel {
 
 // Copies `source` (a plain file, never a device or a pipe) to `target`, replacing a file of
-// that name. Throws FileError("copy", source, ...) whose text names both files, e.g.
+// that name, in place (while a run is recorded, fileio/run_files.h, a run that fails puts
+// the target back as it was). Throws FileError("copy", source, ...) whose text names both
+// files, e.g.
 // "cannot copy 'a.dat' to 'job/a.dat': No such file or directory".
 void copy_file_over(const std::filesystem::path& source, const std::filesystem::path& target);
 

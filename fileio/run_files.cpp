@@ -72,11 +72,14 @@ fs::path kept_name(const fs::path& file) {
          ("~" + file.filename().string() + "." + std::to_string(::getpid()) + ".kept");
 }
 
-// The entry that already answers for `path` (made, replaced or spared), if any.
+// The entry that already answers for `path` (made, replaced, a temporary or spared), if
+// any. A file written over a temporary of the run goes with the temporary.
 bool answered_for(const Record& r, const fs::path& path) {
   if (std::find(r.spared.begin(), r.spared.end(), path) != r.spared.end()) return true;
   return std::any_of(r.entries.begin(), r.entries.end(), [&](const Entry& e) {
-    return (e.kind == Kind::made_file || e.kind == Kind::replaced_file) && e.path == path;
+    return (e.kind == Kind::made_file || e.kind == Kind::replaced_file ||
+            e.kind == Kind::temporary_file) &&
+           e.path == path;
   });
 }
 
@@ -140,6 +143,18 @@ bool stop_has_come(const Record& r) {
   return false;
 }
 
+// Takes the record for a writer of the program. Once a stop signal has arrived the writer
+// waits here instead, for the end of the process, so that a stop is always carried out:
+// the run is never kept, nor does it write on, after it.
+std::unique_lock<std::mutex> take(Record& r) {
+  std::unique_lock lock(r.mutex);
+  if (r.stop_taken) {
+    lock.unlock();
+    for (;;) ::pause();
+  }
+  return lock;
+}
+
 int open_retrying(const fs::path& path, int flags, mode_t mode) {
   int descriptor;
   do {
@@ -179,7 +194,7 @@ void wait_for_stop(sigset_t signals, std::FILE* stream, const std::string& lead)
 
 RunFiles::RunFiles() {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   if (r.active) throw std::logic_error("a run is recorded already");
   r.active = true;
   r.entries.clear();
@@ -188,7 +203,7 @@ RunFiles::RunFiles() {
 
 RunFiles::~RunFiles() {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   undo_locked(r);
   r.spared.clear();
   r.active = false;
@@ -196,7 +211,7 @@ RunFiles::~RunFiles() {
 
 bool RunFiles::make_folder(const fs::path& folder) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   if (::mkdir(folder.c_str(), 0777) == 0) {
     if (r.active) r.entries.push_back({Kind::made_folder, whole_name(folder), {}, -1});
     return true;
@@ -207,27 +222,26 @@ bool RunFiles::make_folder(const fs::path& folder) {
 
 void RunFiles::spare(const fs::path& file) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   r.spared.push_back(whole_name(file));
 }
 
 void RunFiles::keep() {
   Record& r = record();
-  r.mutex.lock();
+  auto lock = take(r);
   if (stop_has_come(r)) {
     // A stop sent before the run's end wins, however late its thread wakes: that thread
     // undoes the run and ends the process.
-    r.mutex.unlock();
+    lock.unlock();
     for (;;) ::pause();
   }
   keep_locked(r);
   r.active = false;  // the run is over: a signal now has nothing to undo
-  r.mutex.unlock();
 }
 
 void RunFiles::undo() {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   undo_locked(r);
 }
 
@@ -269,7 +283,7 @@ namespace run_record {
 
 int create_temporary(const fs::path& path, int flags, mode_t mode) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   const int descriptor = open_retrying(path, flags, mode);
   if (descriptor >= 0 && r.active)
     r.entries.push_back({Kind::temporary_file, whole_name(path), {}, -1});
@@ -278,13 +292,13 @@ int create_temporary(const fs::path& path, int flags, mode_t mode) {
 
 void temporary_gone(const fs::path& path) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   if (r.active) forget(r, Kind::temporary_file, whole_name(path));
 }
 
 int put_in_place(const fs::path& temporary, const fs::path& final) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   const fs::path whole = whole_name(final);
   std::optional<Entry> added;
   bool moved_aside = false;
@@ -328,7 +342,7 @@ fs::path make_temporary_folder(std::string_view stem) {
   if (error) throw FileError("find the temporary folder for", std::string(stem), error.value());
   std::string name = (temp / (std::string(stem) + "XXXXXX")).string();
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   if (::mkdtemp(name.data()) == nullptr) throw FileError("make the folder", name, errno);
   if (r.active) r.entries.push_back({Kind::temporary_folder, name, {}, -1});
   return name;
@@ -336,34 +350,34 @@ fs::path make_temporary_folder(std::string_view stem) {
 
 void remove_temporary_folder(const fs::path& folder) noexcept {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   remove_folder_tree(folder);
   if (r.active) forget(r, Kind::temporary_folder, folder);
 }
 
 pid_t fork_process() {
   Record& r = record();
-  r.mutex.lock();  // so that a stop never misses a process just made
+  auto lock = take(r);  // so that a stop never misses a process just made
   const pid_t process = ::fork();
   if (process == 0) {
+    lock.release();  // the child's mutex is made anew
     RunFiles::in_forked_child();
     return 0;
   }
   if (process > 0 && r.active) r.entries.push_back({Kind::process, {}, {}, process});
-  r.mutex.unlock();
   return process;
 }
 
 void ended_process(pid_t process) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   std::erase_if(r.entries,
                 [&](const Entry& e) { return e.kind == Kind::process && e.process == process; });
 }
 
 void remove_file(const fs::path& path) noexcept {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   struct stat older {};
   if (::lstat(path.c_str(), &older) != 0 || S_ISDIR(older.st_mode)) return;
   const fs::path whole = whole_name(path);
@@ -379,7 +393,7 @@ void remove_file(const fs::path& path) noexcept {
 
 int open_in_place(const fs::path& path, int flags, mode_t mode) {
   Record& r = record();
-  const std::lock_guard lock(r.mutex);
+  const auto lock = take(r);
   const fs::path whole = whole_name(path);
   if (!r.active || answered_for(r, whole)) return open_retrying(path, flags, mode);
   struct stat older {};

@@ -16,10 +16,11 @@
 //
 // Signals: catch_stop_signals() (called once, at the start of main) turns SIGTERM, SIGHUP
 // and SIGINT into a failed run: a thread of its own waits for them, and on one it undoes
-// the record (holding the record, so the program's writers wait meanwhile), writes the
-// program's message, and ends the process by that signal; a signal sent before keep() wins
-// over it, however late its thread wakes. SIGXFSZ is ignored, so a write
-// past the file-size limit fails with EFBIG and the run fails like any other.
+// the record (holding the record, so the program's writers wait meanwhile, and from their
+// next step on for good), writes the program's message, and ends the process by that
+// signal; a signal sent before keep() wins over it, however late its thread wakes. SIGXFSZ
+// is ignored, so a write past the file-size limit fails with EFBIG and the run fails like
+// any other.
 //
 // Adopting it in a program:
 //   int main(...) { ostrel::RunFiles::catch_stop_signals(stderr, " "); ... }

@@ -10,6 +10,7 @@
 #include "common/path_text.h"
 #include "common/program_folders.h"
 #include "common/text_helpers.h"
+#include "fileio/run_files.h"
 #include "kestrel/images/geotiff_reader.h"
 #include "kestrel/images/raster_picture.h"
 #include "kestrel/images/raster_window.h"
@@ -63,8 +64,10 @@ void delete_temporary_image_files(std::string& temporary_name) {
   const fs::path path{name};
   std::error_code error;
   if (path.filename().string().starts_with("~") && in_temporary_folder(path) &&
-      fs::is_regular_file(path, error))
+      fs::is_regular_file(path, error)) {
     fs::remove(path, error);
+    run_record::temporary_gone(path);
+  }
   temporary_name.clear();
 }
 

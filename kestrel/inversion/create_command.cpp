@@ -3,10 +3,11 @@
 #include <filesystem>
 
 #include "common/error_message.h"
-#include "common/folder_outputs.h"
 #include "common/folders.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
+#include "fileio/file_error.h"
+#include "fileio/run_files.h"
 #include "kestrel/definition/definition_file_writer.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_memory.h"
@@ -24,6 +25,23 @@ bool name_conflicts(inversion_method method, std::string_view name) {
   const std::string upper = upper_case(trim_blanks(name));
   const method_traits& traits = traits_of(method);
   return upper == upper_case(traits.program) || upper == upper_case(traits.sensitivity_program);
+}
+
+// Makes the folder with every missing folder above it, each recorded by the run, so that a
+// run that fails removes the ones it made.
+void make_run_folders(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  fs::path folder = path.lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();
+  std::vector<fs::path> missing;
+  std::error_code error;
+  for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, error));
+       p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at)
+    if (!RunFiles::make_folder(*at)) throw FileError("make the folder", *at, errno);
 }
 
 int refuse(Prompt& prompt, std::string_view sentence) {
@@ -81,17 +99,19 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
     return refuse(prompt,
                   "The inversion variation option is not available for Rock Property inversions");
 
-  // A run that fails from here on removes what it wrote into the inversion folder, and the
-  // folder when it made it; "inversion.inp" of the current folder, a whole definition, stays.
+  // A run that fails or is stopped from here on leaves every folder as it found it: the
+  // files it replaced are put back, the files and folders it made are removed. Only
+  // "inversion.inp" of the current folder, a whole definition, stays as saved.
   const auto native_folder = native_path(folder);
   if (!native_folder) throw std::runtime_error("the folder " + folder + " cannot be reached");
-  prepared.outputs = std::make_unique<FolderOutputs>(*native_folder);
+  prepared.files = std::make_unique<RunFiles>();
+  prepared.files->spare("inversion.inp");
   if (!folder_exists(folder)) {
-    make_folder_path(folder);
+    make_run_folders(*native_folder);
     c.progress.add_line("Creating inversion directory");
   }
   c.progress.add_line("Saving the inversion definitions");
-  std::filesystem::remove("inversion.inp");
+  // Replaced whole: a save that fails leaves the older definition as it was.
   if (save_inversion_parameters("inversion.inp", d, prompt, c.services.transformer) != 0) return -1;
   const std::string own_copy = std::string(trim_blanks(name)) + ".inp";
   if (save_inversion_parameters(*native_folder / own_copy, d, prompt, c.services.transformer) != 0)
@@ -112,9 +132,10 @@ int write_folder(create_command& c, prepared_create& prepared) {
                           c.progress,      c.steps,          {}};
   add_topography_steps(writer, c.topography);
   if (c.writer_steps) c.writer_steps(writer);
-  const int status = create_inversion(writer, prepared.folder, prepared.mode);
-  if (status == 0 && prepared.outputs) prepared.outputs->keep();
-  return status;
+  // The files are kept before the run says it is complete.
+  return create_inversion(writer, prepared.folder, prepared.mode, [&prepared] {
+    if (prepared.files) prepared.files->keep();
+  });
 }
 
 // Runs a part of the command; an error from below ends it with the command's message.

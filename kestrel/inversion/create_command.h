@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/folder_outputs.h"
 #include "common/progress.h"
 #include "common/prompt.h"
+#include "fileio/run_files.h"
 #include "kestrel/inversion/definition_checks.h"
 #include "kestrel/inversion/topography_steps.h"
 #include "kestrel/mesh/mesh_design.h"
@@ -48,6 +48,11 @@ struct create_command {
   std::vector<bool> skip_tiles = {};
 };
 
+// What a run stopped by a signal prints before "the run was stopped by SIGTERM" (the
+// signal's name): the head of the message of any failed run.
+inline constexpr const char* run_stopped_lead =
+    "An error occurred while generating the inversion files: ";
+
 // The sentence that refuses a directory name that would leave the chosen folder.
 inline constexpr std::string_view kNameLeavesFolder =
     "The output directory name must be one folder name: no \"\\\" or \"/\", and not \".\" or "
@@ -65,9 +70,10 @@ std::string inversion_folder_path(std::string_view chosen_folder, std::string_vi
 struct prepared_create {
   std::filesystem::path folder;  // the inversion folder, made and holding the definition
   output_mode mode = output_mode::create;
-  // What the command has written into the folder: removed when the command fails (or is
-  // dropped before it writes, unless kept), kept once the folder is written.
-  std::unique_ptr<FolderOutputs> outputs;
+  // What the command writes, from the making of the folder on (fileio/run_files.h): undone
+  // when the command fails or is stopped (or dropped before it writes, unless kept), kept
+  // once the folder is written. "inversion.inp" of the current folder stays either way.
+  std::unique_ptr<RunFiles> files;
 };
 
 // The command up to the writing of the folder, for the button (0 "Create Inversion", 1

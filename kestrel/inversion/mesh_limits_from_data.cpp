@@ -47,7 +47,12 @@ int grid_extent(const std::string& file, const inversion_definition& d, data_ext
   images::IntHeader ih{};
   images::RealHeader rh{};
   images::GridWindow window;
-  std::string subset;
+  // The window's temporary grid goes however the reading ends.
+  struct temporary_grid {
+    std::string name;
+    ~temporary_grid() { images::delete_temporary_image_files(name); }
+  } grid;
+  std::string& subset = grid.name;
   if (images::read_grid_header(file, subset, ih, rh, window, 1, 1, prompt) != 0) {
     prompt.show_message("There was an error reading the grid file");
     return -1;
@@ -56,8 +61,7 @@ int grid_extent(const std::string& file, const inversion_definition& d, data_ext
   double deviation = 0;
   numlib::GRDSTAT(subset.c_str(), static_cast<std::int32_t>(subset.size()), ih.data(), rh.data(),
                   e.minimum, e.maximum, e.mean, deviation, status);
-  std::error_code ignored;
-  if (!subset.empty() && subset != file) std::filesystem::remove(subset, ignored);
+  images::delete_temporary_image_files(subset);
   if (status != 0) {
     prompt.show_message("There was an error calculating the grid file statistics");
     return -1;

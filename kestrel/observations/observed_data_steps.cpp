@@ -8,6 +8,7 @@
 #include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/path_text.h"
+#include "fileio/run_files.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/observations/observation_file_writer.h"
 #include "kestrel/observations/observed_data_processing.h"
@@ -113,8 +114,7 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_inversion_
       // A run that places no datum leaves no file of an earlier run behind, and fails: the
       // batch files run on that file.
       if (status == 0 && nout == 0) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        run_record::remove_file(path);
         const std::string source =
             d.data_file_type == 0
                 ? "\"" + file_name_of_path(d.data_files[observed_data_file]) + "\" (data column " +

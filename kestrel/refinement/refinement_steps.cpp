@@ -8,6 +8,7 @@
 #include "common/number_format.h"
 #include "common/path_text.h"
 #include "fileio/file_copy.h"
+#include "fileio/run_files.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/definition/model_names.h"
 #include "kestrel/files/mesh_file_writer.h"
@@ -51,10 +52,11 @@ void write_text(const fs::path& path, const std::string& text) {
 }
 
 // Copies the file over any file of the target name; a file already at the target stays.
+// The file replaced is put back should the run fail.
 void replace_copy(const fs::path& source, const fs::path& target) {
   std::error_code same_error;
   if (fs::exists(target) && fs::equivalent(source, target, same_error)) return;
-  fs::remove(target);
+  run_record::remove_file(target);
   copy_file_over(source, target);
 }
 
@@ -90,8 +92,9 @@ class tile_run {
         const std::string name = tile_name(ix, jy);
         w_.progress.add_line("Creating inversion input and batch files for " + name);
         const fs::path tile = folder / name;
-        if (!fs::is_directory(tile)) fs::create_directory(tile);
-        if (corvex_) fs::remove(tile / (magnetic_ ? "corvex.kap" : "corvex.rho"));
+        // A folder that cannot be made fails at its first file, with the cause.
+        RunFiles::make_folder(tile);
+        if (corvex_) run_record::remove_file(tile / (magnetic_ ? "corvex.kap" : "corvex.rho"));
         tile_batch_context context{d_,
                                    w_.checked,
                                    mesh_,

@@ -1,7 +1,5 @@
 #include "kestrel/topography/topography_gridding.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +9,8 @@
 #include <string_view>
 
 #include "common/error_message.h"
+#include "common/program_folders.h"
+#include "fileio/run_files.h"
 #include "numlib/cell_interpolation.h"
 #include "numlib/grid_reading.h"
 #include "numlib/triangulation.h"
@@ -126,10 +126,10 @@ std::string with_cause(std::string_view text) {
 class window_grid {
  public:
   ~window_grid() {
-    std::error_code ignored;
-    if (!path_.empty() && path_.filename().string().starts_with("~"))
-      std::filesystem::remove(path_, ignored);
     numlib::release_cell_interpolation_grid();
+    std::error_code ignored;
+    if (!path_.empty() && std::filesystem::remove(path_, ignored))
+      run_record::temporary_gone(path_);
   }
   // Copies the nodes of the grid in the window; false when the grid cannot be read (a
   // grid that is no grid or is invalid is reported).
@@ -147,8 +147,15 @@ class window_grid {
       prompt.show_message("The specified grid is invalid");
       return false;
     }
-    path_ =
-        std::filesystem::temp_directory_path() / ("~VZ" + std::to_string(::getpid()) + "_topo.grd");
+    // A temporary of the run: a run that fails or is stopped leaves none behind.
+    path_ = make_temporary_file_name(program_folders().temporary, "~VZ");
+    if (path_.empty()) {
+      prompt.show_message(
+          "An error occurred while reading the grid file: no temporary grid can "
+          "be made in " +
+          program_folders().temporary);
+      return false;
+    }
     const std::string name = path_.string();
     numlib::GRDRDGD(grid.c_str(), static_cast<std::int32_t>(grid.size()), name.c_str(),
                     static_cast<std::int32_t>(name.size()), ints, reals, x1, x2, 1, y1, y2, 1,

@@ -204,8 +204,7 @@ void Form_mag3d::Command_cancel_tile_Click() {
 
 void Form_mag3d::give_up_pending_create() {
   // The definition saved into the folder stays, as it was saved before the tiles were shown.
-  if (pending_create_ && pending_create_->prepared.outputs)
-    pending_create_->prepared.outputs->keep();
+  if (pending_create_ && pending_create_->prepared.files) pending_create_->prepared.files->keep();
   pending_create_.reset();
 }
 

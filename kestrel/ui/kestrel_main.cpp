@@ -5,8 +5,10 @@
 #include "common/qt/qt_file_dialogs.h"
 #include "common/qt/qt_prompt.h"
 #include "kestrel/ui/form_mag3d.h"
+#include "kestrel/ui/stop_signals.h"
 
 int main(int argc, char** argv) {
+  ostrel::kestrel::ui::catch_stop_signals();  // before Qt starts a thread of its own
   QApplication application(argc, argv);
   application.setApplicationName("Kestrel");
   ostrel::QtPrompt prompt;

@@ -7,6 +7,7 @@
 #include "common/error_message.h"
 #include "common/folders.h"
 #include "common/number_format.h"
+#include "fileio/run_files.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/files/mesh_file_writer.h"
 #include "kestrel/files/model_file_writer.h"
@@ -181,7 +182,7 @@ class folder_run {
     const bool magnetic = uses_magnetic_names(d_);
     const std::string name =
         std::string(refinement ? "refined" : "model") + (magnetic ? ".sus" : ".den");
-    std::filesystem::remove(folder_ / name);
+    run_record::remove_file(folder_ / name);  // put back should the run fail
     const float scale = w_.existing_model.model_scale > 0 ? w_.existing_model.model_scale : 1.0f;
     const std::size_t shown = w_.prompt.shown_count();
     check_status(write_model_file(folder_ / name, whole_mesh_window(mesh_.nx, mesh_.ny, mesh_.nz),
@@ -226,11 +227,12 @@ std::string output_complete_message(const std::filesystem::path& folder) {
 }
 
 int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath,
-                     output_mode outputMode) {
+                     output_mode outputMode, const std::function<void()>& written) {
   const std::string saved_folder = current_folder();
   std::optional<std::string> failure;
   try {
     folder_run(writer, fpath, outputMode).write();
+    if (written) written();
   } catch (const run_failure& error) {
     failure = error.description;
   } catch (const std::bad_alloc&) {

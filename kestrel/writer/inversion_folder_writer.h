@@ -1,7 +1,8 @@
 // Writing an inversion folder from the checked definition and the new mesh, in a fixed
 // order with progress texts: the input files of the method, the batch files and "w.dat",
 // then (unless only the parameters are updated) the topography, mesh, model and
-// observation files. A failure ends the run with one message; what was written stays.
+// observation files. A failure ends the run with one message; what was written is undone by
+// the caller's record of the run (fileio/run_files.h).
 //
 // The steps that read and place observed data and topography, interpolate an existing
 // model and write the tiles of refinement mode are handed in as create_inversion_steps;
@@ -65,11 +66,12 @@ struct inversion_writer {
 // so that the user sees where the files went.
 std::string output_complete_message(const std::filesystem::path& folder);
 
-// Writes the inversion folder fpath in the output mode (inversion_run.h). Shows the
-// output_complete_message at the end and returns 0; on a failure shows "An error occurred while
-// generating the inversion files: " and the reason, and returns -1. The new mesh is
-// released at the end of a run that completes; it must be built again for the next.
+// Writes the inversion folder fpath in the output mode (inversion_run.h). Calls `written`
+// once every file is written, then shows the output_complete_message and returns 0; on a
+// failure shows "An error occurred while generating the inversion files: " and the reason,
+// and returns -1. The new mesh is released at the end of a run that completes; it must be
+// built again for the next.
 int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath,
-                     output_mode outputMode);
+                     output_mode outputMode, const std::function<void()>& written = {});
 
 }  // namespace ostrel::kestrel

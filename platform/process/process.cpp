@@ -72,13 +72,15 @@ class SpawnSetup {
 };
 
 // A session of its own, every signal at its default, none blocked: the program starts as
-// if from a fresh login, whatever this program does with its signals.
+// if from a fresh login, whatever this program does with its signals (a program that ignores
+// SIGXFSZ to see a write past the file-size limit fail does not hand that on).
 void detach(posix_spawnattr_t& attributes) {
   sigset_t none;
   sigemptyset(&none);
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2}) {
+  for (const int signal :
+       {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2, SIGXFSZ}) {
     sigaddset(&defaults, signal);
   }
   posix_spawnattr_setsigmask(&attributes, &none);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fileio/run_files.h"
 #include "support/test_support.h"
 
 namespace ostrel {
@@ -22,6 +23,21 @@ TEST(FileCopy, ReplacesTheTargetAndLeavesTheSource) {
   EXPECT_EQ(read_file(folder / "a.dat"), "new bytes\r\n");
   copy_file_over(folder / "a.dat", folder / "c.dat");
   EXPECT_EQ(read_file(folder / "c.dat"), "new bytes\r\n");
+}
+
+TEST(FileCopy, ARunThatFailsPutsTheTargetsBack) {
+  ScratchFolder folder;
+  write_file(folder / "a.dat", "new bytes\r\n");
+  write_file(folder / "b.dat", "an older, longer file\r\n");
+  {
+    RunFiles run;
+    copy_file_over(folder / "a.dat", folder / "b.dat");
+    copy_file_over(folder / "a.dat", folder / "c.dat");
+    EXPECT_EQ(read_file(folder / "b.dat"), "new bytes\r\n");
+  }
+  EXPECT_EQ(read_file(folder / "b.dat"), "an older, longer file\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "c.dat"));
+  EXPECT_EQ(read_file(folder / "a.dat"), "new bytes\r\n");
 }
 
 TEST(FileCopy, FailuresNameBothFilesAndTheCause) {
@@ -45,6 +61,9 @@ TEST(FileCopy, FailuresNameBothFilesAndTheCause) {
   const std::string into = (folder / "no folder" / "b.dat").string();
   EXPECT_EQ(message(a, into),
             "cannot copy '" + a + "' to '" + into + "': No such file or directory");
+  // A file copied onto itself would be emptied.
+  EXPECT_EQ(message(a, a), "cannot copy '" + a + "' to '" + a + "': File exists");
+  EXPECT_EQ(read_file(a), "x");
 }
 
 }  // namespace

@@ -132,6 +132,31 @@ TEST(RunFiles, TemporaryFoldersAndProcessesGoWhicheverWayTheRunEnds) {
   }
 }
 
+// Temporary grids: the name is made first (an empty file), then a writer puts the grid in
+// place over it, as the grid routines do. One grid its owner removes when done with it, the
+// other it leaves to the run: neither stays, however the run ends, nor a copy of the empty
+// file either replaced.
+TEST(RunFiles, AFileWrittenOverATemporaryGoesWithTheTemporary) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "failed");
+    ScratchFolder scratch;
+    {
+      RunFiles run;
+      for (const char* name : {"~VZgrid.tmp", "~VZleft.tmp"}) {
+        const int made = run_record::create_temporary(scratch / name,
+                                                      O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(made, 0);
+        ::close(made);
+        write_whole(scratch / name, "grid");
+      }
+      fs::remove(scratch / "~VZgrid.tmp");
+      run_record::temporary_gone(scratch / "~VZgrid.tmp");
+      if (keep) run.keep();
+    }
+    EXPECT_EQ(tree(scratch.path()), (std::map<std::string, std::string>{}));
+  }
+}
+
 TEST(RunFiles, WithoutARunTheWritersDoWhatTheyAlwaysDid) {
   ScratchFolder scratch;
   write_file(scratch / "old.mtx", "matrix");

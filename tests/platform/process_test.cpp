@@ -60,6 +60,32 @@ TEST(Process, StartsInItsFolderInASessionOfItsOwnAndLeavesNoZombie) {
   EXPECT_TRUE(gone_within_seconds(sleeper.process_id));
 }
 
+// A program that blocks its stop signals and ignores SIGXFSZ (to see a write past the
+// file-size limit fail) starts others with every signal at its default, none blocked.
+TEST(Process, StartsProgramsWithTheSignalsAtTheirDefaults) {
+  ScratchFolder folder;
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &stops, &before), 0);
+  const auto xfsz = ::signal(SIGXFSZ, SIG_IGN);
+  StartResult started = start_process({{"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"},
+                                       folder.path(),
+                                       folder / "signals.txt"});
+  ::signal(SIGXFSZ, xfsz);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_GT(started.process_id, 0) << started.error;
+  EXPECT_EQ(started.handle->wait(5s), WaitResult::ended);
+  const std::string text = read_file(folder / "signals.txt");
+  const auto mask = [&](const std::string& name) {
+    const auto at = text.find(name + ":");
+    return at == std::string::npos ? ~0ull
+                                   : std::stoull(text.substr(at + name.size() + 1), nullptr, 16);
+  };
+  EXPECT_EQ(mask("SigBlk"), 0u) << text;
+  EXPECT_EQ(mask("SigIgn") & (1ull << (SIGXFSZ - 1)), 0u) << text;
+}
+
 TEST(Process, OpensARunningProcessByItsIdOnly) {
   StartResult sleeper = start_process({{"sleep", "10"}});
   ASSERT_GT(sleeper.process_id, 0);

@@ -8,7 +8,9 @@
 // an existing inversion, read first as the File menu reads them (a mesh turns refinement
 // mode on). Messages and progress lines are printed;
 // questions are answered with their defaults and file dialogs are cancelled. Exits 0 when
-// the folder was written, 1 otherwise. A test tool, not an option of Kestrel.
+// the folder was written, 1 otherwise. SIGTERM, SIGHUP and SIGINT end a run as a failure
+// does (its folder left as it was found, the message printed) and then the program, by
+// that signal. A test tool, not an option of Kestrel.
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "common/number_format.h"
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
+#include "fileio/run_files.h"
 #include "kestrel/inversion/create_road.h"
 
 namespace {
@@ -35,6 +38,7 @@ class PrintingProgress final : public ostrel::Progress {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ostrel::RunFiles::catch_stop_signals(stdout, ostrel::kestrel::run_stopped_lead);
   if (argc < 4 || argc > 7) {
     std::fputs("usage: kestrel_create DEFINITION FOLDER NAME [MODE [MESH [MODEL]]]\n", stderr);
     return 2;

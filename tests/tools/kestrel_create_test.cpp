@@ -1,6 +1,10 @@
 // kestrel_create run as a process on the two example definitions.
+#include <signal.h>
+
+#include <map>
 #include <set>
 
+#include "support/gdal_tools.h"
 #include "support/test_support.h"
 
 namespace ostrel::test {
@@ -141,18 +145,178 @@ TEST(KestrelCreate, AFailedRunLeavesNothingOfItsFolder) {
   }
 }
 
-TEST(KestrelCreate, AFullDiskLeavesNothingOfTheRun) {
-  // Files may grow to 8 KB only: the model, larger, fails as on a full disk.
+// Every file and folder below `folder` with its bytes ("/" for a folder).
+std::map<std::string, std::string> tree(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    found[fs::relative(entry.path(), folder).string()] =
+        entry.is_directory() ? "/" : read_file(entry.path());
+  return found;
+}
+
+// The names whose entries differ between two trees (missing from either, or other bytes).
+std::set<std::string> changed(const std::map<std::string, std::string>& before,
+                              const std::map<std::string, std::string>& after) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : before)
+    if (const auto at = after.find(name); at == after.end() || at->second != bytes)
+      names.insert(name);
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) names.insert(name);
+  return names;
+}
+
+// The names in the temporary folder of the programs run by the test, and in `folder`, that
+// begin with "~": temporaries left behind.
+std::set<std::string> temporaries_left(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::path& place : {fs::temp_directory_path(), folder})
+    for (const auto& entry : fs::recursive_directory_iterator(place))
+      if (entry.path().filename().string().starts_with("~")) names.insert(entry.path().string());
+  return names;
+}
+
+TEST(KestrelCreate, AWriteOverTheFileSizeLimitFailsAndLeavesTheFolderAsItWas) {
+  // Files may grow to 8 KB only: the model, larger, fails as on a full disk (the program is
+  // not killed by SIGXFSZ), once into a new folder and once over a finished one.
   ScratchFolder scratch;
-  const std::string command = "trap '' XFSZ; ulimit -f 16; exec '" +
-                              program_path("kestrel_create").string() + "' '" +
-                              (examples / "magnetic" / "ridge_mag.inp").string() + "' runs ridge";
-  const auto result = run_program("/bin/sh", {"-c", command}, {}, scratch.path());
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.out.find("An error occured while writing the model file: File too large\n"),
-            std::string::npos)
-      << result.out;
-  EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"inversion.inp"}));
+  const std::string definition = (examples / "magnetic" / "ridge_mag.inp").string();
+  ASSERT_EQ(
+      run_program(program_path("kestrel_create"), {definition, "runs", "old"}, {}, scratch.path())
+          .exit_code,
+      0);
+  const auto before = tree(scratch / "runs" / "old");
+  for (const char* name : {"ridge", "old"}) {
+    SCOPED_TRACE(name);
+    const std::string command = "ulimit -f 16; exec '" + program_path("kestrel_create").string() +
+                                "' '" + definition + "' runs " + name;
+    const auto result = run_program("/bin/sh", {"-c", command}, {}, scratch.path());
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("An error occured while writing the model file: File too large\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"inversion.inp", "old"}));
+    EXPECT_EQ(changed(before, tree(scratch / "runs" / "old")), std::set<std::string>{});
+    EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
+  }
+}
+
+TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
+  ScratchFolder scratch;
+  ASSERT_EQ(run_program(program_path("kestrel_create"),
+                        {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge"}, {},
+                        scratch.path())
+                .exit_code,
+            0);
+  const fs::path folder = scratch / "runs" / "ridge";
+  write_file(folder / "note.txt", "mine");
+  auto before = tree(folder);
+  before["note.txt"] = "mine, and more";
+  // The re-run rewrites the definition, the inputs and the batch files, then fails on its
+  // topography; meanwhile the user adds to a note in the folder.
+  const fs::path failing = changed_example(scratch, "Topo data definitions",
+                                           "Topo data definitions: 2 1 1 1 2 20000000");
+  const std::string append = "printf ', and more' >> '" + (folder / "note.txt").string() + "'";
+  ::setenv("OSTREL_MID_RUN_COMMAND", append.c_str(), 1);
+  const auto result =
+      run_program_signalled("rename:run_inversion.bat:0", program_path("kestrel_create"),
+                            {failing.string(), "runs", "ridge"}, {}, scratch.path());
+  ::unsetenv("OSTREL_MID_RUN_COMMAND");
+  EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+  EXPECT_NE(result.out.find("the z column 20000000 lies beyond"), std::string::npos) << result.out;
+  EXPECT_EQ(changed(before, tree(folder)), std::set<std::string>{});
+  EXPECT_EQ(read_file(folder / "note.txt"), "mine, and more");
+  // The definition saved in the working folder is whole and stays.
+  EXPECT_EQ(read_file(scratch / "runs" / "inversion.inp").find("20000000") != std::string::npos,
+            true);
+  EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
+}
+
+// The example with its topography as a grid over the mesh: "topo.ers" (ER Mapper) or
+// "topo.tif" (a float GeoTIFF, turned into a temporary grid before it is read).
+fs::path example_with_topography_grid(const ScratchFolder& scratch, const std::string& name) {
+  const fs::path definition =
+      changed_example(scratch, "Topo data file", "Topo data file : " + name);
+  std::vector<float> values;
+  for (int r = 0; r < 61; ++r)
+    for (int c = 0; c < 61; ++c) values.push_back(static_cast<float>(-50 + 0.5 * c - 0.25 * r));
+  const bool tiff = name.ends_with(".tif");
+  write_gdal_grid(scratch / "magnetic", name, tiff ? "GTiff" : "ERS", 61, 61, 499000, 6999000, 50,
+                  50, values, -9999.0f,
+                  tiff ? std::vector<std::string>{"-ot", "Float32"} : std::vector<std::string>{});
+  return definition;
+}
+
+TEST(KestrelCreate, AStopSignalUndoesTheRunAndEndsTheProgramByIt) {
+  const struct {
+    const char* topography;  // a grid read through a temporary grid, or none: the points
+    const char* moment;      // the file put in place just before the signal
+    int signal;
+  } cases[] = {
+      {"", "rename:/mesh:", SIGTERM},
+      {"topo.ers", "rename:.tmp:", SIGHUP},   // the window of the topography grid is in place
+      {"topo.tif", "rename:.tmp:", SIGTERM},  // the GeoTIFF turned into a grid is in place
+      {"", "rename:maginv3d.inp:", SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.topography) + c.moment + ::sigabbrev_np(c.signal));
+    ScratchFolder scratch;
+    const fs::path definition = *c.topography != 0
+                                    ? example_with_topography_grid(scratch, c.topography)
+                                    : examples / "magnetic" / "ridge_mag.inp";
+    fs::create_directory(scratch / "runs");
+    for (const char* name : {"new", "ridge"}) {
+      // An earlier run's folder, which the stopped run replaces in part.
+      if (std::string(name) == "ridge") {
+        ASSERT_EQ(run_program(program_path("kestrel_create"), {definition.string(), "runs", name},
+                              {}, scratch.path())
+                      .exit_code,
+                  0);
+      }
+      const auto before = tree(scratch / "runs");
+      const auto result =
+          run_program_signalled(c.moment + std::to_string(c.signal), program_path("kestrel_create"),
+                                {definition.string(), "runs", name}, {}, scratch.path());
+      EXPECT_EQ(result.signal, c.signal) << result.out << result.err;
+      EXPECT_NE(result.out.find(std::string("\nAn error occurred while generating the inversion "
+                                            "files: the run was stopped by SIG") +
+                                ::sigabbrev_np(c.signal) + "\n"),
+                std::string::npos)
+          << result.out;
+      EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
+      // Only the definition saved whole in the working folder may have changed.
+      auto differ = changed(before, tree(scratch / "runs"));
+      differ.erase("inversion.inp");
+      EXPECT_EQ(differ, std::set<std::string>{}) << name;
+      EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
+    }
+  }
+}
+
+// The window, started as kestrel starts, takes the signal through the same record of the
+// run as kestrel_create: its Create is undone and the program ends by the signal.
+TEST(KestrelWindowCreate, AStopSignalUndoesTheCreateAndEndsTheProgramByIt) {
+  ScratchFolder scratch;
+  const std::string definition = (examples / "magnetic" / "ridge_mag.inp").string();
+  auto result = run_program(program_path("kestrel_window_create"), {definition, ".", "ridge"}, {},
+                            scratch.path());
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  const auto before = tree(scratch / "ridge");
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::sigabbrev_np(signal));
+    result = run_program_signalled("rename:/mesh:" + std::to_string(signal),
+                                   program_path("kestrel_window_create"),
+                                   {definition, ".", "ridge"}, {}, scratch.path());
+    EXPECT_EQ(result.signal, signal) << result.out << result.err;
+    EXPECT_NE(result.err.find(std::string("An error occurred while generating the inversion "
+                                          "files: the run was stopped by SIG") +
+                              ::sigabbrev_np(signal) + "\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
+    EXPECT_EQ(changed(before, tree(scratch / "ridge")), std::set<std::string>{});
+    EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
+  }
 }
 
 TEST(KestrelCreate, NamesThatLeaveTheFolderAreRefusedBeforeWriting) {
