@@ -1,5 +1,6 @@
 #include "heron/cluster_settings_check.h"
 
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -23,6 +24,8 @@ constexpr std::string_view kNoServersDecoded = "No server names have been decode
 constexpr std::string_view kNoSlots = "No Task Servers have been decoded from the list";
 constexpr std::string_view kCheckFailed = "An error occured while checking the settings: ";
 constexpr std::string_view kBlankDrive = "The work drive must not contain blanks";
+constexpr std::string_view kBadDrive =
+    "The work drive must be a drive letter or / (the root of this computer's file system)";
 constexpr std::string_view kBlankFolder = "The work folder name must not contain blanks";
 constexpr std::string_view kBlankShare = "The network share name must not contain blanks";
 
@@ -51,6 +54,11 @@ std::string check(const SettingsBoxes& boxes, std::string_view computer_name,
   s.work_drive = std::string(trim_blanks(boxes.work_drive.text()));
   if (s.work_drive.empty()) return std::string(kNoWorkDrive);
   if (has_blank(s.work_drive)) return std::string(kBlankDrive);
+  // What the drive list offers, and nothing else: any other text would become part of a
+  // folder name ("QQ:", "/data/x:") made wherever Heron happens to run.
+  const bool letter =
+      s.work_drive.size() == 1 && std::isalpha(static_cast<unsigned char>(s.work_drive[0]));
+  if (!letter && s.work_drive != "/") return std::string(kBadDrive);
 
   s.work_folder = std::string(trim_blanks(boxes.work_folder.text()));
   const std::string stripped = stripped_work_folder(s.work_folder);
@@ -70,10 +78,11 @@ std::string check(const SettingsBoxes& boxes, std::string_view computer_name,
 
   const std::string job_part = "Job_" + s.job_text;
   s.job_folder = stripped + "\\" + job_part;
-  s.local_work_path = s.work_drive + ":\\" + s.job_folder + "\\";
-  s.network_work_path = s.network_share.empty() ? "\\\\" + s.computer_name + "\\" + s.work_drive +
-                                                      "\\" + s.job_folder + "\\"
-                                                : s.network_share + "\\" + job_part + "\\";
+  s.local_work_path = local_drive_text(s.work_drive) + s.job_folder + "\\";
+  s.network_work_path = !s.network_share.empty() ? s.network_share + "\\" + job_part + "\\"
+                        : s.work_drive == "/"    ? s.local_work_path
+                                              : server_drive_text(s.computer_name, s.work_drive) +
+                                                    s.job_folder + "\\";
 
   const std::string list_text(trim_blanks(boxes.server_list.text()));
   if (list_text.empty()) return std::string(kNoServers);
@@ -92,6 +101,16 @@ std::string check(const SettingsBoxes& boxes, std::string_view computer_name,
 }
 
 }  // namespace
+
+std::string local_drive_text(std::string_view work_drive) {
+  return work_drive == "/" ? "\\" : std::string(work_drive) + ":\\";
+}
+
+std::string server_drive_text(std::string_view server, std::string_view work_drive) {
+  // The root is the same folder on every computer of a cluster that shares its file system.
+  if (work_drive == "/") return "\\";
+  return "\\\\" + std::string(server) + "\\" + std::string(work_drive) + "\\";
+}
 
 std::string stripped_work_folder(std::string_view work_folder) {
   std::string_view folder = work_folder;

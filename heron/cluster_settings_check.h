@@ -6,6 +6,7 @@
 // Servers are host names (see server_list.h).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/prompt.h"
@@ -20,6 +21,12 @@ namespace ostrel::heron {
 // user why.
 int check_cluster_settings(const SettingsBoxes& boxes, std::string_view computer_name,
                            ControllerState& state, Prompt& prompt);
+
+// The text a work path on this computer begins with: "C:\" for a drive letter, "\" for the
+// work drive "/" (the file system's root, which the path mapper keeps as it is).
+std::string local_drive_text(std::string_view work_drive);
+// The same on a server reached by name: "\\<server>\C\", or "\" for "/".
+std::string server_drive_text(std::string_view server, std::string_view work_drive);
 
 // Returns the work folder without one leading and then one trailing "\".
 std::string stripped_work_folder(std::string_view work_folder);

@@ -178,11 +178,11 @@ void prepare_servers(RunContext& run) {
     if (server.is_local) {
       if (settings.local_first_slot == 0) settings.local_first_slot = server.first_slot;
       server.server_job_path = settings.local_work_path;
-      start = settings.work_drive + ":\\";
+      start = local_drive_text(settings.work_drive);
     } else {
       server.server_job_path =
           settings.network_share.empty() ? settings.local_work_path : settings.network_work_path;
-      start = "\\\\" + server.name + "\\" + settings.work_drive + "\\";
+      start = server_drive_text(server.name, settings.work_drive);
     }
     if (!server.is_local && !settings.network_share.empty()) {
       server.server_work_path = settings.local_work_path;
@@ -384,7 +384,7 @@ void open_slots(RunContext& run) {
     auto& slot = run.state.task_slots[s - 1];
     view.append_run_log("\r\rServer: " + slot.label());
     const auto& server = run.state.servers[slot.server_index - 1];
-    slot.work_path = server.is_local ? settings.work_drive + ":\\" + settings.job_folder
+    slot.work_path = server.is_local ? local_drive_text(settings.work_drive) + settings.job_folder
                                      : settings.network_work_path;
     slot.busy = false;
     slot.starting = false;

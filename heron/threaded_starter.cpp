@@ -320,21 +320,35 @@ Ticket ThreadedStarter::run_program(int index, const platform::ProcessStart& sta
   return ticket;
 }
 
+namespace {
+
+// The answer about a program started earlier: from the table of this computer's programs,
+// or from the other computer through ssh (no answer when it cannot be reached).
+StartOutcome program_answer(const std::string& computer, long long process_id,
+                            const std::function<std::string()>& here,
+                            const std::function<platform::RemoteAnswer()>& elsewhere) {
+  StartOutcome outcome;
+  outcome.process_id = process_id;
+  if (platform::is_this_computer(computer)) {
+    outcome.reply = here();
+    return outcome;
+  }
+  const platform::RemoteAnswer answer = elsewhere();
+  outcome.reply = answer.text;
+  outcome.error = answer.error;
+  outcome.code = answer.error.empty() ? 0 : 1;
+  return outcome;
+}
+
+}  // namespace
+
 Ticket ThreadedStarter::program_state(int index, const std::string& computer,
                                       long long process_id) {
   const Ticket ticket = ++last_ticket_;
   line(index).add(ticket, [computer, process_id, options = remote_options_](Line& line) {
-    StartOutcome outcome;
-    outcome.process_id = process_id;
-    if (platform::is_this_computer(computer)) {
-      outcome.reply = line.programs->state(process_id);
-      return outcome;
-    }
-    const platform::RemoteAnswer answer = platform::process_state_on(computer, process_id, options);
-    outcome.reply = answer.text;
-    outcome.error = answer.error;
-    outcome.code = answer.error.empty() ? 0 : 1;
-    return outcome;
+    return program_answer(
+        computer, process_id, [&] { return line.programs->state(process_id); },
+        [&] { return platform::process_state_on(computer, process_id, options); });
   });
   return ticket;
 }
@@ -342,17 +356,9 @@ Ticket ThreadedStarter::program_state(int index, const std::string& computer,
 Ticket ThreadedStarter::stop_program(int index, const std::string& computer, long long process_id) {
   const Ticket ticket = ++last_ticket_;
   line(index).add(ticket, [computer, process_id, options = remote_options_](Line& line) {
-    StartOutcome outcome;
-    outcome.process_id = process_id;
-    if (platform::is_this_computer(computer)) {
-      outcome.reply = line.programs->stop(process_id);
-      return outcome;
-    }
-    const platform::RemoteAnswer answer = platform::end_process_on(computer, process_id, options);
-    outcome.reply = answer.text;
-    outcome.error = answer.error;
-    outcome.code = answer.error.empty() ? 0 : 1;
-    return outcome;
+    return program_answer(
+        computer, process_id, [&] { return line.programs->stop(process_id); },
+        [&] { return platform::end_process_on(computer, process_id, options); });
   });
   return ticket;
 }

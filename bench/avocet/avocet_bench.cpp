@@ -89,12 +89,8 @@ void write_inversion(const fs::path& folder) {
 }  // namespace
 
 int main() {
-  std::string name = (fs::temp_directory_path() / "avocet-bench-XXXXXX").string();
-  if (::mkdtemp(name.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path folder = name;
+  const fs::path folder = ostrel::bench::scratch_folder("avocet-bench");
+  if (folder.empty()) return 1;
   write_inversion(folder);
   std::printf("load average before: %s\n", ostrel::bench::load_text().c_str());
   const auto run = ostrel::bench::timed_run(ostrel::bench::built_program("avocet"), {"setup1.inp"},

@@ -124,12 +124,8 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::string name = (fs::temp_directory_path() / "kestrel-window-bench-XXXXXX").string();
-  if (::mkdtemp(name.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path folder = name;
+  const fs::path folder = ostrel::bench::scratch_folder("kestrel-window-bench");
+  if (folder.empty()) return 1;
   write_inputs(folder);
   ostrel::change_to_folder(folder.string());
   int argc_qt = 1;

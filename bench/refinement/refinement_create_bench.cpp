@@ -74,12 +74,8 @@ void write_inputs(const fs::path& folder) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-  std::string name = (fs::temp_directory_path() / "kestrel-refine-bench-XXXXXX").string();
-  if (::mkdtemp(name.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path folder = name;
+  const fs::path folder = ostrel::bench::scratch_folder("kestrel-refine-bench");
+  if (folder.empty()) return 1;
   write_inputs(folder);
   const auto program = ostrel::bench::built_program("kestrel_create");
   double best = 1e300, peak = 0;

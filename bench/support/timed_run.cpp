@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 extern char** environ;
 
@@ -61,6 +62,15 @@ TimedRun timed_child(const std::function<int()>& work) {
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(work());
   return finish(pid, start);
+}
+
+std::filesystem::path scratch_folder(const std::string& stem) {
+  std::string name = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+  if (::mkdtemp(name.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return {};
+  }
+  return name;
 }
 
 }  // namespace ostrel::bench

@@ -27,6 +27,10 @@ TimedRun timed_run(const std::filesystem::path& program, const std::vector<std::
                    const std::filesystem::path& folder = {},
                    const std::filesystem::path& output = {});
 
+// Makes a new folder "<stem>-XXXXXX" in the system's temporary folder for a benchmark's
+// files; on failure says why on the standard error and returns an empty path.
+std::filesystem::path scratch_folder(const std::string& stem);
+
 // Runs `work` in a forked child whose exit status is the work's result.
 TimedRun timed_child(const std::function<int()>& work);
 

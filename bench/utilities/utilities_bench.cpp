@@ -71,12 +71,8 @@ int main(int argc, char** argv) {
   const int nx = argc > 3 ? std::atoi(argv[1]) : 250;
   const int ny = argc > 3 ? std::atoi(argv[2]) : 200;
   const int nz = argc > 3 ? std::atoi(argv[3]) : 200;
-  std::string name = (fs::temp_directory_path() / "utilities-bench-XXXXXX").string();
-  if (::mkdtemp(name.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path folder = name;
+  const fs::path folder = ostrel::bench::scratch_folder("utilities-bench");
+  if (folder.empty()) return 1;
   const double cells = static_cast<double>(nx) * ny * nz;
 
   const auto start = std::chrono::steady_clock::now();

@@ -161,26 +161,26 @@ void load_topography(const inversion_definition& l, inversion_definition& c) {
   c.data_field_counts[topography_columns] = 0;
 }
 
-// The mesh: ranges, padding, weighting and the expanded mesh; the tiles in refinement mode.
-void load_mesh(const inversion_definition& l, inversion_definition& c) {
-  copy_mesh(l, c);
-  c.add_mesh_padding = l.add_mesh_padding;
-  c.padding_multipliers = l.padding_multipliers;
-  c.smoothness_weighting = l.smoothness_weighting;
-  c.smoothness_weights = l.smoothness_weights;
-  c.use_expanded_mesh = l.use_expanded_mesh;
-  if (takes_tiles(l, c)) copy_tile_values(l, c);
-}
-
-}  // namespace
-
-void copy_mesh_group(const inversion_definition& from, inversion_definition& to) {
+// The mesh group but its tiles: ranges, padding, weighting and the expanded mesh.
+void copy_mesh_values(const inversion_definition& from, inversion_definition& to) {
   copy_mesh(from, to);
   to.add_mesh_padding = from.add_mesh_padding;
   to.padding_multipliers = from.padding_multipliers;
   to.smoothness_weighting = from.smoothness_weighting;
   to.smoothness_weights = from.smoothness_weights;
   to.use_expanded_mesh = from.use_expanded_mesh;
+}
+
+// The mesh, and the tiles in refinement mode.
+void load_mesh(const inversion_definition& l, inversion_definition& c) {
+  copy_mesh_values(l, c);
+  if (takes_tiles(l, c)) copy_tile_values(l, c);
+}
+
+}  // namespace
+
+void copy_mesh_group(const inversion_definition& from, inversion_definition& to) {
+  copy_mesh_values(from, to);
   copy_tile_values(from, to);
 }
 

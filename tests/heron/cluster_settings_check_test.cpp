@@ -174,6 +174,15 @@ TEST(ClusterSettingsCheck, ReportsEachBoxInOrder) {
       {[](SettingsValues& v) { v.work_drive.set_text("  "); }, "No work drive has been specified"},
       {[](SettingsValues& v) { v.work_drive.set_text("C D"); },
        "The work drive must not contain blanks"},
+      // Once made into folders "QQ:" and "/data/x:" beside wherever Heron ran.
+      {[](SettingsValues& v) { v.work_drive.set_text("QQ"); },
+       "The work drive must be a drive letter or / (the root of this computer's file system)"},
+      {[](SettingsValues& v) { v.work_drive.set_text("/data/x"); },
+       "The work drive must be a drive letter or / (the root of this computer's file system)"},
+      {[](SettingsValues& v) { v.work_drive.set_text("C:"); },
+       "The work drive must be a drive letter or / (the root of this computer's file system)"},
+      {[](SettingsValues& v) { v.work_drive.set_text("1"); },
+       "The work drive must be a drive letter or / (the root of this computer's file system)"},
       {[](SettingsValues& v) { v.work_folder.set_text("\\"); },
        "No work folder name has been specified"},
       {[](SettingsValues& v) { v.work_folder.set_text(""); },
@@ -235,6 +244,20 @@ TEST(ClusterSettingsCheck, DerivesTheWorkPaths) {
   EXPECT_EQ(t.job_folder, "\\jobs\\\\Job_7");
   EXPECT_EQ(t.local_work_path, "C:\\\\jobs\\\\Job_7\\");
   EXPECT_EQ(t.network_work_path, "\\\\files\\work\\Job_7\\");
+
+  // The root of the file system: the same folder on every computer of the cluster.
+  values.network_share.set_text("");
+  values.work_folder.set_text("\\temp\\inv_temp");
+  values.work_drive.set_text("/");
+  checked = check_with(values);
+  ASSERT_EQ(checked.ierr, 0) << checked.message;
+  const ClusterRunSettings& r = checked.state.settings;
+  EXPECT_EQ(r.local_work_path, "\\temp\\inv_temp\\Job_7\\");
+  EXPECT_EQ(r.network_work_path, r.local_work_path);
+  values.work_drive.set_text("d");
+  checked = check_with(values);
+  ASSERT_EQ(checked.ierr, 0) << checked.message;
+  EXPECT_EQ(checked.state.settings.local_work_path, "d:\\temp\\inv_temp\\Job_7\\");
 }
 
 TEST(ClusterSettingsCheck, ReportsAFailureInsideTheCheck) {

@@ -1,6 +1,8 @@
 // The set-up of a cluster run over the fakes: its messages, the pipes tried and the servers
 // tested with the cause of each failure, the work that never holds the window, and the
 // decision between a resumed and a fresh run.
+#include <algorithm>
+
 #include "heron/run_files.h"
 #include "tests/heron/run_fixture.h"
 
@@ -88,6 +90,19 @@ TEST_F(HeronRun, TheSetUpWaitsForTheInitialisationWithoutHoldingTheWindow) {
   starter.held.clear();
   start();
   EXPECT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+}
+
+TEST_F(HeronRun, TheWorkDriveSlashIsTheRootOfThisComputersFileSystem) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  std::string folder = (root / "work").string();
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  values.work_drive.set_text("/");
+  values.work_folder.set_text(folder);
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_TRUE(fs::is_directory(root / "work" / "Job_000003"));
+  EXPECT_FALSE(fs::exists(fs::path("/:")));  // once made from "/" + ":\\"
+  EXPECT_FALSE(fs::exists(root / "drives" / "C" / "temp"));
 }
 
 // The servers of these tests: this computer with 2 slots, "gamma" that no pipe reaches,
