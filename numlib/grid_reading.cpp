@@ -198,7 +198,20 @@ void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_n
       std::vector<float> rows = read_thinned_window(*source, i0, nc, sx, j0, nr, sy);
       gridding::GridRange range = gridding::empty_grid_range;
       bool any = false;
-      for (float& v : rows) {
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        float& v = rows[k];
+        // A node that is not finite (a scale that overflows, a file's own inf) is no value to
+        // interpolate or write.
+        if (!std::isfinite(v)) {
+          const auto column = i0 + static_cast<std::int32_t>(k % std::size_t(nc)) * sx + 1;
+          const auto row = j0 + static_cast<std::int32_t>(k / std::size_t(nc)) * sy + 1;
+          refuse(grid, "its node in column " + std::to_string(column) + ", row " +
+                           std::to_string(row) + " from the south-west holds " +
+                           (std::isnan(v) ? "nan"
+                            : v > 0       ? "inf"
+                                          : "-inf") +
+                           ", not a finite value");
+        }
         if (v <= unset_limit) {
           v = gridding::grid_dummy;
         } else {

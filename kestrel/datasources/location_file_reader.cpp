@@ -1,5 +1,6 @@
 #include "kestrel/datasources/location_file_reader.h"
 
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <span>
@@ -31,6 +32,8 @@ class location_pass_run {
                     const location_visitor* visit = nullptr)
       : request_(request), points_(points) {
     reading_.pass = pass == fill_pass ? location_pass::fill : location_pass::count;
+    points_.passed_over = {};
+    points_.not_numbers = {};
     if (visit != nullptr) {
       reading_.pass = location_pass::visit;
       reading_.visit = [this, visit](const location_point& point) { (*visit)(point, extra_); };
@@ -44,22 +47,33 @@ class location_pass_run {
     }
   }
 
-  // Parses and stores one record's fields.
-  void take(std::span<const std::string_view> fields) {
+  // Parses and stores one record's fields, read from the text line `source_line` (0 for a
+  // database record).
+  void take(std::span<const std::string_view> fields, int64_t source_line) {
     record_.reset();
+    reading_.source_line = source_line;
     parse_location_record(fields, request_.columns, request_.options, reading_, points_.tables,
                           record_);
     double extra = kNoLocationValue;
     const int32_t column = request_.extra_column;
     if (column > 0 && static_cast<std::size_t>(column) <= fields.size()) {
-      if (const auto value = parse_number(fields[static_cast<std::size_t>(column - 1)]))
+      const std::string_view field = fields[static_cast<std::size_t>(column - 1)];
+      if (const auto value = parse_number(field)) {
+        if (std::fabs(*value) > kLargestLocationNumber)
+          throw location_value_refused(column, trim_blanks(field));
         extra = *value;
+      }
     }
     extra_ = extra;
+    if (!(record_.x > kLowestLocationValue) || !(record_.y > kLowestLocationValue)) {
+      tally(points_.passed_over, source_line);
+      return;
+    }
     const int32_t before = reading_.location_index;
     if (!parse_profile_record(request_.columns, request_.options, record_, reading_, points_.tables,
                               points_.extents))
       return;
+    if (record_.unread_column > 0) tally(points_.not_numbers, source_line);
     if (reading_.pass == location_pass::fill && column > 0) {
       for (int32_t i = before; i < reading_.location_index; ++i)
         if (static_cast<std::size_t>(i) < points_.extra_values.size())
@@ -69,6 +83,13 @@ class location_pass_run {
       z_sum_ += record_.z;
       ++z_count_;
     }
+  }
+
+  void tally(record_tally& p, int64_t source_line) {
+    if (p.count++ > 0) return;
+    p.first_line = source_line;
+    p.first_column = record_.unread_column;
+    p.first_text = record_.unread_text;
   }
 
   void finish(int pass) {
@@ -143,17 +164,25 @@ void check_columns(const location_file_request& request) {
     if (!column_within_line(column)) throw std::runtime_error(column_refusal(quantity, column));
 }
 
+// A number refused in a record, with where the record lies.
+[[noreturn]] void refuse_record(const location_file_request& request, std::string_view where,
+                                const location_value_refused& refused) {
+  throw std::runtime_error("'" + request.file.string() + "'" + std::string(where) + ": " +
+                           refused.what());
+}
+
 void read_text(const location_file_request& request, location_pass_run& run,
                Progress* progress = nullptr) {
-  auto opened = TextFile::open_if_readable(request.file);
-  if (!opened) throw std::runtime_error("the file " + request.file.string() + " cannot be opened");
-  TextFile& file = *opened;
+  TextFile file(request.file);  // a file that cannot be opened says why
   const int flag = detect_carriage_returns(file);
   // One line buffer and one field list serve every record: the fields view the line.
   std::string line;
   std::vector<std::string_view> fields;
-  for (int32_t i = 1; i < request.first_line && !file.at_end(); ++i)
+  int64_t line_number = 0;
+  for (int32_t i = 1; i < request.first_line && !file.at_end(); ++i) {
     read_line_with_flag(file, flag, line);
+    ++line_number;
+  }
   const int width = request.columns.width();
   const int32_t step = request.step > 0 ? request.step : 1;
   const bool has_extra = request.extra_column > width;
@@ -163,6 +192,7 @@ void read_text(const location_file_request& request, location_pass_run& run,
     bool found = false;
     while (!file.at_end()) {
       read_line_with_flag(file, flag, line);
+      ++line_number;
       if (is_comment(line)) continue;
       ++counted;
       if (counted >= step && !line.empty()) {
@@ -175,7 +205,11 @@ void read_text(const location_file_request& request, location_pass_run& run,
       split_into_tokens(line, field_count, fields);
     else
       split_at_commas(line, field_count, fields);
-    run.take(fields);
+    try {
+      run.take(fields, line_number);
+    } catch (const location_value_refused& refused) {
+      refuse_record(request, ", line " + integer_text(line_number), refused);
+    }
     if (progress != nullptr)
       progress->update_fraction(static_cast<double>(file.position()),
                                 static_cast<double>(file.size()));
@@ -207,13 +241,28 @@ int read_database(const location_file_request& request, location_pass_run& run, 
     for (std::size_t row = static_cast<std::size_t>(step); row <= rows.size();
          row += static_cast<std::size_t>(step)) {
       fields.assign(rows[row - 1].begin(), rows[row - 1].end());
-      run.take(fields);
+      try {
+        run.take(fields, 0);
+      } catch (const location_value_refused& refused) {
+        refuse_record(request, ", line " + list_text + ", row " + integer_text(row), refused);
+      }
     }
   }
   return 0;
 }
 
 }  // namespace
+
+std::string record_tally::note(std::string_view head, const std::filesystem::path& file) const {
+  if (count == 0) return {};
+  std::string text = std::string(head) + ": " + integer_text(count) + ", the first ";
+  text += first_line > 0 ? "on line " + integer_text(first_line) + " of '" : "in '";
+  text += file.string() + "'";
+  if (first_column > 0)
+    text += ", its column " + integer_text(first_column) + " holding " +
+            (first_text.empty() ? std::string("nothing") : "\"" + first_text + "\", not a number");
+  return text;
+}
 
 int read_locations_file(const location_file_request& request, int pass,
                         location_file_points& points, Prompt& prompt, GeosoftSession* session) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/progress.h"
@@ -36,6 +38,18 @@ struct location_file_request {
   int32_t extra_column = 0;
 };
 
+// Records of one kind: how many, and the first of them with the field that made it so.
+struct record_tally {
+  long long count = 0;
+  int64_t first_line = 0;    // its line in a text file (0: a database record)
+  int32_t first_column = 0;  // the column whose field is no number (0: none)
+  std::string first_text;    // that field
+
+  // Returns "<head>: 2, the first on line 7 of 'a.csv', its column 1 holding "abc", not a
+  // number" (empty when there was none).
+  std::string note(std::string_view head, const std::filesystem::path& file) const;
+};
+
 struct location_file_points {
   location_tables tables;
   std::vector<double> extra_values;  // per point, -1.0E32 when absent or not numeric
@@ -43,11 +57,21 @@ struct location_file_points {
   int32_t count = 0;  // number of points
   int32_t line_count = 0;
   double z_average = 0;
+  // In the last pass: records that gave no point, their x or y no number (a header line
+  // read as data, a line cut short, a text in a column of numbers), and points kept although
+  // a column read held no number (their z or a value then absent).
+  record_tally passed_over, not_numbers;
 };
 
+// The heads of the notes of the two tallies.
+inline constexpr std::string_view kPassedOverHead = "Number of records passed over";
+inline constexpr std::string_view kNotNumbersHead =
+    "Number of points with a field that is no number";
+
 // Runs one pass over the file. Returns 0, or -1 after "An error occurred while reading the
-// location file : " and the reason (or the database's own messages). The database kind
-// needs the session.
+// location file : " and the reason (or the database's own messages): a file that cannot be
+// opened with the system's cause, a number that no 32-bit real holds with the file, its line
+// and column. The database kind needs the session.
 int read_locations_file(const location_file_request& request, int pass,
                         location_file_points& points, Prompt& prompt,
                         GeosoftSession* session = nullptr);

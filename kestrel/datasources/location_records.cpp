@@ -1,9 +1,12 @@
 #include "kestrel/datasources/location_records.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
@@ -13,6 +16,24 @@ namespace ostrel::kestrel {
 namespace {
 
 constexpr std::string_view kNoStationId = "NA";
+
+// True when the field is written as a number that no double holds (1e400, 1e-400).
+bool beyond_any_real(std::string_view field) {
+  field = trim_blanks(field);
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  return error == std::errc::result_out_of_range && end == field.data() + field.size();
+}
+
+// The number of a column's field; nothing when the field is no number. Throws
+// location_value_refused for one that no 32-bit real holds.
+std::optional<double> column_number(int32_t column, std::string_view field) {
+  const auto value = parse_number(field);
+  if (value ? std::fabs(*value) > kLargestLocationNumber : beyond_any_real(field))
+    throw location_value_refused(column, trim_blanks(field));
+  return value;
+}
 
 template <typename T>
 T& slot(std::vector<T>& table, std::size_t index) {
@@ -40,6 +61,7 @@ void store_point(location_tables& tables, const location_reading& reading,
     point.x = x, point.y = y, point.z = z;
     for (int k = 0; k < 3; ++k) point.values[k] = record.values[k];
     point.line = reading.line_count;
+    point.source_line = reading.source_line;
     reading.visit(point);
     return;
   }
@@ -87,6 +109,11 @@ void fill_segment(const location_columns& columns, const location_options& optio
 
 }  // namespace
 
+location_value_refused::location_value_refused(int32_t column, std::string_view text,
+                                               std::string_view with)
+    : std::runtime_error("column " + integer_text(column) + " holds " + std::string(text) +
+                         std::string(with) + ", outside the range of a 32-bit real") {}
+
 int32_t location_columns::width() const {
   return std::max({x, y, z, line, value, second_value, third_value, station_id, label, 0});
 }
@@ -95,6 +122,7 @@ void location_record::reset() {
   x = y = z = kNoLocationValue;
   values[0] = values[1] = values[2] = kNoLocationValue;
   label.clear();
+  unread_column = 0;
 }
 
 void location_tables::size_for(int32_t points, int32_t lines, bool with_station_ids,
@@ -122,18 +150,30 @@ void parse_location_record(std::span<const std::string_view> fields,
                            const location_columns& columns, const location_options& options,
                            location_reading& reading, location_tables& tables,
                            location_record& record) {
+  // The field's number; nothing (noted as the field that ended the record) when it is none.
+  const auto number = [&](int32_t i, std::string_view field) {
+    const auto value = column_number(i, field);
+    if (!value) {
+      record.unread_column = i;
+      record.unread_text = trim_blanks(field);
+    }
+    return value;
+  };
   // Takes field i; returns false when it ends the reading of the record.
   const auto take = [&](int32_t i, std::string_view field) {
     if (i == columns.x || i == columns.y) {
-      const auto value = parse_number(field);
+      const auto value = number(i, field);
       if (!value) return false;
       (i == columns.x ? record.x : record.y) = *value;
     } else if (i == columns.z) {
-      const auto value = parse_number(field);
+      const auto value = number(i, field);
       if (!value) return false;
       record.z = (options.z_inversion == 1 ? -*value : *value) + options.z_offset;
+      if (std::fabs(record.z) > kLargestLocationNumber)
+        throw location_value_refused(i, trim_blanks(field),
+                                     " (" + general_text(record.z) + " with its offset)");
     } else if (i == columns.value || i == columns.second_value || i == columns.third_value) {
-      const auto value = parse_number(field);
+      const auto value = number(i, field);
       if (!value) return false;
       const int k = i == columns.value ? 0 : i == columns.second_value ? 1 : 2;
       record.values[k] = *value;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,19 @@ enum class location_pass { count, fill, visit };
 struct location_point {
   double x = 0, y = 0, z = 0;
   double values[3] = {0, 0, 0};
-  int32_t line = 0;  // the line's number (0 when no line column)
+  int32_t line = 0;         // the line's number (0 when no line column)
+  int64_t source_line = 0;  // the line of the text file it was read from (0: not known)
+};
+
+// The largest number a column may hold: the programs that read the inversion files hold
+// their numbers as 32-bit reals.
+inline constexpr double kLargestLocationNumber = 3.4028234663852886e38;
+
+// A number of a column read that no 32-bit real holds (1e39, 1e400): the record is refused.
+class location_value_refused : public std::runtime_error {
+ public:
+  // `text` is the field as read; `with` a note of what was added to it, if anything.
+  location_value_refused(int32_t column, std::string_view text, std::string_view with = {});
 };
 
 // How the values of a record are turned into a location.
@@ -69,6 +82,10 @@ struct location_record {
   std::string line_id;  // kept from record to record
   std::string station_id;
   std::string label;
+  // The first column read whose field is no number (which ends the reading of the record),
+  // and that field; 0 when every field read was a number.
+  int32_t unread_column = 0;
+  std::string unread_text;
 
   // Sets x, y, z and the values to -1.0E32 and empties the label, before each record.
   void reset();
@@ -98,6 +115,7 @@ struct location_reading {
   int32_t line_count = 0;
   int32_t station_id_count = 0;
   std::string current_line_id;
+  int64_t source_line = 0;  // the text line of the record being read, handed to its points
 
   // Takes each point in the visiting pass.
   std::function<void(const location_point&)> visit;
@@ -120,7 +138,8 @@ struct location_extents {
 // Takes x, y, z, the line id, the three values, the station id and the label out of the
 // fields by their columns, in field order; a column beyond the fields reads as an empty
 // field. A field that is not a number where one is needed ends the reading of the record;
-// what was read before it stays. A line id that differs from the current one starts a new
+// what was read before it stays. A number that no 32-bit real holds throws
+// location_value_refused. A line id that differs from the current one starts a new
 // line (recorded, with its first point, in the filling and visiting passes).
 void parse_location_record(const std::vector<std::string>& fields, const location_columns& columns,
                            const location_options& options, location_reading& reading,

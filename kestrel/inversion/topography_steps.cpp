@@ -37,7 +37,7 @@ int grid_kind(const std::string& path, Prompt& prompt) {
 // x, y and elevation (plus the topography offset), carried into the mesh's frame. Nothing
 // is read from a file without a point.
 int read_definition_points(const inversion_definition& d, GeosoftSession* session,
-                           std::vector<double>& xyz, Prompt& prompt) {
+                           std::vector<double>& xyz, Prompt& prompt, Progress& progress) {
   location_file_request request;
   request.file = d.data_files[topography_data_file];
   request.type = equal_case_blind(file_extension(request.file.string()), "GDB")
@@ -55,6 +55,11 @@ int read_definition_points(const inversion_definition& d, GeosoftSession* sessio
     };
   location_file_points points;
   if (read_locations_file(request, count_and_size_pass, points, prompt, session) != 0) return -1;
+  // Records that gave no point, and points without an elevation (left out of the surface),
+  // are named, the first of each by its line.
+  for (const std::string& note : {points.passed_over.note(kPassedOverHead, request.file),
+                                  points.not_numbers.note(kNotNumbersHead, request.file)})
+    if (!note.empty()) progress.add_line(note);
   if (points.count <= 0) return 0;
   if (read_locations_file(request, fill_pass, points, prompt, session) != 0) return -1;
   const auto& table = points.tables.xyz;
@@ -83,7 +88,7 @@ int grid_topography(inversion_writer& w, const topography_services& services,
   std::vector<double> xyz;
   const int status = services.read_points
                          ? services.read_points(xyz)
-                         : read_definition_points(d, services.session, xyz, w.prompt);
+                         : read_definition_points(d, services.session, xyz, w.prompt, w.progress);
   if (status == 0 && xyz.empty())
     w.prompt.show_message("No topography points could be read from '" + file + "'" +
                           (not_grid.empty() ? "" : " (" + not_grid + ")"));

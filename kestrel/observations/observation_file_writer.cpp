@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ constexpr std::size_t kFieldWidth = 14;
 constexpr std::size_t kFastText = 24;                        // a usual number's text at most
 constexpr std::size_t kFastField = kFieldWidth + kFastText;  // room the piece takes
 constexpr double kLowest = -1.0E30;
+constexpr double kLargest32 = 3.4028234663852886e38;  // the largest 32-bit real
 
 // A line made in a block of its own and handed to the output at once: fields right-justified
 // in 14 columns, with at least one blank before each.
@@ -129,12 +131,22 @@ class observation_lines {
     return n;
   }
 
-  // Appends the line of a cell, or (null and) of the datum at a place of the list.
+  // Appends the line of a cell, or (null and) of the datum at a place of the list. A number
+  // that is not finite, or that no 32-bit real holds, is refused: the programs that read the
+  // file hold their numbers so.
   void append_line(line_text& line, const cell_datum* cell, std::size_t place) const {
     const listed_data& list = data_.list;
-    line.number(cell ? cell->x : list.x(place));
-    line.number(cell ? cell->y : list.y(place));
-    line.number(cell ? cell->z : list.z(place));
+    const double x = cell ? cell->x : list.x(place), y = cell ? cell->y : list.y(place);
+    const auto put = [&](double value, std::string_view what) {
+      if (!(std::fabs(value) <= kLargest32))
+        throw std::runtime_error("the " + std::string(what) + " " + general_text(value) +
+                                 " of the datum at x " + general_text(x) + ", y " +
+                                 general_text(y) + " lies outside the range of a 32-bit real");
+      line.number(value);
+    };
+    put(x, "x");
+    put(y, "y");
+    put(cell ? cell->z : list.z(place), "elevation");
     for (int k = 0; k < pairs_; ++k) {
       const double v = cell ? cell->values[k] : list.value(place, k);
       if (!(v > kLowest)) {
@@ -143,12 +155,18 @@ class observation_lines {
       } else {
         const auto error = static_cast<float>(std::fabs(v) * d_.error_percent / 100.0 +
                                               static_cast<double>(d_.error_floor));
-        line.number(v);
-        line.number(error);
+        put(v, "value");
+        put(error, "error");
       }
     }
     if (with_label_) line.field(data_.line_name(cell ? cell->line : list.line(place)));
-    if (with_extra_) line.number(cell ? cell->extra : list.extra(place));
+    if (with_extra_) {
+      const double extra = cell ? cell->extra : list.extra(place);
+      if (extra > kLowest)
+        put(extra, "extra value");
+      else
+        line.number(extra);
+    }
     line.finish();
   }
 

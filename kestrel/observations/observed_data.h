@@ -130,6 +130,9 @@ struct placed_observations {
   int32_t cells_with_data = 0;
   // What became of the points read (or grid cells sampled): the reasons a datum was dropped.
   long long points_read = 0, without_value = 0, outside_region = 0, outside_topography = 0;
+  int64_t first_without_value_line = 0;  // the line of a point file of the first (0: none known)
+  long long records_passed_over = 0;     // records of a point file that gave no point
+  std::string passed_over_note;          // what the reader says of them (empty when none)
 
   // Empties the cells of an nx x ny mesh and the list.
   void reset(int cells_x, int cells_y) {
@@ -142,6 +145,9 @@ struct placed_observations {
     observed_data_count = 0;
     cells_with_data = 0;
     points_read = without_value = outside_region = outside_topography = 0;
+    first_without_value_line = 0;
+    records_passed_over = 0;
+    passed_over_note.clear();
   }
   // The cell of 1-based column and row.
   cell_datum& cell(int column, int row) {

@@ -103,6 +103,25 @@ struct shift_sum {
   double total = 0;
 };
 
+// The shortest text of a value, as the 32-bit real it is when it is one (a grid's value).
+std::string value_text(double value) {
+  const auto single = static_cast<float>(value);
+  return static_cast<double>(single) == value ? general_text(single) : general_text(value);
+}
+
+// True when the value is finite and a 32-bit real holds it: every number written into an
+// inversion file is read back as one.
+bool fits(double value) { return std::fabs(value) <= kLargestLocationNumber; }
+
+// Why a reading turned into a datum with the base value and scale cannot be written.
+std::string scaled_refusal(const inversion_definition& d, double reading, double value,
+                           std::string_view place = {}) {
+  return "the reading " + value_text(reading) + std::string(place) + " becomes " +
+         general_text(value) + " with the base value " + general_text(d.obs_data_base_value) +
+         " and the scale " + general_text(d.obs_data_scale_value) +
+         ", outside the range of a 32-bit real";
+}
+
 // A value read from a column: drops the point (false) when it is no-data and no interval
 // is integrated, else marks it -1.0E32.
 bool take_value(double reading, float interval, double& value) {
@@ -224,6 +243,8 @@ class data_placer {
         visit_locations_file(request, place, points, prompt_, &progress_, in_.session);
     settle_claims();
     if (status != 0) return -1;
+    data_.records_passed_over = points.passed_over.count;
+    data_.passed_over_note = points.passed_over.note(kPassedOverHead, request.file);
     data_.line_names = std::move(points.tables.line_ids);
     nearest_ = {};
     return 0;
@@ -236,22 +257,38 @@ class data_placer {
     return extension == ".gdb";
   }
 
+  // Counts a point dropped for want of a value, noting the line of the first.
+  void without_value(const location_point& point) {
+    if (data_.without_value++ == 0) data_.first_without_value_line = point.source_line;
+  }
+
+  // Where a point was read from, for a message: "'a.csv', line 7".
+  std::string point_source(const location_point& point) const {
+    std::string text = "'" + d_.data_files[observed_data_file] + "'";
+    if (point.source_line > 0) text += ", line " + integer_text(point.source_line);
+    return text;
+  }
+
   void place_point(const location_point& point, double extra_read, bool listed) {
     ++data_.points_read;
     double x = point.x, y = point.y;
     double z = sensor_offset_;
     if (d_.z_column[0] > 0) {
-      if (is_no_data(point.z)) return void(++data_.without_value);
+      if (is_no_data(point.z)) return without_value(point);
       z = point.z + sensor_offset_;
     }
     const float interval = d_.integration_interval;
     double values[3] = {0, 0, 0};
-    if (!take_value(point.values[0], interval, values[0])) return void(++data_.without_value);
-    if (values[0] > kLowest)
+    if (!take_value(point.values[0], interval, values[0])) return without_value(point);
+    if (values[0] > kLowest) {
       values[0] = (values[0] - d_.obs_data_base_value) * d_.obs_data_scale_value;
+      if (!fits(values[0]))
+        throw std::runtime_error(point_source(point) + ": " +
+                                 scaled_refusal(d_, point.values[0], values[0]));
+    }
     for (int k = 1; k < 3; ++k)
       if (in_.data_type_count > k && !take_value(point.values[k], interval, values[k]))
-        return void(++data_.without_value);
+        return without_value(point);
     const int32_t line = d_.line_column > 0 ? point.line : 0;
     const double extra = d_.extra_value_column > 0 ? extra_read : kNoDataValue;
     if (!inside_region(x, y)) return void(++data_.outside_region);
@@ -268,6 +305,9 @@ class data_placer {
     }
     if (d_.sensor_height_option == 0) z += ground;
     keep_above(z, ground);
+    if (!fits(z))
+      throw std::runtime_error(point_source(point) + ": the sensor elevation " + general_text(z) +
+                               " lies outside the range of a 32-bit real");
     ++data_.observed_data_count;
     if (listed)
       data_.list.push_back(
@@ -332,9 +372,19 @@ class data_placer {
                                    int_header, real_header, 1, count, xs.data(), ys.data(),
                                    values.data(), status);
     if (status != 0) throw std::runtime_error("the grid " + file + " cannot be read");
-    for (double& v : values)
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      double& v = values[i];
+      // A value that is not finite, or that no 32-bit real holds, is no value to write.
+      if (!std::isfinite(v) || (v > kLowest && !fits(v)))
+        throw std::runtime_error("the grid '" + file + "' gives " + value_text(v) + " at " +
+                                 point_text(xs[i], ys[i]) + ": not a number a 32-bit real holds");
       if (!(v > kLowest)) v = kNoDataValue;
+    }
     return values;
+  }
+
+  static std::string point_text(double x, double y) {
+    return "x " + general_text(x) + ", y " + general_text(y);
   }
 
   int place_grids() {
@@ -373,6 +423,10 @@ class data_placer {
         cell.values[0] = (grids[0][i] - d_.obs_data_base_value) * d_.obs_data_scale_value;
         cell.values[1] = grids[1][i];
         cell.values[2] = grids[2][i];
+        if (!fits(cell.values[0]))
+          throw std::runtime_error(
+              "the grid '" + d_.data_files[observed_data_grid] + "': " +
+              scaled_refusal(d_, grids[0][i], cell.values[0], " at " + point_text(xs[i], ys[i])));
       }
       progress_.update_fraction(row - y_region_.first + 1, rows);
     }
@@ -402,6 +456,11 @@ class data_placer {
         }
         double z = cell.z + sensor[i];
         keep_above(z, cell_ground(column, row));
+        if (!fits(z))
+          throw std::runtime_error("the sensor grid '" + d_.data_files[sensor_grid] +
+                                   "' makes the elevation " + general_text(z) + " at " +
+                                   point_text(xs[i], ys[i]) +
+                                   ", outside the range of a 32-bit real");
         cell.z = z;
       }
   }

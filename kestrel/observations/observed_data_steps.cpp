@@ -74,8 +74,12 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_inversion_
   steps.report_data = [run, command] {
     const placed_observations& data = run->data;
     Progress& progress = command.progress;
+    if (!data.passed_over_note.empty()) progress.add_line(data.passed_over_note);
     if (data.without_value > 0)
-      progress.add_line("Number of data without a value: " + integer_text(data.without_value));
+      progress.add_line("Number of data without a value: " + integer_text(data.without_value) +
+                        (data.first_without_value_line > 0
+                             ? ", the first on line " + integer_text(data.first_without_value_line)
+                             : std::string()));
     if (command.design.current.data_file_type == 0)
       progress.add_line("Number of data outside the data region: " +
                         integer_text(data.outside_region));

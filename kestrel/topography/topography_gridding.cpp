@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/error_message.h"
+#include "common/number_format.h"
 #include "common/program_folders.h"
 #include "fileio/run_files.h"
 #include "numlib/cell_interpolation.h"
@@ -26,8 +27,12 @@ constexpr std::string_view failure_head =
 
 int ring_size(const mesh_grid& mesh) { return 2 * mesh.nx + 2 * mesh.ny + 7; }
 
-// A point elevation that stands for "no value" in topography files.
+constexpr double kLargest32 = 3.4028234663852886e38;  // the largest 32-bit real
+
+// A point elevation that stands for "no value" in topography files, or none read (a field
+// that is no number leaves the reader's -1.0E32, which is no ground to grid).
 bool is_no_value(double z) {
+  if (!(z > -1.0e30)) return true;
   for (const double flag : {-99999.0, -9999.0, -999.0})
     if (std::abs(z - flag) < 1.0) return true;
   return false;
@@ -235,6 +240,10 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
   double sum = 0;
   long long kept = 0;
   std::vector<double> map_x(kx), map_y(kx);
+  const auto refuse = [&](const std::string& text) {
+    progress.hide_bar();
+    return fail(prompt, text);
+  };
   for (int j = 1; j <= ky; ++j) {
     double y = 0;
     if (corvex)
@@ -247,8 +256,16 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
       for (int k = 0; k < kx; ++k) transform_point(transform, mesh_to_map, map_x[k], map_y[k]);
     window.sample(map_x, map_y, values);
     for (int k = 0; k < kx; ++k) {
+      if (std::isnan(values[k]) || std::isinf(values[k]))
+        return refuse("The grid '" + grid + "' gives " + general_text(values[k]) + " at x " +
+                      general_text(map_x[k]) + ", y " + general_text(map_y[k]) +
+                      ": not a finite elevation");
       if (static_cast<float>(values[k]) <= -1.0e30f) continue;
       const double z = values[k] + offset;
+      if (!(std::fabs(z) <= kLargest32))
+        return refuse("The grid '" + grid + "' gives " + general_text(values[k]) + " at x " +
+                      general_text(map_x[k]) + ", y " + general_text(map_y[k]) +
+                      ", an elevation outside the range of a 32-bit real");
       s.x.push_back(row_x[k]), s.y.push_back(y), s.z.push_back(z);
       sum += z;
       ++kept;
@@ -295,7 +312,14 @@ int scattered_points(const std::vector<double>& xyz, const mesh_grid& mesh, inve
 
   topography_surface& s = topography.surface;
   s = {};
-  const float mean = sum / static_cast<float>(count);
+  float mean = sum / static_cast<float>(count);
+  if (!std::isfinite(mean)) {
+    // Elevations so large that their single-precision sum overflows: the mean in 64 bits.
+    double total = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (used(i)) total += xyz[3 * i + 2];
+    mean = static_cast<float>(total / static_cast<double>(count));
+  }
   mesh_boundary_points(mesh, mean, s.x, s.y, s.z);
   const std::size_t total = s.x.size() + count;
   s.x.reserve(total), s.y.reserve(total), s.z.reserve(total);

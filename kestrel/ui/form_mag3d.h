@@ -459,6 +459,14 @@ class Form_mag3d final : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Shows the folder chosen in Dir1 again when the list has moved off it.
+  void show_dir1_chosen();
+  // The folder chosen in Dir1, by the user or by code. The list's own moves never change
+  // it: a late listing of a folder may drop a row made since for a moment (the view then
+  // makes a neighbour current) before it lists it again.
+  std::string dir1_chosen_;
+  bool dir1_rows_moving_ = false;
+
   void build_menus();
   QWidget* build_parameters_page();
   QWidget* build_observed_data_page();

@@ -85,8 +85,18 @@ void Form_mag3d::connect_commands() {
 }
 
 std::string Form_mag3d::dir1_path() const {
+  if (!dir1_chosen_.empty()) return dir1_chosen_;
   const QModelIndex index = Dir1->currentIndex();
   return index.isValid() ? dir1_model->filePath(index).toStdString() : std::string();
+}
+
+void Form_mag3d::show_dir1_chosen() {
+  if (dir1_chosen_.empty()) return;
+  const QModelIndex index = dir1_model->index(QString::fromStdString(dir1_chosen_));
+  if (index.isValid() && index != Dir1->currentIndex()) {
+    Dir1->setCurrentIndex(index);
+    Dir1->scrollTo(index);
+  }
 }
 
 void Form_mag3d::set_dir1_path(const std::string& path) {
@@ -102,6 +112,7 @@ void Form_mag3d::set_dir1_path(const std::string& path) {
   Dir1->setCurrentIndex(index);
   Dir1->scrollTo(index);
   Dir1->expand(index);
+  dir1_chosen_ = dir1_model->filePath(index).toStdString();
 }
 
 void Form_mag3d::display_MRU_list() {

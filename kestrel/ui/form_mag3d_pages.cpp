@@ -2,6 +2,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -587,7 +588,23 @@ QWidget* Form_mag3d::build_create_page() {
   dir1_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   dir1_model->setRootPath("/");
   Dir1 = named(new QTreeView, "Dir1");
+  // Connected before the view's own handlers: a row the list drops is known as the list's
+  // move when the view then changes its current row.
+  connect(dir1_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this] { dir1_rows_moving_ = true; });
+  const auto come_back = [this] {
+    dir1_rows_moving_ = false;
+    QMetaObject::invokeMethod(
+        this, [this] { show_dir1_chosen(); }, Qt::QueuedConnection);
+  };
+  connect(dir1_model, &QAbstractItemModel::rowsRemoved, this, come_back);
+  connect(dir1_model, &QAbstractItemModel::rowsInserted, this, come_back);
   Dir1->setModel(dir1_model);
+  connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (!dir1_rows_moving_ && current.isValid())
+              dir1_chosen_ = dir1_model->filePath(current).toStdString();
+          });
   for (int c = 1; c < dir1_model->columnCount(); ++c) Dir1->hideColumn(c);
   Dir1->header()->hide();
   gl->addWidget(Dir1, 1);

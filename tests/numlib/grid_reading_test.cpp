@@ -490,6 +490,14 @@ TEST(GdalGrids, ReadOnlyPlainLocalFilesWholeAndNameWhatTheyRefuse) {
        "a grid of 2147483647 x 2147483647 nodes is outside the 1 to 134217728 nodes"},
       {"large.vrt", vrt(30000, 30000, simple_source("whole.ers", true)),
        "a grid of 30000 x 30000 nodes is outside"},
+      // A scale that takes every node past the largest real.
+      {"scaled.vrt",
+       [] {
+         std::string text = vrt(20, 15, simple_source("whole.ers", true));
+         text.insert(text.find("  </VRTRasterBand>"), "    <Scale>1e300</Scale>\n");
+         return text;
+       }(),
+       "its node in column 1, row 1 from the south-west holds inf, not a finite value"},
       {"N45E006.hgt", std::string(6, '\1'),
        "an SRTM height file holds 1201 x 1201 or 3601 x 3601 heights of 2 bytes, but it has 6 "
        "bytes"},

@@ -105,13 +105,22 @@ TEST(KestrelCreate, PrintsTheRefusalAndFailsOnABadDefinition) {
 // The example with one line of its definition replaced, in a copy of its folder.
 fs::path changed_example(const ScratchFolder& scratch, std::string_view key,
                          std::string_view line) {
-  fs::copy(examples / "magnetic", scratch / "magnetic");
+  if (!fs::exists(scratch / "magnetic")) fs::copy(examples / "magnetic", scratch / "magnetic");
   const fs::path definition = scratch / "magnetic" / "ridge_mag.inp";
   std::string text = read_file(definition);
   const auto at = text.find(key);
   text.replace(at, text.find("\r\n", at) - at, line);
   write_file(definition, text);
   return definition;
+}
+
+// Replaces line `number` (from 1) of a file.
+void replace_line(const fs::path& file, int number, std::string_view line) {
+  std::string text = read_file(file);
+  std::size_t at = 0;
+  for (int i = 1; i < number; ++i) at = text.find('\n', at) + 1;
+  text.replace(at, text.find_first_of("\r\n", at) - at, line);
+  write_file(file, text);
 }
 
 TEST(KestrelCreate, AFailedRunLeavesNothingOfItsFolder) {
@@ -230,6 +239,124 @@ TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
   EXPECT_EQ(read_file(scratch / "runs" / "inversion.inp").find("20000000") != std::string::npos,
             true);
   EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
+}
+
+// Values the inversion files cannot hold, from point files and grids: each run is refused
+// with the file, its line or place and the value, and leaves no file with "inf" or "nan".
+TEST(KestrelCreate, ValuesNoFileCanHoldAreRefusedWithTheirPlace) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> definition;  // lines replaced
+    const char* data_line;   // line 3 of the data file, when replaced
+    const char* topo_line;   // line 3 of the topography file, when replaced
+    const char* grid_scale;  // "data.vrt": the grid data.ers with this scale
+    std::string message;     // in the output, after the example's folder
+  } cases[] = {
+      {"a reading of 1e39",
+       {},
+       "500100,7000000,61.0,1e39",
+       nullptr,
+       nullptr,
+       "ridge_mag.csv', line 3: column 4 holds 1e39, outside the range of a 32-bit real"},
+      {"a reading of -1e308",
+       {},
+       "500100,7000000,61.0,-1e308",
+       nullptr,
+       nullptr,
+       "ridge_mag.csv', line 3: column 4 holds -1e308, outside the range of a 32-bit real"},
+      {"a reading scaled past the range",
+       {{"Obs data scale value", "Obs data scale value: 10"}},
+       "500100,7000000,61.0,3e38",
+       nullptr,
+       nullptr,
+       "ridge_mag.csv', line 3: the reading 3E+38 becomes 3E+39 with the base value 55000 and "
+       "the scale 10, outside the range of a 32-bit real"},
+      {"an error past the range",
+       {{"Error percent and floor", "Error percent and floor:  200  1"}},
+       "500100,7000000,61.0,3e38",
+       nullptr,
+       nullptr,
+       "An error occurred while writing the inversion data file: the error inf of the datum at x "
+       "500100.5, y 7000001 lies outside the range of a 32-bit real"},
+      {"a topography point of 1e39",
+       {},
+       nullptr,
+       "499900,6999800,1e39",
+       nullptr,
+       "ridge_topo.csv', line 3: column 3 holds 1e39, outside the range of a 32-bit real"},
+      {"a data grid of 3e38 scaled by 10",
+       {{"Data file type", "Data file type: 1"},
+        {"Obs data grid", "Obs data grid  : data.ers"},
+        {"Obs data base value", "Obs data base value: 0"},
+        {"Obs data scale value", "Obs data scale value: 10"}},
+       nullptr,
+       nullptr,
+       nullptr,
+       "data.ers': the reading 3E+38 at x 499925, y 6999925 becomes 3.00000000549776E+39 with "
+       "the base value 0 and the scale 10, outside the range of a 32-bit real"},
+      {"a data grid scaled by 1e300",
+       {{"Data file type", "Data file type: 1"}, {"Obs data grid", "Obs data grid  : data.vrt"}},
+       nullptr,
+       nullptr,
+       "1e300",
+       "data.vrt' gives inf at x 499925, y 6999925"},
+      {"a topography grid scaled by 1e300",
+       {{"Topo data file", "Topo data file : data.vrt"}},
+       nullptr,
+       nullptr,
+       "1e300",
+       "data.vrt': its node in column 8, row 8 from the south-west holds inf, not a finite "
+       "value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    fs::copy(examples / "magnetic", scratch / "magnetic");
+    const fs::path folder = scratch / "magnetic";
+    fs::path definition = folder / "ridge_mag.inp";
+    for (const auto& [key, line] : c.definition) definition = changed_example(scratch, key, line);
+    if (c.data_line) replace_line(folder / "ridge_mag.csv", 3, c.data_line);
+    if (c.topo_line) replace_line(folder / "ridge_topo.csv", 3, c.topo_line);
+    write_gdal_grid(folder, "data.ers", "ERS", 61, 61, 499000, 6999000, 50, 50,
+                    std::vector<float>(61 * 61, 3e38f), -9999.0f);
+    if (c.grid_scale)
+      run_gdal("gdal_translate",
+               {"-q", "-of", "VRT", "-a_scale", c.grid_scale, "data.ers", "data.vrt"}, folder);
+    const auto result = run_program(program_path("kestrel_create"),
+                                    {definition.string(), "runs", "ridge"}, {}, scratch.path());
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
+    EXPECT_EQ(file_names(scratch / "runs"), std::set<std::string>{"inversion.inp"});
+  }
+}
+
+// Rows of the point files whose fields are no numbers are left out and named: the progress
+// lines give how many and the first of them, by its line; a topography point without an
+// elevation is no ground at -1.0E32.
+TEST(KestrelCreate, NamesTheRowsOfPointFilesThatHoldNoNumbers) {
+  ScratchFolder scratch;
+  fs::copy(examples / "magnetic", scratch / "magnetic");
+  const fs::path folder = scratch / "magnetic";
+  replace_line(folder / "ridge_mag.csv", 3, "abc,7000000,61.0,55001.19");
+  replace_line(folder / "ridge_mag.csv", 5, "500300,7000000,63.0,abc");
+  replace_line(folder / "ridge_topo.csv", 50, "500100,7000100,x");
+  const auto result =
+      run_program(program_path("kestrel_create"),
+                  {(folder / "ridge_mag.inp").string(), "runs", "ridge"}, {}, scratch.path());
+  ASSERT_EQ(result.exit_code, 0) << result.out;
+  const std::string where = (folder / "").string();
+  for (const std::string& line :
+       {"Number of points with a field that is no number: 1, the first on line 50 of '" + where +
+            "ridge_topo.csv', its column 3 holding \"x\", not a number\n",
+        "Number of data read from file: 120\nNumber of records passed over: 1, the first on line "
+        "3 of '" +
+            where + "ridge_mag.csv', its column 1 holding \"abc\", not a number\n",
+        std::string("Number of data without a value: 1, the first on line 5\n")})
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+  // Every elevation of the topography lies near the example's ground (18 to 30 m).
+  const std::string topo = read_file(scratch / "runs" / "ridge" / "topo.dat");
+  EXPECT_EQ(topo.find("-1"), std::string::npos) << topo.substr(0, 400);
 }
 
 // The example with its topography as a grid over the mesh: "topo.ers" (ER Mapper) or

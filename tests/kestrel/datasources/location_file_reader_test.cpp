@@ -171,6 +171,62 @@ TEST_F(LocationFile, ColumnsBeyondTheFieldsOfALineReadEmpty) {
   EXPECT_EQ(points.extra_values[1], kNoLocationValue);
 }
 
+// Records that give no point are passed over, the first of them named by its line (comment
+// and header lines counted) and the field that is no number; each point knows its line.
+TEST_F(LocationFile, NamesTheFirstRecordPassedOverAndTheLineOfEachPoint) {
+  test::write_file(request.file, "x y v\n1 2 3\n! note\nabc 2 3\n4 5 6\n7\n8 9 *\n");
+  request.first_line = 2;
+  std::vector<int64_t> lines;
+  ASSERT_EQ(
+      visit_locations_file(
+          request, [&](const location_point& point, double) { lines.push_back(point.source_line); },
+          points, prompt),
+      0);
+  EXPECT_EQ(lines, (std::vector<int64_t>{2, 5, 7}));
+  EXPECT_EQ(points.passed_over.count, 2);
+  EXPECT_EQ(points.passed_over.note(kPassedOverHead, request.file),
+            "Number of records passed over: 2, the first on line 4 of '" + request.file.string() +
+                "', its column 1 holding \"abc\", not a number");
+  // A line cut short has nothing where its y should be; the two passes say the same.
+  test::write_file(request.file, "1 2 3\n7\n");
+  read();
+  EXPECT_EQ(points.passed_over.note(kPassedOverHead, request.file),
+            "Number of records passed over: 1, the first on line 2 of '" + request.file.string() +
+                "', its column 2 holding nothing");
+}
+
+// A number that no 32-bit real holds, in any column read, refuses the file with its line and
+// column; a file that cannot be opened says why.
+TEST_F(LocationFile, RefusesNumbersNoRealHoldsAndSaysWhyAFileCannotBeOpened) {
+  request.extra_column = 4;
+  const std::string head = "An error occurred while reading the location file : ";
+  const struct {
+    const char* text;
+    std::string reason;  // after the file's name
+  } cases[] = {
+      {"1 2 3 4\n1 2 1e39 4\n",
+       "', line 2: column 3 holds 1e39, outside the range of a 32-bit real"},
+      {"1e400 2 3 4\n", "', line 1: column 1 holds 1e400, outside the range of a 32-bit real"},
+      {"1 2 3 -4e38\n", "', line 1: column 4 holds -4e38, outside the range of a 32-bit real"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    test::write_file(request.file, c.text);
+    for (const int pass : {count_and_size_pass, fill_pass}) {
+      EXPECT_EQ(read_locations_file(request, pass, points, prompt), -1);
+      EXPECT_EQ(prompt.last_text(), head + "'" + request.file.string() + c.reason);
+    }
+  }
+  request.file = folder / "missing.txt";
+  EXPECT_EQ(read_locations_file(request, count_and_size_pass, points, prompt), -1);
+  EXPECT_EQ(prompt.last_text(), head + "cannot open '" + request.file.string() +
+                                    "' for reading: No such file or directory");
+  request.file = folder.path();
+  EXPECT_EQ(read_locations_file(request, count_and_size_pass, points, prompt), -1);
+  EXPECT_EQ(prompt.last_text(),
+            head + "cannot read '" + request.file.string() + "': it is not a regular file");
+}
+
 platform::FakeGeosoftLine numbered_line(std::string name, int rows) {
   std::vector<double> xs, ys;
   for (int i = 1; i <= rows; ++i) {

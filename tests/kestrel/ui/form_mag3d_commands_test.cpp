@@ -6,11 +6,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QTreeView>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "common/folders.h"
@@ -255,6 +258,58 @@ TEST(KestrelCommands, ARunThatWritesNoObservationFileFails) {
   // The failed run leaves no folder whose batch files would run on a missing file.
   EXPECT_FALSE(fs::exists(w.folder()));
   EXPECT_EQ(w.form.Text_progress->toPlainText().indexOf("Inversion processing complete"), -1);
+}
+
+// Every file and folder below `folder` with its bytes ("/" for a folder).
+std::map<std::string, std::string> tree(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    found[fs::relative(entry.path(), folder).string()] =
+        entry.is_directory() ? "/" : read_file(entry.path());
+  return found;
+}
+
+TEST(KestrelCommands, AFailedCreateOverAFinishedFolderKeepsItsFiles) {
+  example_window w;
+  w.drive.click("Command_create_inversion(0)");
+  ASSERT_TRUE(w.fixture.prompt.last_text().starts_with("Output complete: "));
+  write_file(w.folder() / "note.txt", "mine");
+  const auto before = tree(w.folder());
+  // The data file is gone by the time the re-run reads it: its inputs and batch files are
+  // written anew, and then put back.
+  w.form.prepare_create_run = [&w](kestrel::create_command& command) {
+    slow_data_step(command, [&w] { fs::remove(w.scratch / "definitions" / "ridge_mag.csv"); });
+  };
+  w.fixture.prompt.clear();
+  w.drive.click("Command_create_inversion(0)");
+  EXPECT_NE(w.fixture.prompt.last_text().find("ridge_mag.csv"), std::string::npos)
+      << w.fixture.prompt.last_text();
+  EXPECT_EQ(tree(w.folder()), before);
+}
+
+// The folder chosen stays the one a Create writes into while the list moves off it (a row
+// the list drops and lists again).
+TEST(KestrelCommands, TheChosenFolderStaysWhenTheListDropsItsRow) {
+  example_window w;
+  for (const char* name : {"a", "b", "c"}) fs::create_directories(w.scratch / "out" / name);
+  w.form.set_dir1_path((w.scratch / "out" / "b").string());
+  ASSERT_EQ(w.form.dir1_path(), (w.scratch / "out" / "b").string());
+  fs::remove(w.scratch / "out" / "b");
+  const QString b = QString::fromStdString((w.scratch / "out" / "b").string());
+  for (int i = 0; i < 300 && w.form.dir1_model->index(b).isValid(); ++i) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+  ASSERT_FALSE(w.form.dir1_model->index(b).isValid()) << "the list kept the row";
+  EXPECT_EQ(w.form.dir1_path(), (w.scratch / "out" / "b").string());
+  fs::create_directories(w.scratch / "out" / "b");
+  for (int i = 0; i < 300 && w.form.Dir1->currentIndex() != w.form.dir1_model->index(b); ++i) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+  EXPECT_EQ(w.form.dir1_model->filePath(w.form.Dir1->currentIndex()), b);
+  w.drive.click("Command_create_inversion(0)");
+  EXPECT_TRUE(fs::exists(w.scratch / "out" / "b" / "ridge" / "mesh"));
 }
 
 TEST(KestrelCommands, AFailingStepEndsWithItsOwnCauseOnly) {
