@@ -27,15 +27,6 @@ constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 // How long the reaper of an ended program may take to note its status.
 constexpr auto kStatusWait = std::chrono::milliseconds(1000);
 
-fs::path make_error_folder() {
-  std::error_code error;
-  const fs::path temporary = fs::temp_directory_path(error);
-  if (error) return {};
-  std::string pattern = (temporary / "heron-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 }  // namespace
 
 // The programs started on this computer that the run may ask about or end, by process id,
@@ -49,7 +40,7 @@ struct ThreadedStarter::Programs {
 
   std::mutex mutex;
   std::map<long long, std::shared_ptr<Program>> started;
-  fs::path error_folder = make_error_folder();
+  fs::path error_folder = platform::make_error_folder("heron");
   unsigned long long count = 0;
 
   Programs() = default;

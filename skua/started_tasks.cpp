@@ -21,22 +21,13 @@ constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 // How long the reaper of an ended program may take to note its status.
 constexpr auto kStatusWait = std::chrono::milliseconds(200);
 
-fs::path make_error_folder() {
-  std::error_code error;
-  const fs::path temporary = fs::temp_directory_path(error);
-  if (error) return {};
-  std::string pattern = (temporary / "skua-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 bool has_ended(const platform::ProcessHandle& handle) {
   return handle.wait(std::chrono::milliseconds(0)) != platform::WaitResult::still_running;
 }
 
 }  // namespace
 
-StartedTasks::StartedTasks() : error_folder_(make_error_folder()) {}
+StartedTasks::StartedTasks() : error_folder_(platform::make_error_folder("skua")) {}
 
 StartedTasks::~StartedTasks() {
   std::error_code error;

@@ -94,6 +94,15 @@ EndResult end_process_group(pid_t id, std::chrono::milliseconds grace) {
   return EndResult::ended;
 }
 
+fs::path make_error_folder(std::string_view stem) {
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  if (error) return {};
+  std::string pattern = (temporary / (std::string(stem) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
 std::string last_line_of(const fs::path& file, std::size_t most) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};

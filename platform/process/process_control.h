@@ -29,6 +29,11 @@ enum class EndResult {
 // Returns once they have ended, at most about twice `grace` later.
 EndResult end_process_group(pid_t id, std::chrono::milliseconds grace);
 
+// Makes a new folder "<stem>-XXXXXX" in the system's temporary folder, for the files that
+// catch started programs' standard error; empty when it cannot be made (the programs then
+// keep no error lines).
+std::filesystem::path make_error_folder(std::string_view stem);
+
 // Returns the last line that is not empty of what a program wrote to a file (its standard
 // error), without its line end and cut to at most `most` characters; empty when there is
 // none or the file cannot be read.

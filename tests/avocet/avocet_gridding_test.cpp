@@ -229,22 +229,13 @@ TEST_F(AvocetSections, MagneticModelIsNullOnlyWhereTheTopographyMasksIt) {
   EXPECT_EQ(file("method0.log").find("warning"), std::string::npos);
 }
 
-// Every file below the folder with its bytes, and "/" for each folder.
-std::map<std::string, std::string> tree_of(const fs::path& folder) {
-  std::map<std::string, std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    found[fs::relative(entry.path(), folder).string()] =
-        entry.is_directory() ? "/" : ostrel::test::read_file(entry.path());
-  return found;
-}
-
 TEST_F(AvocetSections, AStoppedRunLeavesItsFoldersAsItFoundThemAndEndsItsWorkers) {
   std::string setup = file("mag_setup.inp");
   setup.replace(setup.find("\n1 1\n") + 1, 3, "1 0");
   write("method0.inp", setup);
   // An earlier run's folder and working files, which the stopped run replaces in part.
   ASSERT_EQ(avocet({"method0.inp"}).exit_code, 0);
-  const auto before = tree_of(here_.path());
+  const auto before = ostrel::test::folder_tree(here_.path());
   // The section workers' folders, in the temporary folder.
   const auto worker_folders = [] {
     int found = 0;
@@ -273,7 +264,7 @@ TEST_F(AvocetSections, AStoppedRunLeavesItsFoldersAsItFoundThemAndEndsItsWorkers
     EXPECT_NE(run.out.find(std::string(" the run was stopped by SIG") + ::sigabbrev_np(c.signal)),
               std::string::npos)
         << run.out;
-    const auto after = tree_of(here_.path());
+    const auto after = ostrel::test::folder_tree(here_.path());
     for (const auto& [name, bytes] : after) {
       const auto was = before.find(name);
       EXPECT_TRUE(was != before.end() && was->second == bytes) << name << " was changed";

@@ -21,15 +21,6 @@ using test::read_file;
 using test::ScratchFolder;
 using test::write_file;
 
-// Every file and folder below `folder` with its bytes ("/" for a folder).
-std::map<std::string, std::string> tree(const fs::path& folder) {
-  std::map<std::string, std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    found[fs::relative(entry.path(), folder).string()] =
-        entry.is_directory() ? "/" : read_file(entry.path());
-  return found;
-}
-
 void write_whole(const fs::path& path, std::string_view bytes) {
   OutputFile file(path);
   file.write(bytes);
@@ -70,7 +61,7 @@ TEST(RunFiles, AFailedRunLeavesTheFolderAsItWasAndAGoodOneKeepsOnlyItsFiles) {
     write_file(out / "old.mtx", "matrix");
     write_file(out / "run.log", "older log\n");
     write_file(out / "note.txt", "mine");
-    std::map<std::string, std::string> before = tree(out);
+    std::map<std::string, std::string> before = test::folder_tree(out);
     before["note.txt"] = "mine, and more";
     before["run.log"] = "why\n";  // the log that says why stays however the run ends
 
@@ -78,16 +69,17 @@ TEST(RunFiles, AFailedRunLeavesTheFolderAsItWasAndAGoodOneKeepsOnlyItsFiles) {
     run_over(out, keep, unfinished);
     unfinished.reset();
     if (!keep) {
-      EXPECT_EQ(tree(out), before);
+      EXPECT_EQ(test::folder_tree(out), before);
       continue;
     }
-    EXPECT_EQ(tree(out), (std::map<std::string, std::string>{{"grid", "new grid"},
-                                                             {"model", "new model\n"},
-                                                             {"new.dat", "new\n"},
-                                                             {"note.txt", "mine, and more"},
-                                                             {"run.log", "why\n"},
-                                                             {"tile0101", "/"},
-                                                             {"tile0101/mesh", "tile mesh\n"}}));
+    EXPECT_EQ(test::folder_tree(out),
+              (std::map<std::string, std::string>{{"grid", "new grid"},
+                                                  {"model", "new model\n"},
+                                                  {"new.dat", "new\n"},
+                                                  {"note.txt", "mine, and more"},
+                                                  {"run.log", "why\n"},
+                                                  {"tile0101", "/"},
+                                                  {"tile0101/mesh", "tile mesh\n"}}));
   }
 }
 
@@ -100,7 +92,8 @@ TEST(RunFiles, AFileWrittenTwiceInOneRunIsPutBackAsItWasBeforeTheRun) {
     ByteFile again(scratch / "topo.grd", ByteFile::Mode::read_write);
     again.write("second", 6);
   }
-  EXPECT_EQ(tree(scratch.path()), (std::map<std::string, std::string>{{"topo.grd", "before"}}));
+  EXPECT_EQ(test::folder_tree(scratch.path()),
+            (std::map<std::string, std::string>{{"topo.grd", "before"}}));
 }
 
 TEST(RunFiles, TemporaryFoldersAndProcessesGoWhicheverWayTheRunEnds) {
@@ -153,7 +146,7 @@ TEST(RunFiles, AFileWrittenOverATemporaryGoesWithTheTemporary) {
       run_record::temporary_gone(scratch / "~VZgrid.tmp");
       if (keep) run.keep();
     }
-    EXPECT_EQ(tree(scratch.path()), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(test::folder_tree(scratch.path()), (std::map<std::string, std::string>{}));
   }
 }
 
@@ -162,7 +155,8 @@ TEST(RunFiles, WithoutARunTheWritersDoWhatTheyAlwaysDid) {
   write_file(scratch / "old.mtx", "matrix");
   write_whole(scratch / "model", "model\n");
   run_record::remove_file(scratch / "old.mtx");
-  EXPECT_EQ(tree(scratch.path()), (std::map<std::string, std::string>{{"model", "model\n"}}));
+  EXPECT_EQ(test::folder_tree(scratch.path()),
+            (std::map<std::string, std::string>{{"model", "model\n"}}));
   RunFiles run;
   EXPECT_THROW(RunFiles second, std::logic_error);
 }

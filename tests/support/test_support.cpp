@@ -49,6 +49,14 @@ std::string read_file(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+std::map<std::string, std::string> folder_tree(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    found[std::filesystem::relative(entry.path(), folder).string()] =
+        entry.is_directory() ? "/" : read_file(entry.path());
+  return found;
+}
+
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

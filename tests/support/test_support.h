@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ class ScratchFolder {
 std::string read_file(const std::filesystem::path& path);
 // Writes bytes to a file, replacing it.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+// Every file and folder below `folder`, by its name relative to it, with its bytes ("/" for a
+// folder): two trees compare equal when nothing below was made, removed or changed.
+std::map<std::string, std::string> folder_tree(const std::filesystem::path& folder);
 
 struct ProgramResult {
   int exit_code = -1;  // -1 when the program did not end normally

@@ -154,15 +154,6 @@ TEST(KestrelCreate, AFailedRunLeavesNothingOfItsFolder) {
   }
 }
 
-// Every file and folder below `folder` with its bytes ("/" for a folder).
-std::map<std::string, std::string> tree(const fs::path& folder) {
-  std::map<std::string, std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    found[fs::relative(entry.path(), folder).string()] =
-        entry.is_directory() ? "/" : read_file(entry.path());
-  return found;
-}
-
 // The names whose entries differ between two trees (missing from either, or other bytes).
 std::set<std::string> changed(const std::map<std::string, std::string>& before,
                               const std::map<std::string, std::string>& after) {
@@ -194,7 +185,7 @@ TEST(KestrelCreate, AWriteOverTheFileSizeLimitFailsAndLeavesTheFolderAsItWas) {
       run_program(program_path("kestrel_create"), {definition, "runs", "old"}, {}, scratch.path())
           .exit_code,
       0);
-  const auto before = tree(scratch / "runs" / "old");
+  const auto before = test::folder_tree(scratch / "runs" / "old");
   for (const char* name : {"ridge", "old"}) {
     SCOPED_TRACE(name);
     const std::string command = "ulimit -f 16; exec '" + program_path("kestrel_create").string() +
@@ -205,7 +196,8 @@ TEST(KestrelCreate, AWriteOverTheFileSizeLimitFailsAndLeavesTheFolderAsItWas) {
               std::string::npos)
         << result.out;
     EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"inversion.inp", "old"}));
-    EXPECT_EQ(changed(before, tree(scratch / "runs" / "old")), std::set<std::string>{});
+    EXPECT_EQ(changed(before, test::folder_tree(scratch / "runs" / "old")),
+              std::set<std::string>{});
     EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
   }
 }
@@ -219,7 +211,7 @@ TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
             0);
   const fs::path folder = scratch / "runs" / "ridge";
   write_file(folder / "note.txt", "mine");
-  auto before = tree(folder);
+  auto before = test::folder_tree(folder);
   before["note.txt"] = "mine, and more";
   // The re-run rewrites the definition, the inputs and the batch files, then fails on its
   // topography; meanwhile the user adds to a note in the folder.
@@ -233,7 +225,7 @@ TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
   ::unsetenv("OSTREL_MID_RUN_COMMAND");
   EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
   EXPECT_NE(result.out.find("the z column 20000000 lies beyond"), std::string::npos) << result.out;
-  EXPECT_EQ(changed(before, tree(folder)), std::set<std::string>{});
+  EXPECT_EQ(changed(before, test::folder_tree(folder)), std::set<std::string>{});
   EXPECT_EQ(read_file(folder / "note.txt"), "mine, and more");
   // The definition saved in the working folder is whole and stays.
   EXPECT_EQ(read_file(scratch / "runs" / "inversion.inp").find("20000000") != std::string::npos,
@@ -400,7 +392,7 @@ TEST(KestrelCreate, AStopSignalUndoesTheRunAndEndsTheProgramByIt) {
                       .exit_code,
                   0);
       }
-      const auto before = tree(scratch / "runs");
+      const auto before = test::folder_tree(scratch / "runs");
       const auto result =
           run_program_signalled(c.moment + std::to_string(c.signal), program_path("kestrel_create"),
                                 {definition.string(), "runs", name}, {}, scratch.path());
@@ -412,7 +404,7 @@ TEST(KestrelCreate, AStopSignalUndoesTheRunAndEndsTheProgramByIt) {
           << result.out;
       EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
       // Only the definition saved whole in the working folder may have changed.
-      auto differ = changed(before, tree(scratch / "runs"));
+      auto differ = changed(before, test::folder_tree(scratch / "runs"));
       differ.erase("inversion.inp");
       EXPECT_EQ(differ, std::set<std::string>{}) << name;
       EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
@@ -428,7 +420,7 @@ TEST(KestrelWindowCreate, AStopSignalUndoesTheCreateAndEndsTheProgramByIt) {
   auto result = run_program(program_path("kestrel_window_create"), {definition, ".", "ridge"}, {},
                             scratch.path());
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
-  const auto before = tree(scratch / "ridge");
+  const auto before = test::folder_tree(scratch / "ridge");
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::sigabbrev_np(signal));
     result = run_program_signalled("rename:/mesh:" + std::to_string(signal),
@@ -441,7 +433,7 @@ TEST(KestrelWindowCreate, AStopSignalUndoesTheCreateAndEndsTheProgramByIt) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
-    EXPECT_EQ(changed(before, tree(scratch / "ridge")), std::set<std::string>{});
+    EXPECT_EQ(changed(before, test::folder_tree(scratch / "ridge")), std::set<std::string>{});
     EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
   }
 }

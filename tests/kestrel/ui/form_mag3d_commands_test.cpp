@@ -260,21 +260,12 @@ TEST(KestrelCommands, ARunThatWritesNoObservationFileFails) {
   EXPECT_EQ(w.form.Text_progress->toPlainText().indexOf("Inversion processing complete"), -1);
 }
 
-// Every file and folder below `folder` with its bytes ("/" for a folder).
-std::map<std::string, std::string> tree(const fs::path& folder) {
-  std::map<std::string, std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    found[fs::relative(entry.path(), folder).string()] =
-        entry.is_directory() ? "/" : read_file(entry.path());
-  return found;
-}
-
 TEST(KestrelCommands, AFailedCreateOverAFinishedFolderKeepsItsFiles) {
   example_window w;
   w.drive.click("Command_create_inversion(0)");
   ASSERT_TRUE(w.fixture.prompt.last_text().starts_with("Output complete: "));
   write_file(w.folder() / "note.txt", "mine");
-  const auto before = tree(w.folder());
+  const auto before = test::folder_tree(w.folder());
   // The data file is gone by the time the re-run reads it: its inputs and batch files are
   // written anew, and then put back.
   w.form.prepare_create_run = [&w](kestrel::create_command& command) {
@@ -284,7 +275,7 @@ TEST(KestrelCommands, AFailedCreateOverAFinishedFolderKeepsItsFiles) {
   w.drive.click("Command_create_inversion(0)");
   EXPECT_NE(w.fixture.prompt.last_text().find("ridge_mag.csv"), std::string::npos)
       << w.fixture.prompt.last_text();
-  EXPECT_EQ(tree(w.folder()), before);
+  EXPECT_EQ(test::folder_tree(w.folder()), before);
 }
 
 // The folder chosen stays the one a Create writes into while the list moves off it (a row
