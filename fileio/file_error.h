@@ -15,7 +15,8 @@
 // input_file.h (a plain file read whole), text_file.h and text_line_reader.h (text read
 // through a buffer, line by line), byte_file.h (raw bytes by position, for grids),
 // block_value_scanner.h (the model readers' block-wise values), descriptor.h, run_files.h
-// (what a run wrote, undone when it fails or is stopped by a signal).
+// (what a run wrote, undone when it fails or is stopped by a signal), folder_hold.h (one run
+// at a time owns a folder).
 #pragma once
 
 #include <filesystem>

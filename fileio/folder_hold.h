@@ -1,0 +1,46 @@
+// One run at a time owns a folder.
+//
+// A hold is an exclusive flock on the folder itself: it adds no file to the folder, and it
+// goes with the last descriptor of the process that took it however that process ends, so a
+// killed run holds nothing and the next run needs no clean-up. A program it starts that
+// should hold the folder until it has ended (an assembler writing into the folder) gets the
+// descriptor through keep_in_started_programs(). Holds taken twice in one process exclude
+// each other as between processes (each take opens the folder anew).
+// A file system that cannot lock (some network shares) gives a hold that excludes nothing;
+// exclusive() tells.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "fileio/descriptor.h"
+
+namespace ostrel {
+
+class FolderHold {
+ public:
+  FolderHold() = default;
+
+  // Takes `folder` (an existing folder) if no other run holds it; otherwise returns a hold
+  // that is not held(). Throws FileError when the folder cannot be opened.
+  static FolderHold try_take(const std::filesystem::path& folder);
+  // Takes `folder`, waiting for the run that holds it to end; `before_waiting` is called
+  // once when the folder is found held (to say so). Throws FileError as try_take.
+  static FolderHold take(const std::filesystem::path& folder,
+                         const std::function<void()>& before_waiting);
+
+  // Returns whether this hold owns its folder.
+  bool held() const { return descriptor_.get() >= 0; }
+  // Returns whether the hold excludes other runs (false on a file system without locks).
+  bool exclusive() const { return exclusive_; }
+  // Lets the programs started from now on keep the hold open until they end.
+  void keep_in_started_programs();
+  // Gives the folder up (the programs that kept the hold still hold it).
+  void release() { descriptor_.reset(); }
+
+ private:
+  Descriptor descriptor_;
+  bool exclusive_ = false;
+};
+
+}  // namespace ostrel
