@@ -47,8 +47,4 @@ bool assembly_may_start(int last_assembled, int in_a_row, int task_count, bool s
          (in_a_row >= slot_count && in_a_row >= kAssemblyBatch);
 }
 
-bool request_fits(std::string_view request) {
-  return request.size() * 2 <= kTaskServerRequestLimit;
-}
-
 }  // namespace ostrel::heron

@@ -1,8 +1,7 @@
 // The decisions a run takes from values alone: whether a running task is hung, whether an
-// assembly may start over the tasks finished in a row, whether a request fits the task
-// server's request limit, and the limits of a run that meets failures: how often a task may
-// fail, how often and when a slot taken out is tried again, and how long the outside
-// programs are given.
+// assembly may start over the tasks finished in a row, and the limits of a run that meets failures:
+// how often a task may fail, how often and when a slot taken out is tried again, and how long the
+// outside programs are given.
 #pragma once
 
 #include <string_view>
@@ -12,8 +11,6 @@
 
 namespace ostrel::heron {
 
-// The most bytes of a request that the task server takes (512 characters as UTF-16LE).
-inline constexpr std::size_t kTaskServerRequestLimit = 1024;
 // An assembly waits for at least this many finished tasks in a row (and for as many as
 // there are slots), so that one program run adds many parts.
 inline constexpr int kAssemblyBatch = 16;
@@ -63,8 +60,5 @@ int completed_in_a_row(const std::vector<ClusterTask>& tasks, int next);
 // the slots and at least 16.
 bool assembly_may_start(int last_assembled, int in_a_row, int task_count, bool stopping,
                         int slot_count);
-
-// Returns true when the request, sent as UTF-16LE, fits the task server's request limit.
-bool request_fits(std::string_view request);
 
 }  // namespace ostrel::heron

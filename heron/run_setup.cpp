@@ -25,6 +25,7 @@
 #include "heron/task_requests.h"
 #include "heron/task_split.h"
 #include "skua/task_commands.h"
+#include "skua/task_protocol.h"
 
 namespace ostrel::heron {
 
@@ -455,15 +456,16 @@ void next_server_test(RunContext& run) {
       return;
     }
     const std::string longest = longest_task_command(run, server);
-    if (!request_fits(listing) || !request_fits(longest)) {
-      const size_t bytes = 2 * std::max(listing.size(), longest.size());
+    if (!skua::request_fits(listing) || !skua::request_fits(longest)) {
+      const size_t bytes =
+          std::max(skua::utf16le_bytes(listing).size(), skua::utf16le_bytes(longest).size());
       fail_server(run, setup.server,
                   "the requests for the work folder are too long for its task server (" +
                       integer_text(static_cast<long long>(bytes)) + " bytes, it takes " +
-                      integer_text(static_cast<long long>(kTaskServerRequestLimit)) + ")");
+                      integer_text(static_cast<long long>(skua::max_request_bytes)) + ")");
       return;
     }
-    run.await(run.services.starter.pipe_call(s, std::string(kPipeCountRequest)),
+    run.await(run.services.starter.pipe_call(s, std::string(skua::pipe_count_request)),
               {AwaitedWork::Kind::pipe_count, s, setup.server, 0});
     return;
   }

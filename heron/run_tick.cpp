@@ -21,6 +21,7 @@
 #include "heron/task_requests.h"
 #include "heron/task_split.h"
 #include "skua/task_commands.h"
+#include "skua/task_protocol.h"
 
 namespace ostrel::heron {
 
@@ -261,17 +262,17 @@ void stop_task(RunContext& run, int s, const std::string& why) {
 }
 
 // Returns "exit status N" with the last line the program wrote to its standard error.
-std::string exit_text(const TaskReport& state) {
+std::string exit_text(const skua::TaskReport& state) {
   std::string text = state.status ? "exit status " + integer_text(*state.status) : "it ended";
   if (!state.error_line.empty()) text += ": " + state.error_line;
   return text;
 }
 
 // Judges what the slot's server said of its task (`stop`: the reply to a stop request).
-void judge_task_state(RunContext& run, int s, const TaskReport& said, bool stop) {
+void judge_task_state(RunContext& run, int s, const skua::TaskReport& said, bool stop) {
   auto& slot = slot_of(run, s);
   auto& server = run.state.servers[slot.server_index - 1];
-  using Kind = TaskReport::Kind;
+  using Kind = skua::TaskReport::Kind;
   if (said.kind == Kind::unknown || said.kind == Kind::other) {
     // An older task server knows no such request: its tasks are judged by their files.
     if (said.kind == Kind::unknown) server.tells_task_state = false;
@@ -647,7 +648,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
                       std::string("no answer from its server: ") + why);
         return;
       }
-      judge_task_state(run, s, read_task_state(outcome.reply), stop);
+      judge_task_state(run, s, skua::read_task_report(outcome.reply), stop);
       return;
     }
     case Kind::probe_open:
@@ -655,7 +656,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
       if (outcome.code != 0) {
         probe_failed(run, s, pipe_failure_text(outcome.code));
       } else {
-        run.await(run.services.starter.pipe_call(s, std::string(kPipeCountRequest)),
+        run.await(run.services.starter.pipe_call(s, std::string(skua::pipe_count_request)),
                   {Kind::probe_count, s, work.server, 0});
       }
       return;

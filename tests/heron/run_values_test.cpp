@@ -281,9 +281,4 @@ TEST(RunDecisions, ASlotTakenOutWaitsLongerAfterEachFailureInARow) {
   }
 }
 
-TEST(RunDecisions, ARequestFitsTheTaskServersLimitOf1024Bytes) {
-  EXPECT_TRUE(request_fits(std::string(512, 'x')));
-  EXPECT_FALSE(request_fits(std::string(513, 'x')));
-}
-
 }  // namespace
