@@ -154,6 +154,7 @@ struct RunProgress {
   bool failed = false;              // a batch run met a message: it ends with a failure
   std::string failure;              // why a run ends before it is complete
   bool confirmed_complete = false;  // the set-up found the matrix already complete
+  bool held_folder = false;         // the set-up took the inversion folder
 };
 
 struct AssemblyState {

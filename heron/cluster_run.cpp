@@ -43,6 +43,7 @@ ClusterRun::ClusterRun(ControllerState& state, RunServices services)
 
 ClusterRun::~ClusterRun() {
   if (phase() != RunPhase::idle) cluster_cleanup(run_);
+  run_.release_folder();
 }
 
 void ClusterRun::start(int index, const SettingsBoxes& boxes, const std::string& inversion_folder,
@@ -78,7 +79,10 @@ void ClusterRun::tick() {
   if (close_after_tick_) {
     close_after_tick_ = false;
     if (phase() == RunPhase::setting_up) abandon_setup(run_);
-    if (phase() == RunPhase::idle) view.close_window();
+    if (phase() == RunPhase::idle) {
+      run_.release_folder();
+      view.close_window();
+    }
   }
   after(before);
 }
@@ -115,7 +119,8 @@ void ClusterRun::run_tick() {
     auto& assembly = state.assembly;
     if (assembly.program_running) {
       if (!assembly.stop_asked) assembly_failed(run_, "the run was stopped at once");
-      if (run_.active_ms() - state.progress.end_now_ms < kAssemblyStopWaitMs) {
+      if (run_.active_ms() - state.progress.end_now_ms <
+          run_.services.waits.assembly_stop_wait_ms) {
         flags.tick_busy = 0;
         return;
       }
@@ -221,6 +226,7 @@ bool ClusterRun::request_close() {
         return false;
       }
       abandon_setup(run_);
+      run_.release_folder();
       return true;
     case RunPhase::running:
     case RunPhase::paused:
@@ -248,10 +254,13 @@ void ClusterRun::after(RunPhase before) {
   if (state.flags.batch == 1) {
     const bool complete =
         (run_complete(state) || state.progress.confirmed_complete) && !state.progress.failed;
-    if (!complete) set_matrix_aside(run_);
+    // Only a run that held the folder may touch its matrix.
+    if (!complete && state.progress.held_folder) set_matrix_aside(run_);
+    run_.release_folder();
     run_.services.view.end_program(complete ? 0 : 1);
     return;
   }
+  run_.release_folder();
   if (state.progress.close_when_ended) run_.services.view.close_window();
 }
 

@@ -72,7 +72,6 @@ constexpr std::string_view kDeleteEarlier =
 constexpr std::string_view kDeleteQuestion = "Delete them and start a new run?";
 
 constexpr int kPipeTries = 5;
-constexpr double kPipeRetryMs = 500;
 constexpr double kListingFirstLookMs = 100;
 constexpr double kListingLookMs = 500;  // 6 looks, 100 ms apart
 constexpr auto kLocalListingWait = std::chrono::milliseconds(5000);
@@ -738,6 +737,7 @@ void start_run(RunContext& run) {
   state.progress = RunProgress{};
   state.progress.close_when_ended = kept.close_when_ended;
   state.progress.failed = kept.failed;
+  state.progress.held_folder = kept.held_folder;
   state.progress.phase = RunPhase::running;
   state.progress.start_ms = run.services.clock.steady_ms();
   run.setup.step = SetupProgress::Step::none;
@@ -892,6 +892,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
   run.forget_failed_logs();
   state.progress.failed = false;
   state.progress.confirmed_complete = false;
+  state.progress.held_folder = false;
   state.progress.failure.clear();
   state.progress.phase = RunPhase::setting_up;
   view.show_phase(RunPhase::setting_up, kTickMs);
@@ -912,7 +913,13 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
     }
     run.setup.server_list = std::string(trim_blanks(boxes.server_list.text()));
     settings.inversion_folder = inversion_folder;
+    // Before anything is made or read in the folder: another run may hold it.
+    if (!run.take_folder()) {
+      end_setup(run);
+      return;
+    }
     if (!take_unused_job(run, boxes)) return;
+    run.write_record();
     stage(run, 3, "Set up work folders");
     stage(run, 4, "Set up the work path using the local drive");
     fs::create_directories(run.local_job());
@@ -967,6 +974,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
     platform::ProcessStart start;
     start.arguments = {"pelorus", "pelorus.inp", "CLUSTER=" + settings.job_text};
     start.working_folder = run.inversion();
+    start.kept_open = run.hold_for_program();
     run.await(run.services.starter.start_program(0, "", start, std::chrono::milliseconds(-1)),
               {AwaitedWork::Kind::init, 0, 0, 0});
     run.setup.step = SetupProgress::Step::init;
@@ -995,7 +1003,8 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
           run.info("RPC pipe " + integer_text(s) + " failed");
           setup.open_codes[s - 1] = outcome.code;
           if (setup.open_tries[s - 1] < kPipeTries) {
-            setup.retry_at_ms[s - 1] = run.services.clock.steady_ms() + kPipeRetryMs;
+            setup.retry_at_ms[s - 1] =
+                run.services.clock.steady_ms() + run.services.waits.pipe_retry_ms;
           }
         }
         if (pipes_settled(run)) finish_opening(run);

@@ -37,6 +37,12 @@ constexpr double kFinishedAskMs = 500;
 
 std::string one_decimal(double value) { return format_number(value, "0.0"); }
 
+// Returns a wait as "<n> minutes", or "<n> s" when it is shorter than a minute.
+std::string duration_text(double ms) {
+  if (ms >= 60000) return integer_text(static_cast<long long>(ms / 60000)) + " minutes";
+  return one_decimal(ms / 1000) + " s";
+}
+
 TaskServerSlot& slot_of(RunContext& run, int s) { return run.state.task_slots[s - 1]; }
 
 const ServerEntry& server_of(RunContext& run, int s) {
@@ -140,7 +146,7 @@ void confirm_start(RunContext& run, int s) {
   slot.starting = false;
   slot.confirmed = true;
   slot.start_ms = run.active_ms();
-  slot.next_ask_ms = slot.start_ms + kTaskStateEveryMs;
+  slot.next_ask_ms = slot.start_ms + run.services.waits.task_state_poll_ms;
   task.slot = s;
   task.slot_label = slot.label();
   ++slot.tasks_started;
@@ -410,6 +416,7 @@ void start_assembly(RunContext& run, int next, int n) {
   start.arguments = skua::split_command_words(command, words_error);
   if (!words_error.empty()) throw std::runtime_error(words_error);
   start.working_folder = run.inversion();
+  start.kept_open = run.hold_for_program();
   AwaitedWork work{AwaitedWork::Kind::assembly_start, 0, 0, next};
   work.command = command;
   run.await(run.services.starter.run_program(kAssemblyLine, start), work);
@@ -477,6 +484,7 @@ void follow_assembly(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
   auto& values = state.values;
+  const auto& waits = run.services.waits;
   const int count = static_cast<int>(state.tasks.size());
   while (assembly.assembly_running && assembly.failure.empty()) {
     const int id = assembly.last_assembled;
@@ -486,15 +494,14 @@ void follow_assembly(RunContext& run) {
     if (!fs::exists(marker, error)) {
       const double now = run.active_ms();
       if (!assembly.program_running && assembly.ended &&
-          now - assembly.ended_ms > kAssemblyEndGraceMs) {
+          now - assembly.ended_ms > waits.assembly_end_grace_ms) {
         assembly_failed(run, "its program ended (exit status " +
                                  integer_text(assembly.exit_status) + ") without finishing task " +
                                  integer_text(id));
-      } else if (assembly.program_running && now - assembly.progress_ms > kAssemblyMarkerLimitMs) {
-        assembly_failed(run,
-                        "its program finished no task in " +
-                            integer_text(static_cast<long long>(kAssemblyMarkerLimitMs / 60000)) +
-                            " minutes");
+      } else if (assembly.program_running &&
+                 now - assembly.progress_ms > waits.assembly_marker_limit_ms) {
+        assembly_failed(run, "its program finished no task in " +
+                                 duration_text(waits.assembly_marker_limit_ms));
       }
       return;
     }
@@ -586,12 +593,16 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
         return;
       }
       assembly.process_id = outcome.process_id;
+      run.record.assembly = outcome.process_id;
+      run.write_record();
       AwaitedWork end = work;
       end.kind = Kind::assembly_end;
       run.await(outcome.ticket, end);
       return;
     }
     assembly.program_running = false;
+    run.record.assembly = 0;
+    run.write_record();
     assembly.ended = true;
     assembly.exit_status = outcome.exit_status;
     assembly.error_line = outcome.error_line;
@@ -639,7 +650,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
       } else {
         slot.asking = false;
       }
-      slot.next_ask_ms = run.active_ms() + kTaskStateEveryMs;
+      slot.next_ask_ms = run.active_ms() + run.services.waits.task_state_poll_ms;
       if (outcome.code != 0) {
         const std::string why =
             state.settings.use_rpc ? pipe_failure_text(outcome.code) : outcome.error;
@@ -731,7 +742,7 @@ void check_for_completed_tasks(RunContext& run) {
       continue;
     }
     if (slot.held) continue;
-    if (slot.ended_ms >= 0 && now - slot.ended_ms > kOutputGraceMs) {
+    if (slot.ended_ms >= 0 && now - slot.ended_ms > run.services.waits.output_grace_ms) {
       task_failed(run, s, "its program ended without its output (its log, or its marker gone)");
       continue;
     }

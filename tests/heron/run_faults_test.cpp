@@ -63,18 +63,6 @@ class HeronFaults : public HeronRun {
         limit, 1000);
   }
 
-  // A result of 4 tasks of 10 points that an earlier run of this job left, to go on from.
-  void write_earlier_result() {
-    std::string lines = " TaskID  nStart    nEnd\n";
-    std::string matrix;
-    for (int task = 1; task <= 4; ++task) {
-      lines += assembly_line(task, task * 10 - 9, task * 10);
-      matrix += std::to_string(task * 10 - 9) + " " + std::to_string(task * 10) + "\n";
-    }
-    write_file(assembly_file(), lines);
-    write_file(inversion() / "corvex.mtx", matrix);
-  }
-
   // The matrix of a run without faults over `ndata` data in tasks of `step` points.
   static std::string matrix_without_faults(int ndata, int step) {
     std::string lines;

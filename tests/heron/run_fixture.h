@@ -12,6 +12,7 @@
 
 #include "common/recording_prompt.h"
 #include "heron/cluster_run.h"
+#include "heron/run_files.h"
 #include "heron/task_split.h"
 #include "tests/heron/run_fakes.h"
 
@@ -155,6 +156,21 @@ class HeronRun : public ::testing::Test {
     }
   }
   std::map<int, std::string> wrong_lines;
+
+  // A result of 4 tasks of 10 points that an earlier run left, to go on from: of this job,
+  // or of the job whose cluster data file is given.
+  void write_earlier_result(const std::string& data_file = {}) {
+    std::string lines = " TaskID  nStart    nEnd\n";
+    std::string matrix;
+    for (int task = 1; task <= 4; ++task) {
+      lines += assembly_line(task, task * 10 - 9, task * 10);
+      matrix += std::to_string(task * 10 - 9) + " " + std::to_string(task * 10) + "\n";
+    }
+    write_file(
+        data_file.empty() ? assembly_file() : inversion() / heron::assembly_file_name(data_file),
+        lines);
+    write_file(inversion() / "corvex.mtx", matrix);
+  }
 
   // Answers every assembly the run has asked for and not yet been answered.
   void answer_assemblies() {
