@@ -107,6 +107,7 @@ struct ClusterTask {
   std::string slot_label;
   int failures = 0;          // runs of the task that failed
   std::string last_failure;  // why the last one failed
+  int rejected_parts = 0;    // times an assembly could not take its part
 };
 
 // The values that the set-up reads from the initialisation log and the task split.
@@ -155,6 +156,7 @@ struct RunProgress {
   std::string failure;              // why a run ends before it is complete
   bool confirmed_complete = false;  // the set-up found the matrix already complete
   bool held_folder = false;         // the set-up took the inversion folder
+  bool matrix_rejected = false;     // the matrix does not agree with its assembly file
 };
 
 struct AssemblyState {
@@ -176,8 +178,10 @@ struct AssemblyState {
   double progress_ms = 0;
   std::vector<long long> matrix_sizes;
   long long assembly_file_size = -1;
-  std::string failure;  // why the assembly failed; it is undone once its program has ended
-  int bad_task = 0;     // a task whose line does not fit it: its output is not kept
+  std::string failure;    // why the assembly failed; it is undone once its program has ended
+  int bad_task = 0;       // a task whose part it could not take: its output is not kept
+  bool checked = false;   // its matrix files were checked against its record once it ended
+  bool lingered = false;  // it did not end after its last task and was ended
   bool stop_asked = false;
   bool broken = false;  // an assembly failed: no further one starts in this run
 };

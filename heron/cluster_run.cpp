@@ -144,12 +144,22 @@ void ClusterRun::run_tick() {
   view.set_lamp(2, false);
   view.set_lamp(3, true);
   assemble_completed_tasks(run_);
+  record_finished_tasks(run_, false);
   check_run_can_go_on(run_);
   flags.tick_busy = 6;
   view.set_lamp(3, false);
   view.set_lamp(4, true);
   show_run_figures(run_);
-  if (run_is_over()) cluster_cleanup(run_);
+  if (run_is_over()) {
+    if (run_complete(state)) {
+      const std::string fault = complete_matrix_fault(run_);
+      if (!fault.empty()) {
+        state.progress.failure = "the matrix does not agree with its assembly file, " + fault;
+        state.progress.matrix_rejected = true;
+      }
+    }
+    cluster_cleanup(run_);
+  }
   view.set_lamp(4, false);
   flags.tick_busy = 0;
 }
@@ -158,8 +168,13 @@ void ClusterRun::run_tick() {
 // task it could and its assembly program has ended.
 bool ClusterRun::run_is_over() const {
   const auto& state = run_.state;
-  if (state.tasks.empty() || run_complete(state)) return true;
   const auto& assembly = state.assembly;
+  if (state.tasks.empty()) return true;
+  // A complete run ends once its last assembly program has ended and been judged.
+  if (run_complete(state)) {
+    return !assembly.program_running && assembly.failure.empty() &&
+           (assembly.count < 1 || assembly.checked);
+  }
   if (state.progress.phase != RunPhase::stopping || assembly.assembly_running ||
       assembly.program_running) {
     return false;
@@ -251,11 +266,14 @@ void ClusterRun::after(RunPhase before) {
     run_.state.progress.failure.clear();
     run_.message(std::string(kRunEnded) + failure + run_.end_note);
   }
+  if (state.progress.matrix_rejected) set_matrix_aside(run_);
   if (state.flags.batch == 1) {
-    const bool complete =
-        (run_complete(state) || state.progress.confirmed_complete) && !state.progress.failed;
+    const bool complete = (run_complete(state) || state.progress.confirmed_complete) &&
+                          !state.progress.failed && !state.progress.matrix_rejected;
     // Only a run that held the folder may touch its matrix.
-    if (!complete && state.progress.held_folder) set_matrix_aside(run_);
+    if (!complete && !state.progress.matrix_rejected && state.progress.held_folder) {
+      set_matrix_aside(run_);
+    }
     run_.release_folder();
     run_.services.view.end_program(complete ? 0 : 1);
     return;

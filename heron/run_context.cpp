@@ -178,12 +178,6 @@ void RunContext::note(std::string_view text) {
 
 Answer RunContext::ask(std::string_view text, Answer default_answer, Answer batch_answer) {
   if (!batch()) return services.prompt.ask(text, Buttons::yes_no, default_answer);
-  const std::string line = std::string(text) + " " + (batch_answer == Answer::yes ? "Yes" : "No");
-  if (process_log.is_open()) {
-    log_event(line);
-  } else {
-    std::fprintf(stderr, "heron: %s\n", line.c_str());
-  }
   return batch_answer;
 }
 

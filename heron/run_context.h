@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -105,6 +106,8 @@ class RunContext {
   // the run beside it (run_record.h).
   FolderHold folder_hold;
   RunRecord record;
+  // The finished tasks that the record of kept tasks lists (nothing: none written).
+  std::optional<std::vector<int>> recorded_tasks;
 
   // Returns the steady time with the pauses of the run left out: every run time (elapsed,
   // task times, the hung-task test) is measured on it.
@@ -167,7 +170,8 @@ class RunContext {
   void message(std::string_view text);
   // Shows a note after which the run goes on; a batch run logs it and goes on.
   void note(std::string_view text);
-  // Asks a question; a batch run takes `batch_answer` and logs the question with it.
+  // Asks a question; a batch run takes `batch_answer` without a word (its caller states
+  // what it decided).
   Answer ask(std::string_view text, Answer default_answer, Answer batch_answer);
   // Returns a prompt whose messages go through message(), for the routines that take one.
   Prompt& prompt() { return run_prompt_; }

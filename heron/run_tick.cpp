@@ -12,6 +12,7 @@
 #include "common/number_format.h"
 #include "fileio/file_copy.h"
 #include "fileio/input_file.h"
+#include "heron/assembly_check.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
 #include "heron/run_figures.h"
@@ -436,6 +437,8 @@ void start_assembly(RunContext& run, int next, int n) {
   assembly.ended_ms = -1;
   assembly.failure.clear();
   assembly.bad_task = 0;
+  assembly.checked = false;
+  assembly.lingered = false;
   assembly.stop_asked = false;
   assembly.progress_ms = run.active_ms();
 }
@@ -444,9 +447,12 @@ void start_assembly(RunContext& run, int next, int n) {
 
 // The assembly under way has failed: its program is asked to end (the assembly is undone
 // once it has ended).
-void assembly_failed(RunContext& run, const std::string& why) {
+void assembly_failed(RunContext& run, const std::string& why, int bad_task) {
   auto& assembly = run.state.assembly;
-  if (assembly.failure.empty()) assembly.failure = why;
+  if (assembly.failure.empty()) {
+    assembly.failure = why;
+    assembly.bad_task = bad_task;
+  }
   if (assembly.program_running && !assembly.stop_asked && assembly.process_id > 0) {
     assembly.stop_asked = true;
     run.await(run.services.starter.stop_program(kControlLine, "", assembly.process_id),
@@ -475,6 +481,17 @@ std::string line_fault(RunContext& run, int id) {
            ", the task covers " + integer_text(task.first_datum) + " to " +
            integer_text(task.last_datum);
   }
+  // Each part makes every matrix grow: the line records each file's size with it.
+  const int ncomp = run.state.values.ncomp;
+  const auto before =
+      id > 1 ? recorded_matrix_sizes(table, id - 1, ncomp) : std::vector<long long>(ncomp, 0);
+  const auto after = recorded_matrix_sizes(table, id, ncomp);
+  for (int k = 0; k < ncomp; ++k) {
+    if (after[k] < 0 || after[k] <= before[k]) {
+      return "the part of task " + integer_text(id) + " added nothing to matrix " +
+             integer_text(k + 1) + " (its line gives " + integer_text(after[k]) + " bytes)";
+    }
+  }
   return {};
 }
 
@@ -493,11 +510,17 @@ void follow_assembly(RunContext& run) {
     std::error_code error;
     if (!fs::exists(marker, error)) {
       const double now = run.active_ms();
-      if (!assembly.program_running && assembly.ended &&
-          now - assembly.ended_ms > waits.assembly_end_grace_ms) {
-        assembly_failed(run, "its program ended (exit status " +
-                                 integer_text(assembly.exit_status) + ") without finishing task " +
-                                 integer_text(id));
+      // A program that has ended could not take the part of the task it was on.
+      if (!assembly.program_running && assembly.ended && assembly.exit_status != 0) {
+        std::string why =
+            "its program ended with exit status " + integer_text(assembly.exit_status);
+        if (!assembly.error_line.empty()) why += ": " + assembly.error_line;
+        assembly_failed(run, why, id);
+      } else if (!assembly.program_running && assembly.ended &&
+                 now - assembly.ended_ms > waits.assembly_end_grace_ms) {
+        assembly_failed(
+            run, "its program ended (exit status 0) without finishing task " + integer_text(id),
+            id);
       } else if (assembly.program_running &&
                  now - assembly.progress_ms > waits.assembly_marker_limit_ms) {
         assembly_failed(run, "its program finished no task in " +
@@ -516,8 +539,7 @@ void follow_assembly(RunContext& run) {
       }
     }
     if (const std::string fault = line_fault(run, id); !fault.empty()) {
-      assembly.bad_task = id;
-      assembly_failed(run, fault);
+      assembly_failed(run, fault, id);
       return;
     }
     auto& view = run.services.view;
@@ -546,6 +568,86 @@ void follow_assembly(RunContext& run) {
     task.assemble_more = 0;
     ++assembly.last_assembled;
   }
+}
+
+// Once the program of an assembly that took all its tasks has ended, judges its exit status
+// and checks the matrix files against the line of its last task.
+void check_ended_assembly(RunContext& run) {
+  auto& assembly = run.state.assembly;
+  const auto& values = run.state.values;
+  if (assembly.count < 1 || assembly.checked) return;
+  if (assembly.program_running) {
+    // A program that does not end once it has taken its last task is ended.
+    if (!assembly.stop_asked && assembly.process_id > 0 &&
+        run.active_ms() - assembly.progress_ms > run.services.waits.assembly_end_grace_ms) {
+      assembly.stop_asked = true;
+      assembly.lingered = true;
+      run.await(run.services.starter.stop_program(kControlLine, "", assembly.process_id),
+                {AwaitedWork::Kind::assembly_stop, 0, 0, assembly.first});
+      run.log_event("Cluster assembly " + integer_text(assembly.first) +
+                    ": its program has not ended after its last task and is ended");
+    }
+    return;
+  }
+  if (!assembly.ended) return;
+  assembly.checked = true;
+  const int last = assembly.first + assembly.count - 1;
+  if (assembly.exit_status != 0 && !assembly.lingered) {
+    std::string why = "its program ended with exit status " + integer_text(assembly.exit_status) +
+                      " after its last task";
+    if (!assembly.error_line.empty()) why += ": " + assembly.error_line;
+    assembly_failed(run, why);
+    return;
+  }
+  std::vector<fs::path> files;
+  for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+    files.push_back(run.inversion() / name);
+  }
+  const std::string fault = matrix_size_fault(
+      files, recorded_matrix_sizes(run.assembly_lines, last, values.ncomp), last, false);
+  if (!fault.empty()) assembly_failed(run, fault);
+}
+
+// Removes the files that a task left in the job folder, so that none is used again.
+void remove_task_files(RunContext& run, const ClusterTask& task) {
+  std::error_code error;
+  const std::string prefix = task.task_name + ".";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(run.local_job(), error)) {
+    if (entry.path().filename().string().starts_with(prefix)) files.push_back(entry.path());
+  }
+  for (const auto& file : files) fs::remove(file, error);
+}
+
+// Undoes a failed assembly whose program has ended. A task whose part it could not take is
+// computed again, once; the run then goes on. Any other failure ends the run.
+void end_failed_assembly(RunContext& run) {
+  auto& assembly = run.state.assembly;
+  const std::string why = assembly.failure;
+  const int first = assembly.first;
+  const int last = assembly.first + assembly.count - 1;
+  const int bad = assembly.bad_task;
+  const std::string tasks =
+      "the assembly of tasks " + integer_text(first) + " to " + integer_text(last);
+  undo_assembly(run);
+  if (bad < 1) {
+    run.end_run(tasks + " failed: " + why);
+    return;
+  }
+  auto& task = run.state.tasks[bad - 1];
+  const std::string part = " could not take the part of task " + integer_text(bad) + ": " + why;
+  if (++task.rejected_parts > 1) {
+    run.end_run(tasks + part + " (the task had been computed again for this)");
+    return;
+  }
+  task.state = TaskState::pending;
+  remove_task_files(run, task);
+  assembly.broken = false;
+  assembly.failure.clear();
+  std::string text = tasks + part + "; task " + integer_text(bad) + " is computed again";
+  text[0] = 'T';
+  run.trouble(text);
+  run.show_counts();
 }
 
 // Returns why the run cannot go on, empty while it can: a task is unfinished, and no slot
@@ -607,11 +709,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
     assembly.exit_status = outcome.exit_status;
     assembly.error_line = outcome.error_line;
     assembly.ended_ms = run.active_ms();
-    if (outcome.exit_status != 0) {
-      std::string why = "its program ended with exit status " + integer_text(outcome.exit_status);
-      if (!outcome.error_line.empty()) why += ": " + outcome.error_line;
-      assembly_failed(run, why);
-    }
+    // Its status is judged with its markers: the task it was on is the one it failed.
     return;
   }
   if (work.kind == Kind::assembly_stop) return;  // its end tells the rest
@@ -797,6 +895,9 @@ void assemble_completed_tasks(RunContext& run) {
   auto& assembly = state.assembly;
   const int count = static_cast<int>(state.tasks.size());
   if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
+    check_ended_assembly(run);
+  }
+  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
     if (assembly.last_assembled >= count) return;
     const int next = assembly.last_assembled + 1;
     const int n = completed_in_a_row(state.tasks, next);
@@ -811,14 +912,10 @@ void assemble_completed_tasks(RunContext& run) {
     start_assembly(run, next, n);
   }
   follow_assembly(run);
-  if (!assembly.failure.empty() && !assembly.program_running) {
-    const std::string why = assembly.failure;
-    const int first = assembly.first;
-    const int last = assembly.first + assembly.count - 1;
-    undo_assembly(run);
-    run.end_run("the assembly of tasks " + integer_text(first) + " to " + integer_text(last) +
-                " failed: " + why);
+  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
+    check_ended_assembly(run);
   }
+  if (!assembly.failure.empty() && !assembly.program_running) end_failed_assembly(run);
 }
 
 void undo_assembly(RunContext& run) {
@@ -867,6 +964,35 @@ void undo_assembly(RunContext& run) {
   run.log_event(line);
   run.services.view.append_run_log("\r" + line);
   run.show_counts();
+}
+
+std::string complete_matrix_fault(RunContext& run) {
+  const auto& values = run.state.values;
+  AssemblyTable table;
+  const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
+  std::string fault = load_assembly_file(file, table);
+  const int count = static_cast<int>(run.state.tasks.size());
+  if (fault.empty()) fault = assembly_chain_fault(table, count, values.ndata, values.ncomp);
+  if (fault.empty() && table.lines_read != count) {
+    fault = "it has lines beyond the last task, " + integer_text(count);
+  }
+  if (fault.empty()) {
+    DecodedAssemblyLine last;
+    decode_cluster_assembly_line(table.lines[count], values.ncomp, last);
+    if (last.last_datum != values.ndata) {
+      fault = "its last line ends at datum " + integer_text(last.last_datum) + " of " +
+              integer_text(values.ndata);
+    }
+  }
+  if (fault.empty()) {
+    std::vector<fs::path> files;
+    for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+      files.push_back(run.inversion() / name);
+    }
+    fault =
+        matrix_size_fault(files, recorded_matrix_sizes(table, count, values.ncomp), count, false);
+  }
+  return fault.empty() ? fault : file.filename().string() + ": " + fault;
 }
 
 void check_run_can_go_on(RunContext& run) {

@@ -142,6 +142,33 @@ TEST(HeronBatchFaults, ALongLineOnATasksStandardErrorIsReadWhole) {
   }
 }
 
+TEST(HeronBatchFaults, ATaskWhosePartTheAssemblyCannotTakeIsComputedAgain) {
+  const Watchdog watchdog(60s);
+  LocalCluster cluster;
+  const fs::path record = cluster.root() / "tasks.txt";
+  fs::create_directories(cluster.root() / "marks");
+  {
+    // Tasks 3 and 7 end well the first time, but leave an empty part.
+    const LocalCluster::Environment empty(
+        Variables{{"FAKE_EMPTY_PARTS", "3 7"},
+                  {"FAKE_MARKS", (cluster.root() / "marks").string()},
+                  {"FAKE_TASK_RECORD", record.string()}});
+    cluster.start_task_server("alpha");
+  }
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 30s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_EQ(heron.status, 0) << heron.errors;
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+  for (const char* task : {"task 3", "task 7"}) {
+    EXPECT_TRUE(holds(heron.errors, std::string("could not take the part of ") + task + ":"))
+        << heron.errors;
+  }
+  const auto starts = file_lines(record);
+  EXPECT_EQ(count_holding(starts, "3 "), 2);
+  EXPECT_EQ(count_holding(starts, "7 "), 2);
+}
+
 TEST(HeronBatchFaults, ATaskServerStoppedForAWhileNeverRunsATaskTwice) {
   const Watchdog watchdog(200s);
   LocalCluster cluster;

@@ -211,58 +211,113 @@ TEST_F(HeronFaults, ASlotTakenOutIsTriedAgainAfterAGrowingBackOff) {
 
 // --- the assembly program's end is judged ---
 
-TEST_F(HeronFaults, AFailedAssemblyIsUndoneAndEndsTheRunKeepingItsTasks) {
+TEST_F(HeronFaults, AnAssemblyThatCannotTakeATasksPartHasTheTaskComputedAgain) {
   write_file(inversion() / "pelorus.inp", "ndata 100\n");
   const struct {
     const char* name;
-    std::function<void(long long)> fault;  // what the assembly program does
+    std::function<void(long long)> fault;  // what the first assembly program does
     std::string cause;
   } cases[] = {
       {"it ends with a status",
        [this](long long program) {
          assemble(5, 3);
-         starter.finish_program(program, 1, "pelorus_cluster_assemble: out of memory");
+         starter.finish_program(program, 2, "pelorus_cluster_assemble: the part is empty");
        },
-       "its program ended with exit status 1: pelorus_cluster_assemble: out of memory"},
+       "its program ended with exit status 2: pelorus_cluster_assemble: the part is empty"},
       {"it ends well without finishing every task",
        [this](long long program) {
          assemble(5, 3);
          starter.finish_program(program, 0);
        },
        "its program ended (exit status 0) without finishing task 8"},
-      {"it finishes no task for half an hour",
-       [this](long long) {
-         for (int minute = 0; minute <= 30; ++minute) step(60000);
-       },
-       "its program finished no task in 30 minutes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     clean_folder();
     write_earlier_result();
-    const std::string matrix_before = read_file(inversion() / "corvex.mtx");
-    const std::string lines_before = read_file(assembly_file());
     prompt().queue_answer(Answer::yes);  // go on from the earlier result
-    start();
-    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    start(1, true);
+    ASSERT_EQ(run.phase(), RunPhase::running) << testing::PrintToString(process_log());
     ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
     const long long program = starter.sent("pelorus_cluster_assemble").front().process_id;
     c.fault(program);
-    ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100));
-    EXPECT_FALSE(starter.program_runs(program));
-    EXPECT_EQ(prompt().last_text().substr(0, kEnded.size()), kEnded);
-    EXPECT_NE(prompt().last_text().find("the assembly of tasks 5 to 10 failed: " + c.cause),
-              std::string::npos)
-        << prompt().last_text();
-    // The matrix and the assembly file are as they were before; the finished tasks are kept.
-    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_before);
-    EXPECT_EQ(read_file(assembly_file()), lines_before);
-    EXPECT_EQ(log_holding("Cluster assembly 5 to 10 undone"), 1);
-    const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->tasks.size(), 6u);
-    EXPECT_TRUE(fs::exists(job() / (task_name(job_text(), 5) + ".log")));
+    ASSERT_TRUE(step_until([&] { return state.tasks[7].state == TaskState::pending; }, 100));
+    EXPECT_EQ(log_holding("The assembly of tasks 5 to 10 could not take the part of task 8: " +
+                          c.cause + "; task 8 is computed again"),
+              1);
+    EXPECT_FALSE(fs::exists(job() / (task_name(job_text(), 8) + ".log")));
+    // The undone assembly starts again once task 8 has been computed again.
+    ASSERT_TRUE(run_to_end());
+    EXPECT_EQ(view.ends, std::vector<int>{0});
+    EXPECT_EQ(starts_of(8), 2);
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(100, 10));
   }
+
+  // A task whose part is not taken a second time ends the run.
+  clean_folder();
+  start(1, true);
+  ASSERT_TRUE(step_until([&] {
+    finish_running_tasks();
+    for (const auto& request : starter.sent("pelorus_cluster_assemble")) {
+      if (starter.program_runs(request.process_id)) {
+        starter.finish_program(request.process_id, 2, "the part is empty");
+      }
+    }
+    return run.phase() == RunPhase::idle;
+  }));
+  EXPECT_EQ(view.ends, std::vector<int>{1});
+  EXPECT_EQ(log_holding(std::string(kEnded) +
+                        "the assembly of tasks 1 to 10 could not take the part of task 1: its "
+                        "program ended with exit status 2: the part is empty (the task had been "
+                        "computed again for this)"),
+            1);
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+}
+
+TEST_F(HeronFaults, AFailedAssemblyIsUndoneAndEndsTheRunKeepingItsTasks) {
+  write_file(inversion() / "pelorus.inp", "ndata 100\n");
+  write_earlier_result();
+  const std::string matrix_before = read_file(inversion() / "corvex.mtx");
+  const std::string lines_before = read_file(assembly_file());
+  prompt().queue_answer(Answer::yes);  // go on from the earlier result
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
+  const long long program = starter.sent("pelorus_cluster_assemble").front().process_id;
+  // It finishes no task for half an hour.
+  for (int minute = 0; minute <= 30; ++minute) step(60000);
+  ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100));
+  EXPECT_FALSE(starter.program_runs(program));
+  EXPECT_EQ(prompt().last_text().substr(0, kEnded.size()), kEnded);
+  EXPECT_NE(prompt().last_text().find(
+                "the assembly of tasks 5 to 10 failed: its program finished no task in 30 minutes"),
+            std::string::npos)
+      << prompt().last_text();
+  // The matrix and the assembly file are as they were before; the finished tasks are kept.
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_before);
+  EXPECT_EQ(read_file(assembly_file()), lines_before);
+  EXPECT_EQ(log_holding("Cluster assembly 5 to 10 undone"), 1);
+  const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->tasks.size(), 6u);
+  EXPECT_TRUE(fs::exists(job() / (task_name(job_text(), 5) + ".log")));
+
+  // A matrix that does not agree with the lines of an assembly that ended well: something
+  // else wrote into it.
+  clean_folder();
+  start(1, true);
+  ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
+  assemble(1, 10);
+  write_file(inversion() / "corvex.mtx", read_file(inversion() / "corvex.mtx") + "1 10\n");
+  starter.finish_program(starter.sent("pelorus_cluster_assemble").front().process_id);
+  ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100));
+  EXPECT_EQ(view.ends, std::vector<int>{1});
+  EXPECT_EQ(log_holding(std::string(kEnded) +
+                        "the assembly of tasks 1 to 10 failed: corvex.mtx holds 65 bytes, its "
+                        "assembly file says 60 after task 10"),
+            1);
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx.partial"));
 
   // An assembly program that cannot be started ends the run as well.
   clean_folder();
@@ -294,11 +349,14 @@ TEST_F(HeronFaults, AnAssemblyLineThatDoesNotFitItsTaskIsAnErrorNeverComplete) {
       {"two lines",
        {{2, assembly_line(2, 11, 20) + assembly_line(2, 11, 20)}},
        "task 2 has more than one line"},
+      {"a part that adds nothing",
+       {{4, assembly_line(4, 31, 40, 17)}},
+       "the part of task 4 added nothing to matrix 1 (its line gives 17 bytes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     clean_folder();
-    wrong_lines = c.lines;
+    wrong_lines = c.lines;  // every time the task is assembled
     start(1, true);
     ASSERT_TRUE(step_until([&] {
       finish_running_tasks();
@@ -306,27 +364,70 @@ TEST_F(HeronFaults, AnAssemblyLineThatDoesNotFitItsTaskIsAnErrorNeverComplete) {
       return run.phase() == RunPhase::idle;
     }));
     EXPECT_EQ(view.ends, std::vector<int>{1});
-    EXPECT_EQ(log_holding(std::string(kEnded) + "the assembly of tasks 1 to 10 failed: " + c.cause),
+    const int task = c.lines.begin()->first;
+    const std::string part = "the assembly of tasks 1 to 10 could not take the part of task " +
+                             std::to_string(task) + ": " + c.cause;
+    EXPECT_EQ(
+        log_holding("T" + part.substr(1) + "; task " + std::to_string(task) + " is computed again"),
+        1);
+    EXPECT_EQ(log_holding(std::string(kEnded) + part +
+                          " (the task had been computed again for "
+                          "this)"),
               1);
+    EXPECT_EQ(starts_of(task), 2);
     EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
-    // The finished tasks are kept, but for one whose line did not fit it.
+    // The finished tasks are kept, but for the one whose part was not taken.
     const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->tasks.size(), 9u);
-    for (const auto& task : kept->tasks) EXPECT_NE(task.task, c.lines.begin()->first);
+    for (const auto& kept_task : kept->tasks) EXPECT_NE(kept_task.task, task);
   }
 
-  // A result whose lines do not follow one another is not gone on from.
-  clean_folder();
+  // A result that does not agree with its assembly file is not gone on from.
+  const struct {
+    const char* name;
+    std::function<void()> fault;
+    std::string cause;
+  } earlier[] = {
+      {"lines that do not follow one another",
+       [&] {
+         std::string lines = read_file(assembly_file());
+         const auto at = lines.find("      2      11      20");
+         lines.replace(at, 23, "      2      11      25");
+         write_file(assembly_file(), lines);
+       },
+       "the line of task 3 gives data 21 to 30 after data 1 to 25"},
+      {"a matrix shorter than its record", [&] { fs::resize_file(inversion() / "corvex.mtx", 20); },
+       "corvex.mtx holds 20 bytes, its assembly file says 23 after task 4"},
+  };
+  for (const auto& c : earlier) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    write_earlier_result();
+    c.fault();
+    prompt().queue_answer(Answer::yes);  // go on from it
+    prompt().queue_answer(Answer::no);   // it is not valid: nor delete it
+    start();
+    EXPECT_EQ(prompt().texts().at(1),
+              "The mtx assembly file is not valid\r\npelorus_job_000003_assembly.dat: " + c.cause);
+  }
+}
+
+TEST_F(HeronFaults, APartThatAnAssemblyAddedWithoutRecordingItIsCutOffBeforeGoingOn) {
+  write_file(inversion() / "pelorus.inp", "ndata 100\n");
   write_earlier_result();
-  std::string lines = read_file(assembly_file());
-  lines.replace(lines.find(assembly_line(2, 11, 20)), assembly_line(2, 11, 20).size(),
-                assembly_line(2, 11, 25));
-  write_file(assembly_file(), lines);
-  prompt().queue_answer(Answer::yes);  // go on from it
-  prompt().queue_answer(Answer::no);   // it is not valid: nor delete it
+  // An assembly program that was killed while it added task 5's part.
+  write_file(inversion() / "corvex.mtx", read_file(inversion() / "corvex.mtx") + "41 5");
+  prompt().queue_answer(Answer::yes);
   start();
-  EXPECT_EQ(prompt().texts().at(1), "The mtx assembly file is not valid");
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  const std::string notes = read_file(inversion() / info_file_name("000003"));
+  EXPECT_NE(notes.find("The part an assembly added without recording it is taken off: "
+                       "corvex.mtx cut back from 27 to 23 bytes"),
+            std::string::npos)
+      << notes;
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(100, 10));
 }
 
 // --- no task runs on two slots at once ---

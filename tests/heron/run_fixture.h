@@ -126,11 +126,12 @@ class HeronRun : public ::testing::Test {
   // The line ends of the task logs: the task programs write CR LF.
   std::string task_line_end = "\r\n";
 
-  // Returns the assembly line of a task over a range.
-  static std::string assembly_line(int task, int first, int last) {
+  // Returns the assembly line of a task over a range, with the size of the matrix once the
+  // task's part is in it (by default one that grows with the data).
+  static std::string assembly_line(int task, int first, int last, long long size = -1) {
     char line[160];
-    std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", task, first, last, "", 0.010,
-                  "", (last - first + 1) * 4096);
+    std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12lld\n", task, first, last, "",
+                  0.010, "", size < 0 ? 8LL * last : size);
     return line;
   }
 
@@ -145,9 +146,10 @@ class HeronRun : public ::testing::Test {
     for (int t = first; t < first + count; ++t) {
       const auto& task = state.tasks[t - 1];
       const auto wrong = wrong_lines.find(t);
-      lines += wrong != wrong_lines.end() ? wrong->second
-                                          : assembly_line(t, task.first_datum, task.last_datum);
       matrix += std::to_string(task.first_datum) + " " + std::to_string(task.last_datum) + "\n";
+      lines += wrong != wrong_lines.end() ? wrong->second
+                                          : assembly_line(t, task.first_datum, task.last_datum,
+                                                          static_cast<long long>(matrix.size()));
     }
     write_file(assembly, lines);
     write_file(inversion() / "corvex.mtx", matrix);
@@ -163,8 +165,8 @@ class HeronRun : public ::testing::Test {
     std::string lines = " TaskID  nStart    nEnd\n";
     std::string matrix;
     for (int task = 1; task <= 4; ++task) {
-      lines += assembly_line(task, task * 10 - 9, task * 10);
       matrix += std::to_string(task * 10 - 9) + " " + std::to_string(task * 10) + "\n";
+      lines += assembly_line(task, task * 10 - 9, task * 10, static_cast<long long>(matrix.size()));
     }
     write_file(
         data_file.empty() ? assembly_file() : inversion() / heron::assembly_file_name(data_file),
@@ -179,6 +181,7 @@ class HeronRun : public ::testing::Test {
       for (const auto& word : request.start.arguments) words.push_back(word);
       const int first = std::stoi(words[2]);
       const int count = words.size() > 4 ? std::stoi(words[4]) : 1;
+      if (!starter.program_runs(request.process_id)) continue;  // it has ended
       if (!answered_.insert(request.process_id).second) continue;
       assemble(first, count);
       starter.finish_program(request.process_id);
