@@ -74,7 +74,8 @@ struct TaskServerSlot {
   double finished_ask_ms = 0;  // ... once its files say that it has finished
   double ended_ms = -1;        // when its program was seen ended without its files; -1: not
   bool stopping = false;
-  std::string stop_cause;  // why its task is being stopped
+  std::string stop_cause;     // why its task is being stopped
+  bool hung_suspect = false;  // it ran past its limit: its server is asked whether it runs
   bool held = false;
   // Out of the run: why, how many failures in a row, whether it is tried again, when.
   std::string out_cause;

@@ -102,6 +102,7 @@ void release_slot(TaskServerSlot& slot) {
   slot.process_id = 0;
   slot.stop_cause.clear();
   slot.finished_ask_ms = 0;
+  slot.hung_suspect = false;
 }
 
 // Hands the start of a task to the slot's line: the marker in place, the command logged.
@@ -268,6 +269,21 @@ void stop_task(RunContext& run, int s, const std::string& why) {
                 " is being stopped: " + why);
 }
 
+// Returns "hung (it ran <s> s, <s> s were expected)" for the slot's task when it has run
+// past its limit, empty otherwise.
+std::string hung_cause(RunContext& run, int s) {
+  const auto& slot = slot_of(run, s);
+  const auto& progress = run.state.progress;
+  const double running = run.active_ms() - slot.start_ms;
+  if (!task_is_hung(running, slot.current_task_points, progress.slowest_speed,
+                    progress.completed_slot_count)) {
+    return {};
+  }
+  const double expected = expected_task_ms(slot.current_task_points, progress.slowest_speed);
+  return "hung (it ran " + one_decimal(running / 1000) + " s, " + one_decimal(expected / 1000) +
+         " s were expected)";
+}
+
 // Returns "exit status N" with the last line the program wrote to its standard error.
 std::string exit_text(const skua::TaskReport& state) {
   std::string text = state.status ? "exit status " + integer_text(*state.status) : "it ended";
@@ -290,11 +306,16 @@ void judge_task_state(RunContext& run, int s, const skua::TaskReport& said, bool
     }
     return;
   }
+  const bool suspect = std::exchange(slot.hung_suspect, false);
   if (said.kind == Kind::running) {
     if (!slot.confirmed) confirm_start(run, s);
     slot.held = false;
     slot.ended_ms = -1;
-    if (stop) hold_task(run, s, "it still runs after it was asked to end");
+    if (stop) {
+      hold_task(run, s, "it still runs after it was asked to end");
+    } else if (const std::string why = suspect ? hung_cause(run, s) : ""; !why.empty()) {
+      stop_task(run, s, why);
+    }
     return;
   }
   const bool finished = files_say_finished(run, run.state.tasks[slot.current_task - 1]);
@@ -874,16 +895,14 @@ void check_for_hung_server(RunContext& run) {
         slot.asking || files_say_finished(run, state.tasks[slot.current_task - 1])) {
       continue;
     }
-    const double running = run.active_ms() - slot.start_ms;
-    if (!task_is_hung(running, slot.current_task_points, progress.slowest_speed,
-                      progress.completed_slot_count)) {
-      continue;
-    }
-    const double expected = expected_task_ms(slot.current_task_points, progress.slowest_speed);
-    const std::string why = "hung (it ran " + one_decimal(running / 1000) + " s, " +
-                            one_decimal(expected / 1000) + " s were expected)";
+    if (slot.ended_ms >= 0) continue;  // its program has ended: its end decides
+    const std::string why = hung_cause(run, s);
+    if (why.empty()) continue;
     if (server_of(run, s).tells_task_state) {
-      stop_task(run, s, why);
+      // Only a task that its server says still runs is hung; one that has ended is judged
+      // by its end.
+      slot.hung_suspect = true;
+      ask_task_state(run, s);
     } else {
       hold_task(run, s, why + "; its task server cannot stop it");
     }

@@ -604,6 +604,42 @@ TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
 }
 
+TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRemoved) {
+  write_file(inversion() / "pelorus.inp", "ndata 200\n");
+  values.max_tasks.set_text("20");
+  start();
+  // Task 3 runs on; tasks 1, 2 and 4 to 9 finish.
+  ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
+  // What a controller killed now leaves behind: the folders as they are.
+  const fs::path left = root / "left";
+  fs::create_directories(left);
+  for (const char* folder : {"inv", "drives"}) {
+    fs::copy(root / folder, left / folder, fs::copy_options::recursive);
+  }
+  prompt().queue_answer(Answer::yes);
+  run.stop();
+  ASSERT_TRUE(run_to_end());
+  for (const char* folder : {"inv", "drives"}) {
+    fs::remove_all(root / folder);
+    fs::rename(left / folder, root / folder);
+  }
+  const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"));
+  ASSERT_TRUE(kept);
+  std::vector<int> kept_ids;
+  for (const auto& task : kept->tasks) kept_ids.push_back(task.task);
+  EXPECT_EQ(kept_ids, (std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9}));
+
+  starter.requests.clear();
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_EQ(job_text(), "000004");
+  EXPECT_FALSE(fs::exists(root / "drives/C/temp/inv_temp/Job_000003"));
+  ASSERT_TRUE(run_to_end());
+  for (const int task : kept_ids) EXPECT_EQ(starts_of(task), 0) << task;
+  EXPECT_EQ(starts_of(3), 1);
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+}
+
 TEST_F(HeronFaults, ARecordOfKeptTasksIsFollowedOnlyToItsOwnJobFolder) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   // A record of job 2 whose folder is not a job folder beside this run's.
