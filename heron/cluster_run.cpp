@@ -22,7 +22,6 @@ constexpr std::string_view kRunEnded = "The cluster run has ended before it was 
 constexpr std::string_view kCloseQuestion =
     "A cluster run is in progress. Stop it and close Heron once the finished tasks have been "
     "assembled?";
-constexpr int kTickMs = kRunTickMs;
 constexpr int kResumedTickMs = 500;
 constexpr int kPausedTickMs = 500;
 
@@ -211,7 +210,7 @@ void ClusterRun::stop_run(bool close_afterwards) {
   run_.state.flags.run_stopped = -1;
   progress.phase = RunPhase::stopping;
   progress.close_when_ended = progress.close_when_ended || close_afterwards;
-  run_.services.view.show_phase(RunPhase::stopping, kTickMs);
+  run_.services.view.show_phase(RunPhase::stopping, run_.services.waits.tick_ms);
 }
 
 void ClusterRun::pause() {

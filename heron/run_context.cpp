@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -219,7 +220,10 @@ void RunContext::take_slot_out(int s, std::string_view reason) {
   } else {
     const double wait = slot_back_off_ms(services.waits, slot.failures_in_a_row);
     slot.return_at_ms = active_ms() + wait;
-    line += "; it is tried again in " + integer_text(static_cast<long long>(wait / 1000)) + " s";
+    const std::string seconds = std::fmod(wait, 1000) == 0
+                                    ? integer_text(static_cast<long long>(wait / 1000))
+                                    : format_number(wait / 1000, "0.0");
+    line += "; it is tried again in " + seconds + " s";
   }
   trouble(line);
 }
@@ -258,7 +262,7 @@ void RunContext::end_run(std::string_view cause) {
     }
     state.flags.run_stopped = -1;
     progress.phase = RunPhase::stopping;
-    services.view.show_phase(RunPhase::stopping, kRunTickMs);
+    services.view.show_phase(RunPhase::stopping, services.waits.tick_ms);
   }
 }
 

@@ -15,8 +15,6 @@ namespace ostrel::heron {
 // there are slots), so that one program run adds many parts.
 inline constexpr int kAssemblyBatch = 16;
 
-// The interval of the run's tick.
-inline constexpr int kRunTickMs = 100;
 // A task whose runs have failed this many times ends the run: it would fail again.
 inline constexpr int kTaskAttemptLimit = 3;
 // A slot taken out of the run after this many failures in a row is not tried again.
@@ -26,6 +24,8 @@ inline constexpr int kSlotFailureLimit = 5;
 // settings store (see stored_settings.h), so that tests and a small cluster need not wait
 // as long.
 struct RunWaits {
+  // The interval of the run's tick (a resumed run ticks every 500 ms, as it always has).
+  int tick_ms = 100;
   // How often the server of a running task is asked whether it still runs.
   double task_state_poll_ms = 2000;
   // A slot taken out of the run is tried again after a back-off that starts at this much

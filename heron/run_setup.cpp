@@ -77,7 +77,6 @@ constexpr int kPipeTries = 5;
 constexpr double kListingFirstLookMs = 100;
 constexpr double kListingLookMs = 500;  // 6 looks, 100 ms apart
 constexpr auto kLocalListingWait = std::chrono::milliseconds(5000);
-constexpr int kTickMs = kRunTickMs;
 
 // A stage that ends the set-up with its message (the set-up is not cleaned up).
 struct SetupMessage {
@@ -772,7 +771,7 @@ void start_run(RunContext& run) {
   state.progress.phase = RunPhase::running;
   state.progress.start_ms = run.services.clock.steady_ms();
   run.setup.step = SetupProgress::Step::none;
-  view.show_phase(RunPhase::running, kTickMs);
+  view.show_phase(RunPhase::running, run.services.waits.tick_ms);
 
   stage(run, 31, "Copy the existing assembly log");
   if (run.setup.resumed) {
@@ -929,7 +928,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
   state.progress.matrix_rejected = false;
   state.progress.failure.clear();
   state.progress.phase = RunPhase::setting_up;
-  view.show_phase(RunPhase::setting_up, kTickMs);
+  view.show_phase(RunPhase::setting_up, run.services.waits.tick_ms);
   guarded(run, [&] {
     stage(run, 0, "Initialise work environment");
     run.close_process_log();

@@ -84,6 +84,8 @@ RunWaits stored_run_waits() {
     const auto value = parse_number(get_setting(kWaitsSection, key));
     if (value && *value >= 1 && *value <= kLargestStored) *wait = *value;
   }
+  const auto tick = parse_number(get_setting(kWaitsSection, "Tick"));
+  if (tick && *tick >= 1 && *tick <= 60000) waits.tick_ms = static_cast<int>(std::lround(*tick));
   return waits;
 }
 

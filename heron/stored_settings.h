@@ -32,7 +32,7 @@ StoredStart apply_stored_settings(const SettingsBoxes& boxes);
 void save_stored_settings(const ClusterRunSettings& settings, std::string_view server_list);
 
 // Returns the run's waits: a key of the section "ClusterWaits" that holds a number of
-// milliseconds of at least 1 replaces its default. The keys are "TaskStatePoll",
+// milliseconds of at least 1 replaces its default. The keys are "Tick", "TaskStatePoll",
 // "SlotBackOff", "SlotBackOffMost", "OutputGrace", "AssemblyEndGrace",
 // "AssemblyMarkerLimit", "AssemblyStopWait" and "PipeRetry".
 RunWaits stored_run_waits();

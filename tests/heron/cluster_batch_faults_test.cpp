@@ -96,49 +96,39 @@ TEST(HeronBatchFaults, AnAssemblyLineOutsideItsTasksRangeIsAnError) {
 
 TEST(HeronBatchFaults, ALongLineOnATasksStandardErrorIsReadWhole) {
   const Watchdog watchdog(60s);
-  const std::string path(90, 'd');
-  const struct {
-    const char* name;
-    Variables alpha;    // alpha's tasks
-    std::string cause;  // what Heron says of alpha's failed task; empty: none fails
-  } cases[] = {
-      {"a task fails once with a long line",
-       {{"FAKE_TASK_EXIT", "28"},
+  LocalCluster cluster;
+  fs::create_directories(cluster.root() / "marks");
+  {
+    // Alpha's tasks all end well with a long note on their standard error (a compiler
+    // runtime's floating-point note), but task 1 fails once, with a long line that ends
+    // with its cause.
+    const LocalCluster::Environment alpha(Variables{
+        {"FAKE_NOTE",
+         "Note: The following floating-point exceptions are signalling: IEEE_UNDERFLOW_FLAG "
+         "IEEE_DENORMAL " +
+             std::string(60, '.')},
+        {"FAKE_TASK_EXIT", "28"},
         {"FAKE_FAIL_TASKS", "1"},
-        {"FAKE_ERROR_LINE", "pelorus_cluster_task: cannot write /" + path +
-                                "/part_000001.tmp: No space left on device"}},
-       "task 1 failed: exit status 28: pelorus_cluster_task: cannot write /"},
-      {"every task ends well with a long note",
-       {{"FAKE_NOTE",
-         "Note: The following floating-point exceptions are signalling: "
-         "IEEE_UNDERFLOW_FLAG IEEE_DENORMAL " +
-             std::string(60, '.')}},
-       ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    LocalCluster cluster;
-    fs::create_directories(cluster.root() / "marks");
-    {
-      Variables alpha = c.alpha;
-      alpha.emplace_back("FAKE_MARKS", (cluster.root() / "marks").string());
-      const LocalCluster::Environment tasks(alpha);
-      cluster.start_task_server("alpha");
-    }
-    cluster.start_task_server("beta");
-    write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-    const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 30s);
-    ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
-    EXPECT_EQ(heron.status, 0) << heron.errors;
-    EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
-    if (c.cause.empty()) {
-      EXPECT_FALSE(holds(heron.errors, "taken out")) << heron.errors;
-    } else {
-      EXPECT_TRUE(holds(heron.errors, c.cause)) << heron.errors;
-      EXPECT_TRUE(holds(heron.errors, "No space left on device")) << heron.errors;
-    }
-    EXPECT_FALSE(holds(heron.errors, "hung")) << heron.errors;
-    EXPECT_FALSE(holds(heron.errors, "too long")) << heron.errors;
+        {"FAKE_ERROR_LINE", "pelorus_cluster_task: cannot write /" + std::string(90, 'd') +
+                                "/part_000001.tmp: No space left on device"},
+        {"FAKE_MARKS", (cluster.root() / "marks").string()}});
+    cluster.start_task_server("alpha");
+  }
+  cluster.start_task_server("beta");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 30s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_EQ(heron.status, 0) << heron.errors;
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+  EXPECT_TRUE(holds(heron.errors,
+                    "Slot alpha/0 taken out of the run: task 1 failed: exit status "
+                    "28: pelorus_cluster_task: cannot write /ddd"))
+      << heron.errors;
+  EXPECT_TRUE(holds(heron.errors, "part_000001.tmp: No space left on device")) << heron.errors;
+  EXPECT_EQ(count_holding(file_lines(cluster.root() / "heron.err"), "taken out"), 1)
+      << heron.errors;
+  for (const char* never : {"hung", "too long", "no answer"}) {
+    EXPECT_FALSE(holds(heron.errors, never)) << heron.errors;
   }
 }
 
@@ -176,28 +166,32 @@ TEST(HeronBatchFaults, ATaskServerStoppedForAWhileNeverRunsATaskTwice) {
   fs::create_directories(cluster.root() / "running");
   {
     const LocalCluster::Environment slow(
-        {{"FAKE_TASK_SECONDS", "0.2"},
+        {{"FAKE_TASK_SECONDS", "0.1"},
          {"FAKE_TASK_RECORD", record.string()},
          {"FAKE_RUNNING_DIR", (cluster.root() / "running").string()}});
     cluster.start_task_server("alpha");
     cluster.start_task_server("beta");
   }
-  write_file(cluster.inversion() / "pelorus.inp", "ndata 600\n");
-  // Alpha's task server stops once the run has found its pace, and goes on 3 s later;
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 300\n");
+  // Alpha's task server stops once the run has found its pace, and goes on a second later;
   // its tasks go on meanwhile, its replies wait.
   std::thread stopper([&] {
-    std::this_thread::sleep_for(1500ms);
+    const fs::path log = cluster.inversion() / "pelorus_job_000007_process.log";
+    for (int look = 0; look < 3000; ++look) {
+      if (fs::exists(log) && count_holding(file_lines(log), " Task ID started ") >= 8) break;
+      std::this_thread::sleep_for(10ms);
+    }
     ::kill(cluster.task_server("alpha"), SIGSTOP);
-    std::this_thread::sleep_for(3s);
+    std::this_thread::sleep_for(1s);
     ::kill(cluster.task_server("alpha"), SIGCONT);
   });
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/2", 60s, "60");
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/2", 60s, "30");
   stopper.join();
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_EQ(heron.status, 0) << heron.errors;
   const auto starts = file_lines(record);
   EXPECT_EQ(count_holding(starts, "twice"), 0);
-  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(600, 10));
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(300, 10));
 }
 
 }  // namespace

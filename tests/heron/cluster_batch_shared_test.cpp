@@ -55,8 +55,10 @@ std::map<int, int> starts(const fs::path& record) {
 TEST(HeronBatchShared, ASecondControllerOnTheFolderIsRefusedNamingTheRunningJob) {
   const Watchdog watchdog(60s);
   LocalCluster cluster;
+  const fs::path release = cluster.root() / "release";
   {
-    const LocalCluster::Environment slow(Variables{{"FAKE_TASK_SECONDS", "0.2"}});
+    // The first run's tasks end only once the second controller has been refused.
+    const LocalCluster::Environment waiting(Variables{{"FAKE_WAIT_FOR", release.string()}});
     cluster.start_task_server("alpha");
   }
   write_file(cluster.inversion() / "pelorus.inp", "ndata 200\n");
@@ -64,6 +66,7 @@ TEST(HeronBatchShared, ASecondControllerOnTheFolderIsRefusedNamingTheRunningJob)
   ASSERT_TRUE(wait_for(cluster.inversion() / "pelorus_job_000007.dat"));
   BatchHeron second = start_heron_batch(cluster, "alpha/2", "20", "second.err");
   const BatchOutcome refused = finish_heron_batch(second, 30s);
+  write_file(release, "");
   const BatchOutcome ran = finish_heron_batch(first, 30s);
 
   ASSERT_TRUE(refused.ended);
@@ -82,20 +85,27 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
   const Watchdog watchdog(60s);
   LocalCluster cluster;
   const fs::path record = cluster.root() / "tasks.txt";
+  const fs::path release = cluster.root() / "release";
   {
-    const LocalCluster::Environment tasks(
-        Variables{{"FAKE_TASK_SECONDS", "0.05"}, {"FAKE_TASK_RECORD", record.string()}});
+    const LocalCluster::Environment tasks(Variables{{"FAKE_TASK_RECORD", record.string()}});
     cluster.start_task_server("alpha");
   }
   write_file(cluster.inversion() / "pelorus.inp", "ndata 200\n");
-  // The first assembly takes tasks 1 to 16, a quarter of a second each; the controller is
-  // killed once it has added a part, after tasks 17 to 20 have finished.
-  const LocalCluster::Environment slow_assembly(Variables{{"FAKE_ASSEMBLY_SECONDS", "0.25"}});
+  // The first assembly adds its first part, then waits; the controller is killed once it
+  // has recorded every task as finished (some are being assembled, the others wait).
+  const LocalCluster::Environment waiting(Variables{{"FAKE_ASSEMBLY_WAIT_FOR", release.string()}});
   BatchHeron killed = start_heron_batch(cluster, "alpha/2", "20", "killed.err");
-  ASSERT_TRUE(wait_for(cluster.inversion() / "corvex.mtx"));
-  ASSERT_TRUE(
-      wait_for(cluster.drives() / "C/temp/inv_temp/Job_000007/Pelorus_job_000007_task_000020.log"));
-  std::this_thread::sleep_for(600ms);  // the controller sees every task finished
+  const fs::path finished = cluster.inversion() / "Pelorus_job_000007_finished.lst";
+  const fs::path assembled = cluster.inversion() / "pelorus_job_000007_assembly.dat";
+  const auto all_recorded = [&] {
+    if (!fs::exists(assembled) || !fs::exists(finished)) return false;
+    // The record's tasks (after its 3 lines) and the assembled ones (after the header).
+    return file_lines(finished).size() - 3 + file_lines(assembled).size() - 1 == 20;
+  };
+  for (int look = 0; look < 2000 && !all_recorded(); ++look) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(all_recorded());
   ::kill(killed.process.process_id, SIGKILL);
   finish_heron_batch(killed, 10s);
 
@@ -109,6 +119,7 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
 
   // Once it has ended, the next run goes on from what it assembled and takes the tasks the
   // killed controller finished over.
+  write_file(release, "");
   FolderHold::take(cluster.inversion(), [] {}).release();
   const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 30s, "20");
   ASSERT_TRUE(next.ended);

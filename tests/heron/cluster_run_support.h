@@ -83,7 +83,8 @@ class LocalCluster {
          {"FAKE_TASK_RECORD", "FAKE_HANG_TASK", "FAKE_HANG_FLAG", "FAKE_TASK_SECONDS",
           "FAKE_HANG_SECONDS", "FAKE_TASK_EXIT", "FAKE_FAIL_TASKS", "FAKE_WRONG_RANGE",
           "FAKE_RUNNING_DIR", "FAKE_ASSEMBLY_FAIL", "FAKE_ERROR_LINE", "FAKE_NOTE",
-          "FAKE_EMPTY_PARTS", "FAKE_MARKS", "FAKE_ASSEMBLY_SECONDS"}) {
+          "FAKE_EMPTY_PARTS", "FAKE_MARKS", "FAKE_ASSEMBLY_SECONDS", "FAKE_WAIT_FOR",
+          "FAKE_ASSEMBLY_WAIT_FOR"}) {
       ::unsetenv(variable);
     }
   }
@@ -116,8 +117,9 @@ class LocalCluster {
     return folder;
   }
 
-  // Starts a task server for the computer and waits until its pipe is there. The programs
-  // it starts see the environment as it is now, with `path` as PATH when given.
+  // Starts a task server for the computer; await_task_servers() waits until its pipe is
+  // there. The programs it starts see the environment as it is now, with `path` as PATH
+  // when given.
   void start_task_server(const std::string& host, const std::string& path = {}) {
     const auto runtime_folder = runtime(host);
     std::vector<std::pair<std::string, std::string>> values = {
@@ -131,13 +133,20 @@ class LocalCluster {
     const auto started = platform::start_process(start);
     ASSERT_GT(started.process_id, 0) << started.error;
     servers_[host] = started.process_id;
-    const auto pipes = runtime_folder / "ostrel" / "pipe";
-    for (int look = 0; look < 200; ++look) {
-      std::error_code error;
-      if (fs::exists(pipes, error) && !fs::is_empty(pipes, error)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  // Waits until every task server started listens on its pipe.
+  void await_task_servers() const {
+    for (const auto& [host, pid] : servers_) {
+      const auto pipes = root_ / "hosts" / host / "ostrel" / "pipe";
+      bool listening = false;
+      for (int look = 0; look < 1000 && !listening; ++look) {
+        std::error_code error;
+        listening = fs::exists(pipes, error) && !fs::is_empty(pipes, error);
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(listening) << "the task server of " << host << " did not listen";
     }
-    FAIL() << "the task server of " << host << " did not listen";
   }
 
   // Sets environment variables for as long as it lives.
@@ -188,6 +197,7 @@ struct BatchHeron {
 inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& server_list,
                                     const std::string& max_tasks = "10",
                                     const std::string& error_name = "heron.err") {
+  cluster.await_task_servers();
   {
     const LocalCluster::Environment settings(
         {{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
@@ -199,9 +209,10 @@ inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& se
     save_setting("ClusterController", "JobID", "6");
     save_setting("ClusterController", "MaxTasks", max_tasks);
     save_setting("ClusterController", "UseRPC", "Yes");
-    for (const auto& [key, ms] : {std::pair{"TaskStatePoll", "200"},
-                                  {"SlotBackOff", "200"},
-                                  {"SlotBackOffMost", "1000"},
+    for (const auto& [key, ms] : {std::pair{"Tick", "20"},
+                                  {"TaskStatePoll", "100"},
+                                  {"SlotBackOff", "100"},
+                                  {"SlotBackOffMost", "300"},
                                   {"OutputGrace", "1000"},
                                   {"AssemblyEndGrace", "1000"},
                                   {"AssemblyStopWait", "2000"}}) {
