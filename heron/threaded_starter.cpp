@@ -327,7 +327,11 @@ StartOutcome program_answer(const std::string& computer, long long process_id,
     return outcome;
   }
   const platform::RemoteAnswer answer = elsewhere();
-  outcome.reply = answer.text;
+  // The other computer's shell says "Running" or "Stopped", else the program is not there;
+  // the run reads the answer as a task server's reply.
+  outcome.reply = answer.text == "Running"   ? std::string(skua::reply_running)
+                  : answer.text == "Stopped" ? std::string(skua::reply_stopped)
+                                             : std::string(skua::reply_not_running);
   outcome.error = answer.error;
   outcome.code = answer.error.empty() ? 0 : 1;
   return outcome;

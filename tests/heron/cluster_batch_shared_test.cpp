@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "fileio/folder_hold.h"
@@ -97,10 +98,19 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
   BatchHeron killed = start_heron_batch(cluster, "alpha/2", "20", "killed.err");
   const fs::path finished = cluster.inversion() / "Pelorus_job_000007_finished.lst";
   const fs::path assembled = cluster.inversion() / "pelorus_job_000007_assembly.dat";
+  // Every task is in the record of finished tasks or has its line in the assembly file.
   const auto all_recorded = [&] {
     if (!fs::exists(assembled) || !fs::exists(finished)) return false;
-    // The record's tasks (after its 3 lines) and the assembled ones (after the header).
-    return file_lines(finished).size() - 3 + file_lines(assembled).size() - 1 == 20;
+    std::set<int> tasks;
+    const auto record_lines = file_lines(finished);
+    for (size_t i = 3; i < record_lines.size(); ++i) {
+      if (!record_lines[i].empty()) tasks.insert(std::stoi(record_lines[i]));
+    }
+    const auto assembly_lines = file_lines(assembled);
+    for (size_t i = 1; i < assembly_lines.size(); ++i) {
+      if (assembly_lines[i].size() >= 7) tasks.insert(std::stoi(assembly_lines[i].substr(0, 7)));
+    }
+    return tasks.size() == 20;
   };
   for (int look = 0; look < 2000 && !all_recorded(); ++look) {
     std::this_thread::sleep_for(10ms);
