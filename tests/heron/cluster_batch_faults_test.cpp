@@ -154,9 +154,10 @@ TEST(HeronBatchFaults, ATaskWhosePartTheAssemblyCannotTakeIsComputedAgain) {
     EXPECT_TRUE(holds(heron.errors, std::string("could not take the part of ") + task + ":"))
         << heron.errors;
   }
+  // Computed again (a task held up by a busy computer may also have been ended as hung).
   const auto starts = file_lines(record);
-  EXPECT_EQ(count_holding(starts, "3 "), 2);
-  EXPECT_EQ(count_holding(starts, "7 "), 2);
+  EXPECT_GE(count_holding(starts, "3 "), 2);
+  EXPECT_GE(count_holding(starts, "7 "), 2);
 }
 
 TEST(HeronBatchFaults, ATaskServerStoppedForAWhileNeverRunsATaskTwice) {

@@ -98,9 +98,14 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
   BatchHeron killed = start_heron_batch(cluster, "alpha/2", "20", "killed.err");
   const fs::path finished = cluster.inversion() / "Pelorus_job_000007_finished.lst";
   const fs::path assembled = cluster.inversion() / "pelorus_job_000007_assembly.dat";
-  // Every task is in the record of finished tasks or has its line in the assembly file.
+  // Every task is in the record of finished tasks or has its line in the assembly file,
+  // and the run's record names its assembly program.
+  const fs::path run_record = cluster.inversion() / "Pelorus_cluster_run.lst";
   const auto all_recorded = [&] {
-    if (!fs::exists(assembled) || !fs::exists(finished)) return false;
+    if (!fs::exists(assembled) || !fs::exists(finished) || !fs::exists(run_record) ||
+        count_holding(file_lines(run_record), "Assembly program: process ") == 0) {
+      return false;
+    }
     std::set<int> tasks;
     const auto record_lines = file_lines(finished);
     for (size_t i = 3; i < record_lines.size(); ++i) {
@@ -128,14 +133,15 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
   EXPECT_TRUE(holds(refused.errors, "assembly program")) << refused.errors;
 
   // Once it has ended, the next run goes on from what it assembled and takes the tasks the
-  // killed controller finished over.
+  // killed controller finished over: it computes none again.
   write_file(release, "");
   FolderHold::take(cluster.inversion(), [] {}).release();
+  const auto started_before = starts(record);
   const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 30s, "20");
   ASSERT_TRUE(next.ended);
   EXPECT_EQ(next.status, 0) << next.errors;
   EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(200));
-  for (const auto& [task, count] : starts(record)) EXPECT_EQ(count, 1) << "task " << task;
+  EXPECT_EQ(starts(record), started_before) << next.errors;
   EXPECT_FALSE(fs::exists(cluster.drives() / "C/temp/inv_temp/Job_000007"));
 }
 
