@@ -22,6 +22,7 @@
 #include "kestrel/inversion/mesh_limits_from_data.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/refinement/existing_inversion.h"
+#include "kestrel/ui/edit_checks.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/handler_guard.h"
 #include "kestrel/ui/pending_create.h"
@@ -72,9 +73,10 @@ void Form_mag3d::connect_commands() {
   });
   on(Command_select_image_file, &QPushButton::clicked,
      [this] { Command_select_image_file_Click(); });
-  on(Text_image_file, &QLineEdit::editingFinished, [this] {
+  on_edit_finished(Text_image_file, [this] {
     LineEditTextBox box(Text_image_file);
     check_file_name_textbox(box, image_to_view);
+    return 0;
   });
   on(Drive1, &QComboBox::currentTextChanged,
      [this] { set_dir1_path(Drive1->currentText().toStdString()); });
@@ -551,6 +553,13 @@ std::vector<QAction*> Form_mag3d::run_actions() const {
 
 void Form_mag3d::guarded(const std::function<void()>& handler) {
   if (!run_guarded(services_.prompt, handler)) events_suppressed = false;
+}
+
+void Form_mag3d::on_edit_finished(QLineEdit* box, std::function<int()> check) {
+  if (!edit_checks_)
+    edit_checks_ = std::make_unique<edit_checks>(
+        services_.prompt, [this](const std::function<void()>& run) { guarded(run); });
+  edit_checks_->add(box, std::move(check));
 }
 
 void Form_mag3d::Command_start_inversion_Click() {
