@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <numbers>
 #include <utility>
 
 #include "common/number_format.h"
@@ -95,6 +96,20 @@ int transform_point(const point_transform_definition& t, int direction, double& 
   x = (c * U - s * V) / determinant / t.x_scale + t.x_source_origin;
   y = (s * U + c * V) / determinant / t.y_scale + t.y_source_origin;
   return 0;
+}
+
+double mesh_azimuth(const point_transform_definition& t, double map_azimuth) {
+  if (!t.is_defined()) return map_azimuth;
+  if (t.x_scale == t.y_scale && t.x_scale > 0) return map_azimuth - t.rotation;
+  // A mirrored or stretched grid: the direction goes through the map-to-mesh mapping.
+  constexpr double radians_per_degree = std::numbers::pi / 180;
+  const double east = std::sin(map_azimuth * radians_per_degree);
+  const double north = std::cos(map_azimuth * radians_per_degree);
+  double x = east + t.x_target_origin, y = north + t.y_target_origin;
+  double x0 = t.x_target_origin, y0 = t.y_target_origin;
+  if (transform_point(t, map_to_mesh, x, y) != 0 || transform_point(t, map_to_mesh, x0, y0) != 0)
+    return map_azimuth;
+  return std::atan2(x - x0, y - y0) / radians_per_degree;
 }
 
 transformed_box transform_points_with_bounds(double x1, double x2, double y1, double y2,

@@ -83,6 +83,14 @@ void read_point_transform_definition(TextFile& file, int& line_count,
                                      point_transform_definition& record,
                                      point_transformer* transformer = nullptr);
 
+// Returns the azimuth in the mesh's axes (degrees clockwise from the mesh's +y towards its
+// +x) of a direction whose azimuth on the map is `map_azimuth` (degrees clockwise from
+// north), carried as the stations are carried from the map into the mesh: the map azimuth
+// less the rotation when both scales are the same positive number. The record's formula
+// puts the mesh's +y at map azimuth +rotation, so a field of declination 15 on a grid
+// rotated 30 points at -15 in the mesh's axes. Without a defined transform the map azimuth.
+double mesh_azimuth(const point_transform_definition& record, double map_azimuth);
+
 // The bounds of a box whose four corners went through the transform.
 struct transformed_box {
   double x_min = 0, x_max = 0, y_min = 0, y_max = 0;

@@ -171,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"init.den", "upper.den"}},
         fixture_definition{"corvex", data_path("kestrel/writer"), "corvex/definition.inp"},
         fixture_definition{"corvex_vmi", data_path("kestrel/writer"), "corvex_vmi/definition.inp"},
+        fixture_definition{"rotated_survey", data_path("kestrel/rotated_survey"), "survey.inp"},
         fixture_definition{"full_definition", data_path("kestrel/definition"),
                            "full_definition.inp"},
         fixture_definition{"version1_simple", data_path("kestrel/definition"),
