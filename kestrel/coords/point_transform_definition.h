@@ -105,4 +105,10 @@ transformed_box transform_points_with_bounds(double x1, double x2, double y1, do
                                              double cell_width_x, double cell_width_y,
                                              const point_transform_definition& record, bool snap);
 
+// Returns the bounds in the mesh's axes of a box on the map (x1..x2, y1..y2): its four
+// corners carried into the mesh as the stations are (no cells counted). A record that
+// cannot be inverted leaves the box as it is.
+transformed_box map_box_in_mesh(double x1, double x2, double y1, double y2,
+                                const point_transform_definition& record);
+
 }  // namespace ostrel::kestrel
