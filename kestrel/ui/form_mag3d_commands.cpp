@@ -14,6 +14,7 @@
 #include "common/text_helpers.h"
 #include "kestrel/definition/definition_file_commands.h"
 #include "kestrel/definition/definition_file_reader.h"
+#include "kestrel/definition/definition_loading.h"
 #include "kestrel/files/mesh_file_reader.h"
 #include "kestrel/files/model_file_reader.h"
 #include "kestrel/inversion/create_command.h"
@@ -160,17 +161,25 @@ void Form_mag3d::show_mode_menus() {
 }
 
 void Form_mag3d::enter_refinement_mode() {
-  // The definition on the window stays as edited (the method too): the loaded copy takes
-  // the defaults, the current copy the mode and the default tile values.
+  // The definition on the window stays as edited (the method too), and so do the tile
+  // values of a window already in refinement mode. Otherwise a definition read last that
+  // was saved in refinement mode gives its tile values, which the window could not show
+  // until now: a folder saved, and read again after a restart, is written as it was. Any
+  // other window takes the default tile values.
+  const bool refined = current_.refinement_mode == refinement_mode::refined;
+  const bool read_refined = loaded_.refinement_mode == refinement_mode::refined;
+  if (!refined && read_refined) load_tile_values(loaded_, current_);
   init_form_inversion_parameters(loaded_, &point_transformer);
+  if (!refined && !read_refined) {
+    current_.x_tile_size = loaded_.x_tile_size;
+    current_.y_tile_size = loaded_.y_tile_size;
+    current_.tile_overlap = loaded_.tile_overlap;
+    current_.tile_xy_blend = loaded_.tile_xy_blend;
+    current_.tile_z_blend = loaded_.tile_z_blend;
+    current_.tile_min_points = loaded_.tile_min_points;
+  }
   loaded_.refinement_mode = refinement_mode::refined;
   current_.refinement_mode = refinement_mode::refined;
-  current_.x_tile_size = loaded_.x_tile_size;
-  current_.y_tile_size = loaded_.y_tile_size;
-  current_.tile_overlap = loaded_.tile_overlap;
-  current_.tile_xy_blend = loaded_.tile_xy_blend;
-  current_.tile_z_blend = loaded_.tile_z_blend;
-  current_.tile_min_points = loaded_.tile_min_points;
   // The new mesh is built again over the existing one at the next reading of the Mesh tab.
   mesh_state_ = {};
   show_mode_menus();
