@@ -240,6 +240,11 @@ void load_definition_group(inversion_definition& loaded, inversion_definition& c
   }
 }
 
+void load_tile_values(inversion_definition& loaded, inversion_definition& current) {
+  correct_tile_values(loaded);
+  copy_tile_values(loaded, current);
+}
+
 std::string list_entry_error(const inversion_definition& d, int group) {
   // In the order the window's lists are set.
   std::string error;

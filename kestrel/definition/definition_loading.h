@@ -38,6 +38,12 @@ void load_definition_group(inversion_definition& loaded, inversion_definition& c
 // the group back.
 void copy_mesh_group(const inversion_definition& from, inversion_definition& to);
 
+// Copies the tile values of the loaded copy into the current copy with the correction that
+// loading makes (a coarse model outside its list becomes 2): for a window that enters
+// refinement mode after reading a definition saved in it, whose tile values it could not
+// show outside refinement mode.
+void load_tile_values(inversion_definition& loaded, inversion_definition& current);
+
 // Returns why the loaded copy cannot be shown in the window's lists (a code outside the
 // entries of its list, e.g. "the Alpha method 5 is not an entry of its list"), for the
 // group loaded (0 all, 1 inversion parameters, 2 observed data, 3 topography, 4 mesh);

@@ -222,8 +222,8 @@ int write_inversion_data(const inversion_definition& d, int data_type_count,
     OutputFile file(fname);
     std::string& out = file.buffer();
     if (writes_magnetic_header(d)) {
-      double declination = d.mag_declination;
-      if (d.point_transform.is_defined()) declination += d.point_transform.rotation;
+      // The stations are in the mesh's axes, and so is the field's declination.
+      const double declination = mesh_azimuth(d.point_transform, d.mag_declination);
       const std::string field_angles =
           two_decimals(d.mag_inclination) + " " + two_decimals(declination);
       out += field_angles + " " + two_decimals(d.mag_intensity) + "\r\n";

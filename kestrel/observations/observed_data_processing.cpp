@@ -431,8 +431,34 @@ class data_placer {
       progress_.update_fraction(row - y_region_.first + 1, rows);
     }
     numlib::release_cell_interpolation_grid();
+    data_.outside_region = grid_nodes_outside(d_.data_files[observed_data_grid], transform);
     if (!d_.data_files[sensor_grid].empty()) apply_sensor_grid(transform);
     return 0;
+  }
+
+  // The nodes of the data grid, with a value, that lie outside the data region once carried
+  // into the mesh's axes: the cells take data from inside it only. A node on its edge is in.
+  long long grid_nodes_outside(const std::string& file, const working_transform& transform) const {
+    const numlib::GridData grid = numlib::read_grid_data(file);
+    const auto edge = [](const std::vector<double>& nodes, int index) {
+      return nodes[static_cast<std::size_t>(index - 1)];
+    };
+    const double west = edge(mesh_.x_nodes, x_region_.first);
+    const double east = edge(mesh_.x_nodes, x_region_.last);
+    const double south = edge(mesh_.y_nodes, y_region_.first);
+    const double north = edge(mesh_.y_nodes, y_region_.last);
+    const double slack = 1e-9 * std::max({1.0, std::fabs(west), std::fabs(east), std::fabs(south),
+                                          std::fabs(north)});
+    long long outside = 0;
+    for (std::int32_t row = 0; row < grid.rows; ++row)
+      for (std::int32_t column = 0; column < grid.columns; ++column) {
+        if (!(grid.at(column, row) > kLowest)) continue;
+        double x = grid.x0 + column * grid.dx, y = grid.y0 + row * grid.dy;
+        transform.move(map_to_mesh, x, y);
+        if (x < west - slack || x > east + slack || y < south - slack || y > north + slack)
+          ++outside;
+      }
+    return outside;
   }
 
   void apply_sensor_grid(const working_transform& transform) {

@@ -108,7 +108,10 @@ void Form_mag3d::connect_field_handlers() {
   });
 
   for (QLineEdit* box : {Text_iterations, Text_chi_factor, Text_subspace})
-    on(box, &QLineEdit::editingFinished, [this, box] { gravity_box_LostFocus(box); });
+    on_edit_finished(box, [this, box] {
+      gravity_box_LostFocus(box);
+      return 0;
+    });
 
   auto position = [this](QComboBox* box, int32_t* field) {
     on(box, &QComboBox::currentIndexChanged, [box, field] { *field = box->currentIndex(); });
@@ -155,29 +158,29 @@ void Form_mag3d::connect_field_handlers() {
 
   // The mesh boxes hand over to the mesh design.
   for (int i = 0; i < 3; ++i) {
-    on(Text_min_val[i], &QLineEdit::editingFinished, [this, i] {
+    on_edit_finished(Text_min_val[i], [this, i] {
       auto mesh = design();
-      kestrel::Text_min_val_LostFocus(mesh, i);
+      return kestrel::Text_min_val_LostFocus(mesh, i);
     });
-    on(Text_max_val[i], &QLineEdit::editingFinished, [this, i] {
+    on_edit_finished(Text_max_val[i], [this, i] {
       auto mesh = design();
-      kestrel::Text_max_val_LostFocus(mesh, i);
+      return kestrel::Text_max_val_LostFocus(mesh, i);
     });
   }
   for (int i = 0; i < 4; ++i)
-    on(Text_cell_size[i], &QLineEdit::editingFinished, [this, i] {
+    on_edit_finished(Text_cell_size[i], [this, i] {
       auto mesh = design();
-      kestrel::Text_cell_size_LostFocus(mesh, i);
+      return kestrel::Text_cell_size_LostFocus(mesh, i);
     });
-  on(Text_num_cells[3], &QLineEdit::editingFinished, [this] {
+  on_edit_finished(Text_num_cells[3], [this] {
     auto mesh = design();
-    kestrel::Text_num_cells_LostFocus(mesh, 3);
+    return kestrel::Text_num_cells_LostFocus(mesh, 3);
   });
   for (QLineEdit* box : {Text_x_tile_size, Text_y_tile_size, Text_tile_overlap, Text_number_x_tiles,
                          Text_number_y_tiles})
-    on(box, &QLineEdit::editingFinished, [this] {
+    on_edit_finished(box, [this] {
       auto mesh = design();
-      tile_box_LostFocus(mesh);
+      return tile_box_LostFocus(mesh);
     });
   for (int i = 0; i < 5; ++i)
     on(Command_update[i], &QPushButton::clicked, [this, i] {

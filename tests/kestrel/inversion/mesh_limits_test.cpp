@@ -1,6 +1,9 @@
 // "Set Limits": the mesh ranges from the extent of the observed data or the topography.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "common/number_format.h"
 #include "common/recording_prompt.h"
 #include "kestrel/inversion/mesh_limits_from_data.h"
@@ -104,6 +107,56 @@ TEST(MeshLimits, AnObservedGridWidensTheCellSize) {
   EXPECT_EQ(f.loaded.range_min[axis_y], 3000);
   EXPECT_EQ(f.loaded.range_max[axis_y], 3200);
   EXPECT_EQ(result.regional_field_text, "2505.0");
+}
+
+// A grid on the map of a survey set up on a local grid turned 30 degrees: its nodes go into
+// the mesh's axes as stations do, and the limits hold every one of them, within a cell.
+TEST(MeshLimits, AGridOnTheMapOfATurnedGridLiesInsideTheLimits) {
+  LimitsFixture f;
+  constexpr double x0 = 446500, y0 = 5497800, dx = 100, dy = 100;
+  constexpr int columns = 80, rows = 80;
+  std::vector<float> values(columns * rows, 5.0f);
+  const std::string grid = (f.scratch / "data.grd").string();
+  float low = 0, high = 0;
+  std::int32_t status = -1;
+  numlib::GEOOUT(grid.data(), static_cast<std::int32_t>(grid.size()), 0, columns, rows,
+                 values.data(), 1, x0, y0, dx, dy, -1.0e32f, 1, low, high, status);
+  ASSERT_EQ(status, 0);
+  f.current.data_file_type = f.loaded.data_file_type = 1;
+  f.current.data_files[2] = grid;
+  point_transform_definition& t = f.current.point_transform;
+  t.defined = -1;
+  t.rotation = 30;
+  t.x_target_origin = 450000;
+  t.y_target_origin = 5500000;
+  const definition_box_texts boxes = box_texts_of(f.current);
+  check_services services;
+  services.is_grid_or_image = [](const std::string&) { return true; };
+  mesh_limits_request request{f.loaded, f.current, boxes, services, {}};
+  mesh_limits_result result;
+  ASSERT_EQ(Command_set_limits_from_file_Click(0, request, result, f.prompt, f.progress), 0)
+      << f.prompt.last_text();
+
+  // A map point (E, N) lies in the mesh at ((E - E0) cos r - (N - N0) sin r,
+  // (E - E0) sin r + (N - N0) cos r), the mesh's +y at map azimuth r.
+  const double c = std::cos(30 * std::numbers::pi / 180), s = std::sin(30 * std::numbers::pi / 180);
+  double x_low = 1e300, x_high = -1e300, y_low = 1e300, y_high = -1e300;
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < columns; ++k) {
+      const double east = x0 + k * dx - 450000, north = y0 + r * dy - 5500000;
+      const double x = east * c - north * s, y = east * s + north * c;
+      x_low = std::min(x_low, x), x_high = std::max(x_high, x);
+      y_low = std::min(y_low, y), y_high = std::max(y_high, y);
+    }
+  const double cell = 100;
+  EXPECT_LE(f.loaded.range_min[axis_x], x_low);
+  EXPECT_GT(f.loaded.range_min[axis_x], x_low - cell);
+  EXPECT_GE(f.loaded.range_max[axis_x], x_high);
+  EXPECT_LT(f.loaded.range_max[axis_x], x_high + cell);
+  EXPECT_LE(f.loaded.range_min[axis_y], y_low);
+  EXPECT_GT(f.loaded.range_min[axis_y], y_low - cell);
+  EXPECT_GE(f.loaded.range_max[axis_y], y_high);
+  EXPECT_LT(f.loaded.range_max[axis_y], y_high + cell);
 }
 
 TEST(MeshLimits, TopographySetsTheVerticalRange) {
