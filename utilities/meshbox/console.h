@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
 #include "fortio/free_format.h"
 #include "fortio/list_reader.h"
 
@@ -28,10 +29,7 @@ class Stop : public std::runtime_error {
 // A failure below the dialogue: a file that cannot be opened, read or written, or an
 // answer that is not a number. Its text names what and where, e.g.
 // "cannot read the mesh file 'mesh', line 3: 'x' is not a real number".
-class Failure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using Failure = ostrel::Failure;
 
 class Console {
  public:
