@@ -2,6 +2,7 @@
 
 #include "common/error_message.h"
 #include "common/folders.h"
+#include "fileio/file_error.h"
 #include "kestrel/coords/point_transform_component.h"
 #include "kestrel/datasources/geosoft_session.h"
 #include "kestrel/definition/definition_file_reader.h"
@@ -97,7 +98,13 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   // found there first, as in the window, whose working folder it stands for.
   const std::filesystem::path chosen = working_folder / request.folder;
   folder_restorer restorer;
-  std::filesystem::create_directories(chosen);
+  std::error_code error;
+  std::filesystem::create_directories(chosen, error);
+  if (error) {
+    show_error(prompt, "creating the new folder",
+               FileError("make the folder", chosen, error.value()).what());
+    return -1;
+  }
   change_to_folder(chosen.string());
   point_transform_component transformer;
   inversion_definition loaded, current;
@@ -138,6 +145,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}, {}};
   command.skip_tiles.assign(request.skip_flags.begin(), request.skip_flags.end());
+  command.wait_for_folder = true;
   const auto observed =
       install_run_services(command, &transformer, request.mode, services.dialogs, services.session);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {

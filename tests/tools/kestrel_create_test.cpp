@@ -148,8 +148,9 @@ TEST(KestrelCreate, AFailedRunLeavesNothingOfItsFolder) {
       EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
       EXPECT_EQ(result.out.find("Output complete"), std::string::npos);
     }
-    // The folder the run made is gone; in one that was there, only what was there stays.
-    EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"inversion.inp", "old"}));
+    // The folder the run made is gone, and the definition it saved; in one that was there,
+    // only what was there stays.
+    EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"old"}));
     EXPECT_EQ(file_names(scratch / "runs" / "old"), (std::set<std::string>{"keep.txt"}));
   }
 }
@@ -192,7 +193,9 @@ TEST(KestrelCreate, AWriteOverTheFileSizeLimitFailsAndLeavesTheFolderAsItWas) {
                                 "' '" + definition + "' runs " + name;
     const auto result = run_program("/bin/sh", {"-c", command}, {}, scratch.path());
     EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
-    EXPECT_NE(result.out.find("An error occured while writing the model file: File too large\n"),
+    EXPECT_NE(result.out.find("An error occured while writing the model file: cannot write '" +
+                              (fs::canonical(scratch / "runs") / name / "model.sus").string() +
+                              "': File too large\n"),
               std::string::npos)
         << result.out;
     EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"inversion.inp", "old"}));
@@ -227,9 +230,8 @@ TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
   EXPECT_NE(result.out.find("the z column 20000000 lies beyond"), std::string::npos) << result.out;
   EXPECT_EQ(changed(before, test::folder_tree(folder)), std::set<std::string>{});
   EXPECT_EQ(read_file(folder / "note.txt"), "mine, and more");
-  // The definition saved in the working folder is whole and stays.
-  EXPECT_EQ(read_file(scratch / "runs" / "inversion.inp").find("20000000") != std::string::npos,
-            true);
+  // The definition saved in the working folder is the one of the run that wrote the folder.
+  EXPECT_EQ(read_file(scratch / "runs" / "inversion.inp").find("20000000"), std::string::npos);
   EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
 }
 
@@ -319,7 +321,7 @@ TEST(KestrelCreate, ValuesNoFileCanHoldAreRefusedWithTheirPlace) {
     EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
     EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
-    EXPECT_EQ(file_names(scratch / "runs"), std::set<std::string>{"inversion.inp"});
+    EXPECT_EQ(file_names(scratch / "runs"), std::set<std::string>{});
   }
 }
 
@@ -403,10 +405,8 @@ TEST(KestrelCreate, AStopSignalUndoesTheRunAndEndsTheProgramByIt) {
                 std::string::npos)
           << result.out;
       EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
-      // Only the definition saved whole in the working folder may have changed.
-      auto differ = changed(before, test::folder_tree(scratch / "runs"));
-      differ.erase("inversion.inp");
-      EXPECT_EQ(differ, std::set<std::string>{}) << name;
+      EXPECT_EQ(changed(before, test::folder_tree(scratch / "runs")), std::set<std::string>{})
+          << name;
       EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
     }
   }
