@@ -144,12 +144,22 @@ int guarded(create_command& c, const Part& part) {
 
 }  // namespace
 
+namespace {
+
+std::string_view without_end_separator(std::string_view folder) {
+  while (folder.size() > 1 && is_path_separator(folder.back())) folder.remove_suffix(1);
+  return folder;
+}
+
+}  // namespace
+
 std::string waiting_for_folder_message(std::string_view folder) {
-  return "Waiting for the other run that writes the folder " + std::string(folder) + " to end";
+  return "Waiting for the other run that writes the folder " +
+         std::string(without_end_separator(folder)) + " to end";
 }
 
 std::string folder_in_use_message(std::string_view folder) {
-  return "The folder " + std::string(folder) +
+  return "The folder " + std::string(without_end_separator(folder)) +
          " is being written by another run; create the inversion once that run has ended";
 }
 

@@ -1,5 +1,10 @@
 #include "kestrel/inversion/create_road.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+
 #include "common/error_message.h"
 #include "common/folders.h"
 #include "fileio/file_error.h"
@@ -30,6 +35,27 @@ class folder_restorer {
  private:
   std::string saved_;
 };
+
+// Makes the folder with the folders above it that are missing; when one cannot be made, the
+// ones made are removed again and the failure is returned.
+std::optional<FileError> make_chosen_folder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code error;
+  for (auto p = folder.lexically_normal();
+       p.has_relative_path() && !std::filesystem::exists(p, error); p = p.parent_path())
+    if (p.has_filename()) missing.push_back(p);
+  std::vector<std::filesystem::path> made;
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+    if (::mkdir(at->c_str(), 0777) == 0) {
+      made.push_back(*at);
+    } else if (errno != EEXIST) {
+      FileError failure("make the folder", *at, errno);
+      for (auto undone = made.rbegin(); undone != made.rend(); ++undone) ::rmdir(undone->c_str());
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -98,11 +124,8 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   // found there first, as in the window, whose working folder it stands for.
   const std::filesystem::path chosen = working_folder / request.folder;
   folder_restorer restorer;
-  std::error_code error;
-  std::filesystem::create_directories(chosen, error);
-  if (error) {
-    show_error(prompt, "creating the new folder",
-               FileError("make the folder", chosen, error.value()).what());
+  if (const auto failure = make_chosen_folder(chosen)) {
+    show_error(prompt, "creating the new folder", failure->what());
     return -1;
   }
   change_to_folder(chosen.string());

@@ -29,6 +29,7 @@ class PrintingProgress final : public ostrel::Progress {
   void show_line(std::string_view text) override {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
+    std::fflush(stdout);  // each line as it comes, also into a pipe
   }
   void show_caption(std::string_view) override {}
   void show_bar(bool) override {}
