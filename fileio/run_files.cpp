@@ -298,6 +298,7 @@ bool RunFiles::hold_folder(const fs::path& folder, const std::function<void()>& 
     {
       Record& r = record();
       const auto lock = take(r);
+      if (!r.active) throw std::logic_error("a folder is held only by a recorded run");
       for (const FolderHold& held : r.holds)
         if (held.holds(whole)) return true;
     }

@@ -72,9 +72,9 @@ class RunFiles {
   // left to the run that holds it. A folder that the run waited for and that is gone then
   // (the other run failed and removed it) is made anew. The hold goes once the run is kept
   // or undone. Returns true when held. Throws FileError when the folder cannot be made or
-  // opened.
-  bool hold_folder(const std::filesystem::path& folder,
-                   const std::function<void()>& before_waiting = {});
+  // opened, and std::logic_error when no run is recorded.
+  static bool hold_folder(const std::filesystem::path& folder,
+                          const std::function<void()>& before_waiting = {});
   // A file that stays as the run leaves it, whatever way the run ends (a log that says
   // why it failed).
   void spare(const std::filesystem::path& file);
