@@ -14,7 +14,7 @@
 namespace ostrel::avocet {
 
 std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
-                         std::int32_t& solver_counter) {
+                         std::int32_t& solver_counter, std::string* failure_cause) {
   run_record::remove_file(grid_file);  // put back should the run fail
   gridding::MincRequest request;
   request.outfil = grid_file;
@@ -33,6 +33,7 @@ std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
   request.idir = 1;
   request.grdrot = 0.0f;
   request.solver_counter = solver_counter;
+  request.failure_cause = failure_cause;
   float datmin = 0, datmax = 0;
   std::int32_t ierr = 0;
   solver_counter = gridding::MINC(request, datmin, datmax, ierr, gridding::older_profile());

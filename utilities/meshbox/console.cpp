@@ -67,6 +67,14 @@ int run_dialogue(Console& console, std::ostream& err, const std::function<void()
 }
 
 void hold_output_folders(Console& console, const std::vector<std::filesystem::path>& folders) {
+  hold_output_folders(folders, [&console](std::string_view line) {
+    console.line(line);
+    console.flush();
+  });
+}
+
+void hold_output_folders(const std::vector<std::filesystem::path>& folders,
+                         const std::function<void(std::string_view line)>& say) {
   std::vector<std::filesystem::path> whole;
   for (const auto& folder : folders) {
     std::error_code error;
@@ -80,9 +88,7 @@ void hold_output_folders(Console& console, const std::vector<std::filesystem::pa
   whole.erase(std::unique(whole.begin(), whole.end()), whole.end());
   for (const auto& folder : whole) {
     RunFiles::hold_folder(folder, [&] {
-      console.line(" waiting for the other run that writes the folder " + folder.string() +
-                   " to end");
-      console.flush();
+      say(" waiting for the other run that writes the folder " + folder.string() + " to end");
     });
   }
 }

@@ -95,6 +95,10 @@ std::string get_output_name(Console& console, int position, std::string_view pro
 // each other; a folder that does not exist is left out (nothing is made here). Call inside
 // run_dialogue, before the first file is written.
 void hold_output_folders(Console& console, const std::vector<std::filesystem::path>& folders);
+// The same, saying that it waits through `say`, which gets the message line (with its
+// leading blank) and writes it at once.
+void hold_output_folders(const std::vector<std::filesystem::path>& folders,
+                         const std::function<void(std::string_view line)>& say);
 
 // Returns the folder that holds the named output file ("." for a bare name).
 std::filesystem::path folder_of_output(std::string_view name);
