@@ -231,6 +231,20 @@ TEST_F(AvocetProgram, TwoRunsOfOneSetupTakeTurns) {
   expect_folder("out_grav", "refined.den", "gzinv3d.den");
 }
 
+// Every text input saved with a UTF-8 byte-order mark: the run is the run of the same files
+// without one, and no output begins with a mark.
+TEST_F(AvocetProgram, AByteOrderMarkIsNoPartOfTheText) {
+  const char* const inputs[] = {
+      "mag_setup.inp",        "topo_points.txt",      "mag_data.txt",         "ubc_mag/mag.obs",
+      "ubc_mag/maginv3d.inp", "ubc_mag/maginv3d.sus", "ubc_mag/magsen3d.inp", "ubc_mag/mesh"};
+  for (const char* name : inputs) write(name, "\xEF\xBB\xBF" + file(name));
+  const ProgramResult run = avocet({"mag_setup.inp"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.out, expected("mag_console.txt"));
+  EXPECT_EQ(file("mag_setup.log"), expected("mag_setup.log"));
+  expect_folder("out_mag", "refined.sus", "maginv3d.sus");
+}
+
 TEST_F(AvocetProgram, OldSensitivityMatricesAreDeleted) {
   ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
   write("out_grav/tile0101/gzinv3d.mtx", "old");

@@ -331,6 +331,19 @@ TEST_F(PloverProgram, AFullDiskWhileGriddingLeavesTheEarlierResults) {
   EXPECT_EQ(ostrel::test::folder_tree(here_.path()), before);
 }
 
+// Inputs saved with a UTF-8 byte-order mark read as the same files without one.
+TEST_F(PloverProgram, AByteOrderMarkIsNoPartOfTheText) {
+  ASSERT_EQ(plover({"mag.obs", "maginv3d.pre", "error.dat", "mesh"}).exit_code, 0);
+  const auto plain = ostrel::test::folder_tree(here_.path());
+  for (const char* name : {"mag.obs", "maginv3d.pre", "mesh"})
+    write_file(here_ / name, "\xEF\xBB\xBF" + read_file(here_ / name));
+  const ProgramResult run = plover({"mag.obs", "maginv3d.pre", "error.dat", "mesh"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  auto marked = ostrel::test::folder_tree(here_.path());
+  for (const char* name : {"mag.obs", "maginv3d.pre", "mesh"}) marked[name] = plain.at(name);
+  EXPECT_TRUE(marked == plain);
+}
+
 // Two runs that write one folder at once: the second waits for the first, saying so, and
 // both leave what a run alone leaves.
 TEST_F(PloverProgram, TwoRunsInOneFolderTakeTurns) {
