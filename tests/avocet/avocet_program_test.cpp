@@ -245,6 +245,18 @@ TEST_F(AvocetProgram, AByteOrderMarkIsNoPartOfTheText) {
   expect_folder("out_mag", "refined.sus", "maginv3d.sus");
 }
 
+// An output folder whose name is longer than a name may be ends the run with the path and
+// the cause, never by abort, and leaves nothing of it.
+TEST_F(AvocetProgram, AnOutputFolderTheSystemRefusesEndsTheRunWithItsCause) {
+  std::string setup = file("mag_setup.inp");
+  setup.replace(setup.find("out_mag"), 7, std::string(300, 'o'));
+  write("mag_setup.inp", setup);
+  const ProgramResult run = avocet({"mag_setup.inp"});
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("': File name too long\n"), std::string::npos) << run.out;
+  EXPECT_FALSE(exists("grddat.dat"));
+}
+
 TEST_F(AvocetProgram, OldSensitivityMatricesAreDeleted) {
   ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
   write("out_grav/tile0101/gzinv3d.mtx", "old");
