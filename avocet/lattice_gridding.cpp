@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "avocet/topography_points.h"
+#include "fileio/input_file.h"
 #include "fileio/run_files.h"
-#include "fortio/text_files.h"
 #include "gridding/geosoft_grid.h"
 #include "gridding/gridding_profile.h"
 #include "gridding/minc.h"
@@ -14,7 +14,7 @@
 namespace ostrel::avocet {
 
 std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
-                         std::int32_t& solver_counter) {
+                         std::int32_t& solver_counter, std::string* failure_cause) {
   run_record::remove_file(grid_file);  // put back should the run fail
   gridding::MincRequest request;
   request.outfil = grid_file;
@@ -33,6 +33,7 @@ std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
   request.idir = 1;
   request.grdrot = 0.0f;
   request.solver_counter = solver_counter;
+  request.failure_cause = failure_cause;
   float datmin = 0, datmax = 0;
   std::int32_t ierr = 0;
   solver_counter = gridding::MINC(request, datmin, datmax, ierr, gridding::older_profile());
@@ -45,9 +46,10 @@ bool read_grid_values(const char* grid_file, std::size_t count, std::vector<floa
   if (error || size < gridding::grid_header_bytes ||
       (size - gridding::grid_header_bytes) / 4 < count)
     return false;
-  fortio::InputText grid(grid_file);
+  const std::string grid = read_regular_file(grid_file);  // bytes, not text
+  if (grid.size() < gridding::grid_header_bytes + count * 4) return false;
   values.resize(count);
-  std::memcpy(values.data(), grid.view().data() + gridding::grid_header_bytes, count * 4);
+  std::memcpy(values.data(), grid.data() + gridding::grid_header_bytes, count * 4);
   return true;
 }
 

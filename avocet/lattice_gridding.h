@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace ostrel::avocet {
@@ -23,9 +24,10 @@ struct GridLattice {
 // Grids the points onto the lattice into `grid_file`, without search radius or rotation,
 // bottom row first. A grid of that name is removed first, so that no grid of an earlier
 // run is read back. `solver_counter` is the build's counter, carried in and out. Returns
-// MINC's status.
+// MINC's status; when a file call failed, `failure_cause` (if given) receives the file and
+// the system's reason.
 std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
-                         std::int32_t& solver_counter);
+                         std::int32_t& solver_counter, std::string* failure_cause = nullptr);
 
 // Returns true when MINC's status says the grid was written.
 inline bool grid_written(std::int32_t status) { return status >= 0; }

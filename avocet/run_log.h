@@ -44,6 +44,8 @@ class RunLog {
     console_free(text);
     log_free(text);
   }
+  // Sends the console lines on their way (one that must be seen while the run waits).
+  void flush_console();
   // Writes the text without a line end (a prompt).
   void prompt(std::string_view text);
 

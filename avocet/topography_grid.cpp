@@ -54,7 +54,7 @@ float TopographyGrid::at(int column, int row) const {
 }
 
 TopographyGridder default_topography_gridder() {
-  return [](const TopographyGrid& g, std::int32_t& solver_counter) {
+  return [](const TopographyGrid& g, std::int32_t& solver_counter, std::string& failure_cause) {
     // Elevations as they are; the no-data value -99999 is left out.
     const GridLattice lattice{.x0 = g.XMINTOPO,
                               .y0 = g.YMINTOPO,
@@ -64,7 +64,7 @@ TopographyGridder default_topography_gridder() {
                               .rows = g.NROWTOPO,
                               .ignored = -99999.0f,
                               .iglog = 1};
-    return grid_points(lattice, kTopographyGridFile, solver_counter);
+    return grid_points(lattice, kTopographyGridFile, solver_counter, &failure_cause);
   };
 }
 
@@ -100,7 +100,12 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
     log.log(FreeRecord().text(" ymintopo,ymaxtopo : ").number(g.YMINTOPO).number(g.YMAXTOPO).str());
     log.log(FreeRecord().text(" dxref,dyref       : ").number(g.DELXTOPO).number(g.DELYTOPO).str());
     log.log(FreeRecord().text(" ncoltopo,nrowtopo : ").number(g.NCOLTOPO).number(g.NROWTOPO).str());
-    if (!grid_written(gridder(g, solver_counter))) throw log.stop(kGridFailed, kGridFailed);
+    std::string cause;
+    if (!grid_written(gridder(g, solver_counter, cause))) {
+      const std::string message =
+          std::string(kGridFailed) + (cause.empty() ? std::string() : ": " + cause);
+      throw log.stop(message, message);
+    }
   }
   // With the update switch the grid of an earlier run is read; nothing of this run
   // samples it, so its absence does not stop the run.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "fileio/input_file.h"
+
 namespace ostrel::fortio {
 namespace {
 
@@ -73,6 +75,8 @@ bool StreamLines::next_line(std::string_view& line) {
   if (!std::getline(in_, buffer_)) return false;
   if (!buffer_.empty() && buffer_.back() == '\r') buffer_.pop_back();
   line = buffer_;
+  if (first_) line = without_byte_order_mark(line);  // answers kept in a file
+  first_ = false;
   return true;
 }
 

@@ -65,6 +65,7 @@ class StreamLines final : public LineSource {
  private:
   std::istream& in_;
   std::string buffer_;
+  bool first_ = true;
 };
 
 class ListReader {

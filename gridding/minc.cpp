@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -373,7 +374,7 @@ std::int32_t MINC(const MincRequest& rq, float& datmin, float& datmax, std::int3
     s.zl.assign(static_cast<std::size_t>(profile.strip_words), 0.0f);
     s.zb.assign(static_cast<std::size_t>(profile.strip_words), 0.0f);
     s.xyz.assign(3 * static_cast<std::size_t>(profile.max_record_points), 0.0f);
-    s.log.open("minc.log");
+    s.log.open(std::string(rq.log_file));
     GridRange range;
     const std::int32_t status = run(s, rq, scratch, final_output, range);
     datmin = range.minimum;
@@ -382,8 +383,12 @@ std::int32_t MINC(const MincRequest& rq, float& datmin, float& datmax, std::int3
     return s.solver_counter;
   } catch (const MincFailure& failure) {
     ierr = failure.code;
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     ierr = minc_error::file_failure;
+    if (rq.failure_cause != nullptr) *rq.failure_cause = "there is not enough memory";
+  } catch (const std::exception& error) {
+    ierr = minc_error::file_failure;
+    if (rq.failure_cause != nullptr) *rq.failure_cause = error.what();
   }
   if (!final_output.empty()) remove_quietly(final_output);
   return s.solver_counter;

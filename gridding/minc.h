@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "gridding/gridding_profile.h"
@@ -37,6 +38,12 @@ struct MincRequest {
   // fresh start, else the value that call returned. A run of calls that carries it gives
   // the grids that one process calling the library again and again gives.
   std::int32_t solver_counter = 0;
+  // The log of the call, written anew (a caller that puts its files in place only once a
+  // whole run of calls has succeeded gives another name).
+  std::string_view log_file = "minc.log";
+  // When given, receives the cause of a failed file call of the call, e.g. "cannot write
+  // 'observed.grd': No space left on device"; left as it is otherwise.
+  std::string* failure_cause = nullptr;
 };
 
 // Grids the points of a request. `ierr` in: the iteration limit per block (below 32

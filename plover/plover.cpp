@@ -121,6 +121,10 @@ class ScratchPoints {
 // Compares the data, writes the table and, with a mesh, the grids. Returns the exit
 // status of a run that got as far as the data.
 int compare_data(Console& console, const FileNames& names) {
+  // One run at a time writes beside the table and the grids.
+  std::vector<std::filesystem::path> written{meshbox::folder_of_output(names.output)};
+  if (!names.mesh.empty()) written.emplace_back(".");
+  meshbox::hold_output_folders(console, written);
   const bool magnetic = is_magnetic(names.observed) || is_magnetic(names.modelled);
   std::optional<meshbox::UtilityMesh> mesh;
   if (!names.mesh.empty()) {
@@ -180,10 +184,13 @@ int compare_data(Console& console, const FileNames& names) {
   console.line(magnetic ? " Gridding mag data" : " Gridding density data");
   const auto failure = grid_misfits(grid_window(*mesh), points->path());
   if (!failure) return 0;
-  console.record(FreeRecord()
-                     .text(" gridding of " + failure->name + " failed with error code")
-                     .number(failure->code));
-  return 1;
+  // A failed grid fails the run: the table, the grids and the log of an earlier run stay.
+  std::string message = FreeRecord()
+                            .text("gridding of " + failure->name + " failed with error code")
+                            .number(failure->code)
+                            .str();
+  if (!failure->cause.empty()) message += ": " + failure->cause;
+  throw Stop(message);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ output_file::output_file(const std::filesystem::path& path) {
   try {
     file_.emplace(path);
   } catch (const FileError& failure) {
-    error_ = error_description(failure.error_number());
+    error_ = failure.what();
   }
 }
 
@@ -36,7 +36,7 @@ void output_file::write(std::string_view bytes) {
   try {
     file_->write(bytes);
   } catch (const FileError& failure) {
-    error_ = error_description(failure.error_number());
+    error_ = failure.what();
   }
 }
 
@@ -45,7 +45,7 @@ void output_file::write(std::span<const std::string_view> pieces) {
   try {
     file_->write(pieces);
   } catch (const FileError& failure) {
-    error_ = error_description(failure.error_number());
+    error_ = failure.what();
   }
 }
 
@@ -54,7 +54,7 @@ std::string output_file::commit() {
     try {
       file_->commit();
     } catch (const FileError& failure) {
-      error_ = error_description(failure.error_number());
+      error_ = failure.what();
     }
   }
   return error_;

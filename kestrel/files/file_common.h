@@ -47,17 +47,17 @@ class progress_counter {
   std::int64_t total_;
 };
 
-// An output file that reports failures as the system's description instead of
-// throwing. It appears whole under its name or not at all (fileio/output_file.h): a
-// file that is not committed is removed when the object goes out of scope, so that a
-// failed write leaves nothing behind.
+// An output file that reports failures as a text instead of throwing: the file and the
+// system's reason, e.g. "cannot write '/inv/mesh': No space left on device". It appears whole under
+// its name or not at all (fileio/output_file.h): a file that is not committed is removed when the
+// object goes out of scope, so that a failed write leaves nothing behind.
 class output_file {
  public:
   explicit output_file(const std::filesystem::path& path);
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
 
-  // Returns an empty text while all is well, else the description of the first failure.
+  // Returns an empty text while all is well, else the first failure with its file.
   const std::string& error() const { return error_; }
   void write(std::string_view bytes);
   // Writes the pieces in order without gathering them first.
@@ -71,8 +71,8 @@ class output_file {
   std::string error_;
 };
 
-// Commits the file; on failure shows the message head followed by the system's
-// description. Returns 0 or -1.
+// Commits the file; on failure shows the message head followed by the file and the
+// system's reason. Returns 0 or -1.
 int commit_output(output_file& file, Prompt& prompter, std::string_view message_head);
 
 }  // namespace ostrel::kestrel

@@ -1,7 +1,13 @@
 #include "kestrel/inversion/create_road.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+
 #include "common/error_message.h"
 #include "common/folders.h"
+#include "fileio/file_error.h"
 #include "kestrel/coords/point_transform_component.h"
 #include "kestrel/datasources/geosoft_session.h"
 #include "kestrel/definition/definition_file_reader.h"
@@ -29,6 +35,27 @@ class folder_restorer {
  private:
   std::string saved_;
 };
+
+// Makes the folder with the folders above it that are missing; when one cannot be made, the
+// ones made are removed again and the failure is returned.
+std::optional<FileError> make_chosen_folder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code error;
+  for (auto p = folder.lexically_normal();
+       p.has_relative_path() && !std::filesystem::exists(p, error); p = p.parent_path())
+    if (p.has_filename()) missing.push_back(p);
+  std::vector<std::filesystem::path> made;
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+    if (::mkdir(at->c_str(), 0777) == 0) {
+      made.push_back(*at);
+    } else if (errno != EEXIST) {
+      FileError failure("make the folder", *at, errno);
+      for (auto undone = made.rbegin(); undone != made.rend(); ++undone) ::rmdir(undone->c_str());
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -97,7 +124,10 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   // found there first, as in the window, whose working folder it stands for.
   const std::filesystem::path chosen = working_folder / request.folder;
   folder_restorer restorer;
-  std::filesystem::create_directories(chosen);
+  if (const auto failure = make_chosen_folder(chosen)) {
+    show_error(prompt, "creating the new folder", failure->what());
+    return -1;
+  }
   change_to_folder(chosen.string());
   point_transform_component transformer;
   inversion_definition loaded, current;
@@ -138,6 +168,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}, {}};
   command.skip_tiles.assign(request.skip_flags.begin(), request.skip_flags.end());
+  command.wait_for_folder = true;
   const auto observed =
       install_run_services(command, &transformer, request.mode, services.dialogs, services.session);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {

@@ -64,7 +64,8 @@ TEST_F(AvocetTopographyGrid, LatticeEdgesLieWholeSpacingsOutsideTheRefinedMesh) 
   for (const auto& c : cases) {
     ostrel::avocet::Setup setup;
     ostrel::avocet::TopographyGrid seen;
-    const auto gridder = [&seen](const ostrel::avocet::TopographyGrid& g, std::int32_t&) {
+    const auto gridder = [&seen](const ostrel::avocet::TopographyGrid& g, std::int32_t&,
+                                 std::string&) {
       seen = g;
       ostrel::fortio::OutputFile grid(ostrel::avocet::kTopographyGridFile);
       grid.write(std::string(512 + 4 * static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO, '\0'));
@@ -87,7 +88,7 @@ TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
   ostrel::avocet::Setup setup;
   std::int32_t counter = 0;
   const auto gridder_giving = [](std::int32_t status) {
-    return [status](const ostrel::avocet::TopographyGrid& g, std::int32_t&) {
+    return [status](const ostrel::avocet::TopographyGrid& g, std::int32_t&, std::string&) {
       if (status >= 0) {
         ostrel::fortio::OutputFile grid(ostrel::avocet::kTopographyGridFile);
         grid.write(std::string(512 + 4 * static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO, '\0'));
@@ -109,7 +110,8 @@ TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
   // In an update the grid is not made, and one that cannot be read is not used.
   setup.UPDATE = true;
   bool called = false;
-  const auto watching = [&called](const ostrel::avocet::TopographyGrid&, std::int32_t&) {
+  const auto watching = [&called](const ostrel::avocet::TopographyGrid&, std::int32_t&,
+                                  std::string&) {
     called = true;
     return 0;
   };

@@ -198,6 +198,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     const CellBox box = cell_window(mesh, p.window);
 
     RunFiles::make_folder(native_path(p.output_folder));  // an existing one is used
+    hold_output_folders(console, {native_path(p.output_folder)});
     read_model(in_folder(p.inversion_folder, p.model), SUS, mesh.cell_count(),
                AllocationMessages::Platform);
     write_mesh(mesh, box, in_folder(p.output_folder, p.mesh));

@@ -105,6 +105,7 @@ int run_extraction_line(const std::vector<std::string>& arguments, std::istream&
         ask_cell_limits(console, mesh, kLimitsFirst, kLimitPrompts, Program::Petrel);
     report_box(console, mesh, box, Program::Petrel);
 
+    hold_output_folders(console, {folder_of_output(output_name)});
     if (options.model == LineOptions::Model::Bounds) {
       const int per_cell = read_bounds(model_name, mesh, SUS);
       write_model(output_name, SUS, mesh, box, per_cell);

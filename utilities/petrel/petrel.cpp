@@ -108,6 +108,9 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     for (const auto& input : inputs) outputs.push_back(output_name_in(tile, input));
     refuse_replacing_inputs(outputs, inputs);
     RunFiles::make_folder(native_path(tile));  // removed again when a later step fails
+    std::vector<std::filesystem::path> folders;
+    for (const auto& output : outputs) folders.push_back(folder_of_output(output));
+    hold_output_folders(console, folders);
 
     const CellBox box = ask_cell_limits(console, mesh, 6, kLimitPrompts, Program::Petrel);
     report_box(console, mesh, box, Program::Petrel);

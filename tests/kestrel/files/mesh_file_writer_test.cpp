@@ -143,9 +143,11 @@ TEST(MeshFileWriter, RefusesBeforeWritingAndLeavesNoPartialFile) {
   EXPECT_EQ(test::messages_of(prompt)[0],
             "An error occurred while writing the mesh file: the node window lies outside the mesh");
   EXPECT_EQ(test::messages_of(prompt)[1],
-            "An error occurred while writing the mesh file: No such file or directory");
+            "An error occurred while writing the mesh file: cannot create '" +
+                (folder / "missing" / "mesh").string() + "': No such file or directory");
   EXPECT_EQ(test::messages_of(prompt)[2],
-            "An error occurred while writing the mesh file: File too large");
+            "An error occurred while writing the mesh file: cannot write '" +
+                (folder / "mesh").string() + "': File too large");
 }
 
 }  // namespace
