@@ -77,10 +77,6 @@ void check_grid_size(const GridWindow& window) {
     throw meshbox::Stop(" the misfit grids are refused: " + *refusal);
 }
 
-void remove_misfit_grids() {
-  for (const MisfitGrid& grid : misfit_grids) run_record::remove_file(grid.name);
-}
-
 std::optional<GridFailure> grid_misfits(const GridWindow& window,
                                         const std::filesystem::path& point_file) {
   const std::string points = point_file.string();

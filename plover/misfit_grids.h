@@ -46,9 +46,6 @@ struct GridFailure {
   std::string cause;  // the file and the system's reason, when a file call failed
 };
 
-// Removes the four grids of an earlier run, so that none can pass for one of this run.
-void remove_misfit_grids();
-
 // Grids each channel of the point file (x, y and five values a record) into its grid in
 // the working folder, in order, each grid and the gridding log "minc.log" written beside
 // under a name of this process; only once all four are made are they put in place, so an

@@ -132,8 +132,6 @@ int compare_data(Console& console, const FileNames& names) {
     check_mesh_size(*mesh);
     report_mesh(console, *mesh);
     check_grid_size(grid_window(*mesh));
-    // Grids of an earlier run must not stand beside a table that this run leaves unfinished.
-    remove_misfit_grids();
   }
 
   DataFile observed(names.observed, "observed data");

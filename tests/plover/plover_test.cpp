@@ -241,7 +241,7 @@ TEST_F(PloverProgram, AnUnreadableDatumEndsTheTableAtItsLine) {
   write_file(here_ / "good.obs", "3\n0 0 0 1 1\n10 20 30 2 1\n5 5 5 5 5\n");
   for (const auto& [observed, modelled] :
        {std::pair{"three.obs", "three.pre"}, {"good.obs", "short.pre"}}) {
-    // A grid of an earlier run must not stand beside the unfinished table.
+    // A run that stops at a datum grids nothing and leaves the grids of an earlier run.
     write_file(here_ / "observed.grd", "from an earlier run");
     const ProgramResult run = plover({observed, modelled, "error.dat", "mesh"});
     EXPECT_EQ(run.exit_code, 1);
@@ -249,7 +249,7 @@ TEST_F(PloverProgram, AnUnreadableDatumEndsTheTableAtItsLine) {
     EXPECT_EQ(read_file(here_ / "error.dat"),
               " x,y,elev,actual,modelled,difference,zscore\n"
               "       0.0       0.0       0.0        1.00        1.00      0.0000      0.0000\n");
-    EXPECT_FALSE(exists("observed.grd"));
+    EXPECT_EQ(read_file(here_ / "observed.grd"), "from an earlier run");
     for (const auto& name : files_in(here_.path())) EXPECT_NE(name.front(), '~') << name;
   }
   // A modelled file that ends where a line is due is an input failure of its own.
