@@ -13,8 +13,7 @@
 
 namespace ostrel::avocet {
 
-std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
-                         std::int32_t& solver_counter, std::string* failure_cause) {
+void grid_points(const GridLattice& lattice, const char* grid_file, std::int32_t& solver_counter) {
   run_record::remove_file(grid_file);  // put back should the run fail
   gridding::MincRequest request;
   request.outfil = grid_file;
@@ -32,12 +31,7 @@ std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
   request.iglog = lattice.iglog;
   request.idir = 1;
   request.grdrot = 0.0f;
-  request.solver_counter = solver_counter;
-  request.failure_cause = failure_cause;
-  float datmin = 0, datmax = 0;
-  std::int32_t ierr = 0;
-  solver_counter = gridding::MINC(request, datmin, datmax, ierr, gridding::older_profile());
-  return ierr;
+  gridding::MINC(request, solver_counter, gridding::older_profile());
 }
 
 bool read_grid_values(const char* grid_file, std::size_t count, std::vector<float>& values) {

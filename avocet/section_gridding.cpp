@@ -87,9 +87,11 @@ bool grid_section(Section& s, std::int32_t& solver_counter) {
                             .rows = s.rows,
                             .ignored = -1.0f,
                             .iglog = 2};
-  std::string cause;
-  if (!grid_written(grid_points(lattice, kSectionGridFile, solver_counter, &cause))) {
-    if (!cause.empty()) throw Stop(" a section of the model could not be gridded: " + cause);
+  try {
+    grid_points(lattice, kSectionGridFile, solver_counter);
+  } catch (const gridding::MincFailure& failure) {
+    if (failure.file_failed())
+      throw Stop(" a section of the model could not be gridded: " + std::string(failure.what()));
     return false;
   }
   return read_grid_values(kSectionGridFile,

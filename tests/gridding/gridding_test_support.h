@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gridding/geosoft_grid.h"
+#include "gridding/minc.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::gridding::test_support {
@@ -53,6 +54,13 @@ GridFile read_grid(const std::filesystem::path& path);
 // failure names the header fields or the first nodes (column, row from the bottom) that
 // differ, with both values.
 void expect_same_grid(const std::filesystem::path& got, const std::filesystem::path& expected);
+
+// Runs MINC from a fresh solver counter and returns its status as the exported routine
+// gives it: 0, 1 (a mask row could not be read) or the error code. `datmin` and `datmax`
+// receive the range of a grid written and are left as they are otherwise.
+std::int32_t minc_status(const MincRequest& request, float& datmin, float& datmax,
+                         std::int32_t iterations = 0,
+                         const GriddingProfile& profile = standard_profile());
 
 // Returns the names of the files of a folder that begin with "~".
 std::vector<std::string> scratch_files_in(const std::filesystem::path& folder);

@@ -25,8 +25,8 @@ struct Outcome {
 };
 
 Outcome grid(const MincRequest& request, std::int32_t ierr_in = 0) {
-  Outcome outcome{ierr_in, -5.0f, -5.0f};
-  MINC(request, outcome.datmin, outcome.datmax, outcome.ierr);
+  Outcome outcome{0, -5.0f, -5.0f};
+  outcome.ierr = test_support::minc_status(request, outcome.datmin, outcome.datmax, ierr_in);
   return outcome;
 }
 
@@ -172,9 +172,7 @@ TEST_F(Minc, FailuresReturnTheirCodeAndLeaveNoFilesBehind) {
   });
   for (const Case& c : cases) {
     float datmin = 3.0f, datmax = 4.0f;
-    std::int32_t ierr = 0;
-    MINC(c.request, datmin, datmax, ierr);
-    EXPECT_EQ(ierr, c.code) << c.name;
+    EXPECT_EQ(test_support::minc_status(c.request, datmin, datmax), c.code) << c.name;
     EXPECT_EQ(datmin, 3.0f) << c.name;
     EXPECT_EQ(datmax, 4.0f) << c.name;
     EXPECT_FALSE(std::filesystem::exists("out.grd")) << c.name;
@@ -323,7 +321,7 @@ TEST_F(Minc, SecondChannelOfWiderRecords) {
 }
 
 // A run of calls carries the solver counter: the exported routine holds it from call to
-// call, as a request carries it from the call before.
+// call, as a caller carries it from the call before.
 TEST_F(Minc, CallsCarryTheSolverCounterFromOneToTheNext) {
   write_points("points.bin", scattered_points(3000, 299.0f, 199.0f, [](float x, float y) {
                  return std::sin(x * 0.05f) * 100.0f + 0.3f * y;
@@ -333,12 +331,10 @@ TEST_F(Minc, CallsCarryTheSolverCounterFromOneToTheNext) {
   // The grids of two calls in a row, from a counter; and the counter left.
   const auto two_calls = [&request](std::int32_t start) {
     std::pair<std::string, std::string> grids;
-    float datmin = 0, datmax = 0;
-    std::int32_t ierr = 0;
-    request.solver_counter = start;
-    request.solver_counter = MINC(request, datmin, datmax, ierr);
+    std::int32_t solver_counter = start;
+    MINC(request, solver_counter);
     grids.first = test::read_file("out.grd");
-    MINC(request, datmin, datmax, ierr);
+    MINC(request, solver_counter);
     grids.second = test::read_file("out.grd");
     return grids;
   };
