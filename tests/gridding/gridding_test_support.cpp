@@ -151,7 +151,6 @@ std::vector<std::string> scratch_files_in(const std::filesystem::path& folder) {
 void InScratchFolder::SetUp() {
   previous_ = std::filesystem::current_path();
   std::filesystem::current_path(folder_.path());
-  reset_interval_memory();
 }
 
 void InScratchFolder::TearDown() { std::filesystem::current_path(previous_); }

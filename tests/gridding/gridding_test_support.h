@@ -1,5 +1,5 @@
 // Helpers of the gridding tests: point files, grid files read back, and a fixture that
-// runs each test in a fresh working folder with the interval search's memory reset.
+// runs each test in a fresh working folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ std::int32_t minc_status(const MincRequest& request, float& datmin, float& datma
 // Returns the names of the files of a folder that begin with "~".
 std::vector<std::string> scratch_files_in(const std::filesystem::path& folder);
 
-// Runs a test in its own working folder, with the interval search's memory reset.
+// Runs a test in its own working folder.
 class InScratchFolder : public ::testing::Test {
  protected:
   void SetUp() override;
