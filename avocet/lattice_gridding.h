@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "failure/failure.h"
 #include "gridding/minc_failure.h"
 
 namespace ostrel::avocet {
@@ -25,8 +26,8 @@ struct GridLattice {
 // gridding::MincFailure when no grid was written.
 void grid_points(const GridLattice& lattice, const char* grid_file, std::int32_t& solver_counter);
 
-// Reads `count` values of a grid (column fastest, first row first) after its header; false
-// when the file is missing or shorter than that.
-bool read_grid_values(const char* grid_file, std::size_t count, std::vector<float>& values);
+// Returns `count` values of a grid (column fastest, first row first) after its header, or
+// the failure that says the file is missing or shorter than that.
+Result<std::vector<float>> read_grid_values(const char* grid_file, std::size_t count);
 
 }  // namespace ostrel::avocet

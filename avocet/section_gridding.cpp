@@ -94,9 +94,11 @@ bool grid_section(Section& s, std::int32_t& solver_counter) {
       throw Stop(" a section of the model could not be gridded: " + std::string(failure.what()));
     return false;
   }
-  return read_grid_values(kSectionGridFile,
-                          static_cast<std::size_t>(s.count) * static_cast<std::size_t>(s.rows),
-                          s.grid);
+  auto values = read_grid_values(
+      kSectionGridFile, static_cast<std::size_t>(s.count) * static_cast<std::size_t>(s.rows));
+  if (!values) return false;
+  s.grid = std::move(values).value();
+  return true;
 }
 
 // A value read back: clamped at 0 and scaled back.

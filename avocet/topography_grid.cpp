@@ -111,7 +111,9 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
   // With the update switch the grid of an earlier run is read; nothing of this run
   // samples it, so its absence does not stop the run.
   const std::size_t nodes = static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO;
-  if (!read_grid_values(kTopographyGridFile, nodes, g.GRDTOPO) && !s.UPDATE)
+  if (auto values = read_grid_values(kTopographyGridFile, nodes))
+    g.GRDTOPO = std::move(values).value();
+  else if (!s.UPDATE)
     throw log.stop(kGridUnreadable, kGridUnreadable);
   log.both("");
   return g;
