@@ -36,6 +36,12 @@ class ReadError : public Failure {
   Kind kind_;
 };
 
+// Returns the failure of reading the file `name` at `line`, with the file and the line:
+// "cannot read <what> '<name>', line <line>: <why>", e.g. "cannot read the model file
+// 'model.sus', line 3: 'x' is not a real number" (without `what`: "cannot read 'name', ...").
+Failure file_read_failure(std::string_view what, const std::string& name, long line,
+                          std::string_view why);
+
 // Where a reader takes its lines from.
 class LineSource {
  public:
