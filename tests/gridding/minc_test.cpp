@@ -186,6 +186,31 @@ TEST_F(Minc, FailuresReturnTheirCodeAndLeaveNoFilesBehind) {
   EXPECT_FALSE(std::filesystem::exists("out.grd"));
 }
 
+// A failed file call names the file, and the solver counter comes back as far as the run
+// took it, so that the next call goes on from there.
+TEST_F(Minc, AFailedFileCallNamesTheFileAndLeavesTheSolverCounter) {
+  write_points("points.bin", scattered_points(3000, 299.0f, 199.0f, [](float x, float y) {
+                 return std::sin(x * 0.05f) * 100.0f + 0.3f * y;
+               }));
+  MincRequest request = request_for(150, 100);
+  request.delxi = request.delyi = 2.0f;
+  std::int32_t after_grid = 0;
+  MINC(request, after_grid);
+  request.outfil = "no/such/out.grd";
+  std::int32_t after_failure = 0;
+  try {
+    MINC(request, after_failure);
+    ADD_FAILURE() << "a grid was written into a missing folder";
+  } catch (const MincFailure& failure) {
+    EXPECT_EQ(failure.code(), -1015);
+    EXPECT_TRUE(failure.file_failed());
+    EXPECT_EQ(failure.file().parent_path(), "no/such");
+    EXPECT_NE(std::string(failure.what()).find("'no/such/"), std::string::npos) << failure.what();
+  }
+  EXPECT_NE(after_grid, 0);
+  EXPECT_EQ(after_failure, after_grid);
+}
+
 TEST_F(Minc, PointFileNameEndsAtNulOrTrailingBlanks) {
   write_points("tmpdat.tmp", scattered_points(300, 29.0f, 29.0f, plane));
   const std::string with_nul("tmpdat.tmp\0      ", 17);
