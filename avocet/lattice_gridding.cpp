@@ -35,17 +35,17 @@ void grid_points(const GridLattice& lattice, const char* grid_file, std::int32_t
 }
 
 Result<std::vector<float>> read_grid_values(const char* grid_file, std::size_t count) {
-  const auto too_short = [&](const std::string& why) {
+  const auto unreadable = [&](const std::string& why) {
     return Failure("cannot read the grid '" + std::string(grid_file) + "': " + why, grid_file);
   };
   std::error_code error;
   const auto size = std::filesystem::file_size(grid_file, error);
-  if (error) return too_short(error.message());
+  if (error) return unreadable(error.message());
   if (size < gridding::grid_header_bytes || (size - gridding::grid_header_bytes) / 4 < count)
-    return too_short("it holds fewer than " + std::to_string(count) + " values");
+    return unreadable("it holds fewer than " + std::to_string(count) + " values");
   const std::string grid = read_regular_file(grid_file);  // bytes, not text
   if (grid.size() < gridding::grid_header_bytes + count * 4)
-    return too_short("it became shorter while it was read");
+    return unreadable("it became shorter while it was read");
   std::vector<float> values(count);
   std::memcpy(values.data(), grid.data() + gridding::grid_header_bytes, count * 4);
   return values;

@@ -29,8 +29,8 @@ std::int32_t TCUBSPL(std::span<const double> knots, std::span<double> table, dou
                      double slopen, std::int32_t islope, double tension);
 
 // Returns the tension spline's value at x; beyond the knots the end intervals' formulas
-// are continued. The interval search (INTRVL) starts from `memory`. Throws Failure for fewer than 2
-// knots or a short table.
+// are continued. The interval search (INTRVL) starts from `memory`. Throws Failure for
+// fewer than 2 knots or a short table.
 double TCUBVAL(std::span<const double> knots, std::span<const double> table, double x,
                IntervalMemory& memory);
 
