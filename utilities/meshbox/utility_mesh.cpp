@@ -37,6 +37,18 @@ void derive_nodes(float origin, const std::vector<float>& widths, float sign,
 
 CellBox whole_mesh(const UtilityMesh& mesh) { return {1, mesh.NX, 1, mesh.NY, 1, mesh.NZ}; }
 
+ubc::Mesh32 window_of(const UtilityMesh& mesh, const CellBox& box) {
+  const auto cells = [](const std::vector<float>& widths, int first, int last) {
+    return std::vector<float>(widths.begin() + (first - 1), widths.begin() + last);
+  };
+  return {mesh.xnode(box.IXS),
+          mesh.ynode(box.IYS),
+          mesh.znode(box.IZS),
+          cells(mesh.XMESH, box.IXS, box.IXE),
+          cells(mesh.YMESH, box.IYS, box.IYE),
+          cells(mesh.ZMESH, box.IZS, box.IZE)};
+}
+
 UtilityMesh read_mesh(const std::string& name, AllocationMessages messages) {
   const fortio::InputText input(native_path(name));
   const std::string_view text = input.view();
