@@ -11,7 +11,6 @@
 #include "meshbox/console.h"
 #include "meshbox/file_names.h"
 #include "meshbox/utility_mesh.h"
-#include "plover/data_files.h"
 #include "plover/misfit_grids.h"
 #include "plover/misfit_table.h"
 
@@ -134,8 +133,10 @@ int compare_data(Console& console, const FileNames& names) {
     check_grid_size(grid_window(*mesh));
   }
 
-  DataFile observed(names.observed, "observed data");
-  DataFile modelled(names.modelled, "modelled data");
+  ubc::ObservationFileReader observed(meshbox::native_path(names.observed), names.observed,
+                                      "observed data", ubc::HeaderForm::comment_lines);
+  ubc::ObservationFileReader modelled(meshbox::native_path(names.modelled), names.modelled,
+                                      "modelled data", ubc::HeaderForm::comment_lines);
   std::int32_t observed_flag = 0, modelled_flag = 0;
   if (magnetic) observed_flag = observed.read_magnetic_header(1);
   const std::int32_t count = observed.read_count();

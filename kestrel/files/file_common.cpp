@@ -18,11 +18,6 @@ std::string file_failure_reason(const FileError& failure) {
   return error_description(std::filesystem::is_directory(failure.path(), error) ? EISDIR : EIO);
 }
 
-std::string bad_cell_message(char axis, int cell, double width) {
-  return std::string("Bad ") + axis + " cell " + integer_text(cell) + " " +
-         format_number(width, "0.00");
-}
-
 output_file::output_file(const std::filesystem::path& path) {
   try {
     file_.emplace(path);

@@ -14,6 +14,7 @@
 #include "common/prompt.h"
 #include "fileio/file_error.h"
 #include "fileio/output_file.h"
+#include "ubc/mesh_tokens.h"
 
 namespace ostrel::kestrel {
 
@@ -25,7 +26,7 @@ std::string file_failure_reason(const FileError& failure);
 std::string error_description(int error_number);
 
 // Returns the message of a cell width that is not positive: "Bad x cell 3 0.00".
-std::string bad_cell_message(char axis, int cell, double width);
+using ubc::bad_cell_message;
 
 // Moves the progress bar through a known amount of work: shows it at 0, then the
 // percentage done whenever it grows, and hides it at the end.
