@@ -93,7 +93,6 @@ int read_raster_source(const std::string& name, BackdropRequest& request, Source
   src.raster = true;
   RasterGeoreference r;
   const int status = read_raster_georeference(name, r, prompt);
-  if (status < 0 && !r.g.refusal.empty()) prompt.show_message(r.g.refusal);
   src.float_raster = r.g.floating_point && r.render_kind == 3;
   if (src.float_raster && status >= 0 && !r.companion.empty()) {
     src.ex = {r.g.x_first, r.g.x_last, r.g.y_first, r.g.y_last};
@@ -109,7 +108,7 @@ int read_raster_source(const std::string& name, BackdropRequest& request, Source
       load_raster_window(name, request.use_window, request.x1, request.x2, request.y1, request.y2,
                          g, src.picture, columns, rows, prompt);
   if (loaded != 0) return loaded;
-  fit_pixel_window_extents(g, columns, rows);
+  if (const auto fitted = fit_pixel_window_extents(g, columns, rows)) g = *fitted;
   src.ex = {g.x_first, g.x_last, g.y_first, g.y_last};
   return 0;
 }
