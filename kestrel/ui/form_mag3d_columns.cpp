@@ -304,24 +304,22 @@ int Form_mag3d::take_column_boxes(int Index) {
 }
 
 int Form_mag3d::Text_UBC_locations_nhead_LostFocus(int Index) {
-  const positive_entry entry =
-      first_data_line_entry(Text_UBC_locations_nhead[Index]->text().toStdString());
-  if (!entry.value) {
-    services_.prompt.show_message(entry.message);
+  const auto entry = first_data_line_entry(Text_UBC_locations_nhead[Index]->text().toStdString());
+  if (!entry) {
+    services_.prompt.show_message(entry.failure().what());
     return -1;
   }
-  current_.first_data_line[Index] = *entry.value;
+  current_.first_data_line[Index] = *entry;
   return 0;
 }
 
 int Form_mag3d::Text_UBC_locations_nstep_LostFocus(int Index) {
-  const positive_entry entry =
-      read_step_entry(Text_UBC_locations_nstep[Index]->text().toStdString());
-  if (!entry.value) {
-    services_.prompt.show_message(entry.message);
+  const auto entry = read_step_entry(Text_UBC_locations_nstep[Index]->text().toStdString());
+  if (!entry) {
+    services_.prompt.show_message(entry.failure().what());
     return -1;
   }
-  current_.read_step[Index] = *entry.value;
+  current_.read_step[Index] = *entry;
   return 0;
 }
 

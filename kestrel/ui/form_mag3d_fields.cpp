@@ -290,18 +290,15 @@ void Form_mag3d::Check_generate_inversion_variation_Click() {
 }
 
 int Form_mag3d::load_mag3d_form(int Index) {
-  std::string error = list_entry_error(loaded_, Index);
-  if (error.empty()) {
-    try {
-      load_groups(Index);
-      return 0;
-    } catch (const std::exception& failure) {
-      error = describe_exception(failure);
-    }
+  try {
+    check_list_entries(loaded_, Index);
+    load_groups(Index);
+    return 0;
+  } catch (const std::exception& failure) {
+    show_error(services_.prompt, load_failed_action, describe_exception(failure));
+    events_suppressed = false;
+    return -1;
   }
-  show_error(services_.prompt, load_failed_action, error);
-  events_suppressed = false;
-  return -1;
 }
 
 void Form_mag3d::load_groups(int Index) {
