@@ -278,13 +278,6 @@ mesh_location find_mesh_cell(double x, double y, double z, int bound_mode, const
   return out;
 }
 
-mesh_location find_trapezoid_mesh_cell(double x, double y, double z, const inversion_mesh& mesh) {
-  mesh_location out{-1, -1, -1, -1, x, y, z, 0};
-  locate_existing_column(x, y, mesh, out);
-  if (out.inside != 0) locate_existing_height(z, mesh, out);
-  return out;
-}
-
 int interpolate_model_to_mesh(const interpolation_request& request, const mesh_grid& grid,
                               model_values& values, const inversion_mesh& existing,
                               inversion_model& model, Progress& progress, Prompt& prompt) {

@@ -15,6 +15,7 @@
 #include "kestrel/definition/definition_file_commands.h"
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
+#include "kestrel/definition/inversion_methods.h"
 #include "kestrel/files/mesh_file_reader.h"
 #include "kestrel/files/model_file_reader.h"
 #include "kestrel/inversion/create_command.h"
@@ -580,16 +581,12 @@ void Form_mag3d::Command_start_inversion_Click() {
     return;
   }
   const std::string folder = inversion_folder_path(chosen, text_of(Text_directory_name));
+  // Refinement runs its tiles; a variation run has only its method's run file.
   std::string batch = "run_inversion.bat";
-  const inversion_method m = current_.inversion_method;
   if (current_.refinement_mode == refinement_mode::refined)
     batch = "iter_all.bat";
   else if (Check_generate_inversion_variation->isChecked())
-    batch = m == inversion_method::corvex ? "run_corvex.bat"
-            : (m == inversion_method::ubc_gravity_v2 || m == inversion_method::ubc_gravity_v3 ||
-               m == inversion_method::ubc_gravity_v5)
-                ? "run_gzinv3d.bat"
-                : "run_maginv3d.bat";
+    batch = traits_of(current_.inversion_method).run_file;
   if (!std::filesystem::exists(std::filesystem::path(folder) / batch)) {
     services_.prompt.show_message("The inversion batch file does not exist");
     return;
