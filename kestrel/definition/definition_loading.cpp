@@ -45,12 +45,7 @@ void correct_tile_values(inversion_definition& loaded) {
 }
 
 void copy_tile_values(const inversion_definition& from, inversion_definition& to) {
-  to.x_tile_size = from.x_tile_size;
-  to.y_tile_size = from.y_tile_size;
-  to.tile_overlap = from.tile_overlap;
-  to.tile_xy_blend = from.tile_xy_blend;
-  to.tile_z_blend = from.tile_z_blend;
-  to.tile_min_points = from.tile_min_points;
+  copy_tile_sizes(from, to);
   to.include_regional_mesh = from.include_regional_mesh;
   to.tile_coarse_model = from.tile_coarse_model;
   to.tile_use_reference = from.tile_use_reference;
@@ -235,6 +230,15 @@ void load_definition_group(inversion_definition& loaded, inversion_definition& c
     default:
       break;
   }
+}
+
+void copy_tile_sizes(const inversion_definition& from, inversion_definition& to) {
+  to.x_tile_size = from.x_tile_size;
+  to.y_tile_size = from.y_tile_size;
+  to.tile_overlap = from.tile_overlap;
+  to.tile_xy_blend = from.tile_xy_blend;
+  to.tile_z_blend = from.tile_z_blend;
+  to.tile_min_points = from.tile_min_points;
 }
 
 void load_tile_values(inversion_definition& loaded, inversion_definition& current) {

@@ -38,6 +38,9 @@ void load_definition_group(inversion_definition& loaded, inversion_definition& c
 // the group back.
 void copy_mesh_group(const inversion_definition& from, inversion_definition& to);
 
+// Copies the tile sizes, overlap, blends and least points of one copy into another.
+void copy_tile_sizes(const inversion_definition& from, inversion_definition& to);
+
 // Copies the tile values of the loaded copy into the current copy with the correction that
 // loading makes (a coarse model outside its list becomes 2): for a window that enters
 // refinement mode after reading a definition saved in it, whose tile values it could not

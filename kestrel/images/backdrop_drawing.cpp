@@ -27,9 +27,14 @@ constexpr std::string_view not_displayed =
 constexpr int palette_mode = 2;
 constexpr std::int32_t mapping_kind = 2;
 
-// The palette is built at the first drawing and kept for the later ones.
-ColourTable& display_palette() {
-  static ColourTable palette;
+// The palette is built at the first drawing and kept for the later ones: it is the same
+// table each time.
+const ColourTable& display_palette() {
+  static const ColourTable palette = [] {
+    ColourTable built;
+    build_display_palette(palette_mode, built);
+    return built;
+  }();
   return palette;
 }
 
@@ -186,8 +191,6 @@ int render_grid_picture(const std::string& name, const Placement& p, std::int32_
     prompt.show_message(not_displayed);
     return status;
   }
-  if (display_palette().mode != palette_mode)
-    build_display_palette(palette_mode, display_palette());
   temporary.bitmap = make_temporary_file_name(program_folders().temporary, "~VZ");
   status = render(temporary.grid, temporary.bitmap, src.rh, map, src.float_raster);
   if (status < 0) {

@@ -171,14 +171,7 @@ void Form_mag3d::enter_refinement_mode() {
   const bool read_refined = loaded_.refinement_mode == refinement_mode::refined;
   if (!refined && read_refined) load_tile_values(loaded_, current_);
   init_form_inversion_parameters(loaded_, &point_transformer);
-  if (!refined && !read_refined) {
-    current_.x_tile_size = loaded_.x_tile_size;
-    current_.y_tile_size = loaded_.y_tile_size;
-    current_.tile_overlap = loaded_.tile_overlap;
-    current_.tile_xy_blend = loaded_.tile_xy_blend;
-    current_.tile_z_blend = loaded_.tile_z_blend;
-    current_.tile_min_points = loaded_.tile_min_points;
-  }
+  if (!refined && !read_refined) copy_tile_sizes(loaded_, current_);
   loaded_.refinement_mode = refinement_mode::refined;
   current_.refinement_mode = refinement_mode::refined;
   // The new mesh is built again over the existing one at the next reading of the Mesh tab.
