@@ -6,20 +6,17 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
+#include "meshbox/stop.h"
 
 namespace ostrel::avocet {
 
-// Ends the run: `message` is the console text; the log, when open, has had its line.
-class Stop : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// Ends the run: the message is the console text; the log, when open, has had its line.
+using meshbox::Stop;
 
 class RunLog {
  public:

@@ -87,14 +87,18 @@ bool grid_section(Section& s, std::int32_t& solver_counter) {
                             .rows = s.rows,
                             .ignored = -1.0f,
                             .iglog = 2};
-  std::string cause;
-  if (!grid_written(grid_points(lattice, kSectionGridFile, solver_counter, &cause))) {
-    if (!cause.empty()) throw Stop(" a section of the model could not be gridded: " + cause);
+  try {
+    grid_points(lattice, kSectionGridFile, solver_counter);
+  } catch (const gridding::MincFailure& failure) {
+    if (failure.file_failed())
+      throw Stop(" a section of the model could not be gridded: " + std::string(failure.what()));
     return false;
   }
-  return read_grid_values(kSectionGridFile,
-                          static_cast<std::size_t>(s.count) * static_cast<std::size_t>(s.rows),
-                          s.grid);
+  auto values = read_grid_values(
+      kSectionGridFile, static_cast<std::size_t>(s.count) * static_cast<std::size_t>(s.rows));
+  if (!values) return false;
+  s.grid = std::move(values).value();
+  return true;
 }
 
 // A value read back: clamped at 0 and scaled back.

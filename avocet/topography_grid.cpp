@@ -54,7 +54,7 @@ float TopographyGrid::at(int column, int row) const {
 }
 
 TopographyGridder default_topography_gridder() {
-  return [](const TopographyGrid& g, std::int32_t& solver_counter, std::string& failure_cause) {
+  return [](const TopographyGrid& g, std::int32_t& solver_counter) {
     // Elevations as they are; the no-data value -99999 is left out.
     const GridLattice lattice{.x0 = g.XMINTOPO,
                               .y0 = g.YMINTOPO,
@@ -64,7 +64,7 @@ TopographyGridder default_topography_gridder() {
                               .rows = g.NROWTOPO,
                               .ignored = -99999.0f,
                               .iglog = 1};
-    return grid_points(lattice, kTopographyGridFile, solver_counter, &failure_cause);
+    grid_points(lattice, kTopographyGridFile, solver_counter);
   };
 }
 
@@ -100,17 +100,20 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
     log.log(FreeRecord().text(" ymintopo,ymaxtopo : ").number(g.YMINTOPO).number(g.YMAXTOPO).str());
     log.log(FreeRecord().text(" dxref,dyref       : ").number(g.DELXTOPO).number(g.DELYTOPO).str());
     log.log(FreeRecord().text(" ncoltopo,nrowtopo : ").number(g.NCOLTOPO).number(g.NROWTOPO).str());
-    std::string cause;
-    if (!grid_written(gridder(g, solver_counter, cause))) {
-      const std::string message =
-          std::string(kGridFailed) + (cause.empty() ? std::string() : ": " + cause);
+    try {
+      gridder(g, solver_counter);
+    } catch (const gridding::MincFailure& failure) {
+      const std::string message = std::string(kGridFailed) +
+                                  (failure.file_failed() ? ": " + std::string(failure.what()) : "");
       throw log.stop(message, message);
     }
   }
   // With the update switch the grid of an earlier run is read; nothing of this run
   // samples it, so its absence does not stop the run.
   const std::size_t nodes = static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO;
-  if (!read_grid_values(kTopographyGridFile, nodes, g.GRDTOPO) && !s.UPDATE)
+  if (auto values = read_grid_values(kTopographyGridFile, nodes))
+    g.GRDTOPO = std::move(values).value();
+  else if (!s.UPDATE)
     throw log.stop(kGridUnreadable, kGridUnreadable);
   log.both("");
   return g;

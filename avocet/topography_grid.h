@@ -37,10 +37,9 @@ inline constexpr const char* kTopographyGridFile = "topo.grd";
 
 // Grids the points file onto the lattice of `grid` (extent, spacing and counts set) into
 // kTopographyGridFile, from the solver counter given, which it sets to the counter left.
-// Returns MINC's status: negative when no grid was written (lattice_gridding.h), with the
-// file and the system's reason in `failure_cause` when a file call failed.
-using TopographyGridder = std::function<std::int32_t(
-    const TopographyGrid& grid, std::int32_t& solver_counter, std::string& failure_cause)>;
+// Throws gridding::MincFailure when no grid was written (lattice_gridding.h).
+using TopographyGridder =
+    std::function<void(const TopographyGrid& grid, std::int32_t& solver_counter)>;
 
 // Returns the gridder used when none is given.
 TopographyGridder default_topography_gridder();

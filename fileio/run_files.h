@@ -19,6 +19,11 @@
 // is, one written through has the file it names kept and put back. One run at a time in a
 // process; one run at a time in a folder through hold_folder().
 //
+// The record is the process's, not a value handed to the writers: the thread that takes a
+// stop signal must reach it at any moment, and every writer of the project (the gridding
+// library's scratch grids as much as a program's outputs) records into it without each
+// caller above passing it along.
+//
 // Signals: catch_stop_signals() (called once, at the start of main) turns SIGTERM, SIGHUP
 // and SIGINT into a failed run: a thread of its own waits for them, and on one it undoes
 // the record (holding the record, so the program's writers wait meanwhile, and from their

@@ -11,6 +11,7 @@
 #include "common/size_limits.h"
 #include "fileio/byte_file.h"
 #include "fileio/run_files.h"
+#include "fortio/free_format.h"
 #include "gridding/minc.h"
 #include "meshbox/console.h"
 
@@ -77,8 +78,7 @@ void check_grid_size(const GridWindow& window) {
     throw meshbox::Stop(" the misfit grids are refused: " + *refusal);
 }
 
-std::optional<GridFailure> grid_misfits(const GridWindow& window,
-                                        const std::filesystem::path& point_file) {
+void grid_misfits(const GridWindow& window, const std::filesystem::path& point_file) {
   const std::string points = point_file.string();
   const std::string log = beside("minc.log");
   std::vector<std::pair<std::string, std::string>> made;  // written beside, final name
@@ -101,16 +101,21 @@ std::optional<GridFailure> grid_misfits(const GridWindow& window,
     request.iglog = 1;
     request.idir = 1;
     request.grdrot = 0.0f;
-    request.solver_counter = solver_counter;
-    std::string cause;
-    request.failure_cause = &cause;
-    float datmin = 0.0f, datmax = 0.0f;
-    std::int32_t ierr = 0;  // the default iteration limit
-    solver_counter = gridding::MINC(request, datmin, datmax, ierr);
-    if (ierr < 0) {
-      replace_all(cause, "'" + written + "'", "'" + std::string(grid.name) + "'");
-      replace_all(cause, "'" + log + "'", "'minc.log'");
-      return GridFailure{grid.name, ierr, cause};
+    try {
+      gridding::MINC(request, solver_counter);
+    } catch (const gridding::MincFailure& failure) {
+      std::string message =
+          fortio::FreeRecord()
+              .text("gridding of " + std::string(grid.name) + " failed with error code")
+              .number(failure.code())
+              .str();
+      if (failure.file_failed()) {
+        std::string cause = failure.what();
+        replace_all(cause, "'" + written + "'", "'" + std::string(grid.name) + "'");
+        replace_all(cause, "'" + log + "'", "'minc.log'");
+        message += ": " + cause;
+      }
+      throw meshbox::Stop(message);
     }
     made.emplace_back(written, grid.name);
   }
@@ -118,7 +123,6 @@ std::optional<GridFailure> grid_misfits(const GridWindow& window,
   for (const auto& [written, name] : made)
     if (const int error = run_record::put_in_place(written, name); error != 0)
       throw FileError("put in place", name, error);
-  return std::nullopt;
 }
 
 }  // namespace ostrel::plover

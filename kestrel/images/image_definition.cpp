@@ -203,13 +203,13 @@ int read_grid_subset(std::string_view grid, std::string& subset_file, IntHeader&
       status = tags ? 0 : -1;
       if (!tags) prompt.show_message(tags.failure().what());
     } else {
-      std::int32_t s = -1;
-      numlib::GRDRDGD(grid.data(), static_cast<std::int32_t>(grid.size()), subset_file.data(),
-                      static_cast<std::int32_t>(subset_file.size()), ih.data(), rh.data(), x1, x2,
-                      x_step, y1, y2, y_step, s);
-      status = s;
-      // The numeric library says why through its last failure, not its status.
-      if (status != 0) show_error(prompt, reading_action, numlib::last_grid_failure().why);
+      try {
+        numlib::write_grid_window(std::string(grid), subset_file, ih.data(), rh.data(), x1, x2,
+                                  x_step, y1, y2, y_step);
+      } catch (const std::exception& failure) {
+        show_error(prompt, reading_action, failure.what());
+        status = -1;
+      }
     }
     if (status != 0) return status;
     status = grid_header(subset_file, ih, rh);

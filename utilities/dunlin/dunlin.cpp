@@ -56,8 +56,7 @@ class ParameterRecords {
 
  private:
   [[noreturn]] void fail(const std::string& why) const {
-    throw Failure("cannot read the parameter file '" + name_ + "', line " +
-                  std::to_string(reader_.line_number()) + ": " + why);
+    throw fortio::file_read_failure("the parameter file", name_, reader_.line_number(), why);
   }
   std::string name_;
   fortio::BufferLines lines_;

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,14 +17,9 @@
 #include "failure/failure.h"
 #include "fortio/free_format.h"
 #include "fortio/list_reader.h"
+#include "meshbox/stop.h"
 
 namespace ostrel::meshbox {
-
-// A stop with one of the program's own messages, e.g. " No file name supplied".
-class Stop : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // A failure below the dialogue: a file that cannot be opened, read or written, or an
 // answer that is not a number. Its text names what and where, e.g.

@@ -66,8 +66,7 @@ int copy_points(const std::string& input_name, const std::string& output_name,
     output.close();
     return found;
   } catch (const fortio::ReadError& error) {
-    throw Failure("cannot read '" + input_name + "', line " + std::to_string(error.line()) + ": " +
-                  error.what());
+    throw fortio::file_read_failure("", input_name, error.line(), error.what());
   }
 }
 

@@ -68,6 +68,8 @@ int read_bounds(const std::string& name, const UtilityMesh& mesh, std::vector<fl
   try {
     read_model(name, values, 2 * mesh.cell_count(), AllocationMessages::Own);
     return 2;
+  } catch (const Stop&) {
+    throw;  // a model too large to hold stops the run
   } catch (const Failure&) {
     read_model(name, values, mesh.cell_count(), AllocationMessages::Own);
     return 1;
