@@ -22,44 +22,41 @@ output_file::output_file(const std::filesystem::path& path) {
   try {
     file_.emplace(path);
   } catch (const FileError& failure) {
-    error_ = failure.what();
+    failure_ = failure;
   }
 }
 
 void output_file::write(std::string_view bytes) {
-  if (!error_.empty()) return;
+  if (failed()) return;
   try {
     file_->write(bytes);
   } catch (const FileError& failure) {
-    error_ = failure.what();
+    failure_ = failure;
   }
 }
 
 void output_file::write(std::span<const std::string_view> pieces) {
-  if (!error_.empty()) return;
+  if (failed()) return;
   try {
     file_->write(pieces);
   } catch (const FileError& failure) {
-    error_ = failure.what();
+    failure_ = failure;
   }
 }
 
-std::string output_file::commit() {
-  if (error_.empty()) {
-    try {
-      file_->commit();
-    } catch (const FileError& failure) {
-      error_ = failure.what();
-    }
-  }
-  return error_;
+void output_file::commit() {
+  if (failed()) throw *failure_;
+  file_->commit();
 }
 
 int commit_output(output_file& file, Prompt& prompter, std::string_view message_head) {
-  const std::string error = file.commit();
-  if (error.empty()) return 0;
-  prompter.show_message(std::string(message_head) + error);
-  return -1;
+  try {
+    file.commit();
+    return 0;
+  } catch (const FileError& failure) {
+    prompter.show_message(std::string(message_head) + failure.what());
+    return -1;
+  }
 }
 
 }  // namespace ostrel::kestrel

@@ -48,28 +48,28 @@ class progress_counter {
   std::int64_t total_;
 };
 
-// An output file that reports failures as a text instead of throwing: the file and the
-// system's reason, e.g. "cannot write '/inv/mesh': No space left on device". It appears whole under
-// its name or not at all (fileio/output_file.h): a file that is not committed is removed when the
-// object goes out of scope, so that a failed write leaves nothing behind.
+// An output file that holds its first failure until it is committed, so that a writer of
+// many pieces need not stop at each: the file and the system's reason, e.g. "cannot write
+// '/inv/mesh': No space left on device". It appears whole under its name or not at all
+// (fileio/output_file.h): a file that is not committed is removed when the object goes out
+// of scope, so that a failed write leaves nothing behind.
 class output_file {
  public:
   explicit output_file(const std::filesystem::path& path);
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
 
-  // Returns an empty text while all is well, else the first failure with its file.
-  const std::string& error() const { return error_; }
+  // Returns true once a call has failed; later writes are skipped.
+  bool failed() const { return failure_.has_value(); }
   void write(std::string_view bytes);
   // Writes the pieces in order without gathering them first.
   void write(std::span<const std::string_view> pieces);
-  // Writes the file and puts it in place; returns an empty text or the description of
-  // the failure.
-  std::string commit();
+  // Writes the file and puts it in place; throws the first FileError.
+  void commit();
 
  private:
   std::optional<OutputFile> file_;
-  std::string error_;
+  std::optional<FileError> failure_;
 };
 
 // Commits the file; on failure shows the message head followed by the file and the

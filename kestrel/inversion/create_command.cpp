@@ -6,6 +6,7 @@
 #include "common/folders.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
+#include "failure/failure.h"
 #include "fileio/file_error.h"
 #include "fileio/run_files.h"
 #include "kestrel/definition/definition_file_writer.h"
@@ -88,7 +89,7 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   // removed. One run at a time writes the folder: another one is waited for (headless) or
   // refused (the window).
   const auto native_folder = native_path(folder);
-  if (!native_folder) throw std::runtime_error("the folder " + folder + " cannot be reached");
+  if (!native_folder) throw Failure("the folder " + folder + " cannot be reached");
   prepared.files = std::make_unique<RunFiles>();
   const bool made = !folder_exists(folder);
   const auto say_waiting = [&] { c.progress.add_line(waiting_for_folder_message(folder)); };

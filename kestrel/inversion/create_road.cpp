@@ -7,6 +7,7 @@
 
 #include "common/error_message.h"
 #include "common/folders.h"
+#include "failure/failure.h"
 #include "fileio/file_error.h"
 #include "kestrel/coords/point_transform_component.h"
 #include "kestrel/datasources/geosoft_session.h"
@@ -37,8 +38,8 @@ class folder_restorer {
 };
 
 // Makes the folder with the folders above it that are missing; when one cannot be made, the
-// ones made are removed again and the failure is returned.
-std::optional<FileError> make_chosen_folder(const std::filesystem::path& folder) {
+// ones made are removed again and FileError is thrown.
+void make_chosen_folder(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> missing;
   std::error_code error;
   for (auto p = folder.lexically_normal();
@@ -51,10 +52,9 @@ std::optional<FileError> make_chosen_folder(const std::filesystem::path& folder)
     } else if (errno != EEXIST) {
       FileError failure("make the folder", *at, errno);
       for (auto undone = made.rbegin(); undone != made.rend(); ++undone) ::rmdir(undone->c_str());
-      return failure;
+      throw failure;
     }
   }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -94,16 +94,18 @@ std::shared_ptr<observed_data_run> install_run_services(create_command& command,
   };
   // Data that lie wholly below the mesh are refused before their file is written.
   auto write = command.steps.write_observations;
-  command.steps.write_observations = [write, run, &design = command.design](
-                                         const std::filesystem::path& folder) {
-    if (design.current.inversion_method != inversion_method::corvex) {
-      if (const std::string below = data_below_mesh(design.state.mesh, run->data); !below.empty()) {
-        design.prompt.show_message(below);
-        return -1;
-      }
-    }
-    return write(folder);
-  };
+  command.steps.write_observations =
+      [write, run, &design = command.design](const std::filesystem::path& folder) {
+        if (design.current.inversion_method != inversion_method::corvex) {
+          try {
+            check_data_in_mesh(design.state.mesh, run->data);
+          } catch (const Failure& below) {
+            design.prompt.show_message(below.what());
+            return -1;
+          }
+        }
+        return write(folder);
+      };
   if (command.design.current.refinement_mode == refinement_mode::refined) {
     refinement_services refinement;
     refinement.model = &command.existing_model;
@@ -124,8 +126,10 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   // found there first, as in the window, whose working folder it stands for.
   const std::filesystem::path chosen = working_folder / request.folder;
   folder_restorer restorer;
-  if (const auto failure = make_chosen_folder(chosen)) {
-    show_error(prompt, "creating the new folder", failure->what());
+  try {
+    make_chosen_folder(chosen);
+  } catch (const FileError& failure) {
+    show_error(prompt, "creating the new folder", failure.what());
     return -1;
   }
   change_to_folder(chosen.string());
@@ -156,8 +160,10 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   if (read_inversion_parameter_file(definition, all_definitions, loaded, prompt, read_services) !=
       0)
     return -1;
-  if (const std::string error = list_entry_error(loaded, all_definitions); !error.empty()) {
-    show_error(prompt, load_failed_action, error);
+  try {
+    check_list_entries(loaded, all_definitions);
+  } catch (const Failure& failure) {
+    show_error(prompt, load_failed_action, failure.what());
     return -1;
   }
   load_definition_values(loaded, current);

@@ -6,6 +6,7 @@
 
 #include "common/path_text.h"
 #include "common/text_helpers.h"
+#include "failure/failure.h"
 #include "kestrel/datasources/location_file_reader.h"
 #include "kestrel/inversion/geotiff_grids.h"
 #include "kestrel/inversion/vertical_range.h"
@@ -101,9 +102,10 @@ void add_topography_steps(inversion_writer& writer, const topography_services& s
     if (grid_topography(*w, services, topography) != 0) return -1;
     // The Corvex mesh hangs from the topography (its z range is relative to its top).
     if (w->current.inversion_method != inversion_method::corvex) {
-      if (const std::string outside = topography_outside_mesh(w->design.mesh, topography);
-          !outside.empty()) {
-        w->prompt.show_message(outside);
+      try {
+        check_topography_in_mesh(w->design.mesh, topography);
+      } catch (const Failure& outside) {
+        w->prompt.show_message(outside.what());
         return -1;
       }
     }

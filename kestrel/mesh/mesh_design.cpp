@@ -413,10 +413,6 @@ int Text_num_cells_LostFocus(mesh_design& d, int Index) {
 
 int tile_box_LostFocus(mesh_design& d) { return unload_mesh_from_form(d, -1, 0); }
 
-void Check_add_padding_cells_Click(mesh_design& d, int value) {
-  d.current.add_mesh_padding = value;
-}
-
 int Text_min_val_LostFocus(mesh_design& d, int Index) {
   if (Index < 0 || Index > 2 || !axis_boxes_ready(d.boxes, Index)) return 0;
   if (std::abs(*number_in(d.boxes.Text_min_val[Index]) - d.current.range_min[Index]) < 0.1)

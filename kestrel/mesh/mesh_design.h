@@ -53,7 +53,6 @@ int Text_cell_size_LostFocus(mesh_design& design, int Index);
 int Text_num_cells_LostFocus(mesh_design& design, int Index);
 // The tile size, overlap and tile count boxes of the refinement frame.
 int tile_box_LostFocus(mesh_design& design);
-void Check_add_padding_cells_Click(mesh_design& design, int value);
 // The minimum and maximum boxes of an axis (Index 0 to 2): the axis is read again when the
 // boxes are ready and the value moved by 0.1 or more from the stored one.
 int Text_min_val_LostFocus(mesh_design& design, int Index);

@@ -55,6 +55,16 @@ void set_box_text(QLineEdit* box, const std::string& text) {
   box->setText(qtext(text));
 }
 
+// Stores a box's accepted entry in its field, or shows why it is refused; returns 0 or -1.
+int store_entry(const Result<int32_t>& entry, int32_t& field, Prompt& prompt) {
+  if (!entry) {
+    prompt.show_message(entry.failure().what());
+    return -1;
+  }
+  field = *entry;
+  return 0;
+}
+
 }  // namespace
 
 QLineEdit* Form_mag3d::column_box(int Index, int code) const {
@@ -304,25 +314,13 @@ int Form_mag3d::take_column_boxes(int Index) {
 }
 
 int Form_mag3d::Text_UBC_locations_nhead_LostFocus(int Index) {
-  const positive_entry entry =
-      first_data_line_entry(Text_UBC_locations_nhead[Index]->text().toStdString());
-  if (!entry.value) {
-    services_.prompt.show_message(entry.message);
-    return -1;
-  }
-  current_.first_data_line[Index] = *entry.value;
-  return 0;
+  return store_entry(first_data_line_entry(Text_UBC_locations_nhead[Index]->text().toStdString()),
+                     current_.first_data_line[Index], services_.prompt);
 }
 
 int Form_mag3d::Text_UBC_locations_nstep_LostFocus(int Index) {
-  const positive_entry entry =
-      read_step_entry(Text_UBC_locations_nstep[Index]->text().toStdString());
-  if (!entry.value) {
-    services_.prompt.show_message(entry.message);
-    return -1;
-  }
-  current_.read_step[Index] = *entry.value;
-  return 0;
+  return store_entry(read_step_entry(Text_UBC_locations_nstep[Index]->text().toStdString()),
+                     current_.read_step[Index], services_.prompt);
 }
 
 void Form_mag3d::Text_UBC_locations_name_line_Change(int Index) {

@@ -15,6 +15,7 @@
 #include "kestrel/definition/definition_file_commands.h"
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
+#include "kestrel/definition/inversion_methods.h"
 #include "kestrel/files/mesh_file_reader.h"
 #include "kestrel/files/model_file_reader.h"
 #include "kestrel/inversion/create_command.h"
@@ -170,14 +171,7 @@ void Form_mag3d::enter_refinement_mode() {
   const bool read_refined = loaded_.refinement_mode == refinement_mode::refined;
   if (!refined && read_refined) load_tile_values(loaded_, current_);
   init_form_inversion_parameters(loaded_, &point_transformer);
-  if (!refined && !read_refined) {
-    current_.x_tile_size = loaded_.x_tile_size;
-    current_.y_tile_size = loaded_.y_tile_size;
-    current_.tile_overlap = loaded_.tile_overlap;
-    current_.tile_xy_blend = loaded_.tile_xy_blend;
-    current_.tile_z_blend = loaded_.tile_z_blend;
-    current_.tile_min_points = loaded_.tile_min_points;
-  }
+  if (!refined && !read_refined) copy_tile_sizes(loaded_, current_);
   loaded_.refinement_mode = refinement_mode::refined;
   current_.refinement_mode = refinement_mode::refined;
   // The new mesh is built again over the existing one at the next reading of the Mesh tab.
@@ -580,16 +574,12 @@ void Form_mag3d::Command_start_inversion_Click() {
     return;
   }
   const std::string folder = inversion_folder_path(chosen, text_of(Text_directory_name));
+  // Refinement runs its tiles; a variation run has only its method's run file.
   std::string batch = "run_inversion.bat";
-  const inversion_method m = current_.inversion_method;
   if (current_.refinement_mode == refinement_mode::refined)
     batch = "iter_all.bat";
   else if (Check_generate_inversion_variation->isChecked())
-    batch = m == inversion_method::corvex ? "run_corvex.bat"
-            : (m == inversion_method::ubc_gravity_v2 || m == inversion_method::ubc_gravity_v3 ||
-               m == inversion_method::ubc_gravity_v5)
-                ? "run_gzinv3d.bat"
-                : "run_maginv3d.bat";
+    batch = traits_of(current_.inversion_method).run_file;
   if (!std::filesystem::exists(std::filesystem::path(folder) / batch)) {
     services_.prompt.show_message("The inversion batch file does not exist");
     return;

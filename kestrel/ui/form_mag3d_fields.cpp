@@ -147,12 +147,9 @@ void Form_mag3d::connect_field_handlers() {
   check(Check_use_cluster_controller, &d.use_cluster_controller);
   check(Check_include_regional_mesh, &d.include_regional_mesh);
   check(Check_do_refinement, &d.tile_use_reference);
+  check(Check_add_padding_cells, &d.add_mesh_padding);
   for (int i = 0; i < 2; ++i)
     on(Check_topo_type[i], &QCheckBox::clicked, [this, i] { Check_topo_type_Click(i); });
-  on(Check_add_padding_cells, &QCheckBox::toggled, [this] {
-    auto mesh = design();
-    Check_add_padding_cells_Click(mesh, Check_add_padding_cells->isChecked() ? 1 : 0);
-  });
   on(Check_generate_inversion_variation, &QCheckBox::toggled,
      [this] { Check_generate_inversion_variation_Click(); });
 
@@ -290,18 +287,15 @@ void Form_mag3d::Check_generate_inversion_variation_Click() {
 }
 
 int Form_mag3d::load_mag3d_form(int Index) {
-  std::string error = list_entry_error(loaded_, Index);
-  if (error.empty()) {
-    try {
-      load_groups(Index);
-      return 0;
-    } catch (const std::exception& failure) {
-      error = describe_exception(failure);
-    }
+  try {
+    check_list_entries(loaded_, Index);
+    load_groups(Index);
+    return 0;
+  } catch (const std::exception& failure) {
+    show_error(services_.prompt, load_failed_action, describe_exception(failure));
+    events_suppressed = false;
+    return -1;
   }
-  show_error(services_.prompt, load_failed_action, error);
-  events_suppressed = false;
-  return -1;
 }
 
 void Form_mag3d::load_groups(int Index) {

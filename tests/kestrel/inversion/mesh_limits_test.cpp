@@ -30,6 +30,7 @@ struct LimitsFixture {
   inversion_definition loaded, current;
   RecordingPrompt prompt;
   NullProgress progress;
+  check_services services;
 
   LimitsFixture() {
     init_form_inversion_parameters(loaded, nullptr);
@@ -48,8 +49,23 @@ struct LimitsFixture {
 
   int run(int Index, mesh_limits_result& result) {
     const definition_box_texts boxes = box_texts_of(current);
-    mesh_limits_request request{loaded, current, boxes, {}, {}};
+    mesh_limits_request request{loaded, current, boxes, services, {}};
     return Command_set_limits_from_file_Click(Index, request, result, prompt, progress);
+  }
+
+  // Makes the observed data a grid of `columns` x `rows` nodes from (x0, y0), dx and dy
+  // apart.
+  void use_data_grid(int columns, int rows, double x0, double y0, double dx, double dy,
+                     std::vector<float> values) {
+    const std::string grid = (scratch / "data.grd").string();
+    float low = 0, high = 0;
+    std::int32_t status = -1;
+    numlib::GEOOUT(grid.data(), static_cast<std::int32_t>(grid.size()), 0, columns, rows,
+                   values.data(), 1, x0, y0, dx, dy, -1.0e32f, 1, low, high, status);
+    ASSERT_EQ(status, 0);
+    current.data_file_type = loaded.data_file_type = 1;
+    current.data_files[2] = grid;
+    services.is_grid_or_image = [](const std::string&) { return true; };
   }
 };
 
@@ -85,21 +101,9 @@ TEST(MeshLimits, AnObservedGridWidensTheCellSize) {
   std::vector<float> values;
   for (int r = 0; r < 6; ++r)
     for (int c = 0; c < 11; ++c) values.push_back(static_cast<float>(c + 1000 * r));
-  const std::string grid = (f.scratch / "data.grd").string();
-  float low = 0, high = 0;
-  std::int32_t status = -1;
-  numlib::GEOOUT(grid.data(), static_cast<std::int32_t>(grid.size()), 0, 11, 6, values.data(), 1,
-                 1200, 3000, 150, 40, -1.0e32f, 1, low, high, status);
-  ASSERT_EQ(status, 0);
-  f.current.data_file_type = f.loaded.data_file_type = 1;
-  f.current.data_files[2] = grid;
-  const definition_box_texts boxes = box_texts_of(f.current);
-  check_services services;
-  services.is_grid_or_image = [](const std::string&) { return true; };
-  mesh_limits_request request{f.loaded, f.current, boxes, services, {}};
+  f.use_data_grid(11, 6, 1200, 3000, 150, 40, values);
   mesh_limits_result result;
-  ASSERT_EQ(Command_set_limits_from_file_Click(0, request, result, f.prompt, f.progress), 0)
-      << f.prompt.last_text();
+  ASSERT_EQ(f.run(0, result), 0) << f.prompt.last_text();
   EXPECT_EQ(f.loaded.cell_size[axis_x], 150);
   EXPECT_EQ(f.loaded.cell_size[axis_y], 100);
   EXPECT_EQ(f.loaded.range_min[axis_x], 1200);
@@ -115,27 +119,14 @@ TEST(MeshLimits, AGridOnTheMapOfATurnedGridLiesInsideTheLimits) {
   LimitsFixture f;
   constexpr double x0 = 446500, y0 = 5497800, dx = 100, dy = 100;
   constexpr int columns = 80, rows = 80;
-  std::vector<float> values(columns * rows, 5.0f);
-  const std::string grid = (f.scratch / "data.grd").string();
-  float low = 0, high = 0;
-  std::int32_t status = -1;
-  numlib::GEOOUT(grid.data(), static_cast<std::int32_t>(grid.size()), 0, columns, rows,
-                 values.data(), 1, x0, y0, dx, dy, -1.0e32f, 1, low, high, status);
-  ASSERT_EQ(status, 0);
-  f.current.data_file_type = f.loaded.data_file_type = 1;
-  f.current.data_files[2] = grid;
+  f.use_data_grid(columns, rows, x0, y0, dx, dy, std::vector<float>(columns * rows, 5.0f));
   point_transform_definition& t = f.current.point_transform;
   t.defined = -1;
   t.rotation = 30;
   t.x_target_origin = 450000;
   t.y_target_origin = 5500000;
-  const definition_box_texts boxes = box_texts_of(f.current);
-  check_services services;
-  services.is_grid_or_image = [](const std::string&) { return true; };
-  mesh_limits_request request{f.loaded, f.current, boxes, services, {}};
   mesh_limits_result result;
-  ASSERT_EQ(Command_set_limits_from_file_Click(0, request, result, f.prompt, f.progress), 0)
-      << f.prompt.last_text();
+  ASSERT_EQ(f.run(0, result), 0) << f.prompt.last_text();
 
   // A map point (E, N) lies in the mesh at ((E - E0) cos r - (N - N0) sin r,
   // (E - E0) sin r + (N - N0) cos r), the mesh's +y at map azimuth r.
