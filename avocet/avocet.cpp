@@ -61,6 +61,9 @@ class Program {
     // Every file the run writes from here on goes again when it fails or is stopped; the
     // log that says why stays.
     RunFiles files;
+    // One run at a time writes beside the log and the working files; the output folder is
+    // held once the setup names it.
+    hold_folders({log_path(setup_path).parent_path(), "."});
     files.spare(log_path(setup_path));
     try {
       log_.open(log_path(setup_path));
@@ -86,6 +89,15 @@ class Program {
     if (!std::getline(in_, line)) return {};
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+  }
+
+  void hold_folders(std::vector<std::filesystem::path> folders) {
+    for (auto& folder : folders)
+      if (folder.empty()) folder = ".";
+    meshbox::hold_output_folders(folders, [this](std::string_view line) {
+      log_.console_free(line);
+      log_.flush_console();
+    });
   }
 
   void read_update_switch() {
@@ -116,6 +128,7 @@ class Program {
     plan_refinement(s_, r_, log_);
     TileLayout t = plan_tiles(s_, r_, log_);
     RunFiles::make_folder(meshbox::native_path(s_.DATAD));
+    hold_folders({meshbox::native_path(s_.DATAD)});
     log_sizes();
     if (s_.has_topography()) write_topography_points(s_, log_);
 

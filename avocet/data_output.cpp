@@ -11,6 +11,7 @@
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
 #include "meshbox/file_names.h"
+#include "ubc/observation_file_writer.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -105,22 +106,20 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
                   .str());
   log.console("");
   if (NSAVE == 0) return 0;
-  fortio::OutputFile out(output);
-  if (s.ISMAG) {
-    out.line(fortio::FreeRecord().number(f.AINCL).number(f.ADECL).number(f.GEOMAG).str());
-    out.line(fortio::FreeRecord().number(f.AINCL).number(f.ADECL).number(1).str());
-  }
-  out.line(fortio::FreeRecord().number(NSAVE).str());
+  ubc::ObservationFileWriter out(output, ubc::ObservationNumbers::edit_fields);
+  if (s.ISMAG) out.field_lines({f.AINCL, f.ADECL, f.GEOMAG});
+  out.count_line(NSAVE);
   for (std::size_t c = 0; c < NDATA.size(); ++c) {
     if (!NDATA[c]) continue;
     const Kept& k = kept[c];
-    fortio::Record record;
-    record.f(k.x, 10, 1).f(k.y, 10, 1).f(k.z, 10, 1).f(k.v, 12, 2);
-    record.f(std::fabs(k.v) * s.PCERR / 100.0f + s.ERROFF, 12, 2);
-    out.line(record.str());
-    out.flush_if_full();
+    out.number(k.x);
+    out.number(k.y);
+    out.number(k.z);
+    out.number(k.v);
+    out.number(ubc::observation_error(k.v, s.PCERR, s.ERROFF));
+    out.end_line();
   }
-  out.close();
+  out.commit();
   return NSAVE;
 }
 

@@ -10,6 +10,7 @@
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
 #include "meshbox/file_names.h"
+#include "ubc/observation_file_reader.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -85,10 +86,11 @@ InversionFiles read_inversion_names(const Setup& s, RunLog& log) {
     std::error_code error;
     if (f.OMAGF.empty() || !std::filesystem::is_regular_file(observations, error))
       throw log.stop(kNoObservations, kNoObservations);
-    fortio::InputText obs(observations);
-    fortio::BufferLines obs_lines(obs.view());
-    fortio::ListReader obs_reader(obs_lines);
-    obs_reader.read_values(f.AINCL, f.ADECL, f.GEOMAG);
+    const ubc::MagneticField field =
+        ubc::ObservationFileReader(observations, observations.string()).read_field_line();
+    f.AINCL = static_cast<float>(field.inclination);
+    f.ADECL = static_cast<float>(field.declination);
+    f.GEOMAG = static_cast<float>(field.intensity);
   }
   log.log(" Mesh file : " + f.MESHF);
   log.log(" Observed data file : " + f.OMAGF);

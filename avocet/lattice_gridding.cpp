@@ -5,16 +5,15 @@
 #include <system_error>
 
 #include "avocet/topography_points.h"
+#include "fileio/input_file.h"
 #include "fileio/run_files.h"
-#include "fortio/text_files.h"
 #include "gridding/geosoft_grid.h"
 #include "gridding/gridding_profile.h"
 #include "gridding/minc.h"
 
 namespace ostrel::avocet {
 
-std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
-                         std::int32_t& solver_counter) {
+void grid_points(const GridLattice& lattice, const char* grid_file, std::int32_t& solver_counter) {
   run_record::remove_file(grid_file);  // put back should the run fail
   gridding::MincRequest request;
   request.outfil = grid_file;
@@ -32,23 +31,24 @@ std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
   request.iglog = lattice.iglog;
   request.idir = 1;
   request.grdrot = 0.0f;
-  request.solver_counter = solver_counter;
-  float datmin = 0, datmax = 0;
-  std::int32_t ierr = 0;
-  solver_counter = gridding::MINC(request, datmin, datmax, ierr, gridding::older_profile());
-  return ierr;
+  gridding::MINC(request, solver_counter, gridding::older_profile());
 }
 
-bool read_grid_values(const char* grid_file, std::size_t count, std::vector<float>& values) {
+Result<std::vector<float>> read_grid_values(const char* grid_file, std::size_t count) {
+  const auto unreadable = [&](const std::string& why) {
+    return Failure("cannot read the grid '" + std::string(grid_file) + "': " + why, grid_file);
+  };
   std::error_code error;
   const auto size = std::filesystem::file_size(grid_file, error);
-  if (error || size < gridding::grid_header_bytes ||
-      (size - gridding::grid_header_bytes) / 4 < count)
-    return false;
-  fortio::InputText grid(grid_file);
-  values.resize(count);
-  std::memcpy(values.data(), grid.view().data() + gridding::grid_header_bytes, count * 4);
-  return true;
+  if (error) return unreadable(error.message());
+  if (size < gridding::grid_header_bytes || (size - gridding::grid_header_bytes) / 4 < count)
+    return unreadable("it holds fewer than " + std::to_string(count) + " values");
+  const std::string grid = read_regular_file(grid_file);  // bytes, not text
+  if (grid.size() < gridding::grid_header_bytes + count * 4)
+    return unreadable("it became shorter while it was read");
+  std::vector<float> values(count);
+  std::memcpy(values.data(), grid.data() + gridding::grid_header_bytes, count * 4);
+  return values;
 }
 
 }  // namespace ostrel::avocet

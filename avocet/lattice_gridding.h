@@ -1,14 +1,14 @@
 // A lattice gridded from the points file "grddat.dat" by MINC of Avocet's own, older build
 // of the gridding library (gridding::older_profile()), and the grid read back: the one
 // road of the topography grid and of the model sections.
-//
-// MINC's status: a negative code means no grid was written; 0, and 1 (a mask row could
-// not be read, which a call without a search radius never meets), mean it was.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "failure/failure.h"
+#include "gridding/minc_failure.h"
 
 namespace ostrel::avocet {
 
@@ -22,16 +22,12 @@ struct GridLattice {
 
 // Grids the points onto the lattice into `grid_file`, without search radius or rotation,
 // bottom row first. A grid of that name is removed first, so that no grid of an earlier
-// run is read back. `solver_counter` is the build's counter, carried in and out. Returns
-// MINC's status.
-std::int32_t grid_points(const GridLattice& lattice, const char* grid_file,
-                         std::int32_t& solver_counter);
+// run is read back. `solver_counter` is the build's counter, carried in and out. Throws
+// gridding::MincFailure when no grid was written.
+void grid_points(const GridLattice& lattice, const char* grid_file, std::int32_t& solver_counter);
 
-// Returns true when MINC's status says the grid was written.
-inline bool grid_written(std::int32_t status) { return status >= 0; }
-
-// Reads `count` values of a grid (column fastest, first row first) after its header; false
-// when the file is missing or shorter than that.
-bool read_grid_values(const char* grid_file, std::size_t count, std::vector<float>& values);
+// Returns `count` values of a grid (column fastest, first row first) after its header, or
+// the failure that says the file is missing or shorter than that.
+Result<std::vector<float>> read_grid_values(const char* grid_file, std::size_t count);
 
 }  // namespace ostrel::avocet

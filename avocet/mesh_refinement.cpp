@@ -9,7 +9,7 @@
 #include "common/number_format.h"
 #include "common/size_limits.h"
 #include "meshbox/file_names.h"
-#include "meshbox/utility_mesh.h"
+#include "ubc/mesh_file_reader.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -89,14 +89,14 @@ void Axis::build(float origin, bool down) {
 }
 
 Mesh3 read_old_mesh(const std::string& path) {
-  const auto mesh = meshbox::read_mesh(path, meshbox::AllocationMessages::Platform);
+  ubc::Mesh32 mesh = ubc::read_mesh_file(meshbox::native_path(path), path);
   Mesh3 m;
-  m.XOR = mesh.XOR;
-  m.YOR = mesh.YOR;
-  m.ZOR = mesh.ZOR;
-  m.x.MESH = mesh.XMESH;
-  m.y.MESH = mesh.YMESH;
-  m.z.MESH = mesh.ZMESH;
+  m.XOR = mesh.x0;
+  m.YOR = mesh.y0;
+  m.ZOR = mesh.z0;
+  m.x.MESH = std::move(mesh.x_widths);
+  m.y.MESH = std::move(mesh.y_widths);
+  m.z.MESH = std::move(mesh.z_widths);
   m.x.build(m.XOR, false);
   m.y.build(m.YOR, false);
   m.z.build(m.ZOR, true);

@@ -64,7 +64,7 @@ struct Refinement {
   Mesh3 ref;  // the refined mesh
 };
 
-// Reads the old mesh. Throws meshbox::Failure.
+// Reads the old mesh. Throws Failure.
 Mesh3 read_old_mesh(const std::string& path);
 
 // Works out the skip counts, the refined counts and the old core sizes. Throws Stop with

@@ -13,17 +13,10 @@
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
 #include "meshbox/file_names.h"
+#include "ubc/mesh_file_writer.h"
 
 namespace ostrel::avocet {
 namespace {
-
-constexpr std::size_t kMeshLineWidth = 80;
-
-void write_widths(fortio::OutputFile& out, const std::vector<float>& widths) {
-  fortio::FreeRecord record(kMeshLineWidth);
-  record.numbers(widths);
-  out.line(record.str());
-}
 
 void write_models(const std::filesystem::path& a, const std::filesystem::path& b,
                   const std::vector<float>& values) {
@@ -77,13 +70,8 @@ void tile_axis(const Axis& ref, const TileIndices& index, bool remreg, float ste
 }  // namespace
 
 void write_mesh(const std::filesystem::path& path, const Mesh3& mesh) {
-  fortio::OutputFile out(path);
-  out.line(fortio::FreeRecord().number(mesh.MX()).number(mesh.MY()).number(mesh.MZ()).str());
-  out.line(fortio::FreeRecord().number(mesh.XOR).number(mesh.YOR).number(mesh.ZOR).str());
-  write_widths(out, mesh.x.MESH);
-  write_widths(out, mesh.y.MESH);
-  write_widths(out, mesh.z.MESH);
-  out.close();
+  const ubc::Mesh32 file{mesh.XOR, mesh.YOR, mesh.ZOR, mesh.x.MESH, mesh.y.MESH, mesh.z.MESH};
+  ubc::write_mesh_file(path, file, ubc::MeshNumbers::free_format);
 }
 
 void write_refined_model(const Setup& s, const InversionFiles& f, const Refinement& r,

@@ -16,6 +16,8 @@ void RunLog::close() {
 
 void RunLog::console(std::string_view text) { console_ << text << '\n'; }
 
+void RunLog::flush_console() { console_.flush(); }
+
 void RunLog::log(std::string_view text) {
   if (log_) log_->line(text);
 }

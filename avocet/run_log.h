@@ -6,20 +6,17 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
+#include "meshbox/stop.h"
 
 namespace ostrel::avocet {
 
-// Ends the run: `message` is the console text; the log, when open, has had its line.
-class Stop : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// Ends the run: the message is the console text; the log, when open, has had its line.
+using meshbox::Stop;
 
 class RunLog {
  public:
@@ -44,6 +41,8 @@ class RunLog {
     console_free(text);
     log_free(text);
   }
+  // Sends the console lines on their way (one that must be seen while the run waits).
+  void flush_console();
   // Writes the text without a line end (a prompt).
   void prompt(std::string_view text);
 

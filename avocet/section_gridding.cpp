@@ -74,7 +74,8 @@ void append_point(std::string& bytes, float a, float b, float value) {
 }
 
 // Grids the points of "grddat.dat" onto the section and reads the grid back; false when
-// MINC fails or the grid cannot be read in full.
+// MINC fails or the grid cannot be read in full. A file that cannot be written (a full
+// disk) stops the run: a section set to 0.0 for it would pass for a good one.
 bool grid_section(Section& s, std::int32_t& solver_counter) {
   // Values gridded in logarithmic space, where MINC drops values of 0 or below; -1 is the
   // null of a magnetic model.
@@ -86,10 +87,18 @@ bool grid_section(Section& s, std::int32_t& solver_counter) {
                             .rows = s.rows,
                             .ignored = -1.0f,
                             .iglog = 2};
-  if (!grid_written(grid_points(lattice, kSectionGridFile, solver_counter))) return false;
-  return read_grid_values(kSectionGridFile,
-                          static_cast<std::size_t>(s.count) * static_cast<std::size_t>(s.rows),
-                          s.grid);
+  try {
+    grid_points(lattice, kSectionGridFile, solver_counter);
+  } catch (const gridding::MincFailure& failure) {
+    if (failure.file_failed())
+      throw Stop(" a section of the model could not be gridded: " + std::string(failure.what()));
+    return false;
+  }
+  auto values = read_grid_values(
+      kSectionGridFile, static_cast<std::size_t>(s.count) * static_cast<std::size_t>(s.rows));
+  if (!values) return false;
+  s.grid = std::move(values).value();
+  return true;
 }
 
 // A value read back: clamped at 0 and scaled back.

@@ -64,7 +64,7 @@ TopographyGridder default_topography_gridder() {
                               .rows = g.NROWTOPO,
                               .ignored = -99999.0f,
                               .iglog = 1};
-    return grid_points(lattice, kTopographyGridFile, solver_counter);
+    grid_points(lattice, kTopographyGridFile, solver_counter);
   };
 }
 
@@ -100,12 +100,20 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
     log.log(FreeRecord().text(" ymintopo,ymaxtopo : ").number(g.YMINTOPO).number(g.YMAXTOPO).str());
     log.log(FreeRecord().text(" dxref,dyref       : ").number(g.DELXTOPO).number(g.DELYTOPO).str());
     log.log(FreeRecord().text(" ncoltopo,nrowtopo : ").number(g.NCOLTOPO).number(g.NROWTOPO).str());
-    if (!grid_written(gridder(g, solver_counter))) throw log.stop(kGridFailed, kGridFailed);
+    try {
+      gridder(g, solver_counter);
+    } catch (const gridding::MincFailure& failure) {
+      const std::string message = std::string(kGridFailed) +
+                                  (failure.file_failed() ? ": " + std::string(failure.what()) : "");
+      throw log.stop(message, message);
+    }
   }
   // With the update switch the grid of an earlier run is read; nothing of this run
   // samples it, so its absence does not stop the run.
   const std::size_t nodes = static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO;
-  if (!read_grid_values(kTopographyGridFile, nodes, g.GRDTOPO) && !s.UPDATE)
+  if (auto values = read_grid_values(kTopographyGridFile, nodes))
+    g.GRDTOPO = std::move(values).value();
+  else if (!s.UPDATE)
     throw log.stop(kGridUnreadable, kGridUnreadable);
   log.both("");
   return g;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace ostrel::avocet {
@@ -36,9 +37,9 @@ inline constexpr const char* kTopographyGridFile = "topo.grd";
 
 // Grids the points file onto the lattice of `grid` (extent, spacing and counts set) into
 // kTopographyGridFile, from the solver counter given, which it sets to the counter left.
-// Returns MINC's status: negative when no grid was written (lattice_gridding.h).
+// Throws gridding::MincFailure when no grid was written (lattice_gridding.h).
 using TopographyGridder =
-    std::function<std::int32_t(const TopographyGrid& grid, std::int32_t& solver_counter)>;
+    std::function<void(const TopographyGrid& grid, std::int32_t& solver_counter)>;
 
 // Returns the gridder used when none is given.
 TopographyGridder default_topography_gridder();

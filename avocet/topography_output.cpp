@@ -7,9 +7,10 @@
 #include "avocet/mesh_refinement.h"
 #include "avocet/setup_file.h"
 #include "avocet/topography_grid.h"
+#include "failure/failure.h"
 #include "fortio/edit_fields.h"
-#include "fortio/list_reader.h"
 #include "fortio/text_files.h"
+#include "ubc/observation_file_reader.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -56,19 +57,17 @@ void MKTOPO(const Setup& s, const Mesh3& mesh, const TopographyGrid& g,
     }
   }
   if (!observations.empty()) {
-    fortio::InputText input(observations);
-    fortio::BufferLines lines(input.view());
-    fortio::ListReader reader(lines);
-    int NOBS = 0;
+    ubc::ObservationFileReader reader(observations, observations.string());
     try {
       if (s.INVMETH == 1) {
-        reader.read_line();
-        reader.read_line();
+        reader.read_header_text();
+        reader.read_header_text();
       }
-      reader.read_values(NOBS);
+      const int NOBS = reader.read_count();
       for (int n = 0; n < NOBS; ++n) {
-        float XOBS = 0, YOBS = 0, ZOBS = 0;
-        reader.read_values(XOBS, YOBS, ZOBS);
+        float xyz[3];
+        reader.read_values(xyz);
+        const float XOBS = xyz[0], YOBS = xyz[1], ZOBS = xyz[2];
         const std::size_t c =
             at(first_at_or_beyond(mesh.x, XOBS), first_at_or_beyond(mesh.y, YOBS));
         while (ZOBS <= ZTOP[c] && IZTOP[c] < NZ) {
@@ -76,7 +75,7 @@ void MKTOPO(const Setup& s, const Mesh3& mesh, const TopographyGrid& g,
           ZTOP[c] = mesh.z.node(IZTOP[c] + 1);
         }
       }
-    } catch (const fortio::ReadError&) {
+    } catch (const Failure&) {
       // A short or unreadable file ends the lowering.
     }
   }

@@ -22,6 +22,15 @@ std::optional<std::string> existing(const std::string& candidate) {
   return native->lexically_normal().string();
 }
 
+// Returns the native, tidy form of a candidate when it names an existing folder.
+std::optional<std::string> existing_folder(const std::string& candidate) {
+  const auto native = native_path(candidate);
+  if (!native || native->empty()) return std::nullopt;
+  std::error_code error;
+  if (!fs::is_directory(*native, error)) return std::nullopt;
+  return native->lexically_normal().string();
+}
+
 std::string with_separator(std::string folder) {
   if (!folder.empty() && !is_path_separator(folder.back())) folder += '/';
   return folder;
@@ -113,11 +122,18 @@ int search(std::string_view description, std::string& path, std::string_view def
            RelocationMemory& memory, FileDialogs& dialogs, Prompt& prompt,
            const std::string& folder_before, std::string_view stop_question) {
   const std::string name(trim_blanks(file_name_of_path(path)));
+  std::optional<std::string> folder;
   for (const auto& candidate : candidates(path, name, definition_file, memory)) {
     if (auto found = existing(candidate)) {
       path = *found;
       return 0;
     }
+    if (!folder) folder = existing_folder(candidate);
+  }
+  // A folder where the file belongs is kept, so that the check of the file says what it is.
+  if (folder) {
+    path = *folder;
+    return 0;
   }
   const std::string extension = file_extension(path);
   const std::string filter = extension.empty() ? "All files (*.*)|*.*"

@@ -78,6 +78,12 @@ bool folder_exists(std::string_view path) {
   return found;
 }
 
+bool is_folder(std::string_view path) noexcept {
+  const auto native = native_path(path);
+  std::error_code error;
+  return native && !native->empty() && fs::is_directory(*native, error);
+}
+
 void make_folder_path(std::string_view path) {
   if (path.empty()) return;
   const auto native = native_path(path);

@@ -24,6 +24,10 @@ std::string existing_file_name(std::string_view path) noexcept;
 // Returns true when a folder or a file of that name exists.
 bool folder_exists(std::string_view path);
 
+// Returns true when the path names an existing folder (never a file); false when it cannot
+// be told.
+bool is_folder(std::string_view path) noexcept;
+
 // Creates every missing folder of the path. Throws std::system_error (or
 // std::filesystem::filesystem_error) when a folder cannot be created.
 void make_folder_path(std::string_view path);

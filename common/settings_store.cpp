@@ -84,7 +84,7 @@ std::size_t find_unescaped(std::string_view text, char mark, std::size_t from = 
 std::string read_store_file(const std::filesystem::path& file) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0 && errno == ENOENT) return {};
-  return read_regular_file(file);
+  return read_text_file(file);
 }
 
 // The store as the readers see it: one that cannot be read is read as empty, so every value

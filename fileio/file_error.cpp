@@ -17,9 +17,8 @@ std::string describe(const std::string& operation, const std::filesystem::path& 
 
 FileError::FileError(std::string operation, const std::filesystem::path& path, int error_number,
                      std::string_view detail)
-    : std::runtime_error(describe(operation, path, error_number, detail)),
+    : Failure(describe(operation, path, error_number, detail), path),
       operation_(std::move(operation)),
-      path_(path),
       error_number_(error_number) {}
 
 }  // namespace ostrel

@@ -20,25 +20,25 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "failure/failure.h"
+
 namespace ostrel {
 
-class FileError : public std::runtime_error {
+class FileError : public Failure {
  public:
   // The message is "cannot <operation> '<path>'<detail>: <reason>"; the reason is left
   // out when `error_number` is 0.
   FileError(std::string operation, const std::filesystem::path& path, int error_number,
             std::string_view detail = {});
   const std::string& operation() const { return operation_; }
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return file(); }
   int error_number() const { return error_number_; }
 
  private:
   std::string operation_;
-  std::filesystem::path path_;
   int error_number_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -51,6 +52,14 @@ FolderHold FolderHold::take(const std::filesystem::path& folder,
   hold.exclusive_ = result == 0;
   hold.descriptor_ = std::move(descriptor);
   return hold;
+}
+
+bool FolderHold::holds(const std::filesystem::path& folder) const {
+  struct stat locked {
+  }, named{};
+  return held() && ::fstat(descriptor_.get(), &locked) == 0 &&
+         ::stat(folder.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+         locked.st_ino == named.st_ino;
 }
 
 void FolderHold::keep_in_started_programs() {

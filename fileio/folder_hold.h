@@ -33,6 +33,9 @@ class FolderHold {
   bool held() const { return descriptor_.get() >= 0; }
   // Returns whether the hold excludes other runs (false on a file system without locks).
   bool exclusive() const { return exclusive_; }
+  // Returns whether `folder` is the folder held: false once the folder held was removed or
+  // renamed (by the run that held it before, say) and another stands, or none, under its name.
+  bool holds(const std::filesystem::path& folder) const;
   // Lets the programs started from now on keep the hold open until they end.
   void keep_in_started_programs();
   // Returns the hold's descriptor (-1 when not held), for a single program that is to keep

@@ -51,8 +51,20 @@ std::string read_regular_file(const std::filesystem::path& path) {
   return bytes;
 }
 
+std::string_view without_byte_order_mark(std::string_view text) {
+  constexpr std::string_view mark = "\xEF\xBB\xBF";
+  if (text.starts_with(mark)) text.remove_prefix(mark.size());
+  return text;
+}
+
+std::string read_text_file(const std::filesystem::path& path) {
+  std::string text = read_regular_file(path);
+  text.erase(0, text.size() - without_byte_order_mark(text).size());
+  return text;
+}
+
 std::vector<std::string> read_lines(const std::filesystem::path& path) {
-  const std::string text = read_regular_file(path);
+  const std::string text = read_text_file(path);
   std::vector<std::string> lines;
   std::string_view rest = text;
   while (!rest.empty()) {

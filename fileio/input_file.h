@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fileio/file_error.h"
@@ -20,9 +21,18 @@ int open_regular_input(const std::filesystem::path& path);
 // ends before the size it had when opened.
 std::string read_regular_file(const std::filesystem::path& path);
 
-// Returns the lines of a plain file, split at each LF, a CR before it dropped (the lines
-// std::getline gives; a last line without LF is a line, an empty file has none). Throws
-// FileError.
+// The one rule for a UTF-8 byte-order mark, however a text file is read (the text-line
+// reader follows it too): one at the start of the file is no part of its text. Returns the
+// text without it.
+std::string_view without_byte_order_mark(std::string_view text);
+
+// Returns the whole text of a plain file, without a leading byte-order mark. Throws
+// FileError as read_regular_file.
+std::string read_text_file(const std::filesystem::path& path);
+
+// Returns the lines of a plain text file, split at each LF, a CR before it dropped (the
+// lines std::getline gives; a last line without LF is a line, an empty file has none), a
+// leading byte-order mark left out. Throws FileError.
 std::vector<std::string> read_lines(const std::filesystem::path& path);
 
 }  // namespace ostrel

@@ -19,9 +19,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fileio/file_error.h"
+#include "fileio/folder_hold.h"
 
 namespace ostrel {
 namespace {
@@ -37,12 +39,41 @@ enum class Kind {
   process
 };
 
+// What stands under a name: which file, and when it was last written and how long it is.
+struct Identity {
+  bool present = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  off_t size = 0;
+};
+
+Identity identity_of(const fs::path& path) {
+  struct stat found {};
+  if (::lstat(path.c_str(), &found) != 0) return {};
+  return {true, found.st_dev, found.st_ino, found.st_mtim, found.st_size};
+}
+
 struct Entry {
   Kind kind;
   fs::path path;
   fs::path kept;  // a replaced file's old content
   pid_t process = -1;
+  // What the run left under the name of a made or replaced file, and whether the run writes
+  // that file in place (its time and size then change as the run writes it).
+  Identity left = {};
+  bool in_place = false;
 };
+
+// Returns true when the file under the entry's name is still the one the run left there:
+// no other process has written or removed it since.
+bool still_left(const Entry& e) {
+  const Identity now = identity_of(e.path);
+  if (!e.left.present || !now.present) return e.left.present == now.present;
+  if (now.device != e.left.device || now.inode != e.left.inode) return false;
+  return e.in_place || (now.size == e.left.size && now.modified.tv_sec == e.left.modified.tv_sec &&
+                        now.modified.tv_nsec == e.left.modified.tv_nsec);
+}
 
 // The process's one record. Never destroyed: a signal may arrive while the process ends.
 struct Record {
@@ -52,6 +83,7 @@ struct Record {
   std::atomic<bool> stop_taken = false;  // that thread has taken one
   std::vector<Entry> entries;
   std::vector<fs::path> spared;
+  std::vector<FolderHold> holds;  // released once the run is undone or kept
 };
 
 Record& record() {
@@ -83,6 +115,17 @@ bool answered_for(const Record& r, const fs::path& path) {
   });
 }
 
+// The run has written `path` again, which an entry already answers for: that entry learns
+// what the run has left there now.
+void relearn(Record& r, const fs::path& path, bool in_place) {
+  for (Entry& e : r.entries) {
+    if ((e.kind == Kind::made_file || e.kind == Kind::replaced_file) && e.path == path) {
+      e.left = identity_of(path);
+      e.in_place = e.in_place || in_place;
+    }
+  }
+}
+
 void forget(Record& r, Kind kind, const fs::path& path) {
   std::erase_if(r.entries, [&](const Entry& e) { return e.kind == kind && e.path == path; });
 }
@@ -105,14 +148,20 @@ void undo_locked(Record& r) {
   for (auto e = r.entries.rbegin(); e != r.entries.rend(); ++e) {
     switch (e->kind) {
       case Kind::temporary_file:
-      case Kind::made_file:
         ::unlink(e->path.c_str());
+        break;
+      case Kind::made_file:
+        if (still_left(*e)) ::unlink(e->path.c_str());
         break;
       case Kind::temporary_folder:
         remove_folder_tree(e->path);
         break;
       case Kind::replaced_file:
-        ::rename(e->kept.c_str(), e->path.c_str());
+        // What another process wrote since stays; the older file is then no longer wanted.
+        if (still_left(*e))
+          ::rename(e->kept.c_str(), e->path.c_str());
+        else
+          ::unlink(e->kept.c_str());
         break;
       case Kind::made_folder:
         ::rmdir(e->path.c_str());
@@ -206,6 +255,7 @@ RunFiles::~RunFiles() {
   const auto lock = take(r);
   undo_locked(r);
   r.spared.clear();
+  r.holds.clear();  // only now may another run take the folders
   r.active = false;
 }
 
@@ -216,8 +266,64 @@ bool RunFiles::make_folder(const fs::path& folder) {
     if (r.active) r.entries.push_back({Kind::made_folder, whole_name(folder), {}, -1});
     return true;
   }
+  const int error = errno;
   std::error_code ignored;
-  return errno == EEXIST && fs::is_directory(folder, ignored);
+  if (error == EEXIST && fs::is_directory(folder, ignored)) return true;
+  errno = error == EEXIST ? ENOTDIR : error;
+  return false;
+}
+
+void RunFiles::make_folders(const fs::path& folder) {
+  fs::path whole = whole_name(folder);
+  if (!whole.has_filename()) whole = whole.parent_path();
+  std::vector<fs::path> missing;
+  for (fs::path p = whole; p.has_relative_path(); p = p.parent_path()) {
+    struct stat found {};
+    if (::lstat(p.c_str(), &found) == 0) break;
+    missing.push_back(p);
+  }
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at)
+    if (!make_folder(*at)) throw FileError("make the folder", *at, errno);
+}
+
+bool RunFiles::hold_folder(const fs::path& folder, const std::function<void()>& before_waiting) {
+  // A few tries at most: each one after the first follows a run that removed the folder.
+  constexpr int most_tries = 16;
+  const fs::path whole = whole_name(folder);
+  bool said = false;
+  const auto say_once = [&] {
+    if (!std::exchange(said, true)) before_waiting();
+  };
+  for (int tries = 1;; ++tries) {
+    {
+      Record& r = record();
+      const auto lock = take(r);
+      if (!r.active) throw std::logic_error("a folder is held only by a recorded run");
+      for (const FolderHold& held : r.holds)
+        if (held.holds(whole)) return true;
+    }
+    make_folders(whole);
+    FolderHold hold;
+    try {
+      hold = before_waiting ? FolderHold::take(whole, say_once) : FolderHold::try_take(whole);
+    } catch (const FileError& error) {
+      if (error.error_number() == ENOENT && tries < most_tries) continue;
+      throw;
+    }
+    Record& r = record();
+    const auto lock = take(r);
+    if (!hold.held()) {
+      // The other run writes there: the folders made for it are that run's to keep.
+      std::erase_if(r.entries, [&](const Entry& e) {
+        const fs::path below = whole.lexically_relative(e.path);
+        return e.kind == Kind::made_folder && !below.empty() && *below.begin() != "..";
+      });
+      return false;
+    }
+    if (!hold.holds(whole) && tries < most_tries) continue;
+    r.holds.push_back(std::move(hold));
+    return true;
+  }
 }
 
 void RunFiles::spare(const fs::path& file) {
@@ -236,6 +342,7 @@ void RunFiles::keep() {
     for (;;) ::pause();
   }
   keep_locked(r);
+  r.holds.clear();
   r.active = false;  // the run is over: a signal now has nothing to undo
 }
 
@@ -267,6 +374,7 @@ void RunFiles::in_forked_child() noexcept {
   r.active = false;
   r.entries.clear();
   r.spared.clear();
+  r.holds.clear();  // the parent's: closing the child's copies leaves them held
   sigemptyset(&r.caught);
   r.stop_taken = false;
   sigset_t signals;
@@ -302,14 +410,15 @@ int put_in_place(const fs::path& temporary, const fs::path& final) {
   const fs::path whole = whole_name(final);
   std::optional<Entry> added;
   bool moved_aside = false;
-  if (r.active && !answered_for(r, whole)) {
+  const bool answered = r.active && answered_for(r, whole);
+  if (r.active && !answered) {
     struct stat older {};
     if (::lstat(final.c_str(), &older) != 0) {
       if (errno != ENOENT) return errno;
       added = Entry{Kind::made_file, whole, {}, -1};
-    } else if (S_ISREG(older.st_mode)) {
-      // Kept by a second name (its content is never written again); a file system without
-      // links has it moved aside for the moment of the rename.
+    } else if (S_ISREG(older.st_mode) || S_ISLNK(older.st_mode)) {
+      // Kept by a second name (its content is never written again; a link stays the link it
+      // is); a file system without links has it moved aside for the moment of the rename.
       const fs::path kept = kept_name(whole);
       ::unlink(kept.c_str());
       if (::link(final.c_str(), kept.c_str()) != 0) {
@@ -331,7 +440,12 @@ int put_in_place(const fs::path& temporary, const fs::path& final) {
   }
   if (r.active) {
     forget(r, Kind::temporary_file, whole_name(temporary));
-    if (added) r.entries.push_back(*added);
+    if (added) {
+      added->left = identity_of(final);
+      r.entries.push_back(*added);
+    } else if (answered) {
+      relearn(r, whole, false);
+    }
   }
   return 0;
 }
@@ -381,27 +495,39 @@ void remove_file(const fs::path& path) noexcept {
   struct stat older {};
   if (::lstat(path.c_str(), &older) != 0 || S_ISDIR(older.st_mode)) return;
   const fs::path whole = whole_name(path);
-  if (r.active && S_ISREG(older.st_mode) && !answered_for(r, whole)) {
+  const bool answered = r.active && answered_for(r, whole);
+  if (r.active && (S_ISREG(older.st_mode) || S_ISLNK(older.st_mode)) && !answered) {
     const fs::path kept = kept_name(whole);
     if (::rename(path.c_str(), kept.c_str()) == 0) {
-      r.entries.push_back({Kind::replaced_file, whole, kept, -1});
+      r.entries.push_back({Kind::replaced_file, whole, kept, -1});  // nothing left there
       return;
     }
   }
   ::unlink(path.c_str());
+  if (answered) relearn(r, whole, false);
 }
 
 int open_in_place(const fs::path& path, int flags, mode_t mode) {
   Record& r = record();
   const auto lock = take(r);
-  const fs::path whole = whole_name(path);
-  if (!r.active || answered_for(r, whole)) return open_retrying(path, flags, mode);
+  if (!r.active) return open_retrying(path, flags, mode);
+  // Through a link the file it names is written: that file is the one recorded.
+  fs::path whole = whole_name(path);
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(path, error))) {
+    const fs::path named = fs::canonical(path, error);
+    if (!error) whole = named;
+  }
+  if (answered_for(r, whole)) {
+    const int descriptor = open_retrying(path, flags, mode);
+    if (descriptor >= 0) relearn(r, whole, true);
+    return descriptor;
+  }
   struct stat older {};
-  const bool existed = ::lstat(path.c_str(), &older) == 0;
+  const bool existed = ::lstat(whole.c_str(), &older) == 0;
   if (existed && S_ISREG(older.st_mode) && (flags & (O_WRONLY | O_RDWR)) != 0) {
     const fs::path kept = kept_name(whole);
-    std::error_code error;
-    fs::copy_file(path, kept, fs::copy_options::overwrite_existing, error);
+    fs::copy_file(whole, kept, fs::copy_options::overwrite_existing, error);
     if (error) {
       errno = error.value();
       return -1;
@@ -413,11 +539,16 @@ int open_in_place(const fs::path& path, int flags, mode_t mode) {
       errno = failure;
       return -1;
     }
-    r.entries.push_back({Kind::replaced_file, whole, kept, -1});
+    r.entries.push_back({Kind::replaced_file, whole, kept, -1, identity_of(whole), true});
     return descriptor;
   }
   const int descriptor = open_retrying(path, flags, mode);
-  if (descriptor >= 0 && !existed) r.entries.push_back({Kind::made_file, whole, {}, -1});
+  if (descriptor >= 0 && !existed) {
+    // A dangling link made the file it names.
+    const fs::path made = fs::canonical(path, error);
+    if (!error) whole = made;
+    r.entries.push_back({Kind::made_file, whole, {}, -1, identity_of(whole), true});
+  }
   return descriptor;
 }
 

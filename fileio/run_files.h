@@ -12,7 +12,17 @@
 // is undone, newest first: processes are ended, temporaries and files the run made are
 // removed, replaced and removed files are put back, folders it made are removed once empty. keep()
 // instead removes the kept copies and the temporaries. Files the run never opened are never
-// touched. One run at a time in a process.
+// touched, and neither is a file that another process wrote after the run: the undo
+// compares what it finds under each name with what the run left there (the same file, and
+// for a file put in place whole also its time and size), and drops its kept copy when they
+// differ. A link found in the folder stays a link: one removed is kept aside as the link it
+// is, one written through has the file it names kept and put back. One run at a time in a
+// process; one run at a time in a folder through hold_folder().
+//
+// The record is the process's, not a value handed to the writers: the thread that takes a
+// stop signal must reach it at any moment, and every writer of the project (the gridding
+// library's scratch grids as much as a program's outputs) records into it without each
+// caller above passing it along.
 //
 // Signals: catch_stop_signals() (called once, at the start of main) turns SIGTERM, SIGHUP
 // and SIGINT into a failed run: a thread of its own waits for them, and on one it undoes
@@ -26,7 +36,8 @@
 //   int main(...) { ostrel::RunFiles::catch_stop_signals(stderr, " "); ... }
 //   ... once the checks are done and before the first file is written:
 //   RunFiles run;                  // records from here on
-//   RunFiles::make_folder(output); // a folder the run makes (also deeper in the program)
+//   run.hold_folder(output, say);  // the output folder, made when missing, held till the end
+//   RunFiles::make_folder(tile);   // a folder the run makes (also deeper in the program)
 //   run.spare(log);                // a log that says why stays however the run ends
 //   ... write through fileio/ ...  // recorded by the writers themselves
 //   run.keep();                    // at the very end of a good run
@@ -37,6 +48,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +67,19 @@ class RunFiles {
   // is recorded is removed by its undo when it is empty then. Returns false when there is
   // no folder of that name afterwards (the first file written into it then says why).
   static bool make_folder(const std::filesystem::path& folder);
+  // Makes the folder with every missing folder above it, each as make_folder does. Throws
+  // FileError("make the folder", ...) naming the one that cannot be made.
+  static void make_folders(const std::filesystem::path& folder);
+  // Holds `folder` for the rest of the run (fileio/folder_hold.h), so that no other run
+  // writes it meanwhile; it is made first when missing, as make_folders does. When another
+  // run holds it, waits for that run to end, calling `before_waiting` once first (to say
+  // so); without `before_waiting` returns false at once, and the folders made for it are
+  // left to the run that holds it. A folder that the run waited for and that is gone then
+  // (the other run failed and removed it) is made anew. The hold goes once the run is kept
+  // or undone. Returns true when held. Throws FileError when the folder cannot be made or
+  // opened, and std::logic_error when no run is recorded.
+  static bool hold_folder(const std::filesystem::path& folder,
+                          const std::function<void()>& before_waiting = {});
   // A file that stays as the run leaves it, whatever way the run ends (a log that says
   // why it failed).
   void spare(const std::filesystem::path& file);
@@ -98,12 +123,12 @@ void remove_temporary_folder(const std::filesystem::path& folder) noexcept;
 // done.
 pid_t fork_process();
 void ended_process(pid_t process);
-// Removes a file (not a folder); while a run is recorded it is moved aside instead, so that
-// an undo puts it back. A missing file is no error.
+// Removes a file or a link (not a folder); while a run is recorded it is moved aside
+// instead, so that an undo puts it back. A missing file is no error.
 void remove_file(const std::filesystem::path& path) noexcept;
 // Opens `path` to write it in place; its content is copied aside first when it exists
-// (or it is noted as made by the run when it does not). Returns the descriptor, or -1
-// with errno set.
+// (or it is noted as made by the run when it does not); through a link, the file it names.
+// Returns the descriptor, or -1 with errno set.
 int open_in_place(const std::filesystem::path& path, int flags, mode_t mode);
 
 }  // namespace run_record

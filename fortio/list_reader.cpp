@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "fileio/input_file.h"
+
 namespace ostrel::fortio {
 namespace {
 
@@ -55,6 +57,14 @@ constexpr const char* kind_name() {
 
 }  // namespace
 
+Failure file_read_failure(std::string_view what, const std::string& name, long line,
+                          std::string_view why) {
+  const std::string subject = what.empty() ? std::string() : std::string(what) + " ";
+  return Failure("cannot read " + subject + "'" + name + "', line " + std::to_string(line) + ": " +
+                     std::string(why),
+                 name, line);
+}
+
 bool BufferLines::next_line(std::string_view& line) {
   if (rest_.empty()) return false;
   // Lines are short (a model holds one value a line): a plain scan beats a library call.
@@ -73,6 +83,8 @@ bool StreamLines::next_line(std::string_view& line) {
   if (!std::getline(in_, buffer_)) return false;
   if (!buffer_.empty() && buffer_.back() == '\r') buffer_.pop_back();
   line = buffer_;
+  if (first_) line = without_byte_order_mark(line);  // answers kept in a file
+  first_ = false;
   return true;
 }
 

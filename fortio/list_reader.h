@@ -14,27 +14,33 @@
 #include <istream>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
+
 namespace ostrel::fortio {
 
 // A failed read: the input ended early or held something that is not a number of the
-// kind asked for. `line()` is the 1-based line of the input where it happened.
-class ReadError : public std::runtime_error {
+// kind asked for. `line()` is the 1-based line of the input where it happened; the reader
+// knows no file, so its caller names it. Its own type because callers tell an early end
+// (the end of a list of records) from a bad value, and add the file to the message.
+class ReadError : public Failure {
  public:
   enum class Kind { EndOfInput, BadValue };
-  ReadError(Kind kind, long line, const std::string& what)
-      : std::runtime_error(what), kind_(kind), line_(line) {}
+  ReadError(Kind kind, long line, const std::string& what) : Failure(what, {}, line), kind_(kind) {}
   Kind kind() const { return kind_; }
-  long line() const { return line_; }
 
  private:
   Kind kind_;
-  long line_;
 };
+
+// Returns the failure of reading the file `name` at `line`, with the file and the line:
+// "cannot read <what> '<name>', line <line>: <why>", e.g. "cannot read the model file
+// 'model.sus', line 3: 'x' is not a real number" (without `what`: "cannot read 'name', ...").
+Failure file_read_failure(std::string_view what, const std::string& name, long line,
+                          std::string_view why);
 
 // Where a reader takes its lines from.
 class LineSource {
@@ -65,6 +71,7 @@ class StreamLines final : public LineSource {
  private:
   std::istream& in_;
   std::string buffer_;
+  bool first_ = true;
 };
 
 class ListReader {

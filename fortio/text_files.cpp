@@ -8,7 +8,7 @@ namespace {
 constexpr std::size_t flush_bytes = 1 << 20;
 }  // namespace
 
-InputText::InputText(const std::filesystem::path& path) : bytes_(read_regular_file(path)) {}
+InputText::InputText(const std::filesystem::path& path) : bytes_(read_text_file(path)) {}
 
 OutputFile::OutputFile(const std::filesystem::path& path) : file_(path) {
   file_.buffer().reserve(flush_bytes + 4096);

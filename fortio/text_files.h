@@ -16,9 +16,9 @@ namespace ostrel::fortio {
 
 using FileError = ostrel::FileError;
 
-// The bytes of an input file, read whole into memory. Only a plain file is read: a
-// device or a pipe is refused, and a file that becomes shorter while it is read is a
-// read error (see fileio/input_file.h).
+// The text of an input file, read whole into memory, a leading UTF-8 byte-order mark left
+// out (fileio/input_file.h). Only a plain file is read: a device or a pipe is refused, and
+// a file that becomes shorter while it is read is a read error.
 class InputText {
  public:
   explicit InputText(const std::filesystem::path& path);

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ostrel::images::EgbRegistration registration;
     ostrel::images::read_egb_georeference(path.string(), registration, prompt);
   } else {
-    ostrel::images::Georeference georeference;
-    ostrel::images::read_world_file(path.string(), georeference, prompt);
+    ostrel::images::read_world_file(path.string(), prompt);
   }
   return 0;
 }

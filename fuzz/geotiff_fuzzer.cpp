@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the GeoTIFF tag reader in both modes: it must end with a
-// status, never crash, read out of bounds or allocate beyond the file's size.
+// Feeds arbitrary bytes to the GeoTIFF tag reader in both modes: it must end with the tags
+// or a reason, never crash, read out of bounds or allocate beyond the file's size.
 #include <unistd.h>
 
 #include <cstddef>
@@ -25,13 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(tiff, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  ostrel::images::GeoTiffTags tags;
-  const int georeference =
-      ostrel::images::read_geotiff_tags(ostrel::images::GeoTiffMode::georeference, tiff, tags);
-  const int data_mode =
-      ostrel::images::read_geotiff_tags(ostrel::images::GeoTiffMode::data, tiff, tags, grid);
-  if ((georeference != 0 && georeference != -1) || (data_mode != 0 && data_mode != -1))
-    __builtin_trap();
+  using ostrel::images::GeoTiffMode, ostrel::images::read_geotiff_tags;
+  const auto georeference = read_geotiff_tags(GeoTiffMode::georeference, tiff);
+  const auto data_mode = read_geotiff_tags(GeoTiffMode::data, tiff, grid);
+  // A refusal must say why.
+  for (const auto* read : {&georeference, &data_mode})
+    if (!read->ok() && read->failure().what()[0] == '\0') __builtin_trap();
   std::error_code ignored;
   std::filesystem::remove(grid, ignored);
   std::filesystem::remove(std::filesystem::path(tiff).replace_extension(".crd"), ignored);

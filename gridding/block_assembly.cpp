@@ -45,7 +45,7 @@ std::int32_t tier_rows(const MincState& s, std::int32_t t) {
 // to the grid row file, or (mask_mode) data-node codes to the mask file.
 void ASSEMB(MincState& s, std::int32_t t, bool mask_mode) {
   const std::int32_t rows = tier_rows(s, t);
-  if (s.profile.check_tier_rows && rows > s.nr) throw MincFailure{minc_error::tier_too_high};
+  if (s.profile.check_tier_rows && rows > s.nr) throw MincFailure(minc_error::tier_too_high);
   const std::int32_t first_block_row = t == 1 ? 3 : 1;
   const std::int32_t ncout = mask_mode ? s.mxcq : s.nco;
   const std::int32_t nmax = mask_mode ? s.maxq : s.maxg;
@@ -173,7 +173,7 @@ void REJONL(MincState& s) {
   BWTS(1, regional_slope, 0.0f, s.mc, s.mr, s.rg.data(), s.iqd.data(), s.b.data());
   std::vector<float> work_column(static_cast<std::size_t>(s.mr));
   const std::int32_t fault = GRIDR(s.mc, s.mr, s.rg.data(), work_column.data(), s.dval);
-  if (fault < 0) throw MincFailure{fault};
+  if (fault < 0) throw MincFailure(fault);
   CURVMN(s.rg.data(), s.iqd.data(), s.b.data(), s.mc, s.mr, s.epsm, regional_iterations,
          s.profile.stop_when_diverging, s.solver_counter);
   s.irxo = s.iryo = 1 - 2 * s.mdel;

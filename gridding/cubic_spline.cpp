@@ -27,24 +27,25 @@ class Table {
 std::int32_t knot_count(std::span<const double> knots, std::span<const double> table,
                         std::int32_t least) {
   if (knots.size() < static_cast<std::size_t>(least))
-    throw SplineError("a cubic spline needs at least " + std::to_string(least) + " knots");
+    throw Failure("a cubic spline needs at least " + std::to_string(least) + " knots");
   if (table.size() < table_stride * knots.size())
-    throw SplineError("the coefficient table holds fewer than 4 values per knot");
+    throw Failure("the coefficient table holds fewer than 4 values per knot");
   return static_cast<std::int32_t>(knots.size());
 }
 
 // The interval of x among the first N-1 knots, so that the last interval's polynomial
 // also serves beyond the last knot.
-std::int32_t interval_of(std::span<const double> knots, double x) {
-  return INTERV(knots.data(), static_cast<std::int32_t>(knots.size()) - 1, x).left;
+std::int32_t interval_of(std::span<const double> knots, double x, IntervalMemory& memory) {
+  return INTERV(knots.data(), static_cast<std::int32_t>(knots.size()) - 1, x, memory).left;
 }
 
 // Sums piece(i, h) from xa to xb: each piece measured from its own left knot.
 template <typename Piece>
 double sum_over_intervals(std::span<const double> knots, double xa, double xb, Piece piece) {
   const auto knot = [&](std::int32_t i) { return knots[static_cast<std::size_t>(i - 1)]; };
-  const std::int32_t a = interval_of(knots, xa);
-  const std::int32_t b = interval_of(knots, xb);
+  IntervalMemory memory;
+  const std::int32_t a = interval_of(knots, xa, memory);
+  const std::int32_t b = interval_of(knots, xb, memory);
   double sum = piece(b, xb - knot(b)) - piece(a, xa - knot(a));
   for (std::int32_t i = a; i < b; ++i) sum += piece(i, knot(i + 1) - knot(i));
   return sum;
@@ -56,7 +57,7 @@ void CUBSPL(std::span<const double> knots, std::span<double> table, std::int32_t
             std::int32_t kend) {
   const std::int32_t n = knot_count(knots, table, 2);
   for (std::size_t m = 1; m < knots.size(); ++m)
-    if (!(knots[m] > knots[m - 1])) throw SplineError("the knots of a cubic spline must increase");
+    if (!(knots[m] > knots[m - 1])) throw Failure("the knots of a cubic spline must increase");
   const Table c(table);
   const auto xk = [&](std::int32_t i) { return knots[static_cast<std::size_t>(i - 1)]; };
 
@@ -135,11 +136,12 @@ void CUBSPL(std::span<const double> knots, std::span<double> table, std::int32_t
   }
 }
 
-double CUBVAL(std::span<const double> knots, std::span<const double> table, double x) {
+double CUBVAL(std::span<const double> knots, std::span<const double> table, double x,
+              IntervalMemory& memory) {
   const std::int32_t n = knot_count(knots, table, 1);
   if (x <= knots.front()) return table[0];
   if (x >= knots.back()) return table[table_stride * static_cast<std::size_t>(n - 1)];
-  const std::int32_t i = interval_of(knots, x);
+  const std::int32_t i = interval_of(knots, x, memory);
   const double* c = &table[table_stride * static_cast<std::size_t>(i - 1)];
   const double h = x - knots[static_cast<std::size_t>(i - 1)];
   return c[0] + h * (c[1] + h * (c[2] + h * c[3] / 3.0) / 2.0);

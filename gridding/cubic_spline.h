@@ -10,28 +10,26 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
+
+#include "failure/failure.h"
+#include "gridding/interval_search.h"
 
 namespace ostrel::gridding {
-
-// Knots or a table that no spline can be made of.
-class SplineError : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
 
 // End conditions: 1 = the slope is given in value 2 of the end knot; 2 or more = the
 // second derivative is given there; 0 or less = not-a-knot (the third derivative is
 // continuous across the second knot from that end).
 //
-// Sets up the table for knots strictly increasing. Throws SplineError for fewer than
+// Sets up the table for knots strictly increasing. Throws Failure for fewer than
 // 2 knots, knots that do not increase or a table shorter than 4 values per knot.
 void CUBSPL(std::span<const double> knots, std::span<double> table, std::int32_t kbeg,
             std::int32_t kend);
 
 // Returns the spline's value at x: the first data value at or below the first knot, the
-// last at or beyond the last knot. Throws SplineError for an empty or short table.
-double CUBVAL(std::span<const double> knots, std::span<const double> table, double x);
+// last at or beyond the last knot. The interval search starts from `memory`
+// (interval_search.h). Throws Failure for an empty or short table.
+double CUBVAL(std::span<const double> knots, std::span<const double> table, double x,
+              IntervalMemory& memory);
 
 // Returns the integral of the spline from xa to xb (xa <= xb); beyond the knots the
 // polynomials of the end intervals are continued.

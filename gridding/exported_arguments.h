@@ -11,7 +11,6 @@
 #include "gridding/grid_rotation.h"
 #include "gridding/gridding_profile.h"
 #include "gridding/minc.h"
-#include "gridding/minc_state.h"
 
 namespace ostrel::gridding {
 
@@ -111,13 +110,18 @@ inline std::int32_t exported_minc(
     MincRequest request =
         minc_request_of(OUTFIL, OUTFIL_length, XOI, YOI, DELXI, DELYI, NCI, NRI, RADIUSI, DATFIL,
                         DATFIL_length, IZCHANI, DVALI, MAXCHN, IGLOG, IDIR, GRDROT);
-    request.solver_counter = solver_counter;
-    solver_counter = MINC(request, *DATMIN, *DATMAX, *IERR, profile);
-    return *IERR >= 0 ? 0 : -1;
+    request.iterations = *IERR;
+    const MincResult result = MINC(request, solver_counter, profile);
+    *DATMIN = result.range.minimum;
+    *DATMAX = result.range.maximum;
+    *IERR = result.mask_row_unread ? 1 : 0;
+    return 0;
+  } catch (const MincFailure& failure) {
+    *IERR = failure.code();
   } catch (...) {
     *IERR = minc_error::file_failure;
-    return -1;
   }
+  return -1;
 }
 
 // An exported GEOROT call run with `profile`'s resampler and pause. IERR: 0, or -1 when a

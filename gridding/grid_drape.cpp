@@ -14,16 +14,17 @@ namespace {
 // profile.
 std::vector<float> surface_heights(const GeodrapeRequest& rq) {
   if (rq.xp.size() != rq.zp.size())
-    throw SplineError("the profile needs as many heights as x positions");
+    throw Failure("the profile needs as many heights as x positions");
   const std::vector<double> knots(rq.xp.begin(), rq.xp.end());
   std::vector<double> table(4 * knots.size(), 0.0);
   for (std::size_t i = 0; i < knots.size(); ++i) table[4 * i] = rq.zp[i];
   CUBSPL(knots, table, 0, 0);
   std::vector<float> heights(static_cast<std::size_t>(rq.nco));
+  IntervalMemory memory;
   for (std::int32_t i = 1; i <= rq.nco; ++i) {
     const double x =
         static_cast<double>(i - 1) * static_cast<double>(rq.delxo) + static_cast<double>(rq.xo);
-    heights[static_cast<std::size_t>(i - 1)] = static_cast<float>(CUBVAL(knots, table, x));
+    heights[static_cast<std::size_t>(i - 1)] = static_cast<float>(CUBVAL(knots, table, x, memory));
   }
   return heights;
 }

@@ -29,7 +29,7 @@ struct GeodrapeRequest {
 };
 
 // Writes the draped grid. A profile of fewer than 2 points or x positions that do not
-// increase throw SplineError before any file is made; a failed file call removes the
+// increase throw Failure before any file is made; a failed file call removes the
 // partial output and throws FileError.
 void GEODRAPE(const GeodrapeRequest& request);
 

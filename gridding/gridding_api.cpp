@@ -25,8 +25,13 @@ namespace {
 using namespace ostrel::gridding;
 using ostrel::ByteFile;
 
-// The solver counter of this build's exported MINC, carried from call to call.
+// What the routines carry from call to call. Their argument lists hold no place for it, so
+// the library keeps it for the whole process, as their callers expect: the solver counter
+// of this build's MINC, which shapes the grids of the calls that follow; and where the next
+// interval search starts, INTERV's (which CUBVAL's search shares), RINTERV's and
+// TCUBVAL's, which make a run of look-ups of nearby values cheap.
 std::int32_t solver_counter = 0;
+IntervalMemory ascending_search, descending_search, tension_search;
 
 std::string_view text(const char* pointer, int32_t length) {
   return exported_text(pointer, length);
@@ -102,7 +107,7 @@ int32_t GEOROT(const char* INFILE, int32_t INFILE_length, const char* OUTFIL, in
 
 int32_t INTERV(const double* XK, const int32_t* NK, const double* X, int32_t* ILEFT,
                int32_t* IFLAG) {
-  const Interval found = ostrel::gridding::INTERV(XK, *NK, *X);
+  const Interval found = ostrel::gridding::INTERV(XK, *NK, *X, ascending_search);
   *ILEFT = found.left;
   *IFLAG = found.flag;
   return 0;
@@ -141,7 +146,7 @@ int32_t GEOOUT(const int32_t* IGRID, const char* OUTFIL, int32_t OUTFIL_length, 
 
 int32_t RINTERV(const double* XK, const int32_t* NK, const double* X, int32_t* ILEFT,
                 int32_t* IFLAG) {
-  const Interval found = ostrel::gridding::RINTERV(XK, *NK, *X);
+  const Interval found = ostrel::gridding::RINTERV(XK, *NK, *X, descending_search);
   *ILEFT = found.left;
   *IFLAG = found.flag;
   return 0;
@@ -159,7 +164,7 @@ int32_t CUBVAL(const int32_t* N, const double* XK, const double* C, const double
                double* VALUE) {
   return status_of([&] {
     const auto knots = knots_of(XK, N);
-    *VALUE = ostrel::gridding::CUBVAL(knots, {C, 4 * knots.size()}, *X);
+    *VALUE = ostrel::gridding::CUBVAL(knots, {C, 4 * knots.size()}, *X, ascending_search);
   });
 }
 
@@ -179,7 +184,7 @@ int32_t TCUBVAL(const int32_t* N, const double* XK, const double* T, const doubl
                 double* VALUE) {
   return status_of([&] {
     const auto knots = knots_of(XK, N);
-    *VALUE = ostrel::gridding::TCUBVAL(knots, {T, 3 * knots.size()}, *X);
+    *VALUE = ostrel::gridding::TCUBVAL(knots, {T, 3 * knots.size()}, *X, tension_search);
   });
 }
 

@@ -4,9 +4,6 @@ namespace ostrel::gridding {
 
 namespace {
 
-std::int32_t interv_memory = 1;   // the interval INTERV found by its previous call
-std::int32_t rinterv_memory = 1;  // the same for RINTERV, counted on the reversed knots
-
 // de Boor's search among `count` ascending knots, knot(i) being the 1-based knot i,
 // starting from the interval remembered in `remembered`.
 template <typename Knot>
@@ -72,23 +69,23 @@ Interval search(Knot knot, std::int32_t count, double x, std::int32_t& remembere
 
 }  // namespace
 
-Interval INTERV(const double* knots, std::int32_t count, double x) {
-  return search([knots](std::int32_t i) { return knots[i - 1]; }, count, x, interv_memory);
+Interval INTERV(const double* knots, std::int32_t count, double x, IntervalMemory& memory) {
+  return search([knots](std::int32_t i) { return knots[i - 1]; }, count, x, memory.left);
 }
 
-Interval RINTERV(const double* knots, std::int32_t count, double x) {
+Interval INTERV(const double* knots, std::int32_t count, double x) {
+  IntervalMemory fresh;
+  return INTERV(knots, count, x, fresh);
+}
+
+Interval RINTERV(const double* knots, std::int32_t count, double x, IntervalMemory& memory) {
   if (count < 1) return {1, -1};
   // The same search on the knots read from the last to the first.
   const Interval reversed =
-      search([knots, count](std::int32_t i) { return knots[count - i]; }, count, x, rinterv_memory);
+      search([knots, count](std::int32_t i) { return knots[count - i]; }, count, x, memory.left);
   if (reversed.flag > 0) return {1, -1};
   if (reversed.flag < 0) return {count, 1};
   return {count - reversed.left, 0};
-}
-
-void reset_interval_memory() {
-  interv_memory = 1;
-  rinterv_memory = 1;
 }
 
 }  // namespace ostrel::gridding

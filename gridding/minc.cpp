@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,14 +92,14 @@ void check_request(const MincRequest& rq) {
   const bool lattice_ok = rq.nci >= 1 && rq.nri >= 1 && std::isfinite(rq.xoi) &&
                           std::isfinite(rq.yoi) && std::isfinite(rq.delxi) && rq.delxi > 0.0f &&
                           std::isfinite(rq.delyi) && rq.delyi > 0.0f && std::isfinite(rq.grdrot);
-  if (!lattice_ok) throw MincFailure{minc_error::lattice_too_narrow};
+  if (!lattice_ok) throw MincFailure(minc_error::lattice_too_narrow);
   if (rq.maxchn < 1 || rq.izchani < 1 || rq.izchani > rq.maxchn)
-    throw MincFailure{minc_error::bad_point_file};
+    throw MincFailure(minc_error::bad_point_file);
 }
 
 ByteFile open_points(const MincRequest& rq) {
   const auto name = point_file_name(rq.datfil);
-  if (!name) throw MincFailure{minc_error::bad_point_file};
+  if (!name) throw MincFailure(minc_error::bad_point_file);
   return ByteFile(*name, ByteFile::Mode::read);
 }
 
@@ -135,12 +136,12 @@ void set_frame(MincState& s, const MincRequest& rq) {
   const Extent extent = RNGDAT(s);
   s.points.close();
   if (!(extent.xmin < extent.xmax) || !(extent.ymin < extent.ymax))
-    throw MincFailure{minc_error::bad_point_file};
+    throw MincFailure(minc_error::bad_point_file);
   // A data extent of this many cells could never be laid out in blocks.
   constexpr float largest_extent = 1.0e9f;
   if (std::fabs(extent.xmin) > largest_extent || std::fabs(extent.xmax) > largest_extent ||
       std::fabs(extent.ymin) > largest_extent || std::fabs(extent.ymax) > largest_extent)
-    throw MincFailure{minc_error::too_many_blocks};
+    throw MincFailure(minc_error::too_many_blocks);
   s.xo = static_cast<float>(static_cast<std::int32_t>(extent.xmin)) - 1.0f;
   s.yo = static_cast<float>(static_cast<std::int32_t>(extent.ymin)) - 1.0f;
   s.nc = static_cast<std::int32_t>(std::round(extent.xmax + 1.0f - s.xo)) + 1;
@@ -151,7 +152,7 @@ void set_frame(MincState& s, const MincRequest& rq) {
 // any size is derived from it (the padded and mask lattices would overflow).
 void check_lattice_size(const MincState& s) {
   const std::int64_t most_nodes = std::int64_t{s.profile.max_blocks} * (s.profile.strip_words / 3);
-  if (s.nc > most_nodes || s.nr > most_nodes) throw MincFailure{minc_error::too_many_blocks};
+  if (s.nc > most_nodes || s.nr > most_nodes) throw MincFailure(minc_error::too_many_blocks);
 }
 
 // The half window of the radius mask, reduced when its passes would not fit the work area.
@@ -198,7 +199,7 @@ void create_mask_file(MincState& s, const std::filesystem::path& name) {
 }
 
 void apply_layout(MincState& s, const std::optional<BlockLayout>& layout) {
-  if (!layout) throw MincFailure{minc_error::no_block_shape};
+  if (!layout) throw MincFailure(minc_error::no_block_shape);
   s.nc = layout->nc;
   s.nr = layout->nr;
   s.nsec = layout->nsec;
@@ -215,10 +216,10 @@ void lay_out_blocks(MincState& s, const MincRequest& rq) {
     // The overlap would not fit a narrow grid; a narrow side in one block always fits.
     s.lapovr = 5;
     apply_layout(s, PRTISH(p.work_words, p.strip_words, s.mxc, s.mxr, s.lapovr, p));
-    if (rq.nci <= 5 || rq.nri <= 5) throw MincFailure{minc_error::lattice_too_narrow};
+    if (rq.nci <= 5 || rq.nri <= 5) throw MincFailure(minc_error::lattice_too_narrow);
   }
   const std::int64_t blocks = std::int64_t{s.nsec} * s.ntier;
-  if (blocks > p.max_blocks) throw MincFailure{minc_error::too_many_blocks};
+  if (blocks > p.max_blocks) throw MincFailure(minc_error::too_many_blocks);
   const auto points = std::min<std::int64_t>(p.work_words / (3 * blocks), p.max_record_points);
   s.npb3 = static_cast<std::int32_t>(3 * points);
   if (blocks == 1) s.lapovr = 1;
@@ -233,9 +234,9 @@ void lay_out_blocks(MincState& s, const MincRequest& rq) {
 std::int32_t clip_to_radius(MincState& s, const std::filesystem::path& clipped_name) {
   const std::int32_t window = 2 * s.ihwind + 1;
   const std::int32_t removed = RADREM(s, s.npmin, s.mxcq, window);
-  if (removed < 0) throw MincFailure{removed};
+  if (removed < 0) throw MincFailure(removed);
   const std::int32_t marked = RADMSK(s, s.npmin, s.mxcq, window);
-  if (marked < 0) throw MincFailure{marked};
+  if (marked < 0) throw MincFailure(marked);
   RADCLP(s, window);
   s.clipped = ByteFile(clipped_name, ByteFile::Mode::create);
   TEMPLAT(s, s.ihwind + 1, s.ihwind + 1, mask_unsupported, s.dval, s.mxcq, s.mxrq, s.nco, s.nro);
@@ -333,8 +334,8 @@ std::int32_t write_output(MincState& s, const MincRequest& rq, ScratchFiles& scr
   return status;
 }
 
-std::int32_t run(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
-                 std::filesystem::path& final_output, GridRange& range) {
+MincResult run(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
+               std::filesystem::path& final_output) {
   write_parameter_lines(s.log, rq);
   check_request(rq);
   set_frame(s, rq);
@@ -344,24 +345,39 @@ std::int32_t run(MincState& s, const MincRequest& rq, ScratchFiles& scratch,
   if (s.ihwind > 0) create_mask_file(s, scratch.name("mincms"));
   lay_out_blocks(s, rq);
   solve_blocks(s, rq, scratch);
-  const std::int32_t status = write_output(s, rq, scratch, final_output, range);
+  MincResult result;
+  result.mask_row_unread = write_output(s, rq, scratch, final_output, result.range) != 0;
   s.log.close();
-  return status;
+  return result;
+}
+
+// Rethrows the exception being handled as the failure of the run.
+[[noreturn]] void fail_run() {
+  try {
+    throw;
+  } catch (const MincFailure&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw MincFailure("there is not enough memory", {});
+  } catch (const Failure& failure) {
+    throw MincFailure(failure.what(), failure.file());
+  } catch (const std::exception& failure) {
+    throw MincFailure(failure.what(), {});
+  }
 }
 
 }  // namespace
 
-std::int32_t MINC(const MincRequest& rq, float& datmin, float& datmax, std::int32_t& ierr,
-                  const GriddingProfile& profile) {
+MincResult MINC(const MincRequest& rq, std::int32_t& solver_counter,
+                const GriddingProfile& profile) {
   MincState s(profile);
-  s.solver_counter = rq.solver_counter;
-  s.nim = profile.caller_sets_iterations && ierr >= min_iteration_request
-              ? ierr
+  s.solver_counter = solver_counter;
+  s.nim = profile.caller_sets_iterations && rq.iterations >= min_iteration_request
+              ? rq.iterations
               : profile.default_iterations;
   s.epsm = profile.tolerance;
   s.npmin = 1;
   s.lapovr = 10;
-  ierr = 0;
 
   ScratchFiles scratch;
   std::filesystem::path final_output;
@@ -373,20 +389,15 @@ std::int32_t MINC(const MincRequest& rq, float& datmin, float& datmax, std::int3
     s.zl.assign(static_cast<std::size_t>(profile.strip_words), 0.0f);
     s.zb.assign(static_cast<std::size_t>(profile.strip_words), 0.0f);
     s.xyz.assign(3 * static_cast<std::size_t>(profile.max_record_points), 0.0f);
-    s.log.open("minc.log");
-    GridRange range;
-    const std::int32_t status = run(s, rq, scratch, final_output, range);
-    datmin = range.minimum;
-    datmax = range.maximum;
-    ierr = status;
-    return s.solver_counter;
-  } catch (const MincFailure& failure) {
-    ierr = failure.code;
-  } catch (const std::exception&) {
-    ierr = minc_error::file_failure;
+    s.log.open(std::string(rq.log_file));
+    const MincResult result = run(s, rq, scratch, final_output);
+    solver_counter = s.solver_counter;
+    return result;
+  } catch (...) {
+    solver_counter = s.solver_counter;
+    if (!final_output.empty()) remove_quietly(final_output);
+    fail_run();
   }
-  if (!final_output.empty()) remove_quietly(final_output);
-  return s.solver_counter;
 }
 
 }  // namespace ostrel::gridding

@@ -14,9 +14,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "gridding/geosoft_grid.h"
 #include "gridding/gridding_profile.h"
+#include "gridding/minc_failure.h"
 
 namespace ostrel::gridding {
 
@@ -33,18 +36,27 @@ struct MincRequest {
   std::int32_t iglog = 1;         // 2 natural logarithm, 3 signed logarithm, else linear
   std::int32_t idir = 1;          // 1 bottom row first in the output file
   float grdrot = 0;               // rotation of the lattice, degrees counter-clockwise
-  // The solver counter (CURVMN) that the previous call of the same build left: 0 for a
-  // fresh start, else the value that call returned. A run of calls that carries it gives
-  // the grids that one process calling the library again and again gives.
-  std::int32_t solver_counter = 0;
+  // The iteration limit per block; below 32 selects the profile's default (a build whose
+  // profile fixes it ignores this).
+  std::int32_t iterations = 0;
+  // The log of the call, written anew (a caller that puts its files in place only once a
+  // whole run of calls has succeeded gives another name).
+  std::string_view log_file = "minc.log";
 };
 
-// Grids the points of a request. `ierr` in: the iteration limit per block (below 32
-// selects the profile's default); out: 0, 1 (a mask row could not be read; the grid
-// was written) or a negative error code. On success `datmin` and `datmax` receive
-// the range of the grid written; on failure they are left as they were. Returns the
-// solver counter the call leaves, failed or not, for the request of the next call.
-std::int32_t MINC(const MincRequest& request, float& datmin, float& datmax, std::int32_t& ierr,
-                  const GriddingProfile& profile = standard_profile());
+// What a call that wrote its grid leaves.
+struct MincResult {
+  GridRange range;               // the range of the grid written
+  bool mask_row_unread = false;  // a mask row could not be read (status 1); the grid was written
+};
+
+// Grids the points of a request. `solver_counter` is the counter of the relaxation
+// (CURVMN) that the previous call of the same build left, 0 for a fresh start; it receives
+// the counter this call leaves, failed or not, so that a run of calls that carries it gives
+// the grids one process calling the library again and again gives. Throws MincFailure
+// (its code, and for a file that failed the file and the system's reason) when no grid is
+// written; nothing of the output grid is then left.
+MincResult MINC(const MincRequest& request, std::int32_t& solver_counter,
+                const GriddingProfile& profile = standard_profile());
 
 }  // namespace ostrel::gridding

@@ -10,36 +10,10 @@
 
 #include "fileio/byte_file.h"
 #include "gridding/gridding_profile.h"
+#include "gridding/minc_failure.h"
 #include "gridding/minc_log.h"
 
 namespace ostrel::gridding {
-
-// Ends a gridding run with one of its error codes.
-struct MincFailure {
-  std::int32_t code;
-};
-
-// Error codes of MINC.
-namespace minc_error {
-constexpr std::int32_t too_many_blocks = -2;
-constexpr std::int32_t lattice_too_narrow = -999;
-constexpr std::int32_t bad_point_file = -1000;
-constexpr std::int32_t no_block_shape = -1001;
-constexpr std::int32_t no_point_on_lattice = -1002;
-constexpr std::int32_t chain_record_number = -1003;
-constexpr std::int32_t chain_record_count = -1004;
-constexpr std::int32_t block_left_of_regional = -1005;
-constexpr std::int32_t block_below_regional = -1006;
-constexpr std::int32_t window_too_large = -1007;
-constexpr std::int32_t block_before_window = -1008;
-constexpr std::int32_t block_beyond_window = -1009;
-constexpr std::int32_t block_without_values = -1010;
-constexpr std::int32_t insert_outside = -1011;
-constexpr std::int32_t tier_too_high = -1012;  // a tier gives more rows than a block has
-constexpr std::int32_t mask_too_wide = -1013;
-constexpr std::int32_t half_window_not_positive = -1014;
-constexpr std::int32_t file_failure = -1015;  // a file could not be created, read or written
-}  // namespace minc_error
 
 struct MincState {
   explicit MincState(const GriddingProfile& p) : profile(p) { log.set_number_text(p.number_text); }

@@ -170,7 +170,7 @@ void SEQDAT(MincState& s, float del, float xo, float yo) {
     if (ibx > 1 && tstx <= fx) chains.store(home - 1, x, y, value);
   }
   chains.finish();
-  if (accepted == 0) throw MincFailure{minc_error::no_point_on_lattice};
+  if (accepted == 0) throw MincFailure(minc_error::no_point_on_lattice);
 }
 
 void WRBLK2(MincState& s, std::int32_t irec, std::int32_t next, std::int32_t ndp, std::int32_t nxyz,
@@ -189,13 +189,13 @@ void follow_chain(MincState& s, std::int32_t block,
   std::int32_t irec = block;
   for (std::int32_t steps = 0; irec != 0; ++steps) {
     if (irec < 1 || irec > s.maxrec || steps > s.maxrec)
-      throw MincFailure{minc_error::chain_record_number};
+      throw MincFailure(minc_error::chain_record_number);
     s.chains.read_at(std::int64_t{irec - 1} * s.irlen * 4, words.data(), words.size() * 4);
     std::int32_t next, count;
     std::memcpy(&next, &words[0], 4);
     std::memcpy(&count, &words[1], 4);
     if (count > capacity || count > s.profile.max_record_points)
-      throw MincFailure{minc_error::chain_record_count};
+      throw MincFailure(minc_error::chain_record_count);
     if (count > 0) {
       std::copy_n(words.begin() + 2, s.npb3, s.xyz.begin());
       use(count);

@@ -315,13 +315,13 @@ void ZGINT(MincState& s, float bxo, float byo) {
   const std::int32_t gy1 = static_cast<std::int32_t>(byo + 0.001f) + 1, gy2 = gy1 + s.nr - 1;
   const std::int32_t rx1 = (gx1 - s.irxo) / s.mdel + 1, rx2 = (gx2 - s.irxo) / s.mdel + 1;
   const std::int32_t ry1 = (gy1 - s.iryo) / s.mdel + 1, ry2 = (gy2 - s.iryo) / s.mdel + 1;
-  if (rx1 < 2 || rx2 > s.mc - 2) throw MincFailure{minc_error::block_left_of_regional};
-  if (ry1 < 2 || ry2 > s.mr - 2) throw MincFailure{minc_error::block_below_regional};
+  if (rx1 < 2 || rx2 > s.mc - 2) throw MincFailure(minc_error::block_left_of_regional);
+  if (ry1 < 2 || ry2 > s.mr - 2) throw MincFailure(minc_error::block_below_regional);
 
   const std::int32_t nw = (rx2 - rx1 + 1) * s.mdel + 1;
   const std::int32_t mw = (ry2 - ry1 + 1) * s.mdel + 1;
   if (std::int64_t{nw} * mw > std::int64_t{6} * s.profile.block_nodes)
-    throw MincFailure{minc_error::window_too_large};
+    throw MincFailure(minc_error::window_too_large);
   float* window = s.b.data();  // the window lives in the coefficient array
   std::fill_n(window, static_cast<std::size_t>(nw) * mw, s.dval);
 
@@ -332,16 +332,16 @@ void ZGINT(MincState& s, float bxo, float byo) {
       CELL3(n, s.mdel, rx, ry, s.mc, s.rg.data(), samples.data());
       const std::int32_t fault = INSERT(1 + (rx - rx1) * s.mdel, 1 + (ry - ry1) * s.mdel,
                                         samples.data(), n, n, window, nw, mw);
-      if (fault != 0) throw MincFailure{fault};
+      if (fault != 0) throw MincFailure(fault);
     }
 
   if (std::int64_t{s.nc} * s.nr > s.profile.block_nodes)
-    throw MincFailure{minc_error::window_too_large};
+    throw MincFailure(minc_error::window_too_large);
   std::fill_n(s.zg.data(), static_cast<std::size_t>(s.nc) * s.nr, s.dval);
   const std::int32_t c1 = gx1 + 1 - ((rx1 - 1) * s.mdel + s.irxo);
   const std::int32_t r1 = gy1 + 1 - ((ry1 - 1) * s.mdel + s.iryo);
-  if (c1 < 1 || r1 < 1) throw MincFailure{minc_error::block_before_window};
-  if (c1 + s.nc - 1 > nw || r1 + s.nr - 1 > mw) throw MincFailure{minc_error::block_beyond_window};
+  if (c1 < 1 || r1 < 1) throw MincFailure(minc_error::block_before_window);
+  if (c1 + s.nc - 1 > nw || r1 + s.nr - 1 > mw) throw MincFailure(minc_error::block_beyond_window);
   for (std::int32_t j = 0; j < s.nr; ++j)
     std::copy_n(window + static_cast<std::size_t>(r1 - 1 + j) * nw + (c1 - 1), s.nc,
                 s.zg.data() + static_cast<std::size_t>(j) * s.nc);
@@ -387,7 +387,7 @@ void ICONTL(MincState& s, std::int32_t ns, std::int32_t nt, float bxo, float byo
   CONTIN(s, ns, nt);
   std::vector<float> work_column(static_cast<std::size_t>(s.nr));
   const std::int32_t fault = GRIDR(s.nc, s.nr, s.zg.data(), work_column.data(), s.dval);
-  if (fault != 0) throw MincFailure{fault};
+  if (fault != 0) throw MincFailure(fault);
 
   const Relaxation solved = CURVMN(s.zg.data(), s.iqd.data(), s.b.data(), s.nc, s.nr, s.epsm, s.nim,
                                    s.profile.stop_when_diverging, s.solver_counter);

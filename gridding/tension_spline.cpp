@@ -80,8 +80,6 @@ double scaled_cosh_term(double a, double big) {
   return cosh_term * 2.0 * std::exp(-big);
 }
 
-std::int32_t intrvl_memory = 1;  // the answer of INTRVL's previous call
-
 }  // namespace
 
 void SNHCSH(double& shm, double& chm, double x, std::int32_t iwant) {
@@ -185,7 +183,7 @@ std::int32_t TCUBSPL(std::span<const double> knots, std::span<double> table, dou
   const auto n = static_cast<std::int32_t>(knots.size());
   if (n <= 1) return too_few_knots;
   if (table.size() < table_stride * knots.size())
-    throw SplineError("the tension table holds fewer than 3 values per knot");
+    throw Failure("the tension table holds fewer than 3 values per knot");
   const auto xk = [&](std::int32_t i) { return knots[static_cast<std::size_t>(i - 1)]; };
   const auto t = [&](std::int32_t k, std::int32_t i) -> double& {
     return table[static_cast<std::size_t>(i - 1) * table_stride + static_cast<std::size_t>(k - 1)];
@@ -244,15 +242,16 @@ std::int32_t TCUBSPL(std::span<const double> knots, std::span<double> table, dou
   return 0;
 }
 
-double TCUBVAL(std::span<const double> knots, std::span<const double> table, double x) {
-  if (knots.size() < 2) throw SplineError("a tension spline needs at least 2 knots");
+double TCUBVAL(std::span<const double> knots, std::span<const double> table, double x,
+               IntervalMemory& memory) {
+  if (knots.size() < 2) throw Failure("a tension spline needs at least 2 knots");
   if (table.size() < table_stride * knots.size())
-    throw SplineError("the tension table holds fewer than 3 values per knot");
+    throw Failure("the tension table holds fewer than 3 values per knot");
   const auto xk = [&](std::int32_t i) { return knots[static_cast<std::size_t>(i - 1)]; };
   const auto t = [&](std::int32_t k, std::int32_t i) {
     return table[static_cast<std::size_t>(i - 1) * table_stride + static_cast<std::size_t>(k - 1)];
   };
-  const std::int32_t i = INTRVL(x, knots);
+  const std::int32_t i = INTRVL(x, knots, memory);
   const double s = t(3, 1);
   const double d1 = x - xk(i);
   const double d2 = xk(i + 1) - x;
@@ -273,21 +272,21 @@ double TCUBVAL(std::span<const double> knots, std::span<const double> table, dou
   return base + (t(2, i + 1) * d1 * (e1 - e) + t(2, i) * d2 * (e2 - e)) / (s * h * s * (1.0 + e));
 }
 
-std::int32_t INTRVL(double x, std::span<const double> knots) {
+std::int32_t INTRVL(double x, std::span<const double> knots, IntervalMemory& memory) {
   const auto n = static_cast<std::int32_t>(knots.size());
   const auto xk = [&](std::int32_t i) { return knots[static_cast<std::size_t>(i - 1)]; };
-  std::int32_t i = intrvl_memory;
+  std::int32_t i = memory.left;
   if (i >= n) i = n / 2;
   if (i < 1) i = 1;
   std::int32_t low = 0, high = 0;
   if (x < xk(i)) {
-    if (x <= xk(2)) return intrvl_memory = 1;
+    if (x <= xk(2)) return memory.left = 1;
     low = 2;
     high = i;
   } else if (x <= xk(i + 1)) {
-    return intrvl_memory = i;
+    return memory.left = i;
   } else if (x >= xk(n - 1)) {
-    return intrvl_memory = n - 1;
+    return memory.left = n - 1;
   } else {
     low = i + 1;
     high = n - 1;
@@ -299,11 +298,9 @@ std::int32_t INTRVL(double x, std::span<const double> knots) {
     else if (x > xk(i + 1))
       low = i + 1;
     else
-      return intrvl_memory = i;
+      return memory.left = i;
   }
-  return intrvl_memory = std::clamp(low, std::int32_t{1}, n - 1);
+  return memory.left = std::clamp(low, std::int32_t{1}, n - 1);
 }
-
-void reset_intrvl_memory() { intrvl_memory = 1; }
 
 }  // namespace ostrel::gridding

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <span>
 
+#include "gridding/interval_search.h"
+
 namespace ostrel::gridding {
 
 // End slopes: `islope` 0 = both given, 1 = the first given and the last estimated,
@@ -27,8 +29,10 @@ std::int32_t TCUBSPL(std::span<const double> knots, std::span<double> table, dou
                      double slopen, std::int32_t islope, double tension);
 
 // Returns the tension spline's value at x; beyond the knots the end intervals' formulas
-// are continued. Throws SplineError for fewer than 2 knots or a short table.
-double TCUBVAL(std::span<const double> knots, std::span<const double> table, double x);
+// are continued. The interval search (INTRVL) starts from `memory`. Throws Failure for
+// fewer than 2 knots or a short table.
+double TCUBVAL(std::span<const double> knots, std::span<const double> table, double x,
+               IntervalMemory& memory);
 
 // Weights c1, c2, c3 of the first three data values that estimate an end slope, for the
 // knots d1 and d2 away from the end (negative at the last end). With n = 2 only c1 and
@@ -46,10 +50,9 @@ void TERMS(double& diag, double& offd, double sig, double h);
 void SNHCSH(double& shm, double& chm, double x, std::int32_t iwant);
 
 // Returns i (1..n-1) with knot(i) <= x <= knot(i+1), 1 for x at or below the second
-// knot and n-1 at or above the last but one. Needs n >= 2. Remembers its last answer.
-std::int32_t INTRVL(double x, std::span<const double> knots);
-
-// Forgets INTRVL's remembered answer, as at program start.
-void reset_intrvl_memory();
+// knot and n-1 at or above the last but one. Needs n >= 2. The search starts from the
+// answer kept in `memory`, which receives the new one; at a knot shared by two intervals
+// the answer depends on where it starts.
+std::int32_t INTRVL(double x, std::span<const double> knots, IntervalMemory& memory);
 
 }  // namespace ostrel::gridding

@@ -205,7 +205,8 @@ ThreadedStarter::~ThreadedStarter() {
   const auto until = std::chrono::steady_clock::now() + kEndGrace;
   for (auto& [index, line] : lines_) {
     std::unique_lock lock(line->mutex);
-    const bool ended = line->finished.wait_until(lock, until, [&] { return line->ended; });
+    const Line& waited = *line;  // clang 14 takes no structured binding into a lambda
+    const bool ended = line->finished.wait_until(lock, until, [&] { return waited.ended; });
     lock.unlock();
     // A line still in a call keeps its own state alive and ends when the call returns.
     if (ended) {

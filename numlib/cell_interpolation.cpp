@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 
+#include "failure/failure.h"
 #include "numlib/grid_reading.h"
 
 namespace ostrel::numlib {
@@ -30,7 +30,7 @@ struct FileIdentity {
 
 FileIdentity identity_of(const std::string& name) {
   struct stat info {};
-  if (::stat(name.c_str(), &info) != 0) throw std::runtime_error("no such grid");
+  if (::stat(name.c_str(), &info) != 0) throw Failure("no such grid", name);
   return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 

@@ -9,7 +9,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,25 +34,35 @@ constexpr std::array<std::string_view, 18> not_grids = {
     "GTiff", "COG", "PNG",      "JPEG",        "GIF",    "BMP",    "TGA",      "WEBP",    "PNM",
     "EXR",   "XPM", "JPEG2000", "JP2OpenJPEG", "JP2ECW", "JP2KAK", "JP2MrSID", "JP2Lura", "XYZ"};
 
-// GDAL's errors are kept quiet while a file is tried; the last one names the failure.
+// GDAL's errors are kept quiet while a file is tried; a file the local reader refused, else
+// the last error, names the failure.
 class QuietErrors {
  public:
   explicit QuietErrors(const GdalLibrary& gdal) : gdal_(gdal) {
-    gdal_.CPLPushErrorHandler(gdal_.CPLQuietErrorHandler);
+    gdal_.CPLPushErrorHandlerEx(&QuietErrors::keep_refusal, this);
     gdal_.CPLErrorReset();
   }
   ~QuietErrors() { gdal_.CPLPopErrorHandler(); }
   QuietErrors(const QuietErrors&) = delete;
   QuietErrors& operator=(const QuietErrors&) = delete;
+  // The last file the local reader refused, with why; empty when it refused none.
+  const std::string& refusal() const { return refusal_; }
   // The cause of a failure: a file the local reader refused, else GDAL's last error.
   std::string last(std::string_view fallback) const {
-    if (!local_file_refusal().empty()) return local_file_refusal();
+    if (!refusal_.empty()) return refusal_;
     const char* text = gdal_.CPLGetLastErrorMsg();
     return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);
   }
 
  private:
+  static void CPL_STDCALL keep_refusal(CPLErr, CPLErrorNum number, const char* text) {
+    if (number != local_file_refused || text == nullptr) return;
+    auto* self = static_cast<QuietErrors*>(gdal_library().CPLGetErrorHandlerUserData());
+    if (self != nullptr) self->refusal_ = text;
+  }
+
   const GdalLibrary& gdal_;
+  std::string refusal_;
 };
 
 struct CloseDataset {
@@ -63,7 +72,7 @@ struct CloseDataset {
 using Dataset = std::unique_ptr<void, CloseDataset>;
 
 [[noreturn]] void fail(const fs::path& path, std::string_view why) {
-  throw std::runtime_error("cannot read the grid '" + path.string() + "': " + std::string(why));
+  throw Failure("cannot read the grid '" + path.string() + "': " + std::string(why), path);
 }
 
 class GdalGrid final : public GridSource {
@@ -126,7 +135,6 @@ class GdalGrid final : public GridSource {
       target = buffer_.data();
     }
     const QuietErrors quiet(gdal_);
-    clear_local_file_refusal();
     if (gdal_.GDALRasterIO(band_, GF_Read, first, stored, span, 1, target, span, 1, GDT_Float32, 0,
                            0) != CE_None)
       fail(path_, quiet.last("a row cannot be read"));
@@ -161,28 +169,28 @@ std::unique_ptr<GridSource> open_gdal_grid(const fs::path& path) {
     loaded = &gdal_library();
   } catch (const std::exception& failure) {
     // Whether the file is a grid cannot be told without the library.
-    throw NotAGrid("cannot read the grid '" + path.string() + "': " + failure.what());
+    throw NotAGrid("cannot read the grid '" + path.string() + "': " + failure.what(), path);
   }
   const GdalLibrary& gdal = *loaded;
   const std::string name = whole.string();
   const QuietErrors quiet(gdal);
-  clear_local_file_refusal();
   GDALDriverH driver = gdal.GDALIdentifyDriverEx(name.c_str(), GDAL_OF_RASTER, nullptr, nullptr);
   if (driver == nullptr) {
-    if (!local_file_refusal().empty()) fail(path, local_file_refusal());
+    if (!quiet.refusal().empty()) fail(path, quiet.refusal());
     // A height tile is a grid by its name alone; GDAL knows it by its size.
     if (equal_case_blind(file_extension(path.string()), "HGT"))
       fail(path,
            "an SRTM height file holds 1201 x 1201 or 3601 x 3601 heights of 2 bytes, but it "
            "has " +
                std::to_string(fs::file_size(path, error)) + " bytes");
-    throw NotAGrid("cannot read the grid '" + path.string() +
-                   "': it is not a grid that can be read");
+    throw NotAGrid(
+        "cannot read the grid '" + path.string() + "': it is not a grid that can be read", path);
   }
   const std::string_view short_name = gdal.GDALGetDriverShortName(driver);
   if (std::find(not_grids.begin(), not_grids.end(), short_name) != not_grids.end())
     throw NotAGrid("cannot read the grid '" + path.string() + "': a " + std::string(short_name) +
-                   " file is not read as a grid");
+                       " file is not read as a grid",
+                   path);
   const char* const only[] = {short_name.data(), nullptr};
   Dataset dataset(
       gdal.GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, only, nullptr, nullptr),

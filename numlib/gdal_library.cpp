@@ -6,9 +6,9 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
+#include "failure/failure.h"
 #include "numlib/gdal_local_files.h"
 
 namespace ostrel::numlib {
@@ -16,7 +16,7 @@ namespace ostrel::numlib {
 namespace {
 
 [[noreturn]] void fail(const std::string& file, const std::string& why) {
-  throw std::runtime_error("the raster library " + file + " cannot be loaded: " + why);
+  throw Failure("the raster library " + file + " cannot be loaded: " + why, file);
 }
 
 // The drivers kept: raster grids in local files, and the pictures and point lists that
@@ -77,6 +77,9 @@ GdalLibrary load_gdal_library(const std::string& file) {
   OSTREL_RESOLVE(GDALGetRasterStatistics);
   OSTREL_RESOLVE(GDALRasterIO);
   OSTREL_RESOLVE(CPLPushErrorHandler);
+  OSTREL_RESOLVE(CPLPushErrorHandlerEx);
+  OSTREL_RESOLVE(CPLGetErrorHandlerUserData);
+  OSTREL_RESOLVE(CPLError);
   OSTREL_RESOLVE(CPLPopErrorHandler);
   OSTREL_RESOLVE(CPLQuietErrorHandler);
   OSTREL_RESOLVE(CPLErrorReset);
@@ -102,9 +105,8 @@ const GdalLibrary& gdal_library() {
   static std::optional<GdalLibrary> loaded;
   const std::lock_guard lock(mutex);
   if (!loaded) {
-    GdalLibrary gdal = load_gdal_library(OSTREL_GDAL_LIBRARY);
-    restrict_to_local_grids(gdal);
-    loaded = gdal;
+    loaded = load_gdal_library(OSTREL_GDAL_LIBRARY);
+    restrict_to_local_grids(*loaded);  // the local reader keeps the library's address
   }
   return *loaded;
 }

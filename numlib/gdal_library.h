@@ -30,6 +30,9 @@ struct GdalLibrary {
   decltype(&::GDALGetRasterStatistics) GDALGetRasterStatistics = nullptr;
   decltype(&::GDALRasterIO) GDALRasterIO = nullptr;
   decltype(&::CPLPushErrorHandler) CPLPushErrorHandler = nullptr;
+  decltype(&::CPLPushErrorHandlerEx) CPLPushErrorHandlerEx = nullptr;
+  decltype(&::CPLGetErrorHandlerUserData) CPLGetErrorHandlerUserData = nullptr;
+  decltype(&::CPLError) CPLError = nullptr;
   decltype(&::CPLPopErrorHandler) CPLPopErrorHandler = nullptr;
   decltype(&::CPLQuietErrorHandler) CPLQuietErrorHandler = nullptr;
   decltype(&::CPLErrorReset) CPLErrorReset = nullptr;
@@ -54,12 +57,12 @@ struct GdalLibrary {
 // reader of local grid files only: the drivers of raster grids (and of the pictures that
 // are refused as grids) are kept, every other driver (network services, databases, formats
 // read by libraries of their own) is dropped, VRT Python code is off, and
-// GDAL's file layer reaches plain local files only (gdal_local_files.h). Throws, naming the
-// library and why, when it cannot be loaded (and tries again on the next call).
+// GDAL's file layer reaches plain local files only (gdal_local_files.h). Throws Failure,
+// naming the library and why, when it cannot be loaded (and tries again on the next call).
 const GdalLibrary& gdal_library();
 
 // Returns the functions of the GDAL library `file` (a name the dynamic loader searches for,
-// or a path); throws naming `file` when it cannot be loaded or lacks one of them.
+// or a path); throws Failure naming `file` when it cannot be loaded or lacks one of them.
 GdalLibrary load_gdal_library(const std::string& file);
 
 }  // namespace ostrel::numlib

@@ -6,15 +6,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace ostrel::numlib {
 namespace {
 
-thread_local std::string refusal;
-
-void refuse(const char* name, std::string_view why) {
-  refusal = "'" + std::string(name) + "' " + std::string(why);
+// Reports a refused file to the error handler of the reader that asked.
+void refuse(void* library, const char* name, std::string_view why) {
+  const std::string text = "'" + std::string(name) + "' " + std::string(why);
+  static_cast<const GdalLibrary*>(library)->CPLError(CE_Warning, local_file_refused, "%s",
+                                                     text.c_str());
 }
 
 struct LocalFile {
@@ -36,9 +38,9 @@ int local_stat(void*, const char* name, VSIStatBufL* out, int) {
   return 0;
 }
 
-void* local_open(void*, const char* name, const char* access) {
+void* local_open(void* library, const char* name, const char* access) {
   if (std::string_view(access).find_first_of("wa+") != std::string_view::npos) {
-    refuse(name, "is not written: grids are only read");
+    refuse(library, name, "is not written: grids are only read");
     return nullptr;
   }
   // Non-blocking, so that opening a pipe returns at once (and is then refused).
@@ -48,14 +50,15 @@ void* local_open(void*, const char* name, const char* access) {
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     const int error = errno;
-    if (error != ENOENT) refuse(name, std::string("cannot be opened: ") + std::strerror(error));
+    if (error != ENOENT)
+      refuse(library, name, std::string("cannot be opened: ") + std::strerror(error));
     errno = error;
     return nullptr;
   }
   struct stat status {};
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
-    refuse(name, "is not a regular file");
+    refuse(library, name, "is not a regular file");
     errno = EACCES;
     return nullptr;
   }
@@ -105,8 +108,8 @@ int local_close(void* file) {
   return 0;
 }
 
-void* virtual_open(void*, const char* name, const char*) {
-  refuse(name, "is not a local file: network and virtual file systems are not read");
+void* virtual_open(void* library, const char* name, const char*) {
+  refuse(library, name, "is not a local file: network and virtual file systems are not read");
   errno = EACCES;
   return nullptr;
 }
@@ -116,7 +119,9 @@ int virtual_stat(void*, const char*, VSIStatBufL*, int) { return -1; }
 }  // namespace
 
 void install_local_files(const GdalLibrary& gdal) {
+  void* library = const_cast<GdalLibrary*>(&gdal);
   VSIFilesystemPluginCallbacksStruct* local = gdal.VSIAllocFilesystemPluginCallbacksStruct();
+  local->pUserData = library;
   local->stat = local_stat;
   local->open = local_open;
   local->tell = local_tell;
@@ -127,6 +132,7 @@ void install_local_files(const GdalLibrary& gdal) {
   // Every other file system first, then the local one under the empty prefix (GDAL's
   // default, for every name that no other prefix takes).
   VSIFilesystemPluginCallbacksStruct* none = gdal.VSIAllocFilesystemPluginCallbacksStruct();
+  none->pUserData = library;
   none->stat = virtual_stat;
   none->open = virtual_open;
   char** prefixes = gdal.VSIGetFileSystemsPrefixes();
@@ -138,9 +144,5 @@ void install_local_files(const GdalLibrary& gdal) {
   gdal.VSIFreeFilesystemPluginCallbacksStruct(none);
   gdal.VSIFreeFilesystemPluginCallbacksStruct(local);
 }
-
-const std::string& local_file_refusal() { return refusal; }
-
-void clear_local_file_refusal() { refusal.clear(); }
 
 }  // namespace ostrel::numlib

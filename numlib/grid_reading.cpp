@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 
 #include "common/size_limits.h"
 #include "fileio/byte_file.h"
@@ -31,28 +30,11 @@ std::vector<float> read_thinned_window(GridSource& grid, std::int32_t i0, std::i
   return out;
 }
 
-thread_local GridFailure last_failure;
-
-// Runs one routine's work, keeping why it failed.
-template <class Work>
-void noting_failure(Work&& work) {
-  last_failure = {};
-  try {
-    work();
-  } catch (const NotAGrid& failure) {
-    last_failure = {failure.what(), true};
-    throw;
-  } catch (const std::exception& failure) {
-    last_failure = {failure.what(), false};
-    throw;
-  }
+[[noreturn]] void refuse(const fs::path& grid, const std::string& why) {
+  throw Failure("cannot read the grid '" + grid.string() + "': " + why, grid);
 }
 
-[[noreturn]] void refuse(const std::string& grid, const std::string& why) {
-  throw std::runtime_error("cannot read the grid '" + grid + "': " + why);
-}
-
-void check_nodes(const std::string& grid, std::int64_t columns, std::int64_t rows) {
+void check_nodes(const fs::path& grid, std::int64_t columns, std::int64_t rows) {
   if (const auto refusal = read_grid_size_refusal(columns, rows)) refuse(grid, *refusal);
 }
 
@@ -90,13 +72,8 @@ void fill_header(const GridHeader& h, std::int32_t type, std::int32_t* ih, doubl
   rh[16] = h.value_scale;
 }
 
-struct Statistics {
-  double minimum = grid_null, maximum = grid_null, mean = grid_null, deviation = grid_null;
-  std::int64_t count = 0;
-};
-
-Statistics statistics_of(const std::vector<float>& values) {
-  Statistics s;
+GridStatistics statistics_of(const std::vector<float>& values) {
+  GridStatistics s;
   double low = 0, high = 0, sum = 0;
   for (const float v : values) {
     if (v <= unset_limit) continue;
@@ -125,12 +102,10 @@ std::string argument_text(const char* text, std::int32_t length) {
   return std::string(end == std::string_view::npos ? std::string_view{} : view.substr(0, end + 1));
 }
 
-const GridFailure& last_grid_failure() { return last_failure; }
-
 GridData read_grid_data(const fs::path& path) {
   const std::unique_ptr<GridSource> grid = open_grid_source(path);
   const GridHeader& h = grid->header();
-  check_nodes(path.string(), h.columns, h.rows);
+  check_nodes(path, h.columns, h.rows);
   GridData data;
   data.columns = h.columns;
   data.rows = h.rows;
@@ -142,21 +117,99 @@ GridData read_grid_data(const fs::path& path) {
   return data;
 }
 
+void read_grid_header(const fs::path& grid, std::int32_t* int_header, double* real_header,
+                      std::span<char> header_bytes) {
+  const std::unique_ptr<GridSource> source = open_grid_source(grid);
+  fill_header(source->header(), source->type(), int_header, real_header);
+  if (!header_bytes.empty()) {
+    const auto bytes = gridding::encode_grid_header(source->header());
+    std::memcpy(header_bytes.data(), bytes.data(), std::min(bytes.size(), header_bytes.size()));
+  }
+}
+
+void write_grid_window(const fs::path& grid, const fs::path& window, std::int32_t* int_header,
+                       double* real_header, double x1, double x2, std::int32_t x_step, double y1,
+                       double y2, std::int32_t y_step) {
+  if (window.empty()) throw Failure("no name was given for the window of a grid");
+  const std::unique_ptr<GridSource> source = open_grid_source(grid);
+  const GridHeader& h = source->header();
+  const std::int32_t sx = std::max(1, x_step), sy = std::max(1, y_step);
+  // Nodes in the window, with a rounding allowance of a millionth of a cell.
+  const auto first_last = [](double low, double high, double origin, double step,
+                             std::int32_t count, std::int32_t& first, std::int32_t& last) {
+    const double a = std::ceil((std::min(low, high) - origin) / step - 1.0e-6);
+    const double b = std::floor((std::max(low, high) - origin) / step + 1.0e-6);
+    first = static_cast<std::int32_t>(std::clamp(a, 0.0, double(count)));
+    last = static_cast<std::int32_t>(std::clamp(b, -1.0, double(count - 1)));
+  };
+  std::int32_t i0, i1, j0, j1;
+  first_last(x1, x2, h.x0, h.column_spacing, h.columns, i0, i1);
+  first_last(y1, y2, h.y0, h.row_spacing, h.rows, j0, j1);
+  if (i0 > i1 || j0 > j1) refuse(grid, "the window holds none of its nodes");
+  const std::int32_t nc = (i1 - i0) / sx + 1, nr = (j1 - j0) / sy + 1;
+  // Refused with its numbers before anything is allocated or written.
+  check_nodes(grid, nc, nr);
+  const double bytes = double(gridding::grid_header_bytes) + 4.0 * double(nc) * double(nr);
+  if (const auto refusal = free_space_refusal(bytes, window.parent_path()))
+    refuse(grid, "its window cannot be copied: " + *refusal);
+
+  std::vector<float> rows = read_thinned_window(*source, i0, nc, sx, j0, nr, sy);
+  gridding::GridRange range = gridding::empty_grid_range;
+  bool any = false;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    float& v = rows[k];
+    // A node that is not finite (a scale that overflows, a file's own inf) is no value to
+    // interpolate or write.
+    if (!std::isfinite(v)) {
+      const auto column = i0 + static_cast<std::int32_t>(k % std::size_t(nc)) * sx + 1;
+      const auto row = j0 + static_cast<std::int32_t>(k / std::size_t(nc)) * sy + 1;
+      refuse(grid, "its node in column " + std::to_string(column) + ", row " + std::to_string(row) +
+                       " from the south-west holds " +
+                       (std::isnan(v) ? "nan"
+                        : v > 0       ? "inf"
+                                      : "-inf") +
+                       ", not a finite value");
+    }
+    if (v <= unset_limit) {
+      v = gridding::grid_dummy;
+    } else {
+      range = any ? gridding::GridRange{std::min(range.minimum, v), std::max(range.maximum, v)}
+                  : gridding::GridRange{v, v};
+      any = true;
+    }
+  }
+  GridHeader header;
+  header.columns = nc;
+  header.rows = nr;
+  header.orientation = 1;
+  header.column_spacing = h.column_spacing * sx;
+  header.row_spacing = h.row_spacing * sy;
+  header.x0 = h.x0 + i0 * h.column_spacing;
+  header.y0 = h.y0 + j0 * h.row_spacing;
+  header.minimum = range.minimum;
+  header.maximum = range.maximum;
+  {
+    NewFile file(window);
+    gridding::write_grid_header(file.file(), header);
+    file.file().write_at(gridding::grid_header_bytes, rows.data(), rows.size() * sizeof(float));
+    file.keep();
+  }
+  if (int_header != nullptr && real_header != nullptr)
+    fill_header(header, geosoft_grid_type, int_header, real_header);
+}
+
+GridStatistics grid_statistics(const fs::path& grid) {
+  return statistics_of(read_grid_data(grid).values);
+}
+
 void GRDRDH(const char* name, const std::int32_t name_length, std::int32_t* int_header,
             double* real_header, char* buffer, const std::int32_t& buffer_length,
             std::int32_t& status) {
   status = -1;
   if (int_header == nullptr || real_header == nullptr) return;
   try {
-    noting_failure([&] {
-      const std::unique_ptr<GridSource> grid = open_grid_source(argument_text(name, name_length));
-      fill_header(grid->header(), grid->type(), int_header, real_header);
-      if (buffer != nullptr && buffer_length > 0) {
-        const auto bytes = gridding::encode_grid_header(grid->header());
-        std::memcpy(buffer, bytes.data(),
-                    std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(buffer_length)));
-      }
-    });
+    const std::size_t bytes = buffer == nullptr ? 0 : std::size_t(std::max(buffer_length, 0));
+    read_grid_header(argument_text(name, name_length), int_header, real_header, {buffer, bytes});
     status = 0;
   } catch (...) {
     int_header[0] = 0;
@@ -169,76 +222,8 @@ void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_n
              const double& y2, const std::int32_t& y_step, std::int32_t& status) {
   status = -1;
   try {
-    noting_failure([&] {
-      const std::string output = argument_text(new_name, new_name_length);
-      if (output.empty()) throw std::runtime_error("no name was given for the window of a grid");
-      const std::string grid = argument_text(name, name_length);
-      const std::unique_ptr<GridSource> source = open_grid_source(grid);
-      const GridHeader& h = source->header();
-      const std::int32_t sx = std::max(1, x_step), sy = std::max(1, y_step);
-      // Nodes in the window, with a rounding allowance of a millionth of a cell.
-      const auto first_last = [](double low, double high, double origin, double step,
-                                 std::int32_t count, std::int32_t& first, std::int32_t& last) {
-        const double a = std::ceil((std::min(low, high) - origin) / step - 1.0e-6);
-        const double b = std::floor((std::max(low, high) - origin) / step + 1.0e-6);
-        first = static_cast<std::int32_t>(std::clamp(a, 0.0, double(count)));
-        last = static_cast<std::int32_t>(std::clamp(b, -1.0, double(count - 1)));
-      };
-      std::int32_t i0, i1, j0, j1;
-      first_last(x1, x2, h.x0, h.column_spacing, h.columns, i0, i1);
-      first_last(y1, y2, h.y0, h.row_spacing, h.rows, j0, j1);
-      if (i0 > i1 || j0 > j1) refuse(grid, "the window holds none of its nodes");
-      const std::int32_t nc = (i1 - i0) / sx + 1, nr = (j1 - j0) / sy + 1;
-      // Refused with its numbers before anything is allocated or written.
-      check_nodes(grid, nc, nr);
-      const double bytes = double(gridding::grid_header_bytes) + 4.0 * double(nc) * double(nr);
-      if (const auto refusal = free_space_refusal(bytes, fs::path(output).parent_path()))
-        refuse(grid, "its window cannot be copied: " + *refusal);
-
-      std::vector<float> rows = read_thinned_window(*source, i0, nc, sx, j0, nr, sy);
-      gridding::GridRange range = gridding::empty_grid_range;
-      bool any = false;
-      for (std::size_t k = 0; k < rows.size(); ++k) {
-        float& v = rows[k];
-        // A node that is not finite (a scale that overflows, a file's own inf) is no value to
-        // interpolate or write.
-        if (!std::isfinite(v)) {
-          const auto column = i0 + static_cast<std::int32_t>(k % std::size_t(nc)) * sx + 1;
-          const auto row = j0 + static_cast<std::int32_t>(k / std::size_t(nc)) * sy + 1;
-          refuse(grid, "its node in column " + std::to_string(column) + ", row " +
-                           std::to_string(row) + " from the south-west holds " +
-                           (std::isnan(v) ? "nan"
-                            : v > 0       ? "inf"
-                                          : "-inf") +
-                           ", not a finite value");
-        }
-        if (v <= unset_limit) {
-          v = gridding::grid_dummy;
-        } else {
-          range = any ? gridding::GridRange{std::min(range.minimum, v), std::max(range.maximum, v)}
-                      : gridding::GridRange{v, v};
-          any = true;
-        }
-      }
-      GridHeader header;
-      header.columns = nc;
-      header.rows = nr;
-      header.orientation = 1;
-      header.column_spacing = h.column_spacing * sx;
-      header.row_spacing = h.row_spacing * sy;
-      header.x0 = h.x0 + i0 * h.column_spacing;
-      header.y0 = h.y0 + j0 * h.row_spacing;
-      header.minimum = range.minimum;
-      header.maximum = range.maximum;
-      {
-        NewFile file(output);
-        gridding::write_grid_header(file.file(), header);
-        file.file().write_at(gridding::grid_header_bytes, rows.data(), rows.size() * sizeof(float));
-        file.keep();
-      }
-      if (int_header != nullptr && real_header != nullptr)
-        fill_header(header, geosoft_grid_type, int_header, real_header);
-    });
+    write_grid_window(argument_text(name, name_length), argument_text(new_name, new_name_length),
+                      int_header, real_header, x1, x2, x_step, y1, y2, y_step);
     status = 0;
   } catch (...) {
     status = -1;
@@ -250,29 +235,23 @@ void GRDSTAT(const char* name, const std::int32_t name_length, std::int32_t* int
              std::int32_t& status) {
   status = -1;
   minimum = maximum = mean = deviation = grid_null;
-  Statistics s;
-  bool read = false;
+  GridStatistics s;
   try {
-    noting_failure([&] {
-      const std::string grid = argument_text(name, name_length);
-      s = statistics_of(read_grid_data(grid).values);
-      read = true;
-      if (s.count == 0) refuse(grid, "it holds no value, every node is empty");
-    });
-    minimum = s.minimum, maximum = s.maximum, mean = s.mean, deviation = s.deviation;
-    if (real_header != nullptr) {
-      real_header[9] = minimum, real_header[10] = maximum;
-      real_header[11] = mean, real_header[12] = deviation;
-      if (real_header[13] <= unset_limit || real_header[14] <= unset_limit ||
-          real_header[13] > real_header[14])
-        real_header[13] = minimum, real_header[14] = maximum;
-    }
-    (void)int_header;
-    status = 0;
+    s = grid_statistics(argument_text(name, name_length));
   } catch (...) {
-    status = -1;
-    last_failure.no_value = read && s.count == 0;
+    return;
   }
+  if (s.count == 0) return;
+  minimum = s.minimum, maximum = s.maximum, mean = s.mean, deviation = s.deviation;
+  if (real_header != nullptr) {
+    real_header[9] = minimum, real_header[10] = maximum;
+    real_header[11] = mean, real_header[12] = deviation;
+    if (real_header[13] <= unset_limit || real_header[14] <= unset_limit ||
+        real_header[13] > real_header[14])
+      real_header[13] = minimum, real_header[14] = maximum;
+  }
+  (void)int_header;
+  status = 0;
 }
 
 std::int32_t histogram_bin(double value, double minimum, double maximum) {
@@ -289,12 +268,11 @@ void GRDHST(const char* name, const std::int32_t name_length, std::int32_t* int_
   if (histogram == nullptr) return;
   std::fill(histogram, histogram + histogram_bins, 0);
   try {
-    GridData grid;
-    noting_failure([&] { grid = read_grid_data(argument_text(name, name_length)); });
+    const GridData grid = read_grid_data(argument_text(name, name_length));
     double low = real_header != nullptr ? real_header[13] : grid_null;
     double high = real_header != nullptr ? real_header[14] : grid_null;
     if (low <= unset_limit || high <= unset_limit || low > high) {
-      const Statistics s = statistics_of(grid.values);
+      const GridStatistics s = statistics_of(grid.values);
       low = s.count > 0 ? s.minimum : 0.0;
       high = s.count > 0 ? s.maximum : 0.0;
     }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,43 +44,57 @@ struct GridData {
   }
 };
 
-// Reads a whole grid of any format the library reads; throws FileError (or
-// std::runtime_error for a rotated grid, one GDAL cannot read, or one of more nodes than
-// common/size_limits.h lets a grid read from a file have) when it cannot.
+// The statistics of a grid's non-empty nodes.
+struct GridStatistics {
+  double minimum = grid_null, maximum = grid_null, mean = grid_null, deviation = grid_null;
+  std::int64_t count = 0;  // the non-empty nodes; with none the others stay unset
+};
+
+// The grid routines as the library's own callers use them, with the reason of a failure:
+// each throws NotAGrid for a file that is no grid at all (so that it may be read as
+// something else), and Failure (FileError for a file call) naming the grid and the cause
+// for a grid it cannot read or write, e.g. "cannot read the grid 'a.ers': 'a' is not a
+// regular file".
+
+// Reads a whole grid of any format the library reads, refusing one of more nodes than
+// common/size_limits.h lets a grid read from a file have.
 GridData read_grid_data(const std::filesystem::path& path);
 
-// Why the last of GRDRDH, GRDRDGD, GRDSTAT and GRDHST called on this thread failed, naming
-// the file and the cause (e.g. "cannot read the grid 'a.ers': 'a' is not a regular file");
-// `not_a_grid` when the file is no grid at all, so that it may be read as something else.
-// Empty after a call that succeeded.
-struct GridFailure {
-  std::string why;
-  bool not_a_grid = false;
-  bool no_value = false;  // GRDSTAT found every node empty
-};
-const GridFailure& last_grid_failure();
-
 // Reads the header of a grid into the arrays (17 integers, 22 reals) and copies its 512
-// header bytes into the buffer (as many as `buffer_length` allows). Status 0, or -1 with
-// type 0 when the file is not a readable grid.
+// header bytes into `header_bytes` (as many as it holds).
+void read_grid_header(const std::filesystem::path& grid, std::int32_t* int_header,
+                      double* real_header, std::span<char> header_bytes = {});
+
+// Writes the nodes of the grid that lie in the window x1..x2, y1..y2 (every x_step-th
+// column and y_step-th row from the first node in the window) as the new float grid
+// `window`, south row first, and reads its header into the arrays when they are given.
+// Refuses a window that holds no node or more nodes than a grid read from a file may have
+// (common/size_limits.h), or that does not fit the free space of its folder.
+void write_grid_window(const std::filesystem::path& grid, const std::filesystem::path& window,
+                       std::int32_t* int_header, double* real_header, double x1, double x2,
+                       std::int32_t x_step, double y1, double y2, std::int32_t y_step);
+
+// Returns the statistics of the grid's non-empty nodes.
+GridStatistics grid_statistics(const std::filesystem::path& grid);
+
+// The same routines under the argument lists that Kestrel uses: a failure is a status of -1.
+
+// read_grid_header into a buffer of `buffer_length` bytes. Status 0, or -1 with type 0
+// when the file is not a readable grid.
 void GRDRDH(const char* name, const std::int32_t name_length, std::int32_t* int_header,
             double* real_header, char* buffer, const std::int32_t& buffer_length,
             std::int32_t& status);
 
-// Writes the nodes of the grid that lie in the window x1..x2, y1..y2 (every x_step-th
-// column and y_step-th row from the first node in the window) as a new float grid, south
-// row first, and reads its header into the arrays. Status 0, or -1 when the grid cannot
-// be read, the window holds no node or more nodes than a grid read from a file may have
-// (common/size_limits.h), the new file does not fit the free space of its folder, or it
-// cannot be written.
+// write_grid_window. Status 0, or -1 when it fails.
 void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_name,
              const std::int32_t new_name_length, std::int32_t* int_header, double* real_header,
              const double& x1, const double& x2, const std::int32_t& x_step, const double& y1,
              const double& y2, const std::int32_t& y_step, std::int32_t& status);
 
-// Minimum, maximum, mean and (population) standard deviation of the grid's non-empty
-// nodes; also put into real positions 10 to 13, and 14, 15 when the display range is
-// unset. Status 0, or -1 (outputs unset) when the grid cannot be read or holds no value.
+// grid_statistics: minimum, maximum, mean and (population) standard deviation of the
+// grid's non-empty nodes; also put into real positions 10 to 13, and 14, 15 when the
+// display range is unset. Status 0, or -1 (outputs unset) when the grid cannot be read or
+// holds no value.
 void GRDSTAT(const char* name, const std::int32_t name_length, std::int32_t* int_header,
              double* real_header, double& minimum, double& maximum, double& mean, double& deviation,
              std::int32_t& status);

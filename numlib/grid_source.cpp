@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 #include "common/path_text.h"
@@ -103,14 +102,15 @@ std::unique_ptr<GridSource> open_grid_source(const fs::path& path) {
     if (geosoft) grid = std::make_unique<GeosoftGrid>(std::move(file), header);
   }
   if (!grid && is_point_list_name(path))
-    throw NotAGrid("cannot read the grid '" + path.string() +
-                   "': a list of points is not read as a grid");
+    throw NotAGrid(
+        "cannot read the grid '" + path.string() + "': a list of points is not read as a grid",
+        path);
   if (!grid) return open_gdal_grid(path);
   const GridHeader& h = grid->header();
   const std::string lead = "cannot read the grid '" + path.string() + "': ";
-  if (h.rotation != 0.0) throw std::runtime_error(lead + "rotated grids are not read");
+  if (h.rotation != 0.0) throw Failure(lead + "rotated grids are not read", path);
   if (!(h.column_spacing > 0.0) || !(h.row_spacing > 0.0))
-    throw std::runtime_error(lead + "grid cell sizes must be positive");
+    throw Failure(lead + "grid cell sizes must be positive", path);
   return grid;
 }
 

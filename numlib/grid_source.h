@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 
+#include "failure/failure.h"
 #include "gridding/geosoft_grid.h"
 
 namespace ostrel::numlib {
@@ -18,10 +18,12 @@ inline constexpr std::int32_t gdal_grid_type = 3;  // a raster grid read through
 
 // Thrown for a file that is no grid at all (a picture, a point list, a file that no grid
 // format takes, or any file when GDAL cannot be loaded), as against a grid that cannot be
-// read, which throws std::runtime_error or FileError naming the cause.
-class NotAGrid : public std::runtime_error {
+// read, which throws Failure or FileError naming the cause. Its own type because a caller
+// reads a file that is no grid as something else, and one that is a grid it cannot read
+// not at all.
+class NotAGrid : public Failure {
  public:
-  using std::runtime_error::runtime_error;
+  using Failure::Failure;
 };
 
 class GridSource {

@@ -7,9 +7,16 @@
 
 namespace ostrel::numlib {
 
+namespace {
+
+// Where the next search starts; see INTERV.
+gridding::IntervalMemory search_start;
+
+}  // namespace
+
 void INTERV(const double* nodes, const std::int32_t& count, const double& x, std::int32_t& left,
             std::int32_t& flag) {
-  const gridding::Interval found = gridding::INTERV(nodes, count, x);
+  const gridding::Interval found = gridding::INTERV(nodes, count, x, search_start);
   left = found.left;
   flag = found.flag;
 }

@@ -7,7 +7,9 @@ namespace ostrel::numlib {
 
 // The interval of x among `count` ascending nodes: left is the largest i (1-based) with
 // node(i) <= x and flag 0; below the first node left 1, flag -1; at or beyond the last,
-// left = count, flag 1. It remembers its last interval (the gridding library's search).
+// left = count, flag 1. The gridding library's search, starting from the interval the
+// previous call found (the argument list holds no place for it, so the routine keeps it):
+// cheap for the runs of nearby values Kestrel looks up cell after cell.
 void INTERV(const double* nodes, const std::int32_t& count, const double& x, std::int32_t& left,
             std::int32_t& flag);
 

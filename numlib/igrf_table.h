@@ -5,8 +5,9 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <vector>
+
+#include "failure/failure.h"
 
 namespace ostrel::numlib {
 
@@ -23,8 +24,8 @@ struct IgrfTable {
 inline constexpr int igrf_coefficient_index(int n, int m) { return n * (n + 1) / 2 + m; }
 inline constexpr int igrf_coefficient_count = igrf_coefficient_index(igrf_max_degree + 1, 0);
 
-// Reads the table; empty when the file is missing, cannot be read or is malformed.
-std::optional<IgrfTable> read_igrf_table(const std::filesystem::path& path);
+// Reads the table; the failure names the file, and the line where the table is malformed.
+Result<IgrfTable> read_igrf_table(const std::filesystem::path& path);
 
 // The shipped table: share/ostrel/igrf14coeffs.txt beside the running program's bin
 // folder, or in the program's own folder. Read once; empty when found nowhere.

@@ -1,11 +1,17 @@
 #include "plover/misfit_grids.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/size_limits.h"
 #include "fileio/byte_file.h"
 #include "fileio/run_files.h"
+#include "fortio/free_format.h"
 #include "gridding/minc.h"
 #include "meshbox/console.h"
 
@@ -15,6 +21,16 @@ namespace {
 
 constexpr std::int32_t core_margin = 3;        // cells left out on each side in x and y
 constexpr std::int32_t values_per_record = 5;  // elevation, actual, modelled, difference, z-score
+
+// The name a file of the working folder is written under until the run puts it in place.
+std::string beside(std::string_view name) {
+  return "~" + std::string(name) + "." + std::to_string(::getpid()) + ".tmp";
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
 
 }  // namespace
 
@@ -62,18 +78,16 @@ void check_grid_size(const GridWindow& window) {
     throw meshbox::Stop(" the misfit grids are refused: " + *refusal);
 }
 
-void remove_misfit_grids() {
-  for (const MisfitGrid& grid : misfit_grids) run_record::remove_file(grid.name);
-}
-
-std::optional<GridFailure> grid_misfits(const GridWindow& window,
-                                        const std::filesystem::path& point_file) {
-  remove_misfit_grids();
+void grid_misfits(const GridWindow& window, const std::filesystem::path& point_file) {
   const std::string points = point_file.string();
+  const std::string log = beside("minc.log");
+  std::vector<std::pair<std::string, std::string>> made;  // written beside, final name
   std::int32_t solver_counter = 0;  // carried from grid to grid, as the library's calls carry it
   for (const MisfitGrid& grid : misfit_grids) {
+    const std::string written = beside(grid.name);
     gridding::MincRequest request;
-    request.outfil = grid.name;
+    request.outfil = written;
+    request.log_file = log;
     request.xoi = window.xo;
     request.yoi = window.yo;
     request.delxi = request.delyi = window.cell;
@@ -87,13 +101,28 @@ std::optional<GridFailure> grid_misfits(const GridWindow& window,
     request.iglog = 1;
     request.idir = 1;
     request.grdrot = 0.0f;
-    request.solver_counter = solver_counter;
-    float datmin = 0.0f, datmax = 0.0f;
-    std::int32_t ierr = 0;  // the default iteration limit
-    solver_counter = gridding::MINC(request, datmin, datmax, ierr);
-    if (ierr < 0) return GridFailure{grid.name, ierr};
+    try {
+      gridding::MINC(request, solver_counter);
+    } catch (const gridding::MincFailure& failure) {
+      std::string message =
+          fortio::FreeRecord()
+              .text("gridding of " + std::string(grid.name) + " failed with error code")
+              .number(failure.code())
+              .str();
+      if (failure.file_failed()) {
+        std::string cause = failure.what();
+        replace_all(cause, "'" + written + "'", "'" + std::string(grid.name) + "'");
+        replace_all(cause, "'" + log + "'", "'minc.log'");
+        message += ": " + cause;
+      }
+      throw meshbox::Stop(message);
+    }
+    made.emplace_back(written, grid.name);
   }
-  return std::nullopt;
+  made.emplace_back(log, "minc.log");
+  for (const auto& [written, name] : made)
+    if (const int error = run_record::put_in_place(written, name); error != 0)
+      throw FileError("put in place", name, error);
 }
 
 }  // namespace ostrel::plover

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "meshbox/utility_mesh.h"
@@ -40,18 +39,13 @@ GridWindow grid_window(const meshbox::UtilityMesh& mesh);
 // have, or would not fit the free space of the working folder.
 void check_grid_size(const GridWindow& window);
 
-struct GridFailure {
-  std::string name;
-  std::int32_t code;  // the gridding error code
-};
-
-// Removes the four grids of an earlier run, so that none can pass for one of this run.
-void remove_misfit_grids();
-
-// Removes the four grids, then grids each channel of the point file (x, y and five
-// values a record) into its grid in the working folder, in order. Stops at the first grid
-// that fails and returns it.
-std::optional<GridFailure> grid_misfits(const GridWindow& window,
-                                        const std::filesystem::path& point_file);
+// Grids each channel of the point file (x, y and five values a record) into its grid in
+// the working folder, in order, each grid and the gridding log "minc.log" written beside
+// under a name of this process; only once all four are made are they put in place, so an
+// earlier run's grids and log stay as they were until then. Stops at the first grid that
+// fails, naming it and its error code, and when a file failed the file and the system's
+// reason (naming the grid, not the name it was written under). Throws FileError when a
+// grid cannot be put in place.
+void grid_misfits(const GridWindow& window, const std::filesystem::path& point_file);
 
 }  // namespace ostrel::plover

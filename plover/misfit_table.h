@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "plover/data_files.h"
+#include "ubc/observation_file_reader.h"
 
 namespace ostrel::plover {
+
+using ubc::Datum;
 
 struct Misfit {
   float x = 0, y = 0, z = 0;  // the observed position

@@ -11,7 +11,6 @@
 #include "meshbox/console.h"
 #include "meshbox/file_names.h"
 #include "meshbox/utility_mesh.h"
-#include "plover/data_files.h"
 #include "plover/misfit_grids.h"
 #include "plover/misfit_table.h"
 
@@ -121,6 +120,10 @@ class ScratchPoints {
 // Compares the data, writes the table and, with a mesh, the grids. Returns the exit
 // status of a run that got as far as the data.
 int compare_data(Console& console, const FileNames& names) {
+  // One run at a time writes beside the table and the grids.
+  std::vector<std::filesystem::path> written{meshbox::folder_of_output(names.output)};
+  if (!names.mesh.empty()) written.emplace_back(".");
+  meshbox::hold_output_folders(console, written);
   const bool magnetic = is_magnetic(names.observed) || is_magnetic(names.modelled);
   std::optional<meshbox::UtilityMesh> mesh;
   if (!names.mesh.empty()) {
@@ -128,12 +131,12 @@ int compare_data(Console& console, const FileNames& names) {
     check_mesh_size(*mesh);
     report_mesh(console, *mesh);
     check_grid_size(grid_window(*mesh));
-    // Grids of an earlier run must not stand beside a table that this run leaves unfinished.
-    remove_misfit_grids();
   }
 
-  DataFile observed(names.observed, "observed data");
-  DataFile modelled(names.modelled, "modelled data");
+  ubc::ObservationFileReader observed(meshbox::native_path(names.observed), names.observed,
+                                      "observed data", ubc::HeaderForm::comment_lines);
+  ubc::ObservationFileReader modelled(meshbox::native_path(names.modelled), names.modelled,
+                                      "modelled data", ubc::HeaderForm::comment_lines);
   std::int32_t observed_flag = 0, modelled_flag = 0;
   if (magnetic) observed_flag = observed.read_magnetic_header(1);
   const std::int32_t count = observed.read_count();
@@ -178,12 +181,9 @@ int compare_data(Console& console, const FileNames& names) {
   if (!mesh) return 0;
 
   console.line(magnetic ? " Gridding mag data" : " Gridding density data");
-  const auto failure = grid_misfits(grid_window(*mesh), points->path());
-  if (!failure) return 0;
-  console.record(FreeRecord()
-                     .text(" gridding of " + failure->name + " failed with error code")
-                     .number(failure->code));
-  return 1;
+  // A failed grid fails the run: the table, the grids and the log of an earlier run stay.
+  grid_misfits(grid_window(*mesh), points->path());
+  return 0;
 }
 
 }  // namespace

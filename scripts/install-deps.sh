@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # the layout check of the test command
   clang-format
+  # the fuzz targets as libFuzzer programs (clang and its fuzzer and sanitizer runtimes)
+  clang libclang-rt-14-dev
   # windows
   qt6-base-dev qt6-qpa-plugins libgl-dev
   # Arial's metrics for the windows' fixed layouts (captions sized for Arial fit)

@@ -73,10 +73,12 @@ int grid(int nodes, float radius_cells, const std::string& output) {
   request.delxi = request.delyi = spacing(nodes);
   request.radiusi = radius_cells * spacing(nodes);
   request.datfil = "points.bin";
-  float low = 0, high = 0;
-  std::int32_t ierr = 0;
-  ostrel::gridding::MINC(request, low, high, ierr);
-  return ierr == 0 ? 0 : 1;
+  std::int32_t solver_counter = 0;
+  try {
+    return ostrel::gridding::MINC(request, solver_counter).mask_row_unread ? 1 : 0;
+  } catch (const ostrel::gridding::MincFailure&) {
+    return 1;
+  }
 }
 
 // The best time and the highest peak of `repeats` runs; failed when any run failed.

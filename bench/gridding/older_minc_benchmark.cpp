@@ -50,10 +50,12 @@ int grid(const ostrel::gridding::GriddingProfile& profile) {
   request.delxi = request.delyi = kSpacing;
   request.datfil = "grddat.dat";
   request.dvali = -99999.0f;
-  float low = 0, high = 0;
-  std::int32_t ierr = 0;
-  ostrel::gridding::MINC(request, low, high, ierr, profile);
-  return ierr == 0 ? 0 : 1;
+  std::int32_t solver_counter = 0;
+  try {
+    return ostrel::gridding::MINC(request, solver_counter, profile).mask_row_unread ? 1 : 0;
+  } catch (const ostrel::gridding::MincFailure&) {
+    return 1;
+  }
 }
 
 std::string load_average() {

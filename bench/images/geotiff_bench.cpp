@@ -100,8 +100,9 @@ int main() {
         bench::timed_run("/bin/cp", {big_tiff().string(), copied().string()});
     fs::remove(converted(), ignored);
     const bench::TimedRun convert = bench::timed_child([] {
-      images::GeoTiffTags tags;
-      return images::read_geotiff_tags(images::GeoTiffMode::data, big_tiff(), tags, converted());
+      return images::read_geotiff_tags(images::GeoTiffMode::data, big_tiff(), converted()).ok()
+                 ? 0
+                 : -1;
     });
     status |= copy.status | convert.status;
     copy_seconds.push_back(copy.seconds);

@@ -1,12 +1,12 @@
 #include "kestrel/coords/datum_csv.h"
 
-#include <stdexcept>
 #include <vector>
 
 #include "common/file_replace.h"
 #include "common/folders.h"
 #include "common/number_format.h"
 #include "common/text_helpers.h"
+#include "failure/failure.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -54,9 +54,9 @@ datum_transform_definition read_datum_line(std::string_view line, datum_csv_layo
   const auto columns = split_text(line, ',');
   const layout_columns where = columns_of(layout);
   if (columns.size() < where.least)
-    throw std::runtime_error("line " + integer_text(line_number) + " has " +
-                             integer_text(static_cast<long long>(columns.size())) +
-                             " columns, not " + integer_text(static_cast<long long>(where.least)));
+    throw Failure("line " + integer_text(line_number) + " has " +
+                  integer_text(static_cast<long long>(columns.size())) + " columns, not " +
+                  integer_text(static_cast<long long>(where.least)));
   datum_transform_definition t;
   std::string_view name = trim_blanks(columns[0]);
   if (!name.empty() && name.front() == '*') name = trim_blanks(name.substr(1));

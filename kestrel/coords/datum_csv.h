@@ -26,7 +26,7 @@ std::optional<datum_csv_layout> datum_csv_layout_of(std::string_view header);
 bool is_datum_line(std::string_view line);
 
 // Returns the transform of a line (numbers read as far as they go, a point as decimal
-// separator; an empty description becomes the name). Throws std::runtime_error naming the
+// separator; an empty description becomes the name). Throws Failure naming the
 // line when it has too few columns.
 datum_transform_definition read_datum_line(std::string_view line, datum_csv_layout layout,
                                            int line_number);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <numbers>
 #include <utility>
 
 #include "common/number_format.h"
@@ -24,6 +25,23 @@ int32_t cells_in(double extent, double width) {
 }
 
 bool invertible_scale(double scale) { return std::isfinite(scale) && scale != 0; }
+
+// The bounds of the box's four corners moved in the direction given; a corner that cannot
+// be moved stays where it is.
+transformed_box corner_bounds(double x1, double x2, double y1, double y2,
+                              const point_transform_definition& t, int direction) {
+  const double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+  transformed_box box;
+  for (int i = 0; i < 4; ++i) {
+    double x = corners[i][0], y = corners[i][1];
+    transform_point(t, direction, x, y);
+    box.x_min = i == 0 ? x : std::min(box.x_min, x);
+    box.x_max = i == 0 ? x : std::max(box.x_max, x);
+    box.y_min = i == 0 ? y : std::min(box.y_min, y);
+    box.y_max = i == 0 ? y : std::max(box.y_max, y);
+  }
+  return box;
+}
 
 // Moves a bound down onto the cell grid through the origin.
 double snap_to_cells(double bound, double origin, double width) {
@@ -97,23 +115,24 @@ int transform_point(const point_transform_definition& t, int direction, double& 
   return 0;
 }
 
+double mesh_azimuth(const point_transform_definition& t, double map_azimuth) {
+  if (!t.is_defined()) return map_azimuth;
+  if (t.x_scale == t.y_scale && t.x_scale > 0) return map_azimuth - t.rotation;
+  // A mirrored or stretched grid: the direction goes through the map-to-mesh mapping.
+  constexpr double radians_per_degree = std::numbers::pi / 180;
+  const double east = std::sin(map_azimuth * radians_per_degree);
+  const double north = std::cos(map_azimuth * radians_per_degree);
+  double x = east + t.x_target_origin, y = north + t.y_target_origin;
+  double x0 = t.x_target_origin, y0 = t.y_target_origin;
+  if (transform_point(t, map_to_mesh, x, y) != 0 || transform_point(t, map_to_mesh, x0, y0) != 0)
+    return map_azimuth;
+  return std::atan2(x - x0, y - y0) / radians_per_degree;
+}
+
 transformed_box transform_points_with_bounds(double x1, double x2, double y1, double y2,
                                              double cell_width_x, double cell_width_y,
                                              const point_transform_definition& t, bool snap) {
-  const auto map = [&t](double x, double y) {
-    transform_point(t, mesh_to_map, x, y);
-    return std::pair{x, y};
-  };
-
-  const double corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
-  transformed_box box;
-  for (int i = 0; i < 4; ++i) {
-    const auto [x, y] = map(corners[i][0], corners[i][1]);
-    box.x_min = i == 0 ? x : std::min(box.x_min, x);
-    box.x_max = i == 0 ? x : std::max(box.x_max, x);
-    box.y_min = i == 0 ? y : std::min(box.y_min, y);
-    box.y_max = i == 0 ? y : std::max(box.y_max, y);
-  }
+  transformed_box box = corner_bounds(x1, x2, y1, y2, t, mesh_to_map);
   if (!(cell_width_x > 0) || !(cell_width_y > 0)) return box;
 
   if (snap) {
@@ -125,6 +144,11 @@ transformed_box transform_points_with_bounds(double x1, double x2, double y1, do
   box.cell_count_x = cells_in(box.x_max - box.x_min, cell_width_x);
   box.cell_count_y = cells_in(box.y_max - box.y_min, cell_width_y);
   return box;
+}
+
+transformed_box map_box_in_mesh(double x1, double x2, double y1, double y2,
+                                const point_transform_definition& t) {
+  return corner_bounds(x1, x2, y1, y2, t, map_to_mesh);
 }
 
 }  // namespace ostrel::kestrel

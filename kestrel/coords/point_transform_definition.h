@@ -83,6 +83,14 @@ void read_point_transform_definition(TextFile& file, int& line_count,
                                      point_transform_definition& record,
                                      point_transformer* transformer = nullptr);
 
+// Returns the azimuth in the mesh's axes (degrees clockwise from the mesh's +y towards its
+// +x) of a direction whose azimuth on the map is `map_azimuth` (degrees clockwise from
+// north), carried as the stations are carried from the map into the mesh: the map azimuth
+// less the rotation when both scales are the same positive number. The record's formula
+// puts the mesh's +y at map azimuth +rotation, so a field of declination 15 on a grid
+// rotated 30 points at -15 in the mesh's axes. Without a defined transform the map azimuth.
+double mesh_azimuth(const point_transform_definition& record, double map_azimuth);
+
 // The bounds of a box whose four corners went through the transform.
 struct transformed_box {
   double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
@@ -96,5 +104,11 @@ struct transformed_box {
 transformed_box transform_points_with_bounds(double x1, double x2, double y1, double y2,
                                              double cell_width_x, double cell_width_y,
                                              const point_transform_definition& record, bool snap);
+
+// Returns the bounds in the mesh's axes of a box on the map (x1..x2, y1..y2): its four
+// corners carried into the mesh as the stations are (no cells counted). A record that
+// cannot be inverted leaves the box as it is.
+transformed_box map_box_in_mesh(double x1, double x2, double y1, double y2,
+                                const point_transform_definition& record);
 
 }  // namespace ostrel::kestrel

@@ -1,12 +1,12 @@
 #include "kestrel/coords/projection_csv.h"
 
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "common/number_format.h"
 #include "common/program_folders.h"
 #include "common/text_helpers.h"
+#include "failure/failure.h"
 #include "fileio/text_line_reader.h"
 #include "kestrel/coords/data_file_paths.h"
 #include "kestrel/coords/projection_loading.h"
@@ -24,15 +24,15 @@ bool is_projection_line(std::string_view line) {
 // A field that must be a number: the line and field are named when it is not.
 double number_field(const std::vector<std::string_view>& fields, std::size_t index, int line) {
   if (const auto value = parse_number(fields[index])) return *value;
-  throw std::runtime_error("line " + integer_text(line) + ", field " + integer_text(index + 1) +
-                           ": not a number");
+  throw Failure("line " + integer_text(line) + ", field " + integer_text(index + 1) +
+                ": not a number");
 }
 
 int32_t code_field(const std::vector<std::string_view>& fields, std::size_t index, int line) {
   int32_t code = 0;
   if (!round_to_code(number_field(fields, index, line), code))
-    throw std::runtime_error("line " + integer_text(line) + ", field " + integer_text(index + 1) +
-                             ": not a whole number");
+    throw Failure("line " + integer_text(line) + ", field " + integer_text(index + 1) +
+                  ": not a whole number");
   return code;
 }
 
@@ -41,9 +41,9 @@ coordinate_system_definition read_projection_line(std::string_view line, bool wi
   const auto fields = split_text(line, ',');
   const std::size_t needed = plain_fields + (with_epsg ? 1 : 0);
   if (fields.size() < needed)
-    throw std::runtime_error("line " + integer_text(line_number) + " has " +
-                             integer_text(static_cast<long long>(fields.size())) + " fields, not " +
-                             integer_text(static_cast<long long>(needed)));
+    throw Failure("line " + integer_text(line_number) + " has " +
+                  integer_text(static_cast<long long>(fields.size())) + " fields, not " +
+                  integer_text(static_cast<long long>(needed)));
   coordinate_system_definition record;
   const std::string_view full_name = fields[0];
   const auto bar = full_name.find('|');

@@ -1,9 +1,9 @@
 #include "kestrel/datasources/column_definitions.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "common/number_format.h"
+#include "failure/failure.h"
 #include "fileio/text_file.h"
 #include "fileio/text_line_reader.h"
 #include "kestrel/datasources/header_columns.h"
@@ -13,12 +13,12 @@ namespace {
 
 int32_t rounded(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
-positive_entry positive(std::string_view text, std::string_view not_numeric,
-                        std::string_view not_positive) {
+Result<int32_t> positive(std::string_view text, std::string_view not_numeric,
+                         std::string_view not_positive) {
   const auto value = parse_number(text);
-  if (!value) return {std::nullopt, std::string(not_numeric)};
-  if (*value <= 0) return {std::nullopt, std::string(not_positive)};
-  return {rounded(*value), {}};
+  if (!value) return Failure(std::string(not_numeric));
+  if (*value <= 0) return Failure(std::string(not_positive));
+  return rounded(*value);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ int32_t& column_value(inversion_definition& d, int file, int code) {
     case column_extra:
       return d.extra_value_column;
   }
-  throw std::out_of_range("no column box with this code");
+  throw Failure("no column box with this code");
 }
 
 int32_t column_value(const inversion_definition& d, int file, int code) {
@@ -105,12 +105,12 @@ std::optional<int32_t> typed_column(std::string_view text, int code, bool names_
   return column;
 }
 
-positive_entry first_data_line_entry(std::string_view text) {
+Result<int32_t> first_data_line_entry(std::string_view text) {
   return positive(text, "The number of the first data line is not numeric",
                   "The number of the first data line must be positive");
 }
 
-positive_entry read_step_entry(std::string_view text) {
+Result<int32_t> read_step_entry(std::string_view text) {
   return positive(text, "The data read increment is not numeric",
                   "The data read increment must be positive");
 }

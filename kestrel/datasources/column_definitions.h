@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
 #include "kestrel/definition/inversion_definition.h"
 
 namespace ostrel::kestrel {
@@ -71,11 +72,7 @@ std::optional<int32_t> typed_column(std::string_view text, int code, bool names_
 
 // The first-line and read-step boxes on leaving them: the rounded number, or the message
 // ("... is not numeric", "... must be positive") that refuses the text.
-struct positive_entry {
-  std::optional<int32_t> value;
-  std::string message;
-};
-positive_entry first_data_line_entry(std::string_view text);
-positive_entry read_step_entry(std::string_view text);
+Result<int32_t> first_data_line_entry(std::string_view text);
+Result<int32_t> read_step_entry(std::string_view text);
 
 }  // namespace ostrel::kestrel

@@ -21,13 +21,13 @@ bool has_control_character(std::string_view name) {
 }  // namespace
 
 int get_field_list(data_source_def& source, OdbcConnection& connection, Prompt& prompt) {
-  odbc_error error;
-  const auto columns = list_table_columns(connection, source.name, error);
-  if (!columns) {
-    prompt.show_message(std::string(kOpenError) + integer_text(error.native));
+  try {
+    for (const auto& column : list_table_columns(connection, source.name))
+      add_field(source, column.name, column.type);
+  } catch (const odbc_failure& failure) {
+    prompt.show_message(std::string(kOpenError) + integer_text(failure.native()));
     return -1;
   }
-  for (const auto& column : *columns) add_field(source, column.name, column.type);
   return 0;
 }
 
@@ -35,10 +35,10 @@ int get_field_list(data_source_def& source, const odbc_source& where, open_data_
                    Prompt& prompt) {
   int status = 0;
   close_data_source(held, status);
-  odbc_error error;
-  held.odbc = OdbcConnection::open(where, error);
-  if (!held.odbc) {
-    prompt.show_message(std::string(kOpenError) + integer_text(error.native));
+  try {
+    held.odbc = OdbcConnection::open(where);
+  } catch (const odbc_failure& failure) {
+    prompt.show_message(std::string(kOpenError) + integer_text(failure.native()));
     return -1;
   }
   return get_field_list(source, *held.odbc, prompt);

@@ -13,6 +13,7 @@
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "common/tokenizer.h"
+#include "failure/failure.h"
 #include "fileio/text_line_reader.h"
 #include "kestrel/datasources/data_source.h"
 #include "kestrel/datasources/field_lists.h"
@@ -161,14 +162,14 @@ void check_columns(const location_file_request& request) {
                                                      {"label", c.label},
                                                      {"extra value", request.extra_column}};
   for (const auto& [quantity, column] : columns)
-    if (!column_within_line(column)) throw std::runtime_error(column_refusal(quantity, column));
+    if (!column_within_line(column)) throw Failure(column_refusal(quantity, column));
 }
 
-// A number refused in a record, with where the record lies.
+// A number refused in a record, with where the record lies (its line of a text file).
 [[noreturn]] void refuse_record(const location_file_request& request, std::string_view where,
-                                const location_value_refused& refused) {
-  throw std::runtime_error("'" + request.file.string() + "'" + std::string(where) + ": " +
-                           refused.what());
+                                const location_value_refused& refused, int64_t line = 0) {
+  throw Failure("'" + request.file.string() + "'" + std::string(where) + ": " + refused.what(),
+                request.file, line);
 }
 
 void read_text(const location_file_request& request, location_pass_run& run,
@@ -208,7 +209,7 @@ void read_text(const location_file_request& request, location_pass_run& run,
     try {
       run.take(fields, line_number);
     } catch (const location_value_refused& refused) {
-      refuse_record(request, ", line " + integer_text(line_number), refused);
+      refuse_record(request, ", line " + integer_text(line_number), refused, line_number);
     }
     if (progress != nullptr)
       progress->update_fraction(static_cast<double>(file.position()),
@@ -218,7 +219,7 @@ void read_text(const location_file_request& request, location_pass_run& run,
 
 int read_database(const location_file_request& request, location_pass_run& run, Prompt& prompt,
                   GeosoftSession* session) {
-  if (session == nullptr) throw std::runtime_error("no Geosoft session is available");
+  if (session == nullptr) throw Failure("no Geosoft session is available");
   const int status = session->check_OASIS();
   if (status != 0) return status;
   auto& environment = session->environment();

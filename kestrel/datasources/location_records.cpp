@@ -5,11 +5,11 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <system_error>
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
+#include "failure/failure.h"
 
 namespace ostrel::kestrel {
 
@@ -89,9 +89,9 @@ void fill_segment(const location_columns& columns, const location_options& optio
   const double f = std::nearbyint(d / length);
   const int e = (d - length / 10) <= length * f ? 1 : 0;
   if (!(f - e <= static_cast<double>(kMostLocationPoints - reading.location_index)))
-    throw std::runtime_error("filling points every " + general_text(options.segment_length) +
-                             " along line " + record.line_id + " makes more than the " +
-                             integer_text(kMostLocationPoints) + " points a reading may hold");
+    throw Failure("filling points every " + general_text(options.segment_length) + " along line " +
+                  record.line_id + " makes more than the " + integer_text(kMostLocationPoints) +
+                  " points a reading may hold");
   const auto inserted = static_cast<int32_t>(f) - e;
   if (inserted <= 0) return;
   const double divisor = e == 1 ? f : f + 1;
@@ -111,8 +111,8 @@ void fill_segment(const location_columns& columns, const location_options& optio
 
 location_value_refused::location_value_refused(int32_t column, std::string_view text,
                                                std::string_view with)
-    : std::runtime_error("column " + integer_text(column) + " holds " + std::string(text) +
-                         std::string(with) + ", outside the range of a 32-bit real") {}
+    : Failure("column " + integer_text(column) + " holds " + std::string(text) + std::string(with) +
+              ", outside the range of a 32-bit real") {}
 
 int32_t location_columns::width() const {
   return std::max({x, y, z, line, value, second_value, third_value, station_id, label, 0});
@@ -230,8 +230,8 @@ bool parse_profile_record(const location_columns& columns, const location_option
     return false;
 
   if (reading.location_index >= kMostLocationPoints)
-    throw std::runtime_error("the file holds more than the " + integer_text(kMostLocationPoints) +
-                             " points a reading may hold");
+    throw Failure("the file holds more than the " + integer_text(kMostLocationPoints) +
+                  " points a reading may hold");
   ++reading.location_index;
   if (columns.line > 0 && reading.has_last_point && options.segment_length > 0 &&
       record.line_id == reading.last_line_id)

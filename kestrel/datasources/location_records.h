@@ -16,10 +16,11 @@
 #include <functional>
 #include <limits>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "failure/failure.h"
 
 namespace ostrel::kestrel {
 
@@ -56,7 +57,8 @@ struct location_point {
 inline constexpr double kLargestLocationNumber = 3.4028234663852886e38;
 
 // A number of a column read that no 32-bit real holds (1e39, 1e400): the record is refused.
-class location_value_refused : public std::runtime_error {
+// Told apart so that the reader can say where the record lies.
+class location_value_refused : public Failure {
  public:
   // `text` is the field as read; `with` a note of what was added to it, if anything.
   location_value_refused(int32_t column, std::string_view text, std::string_view with = {});
@@ -154,7 +156,7 @@ void parse_location_record(std::span<const std::string_view> fields,
 // Counts (and in the filling pass stores, in the visiting pass hands over) the record's location
 // after transforming it and dropping it when clipped; fills points in along the line before it when
 // it lies farther than the segment length from the line's last point. Returns true when the record
-// was kept. Throws std::runtime_error when the points would pass kMostLocationPoints.
+// was kept. Throws Failure when the points would pass kMostLocationPoints.
 bool parse_profile_record(const location_columns& columns, const location_options& options,
                           location_record& record, location_reading& reading,
                           location_tables& tables, location_extents& extents);

@@ -23,12 +23,10 @@ struct StatementFree {
 };
 using Statement = std::unique_ptr<void, StatementFree>;
 
-Statement new_statement(OdbcConnection& connection, odbc_error& error) {
+Statement new_statement(OdbcConnection& connection) {
   SQLHSTMT statement = SQL_NULL_HSTMT;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &statement))) {
-    error = odbc_diagnostic(SQL_HANDLE_DBC, connection.handle());
-    return nullptr;
-  }
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &statement)))
+    throw odbc_diagnostic(SQL_HANDLE_DBC, connection.handle());
   return Statement(statement);
 }
 
@@ -60,20 +58,14 @@ std::string search_escape(OdbcConnection& connection) {
 
 // Runs SQLColumns for the pattern and keeps the rows of the table named exactly `table`,
 // from the first catalogue and schema that holds one.
-std::optional<std::vector<source_column>> columns_matching(OdbcConnection& connection,
-                                                           std::string pattern,
-                                                           std::string_view table,
-                                                           odbc_error& error) {
-  Statement statement = new_statement(connection, error);
-  if (!statement) return std::nullopt;
+std::vector<source_column> columns_matching(OdbcConnection& connection, std::string pattern,
+                                            std::string_view table) {
+  Statement statement = new_statement(connection);
   SQLSetStmtAttr(statement.get(), SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(SQL_FALSE), 0);
   const SQLRETURN rc = SQLColumns(statement.get(), nullptr, 0, nullptr, 0,
                                   reinterpret_cast<SQLCHAR*>(pattern.data()),
                                   static_cast<SQLSMALLINT>(pattern.size()), nullptr, 0);
-  if (!SQL_SUCCEEDED(rc)) {
-    error = odbc_diagnostic(SQL_HANDLE_STMT, statement.get());
-    return std::nullopt;
-  }
+  if (!SQL_SUCCEEDED(rc)) throw odbc_diagnostic(SQL_HANDLE_STMT, statement.get());
   std::vector<source_column> columns;
   std::optional<std::pair<std::string, std::string>> owner;
   while (SQL_SUCCEEDED(SQLFetch(statement.get()))) {
@@ -109,14 +101,10 @@ std::string escape_search_pattern(std::string_view name, std::string_view escape
   return pattern;
 }
 
-std::optional<std::vector<source_table>> list_source_tables(OdbcConnection& connection,
-                                                            odbc_error& error) {
-  Statement statement = new_statement(connection, error);
-  if (!statement) return std::nullopt;
-  if (!SQL_SUCCEEDED(SQLTables(statement.get(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0))) {
-    error = odbc_diagnostic(SQL_HANDLE_STMT, statement.get());
-    return std::nullopt;
-  }
+std::vector<source_table> list_source_tables(OdbcConnection& connection) {
+  Statement statement = new_statement(connection);
+  if (!SQL_SUCCEEDED(SQLTables(statement.get(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0)))
+    throw odbc_diagnostic(SQL_HANDLE_STMT, statement.get());
   std::vector<source_table> tables;
   while (SQL_SUCCEEDED(SQLFetch(statement.get()))) {
     const std::string type = text_column(statement.get(), kTableTypeColumn);
@@ -126,16 +114,13 @@ std::optional<std::vector<source_table>> list_source_tables(OdbcConnection& conn
   return tables;
 }
 
-std::optional<std::vector<source_column>> list_table_columns(OdbcConnection& connection,
-                                                             std::string_view table,
-                                                             odbc_error& error) {
+std::vector<source_column> list_table_columns(OdbcConnection& connection, std::string_view table) {
   const std::string escape = search_escape(connection);
-  auto columns = columns_matching(connection, escape_search_pattern(table, escape), table, error);
+  auto columns = columns_matching(connection, escape_search_pattern(table, escape), table);
   // A driver that compares the name literally, escape characters and all, finds nothing
   // through the pattern: ask again with the bare name, still keeping only exact matches.
-  if (columns && columns->empty() && !escape.empty() &&
-      escape_search_pattern(table, escape) != table)
-    columns = columns_matching(connection, std::string(table), table, error);
+  if (columns.empty() && !escape.empty() && escape_search_pattern(table, escape) != table)
+    columns = columns_matching(connection, std::string(table), table);
   return columns;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,16 +25,13 @@ struct source_column {
   std::string type_name;
 };
 
-// Returns the source's tables and queries in the driver's order (system tables left out), or
-// nothing when the catalogue cannot be read.
-std::optional<std::vector<source_table>> list_source_tables(OdbcConnection& connection,
-                                                            odbc_error& error);
+// Returns the source's tables and queries in the driver's order (system tables left out);
+// throws odbc_failure when the catalogue cannot be read.
+std::vector<source_table> list_source_tables(OdbcConnection& connection);
 
 // Returns the columns of the table or query named exactly `table`, in their order (empty
-// when there is none of that name), or nothing when the catalogue cannot be read.
-std::optional<std::vector<source_column>> list_table_columns(OdbcConnection& connection,
-                                                             std::string_view table,
-                                                             odbc_error& error);
+// when there is none of that name); throws odbc_failure when the catalogue cannot be read.
+std::vector<source_column> list_table_columns(OdbcConnection& connection, std::string_view table);
 
 // Returns the name as a catalogue search pattern: "_", "%" and the escape character itself
 // preceded by the escape character (the name unchanged when the driver has none).

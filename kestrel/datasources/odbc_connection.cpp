@@ -14,7 +14,7 @@ bool is_key_character(char c) {
 
 SQLCHAR* sql_text(std::string& text) { return reinterpret_cast<SQLCHAR*>(text.data()); }
 
-odbc_error refused(std::string text) { return odbc_error{0, "HY000", std::move(text)}; }
+odbc_failure refused(std::string text) { return odbc_failure(std::move(text), 0, "HY000"); }
 
 }  // namespace
 
@@ -39,20 +39,16 @@ std::optional<std::string> access_connection_string(std::string_view path) {
   return "DRIVER={" + std::string(kAccessDriver) + "};DBQ=" + std::string(path) + ";";
 }
 
-odbc_error odbc_diagnostic(int16_t handle_type, void* handle) {
-  odbc_error error;
+odbc_failure odbc_diagnostic(int16_t handle_type, void* handle) {
   SQLCHAR state[8] = {};
   SQLINTEGER native = 0;
   SQLCHAR message[1024] = {};
   SQLSMALLINT length = 0;
   const SQLRETURN rc =
       SQLGetDiagRec(handle_type, handle, 1, state, &native, message, sizeof message, &length);
-  if (SQL_SUCCEEDED(rc)) {
-    error.native = native;
-    error.state = reinterpret_cast<const char*>(state);
-    error.text = reinterpret_cast<const char*>(message);
-  }
-  return error;
+  if (!SQL_SUCCEEDED(rc)) return odbc_failure("the driver gave no diagnostic", 0, {});
+  return odbc_failure(reinterpret_cast<const char*>(message), native,
+                      reinterpret_cast<const char*>(state));
 }
 
 OdbcConnection::~OdbcConnection() {
@@ -61,19 +57,15 @@ OdbcConnection::~OdbcConnection() {
   if (environment_) SQLFreeHandle(SQL_HANDLE_ENV, environment_);
 }
 
-std::unique_ptr<OdbcConnection> OdbcConnection::open(const odbc_source& source, odbc_error& error) {
+std::unique_ptr<OdbcConnection> OdbcConnection::open(const odbc_source& source) {
   std::unique_ptr<OdbcConnection> connection(new OdbcConnection);
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &connection->environment_))) {
-    error = refused("cannot start the ODBC environment");
-    return nullptr;
-  }
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &connection->environment_)))
+    throw refused("cannot start the ODBC environment");
   SQLSetEnvAttr(connection->environment_, SQL_ATTR_ODBC_VERSION,
                 reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   if (!SQL_SUCCEEDED(
-          SQLAllocHandle(SQL_HANDLE_DBC, connection->environment_, &connection->connection_))) {
-    error = odbc_diagnostic(SQL_HANDLE_ENV, connection->environment_);
-    return nullptr;
-  }
+          SQLAllocHandle(SQL_HANDLE_DBC, connection->environment_, &connection->connection_)))
+    throw odbc_diagnostic(SQL_HANDLE_ENV, connection->environment_);
   SQLSetConnectAttr(connection->connection_, SQL_ATTR_ACCESS_MODE,
                     reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
 
@@ -88,17 +80,12 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const odbc_source& source, 
     std::optional<std::string> text = source.text;
     if (source.how == odbc_source::form::access_file) {
       text = access_connection_string(source.text);
-      if (!text) {
-        error = refused("the file name cannot be passed to the Access driver: " + source.text);
-        return nullptr;
-      }
+      if (!text)
+        throw refused("the file name cannot be passed to the Access driver: " + source.text);
     }
     if (!source.user.empty() || !source.password.empty()) {
       const auto login = braced_connection_string({{"UID", source.user}, {"PWD", source.password}});
-      if (!login) {
-        error = refused("the user name or password holds a \"}\"");
-        return nullptr;
-      }
+      if (!login) throw refused("the user name or password holds a \"}\"");
       if (!text->empty() && text->back() != ';') *text += ';';
       *text += *login;
     }
@@ -109,10 +96,10 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const odbc_source& source, 
                           SQL_DRIVER_NOPROMPT);
   }
   if (!SQL_SUCCEEDED(rc)) {
-    error = odbc_diagnostic(SQL_HANDLE_DBC, connection->connection_);
+    auto failure = odbc_diagnostic(SQL_HANDLE_DBC, connection->connection_);
     // Some drivers fail without a diagnostic record.
-    if (error.state.empty()) error = refused("the source could not be opened: " + source.text);
-    return nullptr;
+    if (failure.state().empty()) throw refused("the source could not be opened: " + source.text);
+    throw failure;
   }
   connection->connected_ = true;
   return connection;

@@ -16,13 +16,24 @@
 #include <utility>
 #include <vector>
 
+#include "failure/failure.h"
+
 namespace ostrel::kestrel {
 
-// The first diagnostic of a failed call.
-struct odbc_error {
-  int32_t native = 0;  // the driver's error number
-  std::string state;   // the five-character SQL state
-  std::string text;
+// A failed call, with its first diagnostic: what() is the driver's text. A subclass because
+// the message Kestrel shows gives the driver's error number.
+class odbc_failure : public Failure {
+ public:
+  odbc_failure(std::string text, int32_t native, std::string state)
+      : Failure(std::move(text)), native_(native), state_(std::move(state)) {}
+  // Returns the driver's error number.
+  int32_t native() const { return native_; }
+  // Returns the five-character SQL state.
+  const std::string& state() const { return state_; }
+
+ private:
+  int32_t native_;
+  std::string state_;
 };
 
 // Where a source is.
@@ -56,8 +67,8 @@ class OdbcConnection {
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 
-  // Opens the source; returns nothing and fills `error` when it cannot be opened.
-  static std::unique_ptr<OdbcConnection> open(const odbc_source& source, odbc_error& error);
+  // Opens the source; throws odbc_failure when it cannot be opened.
+  static std::unique_ptr<OdbcConnection> open(const odbc_source& source);
 
   // The connection handle (an SQLHDBC).
   void* handle() const { return connection_; }
@@ -69,7 +80,8 @@ class OdbcConnection {
   bool connected_ = false;
 };
 
-// Returns the first diagnostic of a handle of the given type (SQL_HANDLE_*).
-odbc_error odbc_diagnostic(int16_t handle_type, void* handle);
+// Returns the failure the first diagnostic of a handle of the given type (SQL_HANDLE_*)
+// describes; without one its state is empty.
+odbc_failure odbc_diagnostic(int16_t handle_type, void* handle);
 
 }  // namespace ostrel::kestrel

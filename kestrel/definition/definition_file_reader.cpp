@@ -78,12 +78,12 @@ int read_inversion_parameter_file(const std::filesystem::path& fname, int group,
   } catch (const detail::definition_file_rejected& rejected) {
     messages.show_message(rejected.what(), {}, MessageIcon::exclamation);
     return -1;
-  } catch (const definition_read_error& error) {
-    messages.show_message(std::string(read_failed) + error.what(), {}, MessageIcon::critical);
-    return -1;
   } catch (const FileError& failure) {
     messages.show_message(std::string(read_failed) + file_failure_text(failure), {},
                           MessageIcon::critical);
+    return -1;
+  } catch (const Failure& error) {
+    messages.show_message(std::string(read_failed) + error.what(), {}, MessageIcon::critical);
     return -1;
   }
   loaded = std::move(read);

@@ -63,7 +63,7 @@ class version1_reader {
 
   // Returns the next line, trimmed; a line the variant cannot do without.
   std::string required_line() {
-    if (file_.at_end()) throw definition_read_error(past_end);
+    if (file_.at_end()) throw Failure(past_end);
     return std::string(trim_blanks(read_text_line(file_)));
   }
 
@@ -285,9 +285,9 @@ class version1_reader {
       value_list v(required_line());
       d_.range_min[axis_z] = v.real();
       d_.cell_size[axis_z] = v.real();
-      if (!services_.mesh.top) throw definition_read_error("Subscript out of range");
+      if (!services_.mesh.top) throw Failure("Subscript out of range");
       d_.range_max[axis_z] = *services_.mesh.top;
-      if (d_.cell_size[axis_z] == 0) throw definition_read_error("Division by zero");
+      if (d_.cell_size[axis_z] == 0) throw Failure("Division by zero");
       d_.cell_count[axis_z] =
           to_whole_number((d_.range_max[axis_z] - d_.range_min[axis_z]) / d_.cell_size[axis_z]);
       d_.cell_count[axis_z_extension] = 0;

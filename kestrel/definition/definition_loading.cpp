@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "failure/failure.h"
+
 namespace ostrel::kestrel {
 namespace {
 
@@ -25,11 +27,6 @@ void default_data_errors(inversion_definition& d) {
 }
 
 // Returns the reason when the code has no entry among `count` (-1 clears the selection).
-std::string outside_list(int32_t code, std::size_t count, std::string_view name) {
-  if (code >= -1 && code < static_cast<int32_t>(count)) return {};
-  return "the " + std::string(name) + " " + std::to_string(code) + " is not an entry of its list";
-}
-
 // The cells of a range, rounded halves to even and kept within 32 bits.
 int32_t cell_count_of(double cells) {
   const double rounded = std::nearbyint(cells);
@@ -48,12 +45,7 @@ void correct_tile_values(inversion_definition& loaded) {
 }
 
 void copy_tile_values(const inversion_definition& from, inversion_definition& to) {
-  to.x_tile_size = from.x_tile_size;
-  to.y_tile_size = from.y_tile_size;
-  to.tile_overlap = from.tile_overlap;
-  to.tile_xy_blend = from.tile_xy_blend;
-  to.tile_z_blend = from.tile_z_blend;
-  to.tile_min_points = from.tile_min_points;
+  copy_tile_sizes(from, to);
   to.include_regional_mesh = from.include_regional_mesh;
   to.tile_coarse_model = from.tile_coarse_model;
   to.tile_use_reference = from.tile_use_reference;
@@ -240,11 +232,26 @@ void load_definition_group(inversion_definition& loaded, inversion_definition& c
   }
 }
 
-std::string list_entry_error(const inversion_definition& d, int group) {
+void copy_tile_sizes(const inversion_definition& from, inversion_definition& to) {
+  to.x_tile_size = from.x_tile_size;
+  to.y_tile_size = from.y_tile_size;
+  to.tile_overlap = from.tile_overlap;
+  to.tile_xy_blend = from.tile_xy_blend;
+  to.tile_z_blend = from.tile_z_blend;
+  to.tile_min_points = from.tile_min_points;
+}
+
+void load_tile_values(inversion_definition& loaded, inversion_definition& current) {
+  correct_tile_values(loaded);
+  copy_tile_values(loaded, current);
+}
+
+void check_list_entries(const inversion_definition& d, int group) {
   // In the order the window's lists are set.
-  std::string error;
-  const auto check = [&error](int32_t code, std::size_t count, std::string_view name) {
-    if (error.empty()) error = outside_list(code, count, name);
+  const auto check = [](int32_t code, std::size_t count, std::string_view name) {
+    if (code < -1 || code >= static_cast<int32_t>(count))
+      throw Failure("the " + std::string(name) + " " + std::to_string(code) +
+                    " is not an entry of its list");
   };
   if (group == 0 || group == 1) {
     check(d.alpha_method, alpha_method_texts.size(), "Alpha method");
@@ -256,7 +263,6 @@ std::string list_entry_error(const inversion_definition& d, int group) {
           "Rock properties application");
   }
   if (group == 0 || group == 2) check(d.data_file_type, 2, "Data file type");
-  return error;
 }
 
 void load_definition_values(inversion_definition& loaded, inversion_definition& current) {

@@ -38,12 +38,21 @@ void load_definition_group(inversion_definition& loaded, inversion_definition& c
 // the group back.
 void copy_mesh_group(const inversion_definition& from, inversion_definition& to);
 
-// Returns why the loaded copy cannot be shown in the window's lists (a code outside the
-// entries of its list, e.g. "the Alpha method 5 is not an entry of its list"), for the
-// group loaded (0 all, 1 inversion parameters, 2 observed data, 3 topography, 4 mesh);
-// empty when every code has its entry. Loading such a copy fails with
-// "An error occurred while loading the data onto the form: " and this reason.
-std::string list_entry_error(const inversion_definition& loaded, int group);
+// Copies the tile sizes, overlap, blends and least points of one copy into another.
+void copy_tile_sizes(const inversion_definition& from, inversion_definition& to);
+
+// Copies the tile values of the loaded copy into the current copy with the correction that
+// loading makes (a coarse model outside its list becomes 2): for a window that enters
+// refinement mode after reading a definition saved in it, whose tile values it could not
+// show outside refinement mode.
+void load_tile_values(inversion_definition& loaded, inversion_definition& current);
+
+// Checks that the loaded copy can be shown in the window's lists, for the group loaded (0
+// all, 1 inversion parameters, 2 observed data, 3 topography, 4 mesh): throws Failure naming
+// the first code outside the entries of its list ("the Alpha method 5 is not an entry of its
+// list"). Loading such a copy fails with "An error occurred while loading the data onto the
+// form: " and this reason.
+void check_list_entries(const inversion_definition& loaded, int group);
 
 // The head of the message of a failed load.
 inline constexpr std::string_view load_failed_action = "loading the data onto the form";

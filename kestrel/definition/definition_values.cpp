@@ -40,8 +40,8 @@ bool overflows_double(std::string_view text) {
 double real_value(std::string_view token) {
   const std::string_view text = trim_blanks(token);
   if (spells_non_finite(text))
-    throw definition_read_error("the value '" + std::string(text) + "' is not a finite number");
-  if (overflows_double(text)) throw definition_read_error(overflow);
+    throw Failure("the value '" + std::string(text) + "' is not a finite number");
+  if (overflows_double(text)) throw Failure(overflow);
   return leading_value(text);
 }
 
@@ -49,13 +49,13 @@ int32_t to_whole_number(double value) {
   const double rounded = std::nearbyint(value);  // halves to even in the default mode
   if (!(rounded >= std::numeric_limits<int32_t>::min() &&
         rounded <= std::numeric_limits<int32_t>::max()))
-    throw definition_read_error(overflow);
+    throw Failure(overflow);
   return static_cast<int32_t>(rounded);
 }
 
 float to_single(double value) {
   const float single = static_cast<float>(value);
-  if (std::isinf(single) && !std::isinf(value)) throw definition_read_error(overflow);
+  if (std::isinf(single) && !std::isinf(value)) throw Failure(overflow);
   return single;
 }
 

@@ -6,44 +6,39 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string_view>
+
+#include "failure/failure.h"
 
 namespace ostrel::kestrel {
 
-// A failure while reading a definition file; what() is the description shown after the
-// reader's message head.
-class definition_read_error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 namespace detail {
 
-// A file the reader refuses; what() is the whole message to show.
-class definition_file_rejected : public definition_read_error {
+// A file the reader refuses. Told apart because its text is the whole message, shown as a
+// warning rather than as a read error.
+class definition_file_rejected : public Failure {
  public:
-  using definition_read_error::definition_read_error;
+  using Failure::Failure;
 };
 
-// The user gave up locating a data file: reading stops without a further message.
-class definition_file_given_up : public definition_read_error {
+// The user gave up locating a data file. Told apart because reading then stops without a
+// further message.
+class definition_file_given_up : public Failure {
  public:
-  definition_file_given_up() : definition_read_error("given up") {}
+  definition_file_given_up() : Failure("given up") {}
 };
 
 }  // namespace detail
 
-// Returns the value rounded to a whole number, halves to even; throws
-// definition_read_error ("Overflow") outside the 32-bit range.
+// Returns the value rounded to a whole number, halves to even; throws Failure ("Overflow")
+// outside the 32-bit range.
 int32_t to_whole_number(double value);
 
-// Returns the value as a 32-bit real; throws definition_read_error ("Overflow") beyond
-// its range.
+// Returns the value as a 32-bit real; throws Failure ("Overflow") beyond its range.
 float to_single(double value);
 
-// Returns the leading number of the token; throws definition_read_error for a token that
-// spells a value that is not finite, or "Overflow" for one beyond the range of a double.
+// Returns the leading number of the token; throws Failure for a token that spells a value
+// that is not finite, or "Overflow" for one beyond the range of a double.
 double real_value(std::string_view token);
 
 // Returns the leading number of the token as a whole number or as a 32-bit real.

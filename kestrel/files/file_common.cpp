@@ -18,53 +18,45 @@ std::string file_failure_reason(const FileError& failure) {
   return error_description(std::filesystem::is_directory(failure.path(), error) ? EISDIR : EIO);
 }
 
-std::string bad_cell_message(char axis, int cell, double width) {
-  return std::string("Bad ") + axis + " cell " + integer_text(cell) + " " +
-         format_number(width, "0.00");
-}
-
 output_file::output_file(const std::filesystem::path& path) {
   try {
     file_.emplace(path);
   } catch (const FileError& failure) {
-    error_ = error_description(failure.error_number());
+    failure_ = failure;
   }
 }
 
 void output_file::write(std::string_view bytes) {
-  if (!error_.empty()) return;
+  if (failed()) return;
   try {
     file_->write(bytes);
   } catch (const FileError& failure) {
-    error_ = error_description(failure.error_number());
+    failure_ = failure;
   }
 }
 
 void output_file::write(std::span<const std::string_view> pieces) {
-  if (!error_.empty()) return;
+  if (failed()) return;
   try {
     file_->write(pieces);
   } catch (const FileError& failure) {
-    error_ = error_description(failure.error_number());
+    failure_ = failure;
   }
 }
 
-std::string output_file::commit() {
-  if (error_.empty()) {
-    try {
-      file_->commit();
-    } catch (const FileError& failure) {
-      error_ = error_description(failure.error_number());
-    }
-  }
-  return error_;
+void output_file::commit() {
+  if (failed()) throw *failure_;
+  file_->commit();
 }
 
 int commit_output(output_file& file, Prompt& prompter, std::string_view message_head) {
-  const std::string error = file.commit();
-  if (error.empty()) return 0;
-  prompter.show_message(std::string(message_head) + error);
-  return -1;
+  try {
+    file.commit();
+    return 0;
+  } catch (const FileError& failure) {
+    prompter.show_message(std::string(message_head) + failure.what());
+    return -1;
+  }
 }
 
 }  // namespace ostrel::kestrel

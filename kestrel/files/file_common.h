@@ -14,6 +14,7 @@
 #include "common/prompt.h"
 #include "fileio/file_error.h"
 #include "fileio/output_file.h"
+#include "ubc/mesh_tokens.h"
 
 namespace ostrel::kestrel {
 
@@ -25,7 +26,7 @@ std::string file_failure_reason(const FileError& failure);
 std::string error_description(int error_number);
 
 // Returns the message of a cell width that is not positive: "Bad x cell 3 0.00".
-std::string bad_cell_message(char axis, int cell, double width);
+using ubc::bad_cell_message;
 
 // Moves the progress bar through a known amount of work: shows it at 0, then the
 // percentage done whenever it grows, and hides it at the end.
@@ -47,32 +48,32 @@ class progress_counter {
   std::int64_t total_;
 };
 
-// An output file that reports failures as the system's description instead of
-// throwing. It appears whole under its name or not at all (fileio/output_file.h): a
-// file that is not committed is removed when the object goes out of scope, so that a
-// failed write leaves nothing behind.
+// An output file that holds its first failure until it is committed, so that a writer of
+// many pieces need not stop at each: the file and the system's reason, e.g. "cannot write
+// '/inv/mesh': No space left on device". It appears whole under its name or not at all
+// (fileio/output_file.h): a file that is not committed is removed when the object goes out
+// of scope, so that a failed write leaves nothing behind.
 class output_file {
  public:
   explicit output_file(const std::filesystem::path& path);
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
 
-  // Returns an empty text while all is well, else the description of the first failure.
-  const std::string& error() const { return error_; }
+  // Returns true once a call has failed; later writes are skipped.
+  bool failed() const { return failure_.has_value(); }
   void write(std::string_view bytes);
   // Writes the pieces in order without gathering them first.
   void write(std::span<const std::string_view> pieces);
-  // Writes the file and puts it in place; returns an empty text or the description of
-  // the failure.
-  std::string commit();
+  // Writes the file and puts it in place; throws the first FileError.
+  void commit();
 
  private:
   std::optional<OutputFile> file_;
-  std::string error_;
+  std::optional<FileError> failure_;
 };
 
-// Commits the file; on failure shows the message head followed by the system's
-// description. Returns 0 or -1.
+// Commits the file; on failure shows the message head followed by the file and the
+// system's reason. Returns 0 or -1.
 int commit_output(output_file& file, Prompt& prompter, std::string_view message_head);
 
 }  // namespace ostrel::kestrel

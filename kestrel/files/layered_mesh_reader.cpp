@@ -15,25 +15,24 @@ namespace {
 // Every node line holds at least three numbers and a line end.
 constexpr std::uintmax_t least_node_line_bytes = 6;
 
-void skip_heading_line(token_stream& tokens) {
+void skip_heading_line(MeshTokens& tokens) {
   tokens.drop_line();
   const std::string line = read_next_nonblank_line(tokens.source());
-  if (trim_blanks(line).empty()) throw read_error{std::string(read_failed)};
+  if (trim_blanks(line).empty()) tokens.fail(std::string(read_failed));
 }
 
 // Reads the widths of one kind of layer into the cells that cell_of gives for the 0th,
 // 1st... value read.
 template <typename CellOf>
-void read_layer_widths(token_stream& tokens, const std::string& layer, int count, CellOf cell_of) {
+void read_layer_widths(MeshTokens& tokens, const std::string& layer, int count, CellOf cell_of) {
   skip_heading_line(tokens);
   for (int i = 0; i < count; ++i) {
     std::string token;
-    if (!tokens.next(token)) throw read_error{std::string(read_failed)};
+    if (!tokens.next(token)) tokens.fail(std::string(read_failed));
     double width = 0;
     if (!read_number(token, width))
-      throw read_error{"The " + layer + " mesh cell value is invalid : " + token};
-    if (!(width > 0))
-      throw read_error{"The " + layer + " mesh cell value is not positive : " + token};
+      tokens.fail("The " + layer + " mesh cell value is invalid : " + token);
+    if (!(width > 0)) tokens.fail("The " + layer + " mesh cell value is not positive : " + token);
     cell_of(i) = width;
   }
 }
@@ -49,10 +48,9 @@ std::vector<double> distinct_sorted(std::vector<double> values) {
 }
 
 // Sets the origin and widths of a horizontal axis from its distinct node coordinates.
-void set_axis(const std::vector<double>& nodes, int cells, double& origin,
+void set_axis(const MeshTokens& tokens, const std::vector<double>& nodes, int cells, double& origin,
               std::vector<double>& widths) {
-  if (nodes.size() != static_cast<std::size_t>(cells) + 1)
-    throw read_error{std::string(invalid_format)};
+  if (nodes.size() != static_cast<std::size_t>(cells) + 1) tokens.fail(std::string(invalid_format));
   origin = nodes.front();
   for (int i = 0; i < cells; ++i) widths[i] = nodes[i + 1] - nodes[i];
 }
@@ -64,7 +62,7 @@ std::size_t position_of(const std::vector<double>& nodes, double value) {
 
 }  // namespace
 
-void read_layered_mesh(token_stream& tokens, inversion_mesh& mesh) {
+void read_layered_mesh(MeshTokens& tokens, inversion_mesh& mesh) {
   const int air = mesh.air_cells, sea = mesh.sea_cells, earth = mesh.earth_cells;
   auto& z = mesh.z_widths;
   read_layer_widths(tokens, "earth", earth, [&](int i) -> double& { return z[air + sea + i]; });
@@ -73,17 +71,17 @@ void read_layered_mesh(token_stream& tokens, inversion_mesh& mesh) {
 
   skip_heading_line(tokens);
   const std::uint64_t count = (static_cast<std::uint64_t>(mesh.nx) + 1) * (mesh.ny + 1);
-  check_room_for(tokens.source(), count, least_node_line_bytes, "node lines");
+  tokens.check_room_for(count, least_node_line_bytes, "node lines");
   std::vector<node_line> nodes(static_cast<std::size_t>(count));
   for (auto& node : nodes) {
     std::string line = read_next_nonblank_line(tokens.source());
-    if (trim_blanks(line).empty()) throw read_error{std::string(read_failed)};
+    if (trim_blanks(line).empty()) tokens.fail(std::string(read_failed));
     const std::string as_read = line;
     double* fields[] = {&node.y, &node.x, &node.depth};
     for (double* field : fields)
       if (!read_number(next_token(line), *field))
-        fail_reading("the node line '" + std::string(trim_blanks(as_read)) +
-                     "' does not hold three numbers");
+        tokens.fail_reading("the node line '" + std::string(trim_blanks(as_read)) +
+                            "' does not hold three numbers");
   }
 
   std::vector<double> xs, ys;
@@ -95,8 +93,8 @@ void read_layered_mesh(token_stream& tokens, inversion_mesh& mesh) {
   }
   xs = distinct_sorted(std::move(xs));
   ys = distinct_sorted(std::move(ys));
-  set_axis(xs, mesh.nx, mesh.x0, mesh.x_widths);
-  set_axis(ys, mesh.ny, mesh.y0, mesh.y_widths);
+  set_axis(tokens, xs, mesh.nx, mesh.x0, mesh.x_widths);
+  set_axis(tokens, ys, mesh.ny, mesh.y0, mesh.y_widths);
 
   const double mean_depth =
       std::accumulate(nodes.begin(), nodes.end(), 0.0,

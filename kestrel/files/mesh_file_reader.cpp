@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kestrel/files/mesh_reading.h"
+#include "ubc/setup_mesh_reader.h"
 
 namespace ostrel::kestrel {
 
@@ -56,67 +57,13 @@ first_line classify(std::string_view raw) {
 }
 
 // Stores checked counts and sizes the arrays.
-void set_counts(inversion_mesh& mesh, std::int64_t nx, std::int64_t ny, std::int64_t nz) {
-  check_counts(nx, ny, nz);
+void set_counts(const MeshTokens& tokens, inversion_mesh& mesh, std::int64_t nx, std::int64_t ny,
+                std::int64_t nz) {
+  tokens.check_counts(nx, ny, nz);
   mesh.nx = static_cast<int>(nx);
   mesh.ny = static_cast<int>(ny);
   mesh.nz = static_cast<int>(nz);
   allocate_mesh_arrays(mesh, mesh.nx, mesh.ny, mesh.nz);
-}
-
-std::int64_t count_from_token(std::string_view token) {
-  double value = 0;
-  return read_number(token, value) ? count_of(value) : -1;
-}
-
-// Reads the widths (or, in a node list, the node values) of one axis, starting on a fresh
-// line. Returns fewer than count values when the file ends first.
-std::vector<double> read_axis_list(token_stream& tokens, char axis, std::int64_t count,
-                                   bool node_list) {
-  const std::string axis_name(1, axis);
-  TextFile& source = tokens.source();
-  std::vector<double> values;
-  values.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(count, source.size() / 2 + 1)));
-  tokens.drop_line();
-  std::string token;
-  while (static_cast<std::int64_t>(values.size()) < count) {
-    if (!tokens.next_on_line(token)) {
-      if (source.at_end()) break;
-      const std::string line(trim_blanks(read_text_line(source)));
-      if (node_list && line.find("coordinates") != std::string::npos) continue;
-      tokens.set_line(line);
-      continue;
-    }
-    const auto star = token.find('*');
-    if (star == std::string::npos) {
-      const double value = leading_value(token);
-      if (!node_list && !(value > 0))
-        throw read_error{"The " + axis_name + " mesh value is not positive : " + token};
-      values.push_back(value);
-      continue;
-    }
-    const std::string count_text = token.substr(0, star);
-    std::string width_text = token.substr(star + 1);
-    if (trim_blanks(width_text).empty() && !tokens.next_on_line(width_text)) width_text.clear();
-    const std::int64_t repeat = count_from_token(count_text);
-    if (repeat < 1)
-      throw read_error{"The " + axis_name + " mesh cell multiple is invalid : " + count_text};
-    const double width = leading_value(width_text);
-    if (!(width > 0))
-      throw read_error{"The " + axis_name + " mesh cell multiple is not positive : " + count_text};
-    const auto missing = count - static_cast<std::int64_t>(values.size());
-    values.insert(values.end(), static_cast<std::size_t>(std::min(repeat, missing)), width);
-  }
-  return values;
-}
-
-// Refuses a list cut short by the end of the file, as a width of 0 in its first missing
-// cell, before anything is sized for the list.
-void check_complete(char axis, const std::vector<double>& values, std::int64_t count,
-                    std::int64_t first_cell) {
-  if (static_cast<std::int64_t>(values.size()) < count)
-    throw read_error{bad_cell_message(
-        axis, static_cast<int>(std::max<std::int64_t>(values.size() + first_cell, 1)), 0.0)};
 }
 
 // Turns a node list into its origin and widths (differences of successive values).
@@ -126,168 +73,69 @@ void store_node_list(const std::vector<double>& values, double& origin, std::vec
   for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = values[i + 1] - values[i];
 }
 
-// Reads the topography block into the node grid. Returns false when a blank line or the
-// end of the file inside the block ends the whole reading.
-bool read_topography_block(TextFile& source, inversion_mesh& mesh) {
-  const std::uint64_t nodes = (static_cast<std::uint64_t>(mesh.nx) + 1) * (mesh.ny + 1);
-  check_room_for(source, nodes, 2, "topography block");
-  mesh.node_topography.assign(static_cast<std::size_t>(nodes), unknown_value);
-  mesh.has_topography = true;
-  bool any = false;
-  float least = 0, greatest = 0;
-  std::string rest;
-  bool complete = true;
-  for (std::uint64_t i = 0; i < nodes; ++i) {
-    while (trim_blanks(rest).empty()) {
-      if (source.at_end()) {
-        complete = false;
-        break;
-      }
-      rest = read_text_line(source);
-      if (trim_blanks(rest).empty()) {
-        complete = false;
-        break;
-      }
-    }
-    if (!complete) break;
-    double value = 0;
-    if (!read_number(next_token(rest), value)) continue;  // unknown node
-    const float elevation = static_cast<float>(value);
-    mesh.node_topography[i] = elevation;
-    if (!any || elevation < least) least = elevation;
-    if (!any || elevation > greatest) greatest = elevation;
-    any = true;
-  }
-  mesh.topography_min = least;
-  mesh.topography_max = greatest;
-  return complete;
-}
-
-void read_trapezoid_block(token_stream& tokens, inversion_mesh& mesh) {
-  const std::size_t nodes = (static_cast<std::size_t>(mesh.nx) + 1) * (mesh.ny + 1);
-  check_room_for(tokens.source(), 2 * nodes, 2, "trapezoid block");
-  mesh.mesh_format = 4;
+// Puts the extension lines read into the record.
+void store_extension(ubc::SetupMeshFile& file, inversion_mesh& mesh) {
+  const ubc::MeshExtension& e = file.extension;
+  mesh.mesh_format = e.format_code;
+  mesh.drape_top = e.drape_top;
+  mesh.drape_base = e.drape_base;
+  mesh.drape_depth = file.drape_depth;
+  mesh.air_cells = e.air_cells;
+  mesh.sea_cells = e.sea_cells;
+  mesh.earth_cells = mesh.nz - mesh.sea_cells - mesh.air_cells;
+  mesh.z0 = file.mesh.z0;
+  mesh.has_topography = e.has_topography;
+  mesh.topography_min = file.topography_min;
+  mesh.topography_max = file.topography_max;
+  if (!file.nodes.topography.empty()) mesh.node_topography = std::move(file.nodes.topography);
+  if (!e.trapezoid) return;
   mesh.is_trapezoidal = true;
   trapezoid_grid& t = mesh.trapezoid;
   t.search_hint = 0;
   t.mean_angle = 0;
-  t.node_xy.assign(2 * nodes, 0.0);
-  t.cell_coefficients.assign(6 * nodes, 0.0);
-  tokens.drop_line();
-  for (double& value : t.node_xy) value = tokens.next_number("trapezoid block");
+  t.node_xy = std::move(file.nodes.trapezoid_xy);
+  t.cell_coefficients.assign(3 * t.node_xy.size(), 0.0);
   build_trapezoid_tables(mesh.nx, mesh.ny, t);
-}
-
-// Returns the leading number of the next token as a whole number, halves to even; a value
-// beyond 32 bits ends the read with the message given.
-int whole_number_of(std::string& rest, std::string_view refusal) {
-  const double value = std::nearbyint(leading_value(next_token(rest)));
-  if (!(value >= -2147483648.0 && value <= 2147483647.0)) throw read_error{std::string(refusal)};
-  return static_cast<int>(value);
-}
-
-// Reads the extension lines that may follow the widths, each test in its turn.
-void read_extension_lines(token_stream& tokens, inversion_mesh& mesh) {
-  // A drape top below its base means that no drape line was read.
-  mesh.drape_top = unknown_value;
-  mesh.drape_base = -unknown_value;
-  mesh.drape_depth = 0;
-  TextFile& source = tokens.source();
-  std::string line = read_next_nonblank_line(source);
-  const auto tokens_after = [&](std::size_t head) {
-    return line.size() > head ? line.substr(head) : std::string();
-  };
-  if (starts_with_text(line, "Mesh format:")) {
-    std::string rest = tokens_after(12);
-    mesh.mesh_format = whole_number_of(rest, invalid_format);
-    line = read_next_nonblank_line(source);
-  }
-  if (starts_with_text(line, "Mesh topo drape:")) {
-    std::string rest = tokens_after(16);
-    mesh.drape_top = static_cast<float>(leading_value(next_token(rest)));
-    mesh.drape_base = static_cast<float>(leading_value(next_token(rest)));
-    mesh.drape_depth = mesh.drape_top - mesh.drape_base;
-    line = read_next_nonblank_line(source);
-  }
-  for (auto [head, cells] : {std::pair{"Number of air cells:", &mesh.air_cells},
-                             std::pair{"Number of sea cells:", &mesh.sea_cells}}) {
-    if (!starts_with_text(line, head)) continue;
-    std::string rest = tokens_after(20);
-    *cells = whole_number_of(rest, invalid_cell_count);
-    line = read_next_nonblank_line(source);
-  }
-  if (mesh.air_cells < 0 || mesh.sea_cells < 0 ||
-      static_cast<std::int64_t>(mesh.air_cells) + mesh.sea_cells > mesh.nz)
-    throw read_error{std::string(invalid_cell_count)};
-  mesh.earth_cells = mesh.nz - mesh.sea_cells - mesh.air_cells;
-
-  if (starts_with_text(line, "Topography")) {
-    if (mesh.mesh_format == 3 || mesh.mesh_format == 5) mesh.z0 = 0;
-    if (!read_topography_block(source, mesh)) return;
-    line = read_next_nonblank_line(source);
-    if (trim_blanks(line).empty() && source.at_end() &&
-        mesh.topography_min == mesh.topography_max &&
-        std::any_of(mesh.node_topography.begin(), mesh.node_topography.end(),
-                    [](float v) { return v > unknown_value; })) {
-      // A flat topography: the mesh is a plain mesh whose top is that elevation.
-      mesh.z0 = mesh.topography_min;
-      mesh.has_topography = false;
-      mesh.topography_min = mesh.topography_max = 0;
-      mesh.drape_top = mesh.drape_base = mesh.drape_depth = 0;
-      mesh.mesh_format = 0;
-      return;
-    }
-  }
-  if (starts_with_text(line, "Trapezoidal")) read_trapezoid_block(tokens, mesh);
 }
 
 // The counts line of a plain mesh has been read; reads the origin, widths and extension.
 // The arrays are sized once the lists are read, so that their size follows what the
 // file holds rather than what its first line claims.
-void read_plain_body(token_stream& tokens, inversion_mesh& mesh, const first_line& kind) {
-  const std::int64_t nx = count_of(kind.numbers[0]), ny = count_of(kind.numbers[1]),
-                     nz = count_of(kind.numbers[2]);
-  check_counts(nx, ny, nz);
-  tokens.drop_line();
-  const double x0 = tokens.next_number("origin");
-  const double y0 = tokens.next_number("origin");
-  const double z0 = tokens.next_number("origin");
-  const auto x = read_axis_list(tokens, 'x', nx, false);
-  const auto y = read_axis_list(tokens, 'y', ny, false);
-  const auto z = read_axis_list(tokens, 'z', nz, false);
-  check_complete('x', x, nx, 1);
-  check_complete('y', y, ny, 1);
-  check_complete('z', z, nz, 1);
-  set_counts(mesh, nx, ny, nz);
-  mesh.x0 = x0;
-  mesh.y0 = y0;
-  mesh.z0 = z0;
-  mesh.x_widths = x;
-  mesh.y_widths = y;
-  mesh.z_widths = z;
-  read_extension_lines(tokens, mesh);
+void read_plain_body(MeshTokens& tokens, inversion_mesh& mesh, const first_line& kind) {
+  ubc::SetupMeshFile file = ubc::read_setup_mesh(
+      tokens, count_of(kind.numbers[0]), count_of(kind.numbers[1]), count_of(kind.numbers[2]));
+  set_counts(tokens, mesh, file.mesh.nx(), file.mesh.ny(), file.mesh.nz());
+  mesh.x0 = file.mesh.x0;
+  mesh.y0 = file.mesh.y0;
+  mesh.x_widths = std::move(file.mesh.x_widths);
+  mesh.y_widths = std::move(file.mesh.y_widths);
+  mesh.z_widths = std::move(file.mesh.z_widths);
+  store_extension(file, mesh);
 }
 
-void read_node_list(token_stream& tokens, inversion_mesh& mesh) {
+void read_node_list(MeshTokens& tokens, inversion_mesh& mesh) {
   TextFile& source = tokens.source();
   std::string line = read_next_nonblank_line(source);
   std::int64_t nodes[3];
   for (auto& n : nodes) n = count_from_token(next_token(line));
   for (auto n : nodes)
-    if (n < 2) throw read_error{std::string(invalid_cell_count)};
-  check_counts(nodes[0] - 1, nodes[1] - 1, nodes[2] - 1);
-  check_room_for(source, nodes[0] + nodes[1] + nodes[2], 2, "node lists");
-  const auto x = read_axis_list(tokens, 'x', nodes[0], true);
-  const auto y = read_axis_list(tokens, 'y', nodes[1], true);
-  const auto z = read_axis_list(tokens, 'z', nodes[2], true);
-  check_complete('x', x, nodes[0], 0);
-  check_complete('y', y, nodes[1], 0);
-  check_complete('z', z, nodes[2], 0);
-  set_counts(mesh, nodes[0] - 1, nodes[1] - 1, nodes[2] - 1);
+    if (n < 2) tokens.fail(std::string(invalid_cell_count));
+  tokens.check_counts(nodes[0] - 1, nodes[1] - 1, nodes[2] - 1);
+  tokens.check_room_for(nodes[0] + nodes[1] + nodes[2], 2, "node lists");
+  const auto x = ubc::read_width_list(tokens, 'x', nodes[0], true);
+  const auto y = ubc::read_width_list(tokens, 'y', nodes[1], true);
+  const auto z = ubc::read_width_list(tokens, 'z', nodes[2], true);
+  ubc::check_complete(tokens, 'x', x, nodes[0], 0);
+  ubc::check_complete(tokens, 'y', y, nodes[1], 0);
+  ubc::check_complete(tokens, 'z', z, nodes[2], 0);
+  set_counts(tokens, mesh, nodes[0] - 1, nodes[1] - 1, nodes[2] - 1);
   store_node_list(x, mesh.x0, mesh.x_widths, false);
   store_node_list(y, mesh.y0, mesh.y_widths, false);
   store_node_list(z, mesh.z0, mesh.z_widths, true);
-  read_extension_lines(tokens, mesh);
+  ubc::SetupMeshFile file;
+  file.mesh = {mesh.x0, mesh.y0, mesh.z0, mesh.x_widths, mesh.y_widths, mesh.z_widths};
+  ubc::read_extension_lines(tokens, file);
+  store_extension(file, mesh);
 }
 
 struct segment {
@@ -296,11 +144,12 @@ struct segment {
 };
 
 // Reads one block of a segment mesh: a count line, then one line a segment.
-std::vector<segment> read_segment_block(TextFile& source, std::string count_line) {
+std::vector<segment> read_segment_block(MeshTokens& tokens, std::string count_line) {
+  TextFile& source = tokens.source();
   std::string rest = count_line;
   const std::int64_t count = count_from_token(next_token(rest));
   if (count < 1 || static_cast<std::uintmax_t>(count) > source.size())
-    throw read_error{std::string(invalid_mesh_line) + count_line};
+    tokens.fail(std::string(invalid_mesh_line) + count_line);
   std::vector<segment> segments;
   double previous_end = 0;
   for (std::int64_t s = 0; s < count; ++s) {
@@ -310,19 +159,18 @@ std::vector<segment> read_segment_block(TextFile& source, std::string count_line
     seg.start = s == 0 ? leading_value(next_token(rest)) : previous_end;
     seg.end = leading_value(next_token(rest));
     seg.cells = count_from_token(next_token(rest));
-    if (!(seg.start < seg.end) || seg.cells < 1)
-      throw read_error{std::string(invalid_mesh_line) + line};
+    if (!(seg.start < seg.end) || seg.cells < 1) tokens.fail(std::string(invalid_mesh_line) + line);
     previous_end = seg.end;
     segments.push_back(seg);
   }
   return segments;
 }
 
-std::int64_t cells_of(const std::vector<segment>& segments) {
+std::int64_t cells_of(const MeshTokens& tokens, const std::vector<segment>& segments) {
   std::int64_t cells = 0;
   for (const auto& s : segments) {
     cells += s.cells;
-    if (cells > 2147483647) throw read_error{std::string(invalid_cell_count)};
+    if (cells > 2147483647) tokens.fail(std::string(invalid_cell_count));
   }
   return cells;
 }
@@ -333,11 +181,11 @@ void fill_segment_widths(const std::vector<segment>& segments, std::vector<doubl
     for (std::int64_t c = 0; c < s.cells; ++c) widths[i++] = (s.end - s.start) / s.cells;
 }
 
-void read_segment_mesh(TextFile& source, const std::string& first, inversion_mesh& mesh) {
+void read_segment_mesh(MeshTokens& tokens, const std::string& first, inversion_mesh& mesh) {
   mesh.mesh_format = -100;
-  const auto x_segments = read_segment_block(source, first);
-  const auto z_segments = read_segment_block(source, read_next_data_line(source));
-  set_counts(mesh, cells_of(x_segments), 3, cells_of(z_segments));
+  const auto x_segments = read_segment_block(tokens, first);
+  const auto z_segments = read_segment_block(tokens, read_next_data_line(tokens.source()));
+  set_counts(tokens, mesh, cells_of(tokens, x_segments), 3, cells_of(tokens, z_segments));
   fill_segment_widths(x_segments, mesh.x_widths);
   fill_segment_widths(z_segments, mesh.z_widths);
   std::fill(mesh.y_widths.begin(), mesh.y_widths.end(), 100.0);
@@ -366,7 +214,7 @@ bool ask_coordinate_options(const mesh_options_dialog& ask_options, bool& swap_x
 
 // An inversion file: a layered mesh, or the header of a regular, nonuniform or trapezoidal
 // grid, whose cells this reader does not take.
-void read_inversion_file(token_stream& tokens, inversion_mesh& mesh,
+void read_inversion_file(MeshTokens& tokens, inversion_mesh& mesh,
                          const mesh_options_dialog& ask_options) {
   TextFile& source = tokens.source();
   const std::string second = read_next_nonblank_line(source);
@@ -376,8 +224,7 @@ void read_inversion_file(token_stream& tokens, inversion_mesh& mesh,
     double counts[5];
     for (double& c : counts) {
       std::string token;
-      if (!tokens.next(token) || !read_number(token, c))
-        throw read_error{std::string(invalid_format)};
+      if (!tokens.next(token) || !read_number(token, c)) tokens.fail(std::string(invalid_format));
     }
     const auto layers = [](double v) { return v == 0 ? std::int64_t{0} : count_of(v); };
     const std::int64_t ny = count_of(counts[0]);
@@ -385,8 +232,8 @@ void read_inversion_file(token_stream& tokens, inversion_mesh& mesh,
     const std::int64_t earth = count_of(counts[2]);
     const std::int64_t sea = layers(counts[3]);
     const std::int64_t air = layers(counts[4]);
-    if (earth < 1 || sea < 0 || air < 0) throw read_error{std::string(invalid_cell_count)};
-    set_counts(mesh, nx, ny, earth + sea + air);
+    if (earth < 1 || sea < 0 || air < 0) tokens.fail(std::string(invalid_cell_count));
+    set_counts(tokens, mesh, nx, ny, earth + sea + air);
     mesh.earth_cells = static_cast<int>(earth);
     mesh.sea_cells = static_cast<int>(sea);
     mesh.air_cells = static_cast<int>(air);
@@ -398,8 +245,7 @@ void read_inversion_file(token_stream& tokens, inversion_mesh& mesh,
   for (auto& n : nodes) {
     std::string token;
     double value = 0;
-    if (!tokens.next(token) || !read_number(token, value))
-      throw read_error{std::string(invalid_format)};
+    if (!tokens.next(token) || !read_number(token, value)) tokens.fail(std::string(invalid_format));
     n = count_of(value);
   }
   std::string grid_line = read_next_nonblank_line(source);
@@ -410,21 +256,21 @@ void read_inversion_file(token_stream& tokens, inversion_mesh& mesh,
   } else {
     for (int i = 0; i < 2; ++i) {
       double value = 0;
-      if (!read_number(next_token(grid_line), value)) throw read_error{std::string(invalid_format)};
+      if (!read_number(next_token(grid_line), value)) tokens.fail(std::string(invalid_format));
     }
     mesh.mesh_format = 2;
   }
   bool swap_xy = false;
-  if (!ask_coordinate_options(ask_options, swap_xy)) throw read_error{std::string(input_cancelled)};
+  if (!ask_coordinate_options(ask_options, swap_xy)) tokens.fail(std::string(input_cancelled));
   std::int64_t nx = nodes[0] - 1, ny = nodes[1] - 1;
   if (swap_xy) std::swap(nx, ny);
-  set_counts(mesh, nx, ny, 10);
+  set_counts(tokens, mesh, nx, ny, 10);
 }
 
 // Reads the file into the mesh; returns false for a file that is recognised and left unread.
 bool read_mesh_body(inversion_mesh& mesh, const mesh_options_dialog& ask_options) {
   TextFile source(mesh.mesh_path);
-  token_stream tokens(source);
+  MeshTokens tokens(source, mesh.mesh_path);
   const std::string first = read_next_nonblank_line(source);
   const first_line kind = classify(first);
   switch (kind.form) {
@@ -438,7 +284,7 @@ bool read_mesh_body(inversion_mesh& mesh, const mesh_options_dialog& ask_options
       read_node_list(tokens, mesh);
       break;
     case mesh_form::segments:
-      read_segment_mesh(source, std::string(trim_blanks(first.substr(0, first.find('!')))), mesh);
+      read_segment_mesh(tokens, std::string(trim_blanks(first.substr(0, first.find('!')))), mesh);
       break;
     case mesh_form::inversion_file:
       read_inversion_file(tokens, mesh, ask_options);
@@ -454,11 +300,11 @@ int read_mesh_file(inversion_mesh& mesh, inversion_model& model, Prompt& prompte
   reset_mesh_state(mesh, model);
   try {
     if (!read_mesh_body(mesh, ask_options)) return -1;
-  } catch (const read_error& e) {
-    prompter.show_message(e.message);
-    return -1;
   } catch (const FileError& e) {
     prompter.show_message(std::string(read_failed) + " : \n" + file_failure_reason(e));
+    return -1;
+  } catch (const Failure& e) {
+    prompter.show_message(e.what());
     return -1;
   } catch (const std::bad_alloc&) {
     prompter.show_message(std::string(read_failed) + " : \n" + error_description(ENOMEM));

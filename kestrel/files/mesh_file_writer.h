@@ -1,4 +1,5 @@
-// Writing a UBC mesh file: counts, origin, run-length width lists, and the optional
+// Writing the setup program's mesh files: a window of nodes of a mesh cut out and written
+// as a UBC mesh file (ubc/mesh_file_writer.h) in its run-length form, with the optional
 // extension lines of a draped or layered mesh.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "kestrel/files/inversion_mesh.h"
+#include "ubc/mesh.h"
 
 namespace ostrel::kestrel {
 
@@ -19,24 +21,10 @@ struct mesh_geometry {
 };
 
 // What follows the widths. Nothing is written unless write_extension is set.
-struct mesh_extension {
-  bool write_extension = false;
-  bool has_topography = false;
-  int format_code = 0;
-  int air_cells = 0;
-  int sea_cells = 0;
-  bool trapezoid = false;
-  float drape_top = 0;
-  float drape_base = 0;
-};
+using mesh_extension = ubc::MeshExtension;
 
 // Returns the geometry of a mesh record.
 mesh_geometry geometry_of(const inversion_mesh& mesh);
-
-// Returns a width list as written in a mesh file: runs of widths within 0.001 of the
-// run's first width as count*width, entries right-justified in 11 characters and wrapped
-// after 11 fields, the last entry unpadded. Lines end with CR LF.
-std::string format_width_list(std::span<const double> widths);
 
 // Writes the cells of the node window as a mesh file, replacing any file of that name.
 // Returns 0, or -1 after showing a message (no partial file is left).

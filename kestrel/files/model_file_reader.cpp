@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "common/tokenizer.h"
+#include "failure/failure.h"
 #include "fileio/block_value_scanner.h"
 #include "fileio/text_line_reader.h"
 #include "kestrel/files/file_common.h"
@@ -41,11 +43,6 @@ constexpr std::size_t binary_header_bytes = 4;
 // The fewest bytes a text value takes with its separator.
 constexpr std::uintmax_t least_text_value_bytes = 2;
 
-// Ends a model read; an empty message ends it silently.
-struct read_error {
-  std::string message;
-};
-
 std::string not_a_number(std::string_view token, std::int64_t line) {
   return std::string(read_failed) + "the value '" + std::string(token) + "' on line " +
          integer_text(line) + " is not a number";
@@ -55,11 +52,11 @@ std::string not_a_number(std::string_view token, std::int64_t line) {
 // beyond the range of a 32-bit real, ends the read naming the value and its line.
 float single_value(std::string_view token, std::int64_t line) {
   const auto value = parse_number(token);
-  if (!value) throw read_error{not_a_number(token, line)};
+  if (!value) throw Failure(not_a_number(token, line));
   const float single = static_cast<float>(*value);
   if (std::isinf(single))
-    throw read_error{std::string(read_failed) + "the value '" + std::string(token) + "' on line " +
-                     integer_text(line) + " is beyond the range of a 32-bit real"};
+    throw Failure(std::string(read_failed) + "the value '" + std::string(token) + "' on line " +
+                  integer_text(line) + " is beyond the range of a 32-bit real");
   return single;
 }
 
@@ -70,7 +67,7 @@ class value_stream {
 
   float next() {
     while (trim_blanks(rest_).empty()) {
-      if (file_.at_end()) throw read_error{std::string(unexpected_end)};
+      if (file_.at_end()) throw Failure(std::string(unexpected_end));
       read_text_line(file_, line_);
       ++line_number_;
       rest_ = line_;
@@ -91,10 +88,10 @@ bool read_binary_model(TextFile& file, std::size_t cells, std::vector<float>& va
       header[3] < 1 || header[3] > 8)
     return false;
   if (file.size() < binary_header_bytes || (file.size() - binary_header_bytes) / 4 < cells)
-    throw read_error{std::string(unexpected_end)};
+    throw Failure(std::string(unexpected_end));
   values.assign(cells, 0.0f);
   const std::span<char> bytes(reinterpret_cast<char*>(values.data()), cells * 4);
-  if (file.read(bytes) != bytes.size()) throw read_error{std::string(unexpected_end)};
+  if (file.read(bytes) != bytes.size()) throw Failure(std::string(unexpected_end));
   if constexpr (std::endian::native == std::endian::big) {
     for (float& v : values) {
       std::uint32_t word;
@@ -121,16 +118,17 @@ void make_values(std::vector<float>& values, std::size_t cells) {
   values.assign(cells, 0.0f);
 }
 
-// Asks which component of a multi-component model to read; returns it counted from 0.
-std::size_t ask_component(Prompt& prompter, std::size_t count) {
+// Asks which component of a multi-component model to read; returns it counted from 0, or
+// nothing when the user gives no number (the read then ends without a message).
+std::optional<std::size_t> ask_component(Prompt& prompter, std::size_t count) {
   const std::string question =
       "The specified file is a multicomponent model, select which component you require (1," +
       integer_text(static_cast<long long>(count)) + ")";
   const auto answer = prompter.input_text(question, component_title, "1");
-  if (!answer || !parse_number(*answer)) throw read_error{};
+  if (!answer || !parse_number(*answer)) return std::nullopt;
   const auto chosen = parse_integer(*answer);
   if (!chosen || *chosen < 1 || static_cast<std::size_t>(*chosen) > count)
-    throw read_error{std::string(invalid_component)};
+    throw Failure(std::string(invalid_component));
   return static_cast<std::size_t>(*chosen - 1);
 }
 
@@ -208,7 +206,7 @@ void read_components(TextFile& file, const inversion_mesh& mesh, std::size_t com
     for (int x = 0; x < mesh.nx; ++x) {
       float* column = values.data() + model_cell_index(mesh.nz, mesh.ny, 0, y, x);
       for (int z = 0; z < mesh.nz; ++z) {
-        if (file.at_end()) throw read_error{std::string(unexpected_end)};
+        if (file.at_end()) throw Failure(std::string(unexpected_end));
         read_text_line(file, line);
         ++line_number;
         const std::string_view cell = trim_blanks(line);
@@ -244,17 +242,19 @@ void read_layered_values(TextFile& file, const inversion_mesh& mesh, std::vector
   }
 }
 
-// Reads the model's values; returns true when they were also scaled as `scaling` says
-// (only plain text models are, as they are read).
-bool read_model_values(const std::filesystem::path& path, const inversion_mesh& mesh,
-                       std::vector<float>& values, Progress& progress, Prompt& prompter,
-                       value_scaling* scaling) {
+// How the values were read: as the file holds them, also scaled as `scaling` says (only
+// plain text models are, as they are read), or not at all when the user chose no component.
+enum class values_read { as_held, scaled, no_component };
+
+values_read read_model_values(const std::filesystem::path& path, const inversion_mesh& mesh,
+                              std::vector<float>& values, Progress& progress, Prompt& prompter,
+                              value_scaling* scaling) {
   if (mesh.nx < 1 || mesh.ny < 1 || mesh.nz < 1)
-    throw read_error{std::string(read_failed) + "no mesh has been read"};
+    throw Failure(std::string(read_failed) + "no mesh has been read");
   const std::size_t cells = static_cast<std::size_t>(mesh.nx) * mesh.ny * mesh.nz;
   TextFile file(path);
   progress_counter counter(progress, static_cast<std::int64_t>(cells));
-  if (read_binary_model(file, cells, values)) return false;
+  if (read_binary_model(file, cells, values)) return values_read::as_held;
 
   file.rewind();
   const bool layered = mesh.mesh_format == 1;
@@ -268,9 +268,9 @@ bool read_model_values(const std::filesystem::path& path, const inversion_mesh& 
     const std::uintmax_t earth = mesh.nz - mesh.air_cells - mesh.sea_cells;
     if (2 + layer * earth > values_held || layer * mesh.air_cells > values_held ||
         layer * mesh.sea_cells > values_held)
-      throw read_error{std::string(unexpected_end)};
+      throw Failure(std::string(unexpected_end));
   } else if (cells > values_held) {
-    throw read_error{std::string(unexpected_end)};
+    throw Failure(std::string(unexpected_end));
   }
 
   std::size_t component = 0;
@@ -279,8 +279,11 @@ bool read_model_values(const std::filesystem::path& path, const inversion_mesh& 
     std::string first = read_text_line(file);
     const std::string_view cell = trim_blanks(first);
     components = !cell.empty() && cell.front() == '(' && cell.back() == ')';
-    if (components)
-      component = ask_component(prompter, 1 + std::count(cell.begin(), cell.end(), ','));
+    if (components) {
+      const auto chosen = ask_component(prompter, 1 + std::count(cell.begin(), cell.end(), ','));
+      if (!chosen) return values_read::no_component;
+      component = *chosen;
+    }
     file.rewind();
   }
   make_values(values, cells);
@@ -289,30 +292,33 @@ bool read_model_values(const std::filesystem::path& path, const inversion_mesh& 
   else if (components)
     read_components(file, mesh, component, values, counter);
   else if (read_plain_blocks(file, mesh, values, counter, scaling))
-    return scaling != nullptr;
+    return scaling != nullptr ? values_read::scaled : values_read::as_held;
   else {
     file.rewind();
     read_plain_values(file, mesh, values, counter);
   }
-  return false;
+  return values_read::as_held;
 }
 
 // Runs the read, turning its failures into a message and -1.
 int run_model_read(const std::filesystem::path& path, const inversion_mesh& mesh,
                    std::vector<float>& values, Progress& progress, Prompt& prompter,
                    value_scaling* scaling, bool& scaled) {
+  values_read read = values_read::as_held;
   try {
-    scaled = read_model_values(path, mesh, values, progress, prompter, scaling);
-  } catch (const read_error& e) {
-    if (!e.message.empty()) prompter.show_message(e.message);
-    return -1;
+    read = read_model_values(path, mesh, values, progress, prompter, scaling);
   } catch (const FileError& e) {
     prompter.show_message(std::string(read_failed) + file_failure_reason(e));
+    return -1;
+  } catch (const Failure& e) {
+    prompter.show_message(e.what());
     return -1;
   } catch (const std::bad_alloc&) {
     prompter.show_message(std::string(read_failed) + error_description(ENOMEM));
     return -1;
   }
+  if (read == values_read::no_component) return -1;
+  scaled = read == values_read::scaled;
   return 0;
 }
 

@@ -193,8 +193,7 @@ int write_model_file(const std::filesystem::path& path, const node_window& windo
       slab_cells / row_cells, 1, static_cast<std::size_t>(w.y_last - w.y_first)));
   std::vector<const float*> slab(static_cast<std::size_t>(slab_rows) * row_columns);
   std::int64_t written = 0;
-  for (int slab_y = w.y_first - 1; slab_y < w.y_last - 1 && file.error().empty();
-       slab_y += slab_rows) {
+  for (int slab_y = w.y_first - 1; slab_y < w.y_last - 1 && !file.failed(); slab_y += slab_rows) {
     const int rows = std::min(slab_rows, w.y_last - 1 - slab_y);
     for (int x = 0; x < row_columns; ++x)
       for (int row = 0; row < rows; ++row) {

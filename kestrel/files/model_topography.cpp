@@ -10,6 +10,7 @@
 #include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/path_text.h"
+#include "failure/failure.h"
 #include "fileio/output_file.h"
 #include "kestrel/files/mesh_boundary.h"
 #include "numlib/gridding_adapters.h"
@@ -89,7 +90,7 @@ void complete_nodes(inversion_mesh& mesh) {
     return;
   }
   surface s = node_surface(mesh, sum / static_cast<double>(known), true);
-  if (!s.triangulate()) throw std::runtime_error("the nodes cannot be triangulated");
+  if (!s.triangulate()) throw Failure("the nodes cannot be triangulated");
   std::int32_t hint = 0;
   for (int row = 0; row <= ny; ++row)
     for (int column = 0; column <= nx; ++column) {

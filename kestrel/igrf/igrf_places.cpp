@@ -83,7 +83,12 @@ std::string igrf_value_text(const igrf_definition& p) {
   return text;
 }
 
-bool read_igrf_value_text(std::string_view text, igrf_definition& p) {
+Result<igrf_definition> read_igrf_place(const Setting& setting) {
+  igrf_definition p;
+  p.name = setting.name;
+  const Failure malformed("the value of '" + setting.name +
+                          "' is not ten numbers separated by ';'");
+  std::string_view text = setting.value;
   double* fields[] = {&p.year,
                       &p.latitude,
                       &p.longitude,
@@ -96,13 +101,16 @@ bool read_igrf_value_text(std::string_view text, igrf_definition& p) {
                       &p.declination_change};
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     const std::size_t end = text.find(';');
-    if (end == std::string_view::npos && i + 1 < std::size(fields)) return false;
+    if (end == std::string_view::npos && i + 1 < std::size(fields)) return malformed;
     const auto value = parse_number(text.substr(0, end));
-    if (!value) return false;
+    if (!value) return malformed;
     *fields[i] = *value;
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
-  return true;
+  if (!(p.year <= kLastYear))
+    return Failure("the year of '" + setting.name + "' lies beyond " +
+                   integer_text(static_cast<long long>(kLastYear)));
+  return p;
 }
 
 std::vector<igrf_definition> load_IGRF_names(const SettingsStore& store,
@@ -113,19 +121,13 @@ std::vector<igrf_definition> load_IGRF_names(const SettingsStore& store,
   places.resize(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (values[i].value.empty()) continue;
-    places[i].name = values[i].name;
-    std::string reason;
-    if (!read_igrf_value_text(values[i].value, places[i]))
-      reason = "the value of '" + values[i].name + "' is not ten numbers separated by ';'";
-    else if (!(places[i].year <= kLastYear))
-      reason = "the year of '" + values[i].name + "' lies beyond " +
-               integer_text(static_cast<long long>(kLastYear));
-    if (!reason.empty()) {
-      prompt.show_message(std::string(kLoadError) + reason);
+    auto place = read_igrf_place(values[i]);
+    if (!place) {
+      prompt.show_message(std::string(kLoadError) + place.failure().what());
       // The place that failed and those after it stay blank.
-      places[i] = {};
       return places;
     }
+    places[i] = std::move(place).value();
   }
   if (places.empty() && !working.name.empty()) {
     places.push_back(working);

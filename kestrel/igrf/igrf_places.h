@@ -11,6 +11,7 @@
 
 #include "common/prompt.h"
 #include "common/settings_store.h"
+#include "failure/failure.h"
 
 namespace ostrel::kestrel {
 
@@ -35,9 +36,10 @@ struct igrf_definition {
 // inclination; declination; the three changes, each in the signed general form.
 std::string igrf_value_text(const igrf_definition& place);
 
-// Reads the ten numbers of a stored value text into the place; returns false (the place
-// keeping what was read) when a number is missing or not a number.
-bool read_igrf_value_text(std::string_view text, igrf_definition& place);
+// Returns the place a stored setting holds: its name and the ten numbers of its value text.
+// Refuses, naming the place, a value that is not ten numbers separated by ";" or whose year
+// lies beyond the last year of the field model.
+Result<igrf_definition> read_igrf_place(const Setting& setting);
 
 // Returns the stored places in store order. An empty value gives a blank place. With no
 // stored place and a working copy that has a name, the list holds the working copy alone.

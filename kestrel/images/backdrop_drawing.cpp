@@ -27,9 +27,14 @@ constexpr std::string_view not_displayed =
 constexpr int palette_mode = 2;
 constexpr std::int32_t mapping_kind = 2;
 
-// The palette is built at the first drawing and kept for the later ones.
-ColourTable& display_palette() {
-  static ColourTable palette;
+// The palette is built at the first drawing and kept for the later ones: it is the same
+// table each time.
+const ColourTable& display_palette() {
+  static const ColourTable palette = [] {
+    ColourTable built;
+    build_display_palette(palette_mode, built);
+    return built;
+  }();
   return palette;
 }
 
@@ -93,7 +98,6 @@ int read_raster_source(const std::string& name, BackdropRequest& request, Source
   src.raster = true;
   RasterGeoreference r;
   const int status = read_raster_georeference(name, r, prompt);
-  if (status < 0 && !r.g.refusal.empty()) prompt.show_message(r.g.refusal);
   src.float_raster = r.g.floating_point && r.render_kind == 3;
   if (src.float_raster && status >= 0 && !r.companion.empty()) {
     src.ex = {r.g.x_first, r.g.x_last, r.g.y_first, r.g.y_last};
@@ -109,7 +113,7 @@ int read_raster_source(const std::string& name, BackdropRequest& request, Source
       load_raster_window(name, request.use_window, request.x1, request.x2, request.y1, request.y2,
                          g, src.picture, columns, rows, prompt);
   if (loaded != 0) return loaded;
-  fit_pixel_window_extents(g, columns, rows);
+  if (const auto fitted = fit_pixel_window_extents(g, columns, rows)) g = *fitted;
   src.ex = {g.x_first, g.x_last, g.y_first, g.y_last};
   return 0;
 }
@@ -187,8 +191,6 @@ int render_grid_picture(const std::string& name, const Placement& p, std::int32_
     prompt.show_message(not_displayed);
     return status;
   }
-  if (display_palette().mode != palette_mode)
-    build_display_palette(palette_mode, display_palette());
   temporary.bitmap = make_temporary_file_name(program_folders().temporary, "~VZ");
   status = render(temporary.grid, temporary.bitmap, src.rh, map, src.float_raster);
   if (status < 0) {

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "failure/failure.h"
 
 namespace ostrel::images {
 
@@ -20,17 +21,17 @@ struct Georeference {
   bool floating_point = false;                         // a GeoTIFF of float samples
   float null_value = -1.0e32f;                         // from a GeoTIFF only
   float minimum = -1.0e32f, maximum = -1.0e32f, mean = -1.0e32f, deviation = -1.0e32f;
-  std::string refusal;  // why the georeference was refused; empty when it was not
 };
 
 // The largest width or height of an image that is placed.
 inline constexpr std::int32_t max_image_pixels = 2'000'000'000;
 
-// Makes the georeference consistent with an image of `columns` x `rows` pixels: the
+// Returns the georeference made consistent with an image of `columns` x `rows` pixels: the
 // extents become those of the first and last pixel centres and both cell sizes positive
 // (or 0 when the georeference gives none). Column and row positions count pixel centres
-// from 0, rows from the top. Returns false, with the reason in g.refusal, for a size
-// outside 1 to the cap, or when an extent it needs is unset or a result is not finite.
-bool fit_pixel_window_extents(Georeference& g, std::int32_t columns, std::int32_t rows);
+// from 0, rows from the top. Refuses a size outside 1 to the cap, or a georeference of
+// which an extent it needs is unset or a result is not finite.
+Result<Georeference> fit_pixel_window_extents(Georeference g, std::int32_t columns,
+                                              std::int32_t rows);
 
 }  // namespace ostrel::images

@@ -4,14 +4,15 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/number_format.h"
 #include "common/size_limits.h"
 #include "common/text_helpers.h"
+#include "failure/failure.h"
 #include "fileio/byte_file.h"
 #include "fileio/text_file.h"
 #include "fileio/text_line_reader.h"
@@ -31,11 +32,6 @@ constexpr std::uint16_t key_raster_type = 1025;
 constexpr int raster_pixel_is_point = 2;
 constexpr std::size_t metadata_window = 8192, metadata_stride = 4096;
 constexpr std::uint64_t block_bytes = 1 << 18;  // rows converted at a time: cache-sized
-
-// A file the reader does not take; the text names what it refused.
-struct Refused : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Whether an entry's values lie at its offset rather than in its last four bytes.
 bool values_at_offset(std::uint16_t type, std::uint32_t count) {
@@ -78,7 +74,7 @@ class TiffFile {
   }
   void read(std::uint64_t offset, void* out, std::size_t bytes) {
     if (!fits(offset, bytes))
-      throw Refused("the file ends at byte " + integer_text(static_cast<long long>(size_)) +
+      throw Failure("the file ends at byte " + integer_text(static_cast<long long>(size_)) +
                     ", before its data at byte " + integer_text(static_cast<long long>(offset)));
     file_.read_at(static_cast<std::int64_t>(offset), out, bytes);
   }
@@ -104,11 +100,11 @@ class TiffFile {
     const std::size_t size = tiff_type_size(e.type);
     const std::uint32_t n = std::min(e.count, limit);
     if (size == 0)
-      throw Refused(describe_tag(e.tag) + " has " + describe_type(e.type) +
+      throw Failure(describe_tag(e.tag) + " has " + describe_type(e.type) +
                     ", which holds no number");
     // The whole count must lie within the file, even when fewer values are taken.
     if (!fits(e.position, std::uint64_t(e.count) * size))
-      throw Refused(describe_tag(e.tag) + ": its " + integer_text(e.count) + " values of " +
+      throw Failure(describe_tag(e.tag) + ": its " + integer_text(e.count) + " values of " +
                     describe_type(e.type) + " lie beyond the end of the file");
     std::vector<unsigned char> bytes(std::size_t(n) * size);
     read(e.position, bytes.data(), bytes.size());
@@ -120,14 +116,14 @@ class TiffFile {
     return out;
   }
   double first_number(const Entry& e) {
-    if (e.count < 1) throw Refused(describe_tag(e.tag) + " holds no value");
+    if (e.count < 1) throw Failure(describe_tag(e.tag) + " holds no value");
     return numbers(e, 1).front();
   }
   std::string text(const Entry& e) {
     if (tiff_type_size(e.type) != 1)
-      throw Refused(describe_tag(e.tag) + " has " + describe_type(e.type) + ", not a text");
+      throw Failure(describe_tag(e.tag) + " has " + describe_type(e.type) + ", not a text");
     if (!fits(e.position, e.count))
-      throw Refused(describe_tag(e.tag) + ": its text lies beyond the end of the file");
+      throw Failure(describe_tag(e.tag) + ": its text lies beyond the end of the file");
     std::string s(e.count, '\0');
     read(e.position, s.data(), s.size());
     return s.substr(0, s.find('\0'));
@@ -267,7 +263,7 @@ void read_geo_keys(TiffFile& tiff, const Entry& e, Directory& d) {
 std::int32_t image_side(TiffFile& tiff, const Entry& e) {
   const double v = tiff.first_number(e);
   if (!(v >= 1) || v > double(max_image_side) || v != std::floor(v))
-    throw Refused(describe_tag(e.tag) + " is " + general_text(v) + ", outside 1 to " +
+    throw Failure(describe_tag(e.tag) + " is " + general_text(v) + ", outside 1 to " +
                   integer_text(max_image_side));
   return static_cast<std::int32_t>(v);
 }
@@ -275,7 +271,7 @@ std::int32_t image_side(TiffFile& tiff, const Entry& e) {
 // A count or code that fits a 64-bit integer (non-finite and huge values are refused).
 std::int64_t whole_value(TiffFile& tiff, const Entry& e) {
   const double v = tiff.first_number(e);
-  if (!(std::abs(v) <= 4.0e9)) throw Refused(describe_tag(e.tag) + " is " + general_text(v));
+  if (!(std::abs(v) <= 4.0e9)) throw Failure(describe_tag(e.tag) + " is " + general_text(v));
   return static_cast<std::int64_t>(v);
 }
 
@@ -283,13 +279,13 @@ std::int64_t whole_value(TiffFile& tiff, const Entry& e) {
 // with rotation it is refused, since the image cannot be shown turned.
 void transformation_matrix(TiffFile& tiff, const Entry& e, GeoTiffTags& g,
                            std::vector<double>& tie_points) {
-  if (e.count < 16) throw Refused(describe_tag(e.tag) + " holds fewer than 16 values");
+  if (e.count < 16) throw Failure(describe_tag(e.tag) + " holds fewer than 16 values");
   const std::vector<double> m = tiff.numbers(e, 16);
   if (m[1] != 0 || m[4] != 0)
-    throw Refused(describe_tag(e.tag) + " turns the image (terms " + general_text(m[1]) + " and " +
+    throw Failure(describe_tag(e.tag) + " turns the image (terms " + general_text(m[1]) + " and " +
                   general_text(m[4]) + "), which cannot be shown");
   if (!(m[5] < 0))
-    throw Refused(describe_tag(e.tag) + " has rows that run south to north (term " +
+    throw Failure(describe_tag(e.tag) + " has rows that run south to north (term " +
                   general_text(m[5]) + "), which are not placed");
   g.x_cell = m[0];
   g.y_cell = -m[5];
@@ -301,7 +297,7 @@ Directory read_directory(TiffFile& tiff, GeoTiffTags& g) {
   const std::uint32_t first = tiff.value<std::uint32_t>(4);
   const std::uint16_t count = tiff.value<std::uint16_t>(first);
   if (!tiff.fits(first + 2ull, 12ull * count))
-    throw Refused("its image directory of " + integer_text(count) +
+    throw Failure("its image directory of " + integer_text(count) +
                   " entries runs beyond the end of the file");
   std::vector<double> tie_points;
   std::optional<Entry> transformation;
@@ -341,7 +337,7 @@ Directory read_directory(TiffFile& tiff, GeoTiffTags& g) {
         break;
       case orientation:
         if (const double o = tiff.first_number(e); o != 1)
-          throw Refused(describe_tag(e.tag) + " is " + general_text(o) +
+          throw Failure(describe_tag(e.tag) + " is " + general_text(o) +
                         "; only 1 (rows from the top, columns from the left) is read");
         break;
       case samples_per_pixel:
@@ -374,7 +370,7 @@ Directory read_directory(TiffFile& tiff, GeoTiffTags& g) {
         break;
       case gdal_metadata:
         if (!tiff.fits(e.position, e.count))
-          throw Refused(describe_tag(e.tag) + ": its text lies beyond the end of the file");
+          throw Failure(describe_tag(e.tag) + ": its text lies beyond the end of the file");
         d.metadata_position = e.position;
         break;
       case gdal_nodata:
@@ -486,21 +482,21 @@ void write_station_file(const fs::path& tiff, const GeoTiffTags& g) {
 
 // Refuses, naming the tag, strips that the conversion does not take.
 void check_convertible(const Directory& d) {
-  if (d.tiled) throw Refused(describe_tag(tile_width) + ": tiled images are not converted");
+  if (d.tiled) throw Failure(describe_tag(tile_width) + ": tiled images are not converted");
   if (d.compression != 1)
-    throw Refused(describe_tag(compression) + " is " + integer_text(d.compression) +
+    throw Failure(describe_tag(compression) + " is " + integer_text(d.compression) +
                   "; only 1 (uncompressed) is converted");
   if (d.bits != 32)
-    throw Refused(describe_tag(bits_per_sample) + " is " + integer_text(d.bits) +
+    throw Failure(describe_tag(bits_per_sample) + " is " + integer_text(d.bits) +
                   "; only 32 is converted");
   if (d.samples != 1)
-    throw Refused(describe_tag(samples_per_pixel) + " is " + integer_text(d.samples) +
+    throw Failure(describe_tag(samples_per_pixel) + " is " + integer_text(d.samples) +
                   "; only 1 is converted");
   if (d.sample_format != 3)
-    throw Refused(describe_tag(sample_format) + " is " + integer_text(d.sample_format) +
+    throw Failure(describe_tag(sample_format) + " is " + integer_text(d.sample_format) +
                   "; only 3 (floating point) is converted");
-  if (!d.strip_offsets) throw Refused(describe_tag(strip_offsets) + " is missing");
-  if (!d.strip_bytes) throw Refused(describe_tag(strip_byte_counts) + " is missing");
+  if (!d.strip_offsets) throw Failure(describe_tag(strip_offsets) + " is missing");
+  if (!d.strip_bytes) throw Failure(describe_tag(strip_byte_counts) + " is missing");
 }
 
 // Writes the float samples strip by strip as a grid, bottom row first.
@@ -511,14 +507,14 @@ void write_samples(TiffFile& tiff, const Directory& d, const GeoTiffTags& g, con
   const std::uint64_t row_bytes = columns * 4;
   // Every row must lie within the file, so sizes beyond the file are refused here.
   if (row_bytes > tiff.size() || rows > tiff.size() / std::max<std::uint64_t>(row_bytes, 1))
-    throw Refused(integer_text(g.columns) + " x " + integer_text(g.rows) +
+    throw Failure(integer_text(g.columns) + " x " + integer_text(g.rows) +
                   " samples of 4 bytes do not fit in the file");
   const std::uint64_t per_strip =
       d.rows_per_strip <= 0 ? rows : std::min<std::uint64_t>(std::uint64_t(d.rows_per_strip), rows);
   const std::uint64_t strips = (rows + per_strip - 1) / per_strip;
   for (const Entry* e : {&*d.strip_offsets, &*d.strip_bytes})
     if (e->count < strips)
-      throw Refused(describe_tag(e->tag) + " holds " + integer_text(e->count) + " values for " +
+      throw Failure(describe_tag(e->tag) + " holds " + integer_text(e->count) + " values for " +
                     integer_text(static_cast<long long>(strips)) + " strips");
   const std::vector<double> offsets =
       tiff.numbers(*d.strip_offsets, static_cast<std::uint32_t>(strips));
@@ -527,10 +523,10 @@ void write_samples(TiffFile& tiff, const Directory& d, const GeoTiffTags& g, con
   for (std::uint64_t s = 0; s < strips; ++s) {
     const std::uint64_t in_strip = std::min(per_strip, rows - s * per_strip);
     if (lengths[s] < double(in_strip * row_bytes))
-      throw Refused(describe_tag(strip_byte_counts) + ": strip " +
+      throw Failure(describe_tag(strip_byte_counts) + ": strip " +
                     integer_text(static_cast<long long>(s + 1)) + " is shorter than its rows");
     if (offsets[s] < 0 || !tiff.fits(static_cast<std::uint64_t>(offsets[s]), in_strip * row_bytes))
-      throw Refused(describe_tag(strip_offsets) + ": strip " +
+      throw Failure(describe_tag(strip_offsets) + ": strip " +
                     integer_text(static_cast<long long>(s + 1)) +
                     " lies beyond the end of the file");
   }
@@ -593,46 +589,45 @@ void write_samples(TiffFile& tiff, const Directory& d, const GeoTiffTags& g, con
 
 }  // namespace
 
-int read_geotiff_tags(GeoTiffMode mode, const fs::path& path, GeoTiffTags& g,
-                      const fs::path& grid_name) {
-  g = GeoTiffTags{};
+Result<GeoTiffTags> read_geotiff_tags(GeoTiffMode mode, const fs::path& path,
+                                      const fs::path& grid_name) {
+  GeoTiffTags g;
   try {
     TiffFile tiff(path);
     char order[2] = {};
-    if (tiff.size() < 8) throw Refused("the file is too short for a TIFF");
+    if (tiff.size() < 8) throw Failure("the file is too short for a TIFF");
     tiff.read(0, order, 2);
     if (order[0] == 'M' && order[1] == 'M')
       tiff.big_endian = true;
     else if (!(order[0] == 'I' && order[1] == 'I'))
-      throw Refused("not a TIFF (it begins with neither II nor MM)");
+      throw Failure("not a TIFF (it begins with neither II nor MM)");
     if (const std::uint16_t version = tiff.value<std::uint16_t>(2); version != 42)
-      throw Refused("TIFF version " + integer_text(version) + "; only 42 is read");
+      throw Failure("TIFF version " + integer_text(version) + "; only 42 is read");
     Directory d = read_directory(tiff, g);
-    if (g.columns <= 0) throw Refused(describe_tag(image_width) + " is missing");
-    if (g.rows <= 0) throw Refused(describe_tag(image_length) + " is missing");
-    if (d.bits <= 0) throw Refused(describe_tag(bits_per_sample) + " is missing or 0");
+    if (g.columns <= 0) throw Failure(describe_tag(image_width) + " is missing");
+    if (g.rows <= 0) throw Failure(describe_tag(image_length) + " is missing");
+    if (d.bits <= 0) throw Failure(describe_tag(bits_per_sample) + " is missing or 0");
     centre_extents(d, g);
     read_metadata(tiff, path, d, g);
-    if (mode == GeoTiffMode::georeference) return 0;
+    if (mode == GeoTiffMode::georeference) return g;
     if (!g.floating_point)
-      throw Refused(describe_tag(sample_format) + ": the samples are not floating point");
+      throw Failure(describe_tag(sample_format) + ": the samples are not floating point");
     // A grid must say where it lies: without a georeference it would have no cell size.
     if (!g.georeferenced || !std::isfinite(g.x_first) || !std::isfinite(g.y_first) ||
         !(std::abs(g.x_cell) > 0) || !(std::abs(g.y_cell) > 0) || !std::isfinite(g.x_cell) ||
         !std::isfinite(g.y_cell))
-      throw Refused("it has no georeference");
-    if (grid_name.empty()) throw Refused("no grid name was given for its samples");
-    if (const auto refusal = read_grid_size_refusal(g.columns, g.rows)) throw Refused(*refusal);
+      throw Failure("it has no georeference");
+    if (grid_name.empty()) throw Failure("no grid name was given for its samples");
+    if (const auto refusal = read_grid_size_refusal(g.columns, g.rows)) throw Failure(*refusal);
     if (const auto refusal =
             free_space_refusal(double(gridding::grid_header_bytes) + 4.0 * g.columns * g.rows,
                                grid_name.parent_path()))
-      throw Refused(*refusal);
+      throw Failure(*refusal);
     if (d.three_points) write_station_file(path, g);
     write_samples(tiff, d, g, grid_name);
-    return 0;
+    return g;
   } catch (const std::exception& error) {
-    g.refusal = "cannot read '" + path.string() + "': " + error.what();
-    return -1;
+    return Failure("cannot read '" + path.string() + "': " + error.what(), path);
   }
 }
 

@@ -5,8 +5,8 @@
 //
 // Every offset, count and strip length is checked against the file size before it is
 // read or allocated. The data mode converts only uncompressed strips of one 32-bit float
-// sample a pixel; anything else, and every unexpected error, gives the status -1 with the
-// reason (the tag by number and name) in `refusal`.
+// sample a pixel; anything else, and every unexpected error, is refused with the reason (the
+// tag by number and name).
 //
 // The raster type follows the GeoTIFF rule: pixel-is-area unless key 1025 says
 // pixel-is-point, so a file without the key has its tie point on the first pixel's corner.
@@ -14,7 +14,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <string>
+
+#include "failure/failure.h"
 
 namespace ostrel::images {
 
@@ -31,22 +32,20 @@ struct GeoTiffTags {
   double start_east = 0, start_north = 0, end_east = 0, end_north = 0;
   float null_value = -1.0e32f;
   float minimum = -1.0e32f, maximum = -1.0e32f, mean = -1.0e32f, deviation = -1.0e32f;
-  // Why the file was refused ("cannot read 'a.tif': tag 274 (Orientation) is 3, ..."); empty
-  // when it was read.
-  std::string refusal;
 };
 
 // The largest width or height taken from a TIFF.
 inline constexpr std::int64_t max_image_side = 2'000'000'000;
 
-// Reads the first directory of the TIFF into `tags`; in the data mode also writes the
+// Returns the tags of the TIFF's first directory; in the data mode also writes the
 // float samples as a grid named `grid_name` (bottom row first, no-data as -1.0E32) and,
 // for a three-point section, the station file "<base>.crd" beside the TIFF when missing.
 // The data mode refuses, writing nothing, a TIFF without georeference ("it has no
 // georeference"), and samples beyond the size a grid read from a file may have or the
 // free space of the grid's folder (common/size_limits.h).
-// Returns 0, or -1 with `tags.refusal` set when the file is not a TIFF that can be read.
-int read_geotiff_tags(GeoTiffMode mode, const std::filesystem::path& tiff, GeoTiffTags& tags,
-                      const std::filesystem::path& grid_name = {});
+// A file that is not a TIFF that can be read is refused: "cannot read 'a.tif': tag 274
+// (Orientation) is 3, ...".
+Result<GeoTiffTags> read_geotiff_tags(GeoTiffMode mode, const std::filesystem::path& tiff,
+                                      const std::filesystem::path& grid_name = {});
 
 }  // namespace ostrel::images

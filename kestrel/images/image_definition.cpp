@@ -110,7 +110,6 @@ int check_image_file(ImageDefinition& record, Prompt& prompt) {
     } else {
       RasterGeoreference r;
       status = read_raster_georeference(name, r, prompt);
-      if (status < 0 && !r.g.refusal.empty()) prompt.show_message(r.g.refusal);
       if (status < 0 || r.companion.empty()) return status;
       const Georeference& g = r.g;
       ih[0] = raster_image_type;
@@ -199,18 +198,18 @@ int read_grid_subset(std::string_view grid, std::string& subset_file, IntHeader&
     subset_file = make_temporary_file_name(program_folders().temporary, "~VZ");
     if (subset_file.empty()) return -1;
     if (ih[0] == raster_image_type && ih[6] == float_geotiff_mark) {
-      GeoTiffTags tags;
-      status = read_geotiff_tags(GeoTiffMode::data, fs::path{std::string(grid)}, tags,
-                                 fs::path{subset_file});
-      if (status != 0) prompt.show_message(tags.refusal);
+      const auto tags =
+          read_geotiff_tags(GeoTiffMode::data, fs::path{std::string(grid)}, fs::path{subset_file});
+      status = tags ? 0 : -1;
+      if (!tags) prompt.show_message(tags.failure().what());
     } else {
-      std::int32_t s = -1;
-      numlib::GRDRDGD(grid.data(), static_cast<std::int32_t>(grid.size()), subset_file.data(),
-                      static_cast<std::int32_t>(subset_file.size()), ih.data(), rh.data(), x1, x2,
-                      x_step, y1, y2, y_step, s);
-      status = s;
-      // The numeric library says why through its last failure, not its status.
-      if (status != 0) show_error(prompt, reading_action, numlib::last_grid_failure().why);
+      try {
+        numlib::write_grid_window(std::string(grid), subset_file, ih.data(), rh.data(), x1, x2,
+                                  x_step, y1, y2, y_step);
+      } catch (const std::exception& failure) {
+        show_error(prompt, reading_action, failure.what());
+        status = -1;
+      }
     }
     if (status != 0) return status;
     status = grid_header(subset_file, ih, rh);

@@ -8,6 +8,15 @@
 
 namespace ostrel::images {
 
+namespace {
+
+int refuse(Prompt& prompt, const std::string& why) {
+  prompt.show_message(why);
+  return -1;
+}
+
+}  // namespace
+
 int read_raster_georeference(std::string_view image, RasterGeoreference& r, Prompt& prompt) {
   r = RasterGeoreference{};
   try {
@@ -23,23 +32,21 @@ int read_raster_georeference(std::string_view image, RasterGeoreference& r, Prom
     if (r.columns <= 0 || r.rows <= 0) return -1;
     r.companion = find_world_file(image);
     if (r.companion.empty()) return 0;
-    read_world_file(r.companion, r.g, prompt);
-    // A companion that names why it was refused is refused, whatever the fit would make of
-    // what it left; otherwise the fit judges it.
+    // A companion that says why it was refused is refused, whatever the fit would make of
+    // it; otherwise the fit judges it.
+    const auto read = read_world_file(r.companion, prompt);
+    if (!read) return refuse(prompt, read.failure().what());
     const std::string placing =
         "cannot place '" + std::string(image) + "' by '" + r.companion + "': ";
-    if (!r.g.refusal.empty()) return -1;
-    if (!fit_pixel_window_extents(r.g, r.columns, r.rows)) {
-      r.g.refusal = placing + r.g.refusal;
-      return -1;
-    }
+    const auto fitted = fit_pixel_window_extents(*read, r.columns, r.rows);
+    if (!fitted) return refuse(prompt, placing + fitted.failure().what());
+    r.g = *fitted;
     if (r.g.y_cell == 0 && r.g.x_cell > 0) {
       r.g.y_cell = r.g.x_cell;
       r.g.y_first = r.g.y_last - (r.rows - 1) * r.g.y_cell;
     }
     if (r.g.x_cell > 0 && r.g.y_cell > 0) return 0;
-    r.g.refusal = placing + "it gives no cell size";
-    return -1;
+    return refuse(prompt, placing + "it gives no cell size");
   } catch (...) {
     return -1;
   }
@@ -61,8 +68,9 @@ int load_raster_window(std::string_view image, bool cut, double x1, double x2, d
     const auto size = freeimage_size(image);
     if (!size) return -1;
     columns = size->first, rows = size->second;
-    if (!fit_pixel_window_extents(g, columns, rows) || !(g.x_cell > 0) || !(g.y_cell > 0))
-      return -1;
+    const auto fitted = fit_pixel_window_extents(g, columns, rows);
+    if (!fitted || !(fitted->x_cell > 0) || !(fitted->y_cell > 0)) return -1;
+    g = *fitted;
     g.column_1 = g.column_2 = g.row_1 = g.row_2 = 0;
     bool misses = false;
     std::int32_t left = 0, right = columns - 1, bottom_up = 0, top_up = rows - 1;

@@ -21,7 +21,7 @@ struct RasterGeoreference {
 
 // Measures the image and reads its companion. Returns 0 with the values filled, 0 with
 // an empty companion when there is none, or -1 (no size, or a georeference refused: the
-// reason, naming the companion, is then in g.refusal).
+// reason, naming the companion, is then shown).
 int read_raster_georeference(std::string_view image, RasterGeoreference& r, Prompt& prompt);
 
 // Loads the image into `picture`, cut to whole pixels covering x1..x2, y1..y2 when `cut`

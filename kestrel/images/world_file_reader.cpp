@@ -3,12 +3,12 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 
 #include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "common/tokenizer.h"
+#include "failure/failure.h"
 #include "fileio/byte_file.h"
 #include "fileio/text_file.h"
 #include "fileio/text_line_reader.h"
@@ -38,12 +38,12 @@ struct Companion {
     ++line;
     return std::string(trim_blanks(read_text_line(file)));
   }
-  // Sets the refusal "cannot read the georeference in 'name', line N: why"; returns -1.
-  int refuse(Georeference& g, std::string_view why, bool with_line = true) const {
-    g.refusal = "cannot read the georeference in '" + name + "'" +
-                (with_line ? ", line " + integer_text(line) : std::string{}) + ": " +
-                std::string(why);
-    return -1;
+  // Returns the refusal "cannot read the georeference in 'name', line N: why".
+  Failure refuse(std::string_view why, bool with_line = true) const {
+    return Failure("cannot read the georeference in '" + name + "'" +
+                       (with_line ? ", line " + integer_text(line) : std::string{}) + ": " +
+                       std::string(why),
+                   name, with_line ? line : 0);
   }
 };
 
@@ -70,7 +70,8 @@ std::optional<std::string_view> inside_parentheses(std::string_view text, std::s
 // A MapInfo raster table. Its control points' pixel positions lie on pixel corners (0, 0 is
 // the top-left corner of the image), so the pixel whose centre they name is half a pixel
 // less; they are kept unrounded.
-int read_tab(Companion& in, Georeference& g) {
+Result<Georeference> read_tab(Companion& in) {
+  Georeference g;
   struct Point {
     double x, y, column, row;
     int line;
@@ -83,17 +84,15 @@ int read_tab(Companion& in, Georeference& g) {
     if (line.find('(') != std::string::npos && points.size() < 4) {
       std::size_t from = 0;
       const auto xy = two_numbers(inside_parentheses(line, from).value_or("x"));
-      if (!xy) return in.refuse(g, "the control point " + in_quotes(line) + " has no x and y");
+      if (!xy) return in.refuse("the control point " + in_quotes(line) + " has no x and y");
       const auto inner = inside_parentheses(line, from);
       const auto cr = inner ? two_numbers(*inner) : std::nullopt;
-      if (!cr)
-        return in.refuse(g, "the control point " + in_quotes(line) + " has no pixel position");
+      if (!cr) return in.refuse("the control point " + in_quotes(line) + " has no pixel position");
       points.push_back({xy->first, xy->second, cr->first - 0.5, cr->second - 0.5, in.line});
     }
   }
   if (points.size() < 3)
-    return in.refuse(g,
-                     "it holds " + integer_text(static_cast<long long>(points.size())) +
+    return in.refuse("it holds " + integer_text(static_cast<long long>(points.size())) +
                          " control points; 3 or 4 are needed",
                      false);
   g.x_first = g.x_last = points[0].x;
@@ -112,7 +111,7 @@ int read_tab(Companion& in, Georeference& g) {
       g.y_last = p.y, g.row_2 = p.row;
   }
   if (g.column_1 == g.column_2 || g.row_1 == g.row_2)
-    return in.refuse(g, "its control points do not span both axes of the image", false);
+    return in.refuse("its control points do not span both axes of the image", false);
   // The image is drawn unturned: x must follow the column alone and y the row alone.
   const double x_cell = (g.x_last - g.x_first) / (g.column_2 - g.column_1);
   const double y_cell = (g.y_last - g.y_first) / (g.row_2 - g.row_1);
@@ -122,10 +121,10 @@ int read_tab(Companion& in, Georeference& g) {
     if (!(std::abs(x_off) <= 1.0e-3 * std::abs(x_cell)) ||
         !(std::abs(y_off) <= 1.0e-3 * std::abs(y_cell))) {
       in.line = p.line;
-      return in.refuse(g, "the control points turn or skew the image, which cannot be shown");
+      return in.refuse("the control points turn or skew the image, which cannot be shown");
     }
   }
-  return 0;
+  return g;
 }
 
 // The next item as the platform's delimited input takes it: up to a comma or a line end.
@@ -145,7 +144,8 @@ std::string next_value(TextFile& file, int flag) {
   return flag == 1 ? std::string(trim_blanks(read_text_line(file))) : next_item(file);
 }
 
-int read_grf(Companion& in, Georeference& g) {
+Result<Georeference> read_grf(Companion& in) {
+  Georeference g;
   const int flag = detect_carriage_returns(in.file);
   double values[5] = {};
   for (int i = 0; i < 5; ++i) {
@@ -154,7 +154,7 @@ int read_grf(Companion& in, Georeference& g) {
     const auto v = parse_number(item);
     if (!v)
       return in.refuse(
-          g, "value " + integer_text(i + 1) + ", " + in_quotes(item) + ", is not a number", false);
+          "value " + integer_text(i + 1) + ", " + in_quotes(item) + ", is not a number", false);
     values[i] = *v;
   }
   g.y_last = values[2];
@@ -162,7 +162,7 @@ int read_grf(Companion& in, Georeference& g) {
   g.y_cell = -values[4];
   g.x_first = 0;
   g.y_first = 0;
-  return 0;
+  return g;
 }
 
 // The fields of an ENVI list "{a, b, c}", each trimmed.
@@ -182,7 +182,8 @@ std::vector<std::string> list_fields(std::string_view list) {
 // (which may hold blanks), the reference pixel's column and row in file coordinates, where
 // (1, 1) is the top-left corner of the first pixel, that position's x and y, the two cell
 // sizes, and optional fields such as "rotation=".
-int read_envi(Companion& in, Georeference& g) {
+Result<Georeference> read_envi(Companion& in) {
+  Georeference g;
   std::string map_info;
   bool found = false;
   while (!in.file.at_end()) {
@@ -193,7 +194,7 @@ int read_envi(Companion& in, Georeference& g) {
     const std::size_t equals = line.find('=');
     const std::string value = equals == std::string::npos ? std::string{} : line.substr(equals + 1);
     if ((key.starts_with("SAMPLES") || key.starts_with("LINES")) && !is_numeric(value))
-      return in.refuse(g, "the size " + in_quotes(line) + " is not a number");
+      return in.refuse("the size " + in_quotes(line) + " is not a number");
     if (key.starts_with("MAP INFO")) {
       map_info = value;
       // A list may go on over further lines up to its closing brace.
@@ -203,9 +204,9 @@ int read_envi(Companion& in, Georeference& g) {
       break;
     }
   }
-  if (!found) return in.refuse(g, "it holds no map info", false);
+  if (!found) return in.refuse("it holds no map info", false);
   const std::size_t open = map_info.find('{');
-  if (open == std::string::npos) return in.refuse(g, "the map info is not a list in braces");
+  if (open == std::string::npos) return in.refuse("the map info is not a list in braces");
   const std::size_t close = map_info.find('}', open);
   const std::vector<std::string> fields =
       list_fields(std::string_view(map_info).substr(open + 1, close - open - 1));
@@ -220,8 +221,8 @@ int read_envi(Companion& in, Georeference& g) {
     const std::string& field = i + 1 < int(fields.size()) ? fields[i + 1] : std::string{};
     const auto number = parse_number(field);
     if (!number)
-      return in.refuse(g, "map info field " + integer_text(i + 2) + " (" + meanings[i] + "), " +
-                              in_quotes(field) + ", is not a number");
+      return in.refuse("map info field " + integer_text(i + 2) + " (" + meanings[i] + "), " +
+                       in_quotes(field) + ", is not a number");
     v[i] = *number;
   }
   for (std::size_t i = 7; i < fields.size(); ++i) {
@@ -231,21 +232,21 @@ int read_envi(Companion& in, Georeference& g) {
         parse_number(equals == std::string::npos ? std::string_view{}
                                                  : std::string_view(fields[i]).substr(equals + 1));
     if (!angle || *angle != 0)
-      return in.refuse(g,
-                       "the map info turns the image (" + fields[i] + "), which cannot be shown");
+      return in.refuse("the map info turns the image (" + fields[i] + "), which cannot be shown");
   }
   if (v[2] == 0 || v[3] == 0 || v[4] == 0 || v[5] == 0)
-    return in.refuse(g, "the map info gives a reference position or cell size of 0");
+    return in.refuse("the map info gives a reference position or cell size of 0");
   g.x_cell = v[4];
   g.y_cell = -std::abs(v[5]);
   g.x_first = v[2] - (v[0] - 1.5) * g.x_cell;
   g.y_last = v[3] - (v[1] - 1.5) * g.y_cell;
-  return 0;
+  return g;
 }
 
 // A world file: six numbers, one a line; the fifth and sixth are the centre of the top-left
 // pixel. The second and third turn the image, which cannot be shown unless they are 0.
-int read_six_lines(Companion& in, Georeference& g) {
+Result<Georeference> read_six_lines(Companion& in) {
+  Georeference g;
   in.file.rewind();
   in.line = 0;
   double values[6] = {};
@@ -255,34 +256,36 @@ int read_six_lines(Companion& in, Georeference& g) {
     if (line.empty()) continue;
     line = std::string(trim_blanks(std::string_view(line).substr(0, line.find('!'))));
     const auto v = parse_number(line);
-    if (!v) return in.refuse(g, in_quotes(line) + " is not a number");
+    if (!v) return in.refuse(in_quotes(line) + " is not a number");
     values[n++] = *v;
   }
   if (n < 6)
-    return in.refuse(g, "it holds " + integer_text(n) + " of the 6 numbers of a world file", false);
+    return in.refuse("it holds " + integer_text(n) + " of the 6 numbers of a world file", false);
   const double scale = std::max(std::abs(values[0]), std::abs(values[3]));
   for (const int term : {1, 2})
     if (std::abs(values[term]) > 1.0e-9 * scale)
-      return in.refuse(g,
-                       "its rotation term " + general_text(values[term]) +
+      return in.refuse("its rotation term " + general_text(values[term]) +
                            " turns the image, which cannot be shown",
                        false);
   g.x_cell = values[0];
   g.y_cell = values[3];
   g.x_first = values[4];
   g.y_last = values[5];
-  return 0;
+  return g;
 }
 
-int read_other(Companion& in, Georeference& g) {
+Result<Georeference> read_other(Companion& in) {
   const int flag = detect_carriage_returns(in.file);
   const std::string first = next_value(in.file, flag);
   in.line = 1;
-  if (upper_case(first).starts_with("ENVI")) return read_envi(in, g);
-  return read_six_lines(in, g);
+  if (upper_case(first).starts_with("ENVI")) return read_envi(in);
+  return read_six_lines(in);
 }
 
-int read_egb(std::string_view companion, Georeference& g, Prompt& prompt) {
+// A registration that cannot be read (the prompt has said why) leaves the georeference
+// unset.
+Georeference read_egb(std::string_view companion, Prompt& prompt) {
+  Georeference g;
   EgbRegistration r;
   const int status = read_egb_georeference(companion, r, prompt);
   if (status == 0 && r.station_count < 1) {
@@ -293,7 +296,7 @@ int read_egb(std::string_view companion, Georeference& g, Prompt& prompt) {
     g.y_first = r.second_elevation, g.y_last = r.first_elevation;
   }
   g.x_cell = 0, g.y_cell = 0;
-  return status;
+  return g;
 }
 
 // The three numbers after a line's "=".
@@ -331,22 +334,23 @@ void write_baseline(std::string_view egb, const EgbRegistration& r) {
 
 }  // namespace
 
-int read_world_file(std::string_view companion, Georeference& g, Prompt& prompt) {
+Result<Georeference> read_world_file(std::string_view companion, Prompt& prompt) {
   const fs::path path{std::string(companion)};
   std::error_code error;
-  if (companion.empty() || !fs::is_regular_file(path, error)) return -1;
-  g = Georeference{};
+  if (companion.empty() || !fs::is_regular_file(path, error)) return Georeference{};
   const std::string e = upper_case(path.has_extension() ? path.extension().string().substr(1) : "");
   try {
     if (e == "TIF" || e == "TIFF") {
-      GeoTiffTags t;
-      const int status = read_geotiff_tags(GeoTiffMode::georeference, path, t);
-      g.refusal = t.refusal;
+      const auto tags = read_geotiff_tags(GeoTiffMode::georeference, path);
+      if (!tags) return tags.failure();
+      const GeoTiffTags& t = *tags;
       // The TIFF is its own companion also when nothing lies beside it.
-      if (status == 0 && !t.georeferenced)
-        g.refusal = "cannot read the georeference in '" + path.string() + "': it holds no " +
-                    describe_tag(tiff_tag::model_tiepoint) +
-                    " and no companion file lies beside it";
+      if (!t.georeferenced)
+        return Failure("cannot read the georeference in '" + path.string() + "': it holds no " +
+                           describe_tag(tiff_tag::model_tiepoint) +
+                           " and no companion file lies beside it",
+                       path);
+      Georeference g;
       g.x_first = t.x_first, g.x_last = t.x_last, g.x_cell = t.x_cell;
       g.column_1 = t.column_1, g.column_2 = t.column_2;
       g.y_first = t.y_first, g.y_last = t.y_last, g.y_cell = t.y_cell;
@@ -354,18 +358,18 @@ int read_world_file(std::string_view companion, Georeference& g, Prompt& prompt)
       g.floating_point = t.floating_point;
       g.null_value = t.null_value;
       g.minimum = t.minimum, g.maximum = t.maximum, g.mean = t.mean, g.deviation = t.deviation;
-      return status;
+      return g;
     }
-    if (e == "EGB") return read_egb(companion, g, prompt);
+    if (e == "EGB") return read_egb(companion, prompt);
     auto file = TextFile::open_if_readable(path);
-    if (!file) throw std::runtime_error("cannot open '" + path.string() + "'");
+    if (!file) throw Failure("cannot open '" + path.string() + "'", path);
     Companion in{*file, path.string()};
-    if (e == "TAB") return read_tab(in, g);
-    if (e == "GRF") return read_grf(in, g);
-    return read_other(in, g);
+    if (e == "TAB") return read_tab(in);
+    if (e == "GRF") return read_grf(in);
+    return read_other(in);
   } catch (const std::exception& failure) {
     show_error(prompt, world_file_action, failure.what());
-    return -1;
+    return Georeference{};
   }
 }
 
@@ -373,7 +377,7 @@ int read_egb_georeference(std::string_view egb, EgbRegistration& r, Prompt& prom
   r = EgbRegistration{};
   try {
     auto file = TextFile::open_if_readable(fs::path{std::string(egb)});
-    if (!file) throw std::runtime_error("cannot open '" + std::string(egb) + "'");
+    if (!file) throw Failure("cannot open '" + std::string(egb) + "'", std::string(egb));
     std::vector<std::string> lines;
     while (!file->at_end()) lines.push_back(read_text_line(*file));
     std::size_t at = 0;

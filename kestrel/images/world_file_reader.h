@@ -12,11 +12,11 @@
 
 namespace ostrel::images {
 
-// Reads the companion into `g` (start values first). Returns 0 when read, else -1. A
-// companion that is refused for what it holds (a line that is not a number, a rotation,
-// too few control points, a bad TIFF tag) gets the reason, naming the file and line, in
-// g.refusal.
-int read_world_file(std::string_view companion, Georeference& g, Prompt& prompt);
+// Returns the georeference the companion gives. A companion refused for what it holds (a line
+// that is not a number, a rotation, too few control points, a bad TIFF tag) gives the
+// reason, naming the file and line. One that cannot be read at all (the prompt has said
+// why) or is no file gives an unset georeference, which no image can be placed by.
+Result<Georeference> read_world_file(std::string_view companion, Prompt& prompt);
 
 struct EgbStation {
   int index = 0;  // the vertex it came from, counted from 1

@@ -63,10 +63,8 @@ std::string find_world_file(std::string_view image) {
   if (e == "PNG") return first_existing(s, {".tab", ".hdr", ".egb", ".grf"});
   if (e == "TGA") return first_existing(s, {".tgw", ".tgaw", ".tab", ".hdr", ".egb", ".grf"});
   if (e.starts_with("TIF")) {
-    GeoTiffTags tags;
-    if (read_geotiff_tags(GeoTiffMode::georeference, fs::path{std::string(image)}, tags) == 0 &&
-        tags.georeferenced)
-      return std::string(image);
+    const auto tags = read_geotiff_tags(GeoTiffMode::georeference, fs::path{std::string(image)});
+    if (tags && tags->georeferenced) return std::string(image);
     std::string found =
         first_existing(s, {".tfw", ".tiw", ".tifw", ".tiffw", ".tab", ".hdr", ".grf", ".egb"});
     return found.empty() ? std::string(image) : found;

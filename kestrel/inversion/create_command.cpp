@@ -6,6 +6,7 @@
 #include "common/folders.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
+#include "failure/failure.h"
 #include "fileio/file_error.h"
 #include "fileio/run_files.h"
 #include "kestrel/definition/definition_file_writer.h"
@@ -25,23 +26,6 @@ bool name_conflicts(inversion_method method, std::string_view name) {
   const std::string upper = upper_case(trim_blanks(name));
   const method_traits& traits = traits_of(method);
   return upper == upper_case(traits.program) || upper == upper_case(traits.sensitivity_program);
-}
-
-// Makes the folder with every missing folder above it, each recorded by the run, so that a
-// run that fails removes the ones it made.
-void make_run_folders(const std::filesystem::path& path) {
-  namespace fs = std::filesystem;
-  fs::path folder = path.lexically_normal();
-  if (!folder.has_filename()) folder = folder.parent_path();
-  std::vector<fs::path> missing;
-  std::error_code error;
-  for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, error));
-       p = p.parent_path()) {
-    missing.push_back(p);
-    if (p == p.parent_path()) break;
-  }
-  for (auto at = missing.rbegin(); at != missing.rend(); ++at)
-    if (!RunFiles::make_folder(*at)) throw FileError("make the folder", *at, errno);
 }
 
 int refuse(Prompt& prompt, std::string_view sentence) {
@@ -100,16 +84,22 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
                   "The inversion variation option is not available for Rock Property inversions");
 
   // A run that fails or is stopped from here on leaves every folder as it found it: the
-  // files it replaced are put back, the files and folders it made are removed. Only
-  // "inversion.inp" of the current folder, a whole definition, stays as saved.
+  // files it replaced are put back (the definition of the current folder too, so that it
+  // stays the one of the run that wrote the folder), the files and folders it made are
+  // removed. One run at a time writes the folder: another one is waited for (headless) or
+  // refused (the window).
   const auto native_folder = native_path(folder);
-  if (!native_folder) throw std::runtime_error("the folder " + folder + " cannot be reached");
+  if (!native_folder) throw Failure("the folder " + folder + " cannot be reached");
   prepared.files = std::make_unique<RunFiles>();
-  prepared.files->spare("inversion.inp");
-  if (!folder_exists(folder)) {
-    make_run_folders(*native_folder);
-    c.progress.add_line("Creating inversion directory");
+  const bool made = !folder_exists(folder);
+  const auto say_waiting = [&] { c.progress.add_line(waiting_for_folder_message(folder)); };
+  if (!prepared.files->hold_folder(*native_folder, c.wait_for_folder
+                                                       ? std::function<void()>(say_waiting)
+                                                       : std::function<void()>())) {
+    prepared.files.reset();
+    return refuse(prompt, folder_in_use_message(folder));
   }
+  if (made) c.progress.add_line("Creating inversion directory");
   c.progress.add_line("Saving the inversion definitions");
   // Replaced whole: a save that fails leaves the older definition as it was.
   if (save_inversion_parameters("inversion.inp", d, prompt, c.services.transformer) != 0) return -1;
@@ -154,6 +144,25 @@ int guarded(create_command& c, const Part& part) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string_view without_end_separator(std::string_view folder) {
+  while (folder.size() > 1 && is_path_separator(folder.back())) folder.remove_suffix(1);
+  return folder;
+}
+
+}  // namespace
+
+std::string waiting_for_folder_message(std::string_view folder) {
+  return "Waiting for the other run that writes the folder " +
+         std::string(without_end_separator(folder)) + " to end";
+}
+
+std::string folder_in_use_message(std::string_view folder) {
+  return "The folder " + std::string(without_end_separator(folder)) +
+         " is being written by another run; create the inversion once that run has ended";
+}
 
 bool is_single_folder_name(std::string_view name) {
   name = trim_blanks(name);

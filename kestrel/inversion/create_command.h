@@ -46,6 +46,9 @@ struct create_command {
   // [(jy - 1) x number of x tiles + ix - 1]: they replace the skip flags of the tiles that
   // the checks build anew, when the counts agree.
   std::vector<bool> skip_tiles = {};
+  // When another run writes the inversion folder: wait for it to end (a run without a
+  // window), or refuse at once (the window).
+  bool wait_for_folder = false;
 };
 
 // What a run stopped by a signal prints before "the run was stopped by SIGTERM" (the
@@ -57,6 +60,11 @@ inline constexpr const char* run_stopped_lead =
 inline constexpr std::string_view kNameLeavesFolder =
     "The output directory name must be one folder name: no \"\\\" or \"/\", and not \".\" or "
     "\"..\"";
+
+// The line of a run that waits for another run writing its folder, and the message of one
+// that refuses to.
+std::string waiting_for_folder_message(std::string_view folder);
+std::string folder_in_use_message(std::string_view folder);
 
 // Returns true when the trimmed name names one folder inside the chosen one: not "." or
 // "..", and without "\" or "/" (nor a NUL, which no path can hold).
@@ -70,9 +78,9 @@ std::string inversion_folder_path(std::string_view chosen_folder, std::string_vi
 struct prepared_create {
   std::filesystem::path folder;  // the inversion folder, made and holding the definition
   output_mode mode = output_mode::create;
-  // What the command writes, from the making of the folder on (fileio/run_files.h): undone
-  // when the command fails or is stopped (or dropped before it writes, unless kept), kept
-  // once the folder is written. "inversion.inp" of the current folder stays either way.
+  // What the command writes, from the making of the folder on (fileio/run_files.h), the
+  // folder held meanwhile: undone when the command fails or is stopped (or dropped before
+  // it writes, unless kept), kept once the folder is written.
   std::unique_ptr<RunFiles> files;
 };
 

@@ -1,7 +1,14 @@
 #include "kestrel/inversion/create_road.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+
 #include "common/error_message.h"
 #include "common/folders.h"
+#include "failure/failure.h"
+#include "fileio/file_error.h"
 #include "kestrel/coords/point_transform_component.h"
 #include "kestrel/datasources/geosoft_session.h"
 #include "kestrel/definition/definition_file_reader.h"
@@ -29,6 +36,26 @@ class folder_restorer {
  private:
   std::string saved_;
 };
+
+// Makes the folder with the folders above it that are missing; when one cannot be made, the
+// ones made are removed again and FileError is thrown.
+void make_chosen_folder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code error;
+  for (auto p = folder.lexically_normal();
+       p.has_relative_path() && !std::filesystem::exists(p, error); p = p.parent_path())
+    if (p.has_filename()) missing.push_back(p);
+  std::vector<std::filesystem::path> made;
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+    if (::mkdir(at->c_str(), 0777) == 0) {
+      made.push_back(*at);
+    } else if (errno != EEXIST) {
+      FileError failure("make the folder", *at, errno);
+      for (auto undone = made.rbegin(); undone != made.rend(); ++undone) ::rmdir(undone->c_str());
+      throw failure;
+    }
+  }
+}
 
 }  // namespace
 
@@ -67,16 +94,18 @@ std::shared_ptr<observed_data_run> install_run_services(create_command& command,
   };
   // Data that lie wholly below the mesh are refused before their file is written.
   auto write = command.steps.write_observations;
-  command.steps.write_observations = [write, run, &design = command.design](
-                                         const std::filesystem::path& folder) {
-    if (design.current.inversion_method != inversion_method::corvex) {
-      if (const std::string below = data_below_mesh(design.state.mesh, run->data); !below.empty()) {
-        design.prompt.show_message(below);
-        return -1;
-      }
-    }
-    return write(folder);
-  };
+  command.steps.write_observations =
+      [write, run, &design = command.design](const std::filesystem::path& folder) {
+        if (design.current.inversion_method != inversion_method::corvex) {
+          try {
+            check_data_in_mesh(design.state.mesh, run->data);
+          } catch (const Failure& below) {
+            design.prompt.show_message(below.what());
+            return -1;
+          }
+        }
+        return write(folder);
+      };
   if (command.design.current.refinement_mode == refinement_mode::refined) {
     refinement_services refinement;
     refinement.model = &command.existing_model;
@@ -97,7 +126,12 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   // found there first, as in the window, whose working folder it stands for.
   const std::filesystem::path chosen = working_folder / request.folder;
   folder_restorer restorer;
-  std::filesystem::create_directories(chosen);
+  try {
+    make_chosen_folder(chosen);
+  } catch (const FileError& failure) {
+    show_error(prompt, "creating the new folder", failure.what());
+    return -1;
+  }
   change_to_folder(chosen.string());
   point_transform_component transformer;
   inversion_definition loaded, current;
@@ -126,8 +160,10 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   if (read_inversion_parameter_file(definition, all_definitions, loaded, prompt, read_services) !=
       0)
     return -1;
-  if (const std::string error = list_entry_error(loaded, all_definitions); !error.empty()) {
-    show_error(prompt, load_failed_action, error);
+  try {
+    check_list_entries(loaded, all_definitions);
+  } catch (const Failure& failure) {
+    show_error(prompt, load_failed_action, failure.what());
     return -1;
   }
   load_definition_values(loaded, current);
@@ -138,6 +174,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   mesh_design design{current, existing, mesh_boxes, state, prompt};
   create_command command{design, existing_model, progress, {}, {}, {}, {}};
   command.skip_tiles.assign(request.skip_flags.begin(), request.skip_flags.end());
+  command.wait_for_folder = true;
   const auto observed =
       install_run_services(command, &transformer, request.mode, services.dialogs, services.session);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {

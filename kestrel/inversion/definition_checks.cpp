@@ -53,12 +53,17 @@ class definition_checker {
   }
 
   // Returns true when the file exists or the locator finds it (the path then becomes the
-  // file found).
-  bool find_data_file(std::string_view description, std::string& path) {
+  // file found); otherwise fails with `missing`, or, for a folder named where the file
+  // belongs, with what it is.
+  bool find_data_file(std::string_view description, std::string& path, std::string_view missing) {
     if (file_exists(path)) return true;
-    if (!services_.locate_data_file) return false;
     std::string found = path;
-    if (services_.locate_data_file(description, found) != 0 || !file_exists(found)) return false;
+    if (!is_folder(found) && services_.locate_data_file &&
+        services_.locate_data_file(description, found) != 0)
+      return fail(missing);
+    if (is_folder(found))
+      return fail("The " + std::string(description) + " named is a folder, not a file: " + found);
+    if (!file_exists(found)) return fail(missing);
     path = found;
     return true;
   }
@@ -167,16 +172,18 @@ class definition_checker {
     if (d_.data_file_type == 0) {
       if (trim_blanks(d_.data_files[observed_data_file]).empty())
         return fail("The observed data file must be specified");
-      if (!find_data_file("Observed Data file", d_.data_files[observed_data_file]))
-        return fail("The specified observed data file does not exist");
+      if (!find_data_file("Observed Data file", d_.data_files[observed_data_file],
+                          "The specified observed data file does not exist"))
+        return false;
       if (!file_definitions(observed_data_file)) return false;
     }
     if (d_.topo_type == topography_type::data_file) {
       if (trim_blanks(d_.data_files[topography_data_file]).empty()) {
         d_.topo_type = topography_type::mesh_top;
       } else {
-        if (!find_data_file("Topo file", d_.data_files[topography_data_file]))
-          return fail("The topo file does not exist");
+        if (!find_data_file("Topo file", d_.data_files[topography_data_file],
+                            "The topo file does not exist"))
+          return false;
         if (!file_definitions(topography_data_file)) return false;
       }
     }
@@ -207,20 +214,24 @@ class definition_checker {
     auto& files = d_.data_files;
     if (trim_blanks(files[observed_data_grid]).empty())
       return fail("The observed data grid file must be specified");
-    if (!find_data_file("Observed Data Grid file", files[observed_data_grid]))
-      return fail("The observed data grid file does not exist");
+    if (!find_data_file("Observed Data Grid file", files[observed_data_grid],
+                        "The observed data grid file does not exist"))
+      return false;
     if (!file_definitions(observed_data_grid)) return false;
     const bool second = !trim_blanks(files[second_data_grid]).empty();
     const bool third = !trim_blanks(files[third_data_grid]).empty();
-    if (second && !find_data_file("Observed data component 2 file", files[second_data_grid]))
-      return fail("The observed data 2 grid file does not exist");
-    if (third && !find_data_file("Observed data component 3 file", files[third_data_grid]))
-      return fail("The observed data 3 grid file does not exist");
+    if (second && !find_data_file("Observed data component 2 file", files[second_data_grid],
+                                  "The observed data 2 grid file does not exist"))
+      return false;
+    if (third && !find_data_file("Observed data component 3 file", files[third_data_grid],
+                                 "The observed data 3 grid file does not exist"))
+      return false;
     if (second && !file_definitions(second_data_grid)) return false;
     if (third && !file_definitions(third_data_grid)) return false;
     if (!trim_blanks(files[sensor_grid]).empty()) {
-      if (!find_data_file("Sensor grid file", files[sensor_grid]))
-        return fail("The sensor grid file does not exist");
+      if (!find_data_file("Sensor grid file", files[sensor_grid],
+                          "The sensor grid file does not exist"))
+        return false;
       if (!file_definitions(sensor_grid)) return false;
     }
     return true;
@@ -370,8 +381,9 @@ class definition_checker {
     const std::string weighting(trim_blanks(boxes_.weighting_model));
     if (!weighting.empty() && !is_null_text(weighting)) {
       std::string found = weighting;
-      if (!find_data_file("Inversion weights file", found))
-        return fail("The specified weighting matrix model file does not exist");
+      if (!find_data_file("Inversion weights file", found,
+                          "The specified weighting matrix model file does not exist"))
+        return false;
       d_.weighting_model = weighting;
     } else {
       d_.weighting_model = "null";
@@ -416,10 +428,11 @@ class definition_checker {
       } else {
         // A bounds file is taken from the current folder unless its name says where.
         std::string path = is_absolute_path_text(text) ? text : in_folder(current_folder(), text);
-        if (!find_data_file("Inversion bounds file", path))
-          return fail(method == inversion_method::ubc_gravity_v2
-                          ? "The specified depth weighting matrix model file does not exist"
-                          : "The specified bounds file does not exist");
+        if (!find_data_file("Inversion bounds file", path,
+                            method == inversion_method::ubc_gravity_v2
+                                ? "The specified depth weighting matrix model file does not exist"
+                                : "The specified bounds file does not exist"))
+          return false;
         d_.model_bounds[i] = path;
       }
       checked.bounds_model_used = true;

@@ -1,5 +1,8 @@
 #include "kestrel/inversion/geotiff_grids.h"
 
+#include <optional>
+#include <utility>
+
 #include "common/text_helpers.h"
 #include "kestrel/images/geotiff_reader.h"
 #include "kestrel/images/image_definition.h"
@@ -8,30 +11,28 @@ namespace ostrel::kestrel {
 
 namespace {
 
-// The tags of a TIFF of floating-point samples, georeferenced or not; false for any other
+// The tags of a TIFF of floating-point samples, georeferenced or not; nothing for any other
 // file.
-bool float_tiff_tags(const std::string& path, images::GeoTiffTags& tags) {
-  if (trim_blanks(path).empty()) return false;
-  return images::read_geotiff_tags(images::GeoTiffMode::georeference, path, tags) == 0 &&
-         tags.floating_point;
+std::optional<images::GeoTiffTags> float_tiff_tags(const std::string& path) {
+  if (trim_blanks(path).empty()) return std::nullopt;
+  auto tags = images::read_geotiff_tags(images::GeoTiffMode::georeference, path);
+  if (!tags || !tags->floating_point) return std::nullopt;
+  return std::move(tags).value();
 }
 
 }  // namespace
 
-bool is_float_geotiff(const std::string& path) {
-  images::GeoTiffTags tags;
-  return float_tiff_tags(path, tags);
-}
+bool is_float_geotiff(const std::string& path) { return float_tiff_tags(path).has_value(); }
 
 readable_grid::~readable_grid() { images::delete_temporary_image_files(temporary_); }
 
 int readable_grid::open(const std::string& path, Prompt& prompt) {
   images::delete_temporary_image_files(temporary_);
   path_ = path;
-  images::GeoTiffTags tags;
-  if (!float_tiff_tags(path, tags)) return 0;
+  const auto tags = float_tiff_tags(path);
+  if (!tags) return 0;
   // Said here, before the image reader, which takes such a file for a picture it cannot place.
-  if (!tags.georeferenced) {
+  if (!tags->georeferenced) {
     prompt.show_message("cannot read '" + path + "': it has no georeference");
     return -1;
   }

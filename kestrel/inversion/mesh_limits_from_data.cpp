@@ -72,9 +72,9 @@ int grid_extent(const std::string& file, const inversion_definition& d, data_ext
   e.y2 = window.y2;
   e.cell_x = rh[4];
   e.cell_y = rh[5];
+  // The grid's nodes go into the mesh's axes as stations do: its corners bound them there.
   if (d.point_transform.is_defined()) {
-    const transformed_box box =
-        transform_points_with_bounds(e.x1, e.x2, e.y1, e.y2, 10, 10, d.point_transform, false);
+    const transformed_box box = map_box_in_mesh(e.x1, e.x2, e.y1, e.y2, d.point_transform);
     e.x1 = box.x_min;
     e.x2 = box.x_max;
     e.y1 = box.y_min;

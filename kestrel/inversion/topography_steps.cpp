@@ -6,6 +6,7 @@
 
 #include "common/path_text.h"
 #include "common/text_helpers.h"
+#include "failure/failure.h"
 #include "kestrel/datasources/location_file_reader.h"
 #include "kestrel/inversion/geotiff_grids.h"
 #include "kestrel/inversion/vertical_range.h"
@@ -15,23 +16,6 @@
 
 namespace ostrel::kestrel {
 namespace {
-
-// 1 for a grid, 0 for a file that is no grid (read as points), -1 for a grid that cannot
-// be read, shown with its cause.
-int grid_kind(const std::string& path, Prompt& prompt) {
-  std::int32_t ints[numlib::grid_int_header_size] = {};
-  double reals[numlib::grid_real_header_size] = {};
-  char buffer[512];
-  std::int32_t status = 0;
-  numlib::GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), ints, reals, buffer,
-                 static_cast<std::int32_t>(sizeof buffer), status);
-  if (status == 0 && (ints[0] == numlib::geosoft_grid_type || ints[0] == numlib::gdal_grid_type))
-    return 1;
-  const numlib::GridFailure& failure = numlib::last_grid_failure();
-  if (status == 0 || failure.not_a_grid) return 0;
-  prompt.show_message("Failed to determine grid format: " + failure.why);
-  return -1;
-}
 
 // The topography file of the definition read as locations, counted first and then read:
 // x, y and elevation (plus the topography offset), carried into the mesh's frame. Nothing
@@ -78,13 +62,23 @@ int grid_topography(inversion_writer& w, const topography_services& services,
     return interpolate_topo_file(grid.path(), d.elevation_offsets[1], mesh, d.inversion_method,
                                  d.point_transform, topography, w.progress, w.prompt);
   }
-  const int grid = grid_kind(file, w.prompt);
-  if (grid < 0) return -1;
-  if (grid > 0)
+  // A file that is no grid is read as points; why it is no grid is told should it hold none.
+  bool grid = true;
+  std::string not_grid;
+  try {
+    std::int32_t ints[numlib::grid_int_header_size] = {};
+    double reals[numlib::grid_real_header_size] = {};
+    numlib::read_grid_header(file, ints, reals);
+  } catch (const numlib::NotAGrid& failure) {
+    grid = false;
+    not_grid = failure.what();
+  } catch (const std::exception& failure) {
+    w.prompt.show_message("Failed to determine grid format: " + std::string(failure.what()));
+    return -1;
+  }
+  if (grid)
     return interpolate_topo_file(file, d.elevation_offsets[1], mesh, d.inversion_method,
                                  d.point_transform, topography, w.progress, w.prompt);
-  // Why the file was no grid, should it hold no points either.
-  const std::string not_grid = numlib::last_grid_failure().why;
   std::vector<double> xyz;
   const int status = services.read_points
                          ? services.read_points(xyz)
@@ -108,9 +102,10 @@ void add_topography_steps(inversion_writer& writer, const topography_services& s
     if (grid_topography(*w, services, topography) != 0) return -1;
     // The Corvex mesh hangs from the topography (its z range is relative to its top).
     if (w->current.inversion_method != inversion_method::corvex) {
-      if (const std::string outside = topography_outside_mesh(w->design.mesh, topography);
-          !outside.empty()) {
-        w->prompt.show_message(outside);
+      try {
+        check_topography_in_mesh(w->design.mesh, topography);
+      } catch (const Failure& outside) {
+        w->prompt.show_message(outside.what());
         return -1;
       }
     }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/number_format.h"
+#include "failure/failure.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -12,26 +13,25 @@ std::string elevation(double z) { return format_number(z, "0.0"); }
 
 }  // namespace
 
-std::string topography_outside_mesh(const new_mesh& mesh, const mesh_topography& topography) {
+void check_topography_in_mesh(const new_mesh& mesh, const mesh_topography& topography) {
   const auto& cells = topography.cell_grid;
-  if (cells.empty() || mesh.z_nodes.empty()) return {};
+  if (cells.empty() || mesh.z_nodes.empty()) return;
   const auto [low, high] = std::minmax_element(cells.begin(), cells.end());
   const double top = mesh.z_nodes.front(), bottom = mesh.z_nodes.back();
   // Ground a part of a cell above the top is ground the top cell holds, as discretised.
   const double top_cell = mesh.z_nodes.size() > 1 ? top - mesh.z_nodes[1] : 0.0;
   if (*low > top + top_cell)
-    return "The topography lies wholly above the mesh: its lowest point is " + elevation(*low) +
-           " and the top of the mesh " + elevation(top) +
-           "; set the Z Range of the mesh to hold the topography";
+    throw Failure("The topography lies wholly above the mesh: its lowest point is " +
+                  elevation(*low) + " and the top of the mesh " + elevation(top) +
+                  "; set the Z Range of the mesh to hold the topography");
   if (*high < bottom)
-    return "The topography lies wholly below the mesh: its highest point is " + elevation(*high) +
-           " and the bottom of the mesh " + elevation(bottom) +
-           "; set the Z Range of the mesh to hold the topography";
-  return {};
+    throw Failure("The topography lies wholly below the mesh: its highest point is " +
+                  elevation(*high) + " and the bottom of the mesh " + elevation(bottom) +
+                  "; set the Z Range of the mesh to hold the topography");
 }
 
-std::string data_below_mesh(const new_mesh& mesh, const placed_observations& data) {
-  if (mesh.z_nodes.empty()) return {};
+void check_data_in_mesh(const new_mesh& mesh, const placed_observations& data) {
+  if (mesh.z_nodes.empty()) return;
   double highest = -std::numeric_limits<double>::infinity();
   bool any = false;
   for (const cell_datum& cell : data.cells)
@@ -44,10 +44,10 @@ std::string data_below_mesh(const new_mesh& mesh, const placed_observations& dat
     any = true;
   }
   const double bottom = mesh.z_nodes.back();
-  if (!any || !(highest < bottom)) return {};
-  return "The observed data lie wholly below the mesh: the highest datum is at " +
-         elevation(highest) + " and the bottom of the mesh at " + elevation(bottom) +
-         "; set the Z Range of the mesh to hold the data";
+  if (!any || !(highest < bottom)) return;
+  throw Failure("The observed data lie wholly below the mesh: the highest datum is at " +
+                elevation(highest) + " and the bottom of the mesh at " + elevation(bottom) +
+                "; set the Z Range of the mesh to hold the data");
 }
 
 }  // namespace ostrel::kestrel

@@ -8,13 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <numeric>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "common/error_message.h"
 #include "common/number_format.h"
+#include "failure/failure.h"
 #include "kestrel/mesh/mesh_axis_messages.h"
 #include "kestrel/mesh/mesh_cell_counts.h"
 #include "kestrel/mesh/mesh_memory.h"
@@ -61,15 +62,13 @@ constexpr double bottom_snap = 1.0;
 void allocate_checked(new_mesh& m, int64_t nx, int64_t ny, int64_t nz) {
   const int64_t most = std::numeric_limits<int32_t>::max();
   if (nx > most || ny > most || nz > most)
-    throw std::runtime_error("the mesh has more than " + integer_text(most) +
-                             " cells along one axis");
-  if (const std::string refusal = mesh_memory_refusal(nx, ny, nz); !refusal.empty())
-    throw std::runtime_error(refusal);
+    throw Failure("the mesh has more than " + integer_text(most) + " cells along one axis");
+  check_mesh_memory(nx, ny, nz);
   try {
     allocate_new_mesh(m, static_cast<int>(nx), static_cast<int>(ny), static_cast<int>(nz));
   } catch (const std::bad_alloc&) {
     m = new_mesh{};
-    throw std::runtime_error(mesh_memory_failure(nx, ny, nz));
+    throw Failure(mesh_memory_failure(nx, ny, nz));
   }
 }
 
@@ -230,7 +229,7 @@ int build_refined(mesh_design& d) {
       e.x_nodes.size() != static_cast<std::size_t>(e.nx) + 1 ||
       e.y_nodes.size() != static_cast<std::size_t>(e.ny) + 1 ||
       e.z_nodes.size() != static_cast<std::size_t>(e.nz) + 1)
-    throw std::runtime_error("no existing mesh has been read");
+    throw Failure("no existing mesh has been read");
   refined_axis rx, ry;
   if (!refine_axis(d, axis_x, e.x_nodes, e.pad_west, e.pad_east, rx)) return -1;
   if (!refine_axis(d, axis_y, e.y_nodes, e.pad_south, e.pad_north, ry)) return -1;

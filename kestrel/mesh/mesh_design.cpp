@@ -392,41 +392,39 @@ void show_total_mesh(mesh_design& d) {
       min_elev, cur.range_max[axis_z_core]);
 }
 
-void Text_cell_size_LostFocus(mesh_design& d, int Index) {
-  if (Index < 0 || Index > 3) return;
+int Text_cell_size_LostFocus(mesh_design& d, int Index) {
+  if (Index < 0 || Index > 3) return 0;
   const int axis = Index == 3 ? axis_z_core : Index;
   const auto& b = d.boxes;
-  if (!axis_boxes_ready(b, axis)) return;
+  if (!axis_boxes_ready(b, axis)) return 0;
   if (axis == axis_z_core &&
       !(is_positive_number(b.Text_cell_size[3]) && is_count(b.Text_num_cells[3])))
-    return;
-  if (std::abs(*number_in(b.Text_cell_size[Index]) - d.current.cell_size[Index]) < 0.1) return;
-  unload_mesh_from_form(d, axis, 0);
+    return 0;
+  if (std::abs(*number_in(b.Text_cell_size[Index]) - d.current.cell_size[Index]) < 0.1) return 0;
+  return unload_mesh_from_form(d, axis, 0);
 }
 
-void Text_num_cells_LostFocus(mesh_design& d, int Index) {
-  if (Index != 3) return;
+int Text_num_cells_LostFocus(mesh_design& d, int Index) {
+  if (Index != 3) return 0;
   if (!is_positive_number(d.boxes.Text_cell_size[3]) || !is_count(d.boxes.Text_num_cells[3]))
-    return;
-  unload_mesh_from_form(d, axis_z_core, 0);
+    return 0;
+  return unload_mesh_from_form(d, axis_z_core, 0);
 }
 
-void tile_box_LostFocus(mesh_design& d) { unload_mesh_from_form(d, -1, 0); }
+int tile_box_LostFocus(mesh_design& d) { return unload_mesh_from_form(d, -1, 0); }
 
-void Check_add_padding_cells_Click(mesh_design& d, int value) {
-  d.current.add_mesh_padding = value;
+int Text_min_val_LostFocus(mesh_design& d, int Index) {
+  if (Index < 0 || Index > 2 || !axis_boxes_ready(d.boxes, Index)) return 0;
+  if (std::abs(*number_in(d.boxes.Text_min_val[Index]) - d.current.range_min[Index]) < 0.1)
+    return 0;
+  return unload_mesh_from_form(d, Index, -1);
 }
 
-void Text_min_val_LostFocus(mesh_design& d, int Index) {
-  if (Index < 0 || Index > 2 || !axis_boxes_ready(d.boxes, Index)) return;
-  if (std::abs(*number_in(d.boxes.Text_min_val[Index]) - d.current.range_min[Index]) < 0.1) return;
-  unload_mesh_from_form(d, Index, -1);
-}
-
-void Text_max_val_LostFocus(mesh_design& d, int Index) {
-  if (Index < 0 || Index > 2 || !axis_boxes_ready(d.boxes, Index)) return;
-  if (std::abs(*number_in(d.boxes.Text_max_val[Index]) - d.current.range_max[Index]) < 0.1) return;
-  unload_mesh_from_form(d, Index, 1);
+int Text_max_val_LostFocus(mesh_design& d, int Index) {
+  if (Index < 0 || Index > 2 || !axis_boxes_ready(d.boxes, Index)) return 0;
+  if (std::abs(*number_in(d.boxes.Text_max_val[Index]) - d.current.range_max[Index]) < 0.1)
+    return 0;
+  return unload_mesh_from_form(d, Index, 1);
 }
 
 int Command_update_Click(mesh_design& d, int Index) {

@@ -48,16 +48,15 @@ int unload_mesh_from_form(mesh_design& design, int Index, int imode);
 // padding (the padding lists as last parsed; none with padding off).
 void show_total_mesh(mesh_design& design);
 
-// Box handlers.
-void Text_cell_size_LostFocus(mesh_design& design, int Index);
-void Text_num_cells_LostFocus(mesh_design& design, int Index);
+// Box handlers. The LostFocus handlers return 0, or -1 when the boxes were refused.
+int Text_cell_size_LostFocus(mesh_design& design, int Index);
+int Text_num_cells_LostFocus(mesh_design& design, int Index);
 // The tile size, overlap and tile count boxes of the refinement frame.
-void tile_box_LostFocus(mesh_design& design);
-void Check_add_padding_cells_Click(mesh_design& design, int value);
+int tile_box_LostFocus(mesh_design& design);
 // The minimum and maximum boxes of an axis (Index 0 to 2): the axis is read again when the
 // boxes are ready and the value moved by 0.1 or more from the stored one.
-void Text_min_val_LostFocus(mesh_design& design, int Index);
-void Text_max_val_LostFocus(mesh_design& design, int Index);
+int Text_min_val_LostFocus(mesh_design& design, int Index);
+int Text_max_val_LostFocus(mesh_design& design, int Index);
 // "Update": Index 0 to 2 reads that axis; 3 (refinement frame) and 4 ("Mesh Options") read
 // every axis and, when they pass, build the new mesh. Returns 0, or -1 after a refusal.
 int Command_update_Click(mesh_design& design, int Index);

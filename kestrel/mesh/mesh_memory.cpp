@@ -4,6 +4,7 @@
 
 #include "common/memory_budget.h"
 #include "common/number_format.h"
+#include "failure/failure.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -30,11 +31,11 @@ double mesh_memory_needed(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
   return x * y * static_cast<double>(nz) * cell_bytes + (x + 1) * (y + 1) * column_bytes;
 }
 
-std::string mesh_memory_refusal(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
+void check_mesh_memory(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
   const auto room = available_memory();
-  if (!room || mesh_memory_needed(nx, ny, nz) <= static_cast<double>(*room)) return {};
-  return cells_and_need(nx, ny, nz) + ", more than the " + memory_size_text(*room) +
-         " this computer has free";
+  if (!room || mesh_memory_needed(nx, ny, nz) <= static_cast<double>(*room)) return;
+  throw Failure(cells_and_need(nx, ny, nz) + ", more than the " + memory_size_text(*room) +
+                " this computer has free");
 }
 
 std::string mesh_memory_failure(std::int64_t nx, std::int64_t ny, std::int64_t nz) {

@@ -11,9 +11,9 @@ namespace ostrel::kestrel {
 // (4 bytes a cell) and the grids of a few values per column (topography, observed data).
 double mesh_memory_needed(std::int64_t nx, std::int64_t ny, std::int64_t nz);
 
-// Returns why such a mesh cannot be built here ("the mesh of N cells needs X of memory,
-// more than the Y this computer has free"), or empty when it fits.
-std::string mesh_memory_refusal(std::int64_t nx, std::int64_t ny, std::int64_t nz);
+// Throws Failure when such a mesh cannot be built here ("the mesh of N cells needs X of
+// memory, more than the Y this computer has free").
+void check_mesh_memory(std::int64_t nx, std::int64_t ny, std::int64_t nz);
 
 // Returns the reason for an allocation that failed on such a mesh all the same ("the mesh
 // of N cells needs X of memory, more than this computer could give").

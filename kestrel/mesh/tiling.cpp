@@ -224,25 +224,4 @@ mesh_geometry geometry_of(const expanded_tile_mesh& mesh) {
           mesh.y_widths, mesh.z_widths, {},           {}};
 }
 
-void Check_do_expanded_Click(inversion_definition& current, int value) {
-  current.use_expanded_mesh = value;
-}
-
-void Check_do_refinement_Click(inversion_definition& current, int value) {
-  current.tile_use_reference = value;
-}
-
-void Check_include_regional_mesh_Click(inversion_definition& current, int value) {
-  current.include_regional_mesh = value;
-}
-
-void Check_use_cluster_controller_Click(inversion_definition& current, int value) {
-  current.use_cluster_controller = value != 0 ? 1 : 0;
-}
-
-void Combo_tile_order_Click(inversion_definition& current, int Index, int list_index) {
-  if (Index >= 0 && Index < static_cast<int>(current.tile_order.size()))
-    current.tile_order[Index] = list_index;
-}
-
 }  // namespace ostrel::kestrel

@@ -83,13 +83,4 @@ std::vector<float> make_expanded_tile_model(const new_mesh& mesh, const tiling_s
 // Returns the arrays of an expanded tile mesh as the mesh file writer takes them.
 mesh_geometry geometry_of(const expanded_tile_mesh& mesh);
 
-// Handlers of the refinement frame: each stores its control's value in the definition
-// (a check box's value is 0 unchecked, 1 checked).
-void Check_do_expanded_Click(inversion_definition& current, int value);
-void Check_do_refinement_Click(inversion_definition& current, int value);
-void Check_include_regional_mesh_Click(inversion_definition& current, int value);
-void Check_use_cluster_controller_Click(inversion_definition& current, int value);
-// Stores the list index chosen in tile-order list Index (0 to 2) as Tile order entry Index.
-void Combo_tile_order_Click(inversion_definition& current, int Index, int list_index);
-
 }  // namespace ostrel::kestrel

@@ -228,10 +228,4 @@ std::string skip_tile_caption(int x_tile, int y_tile) {
   return "Skip Tile X" + two_digit(x_tile) + " Y" + two_digit(y_tile);
 }
 
-std::vector<bool> skipped_tiles(const tiling_state& tiling) {
-  std::vector<bool> skipped(tiling.skip_flags.size());
-  for (std::size_t i = 0; i < skipped.size(); ++i) skipped[i] = tiling.skip_flags[i] == 1;
-  return skipped;
-}
-
 }  // namespace ostrel::kestrel

@@ -102,7 +102,4 @@ std::optional<std::array<int, 2>> layout_select_tile(const tiling_layout_source&
 // Returns the caption of the skip box of a tile: "Skip Tile X01 Y02".
 std::string skip_tile_caption(int x_tile, int y_tile);
 
-// Returns the skip flags as booleans, tile (ix, jy) at [(jy - 1) x nxt + ix - 1].
-std::vector<bool> skipped_tiles(const tiling_state& tiling);
-
 }  // namespace ostrel::kestrel

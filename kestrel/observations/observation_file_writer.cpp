@@ -3,81 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/number_format.h"
-#include "fileio/output_file.h"
-#include "numtext/shown_decimals.h"
+#include "failure/failure.h"
+#include "ubc/observation_file_writer.h"
 
 namespace ostrel::kestrel {
 namespace {
 
 constexpr std::string_view kWriteError =
     "An error occurred while writing the inversion data file: ";
-constexpr std::size_t kFieldWidth = 14;
-constexpr std::size_t kFastText = 24;                        // a usual number's text at most
-constexpr std::size_t kFastField = kFieldWidth + kFastText;  // room the piece takes
 constexpr double kLowest = -1.0E30;
 constexpr double kLargest32 = 3.4028234663852886e38;  // the largest 32-bit real
-
-// A line made in a block of its own and handed to the output at once: fields right-justified
-// in 14 columns, with at least one blank before each.
-class line_text {
- public:
-  explicit line_text(std::string& out) : out_(out) {}
-
-  void field(std::string_view text) {
-    const std::size_t pad = text.size() < kFieldWidth ? kFieldWidth - text.size() : 1;
-    if (pad + text.size() > static_cast<std::size_t>(block_ + sizeof block_ - end_)) {
-      out_.append(block_, end_);  // a long label goes straight on
-      end_ = block_;
-      out_.append(pad, ' ');
-      out_.append(text);
-      return;
-    }
-    std::memset(end_, ' ', pad);
-    std::memcpy(end_ + pad, text.data(), text.size());
-    end_ += pad + text.size();
-  }
-
-  // The value with four decimals.
-  void number(double value) {
-    char text[max_shown_decimals_text];
-    const char* end = write_shown_decimals(text, value, 4);
-    const auto size = static_cast<std::size_t>(end - text);
-    // A usual text is moved in one piece of fixed size, which the compiler makes a few
-    // moves instead of a call.
-    if (size <= kFastText &&
-        block_ + sizeof block_ - end_ >= static_cast<std::ptrdiff_t>(kFastField)) {
-      const std::size_t pad = size < kFieldWidth ? kFieldWidth - size : 1;
-      std::memset(end_, ' ', kFieldWidth);
-      std::memcpy(end_ + pad, text, kFastText);
-      end_ += pad + size;
-      return;
-    }
-    field(std::string_view(text, size));
-  }
-
-  // Ends the line with CR LF and appends it to the output.
-  void finish() {
-    if (block_ + sizeof block_ - end_ < 2) {
-      out_.append(block_, end_);
-      end_ = block_;
-    }
-    std::memcpy(end_, "\r\n", 2);
-    out_.append(block_, end_ + 2);
-    end_ = block_;
-  }
-
- private:
-  std::string& out_;
-  char block_[512];
-  char* end_ = block_;
-};
 
 class observation_lines {
  public:
@@ -134,14 +74,15 @@ class observation_lines {
   // Appends the line of a cell, or (null and) of the datum at a place of the list. A number
   // that is not finite, or that no 32-bit real holds, is refused: the programs that read the
   // file hold their numbers so.
-  void append_line(line_text& line, const cell_datum* cell, std::size_t place) const {
+  void append_line(ubc::ObservationFileWriter& line, const cell_datum* cell,
+                   std::size_t place) const {
     const listed_data& list = data_.list;
     const double x = cell ? cell->x : list.x(place), y = cell ? cell->y : list.y(place);
     const auto put = [&](double value, std::string_view what) {
       if (!(std::fabs(value) <= kLargest32))
-        throw std::runtime_error("the " + std::string(what) + " " + general_text(value) +
-                                 " of the datum at x " + general_text(x) + ", y " +
-                                 general_text(y) + " lies outside the range of a 32-bit real");
+        throw Failure("the " + std::string(what) + " " + general_text(value) +
+                      " of the datum at x " + general_text(x) + ", y " + general_text(y) +
+                      " lies outside the range of a 32-bit real");
       line.number(value);
     };
     put(x, "x");
@@ -150,16 +91,13 @@ class observation_lines {
     for (int k = 0; k < pairs_; ++k) {
       const double v = cell ? cell->values[k] : list.value(place, k);
       if (!(v > kLowest)) {
-        line.field("*");
-        line.number(0.0);
+        line.no_value();
       } else {
-        const auto error = static_cast<float>(std::fabs(v) * d_.error_percent / 100.0 +
-                                              static_cast<double>(d_.error_floor));
         put(v, "value");
-        put(error, "error");
+        put(ubc::observation_error<double>(v, d_.error_percent, d_.error_floor), "error");
       }
     }
-    if (with_label_) line.field(data_.line_name(cell ? cell->line : list.line(place)));
+    if (with_label_) line.text(data_.line_name(cell ? cell->line : list.line(place)));
     if (with_extra_) {
       const double extra = cell ? cell->extra : list.extra(place);
       if (extra > kLowest)
@@ -167,7 +105,7 @@ class observation_lines {
       else
         line.number(extra);
     }
-    line.finish();
+    line.end_line();
   }
 
  private:
@@ -189,8 +127,6 @@ class observation_lines {
   int pairs_ = 1;
   bool with_label_ = false, with_extra_ = false, per_datum_ = false;
 };
-
-std::string two_decimals(double value) { return format_number(value, "0.00"); }
 
 }  // namespace
 
@@ -219,23 +155,17 @@ int write_inversion_data(const inversion_definition& d, int data_type_count,
     const observation_lines lines(d, data_type_count, data, imode, window);
     const long long total = lines.count();
     if (total == 0) return 0;
-    OutputFile file(fname);
-    std::string& out = file.buffer();
+    ubc::ObservationFileWriter file(fname, ubc::ObservationNumbers::fixed_fields);
     if (writes_magnetic_header(d)) {
-      double declination = d.mag_declination;
-      if (d.point_transform.is_defined()) declination += d.point_transform.rotation;
-      const std::string field_angles =
-          two_decimals(d.mag_inclination) + " " + two_decimals(declination);
-      out += field_angles + " " + two_decimals(d.mag_intensity) + "\r\n";
-      out += field_angles + " 1\r\n";
+      // The stations are in the mesh's axes, and so is the field's declination.
+      file.field_lines(
+          {d.mag_inclination, mesh_azimuth(d.point_transform, d.mag_declination), d.mag_intensity});
     }
-    out += " " + integer_text(total) + "\r\n";
-    line_text line(out);
+    file.count_line(total);
     lines.walk([&](const cell_datum* cell, std::size_t place) {
-      lines.append_line(line, cell, place);
+      lines.append_line(file, cell, place);
       ++nout;
       progress.update_fraction(static_cast<double>(nout), static_cast<double>(total));
-      file.flush_if_full();
     });
     file.commit();
     return 0;

@@ -1,8 +1,7 @@
-// The observation file of an inversion: the magnetic field lines (magnetic methods only),
-// the count line and one line of fixed 14-character fields per datum (x, y, z, each value
-// with its error, and in label mode the line label and the extra value). A value without
-// data is written as "*" with an error of 0. A field too wide for its 14 characters keeps
-// one blank before it.
+// The observation file of an inversion, in the setup program's fixed fields
+// (ubc/observation_file_writer.h): the magnetic field lines (magnetic methods only), the
+// count line and one line per datum (x, y, z, up to three values with their errors, and in
+// label mode the line label and the extra value).
 //
 // The data come from the cells of a window (one datum a cell) or, when more than one a cell
 // may be written and a list was kept, from the list in file order.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/number_format.h"
+#include "failure/failure.h"
 #include "kestrel/datasources/location_file_reader.h"
 #include "numlib/cell_interpolation.h"
 #include "numlib/grid_reading.h"
@@ -263,10 +264,12 @@ class data_placer {
   }
 
   // Where a point was read from, for a message: "'a.csv', line 7".
-  std::string point_source(const location_point& point) const {
-    std::string text = "'" + d_.data_files[observed_data_file] + "'";
+  // Returns the failure of a point: "'<file>', line N: <why>", with the file and line.
+  Failure point_failure(const location_point& point, const std::string& why) const {
+    const std::string& file = d_.data_files[observed_data_file];
+    std::string text = "'" + file + "'";
     if (point.source_line > 0) text += ", line " + integer_text(point.source_line);
-    return text;
+    return Failure(text + ": " + why, file, point.source_line);
   }
 
   void place_point(const location_point& point, double extra_read, bool listed) {
@@ -283,8 +286,7 @@ class data_placer {
     if (values[0] > kLowest) {
       values[0] = (values[0] - d_.obs_data_base_value) * d_.obs_data_scale_value;
       if (!fits(values[0]))
-        throw std::runtime_error(point_source(point) + ": " +
-                                 scaled_refusal(d_, point.values[0], values[0]));
+        throw point_failure(point, scaled_refusal(d_, point.values[0], values[0]));
     }
     for (int k = 1; k < 3; ++k)
       if (in_.data_type_count > k && !take_value(point.values[k], interval, values[k]))
@@ -306,8 +308,8 @@ class data_placer {
     if (d_.sensor_height_option == 0) z += ground;
     keep_above(z, ground);
     if (!fits(z))
-      throw std::runtime_error(point_source(point) + ": the sensor elevation " + general_text(z) +
-                               " lies outside the range of a 32-bit real");
+      throw point_failure(point, "the sensor elevation " + general_text(z) +
+                                     " lies outside the range of a 32-bit real");
     ++data_.observed_data_count;
     if (listed)
       data_.list.push_back(
@@ -371,13 +373,14 @@ class data_placer {
     numlib::GEO_CELL_INTERPOLATION(0, file.c_str(), static_cast<std::int32_t>(file.size()),
                                    int_header, real_header, 1, count, xs.data(), ys.data(),
                                    values.data(), status);
-    if (status != 0) throw std::runtime_error("the grid " + file + " cannot be read");
+    if (status != 0) throw Failure("the grid " + file + " cannot be read", file);
     for (std::size_t i = 0; i < values.size(); ++i) {
       double& v = values[i];
       // A value that is not finite, or that no 32-bit real holds, is no value to write.
       if (!std::isfinite(v) || (v > kLowest && !fits(v)))
-        throw std::runtime_error("the grid '" + file + "' gives " + value_text(v) + " at " +
-                                 point_text(xs[i], ys[i]) + ": not a number a 32-bit real holds");
+        throw Failure("the grid '" + file + "' gives " + value_text(v) + " at " +
+                          point_text(xs[i], ys[i]) + ": not a number a 32-bit real holds",
+                      file);
       if (!(v > kLowest)) v = kNoDataValue;
     }
     return values;
@@ -424,15 +427,42 @@ class data_placer {
         cell.values[1] = grids[1][i];
         cell.values[2] = grids[2][i];
         if (!fits(cell.values[0]))
-          throw std::runtime_error(
-              "the grid '" + d_.data_files[observed_data_grid] + "': " +
-              scaled_refusal(d_, grids[0][i], cell.values[0], " at " + point_text(xs[i], ys[i])));
+          throw Failure("the grid '" + d_.data_files[observed_data_grid] + "': " +
+                            scaled_refusal(d_, grids[0][i], cell.values[0],
+                                           " at " + point_text(xs[i], ys[i])),
+                        d_.data_files[observed_data_grid]);
       }
       progress_.update_fraction(row - y_region_.first + 1, rows);
     }
     numlib::release_cell_interpolation_grid();
+    data_.outside_region = grid_nodes_outside(d_.data_files[observed_data_grid], transform);
     if (!d_.data_files[sensor_grid].empty()) apply_sensor_grid(transform);
     return 0;
+  }
+
+  // The nodes of the data grid, with a value, that lie outside the data region once carried
+  // into the mesh's axes: the cells take data from inside it only. A node on its edge is in.
+  long long grid_nodes_outside(const std::string& file, const working_transform& transform) const {
+    const numlib::GridData grid = numlib::read_grid_data(file);
+    const auto edge = [](const std::vector<double>& nodes, int index) {
+      return nodes[static_cast<std::size_t>(index - 1)];
+    };
+    const double west = edge(mesh_.x_nodes, x_region_.first);
+    const double east = edge(mesh_.x_nodes, x_region_.last);
+    const double south = edge(mesh_.y_nodes, y_region_.first);
+    const double north = edge(mesh_.y_nodes, y_region_.last);
+    const double slack = 1e-9 * std::max({1.0, std::fabs(west), std::fabs(east), std::fabs(south),
+                                          std::fabs(north)});
+    long long outside = 0;
+    for (std::int32_t row = 0; row < grid.rows; ++row)
+      for (std::int32_t column = 0; column < grid.columns; ++column) {
+        if (!(grid.at(column, row) > kLowest)) continue;
+        double x = grid.x0 + column * grid.dx, y = grid.y0 + row * grid.dy;
+        transform.move(map_to_mesh, x, y);
+        if (x < west - slack || x > east + slack || y < south - slack || y > north + slack)
+          ++outside;
+      }
+    return outside;
   }
 
   void apply_sensor_grid(const working_transform& transform) {
@@ -457,10 +487,10 @@ class data_placer {
         double z = cell.z + sensor[i];
         keep_above(z, cell_ground(column, row));
         if (!fits(z))
-          throw std::runtime_error("the sensor grid '" + d_.data_files[sensor_grid] +
-                                   "' makes the elevation " + general_text(z) + " at " +
-                                   point_text(xs[i], ys[i]) +
-                                   ", outside the range of a 32-bit real");
+          throw Failure("the sensor grid '" + d_.data_files[sensor_grid] +
+                            "' makes the elevation " + general_text(z) + " at " +
+                            point_text(xs[i], ys[i]) + ", outside the range of a 32-bit real",
+                        d_.data_files[sensor_grid]);
         cell.z = z;
       }
   }

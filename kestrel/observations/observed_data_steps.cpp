@@ -80,9 +80,9 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_inversion_
                         (data.first_without_value_line > 0
                              ? ", the first on line " + integer_text(data.first_without_value_line)
                              : std::string()));
-    if (command.design.current.data_file_type == 0)
-      progress.add_line("Number of data outside the data region: " +
-                        integer_text(data.outside_region));
+    // Points, or the nodes of a data grid, that no cell of the data region takes.
+    progress.add_line("Number of data outside the data region: " +
+                      integer_text(data.outside_region));
     if (data.outside_topography > 0)
       progress.add_line("Number of data outside the topography: " +
                         integer_text(data.outside_topography));

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include "common/error_message.h"
+#include "failure/failure.h"
 #include "kestrel/files/model_cell_order.h"
 #include "numlib/cell_interpolation.h"
 #include "numlib/gridding_adapters.h"
@@ -182,17 +182,17 @@ void interpolate(const interpolation_request& request, const mesh_grid& grid, mo
   const int nx = grid.nx, ny = grid.ny, nz = grid.nz;
   const int mx = existing.nx, my = existing.ny, mz = existing.nz;
   const std::size_t total = static_cast<std::size_t>(nx) * ny * nz;
-  if (values.size() != total) throw std::runtime_error("the new model does not fit its mesh");
+  if (values.size() != total) throw Failure("the new model does not fit its mesh");
   if (model.model_values.size() != static_cast<std::size_t>(mx) * my * mz)
-    throw std::runtime_error("the existing model does not fit its mesh");
+    throw Failure("the existing model does not fit its mesh");
   if (grid.x_centres.size() < static_cast<std::size_t>(nx) ||
       grid.y_centres.size() < static_cast<std::size_t>(ny) ||
       grid.z_centres.size() < static_cast<std::size_t>(nz) ||
       grid.z_nodes.size() != static_cast<std::size_t>(nz) + 1)
-    throw std::runtime_error("the new mesh has no nodes");
+    throw Failure("the new mesh has no nodes");
   const bool heights = request.use_topography && !request.node_topography.empty();
   if (heights && request.node_topography.size() < (static_cast<std::size_t>(nx) + 1) * (ny + 1))
-    throw std::runtime_error("the topography does not fit the new mesh");
+    throw Failure("the topography does not fit the new mesh");
   const bool mask =
       request.mask && request.cell_topography.size() >= static_cast<std::size_t>(nx) * ny;
 
@@ -275,13 +275,6 @@ mesh_location find_mesh_cell(double x, double y, double z, int bound_mode, const
     out.ground = g.value_or(0.0);
     out.z = g ? elevation_of(z, *g, grid.z_nodes.front(), frame) : unknown_value;
   }
-  return out;
-}
-
-mesh_location find_trapezoid_mesh_cell(double x, double y, double z, const inversion_mesh& mesh) {
-  mesh_location out{-1, -1, -1, -1, x, y, z, 0};
-  locate_existing_column(x, y, mesh, out);
-  if (out.inside != 0) locate_existing_height(z, mesh, out);
   return out;
 }
 

@@ -44,10 +44,6 @@ struct height_frame {
 mesh_location find_mesh_cell(double x, double y, double z, int bound_mode, const mesh_grid& grid,
                              std::span<const float> node_topography, const height_frame& frame);
 
-// Locates (x, y, z), an elevation, in the existing mesh (regular or trapezoidal) and
-// measures its height the way the mesh does.
-mesh_location find_trapezoid_mesh_cell(double x, double y, double z, const inversion_mesh& mesh);
-
 // What the inversion writer asks of an interpolation.
 struct interpolation_request {
   int order = 1;      // 0 the existing cell's value, 1 interpolated between centres

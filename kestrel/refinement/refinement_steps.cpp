@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 #include "common/number_format.h"
@@ -44,11 +43,6 @@ std::string relative_to(const fs::path& folder, const std::string& path) {
   std::string base = absolute_path_text(folder.string());
   base += '/';
   return batch_path(relative_path(base, absolute_path_text(path)));
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  const std::string error = write_generated_file(path, text);
-  if (!error.empty()) throw std::runtime_error(error);
 }
 
 // Copies the file over any file of the target name; a file already at the target stays.
@@ -104,7 +98,7 @@ class tile_run {
                                    s_.model ? relative_to(tile, s_.model->model_path) : ""};
         const std::string matrix =
             corvex_ && d_.tile_coarse_model == 1 ? matrix_folder(tile, context) : "";
-        write_text(folder / (name + ".bat"), tile_batch_text(context, ix, jy, matrix));
+        write_generated_file(folder / (name + ".bat"), tile_batch_text(context, ix, jy, matrix));
         for (const char* input : sensitivity_inputs()) replace_copy(folder / input, tile / input);
         copy_or_write_inputs(folder, tile, ix == 1 && jy == 1);
       }
@@ -215,8 +209,8 @@ class tile_run {
       insert.add("");
       iterate.add("");
     }
-    write_text(folder / "insert_all.bat", insert.text());
-    write_text(folder / "iter_all.bat", iterate.text());
+    write_generated_file(folder / "insert_all.bat", insert.text());
+    write_generated_file(folder / "iter_all.bat", iterate.text());
     return 0;
   }
 
@@ -286,7 +280,7 @@ class tile_run {
     for (int restart = 0; restart <= 1; ++restart) {
       const generated_file file = tile_inversion_input_file(run, restart);
       if (first)
-        write_text(tile / file.name, file.text);
+        write_generated_file(tile / file.name, file.text);
       else
         replace_copy(folder / tile_name(1, 1) / file.name, tile / file.name);
     }

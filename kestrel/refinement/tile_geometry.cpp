@@ -1,6 +1,6 @@
 #include "kestrel/refinement/tile_geometry.h"
 
-#include <stdexcept>
+#include "failure/failure.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -32,9 +32,9 @@ void tile_topography_part(const new_mesh& mesh, const mesh_topography& topograph
   const std::size_t columns = static_cast<std::size_t>(mesh.nx) * mesh.ny;
   const std::size_t row = static_cast<std::size_t>(mesh.nx) + 1;
   if (topography.cell_grid.size() < columns || topography.air_cells.size() < columns)
-    throw std::runtime_error("the topography has not been laid onto the mesh");
+    throw Failure("the topography has not been laid onto the mesh");
   if (nodes && topography.node_grid.size() < row * (mesh.ny + 1))
-    throw std::runtime_error("the topography has not been laid onto the mesh nodes");
+    throw Failure("the topography has not been laid onto the mesh nodes");
 
   const tile_axis x = tile_x_axis(tiling, ix, expanded), y = tile_y_axis(tiling, jy, expanded);
   const int ex = x.count(), ey = y.count();

@@ -30,7 +30,7 @@ tile_axis tile_x_axis(const tiling_state& tiling, int ix, bool expanded);
 tile_axis tile_y_axis(const tiling_state& tiling, int jy, bool expanded);
 
 // Fills the tile's part of the new mesh (every z cell) and of its topography: cell grid,
-// air cells and, with nodes set, the node grid. Throws std::runtime_error when the
+// air cells and, with nodes set, the node grid. Throws Failure when the
 // topography has not been laid onto the mesh.
 void tile_topography_part(const new_mesh& mesh, const mesh_topography& topography,
                           const tiling_state& tiling, int ix, int jy, bool expanded, bool nodes,

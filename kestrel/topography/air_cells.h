@@ -20,11 +20,6 @@ inline constexpr float air_cell_value = -1.0f;
 float lowest_datum_elevation(const mesh_grid& mesh, const mesh_topography& topography, int x,
                              int y);
 
-// Raises z to `lowest` when it lies below it (compared as 32-bit reals).
-inline void lift_to_ground(double& z, float lowest) {
-  if (static_cast<float>(z) < lowest) z = lowest;
-}
-
 // Receives each column (x, y, 1-based) with the lowest elevation of its data.
 using column_lift = std::function<void(int x, int y, float lowest)>;
 

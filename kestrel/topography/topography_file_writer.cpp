@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <string>
 
 #include "common/error_message.h"
 #include "common/number_format.h"
+#include "failure/failure.h"
 #include "fileio/output_file.h"
 #include "numtext/shown_decimals.h"
 
@@ -52,9 +52,8 @@ void point_line(std::string& out, double x, double y, double first, double secon
   // The programs that read the file hold its numbers as 32-bit reals.
   for (const double elevation : {first, second})
     if (!(std::fabs(elevation) <= 3.4028234663852886e38))
-      throw std::runtime_error("the elevation " + general_text(elevation) + " at x " +
-                               general_text(x) + ", y " + general_text(y) +
-                               " lies outside the range of a 32-bit real");
+      throw Failure("the elevation " + general_text(elevation) + " at x " + general_text(x) +
+                    ", y " + general_text(y) + " lies outside the range of a 32-bit real");
   char line[4 * (max_shown_decimals_text + 1) + 2];
   char* end = put_elevation(line, x);
   end = put_elevation(end, y);

@@ -119,12 +119,11 @@ int fail(Prompt& prompt, std::string_view text) {
   return -1;
 }
 
-// A message with the cause the numeric library gives for its last failure (a file that is
-// no grid at all needs none).
-std::string with_cause(std::string_view text) {
-  const numlib::GridFailure& failure = numlib::last_grid_failure();
-  if (failure.why.empty() || failure.not_a_grid) return std::string(text);
-  return std::string(text) + ": " + failure.why;
+// A message with the cause the numeric library gives for its failure (a file that is no grid
+// at all needs none).
+std::string with_cause(std::string_view text, const std::exception& failure) {
+  if (dynamic_cast<const numlib::NotAGrid*>(&failure) != nullptr) return std::string(text);
+  return std::string(text) + ": " + failure.what();
 }
 
 // A window of a grid copied into a file of its own, removed with the object.
@@ -139,12 +138,10 @@ class window_grid {
   // Copies the nodes of the grid in the window; false when the grid cannot be read (a
   // grid that is no grid or is invalid is reported).
   bool copy(const std::string& grid, double x1, double x2, double y1, double y2, Prompt& prompt) {
-    std::int32_t status = 0;
-    char header[512];
-    numlib::GRDRDH(grid.c_str(), static_cast<std::int32_t>(grid.size()), ints, reals, header,
-                   static_cast<std::int32_t>(sizeof header), status);
-    if (status < 0 || ints[0] <= 0) {
-      prompt.show_message(with_cause("Failed to determine grid format"));
+    try {
+      numlib::read_grid_header(grid, ints, reals);
+    } catch (const std::exception& failure) {
+      prompt.show_message(with_cause("Failed to determine grid format", failure));
       return false;
     }
     if (ints[7] <= 0 || ints[8] <= 0 || reals[0] >= reals[1] || reals[2] >= reals[3] ||
@@ -161,22 +158,14 @@ class window_grid {
           program_folders().temporary);
       return false;
     }
-    const std::string name = path_.string();
-    numlib::GRDRDGD(grid.c_str(), static_cast<std::int32_t>(grid.size()), name.c_str(),
-                    static_cast<std::int32_t>(name.size()), ints, reals, x1, x2, 1, y1, y2, 1,
-                    status);
-    if (status != 0) {
-      prompt.show_message(with_cause("An error occurred while reading the grid file"));
-      return false;
+    try {
+      numlib::write_grid_window(grid, path_, ints, reals, x1, x2, 1, y1, y2, 1);
+      if (numlib::grid_statistics(path_).count > 0) return true;
+      prompt.show_message("The grid '" + grid + "' holds no value over the mesh");
+    } catch (const std::exception& failure) {
+      prompt.show_message(with_cause("An error occurred while reading the grid file", failure));
     }
-    double minimum = 0, maximum = 0, mean = 0, deviation = 0;
-    numlib::GRDSTAT(name.c_str(), static_cast<std::int32_t>(name.size()), ints, reals, minimum,
-                    maximum, mean, deviation, status);
-    if (status != 0)
-      prompt.show_message(numlib::last_grid_failure().no_value
-                              ? "The grid '" + grid + "' holds no value over the mesh"
-                              : with_cause("An error occurred while reading the grid file"));
-    return status == 0;
+    return false;
   }
   // Samples one row of points; values at or below -1.0E30 are empty.
   void sample(const std::vector<double>& x, const std::vector<double>& y,

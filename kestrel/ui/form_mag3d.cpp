@@ -22,6 +22,7 @@
 #include "common/qt/qt_progress.h"
 #include "kestrel/datasources/geosoft_session.h"
 #include "kestrel/definition/definition_file_writer.h"
+#include "kestrel/ui/edit_checks.h"
 #include "kestrel/ui/pending_create.h"
 #include "kestrel/ui/widget_helpers.h"
 #include "platform/geosoft/geosoft_environment.h"

@@ -84,6 +84,7 @@ inline constexpr std::string_view batch_runner_section = "Kestrel";
 inline constexpr std::string_view batch_runner_key = "BatchRunner";
 
 class TilingLayoutPicture;
+class edit_checks;
 
 // An arrow pair (up and down) of the layout and the Mesh tab.
 struct UpDown {
@@ -159,21 +160,20 @@ class Form_mag3d final : public QMainWindow {
   void display_location_column_definitions(int Index);
   void Text_data_locations_DblClick(int Index);
   void Text_data_locations_Change(int Index);
-  void Text_data_locations_LostFocus(int Index);
+  // The LostFocus handlers return 0, or -1 when they refused the box's text.
+  int Text_data_locations_LostFocus(int Index);
   // Shows a data file just named (entry Index) with its column boxes.
   void show_data_file(int Index);
   void column_box_Click(int Index, int code);
   void column_box_Change(int Index, int code);
-  void Text_UBC_locations_nhead_LostFocus(int Index);
-  void Text_UBC_locations_nstep_LostFocus(int Index);
+  int Text_UBC_locations_nhead_LostFocus(int Index);
+  int Text_UBC_locations_nstep_LostFocus(int Index);
   void Text_UBC_locations_name_line_Change(int Index);
   void Combo_names_Click(int Index);
   // Refuses, with its message, a file chosen for a column file (0 observed data, 1
   // topography) that holds no text; the topography's grids (float GeoTIFFs among them)
   // and databases pass.
   bool refuses_data_file(int Index, const std::string& name);
-  // Shows the alert of a first-line or read-step box unless one is shown already.
-  void show_entry_alert(const std::string& message);
   QLineEdit* column_box(int Index, int code) const;
 
   // The tiling layout.
@@ -490,6 +490,9 @@ class Form_mag3d final : public QMainWindow {
   void on(Sender* sender, Signal signal, Handler handler) {
     connect(sender, signal, this, [this, handler = std::move(handler)] { guarded(handler); });
   }
+  // Checks a box when the user's editing of it ends (its LostFocus): `check` returns 0
+  // when it took the text, else not 0 (edit_checks.h).
+  void on_edit_finished(QLineEdit* box, std::function<int()> check);
   std::unique_ptr<pending_create> make_pending_create(int Index);
   void write_pending_create(std::unique_ptr<pending_create> pending);
   void give_up_pending_create();
@@ -537,7 +540,7 @@ class Form_mag3d final : public QMainWindow {
   bool close_after_run_ = false;
   std::unique_ptr<pending_create> pending_create_;
   std::string saved_state_;
-  bool entry_alert_open_ = false;  // a first-line or read-step alert is shown
+  std::unique_ptr<edit_checks> edit_checks_;
 };
 
 // Returns the page in a scroll area that lets the whole page be reached on a small screen.

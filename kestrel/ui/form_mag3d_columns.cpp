@@ -55,6 +55,16 @@ void set_box_text(QLineEdit* box, const std::string& text) {
   box->setText(qtext(text));
 }
 
+// Stores a box's accepted entry in its field, or shows why it is refused; returns 0 or -1.
+int store_entry(const Result<int32_t>& entry, int32_t& field, Prompt& prompt) {
+  if (!entry) {
+    prompt.show_message(entry.failure().what());
+    return -1;
+  }
+  field = *entry;
+  return 0;
+}
+
 }  // namespace
 
 QLineEdit* Form_mag3d::column_box(int Index, int code) const {
@@ -90,10 +100,10 @@ void Form_mag3d::connect_column_handlers() {
       }));
       on(box, &QLineEdit::textChanged, [this, i, code] { column_box_Change(i, code); });
     }
-    on(Text_UBC_locations_nhead[i], &QLineEdit::editingFinished,
-       [this, i] { Text_UBC_locations_nhead_LostFocus(i); });
-    on(Text_UBC_locations_nstep[i], &QLineEdit::editingFinished,
-       [this, i] { Text_UBC_locations_nstep_LostFocus(i); });
+    on_edit_finished(Text_UBC_locations_nhead[i],
+                     [this, i] { return Text_UBC_locations_nhead_LostFocus(i); });
+    on_edit_finished(Text_UBC_locations_nstep[i],
+                     [this, i] { return Text_UBC_locations_nstep_LostFocus(i); });
     on(Text_UBC_locations_name_line[i], &QLineEdit::textChanged,
        [this, i] { Text_UBC_locations_name_line_Change(i); });
     on(Combo_names[i], &QComboBox::currentIndexChanged, [this, i] { Combo_names_Click(i); });
@@ -106,7 +116,7 @@ void Form_mag3d::connect_column_handlers() {
     on(Command_select_data_file[i], &QPushButton::clicked,
        [this, i] { Text_data_locations_DblClick(i); });
     on(box, &QLineEdit::textChanged, [this, i] { Text_data_locations_Change(i); });
-    on(box, &QLineEdit::editingFinished, [this, i] { Text_data_locations_LostFocus(i); });
+    on_edit_finished(box, [this, i] { return Text_data_locations_LostFocus(i); });
   }
 }
 
@@ -303,36 +313,14 @@ int Form_mag3d::take_column_boxes(int Index) {
   return 0;
 }
 
-void Form_mag3d::Text_UBC_locations_nhead_LostFocus(int Index) {
-  const positive_entry entry =
-      first_data_line_entry(Text_UBC_locations_nhead[Index]->text().toStdString());
-  if (entry.value)
-    current_.first_data_line[Index] = *entry.value;
-  else
-    show_entry_alert(entry.message);
+int Form_mag3d::Text_UBC_locations_nhead_LostFocus(int Index) {
+  return store_entry(first_data_line_entry(Text_UBC_locations_nhead[Index]->text().toStdString()),
+                     current_.first_data_line[Index], services_.prompt);
 }
 
-void Form_mag3d::Text_UBC_locations_nstep_LostFocus(int Index) {
-  const positive_entry entry =
-      read_step_entry(Text_UBC_locations_nstep[Index]->text().toStdString());
-  if (entry.value)
-    current_.read_step[Index] = *entry.value;
-  else
-    show_entry_alert(entry.message);
-}
-
-void Form_mag3d::show_entry_alert(const std::string& message) {
-  // The alert takes the focus from the box the user clicked into next, whose own check
-  // would stack a second alert over the first: one is shown at a time.
-  if (entry_alert_open_) return;
-  entry_alert_open_ = true;
-  try {
-    services_.prompt.show_message(message);
-  } catch (...) {
-    entry_alert_open_ = false;
-    throw;
-  }
-  entry_alert_open_ = false;
+int Form_mag3d::Text_UBC_locations_nstep_LostFocus(int Index) {
+  return store_entry(read_step_entry(Text_UBC_locations_nstep[Index]->text().toStdString()),
+                     current_.read_step[Index], services_.prompt);
 }
 
 void Form_mag3d::Text_UBC_locations_name_line_Change(int Index) {
@@ -419,7 +407,7 @@ void Form_mag3d::Text_data_locations_Change(int Index) {
   }
 }
 
-void Form_mag3d::Text_data_locations_LostFocus(int Index) {
+int Form_mag3d::Text_data_locations_LostFocus(int Index) {
   LineEditTextBox box(Text_data_locations[Index]);
   const std::string before = current_.data_files[Index];
   {
@@ -429,12 +417,13 @@ void Form_mag3d::Text_data_locations_LostFocus(int Index) {
         refuses_data_file(Index, current_.data_files[Index])) {
       current_.data_files[Index] = before;
       box.set_text(file_name_of_path(before));
-      return;
+      return -1;
     }
   }
   // A name typed in place of the file shows the new file and its columns, as choosing it does.
   if (!current_.data_files[Index].empty() && current_.data_files[Index] != before)
     show_data_file(Index);
+  return 0;
 }
 
 }  // namespace ostrel::kestrel::ui

@@ -14,6 +14,8 @@
 #include "common/text_helpers.h"
 #include "kestrel/definition/definition_file_commands.h"
 #include "kestrel/definition/definition_file_reader.h"
+#include "kestrel/definition/definition_loading.h"
+#include "kestrel/definition/inversion_methods.h"
 #include "kestrel/files/mesh_file_reader.h"
 #include "kestrel/files/model_file_reader.h"
 #include "kestrel/inversion/create_command.h"
@@ -22,6 +24,7 @@
 #include "kestrel/inversion/mesh_limits_from_data.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/refinement/existing_inversion.h"
+#include "kestrel/ui/edit_checks.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/handler_guard.h"
 #include "kestrel/ui/pending_create.h"
@@ -72,9 +75,10 @@ void Form_mag3d::connect_commands() {
   });
   on(Command_select_image_file, &QPushButton::clicked,
      [this] { Command_select_image_file_Click(); });
-  on(Text_image_file, &QLineEdit::editingFinished, [this] {
+  on_edit_finished(Text_image_file, [this] {
     LineEditTextBox box(Text_image_file);
     check_file_name_textbox(box, image_to_view);
+    return 0;
   });
   on(Drive1, &QComboBox::currentTextChanged,
      [this] { set_dir1_path(Drive1->currentText().toStdString()); });
@@ -158,17 +162,18 @@ void Form_mag3d::show_mode_menus() {
 }
 
 void Form_mag3d::enter_refinement_mode() {
-  // The definition on the window stays as edited (the method too): the loaded copy takes
-  // the defaults, the current copy the mode and the default tile values.
+  // The definition on the window stays as edited (the method too), and so do the tile
+  // values of a window already in refinement mode. Otherwise a definition read last that
+  // was saved in refinement mode gives its tile values, which the window could not show
+  // until now: a folder saved, and read again after a restart, is written as it was. Any
+  // other window takes the default tile values.
+  const bool refined = current_.refinement_mode == refinement_mode::refined;
+  const bool read_refined = loaded_.refinement_mode == refinement_mode::refined;
+  if (!refined && read_refined) load_tile_values(loaded_, current_);
   init_form_inversion_parameters(loaded_, &point_transformer);
+  if (!refined && !read_refined) copy_tile_sizes(loaded_, current_);
   loaded_.refinement_mode = refinement_mode::refined;
   current_.refinement_mode = refinement_mode::refined;
-  current_.x_tile_size = loaded_.x_tile_size;
-  current_.y_tile_size = loaded_.y_tile_size;
-  current_.tile_overlap = loaded_.tile_overlap;
-  current_.tile_xy_blend = loaded_.tile_xy_blend;
-  current_.tile_z_blend = loaded_.tile_z_blend;
-  current_.tile_min_points = loaded_.tile_min_points;
   // The new mesh is built again over the existing one at the next reading of the Mesh tab.
   mesh_state_ = {};
   show_mode_menus();
@@ -553,6 +558,13 @@ void Form_mag3d::guarded(const std::function<void()>& handler) {
   if (!run_guarded(services_.prompt, handler)) events_suppressed = false;
 }
 
+void Form_mag3d::on_edit_finished(QLineEdit* box, std::function<int()> check) {
+  if (!edit_checks_)
+    edit_checks_ = std::make_unique<edit_checks>(
+        services_.prompt, [this](const std::function<void()>& run) { guarded(run); });
+  edit_checks_->add(box, std::move(check));
+}
+
 void Form_mag3d::Command_start_inversion_Click() {
   const auto lock = lock_run();
   if (!lock) return;
@@ -562,16 +574,12 @@ void Form_mag3d::Command_start_inversion_Click() {
     return;
   }
   const std::string folder = inversion_folder_path(chosen, text_of(Text_directory_name));
+  // Refinement runs its tiles; a variation run has only its method's run file.
   std::string batch = "run_inversion.bat";
-  const inversion_method m = current_.inversion_method;
   if (current_.refinement_mode == refinement_mode::refined)
     batch = "iter_all.bat";
   else if (Check_generate_inversion_variation->isChecked())
-    batch = m == inversion_method::corvex ? "run_corvex.bat"
-            : (m == inversion_method::ubc_gravity_v2 || m == inversion_method::ubc_gravity_v3 ||
-               m == inversion_method::ubc_gravity_v5)
-                ? "run_gzinv3d.bat"
-                : "run_maginv3d.bat";
+    batch = traits_of(current_.inversion_method).run_file;
   if (!std::filesystem::exists(std::filesystem::path(folder) / batch)) {
     services_.prompt.show_message("The inversion batch file does not exist");
     return;

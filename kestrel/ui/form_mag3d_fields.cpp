@@ -108,7 +108,10 @@ void Form_mag3d::connect_field_handlers() {
   });
 
   for (QLineEdit* box : {Text_iterations, Text_chi_factor, Text_subspace})
-    on(box, &QLineEdit::editingFinished, [this, box] { gravity_box_LostFocus(box); });
+    on_edit_finished(box, [this, box] {
+      gravity_box_LostFocus(box);
+      return 0;
+    });
 
   auto position = [this](QComboBox* box, int32_t* field) {
     on(box, &QComboBox::currentIndexChanged, [box, field] { *field = box->currentIndex(); });
@@ -144,40 +147,37 @@ void Form_mag3d::connect_field_handlers() {
   check(Check_use_cluster_controller, &d.use_cluster_controller);
   check(Check_include_regional_mesh, &d.include_regional_mesh);
   check(Check_do_refinement, &d.tile_use_reference);
+  check(Check_add_padding_cells, &d.add_mesh_padding);
   for (int i = 0; i < 2; ++i)
     on(Check_topo_type[i], &QCheckBox::clicked, [this, i] { Check_topo_type_Click(i); });
-  on(Check_add_padding_cells, &QCheckBox::toggled, [this] {
-    auto mesh = design();
-    Check_add_padding_cells_Click(mesh, Check_add_padding_cells->isChecked() ? 1 : 0);
-  });
   on(Check_generate_inversion_variation, &QCheckBox::toggled,
      [this] { Check_generate_inversion_variation_Click(); });
 
   // The mesh boxes hand over to the mesh design.
   for (int i = 0; i < 3; ++i) {
-    on(Text_min_val[i], &QLineEdit::editingFinished, [this, i] {
+    on_edit_finished(Text_min_val[i], [this, i] {
       auto mesh = design();
-      kestrel::Text_min_val_LostFocus(mesh, i);
+      return kestrel::Text_min_val_LostFocus(mesh, i);
     });
-    on(Text_max_val[i], &QLineEdit::editingFinished, [this, i] {
+    on_edit_finished(Text_max_val[i], [this, i] {
       auto mesh = design();
-      kestrel::Text_max_val_LostFocus(mesh, i);
+      return kestrel::Text_max_val_LostFocus(mesh, i);
     });
   }
   for (int i = 0; i < 4; ++i)
-    on(Text_cell_size[i], &QLineEdit::editingFinished, [this, i] {
+    on_edit_finished(Text_cell_size[i], [this, i] {
       auto mesh = design();
-      kestrel::Text_cell_size_LostFocus(mesh, i);
+      return kestrel::Text_cell_size_LostFocus(mesh, i);
     });
-  on(Text_num_cells[3], &QLineEdit::editingFinished, [this] {
+  on_edit_finished(Text_num_cells[3], [this] {
     auto mesh = design();
-    kestrel::Text_num_cells_LostFocus(mesh, 3);
+    return kestrel::Text_num_cells_LostFocus(mesh, 3);
   });
   for (QLineEdit* box : {Text_x_tile_size, Text_y_tile_size, Text_tile_overlap, Text_number_x_tiles,
                          Text_number_y_tiles})
-    on(box, &QLineEdit::editingFinished, [this] {
+    on_edit_finished(box, [this] {
       auto mesh = design();
-      tile_box_LostFocus(mesh);
+      return tile_box_LostFocus(mesh);
     });
   for (int i = 0; i < 5; ++i)
     on(Command_update[i], &QPushButton::clicked, [this, i] {
@@ -287,18 +287,15 @@ void Form_mag3d::Check_generate_inversion_variation_Click() {
 }
 
 int Form_mag3d::load_mag3d_form(int Index) {
-  std::string error = list_entry_error(loaded_, Index);
-  if (error.empty()) {
-    try {
-      load_groups(Index);
-      return 0;
-    } catch (const std::exception& failure) {
-      error = describe_exception(failure);
-    }
+  try {
+    check_list_entries(loaded_, Index);
+    load_groups(Index);
+    return 0;
+  } catch (const std::exception& failure) {
+    show_error(services_.prompt, load_failed_action, describe_exception(failure));
+    events_suppressed = false;
+    return -1;
   }
-  show_error(services_.prompt, load_failed_action, error);
-  events_suppressed = false;
-  return -1;
 }
 
 void Form_mag3d::load_groups(int Index) {

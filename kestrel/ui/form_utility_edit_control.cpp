@@ -83,11 +83,4 @@ void Form_utility_edit_control::Command_cancel_Click() {
   done(-1);
 }
 
-void show_edit_dialog(edit_dialog_state& state, Prompt& prompt, QWidget* parent) {
-  Form_utility_edit_control dialog(state, prompt, parent);
-  // Closing the window counts as Cancel.
-  state.dialog_cancelled = -1;
-  dialog.exec();
-}
-
 }  // namespace ostrel::kestrel::ui

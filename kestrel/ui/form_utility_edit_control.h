@@ -36,7 +36,4 @@ class Form_utility_edit_control final : public QDialog {
   Prompt& prompt_;
 };
 
-// Shows the edit dialog modally on the table (dialog_cancelled tells how it ended).
-void show_edit_dialog(edit_dialog_state& state, Prompt& prompt, QWidget* parent);
-
 }  // namespace ostrel::kestrel::ui

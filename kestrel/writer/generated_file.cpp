@@ -1,13 +1,13 @@
 #include "kestrel/writer/generated_file.h"
 
-#include "kestrel/files/file_common.h"
+#include "fileio/output_file.h"
 
 namespace ostrel::kestrel {
 
-std::string write_generated_file(const std::filesystem::path& path, std::string_view text) {
-  output_file file(path);
+void write_generated_file(const std::filesystem::path& path, std::string_view text) {
+  OutputFile file(path);
   file.write(text);
-  return file.commit();
+  file.commit();
 }
 
 }  // namespace ostrel::kestrel

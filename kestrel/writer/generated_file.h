@@ -29,8 +29,8 @@ struct generated_file {
   std::string text;
 };
 
-// Writes the text to the file, replacing it. Returns an empty text, or the description of
-// the failure (nothing is left behind then).
-std::string write_generated_file(const std::filesystem::path& path, std::string_view text);
+// Writes the text to the file, replacing it; throws FileError when it cannot (nothing is
+// left behind then).
+void write_generated_file(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace ostrel::kestrel

@@ -1,12 +1,13 @@
 #include "kestrel/writer/inversion_folder_writer.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
-#include <stdexcept>
 
 #include "common/error_message.h"
 #include "common/folders.h"
 #include "common/number_format.h"
+#include "failure/failure.h"
 #include "fileio/run_files.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/files/mesh_file_writer.h"
@@ -20,15 +21,15 @@
 namespace ostrel::kestrel {
 namespace {
 
-// Ends a run through its failure path with the cause; a callee that has shown its own
-// message has named the cause already (empty description: no second message).
-struct run_failure {
-  std::string description;
+// A step that failed after telling the user why: told apart so that the run ends without a
+// second message.
+class step_reported : public Failure {
+ public:
+  step_reported() : Failure("the step has shown why it failed") {}
 };
 
 void write_file(const std::filesystem::path& folder, const generated_file& file) {
-  const std::string error = write_generated_file(folder / file.name, file.text);
-  if (!error.empty()) throw run_failure{error};
+  write_generated_file(folder / file.name, file.text);
 }
 
 class folder_run {
@@ -47,8 +48,8 @@ class folder_run {
   // step that failed as the cause.
   void check_status(int status, std::size_t shown_before, std::string_view step) const {
     if (status >= 0) return;
-    if (w_.prompt.shown_count() != shown_before) throw run_failure{};
-    throw run_failure{std::string(step) + " failed"};
+    if (w_.prompt.shown_count() != shown_before) throw step_reported();
+    throw Failure(std::string(step) + " failed");
   }
   template <class Step, class... Args>
   void run(const Step& step, std::string_view what, Args&&... args) {
@@ -229,12 +230,12 @@ std::string output_complete_message(const std::filesystem::path& folder) {
 int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath,
                      output_mode outputMode, const std::function<void()>& written) {
   const std::string saved_folder = current_folder();
-  std::optional<std::string> failure;
+  std::optional<std::string> failure;  // the cause to show; empty when a step showed its own
   try {
     folder_run(writer, fpath, outputMode).write();
     if (written) written();
-  } catch (const run_failure& error) {
-    failure = error.description;
+  } catch (const step_reported&) {
+    failure.emplace();
   } catch (const std::bad_alloc&) {
     const new_mesh& mesh = writer.design.mesh;
     failure = mesh_memory_failure(mesh.nx, mesh.ny, mesh.nz);

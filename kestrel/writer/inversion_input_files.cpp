@@ -207,7 +207,8 @@ class input_writer {
       out_.add(d_.maximum_iterations < 1 ? "300" : integer_text(d_.maximum_iterations));
       constexpr double degrees = 0.017453292;
       const double inclination = d_.mag_inclination * degrees;
-      const double declination = d_.mag_declination * degrees;
+      // The field's direction in the mesh's axes, as the stations are.
+      const double declination = mesh_azimuth(d_.point_transform, d_.mag_declination) * degrees;
       out_.add("3 1,1," + format_number(std::cos(inclination) * std::sin(declination), "0.0000") +
                " 2,1," + format_number(std::cos(inclination) * std::cos(declination), "0.0000") +
                " 3,1," + format_number(std::sin(inclination), "0.0000") + " RMS");

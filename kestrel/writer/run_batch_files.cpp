@@ -105,10 +105,4 @@ std::vector<generated_file> run_batch_files(const inversion_run& run) {
   return files;
 }
 
-std::string_view started_batch_file(const inversion_definition& d, bool variation) {
-  if (d.refinement_mode == refinement_mode::refined) return "iter_all.bat";
-  if (variation) return inversion_run_file(d.inversion_method);
-  return "run_inversion.bat";
-}
-
 }  // namespace ostrel::kestrel

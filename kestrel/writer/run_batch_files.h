@@ -24,7 +24,4 @@ std::string error_line(const inversion_run& run);
 // Returns the batch files of the run in the order they are written.
 std::vector<generated_file> run_batch_files(const inversion_run& run);
 
-// Returns the batch file that "Start Inversion" starts for a folder written in the mode.
-std::string_view started_batch_file(const inversion_definition& d, bool variation);
-
 }  // namespace ostrel::kestrel

@@ -53,11 +53,13 @@ std::string corvex_data_types_line(const inversion_run& run) {
     for (int i = 0; i < leading_type_count(d.calculation_data_types); ++i)
       add(d.calculation_data_types[i]);
   }
+  // Angles from north in the mesh's axes, as the stations are: the data's own north (the
+  // map's) for gradients measured on the map, and the lines' azimuth.
   if ((first == observation_data_type::gne || first == observation_data_type::guv) &&
       d.point_transform.is_defined() && d.point_transform.rotation != 0)
-    line += " 0 " + format_number(d.point_transform.rotation, "0.0");
+    line += " 0 " + format_number(mesh_azimuth(d.point_transform, 0), "0.0");
   if (first == observation_data_type::vka || first == observation_data_type::vkc)
-    line += " 0 " + format_number(d.line_azimuth, "0.0");
+    line += " 0 " + format_number(mesh_azimuth(d.point_transform, d.line_azimuth), "0.0");
   return line;
 }
 

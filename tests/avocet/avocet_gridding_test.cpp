@@ -19,6 +19,7 @@
 #include "avocet/topography_points.h"
 #include "avocet_test_support.h"
 #include "fortio/text_files.h"
+#include "gridding/minc_failure.h"
 
 namespace {
 
@@ -69,7 +70,6 @@ TEST_F(AvocetTopographyGrid, LatticeEdgesLieWholeSpacingsOutsideTheRefinedMesh) 
       ostrel::fortio::OutputFile grid(ostrel::avocet::kTopographyGridFile);
       grid.write(std::string(512 + 4 * static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO, '\0'));
       grid.close();
-      return 0;
     };
     std::int32_t counter = 0;
     const auto g = ostrel::avocet::make_topography_grid(
@@ -88,12 +88,10 @@ TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
   std::int32_t counter = 0;
   const auto gridder_giving = [](std::int32_t status) {
     return [status](const ostrel::avocet::TopographyGrid& g, std::int32_t&) {
-      if (status >= 0) {
-        ostrel::fortio::OutputFile grid(ostrel::avocet::kTopographyGridFile);
-        grid.write(std::string(512 + 4 * static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO, '\0'));
-        grid.close();
-      }
-      return status;
+      if (status < 0) throw ostrel::gridding::MincFailure(status);
+      ostrel::fortio::OutputFile grid(ostrel::avocet::kTopographyGridFile);
+      grid.write(std::string(512 + 4 * static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO, '\0'));
+      grid.close();
     };
   };
   EXPECT_NO_THROW(ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_,
@@ -111,7 +109,6 @@ TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
   bool called = false;
   const auto watching = [&called](const ostrel::avocet::TopographyGrid&, std::int32_t&) {
     called = true;
-    return 0;
   };
   EXPECT_NO_THROW(
       ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, watching, counter));

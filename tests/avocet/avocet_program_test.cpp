@@ -9,6 +9,7 @@
 #include <set>
 
 #include "avocet_test_support.h"
+#include "support/paused_race.h"
 
 namespace {
 
@@ -204,8 +205,55 @@ TEST_F(AvocetProgram, AFullDiskLeavesNothingOfTheRun) {
                               ostrel::test::program_path("avocet").string() + "' mag_setup.inp";
   const ProgramResult run = ostrel::test::run_program("/bin/sh", {"-c", command}, {}, here_.path());
   EXPECT_EQ(run.exit_code, 1) << run.out;
-  EXPECT_NE(run.out.find("  the topography could not be gridded\n"), std::string::npos) << run.out;
+  // The message names the file that could not be written and why.
+  EXPECT_NE(run.out.find("  the topography could not be gridded: cannot write '~mincir."),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(".tmp': File too large\n"), std::string::npos) << run.out;
   EXPECT_FALSE(exists("out_mag"));
+  EXPECT_FALSE(exists("grddat.dat"));
+}
+
+// Two runs of one setup at once: the second waits for the first, saying so, and the folder
+// and log are those of a run alone.
+TEST_F(AvocetProgram, TwoRunsOfOneSetupTakeTurns) {
+  const ostrel::test::ProgramCall run{ostrel::test::program_path("avocet"), {"grav_setup.inp"}};
+  const auto race = ostrel::test::run_second_while_first_held(
+      "rename:gzinv3d.inp", run, run, "waiting for the other run", here_.path());
+  EXPECT_TRUE(race.first_paused);
+  EXPECT_TRUE(race.second_waited) << race.second.out;
+  EXPECT_EQ(race.first.exit_code, 0) << race.first.out;
+  EXPECT_EQ(race.second.exit_code, 0) << race.second.out;
+  EXPECT_NE(race.second.out.find("  waiting for the other run that writes the folder " +
+                                 fs::canonical(here_.path()).string() + " to end\n"),
+            std::string::npos);
+  EXPECT_EQ(file("grav_setup.log"), expected("grav_setup.log"));
+  expect_folder("out_grav", "refined.den", "gzinv3d.den");
+}
+
+// Every text input saved with a UTF-8 byte-order mark: the run is the run of the same files
+// without one, and no output begins with a mark.
+TEST_F(AvocetProgram, AByteOrderMarkIsNoPartOfTheText) {
+  const char* const inputs[] = {
+      "mag_setup.inp",        "topo_points.txt",      "mag_data.txt",         "ubc_mag/mag.obs",
+      "ubc_mag/maginv3d.inp", "ubc_mag/maginv3d.sus", "ubc_mag/magsen3d.inp", "ubc_mag/mesh"};
+  for (const char* name : inputs) write(name, "\xEF\xBB\xBF" + file(name));
+  const ProgramResult run = avocet({"mag_setup.inp"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.out, expected("mag_console.txt"));
+  EXPECT_EQ(file("mag_setup.log"), expected("mag_setup.log"));
+  expect_folder("out_mag", "refined.sus", "maginv3d.sus");
+}
+
+// An output folder whose name is longer than a name may be ends the run with the path and
+// the cause, never by abort, and leaves nothing of it.
+TEST_F(AvocetProgram, AnOutputFolderTheSystemRefusesEndsTheRunWithItsCause) {
+  std::string setup = file("mag_setup.inp");
+  setup.replace(setup.find("out_mag"), 7, std::string(300, 'o'));
+  write("mag_setup.inp", setup);
+  const ProgramResult run = avocet({"mag_setup.inp"});
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("': File name too long\n"), std::string::npos) << run.out;
   EXPECT_FALSE(exists("grddat.dat"));
 }
 

@@ -23,6 +23,14 @@ TEST(ReadLines, SplitsAtLineFeedsAndDropsTheCarriageReturnBeforeThem) {
       {"a\n\nb\n", {"a", "", "b"}},
       // Only a CR right before the LF is a line end's: others stay in the line.
       {"a\rb\r\r\n", {"a\rb\r"}},
+      // A byte-order mark that begins the file is no part of its text; one later is.
+      {"\xEF\xBB\xBF"
+       "a\n\xEF\xBB\xBF"
+       "b\n",
+       {"a",
+        "\xEF\xBB\xBF"
+        "b"}},
+      {"\xEF\xBB\xBF", {}},
   };
   for (const auto& c : cases) {
     test::write_file(folder / "lines.txt", c.bytes);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "fileio/byte_file.h"
+#include "fileio/file_copy.h"
+#include "fileio/folder_hold.h"
 #include "fileio/output_file.h"
 #include "support/test_support.h"
 
@@ -148,6 +150,136 @@ TEST(RunFiles, AFileWrittenOverATemporaryGoesWithTheTemporary) {
     }
     EXPECT_EQ(test::folder_tree(scratch.path()), (std::map<std::string, std::string>{}));
   }
+}
+
+// Another process that takes no hold (a user, a program of another system) writes into the
+// folder while the run goes on: what it wrote stays when the run is undone, and the copies
+// that the run kept of the older files go.
+TEST(RunFiles, AnUndoLeavesWhatAnotherProcessWroteSinceTheRunBegan) {
+  ScratchFolder scratch;
+  const fs::path out = scratch / "out";
+  fs::create_directory(out);
+  write_file(out / "model", "old model\n");
+  write_file(out / "grid", "old grid");
+  write_file(out / "old.mtx", "matrix");
+  {
+    RunFiles run;
+    write_whole(out / "model", "run's model\n");
+    write_whole(out / "mesh", "run's mesh\n");
+    {
+      ByteFile grid(out / "grid", ByteFile::Mode::create);
+      grid.write("run's grid", 10);
+    }
+    run_record::remove_file(out / "old.mtx");
+    // The other process replaces three files whole and makes the one the run removed.
+    for (const char* name : {"model", "mesh", "grid", "old.mtx"}) {
+      write_file(out / ("other." + std::string(name)), std::string("other's ") + name);
+      fs::rename(out / ("other." + std::string(name)), out / name);
+    }
+  }
+  EXPECT_EQ(test::folder_tree(out),
+            (std::map<std::string, std::string>{{"grid", "other's grid"},
+                                                {"mesh", "other's mesh"},
+                                                {"model", "other's model"},
+                                                {"old.mtx", "other's old.mtx"}}));
+}
+
+// Links found in the folder stay links to the files they named, whatever the run did
+// through them or to them, and those files keep their bytes.
+TEST(RunFiles, LinksInTheFolderStayLinksToUnchangedFilesAfterAFailedRun) {
+  ScratchFolder scratch;
+  const fs::path out = scratch / "out", elsewhere = scratch / "elsewhere";
+  fs::create_directory(out);
+  fs::create_directory(elsewhere);
+  for (const char* name : {"model.sus", "mesh", "grid", "copy"}) {
+    write_file(elsewhere / name, std::string("outside ") + name);
+    fs::create_symlink(elsewhere / name, out / name);
+  }
+  write_file(scratch / "source", "copied");
+  {
+    RunFiles run;
+    run_record::remove_file(out / "model.sus");  // removed to be written anew
+    write_whole(out / "model.sus", "new model");
+    write_whole(out / "mesh", "new mesh");  // through the link
+    ByteFile grid(out / "grid", ByteFile::Mode::create);
+    grid.write("new grid", 8);
+    grid.close();
+    copy_file_over(scratch / "source", out / "copy");
+  }
+  for (const char* name : {"model.sus", "mesh", "grid", "copy"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::is_symlink(out / name));
+    EXPECT_EQ(fs::read_symlink(out / name), elsewhere / name);
+    EXPECT_EQ(read_file(elsewhere / name), std::string("outside ") + name);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 4);
+}
+
+// A run that made its folder and then finds another run holding it leaves the folder to
+// that run, however it ends.
+TEST(RunFiles, ARunRefusedItsFolderLeavesItToTheRunThatHoldsIt) {
+  ScratchFolder scratch;
+  const fs::path out = scratch / "runs" / "ridge";
+  FolderHold other;
+  {
+    RunFiles run;
+    RunFiles::make_folders(out);
+    other = FolderHold::try_take(out);
+    ASSERT_TRUE(other.held());
+    EXPECT_FALSE(run.hold_folder(out));
+  }
+  EXPECT_TRUE(fs::is_directory(out));
+  other.release();
+  {
+    RunFiles run;
+    EXPECT_TRUE(run.hold_folder(out));
+    EXPECT_TRUE(run.hold_folder(out));  // held already
+    EXPECT_FALSE(FolderHold::try_take(out).held());
+  }
+  EXPECT_TRUE(FolderHold::try_take(out).held());  // the hold went with the run
+}
+
+// Two runs into one new folder: the second waits, saying so; the first fails and removes
+// the folder it made; the second makes it anew and writes it, and its own undo removes it.
+TEST(RunFiles, AWaitingRunMakesItsFolderAnewWhenTheRunBeforeRemovedIt) {
+  ScratchFolder scratch;
+  const fs::path out = scratch / "runs" / "ridge";
+  int held[2], go[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t first = ::fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    char byte = 0;
+    {
+      RunFiles run;
+      if (!run.hold_folder(out)) ::_exit(2);
+      write_whole(out / "mesh", "first's mesh");
+      if (::write(held[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(3);
+    }  // fails: its files and folders go before the hold does
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(held[0], &byte, 1), 1);
+  bool said = false;
+  {
+    RunFiles run;
+    EXPECT_TRUE(run.hold_folder(out, [&] {
+      said = true;
+      ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    }));
+    EXPECT_TRUE(said);
+    write_whole(out / "model", "second's model");
+    EXPECT_EQ(
+        test::folder_tree(scratch / "runs"),
+        (std::map<std::string, std::string>{{"ridge", "/"}, {"ridge/model", "second's model"}}));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(fs::exists(scratch / "runs"));
+  for (const int end : {held[0], held[1], go[0], go[1]}) ::close(end);
 }
 
 TEST(RunFiles, WithoutARunTheWritersDoWhatTheyAlwaysDid) {

@@ -24,6 +24,7 @@ std::vector<double> table_for(const std::vector<double>& knots, double (*f)(doub
 }
 
 TEST(CubicSpline, TwoKnotsWithoutEndConditionsGiveTheStraightLine) {
+  IntervalMemory memory;
   const std::vector<double> knots{1.0, 3.0};
   std::vector<double> table{5.0, 0.0, 0.0, 0.0, 9.0, 0.0, 0.0, 0.0};
   CUBSPL(knots, table, 0, 0);
@@ -31,10 +32,11 @@ TEST(CubicSpline, TwoKnotsWithoutEndConditionsGiveTheStraightLine) {
   EXPECT_DOUBLE_EQ(table[5], 2.0);
   EXPECT_DOUBLE_EQ(table[2], 0.0);
   EXPECT_DOUBLE_EQ(table[3], 0.0);
-  EXPECT_DOUBLE_EQ(CUBVAL(knots, table, 2.5), 8.0);
+  EXPECT_DOUBLE_EQ(CUBVAL(knots, table, 2.5, memory), 8.0);
 }
 
 TEST(CubicSpline, EveryEndConditionReproducesACubic) {
+  IntervalMemory memory;
   // Uneven knots; the end data are the cubic's own slope or second derivative.
   const std::vector<double> knots{-2.0, -0.5, 0.0, 1.5, 4.0};
   const struct {
@@ -55,28 +57,30 @@ TEST(CubicSpline, EveryEndConditionReproducesACubic) {
     }
     EXPECT_NEAR(table[4 * 4 + 1], cubic_slope(4.0), 1e-12);  // the slope at the last knot
     for (double x = -1.9; x < 4.0; x += 0.37)
-      EXPECT_NEAR(CUBVAL(knots, table, x), cubic(x), 1e-12) << x;
+      EXPECT_NEAR(CUBVAL(knots, table, x, memory), cubic(x), 1e-12) << x;
   }
 }
 
 TEST(CubicSpline, ThreeKnotsNotAKnotGiveTheParabola) {
+  IntervalMemory memory;
   const std::vector<double> knots{0.0, 1.0, 3.0};
   const auto parabola = [](double x) { return 1.0 + 2.0 * x - x * x; };
   std::vector<double> table(12, 0.0);
   for (std::size_t i = 0; i < 3; ++i) table[4 * i] = parabola(knots[i]);
   CUBSPL(knots, table, 0, 0);
   for (double x = 0.0; x <= 3.0; x += 0.25)
-    EXPECT_NEAR(CUBVAL(knots, table, x), parabola(x), 1e-12);
+    EXPECT_NEAR(CUBVAL(knots, table, x, memory), parabola(x), 1e-12);
 }
 
 TEST(CubicSpline, ValueIsConstantBeyondTheKnots) {
+  IntervalMemory memory;
   const std::vector<double> knots{0.0, 1.0, 2.0, 3.0};
   std::vector<double> table = table_for(knots, cubic);
   CUBSPL(knots, table, 0, 0);
-  EXPECT_EQ(CUBVAL(knots, table, -10.0), cubic(0.0));
-  EXPECT_EQ(CUBVAL(knots, table, 0.0), cubic(0.0));
-  EXPECT_EQ(CUBVAL(knots, table, 3.0), cubic(3.0));
-  EXPECT_EQ(CUBVAL(knots, table, 1e30), cubic(3.0));
+  EXPECT_EQ(CUBVAL(knots, table, -10.0, memory), cubic(0.0));
+  EXPECT_EQ(CUBVAL(knots, table, 0.0, memory), cubic(0.0));
+  EXPECT_EQ(CUBVAL(knots, table, 3.0, memory), cubic(3.0));
+  EXPECT_EQ(CUBVAL(knots, table, 1e30, memory), cubic(3.0));
 }
 
 TEST(CubicSpline, IntegralsOfConstantAndCubicData) {
@@ -98,14 +102,15 @@ TEST(CubicSpline, IntegralsOfConstantAndCubicData) {
 }
 
 TEST(CubicSpline, RefusesTooFewKnotsAndKnotsThatDoNotIncrease) {
+  IntervalMemory memory;
   std::vector<double> table(12, 1.0);
-  EXPECT_THROW(CUBSPL(std::vector<double>{1.0}, table, 0, 0), SplineError);
-  EXPECT_THROW(CUBSPL(std::vector<double>{}, table, 0, 0), SplineError);
-  EXPECT_THROW(CUBSPL(std::vector<double>{0.0, 2.0, 2.0}, table, 0, 0), SplineError);
-  EXPECT_THROW(CUBSPL(std::vector<double>{0.0, 2.0, 1.0}, table, 0, 0), SplineError);
+  EXPECT_THROW(CUBSPL(std::vector<double>{1.0}, table, 0, 0), ostrel::Failure);
+  EXPECT_THROW(CUBSPL(std::vector<double>{}, table, 0, 0), ostrel::Failure);
+  EXPECT_THROW(CUBSPL(std::vector<double>{0.0, 2.0, 2.0}, table, 0, 0), ostrel::Failure);
+  EXPECT_THROW(CUBSPL(std::vector<double>{0.0, 2.0, 1.0}, table, 0, 0), ostrel::Failure);
   EXPECT_THROW(CUBSPL(std::vector<double>{0.0, 1.0, 2.0}, std::span(table).first(8), 0, 0),
-               SplineError);
-  EXPECT_THROW(CUBVAL(std::vector<double>{}, table, 0.0), SplineError);
+               ostrel::Failure);
+  EXPECT_THROW(CUBVAL(std::vector<double>{}, table, 0.0, memory), ostrel::Failure);
 }
 
 TEST(CubicSpline, CRoutinesReportStatus) {

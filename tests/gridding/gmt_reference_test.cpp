@@ -77,9 +77,7 @@ TEST_F(GmtReference, MinimumCurvatureAgreesWithGmtSurface) {
   request.nri = rows;
   request.datfil = "points.bin";
   float datmin = 0, datmax = 0;
-  std::int32_t ierr = 0;
-  MINC(request, datmin, datmax, ierr);
-  ASSERT_EQ(ierr, 0);
+  ASSERT_EQ(test_support::minc_status(request, datmin, datmax), 0);
   const auto ours = test_support::read_grid("minc.grd");
 
   double sum = 0.0;

@@ -85,8 +85,8 @@ TEST_F(GridTransforms, DrapeTakesEachNodeFromItsOwnYLessTheSurface) {
 TEST_F(GridTransforms, DrapeRefusesAnUnusableProfileBeforeWritingAnything) {
   write_float_grid("source.grd", 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
   const std::vector<float> one{1.0f}, backwards{2.0f, 1.0f}, heights{0.0f, 0.0f};
-  EXPECT_THROW(GEODRAPE(drape_in_place("source.grd", 3, 3, one, one)), SplineError);
-  EXPECT_THROW(GEODRAPE(drape_in_place("source.grd", 3, 3, backwards, heights)), SplineError);
+  EXPECT_THROW(GEODRAPE(drape_in_place("source.grd", 3, 3, one, one)), ostrel::Failure);
+  EXPECT_THROW(GEODRAPE(drape_in_place("source.grd", 3, 3, backwards, heights)), ostrel::Failure);
   EXPECT_FALSE(std::filesystem::exists("draped.grd"));
 
   const std::string in("source.grd\0", 11), out = "c.grd";

@@ -124,6 +124,21 @@ void expect_same_grid(const std::filesystem::path& got, const std::filesystem::p
       << got << ": header bytes";
 }
 
+std::int32_t minc_status(const MincRequest& request, float& datmin, float& datmax,
+                         std::int32_t iterations, const GriddingProfile& profile) {
+  MincRequest with_iterations = request;
+  with_iterations.iterations = iterations;
+  std::int32_t solver_counter = 0;
+  try {
+    const MincResult result = MINC(with_iterations, solver_counter, profile);
+    datmin = result.range.minimum;
+    datmax = result.range.maximum;
+    return result.mask_row_unread ? 1 : 0;
+  } catch (const MincFailure& failure) {
+    return failure.code();
+  }
+}
+
 std::vector<std::string> scratch_files_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -136,7 +151,6 @@ std::vector<std::string> scratch_files_in(const std::filesystem::path& folder) {
 void InScratchFolder::SetUp() {
   previous_ = std::filesystem::current_path();
   std::filesystem::current_path(folder_.path());
-  reset_interval_memory();
 }
 
 void InScratchFolder::TearDown() { std::filesystem::current_path(previous_); }

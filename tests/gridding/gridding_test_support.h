@@ -1,5 +1,5 @@
 // Helpers of the gridding tests: point files, grid files read back, and a fixture that
-// runs each test in a fresh working folder with the interval search's memory reset.
+// runs each test in a fresh working folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gridding/geosoft_grid.h"
+#include "gridding/minc.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::gridding::test_support {
@@ -54,10 +55,17 @@ GridFile read_grid(const std::filesystem::path& path);
 // differ, with both values.
 void expect_same_grid(const std::filesystem::path& got, const std::filesystem::path& expected);
 
+// Runs MINC from a fresh solver counter and returns its status as the exported routine
+// gives it: 0, 1 (a mask row could not be read) or the error code. `datmin` and `datmax`
+// receive the range of a grid written and are left as they are otherwise.
+std::int32_t minc_status(const MincRequest& request, float& datmin, float& datmax,
+                         std::int32_t iterations = 0,
+                         const GriddingProfile& profile = standard_profile());
+
 // Returns the names of the files of a folder that begin with "~".
 std::vector<std::string> scratch_files_in(const std::filesystem::path& folder);
 
-// Runs a test in its own working folder, with the interval search's memory reset.
+// Runs a test in its own working folder.
 class InScratchFolder : public ::testing::Test {
  protected:
   void SetUp() override;

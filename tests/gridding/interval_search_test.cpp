@@ -20,10 +20,10 @@ TEST(IntervalSearch, AnswersTheDocumentedCases) {
   const Case cases[] = {{0.5, 1, -1}, {1.0, 1, 0},  {1.5, 1, 0},  {2.0, 2, 0},  {7.99, 3, 0},
                         {8.0, 4, 0},  {15.9, 4, 0}, {16.0, 5, 1}, {99.0, 5, 1}, {-1e300, 1, -1}};
   for (const bool from_far_end : {false, true}) {
-    reset_interval_memory();
-    if (from_far_end) INTERV(knots.data(), 5, 20.0);  // remembered interval at the top
+    IntervalMemory memory;
+    if (from_far_end) INTERV(knots.data(), 5, 20.0, memory);  // remembered interval at the top
     for (const Case& c : cases) {
-      const Interval found = INTERV(knots.data(), 5, c.x);
+      const Interval found = INTERV(knots.data(), 5, c.x, memory);
       EXPECT_EQ(found.left, c.left) << "x = " << c.x;
       EXPECT_EQ(found.flag, c.flag) << "x = " << c.x;
     }
@@ -31,7 +31,6 @@ TEST(IntervalSearch, AnswersTheDocumentedCases) {
 }
 
 TEST(IntervalSearch, SingleKnotAndEmptyArray) {
-  reset_interval_memory();
   const double knot = 3.0;
   EXPECT_EQ(INTERV(&knot, 1, 2.0).flag, -1);
   EXPECT_EQ(INTERV(&knot, 1, 2.0).left, 1);
@@ -46,7 +45,7 @@ TEST(IntervalSearch, RememberedIntervalNeverChangesTheAnswer) {
     knots[i] = static_cast<double>(i) * 0.5 + std::sin(i) * 0.1;
   std::mt19937 random(7);
   std::uniform_real_distribution<double> anywhere(-5.0, 505.0);
-  reset_interval_memory();
+  IntervalMemory memory;
   for (int n = 0; n < 20000; ++n) {
     // Alternate between short arrays and the whole array so the memory is often stale.
     const std::int32_t count = n % 3 == 0 ? 7 : static_cast<std::int32_t>(knots.size());
@@ -55,7 +54,7 @@ TEST(IntervalSearch, RememberedIntervalNeverChangesTheAnswer) {
     const std::int32_t expected_left = std::max<std::int32_t>(
         1, static_cast<std::int32_t>(std::upper_bound(knots.begin(), end, x) - knots.begin()));
     const std::int32_t expected_flag = x < knots[0] ? -1 : x >= knots[count - 1] ? 1 : 0;
-    const Interval found = INTERV(knots.data(), count, x);
+    const Interval found = INTERV(knots.data(), count, x, memory);
     ASSERT_EQ(found.flag, expected_flag) << "x = " << x;
     ASSERT_EQ(found.left, expected_flag == 1 ? count : expected_left) << "x = " << x;
   }
@@ -69,10 +68,9 @@ TEST(IntervalSearch, DescendingKnotsHaveTheirOwnSearch) {
   };
   const Case cases[] = {{99.0, 1, -1}, {16.0, 1, -1}, {15.9, 1, 0}, {8.0, 1, 0},  {7.9, 2, 0},
                         {4.0, 2, 0},   {1.5, 4, 0},   {1.0, 4, 0},  {0.99, 5, 1}, {-5.0, 5, 1}};
-  reset_interval_memory();
-  INTERV(knots.data(), 1, 100.0);  // the ascending search's memory is apart
+  IntervalMemory memory;
   for (const Case& c : cases) {
-    const Interval found = RINTERV(knots.data(), 5, c.x);
+    const Interval found = RINTERV(knots.data(), 5, c.x, memory);
     EXPECT_EQ(found.left, c.left) << "x = " << c.x;
     EXPECT_EQ(found.flag, c.flag) << "x = " << c.x;
   }

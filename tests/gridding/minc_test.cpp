@@ -25,8 +25,8 @@ struct Outcome {
 };
 
 Outcome grid(const MincRequest& request, std::int32_t ierr_in = 0) {
-  Outcome outcome{ierr_in, -5.0f, -5.0f};
-  MINC(request, outcome.datmin, outcome.datmax, outcome.ierr);
+  Outcome outcome{0, -5.0f, -5.0f};
+  outcome.ierr = test_support::minc_status(request, outcome.datmin, outcome.datmax, ierr_in);
   return outcome;
 }
 
@@ -172,9 +172,7 @@ TEST_F(Minc, FailuresReturnTheirCodeAndLeaveNoFilesBehind) {
   });
   for (const Case& c : cases) {
     float datmin = 3.0f, datmax = 4.0f;
-    std::int32_t ierr = 0;
-    MINC(c.request, datmin, datmax, ierr);
-    EXPECT_EQ(ierr, c.code) << c.name;
+    EXPECT_EQ(test_support::minc_status(c.request, datmin, datmax), c.code) << c.name;
     EXPECT_EQ(datmin, 3.0f) << c.name;
     EXPECT_EQ(datmax, 4.0f) << c.name;
     EXPECT_FALSE(std::filesystem::exists("out.grd")) << c.name;
@@ -186,6 +184,31 @@ TEST_F(Minc, FailuresReturnTheirCodeAndLeaveNoFilesBehind) {
   std::filesystem::create_directory("minc.log");
   EXPECT_EQ(grid(request_for(20, 20)).ierr, -1015);
   EXPECT_FALSE(std::filesystem::exists("out.grd"));
+}
+
+// A failed file call names the file, and the solver counter comes back as far as the run
+// took it, so that the next call goes on from there.
+TEST_F(Minc, AFailedFileCallNamesTheFileAndLeavesTheSolverCounter) {
+  write_points("points.bin", scattered_points(3000, 299.0f, 199.0f, [](float x, float y) {
+                 return std::sin(x * 0.05f) * 100.0f + 0.3f * y;
+               }));
+  MincRequest request = request_for(150, 100);
+  request.delxi = request.delyi = 2.0f;
+  std::int32_t after_grid = 0;
+  MINC(request, after_grid);
+  request.outfil = "no/such/out.grd";
+  std::int32_t after_failure = 0;
+  try {
+    MINC(request, after_failure);
+    ADD_FAILURE() << "a grid was written into a missing folder";
+  } catch (const MincFailure& failure) {
+    EXPECT_EQ(failure.code(), -1015);
+    EXPECT_TRUE(failure.file_failed());
+    EXPECT_EQ(failure.file().parent_path(), "no/such");
+    EXPECT_NE(std::string(failure.what()).find("'no/such/"), std::string::npos) << failure.what();
+  }
+  EXPECT_NE(after_grid, 0);
+  EXPECT_EQ(after_failure, after_grid);
 }
 
 TEST_F(Minc, PointFileNameEndsAtNulOrTrailingBlanks) {
@@ -323,7 +346,7 @@ TEST_F(Minc, SecondChannelOfWiderRecords) {
 }
 
 // A run of calls carries the solver counter: the exported routine holds it from call to
-// call, as a request carries it from the call before.
+// call, as a caller carries it from the call before.
 TEST_F(Minc, CallsCarryTheSolverCounterFromOneToTheNext) {
   write_points("points.bin", scattered_points(3000, 299.0f, 199.0f, [](float x, float y) {
                  return std::sin(x * 0.05f) * 100.0f + 0.3f * y;
@@ -333,12 +356,10 @@ TEST_F(Minc, CallsCarryTheSolverCounterFromOneToTheNext) {
   // The grids of two calls in a row, from a counter; and the counter left.
   const auto two_calls = [&request](std::int32_t start) {
     std::pair<std::string, std::string> grids;
-    float datmin = 0, datmax = 0;
-    std::int32_t ierr = 0;
-    request.solver_counter = start;
-    request.solver_counter = MINC(request, datmin, datmax, ierr);
+    std::int32_t solver_counter = start;
+    MINC(request, solver_counter);
     grids.first = test::read_file("out.grd");
-    MINC(request, datmin, datmax, ierr);
+    MINC(request, solver_counter);
     grids.second = test::read_file("out.grd");
     return grids;
   };

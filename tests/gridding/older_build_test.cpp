@@ -74,8 +74,7 @@ class OlderBuild : public test_support::InScratchFolder {
     request.nci = 250;
     request.nri = 140;
     float datmin = 0, datmax = 0;
-    MINC(request, datmin, datmax, ierr, profile);
-    return ierr;
+    return test_support::minc_status(request, datmin, datmax, ierr, profile);
   }
 };
 

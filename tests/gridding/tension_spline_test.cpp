@@ -29,6 +29,7 @@ double linear_between_knots(double x) {
 }
 
 TEST(TensionSpline, ZeroTensionIsTheCubicSplineWithTheGivenSlopes) {
+  IntervalMemory memory, cubic_memory;
   std::vector<double> t = tension_table(uneven_values);
   ASSERT_EQ(TCUBSPL(uneven_knots, t, 0.5, -2.0, 0, 0.0), 0);
   std::vector<double> c(4 * uneven_knots.size(), 0.0);
@@ -40,10 +41,13 @@ TEST(TensionSpline, ZeroTensionIsTheCubicSplineWithTheGivenSlopes) {
     EXPECT_NEAR(t[3 * i + 1], c[4 * i + 2], 1e-12) << i;  // second derivatives
   EXPECT_EQ(t[2], 0.0);                                   // the tension used
   for (double x = 0.05; x < 4.0; x += 0.13)
-    EXPECT_NEAR(TCUBVAL(uneven_knots, t, x), CUBVAL(uneven_knots, c, x), 1e-12) << x;
+    EXPECT_NEAR(TCUBVAL(uneven_knots, t, x, memory), CUBVAL(uneven_knots, c, x, cubic_memory),
+                1e-12)
+        << x;
 }
 
 TEST(TensionSpline, EstimatedEndSlopesReproduceAParabolaWithoutTension) {
+  IntervalMemory memory;
   const auto parabola = [](double x) { return 3.0 - x + 0.5 * x * x; };
   std::vector<double> values;
   for (const double x : uneven_knots) values.push_back(parabola(x));
@@ -52,21 +56,22 @@ TEST(TensionSpline, EstimatedEndSlopesReproduceAParabolaWithoutTension) {
     // A given slope is the parabola's own.
     ASSERT_EQ(TCUBSPL(uneven_knots, t, -1.0, 3.0, islope, 0.0), 0);
     for (double x = 0.0; x <= 4.0; x += 0.1)
-      EXPECT_NEAR(TCUBVAL(uneven_knots, t, x), parabola(x), 1e-12) << islope << " " << x;
+      EXPECT_NEAR(TCUBVAL(uneven_knots, t, x, memory), parabola(x), 1e-12) << islope << " " << x;
   }
 }
 
 TEST(TensionSpline, InterpolatesAtEveryTensionAndTendsToTheBrokenLine) {
+  IntervalMemory memory;
   for (const double tension : {0.0, 1.0, 5.0, 30.0, 200.0, 1e4, 1e8, 1e300}) {
     std::vector<double> t = tension_table(uneven_values);
     ASSERT_EQ(TCUBSPL(uneven_knots, t, 0.0, 0.0, 3, tension), 0) << tension;
     EXPECT_DOUBLE_EQ(t[2], tension * 5.0 / 4.0);  // scaled by the mean spacing
     for (std::size_t i = 0; i < uneven_knots.size(); ++i)
-      EXPECT_NEAR(TCUBVAL(uneven_knots, t, uneven_knots[i]), uneven_values[i], 1e-9)
+      EXPECT_NEAR(TCUBVAL(uneven_knots, t, uneven_knots[i], memory), uneven_values[i], 1e-9)
           << tension << " knot " << i;
     double largest_gap = 0.0;
     for (double x = 0.01; x < 4.0; x += 0.05) {
-      const double value = TCUBVAL(uneven_knots, t, x);
+      const double value = TCUBVAL(uneven_knots, t, x, memory);
       ASSERT_TRUE(std::isfinite(value)) << tension << " " << x;
       largest_gap = std::max(largest_gap, std::fabs(value - linear_between_knots(x)));
     }
@@ -80,6 +85,7 @@ TEST(TensionSpline, InterpolatesAtEveryTensionAndTendsToTheBrokenLine) {
 }
 
 TEST(TensionSpline, ScaledHyperbolicFormsJoinTheDirectOnes) {
+  IntervalMemory memory;
   // Unit spacing: the tension used equals the argument. End slopes are estimated over
   // two spacings, so their terms change form at half the argument of the others.
   const std::vector<double> knots{0.0, 1.0, 2.0, 3.0, 4.0};
@@ -91,8 +97,8 @@ TEST(TensionSpline, ScaledHyperbolicFormsJoinTheDirectOnes) {
     for (std::size_t i = 0; i < 15; ++i)
       EXPECT_NEAR(below[i], above[i], 1e-9 * std::fabs(below[i]) + 1e-12);
     for (double x = -0.5; x < 4.5; x += 0.1) {
-      const double value = TCUBVAL(knots, below, x);  // grows fast beyond the knots
-      EXPECT_NEAR(value, TCUBVAL(knots, above, x), 1e-9 * std::max(1.0, std::fabs(value)))
+      const double value = TCUBVAL(knots, below, x, memory);  // grows fast beyond the knots
+      EXPECT_NEAR(value, TCUBVAL(knots, above, x, memory), 1e-9 * std::max(1.0, std::fabs(value)))
           << at << " " << x;
     }
   }
@@ -108,13 +114,14 @@ TEST(TensionSpline, ScaledHyperbolicFormsJoinTheDirectOnes) {
 }
 
 TEST(TensionSpline, RefusesTooFewKnotsAndKnotsThatDoNotIncrease) {
+  IntervalMemory memory;
   std::vector<double> t(12, 1.0);
   EXPECT_EQ(TCUBSPL(std::vector<double>{2.0}, t, 0, 0, 0, 1.0), 1);
   EXPECT_EQ(TCUBSPL(std::vector<double>{}, t, 0, 0, 0, 1.0), 1);
   EXPECT_EQ(TCUBSPL(std::vector<double>{2.0, 1.0, 2.0}, t, 0, 0, 0, 1.0), 2);
   EXPECT_EQ(TCUBSPL(std::vector<double>{0.0, 2.0, 1.0, 3.0}, t, 0, 0, 0, 1.0), 2);
   EXPECT_EQ(TCUBSPL(std::vector<double>{0.0, 2.0, 1.0, 3.0}, t, 0, 0, 3, 1.0), 2);
-  EXPECT_THROW(TCUBVAL(std::vector<double>{1.0}, t, 0.0), SplineError);
+  EXPECT_THROW(TCUBVAL(std::vector<double>{1.0}, t, 0.0, memory), ostrel::Failure);
 
   const double knots[] = {0.0, 1.0, 2.0};
   double table[9] = {1.0, 0, 0, 2.0, 0, 0, 0.0, 0, 0};
@@ -177,10 +184,10 @@ TEST(TensionSpline, IntervalLookUpFromAnyRememberedStart) {
   for (std::size_t i = 0; i < knots.size(); ++i) knots[i] = static_cast<double>(i * i) * 0.1;
   std::mt19937 random(3);
   std::uniform_real_distribution<double> anywhere(-10.0, 260.0);
-  reset_intrvl_memory();
+  IntervalMemory memory;
   for (int n = 0; n < 5000; ++n) {
     const double x = anywhere(random);
-    const std::int32_t i = INTRVL(x, knots);
+    const std::int32_t i = INTRVL(x, knots, memory);
     ASSERT_GE(i, 1);
     ASSERT_LE(i, 49);
     if (x <= knots[1])

@@ -19,9 +19,9 @@ struct Place {
 };
 
 const IgrfTable& table() {
-  static const std::optional<IgrfTable> t = read_igrf_table(
-      test::data_path().parent_path().parent_path() / "numlib/data/igrf14coeffs.txt");
-  EXPECT_TRUE(t.has_value());
+  static const Result<IgrfTable> t = read_igrf_table(test::data_path().parent_path().parent_path() /
+                                                     "numlib/data/igrf14coeffs.txt");
+  EXPECT_TRUE(t.ok());
   return *t;
 }
 
@@ -137,9 +137,15 @@ TEST(Igrf, RefusesDatesOutsideTheTableAndBadPlaces) {
 
 TEST(Igrf, ReadsNoTableFromAMissingOrBrokenFile) {
   test::ScratchFolder folder;
-  EXPECT_FALSE(read_igrf_table(folder / "missing.txt").has_value());
+  const auto missing = read_igrf_table(folder / "missing.txt");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(std::string(missing.failure().what()).find("missing.txt"), std::string::npos);
   test::write_file(folder / "broken.txt", "g/h n m 1900.0 1905.0 1905-10\ng 1 0 1 2\n");
-  EXPECT_FALSE(read_igrf_table(folder / "broken.txt").has_value());
+  const auto broken = read_igrf_table(folder / "broken.txt");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.failure().line(), 2);
+  EXPECT_NE(std::string(broken.failure().what()).find("broken.txt', line 2: "), std::string::npos)
+      << broken.failure().what();
 }
 
 TEST(Igrf, FindsTheShippedTableBesideTheProgram) {

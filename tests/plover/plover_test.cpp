@@ -14,6 +14,7 @@
 
 #include "fileio/byte_file.h"
 #include "gridding/geosoft_grid.h"
+#include "support/paused_race.h"
 #include "support/test_support.h"
 
 namespace {
@@ -240,7 +241,7 @@ TEST_F(PloverProgram, AnUnreadableDatumEndsTheTableAtItsLine) {
   write_file(here_ / "good.obs", "3\n0 0 0 1 1\n10 20 30 2 1\n5 5 5 5 5\n");
   for (const auto& [observed, modelled] :
        {std::pair{"three.obs", "three.pre"}, {"good.obs", "short.pre"}}) {
-    // A grid of an earlier run must not stand beside the unfinished table.
+    // A run that stops at a datum grids nothing and leaves the grids of an earlier run.
     write_file(here_ / "observed.grd", "from an earlier run");
     const ProgramResult run = plover({observed, modelled, "error.dat", "mesh"});
     EXPECT_EQ(run.exit_code, 1);
@@ -248,7 +249,7 @@ TEST_F(PloverProgram, AnUnreadableDatumEndsTheTableAtItsLine) {
     EXPECT_EQ(read_file(here_ / "error.dat"),
               " x,y,elev,actual,modelled,difference,zscore\n"
               "       0.0       0.0       0.0        1.00        1.00      0.0000      0.0000\n");
-    EXPECT_FALSE(exists("observed.grd"));
+    EXPECT_EQ(read_file(here_ / "observed.grd"), "from an earlier run");
     for (const auto& name : files_in(here_.path())) EXPECT_NE(name.front(), '~') << name;
   }
   // A modelled file that ends where a line is due is an input failure of its own.
@@ -275,7 +276,8 @@ TEST_F(PloverProgram, ZeroErrorStaysOutOfTheGrids) {
   for (const float value : zscores.values) ASSERT_TRUE(std::isfinite(value));
   EXPECT_LT(zscores.header.maximum, 10.0f);
 
-  // With every error 0 no z-score can be gridded: that grid is named with its code.
+  // With every error 0 no z-score can be gridded: that grid is named with its code, and the
+  // table, grids and log of the run before stay as they were.
   std::string all_zero;
   std::istringstream lines(observed);
   for (std::string line; std::getline(lines, line);) {
@@ -284,14 +286,14 @@ TEST_F(PloverProgram, ZeroErrorStaysOutOfTheGrids) {
     all_zero += line + "\n";
   }
   write_file(here_ / "zero.obs", all_zero);
+  const auto before = ostrel::test::folder_tree(here_.path());
   const ProgramResult failed = plover({"zero.obs", "maginv3d.pre", "error.dat", "mesh"});
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_TRUE(
       failed.out.ends_with("  Gridding mag data\n"
                            "  gridding of zscore_error.grd failed with error code -1002\n"))
       << failed.out;
-  EXPECT_TRUE(exists("percent_error.grd"));
-  EXPECT_FALSE(exists("zscore_error.grd"));
+  EXPECT_EQ(ostrel::test::folder_tree(here_.path()), before);
 }
 
 // The grids are made in order and the first that fails ends the run: with the data far
@@ -307,6 +309,59 @@ TEST_F(PloverProgram, GriddingStopsAtTheFirstGridThatFails) {
                         "  gridding of observed.grd failed with error code -1002\n"))
       << run.out;
   for (const char* grid : kGrids) EXPECT_FALSE(exists(grid)) << grid;
+}
+
+// A run that meets a full disk (here a file-size limit, which fails a write as a full disk
+// does) while it grids fails with the file and the cause, and leaves the table, the grids
+// and the log of the run before it as they were, and no file of its own.
+TEST_F(PloverProgram, AFullDiskWhileGriddingLeavesTheEarlierResults) {
+  ASSERT_EQ(plover({"mag.obs", "maginv3d.pre", "error.dat", "mesh"}).exit_code, 0);
+  write_file(here_ / "other.pre", read_file(here_ / "maginv3d.pre"));
+  const auto before = ostrel::test::folder_tree(here_.path());
+  const ProgramResult run = ostrel::test::run_program(
+      "/bin/sh",
+      {"-c", "ulimit -f 4; exec '" + ostrel::test::program_path("plover").string() +
+                 "' mag.obs other.pre error.dat mesh"},
+      {}, here_.path());
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("  gridding of observed.grd failed with error code -1015: cannot "),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("': File too large\n"), std::string::npos) << run.out;
+  EXPECT_EQ(ostrel::test::folder_tree(here_.path()), before);
+}
+
+// Inputs saved with a UTF-8 byte-order mark read as the same files without one.
+TEST_F(PloverProgram, AByteOrderMarkIsNoPartOfTheText) {
+  ASSERT_EQ(plover({"mag.obs", "maginv3d.pre", "error.dat", "mesh"}).exit_code, 0);
+  const auto plain = ostrel::test::folder_tree(here_.path());
+  for (const char* name : {"mag.obs", "maginv3d.pre", "mesh"})
+    write_file(here_ / name, "\xEF\xBB\xBF" + read_file(here_ / name));
+  const ProgramResult run = plover({"mag.obs", "maginv3d.pre", "error.dat", "mesh"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  auto marked = ostrel::test::folder_tree(here_.path());
+  for (const char* name : {"mag.obs", "maginv3d.pre", "mesh"}) marked[name] = plain.at(name);
+  EXPECT_TRUE(marked == plain);
+}
+
+// Two runs that write one folder at once: the second waits for the first, saying so, and
+// both leave what a run alone leaves.
+TEST_F(PloverProgram, TwoRunsInOneFolderTakeTurns) {
+  const ostrel::test::ProgramCall run{ostrel::test::program_path("plover"),
+                                      {"mag.obs", "maginv3d.pre", "error.dat", "mesh"}};
+  const auto race = ostrel::test::run_second_while_first_held(
+      "rename:error.dat", run, run, "waiting for the other run", here_.path());
+  EXPECT_TRUE(race.first_paused);
+  EXPECT_TRUE(race.second_waited) << race.second.out;
+  EXPECT_NE(race.second.out.find("  waiting for the other run that writes the folder " +
+                                 fs::canonical(here_.path()).string() + " to end\n"),
+            std::string::npos)
+      << race.second.out;
+  EXPECT_EQ(race.first.exit_code, 0) << race.first.out << race.first.err;
+  EXPECT_EQ(race.second.exit_code, 0) << race.second.out << race.second.err;
+  const auto both = ostrel::test::folder_tree(here_.path());
+  ASSERT_EQ(plover({"mag.obs", "maginv3d.pre", "error.dat", "mesh"}).exit_code, 0);
+  EXPECT_TRUE(ostrel::test::folder_tree(here_.path()) == both);  // as a run alone leaves it
 }
 
 std::optional<fs::path> find_gmt() {

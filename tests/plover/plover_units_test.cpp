@@ -4,7 +4,6 @@
 #include <string>
 
 #include "meshbox/console.h"
-#include "plover/data_files.h"
 #include "plover/misfit_grids.h"
 #include "plover/misfit_table.h"
 #include "support/test_support.h"
@@ -47,77 +46,6 @@ TEST(PloverGridWindow, CoversTheCoreAtHalfTheMiddleCell) {
 
   EXPECT_THROW(check_mesh_size(even_mesh(6, 10.0f)), meshbox::Stop);
   EXPECT_NO_THROW(check_mesh_size(even_mesh(7, 10.0f)));
-}
-
-class PloverDataFile : public ::testing::Test {
- protected:
-  DataFile open(const std::string& text) {
-    test::write_file(folder_ / "data", text);
-    return DataFile((folder_ / "data").string(), "test data");
-  }
-  test::ScratchFolder folder_;
-};
-
-TEST_F(PloverDataFile, DirectionFlagCountsOnlyWhenItReadsAsAnInteger) {
-  const struct {
-    const char* second_line;
-    std::int32_t start, flag;
-  } cases[] = {
-      {"60 15", 1, 1},
-      {"60 15", 0, 0},
-      {"60 15 1.5", 1, 1},
-      {"60 15 0", 1, 0},
-      {"60,15,-1 ! flag", 1, -1},
-      {"60 15 ! 0", 7, 7},
-      {"2*60 3 4", 1, 3},
-  };
-  for (const auto& c : cases) {
-    DataFile file =
-        open(std::string("! comment\n60 15 54000\n!\n") + c.second_line + "\n 4 ! data\n");
-    EXPECT_EQ(file.read_magnetic_header(c.start), c.flag) << c.second_line;
-    EXPECT_EQ(file.read_count(), 4) << c.second_line;
-  }
-}
-
-TEST_F(PloverDataFile, ModelledLinesOf44CharactersAreReadInColumns) {
-  DataFile file = open(
-      "      40.0      60.0    1010.0     11.000000\n"     // 44: columns
-      "       40.0      60.0    1010.0     11.000000\n"    // 45: free format, same values
-      "135.000000140.0000001005.00000    -17.000000   \n"  // 44 before its trailing blanks
-      "135.000000140.0000001005.00000     -17.000000\n"    // run together in 45: no values
-      "   1   2   3   4   5\n");                           // free format: the first four
-  const Datum expected[] = {{40, 60, 1010, 11, 0}, {40, 60, 1010, 11, 0}, {135, 140, 1005, -17, 0}};
-  for (const Datum& e : expected) {
-    Datum d;
-    ASSERT_TRUE(file.read_modelled(d, false));
-    EXPECT_EQ(d.x, e.x);
-    EXPECT_EQ(d.y, e.y);
-    EXPECT_EQ(d.z, e.z);
-    EXPECT_EQ(d.value, e.value);
-  }
-  Datum d;
-  EXPECT_FALSE(file.read_modelled(d, false));
-  ASSERT_TRUE(file.read_modelled(d, false));
-  EXPECT_EQ(d.value, 4.0f);
-  EXPECT_THROW(file.read_modelled(d, false), meshbox::Failure);
-}
-
-TEST_F(PloverDataFile, DirectionalRecordsAreReadInTheirColumns) {
-  DataFile file = open(
-      "     100.0     155.0    1003.0   60.00   15.00         990.0\n"
-      "      10.0      20.0      30.0\n"  // short: the rest is blank, so zero
-      "         1         2         3                          7\n");  // whole numbers
-  Datum d;
-  ASSERT_TRUE(file.read_modelled(d, true));
-  EXPECT_EQ(d.x, 100.0f);
-  EXPECT_EQ(d.value, 990.0f);
-  ASSERT_TRUE(file.read_modelled(d, true));
-  EXPECT_EQ(d.z, 30.0f);
-  EXPECT_EQ(d.value, 0.0f);
-  ASSERT_TRUE(file.read_modelled(d, true));
-  EXPECT_EQ(d.y, 2.0f);
-  EXPECT_EQ(d.value, 7.0f);
-  EXPECT_FALSE(file.read_modelled(d, true));  // the end of the file
 }
 
 TEST(PloverMisfitRow, FixedFieldsAndNumbersTooWideForThem) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
@@ -28,6 +29,7 @@ class PrintingProgress final : public ostrel::Progress {
   void show_line(std::string_view text) override {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
+    std::fflush(stdout);  // each line as it comes, also into a pipe
   }
   void show_caption(std::string_view) override {}
   void show_bar(bool) override {}
@@ -58,7 +60,16 @@ int main(int argc, char** argv) {
   PrintingProgress progress;
   ostrel::RecordingFileDialogs dialogs;  // every dialog is cancelled
   ostrel::RelocationMemory memory;
-  const int status = ostrel::kestrel::create_inversion_from_definition(
-      std::filesystem::current_path(), request, prompt, progress, {dialogs, memory});
-  return status == 0 ? 0 : 1;
+  try {
+    const int status = ostrel::kestrel::create_inversion_from_definition(
+        std::filesystem::current_path(), request, prompt, progress, {dialogs, memory});
+    return status == 0 ? 0 : 1;
+  } catch (const std::exception& error) {
+    // What no step of the road caught (a path the system refuses, say) ends the program
+    // with its cause, never by abort.
+    ostrel::show_error(prompt, "creating the inversion", ostrel::describe_exception(error));
+  } catch (...) {
+    ostrel::show_error(prompt, "creating the inversion", "an unexpected error ended the action");
+  }
+  return 1;
 }

@@ -4,7 +4,9 @@
 #include <map>
 #include <set>
 
+#include "fileio/folder_hold.h"
 #include "support/gdal_tools.h"
+#include "support/paused_race.h"
 #include "support/test_support.h"
 
 namespace ostrel::test {
@@ -148,8 +150,9 @@ TEST(KestrelCreate, AFailedRunLeavesNothingOfItsFolder) {
       EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
       EXPECT_EQ(result.out.find("Output complete"), std::string::npos);
     }
-    // The folder the run made is gone; in one that was there, only what was there stays.
-    EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"inversion.inp", "old"}));
+    // The folder the run made is gone, and the definition it saved; in one that was there,
+    // only what was there stays.
+    EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"old"}));
     EXPECT_EQ(file_names(scratch / "runs" / "old"), (std::set<std::string>{"keep.txt"}));
   }
 }
@@ -192,7 +195,9 @@ TEST(KestrelCreate, AWriteOverTheFileSizeLimitFailsAndLeavesTheFolderAsItWas) {
                                 "' '" + definition + "' runs " + name;
     const auto result = run_program("/bin/sh", {"-c", command}, {}, scratch.path());
     EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
-    EXPECT_NE(result.out.find("An error occured while writing the model file: File too large\n"),
+    EXPECT_NE(result.out.find("An error occured while writing the model file: cannot write '" +
+                              (fs::canonical(scratch / "runs") / name / "model.sus").string() +
+                              "': File too large\n"),
               std::string::npos)
         << result.out;
     EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"inversion.inp", "old"}));
@@ -227,10 +232,53 @@ TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
   EXPECT_NE(result.out.find("the z column 20000000 lies beyond"), std::string::npos) << result.out;
   EXPECT_EQ(changed(before, test::folder_tree(folder)), std::set<std::string>{});
   EXPECT_EQ(read_file(folder / "note.txt"), "mine, and more");
-  // The definition saved in the working folder is whole and stays.
-  EXPECT_EQ(read_file(scratch / "runs" / "inversion.inp").find("20000000") != std::string::npos,
-            true);
+  // The definition saved in the working folder is the one of the run that wrote the folder.
+  EXPECT_EQ(read_file(scratch / "runs" / "inversion.inp").find("20000000"), std::string::npos);
   EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
+}
+
+// A finished folder whose model and mesh are links to files kept elsewhere, run again with a
+// definition that fails late: the links stay links to the same files, which keep their bytes.
+TEST(KestrelCreate, AFailedReRunKeepsTheLinksItFound) {
+  ScratchFolder scratch;
+  ASSERT_EQ(run_program(program_path("kestrel_create"),
+                        {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge"}, {},
+                        scratch.path())
+                .exit_code,
+            0);
+  const fs::path folder = scratch / "runs" / "ridge", kept = scratch / "kept";
+  fs::create_directory(kept);
+  for (const char* name : {"model.sus", "mesh"}) {
+    fs::rename(folder / name, kept / name);
+    fs::create_symlink(kept / name, folder / name);
+  }
+  const fs::path failing = changed_example(scratch, "Topo data definitions",
+                                           "Topo data definitions: 2 1 1 1 2 20000000");
+  const auto before = test::folder_tree(scratch.path());
+  const auto result = run_program(program_path("kestrel_create"),
+                                  {failing.string(), "runs", "ridge"}, {}, scratch.path());
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  EXPECT_EQ(changed(before, test::folder_tree(scratch.path())), std::set<std::string>{});
+  for (const char* name : {"model.sus", "mesh"}) {
+    ASSERT_TRUE(fs::is_symlink(folder / name)) << name;
+    EXPECT_EQ(fs::read_symlink(folder / name), kept / name);
+  }
+}
+
+// A folder named where the observed data file belongs is refused as a folder.
+TEST(KestrelCreate, RefusesAFolderGivenAsTheDataFile) {
+  ScratchFolder scratch;
+  const fs::path definition =
+      changed_example(scratch, "Obs data file", "Obs data file  : ridge_mag.csv.d");
+  fs::create_directory(scratch / "magnetic" / "ridge_mag.csv.d");
+  const auto result = run_program(program_path("kestrel_create"),
+                                  {definition.string(), "runs", "ridge"}, {}, scratch.path());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.out.find("The Observed Data file named is a folder, not a file: " +
+                            (scratch / "magnetic" / "ridge_mag.csv.d").string() + "\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(file_names(scratch / "runs"), std::set<std::string>{});
 }
 
 // Values the inversion files cannot hold, from point files and grids: each run is refused
@@ -319,7 +367,7 @@ TEST(KestrelCreate, ValuesNoFileCanHoldAreRefusedWithTheirPlace) {
     EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
     EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
-    EXPECT_EQ(file_names(scratch / "runs"), std::set<std::string>{"inversion.inp"});
+    EXPECT_EQ(file_names(scratch / "runs"), std::set<std::string>{});
   }
 }
 
@@ -403,10 +451,8 @@ TEST(KestrelCreate, AStopSignalUndoesTheRunAndEndsTheProgramByIt) {
                 std::string::npos)
           << result.out;
       EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
-      // Only the definition saved whole in the working folder may have changed.
-      auto differ = changed(before, test::folder_tree(scratch / "runs"));
-      differ.erase("inversion.inp");
-      EXPECT_EQ(differ, std::set<std::string>{}) << name;
+      EXPECT_EQ(changed(before, test::folder_tree(scratch / "runs")), std::set<std::string>{})
+          << name;
       EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
     }
   }
@@ -436,6 +482,102 @@ TEST(KestrelWindowCreate, AStopSignalUndoesTheCreateAndEndsTheProgramByIt) {
     EXPECT_EQ(changed(before, test::folder_tree(scratch / "ridge")), std::set<std::string>{});
     EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
   }
+}
+
+// Two runs into one folder at once, from one working folder: a good one and one that fails
+// late (the last reading of its data is more than a 32-bit real holds). Whichever comes
+// first, the other waits for it, saying so; the failed one undoes only its own work; the
+// folder ends as a run alone writes it, and the definition saved in the working folder is
+// the good run's.
+TEST(KestrelCreate, TwoRunsIntoOneFolderTakeTurnsAndAFailedOneUndoesOnlyItsOwn) {
+  for (const bool failing_first : {true, false}) {
+    SCOPED_TRACE(failing_first ? "the failing run first" : "the good run first");
+    ScratchFolder scratch;
+    fs::copy(examples / "magnetic", scratch / "magnetic");
+    fs::copy(examples / "magnetic", scratch / "failing");
+    replace_line(scratch / "failing" / "ridge_mag.csv", 122, "501000,7001000,65.0,1e39");
+    const ProgramCall good{program_path("kestrel_create"),
+                           {(scratch / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge"}};
+    const ProgramCall failing{program_path("kestrel_create"),
+                              {(scratch / "failing" / "ridge_mag.inp").string(), "runs", "ridge"}};
+    ASSERT_EQ(run_program(good.program, {good.arguments[0], "alone", "ridge"}, {}, scratch.path())
+                  .exit_code,
+              0);
+
+    const auto race = run_second_while_first_held(
+        "rename:run_inversion.bat", failing_first ? failing : good, failing_first ? good : failing,
+        "Waiting for the other run", scratch.path());
+    const ProgramResult& good_run = failing_first ? race.second : race.first;
+    const ProgramResult& failed_run = failing_first ? race.first : race.second;
+    EXPECT_TRUE(race.first_paused);
+    EXPECT_TRUE(race.second_waited) << race.second.out;
+    EXPECT_NE(
+        race.second.out.find("Waiting for the other run that writes the folder " +
+                             (fs::canonical(scratch / "runs") / "ridge").string() + " to end\n"),
+        std::string::npos)
+        << race.second.out;
+    EXPECT_EQ(good_run.exit_code, 0) << good_run.out << good_run.err;
+    EXPECT_NE(good_run.out.find("Output complete"), std::string::npos);
+    EXPECT_EQ(failed_run.exit_code, 1) << failed_run.out << failed_run.err;
+    EXPECT_NE(failed_run.out.find("outside the range of a 32-bit real"), std::string::npos)
+        << failed_run.out;
+
+    auto written = test::folder_tree(scratch / "runs" / "ridge");
+    const auto alone = test::folder_tree(scratch / "alone" / "ridge");
+    EXPECT_EQ(changed(alone, written), std::set<std::string>{});
+    EXPECT_EQ(read_file(scratch / "runs" / "inversion.inp"),
+              read_file(scratch / "alone" / "inversion.inp"));
+    EXPECT_EQ(temporaries_left(scratch.path()), std::set<std::string>{});
+  }
+}
+
+// The window refuses a folder that another run writes, naming it, and writes nothing.
+TEST(KestrelWindowCreate, RefusesAFolderThatAnotherRunWrites) {
+  ScratchFolder scratch;
+  const std::string definition = (examples / "magnetic" / "ridge_mag.inp").string();
+  fs::create_directory(scratch / "ridge");
+  const FolderHold other = FolderHold::try_take(scratch / "ridge");
+  ASSERT_TRUE(other.held());
+  const auto result = run_program(program_path("kestrel_window_create"), {definition, ".", "ridge"},
+                                  {}, scratch.path());
+  EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+  EXPECT_NE(result.out.find("The folder " + (fs::canonical(scratch.path()) / "ridge").string() +
+                            " is being written by another run; create the inversion once that "
+                            "run has ended\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(test::folder_tree(scratch.path()),
+            (std::map<std::string, std::string>{{"ridge", "/"}}));
+}
+
+// Paths the system refuses end the run with a message that names the path and the cause,
+// never by abort, in the headless road and in the window alike.
+TEST(KestrelCreate, PathsTheSystemRefusesEndTheRunWithTheirCause) {
+  ScratchFolder scratch;
+  const std::string definition = (examples / "magnetic" / "ridge_mag.inp").string();
+  std::string deep;  // longer than any path may be
+  for (int i = 0; i < 22; ++i) deep += std::string(200, 'd') + "/";
+  const std::string long_name(300, 'n');  // longer than any file name may be
+  const struct {
+    const char* program;
+    std::string folder, name;
+  } cases[] = {
+      {"kestrel_create", deep, "ridge"},
+      {"kestrel_create", "runs", long_name},
+      {"kestrel_window_create", ".", long_name},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.folder.substr(0, 20) + " " +
+                 c.name.substr(0, 20));
+    const auto result =
+        run_program(program_path(c.program), {definition, c.folder, c.name}, {}, scratch.path());
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("File name too long"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(c.folder == deep ? std::string(200, 'd') : long_name),
+              std::string::npos);
+    EXPECT_EQ(result.out.find("Output complete"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(scratch / std::string(200, 'd')));
 }
 
 TEST(KestrelCreate, NamesThatLeaveTheFolderAreRefusedBeforeWriting) {

@@ -27,85 +27,11 @@ TEST(ReadMesh, ReadsCountsOriginWidthsAndNodes) {
   EXPECT_EQ(mesh.ZNODE, (std::vector<float>{500, 490, 470}));
 }
 
-TEST(ReadMesh, RepeatsSplitListsAndExtensionLinesReadAlike) {
-  ScratchFolder folder;
-  write_file(folder / "a", "3 2 1\n0 0 0\n3*100.0\n2*5\n7\n");
-  write_file(
-      folder / "b",
-      "3,2,1 counts\r\n0. 0. 0.\r\n100.0\r\n 100.0 100.0\r\n5 5\r\n7.0\r\nMesh format: 5\r\n");
-  const auto a = read_mesh((folder / "a").string(), AllocationMessages::Own);
-  const auto b = read_mesh((folder / "b").string(), AllocationMessages::Own);
-  EXPECT_EQ(a.XMESH, b.XMESH);
-  EXPECT_EQ(a.YMESH, b.YMESH);
-  EXPECT_EQ(a.ZNODE, b.ZNODE);
-}
-
-TEST(ReadMesh, FailuresNameTheFileAndLine) {
-  ScratchFolder folder;
-  const struct {
-    const char* text;
-    const char* message;
-  } cases[] = {
-      {"2 1 1\n0 0 0\n10 x 10\n1\n1\n", "line 3: 'x' is not a real number"},
-      {"2 1 1\n0 0 0\n10\n", "line 3: the input ends before all values are read"},
-      {"2 0 1\n0 0 0\n", "line 2: the cell counts must be at least 1, not 2 0 1"},
-      {"2.5 1 1\n", "line 1: '2.5' is not an integer"},
-  };
-  for (const auto& c : cases) {
-    write_file(folder / "mesh", c.text);
-    try {
-      read_mesh((folder / "mesh").string(), AllocationMessages::Own);
-      ADD_FAILURE() << c.text;
-    } catch (const Failure& failure) {
-      const std::string what = failure.what();
-      EXPECT_TRUE(what.starts_with("cannot read the mesh file '")) << what;
-      EXPECT_TRUE(what.ends_with(c.message)) << what;
-    }
-  }
-}
-
 // Returns the peak resident memory of this process so far, in kilobytes.
 long peak_memory_kb() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
-}
-
-TEST(ReadMesh, CountsBeyondTheFileEndAtItsEndBeforeAnythingIsSized) {
-  ScratchFolder folder;
-  const struct {
-    const char* text;
-    const char* message;
-  } cases[] = {
-      {"2147483647 1 1\n0 0 0\n1 1 1\n", "line 3: the input ends before all values are read"},
-      {"50000000 1 1\n0 0 0\n10 10\n", "line 3: the input ends before all values are read"},
-      {"1000 1000 1000\n0 0 0\n1000*1\n1000*1\n5\n",
-       "line 5: the input ends before all values are read"},
-  };
-  for (const auto& c : cases) {
-    write_file(folder / "mesh", c.text);
-    const long before = peak_memory_kb();
-    try {
-      read_mesh((folder / "mesh").string(), AllocationMessages::Own);
-      ADD_FAILURE() << c.text;
-    } catch (const Failure& failure) {
-      EXPECT_TRUE(std::string(failure.what()).ends_with(c.message)) << failure.what();
-    }
-    EXPECT_LT(peak_memory_kb() - before, 64 * 1024) << c.text;
-  }
-}
-
-TEST(ReadMesh, DevicesAndPipesAreRefused) {
-  ScratchFolder folder;
-  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-  for (const std::string& name : {std::string("/dev/zero"), (folder / "pipe").string()}) {
-    try {
-      read_mesh(name, AllocationMessages::Own);
-      ADD_FAILURE() << name;
-    } catch (const std::exception& error) {
-      EXPECT_EQ(std::string(error.what()), "cannot read '" + name + "': it is not a regular file");
-    }
-  }
 }
 
 TEST(ModelValues, AFileTooShortForTheCellsEndsBeforeTheModelIsSized) {

@@ -58,4 +58,40 @@ TEST(StoppedRuns, AWritePastTheFileSizeLimitFailsWithItsMessage) {
   inversion.expect_unchanged();
 }
 
+// Paths the system refuses (a name or a path longer than it takes) end each program with a
+// message that names the path and the cause, never by abort, and change nothing.
+TEST(StoppedRuns, PathsTheSystemRefusesEndTheRunWithTheirCause) {
+  const std::string long_name(300, 'n');
+  std::string deep;
+  for (int i = 0; i < 22; ++i) deep += std::string(200, 'd') + "/";
+  const auto with = [](std::vector<std::string> arguments, std::size_t at, std::string name) {
+    arguments[at] = std::move(name);
+    return arguments;
+  };
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+  } runs[] = {
+      {"sparrow", with(kSparrow, 2, long_name)},
+      {"sparrow", with(kSparrow, 2, deep + "out.sus")},
+      {"linnet", {"mesh", "model.sus", long_name, "1160", "1210", "2045", "2070", "480", "495"}},
+      {"petrel", with(kPetrel, 4, long_name)},
+      {"petrel", {"mesh", "model.sus", deep + "out.sus", "2", "4", "2", "3", "1", "2"}},
+      {"dunlin", {"subset.inp"}},
+      {"plover", {"mag.obs", "mag.obs", long_name}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::string(run.program) + " " + std::to_string(run.arguments.size()));
+    InversionFixture inversion;
+    write_file(inversion / "subset.inp",
+               ".\nmesh\nmodel.sus\ntopo.dat\nmag.obs\n1100 1300\n2000,2120\n" + long_name + "\n");
+    inversion.snapshot();
+    const ProgramResult result = inversion.run(run.program, run.arguments);
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_NE((result.out + result.err).find("File name too long"), std::string::npos)
+        << result.out << result.err;
+    inversion.expect_unchanged();
+  }
+}
+
 }  // namespace

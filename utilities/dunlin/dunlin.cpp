@@ -12,6 +12,7 @@
 #include "meshbox/mesh_dialogue.h"
 #include "meshbox/model_values.h"
 #include "meshbox/point_files.h"
+#include "ubc/mesh_file_writer.h"
 
 namespace ostrel::dunlin {
 
@@ -56,8 +57,7 @@ class ParameterRecords {
 
  private:
   [[noreturn]] void fail(const std::string& why) const {
-    throw Failure("cannot read the parameter file '" + name_ + "', line " +
-                  std::to_string(reader_.line_number()) + ": " + why);
+    throw fortio::file_read_failure("the parameter file", name_, reader_.line_number(), why);
   }
   std::string name_;
   fortio::BufferLines lines_;
@@ -65,28 +65,7 @@ class ParameterRecords {
 };
 
 void write_mesh(const UtilityMesh& mesh, const CellBox& box, const std::string& name) {
-  fortio::OutputFile file(native_path(name));
-  file.line(fortio::FreeRecord()
-                .number(box.IXE - box.IXS + 1)
-                .number(box.IYE - box.IYS + 1)
-                .number(mesh.NZ)
-                .str());
-  file.line(fortio::FreeRecord()
-                .number(mesh.xnode(box.IXS))
-                .number(mesh.ynode(box.IYS))
-                .number(mesh.ZOR)
-                .str());
-  const auto put_widths = [&](const std::vector<float>& widths, int first, int last) {
-    const std::span<const float> all(widths);
-    file.line(fortio::FreeRecord(80)
-                  .numbers(all.subspan(static_cast<std::size_t>(first - 1),
-                                       static_cast<std::size_t>(last - first + 1)))
-                  .str());
-  };
-  put_widths(mesh.XMESH, box.IXS, box.IXE);
-  put_widths(mesh.YMESH, box.IYS, box.IYE);
-  put_widths(mesh.ZMESH, 1, mesh.NZ);
-  file.close();
+  ubc::write_mesh_file(native_path(name), window_of(mesh, box), ubc::MeshNumbers::free_format);
 }
 
 // Copies a text file line by line, each line without its trailing blanks.
@@ -198,6 +177,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     const CellBox box = cell_window(mesh, p.window);
 
     RunFiles::make_folder(native_path(p.output_folder));  // an existing one is used
+    hold_output_folders(console, {native_path(p.output_folder)});
     read_model(in_folder(p.inversion_folder, p.model), SUS, mesh.cell_count(),
                AllocationMessages::Platform);
     write_mesh(mesh, box, in_folder(p.output_folder, p.mesh));

@@ -52,6 +52,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     else
       console.record(fortio::FreeRecord().text(" model is mag").number(null_value));
 
+    hold_output_folders(console, {folder_of_output(output_name)});
     read_model(model_name, SUS, mesh.cell_count(), AllocationMessages::Platform);
     set_box(SUS, mesh, cells, null_value);
     write_model(output_name, SUS, mesh, whole_mesh(mesh));

@@ -1,5 +1,6 @@
 #include "meshbox/console.h"
 
+#include <algorithm>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -40,6 +41,8 @@ void Console::empty_line() { out_ << '\n'; }
 
 void Console::prompt(std::string_view text) { out_ << text << std::flush; }
 
+void Console::flush() { out_ << std::flush; }
+
 std::string Console::answer() {
   const auto line = reader_.read_line();
   return line ? std::string(*line) : std::string();
@@ -61,6 +64,38 @@ int run_dialogue(Console& console, std::ostream& err, const std::function<void()
     err << ' ' << failure.what() << '\n';
   }
   return 1;
+}
+
+void hold_output_folders(Console& console, const std::vector<std::filesystem::path>& folders) {
+  hold_output_folders(folders, [&console](std::string_view line) {
+    console.line(line);
+    console.flush();
+  });
+}
+
+void hold_output_folders(const std::vector<std::filesystem::path>& folders,
+                         const std::function<void(std::string_view line)>& say) {
+  std::vector<std::filesystem::path> whole;
+  for (const auto& folder : folders) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) continue;
+    auto name = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), error);
+    if (error) name = std::filesystem::absolute(folder).lexically_normal();
+    while (!name.has_filename() && name.has_relative_path()) name = name.parent_path();
+    whole.push_back(name);
+  }
+  std::sort(whole.begin(), whole.end());
+  whole.erase(std::unique(whole.begin(), whole.end()), whole.end());
+  for (const auto& folder : whole) {
+    RunFiles::hold_folder(folder, [&] {
+      say(" waiting for the other run that writes the folder " + folder.string() + " to end");
+    });
+  }
+}
+
+std::filesystem::path folder_of_output(std::string_view name) {
+  const std::filesystem::path folder = native_path(name).parent_path();
+  return folder.empty() ? "." : folder;
 }
 
 std::string get_file_name(Console& console, int position, std::string_view prompt) {

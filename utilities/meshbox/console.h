@@ -7,31 +7,24 @@
 // empty line, so a dialogue fed from a script always comes to an end.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
 #include "fortio/free_format.h"
 #include "fortio/list_reader.h"
+#include "meshbox/stop.h"
 
 namespace ostrel::meshbox {
-
-// A stop with one of the program's own messages, e.g. " No file name supplied".
-class Stop : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // A failure below the dialogue: a file that cannot be opened, read or written, or an
 // answer that is not a number. Its text names what and where, e.g.
 // "cannot read the mesh file 'mesh', line 3: 'x' is not a real number".
-class Failure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using Failure = ostrel::Failure;
 
 class Console {
  public:
@@ -53,6 +46,8 @@ class Console {
   void empty_line();
   // Writes the prompt without a line end.
   void prompt(std::string_view text);
+  // Sends what was written on its way (a line that must be seen while the program waits).
+  void flush();
   // Returns one console line, or an empty one at the end of the input.
   std::string answer();
   // Returns the reader of list-directed answers.
@@ -85,6 +80,20 @@ void check_input_name(std::string_view name);
 // replace one of `inputs` is refused: a typed one is asked again, an argument stops.
 std::string get_output_name(Console& console, int position, std::string_view prompt,
                             const std::vector<std::string>& inputs);
+
+// Holds the folders that the run writes, for the rest of the run (fileio/run_files.h): one
+// that another run writes is waited for, the console saying so. The folders are taken in
+// the order of their full names, so that two runs writing the same folders never wait for
+// each other; a folder that does not exist is left out (nothing is made here). Call inside
+// run_dialogue, before the first file is written.
+void hold_output_folders(Console& console, const std::vector<std::filesystem::path>& folders);
+// The same, saying that it waits through `say`, which gets the message line (with its
+// leading blank) and writes it at once.
+void hold_output_folders(const std::vector<std::filesystem::path>& folders,
+                         const std::function<void(std::string_view line)>& say);
+
+// Returns the folder that holds the named output file ("." for a bare name).
+std::filesystem::path folder_of_output(std::string_view name);
 
 // Stops, before anything is written, when one of `outputs` would replace one of `inputs`.
 void refuse_replacing_inputs(const std::vector<std::string>& outputs,

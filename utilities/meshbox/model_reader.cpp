@@ -11,6 +11,7 @@
 
 #include "fileio/block_value_scanner.h"
 #include "fileio/byte_file.h"
+#include "fileio/input_file.h"
 #include "fortio/list_reader.h"
 
 namespace ostrel::meshbox {
@@ -67,8 +68,14 @@ class FileLines final : public fortio::LineSource {
 
 void read_model_values(const std::filesystem::path& path, std::span<float> values) {
   ByteFile file(path, ByteFile::Mode::read);
+  // Both roads start after a byte-order mark, which is no part of the text.
+  char head[3] = {};
+  const std::size_t got = file.read_some(head, sizeof head);
+  const std::int64_t start =
+      static_cast<std::int64_t>(got - without_byte_order_mark(std::string_view(head, got)).size());
+  file.seek(start);
   if (read_fast(file, values)) return;
-  file.seek(0);
+  file.seek(start);
   FileLines lines(file);
   fortio::ListReader reader(lines);
   reader.read(values);

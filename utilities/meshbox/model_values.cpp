@@ -52,8 +52,7 @@ void read_model(const std::string& name, std::span<float> values) {
   try {
     read_model_values(native_path(name), values);
   } catch (const fortio::ReadError& error) {
-    throw Failure("cannot read the model file '" + name + "', line " +
-                  std::to_string(error.line()) + ": " + error.what());
+    throw fortio::file_read_failure("the model file", name, error.line(), error.what());
   }
 }
 
@@ -83,8 +82,7 @@ void read_model(const std::string& name, std::vector<float>& values, std::size_t
     values.reserve(std::min(count, text.size() / 2 + 1));
     reader.read(values, count);
   } catch (const fortio::ReadError& error) {
-    throw Failure("cannot read the model file '" + name + "', line " +
-                  std::to_string(error.line()) + ": " + error.what());
+    throw fortio::file_read_failure("the model file", name, error.line(), error.what());
   } catch (const std::bad_alloc&) {
     fail_allocation(messages);
   } catch (const std::length_error&) {

@@ -3,10 +3,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "fortio/list_reader.h"
-#include "fortio/text_files.h"
 #include "meshbox/console.h"
 #include "meshbox/file_names.h"
+#include "ubc/mesh_file_reader.h"
 
 namespace ostrel::meshbox {
 namespace {
@@ -37,34 +36,36 @@ void derive_nodes(float origin, const std::vector<float>& widths, float sign,
 
 CellBox whole_mesh(const UtilityMesh& mesh) { return {1, mesh.NX, 1, mesh.NY, 1, mesh.NZ}; }
 
-UtilityMesh read_mesh(const std::string& name, AllocationMessages messages) {
-  const fortio::InputText input(native_path(name));
-  const std::string_view text = input.view();
-  fortio::BufferLines lines(text);
-  fortio::ListReader reader(lines);
-  UtilityMesh mesh;
-  const auto fail = [&](const std::string& why) -> Failure {
-    return Failure("cannot read the mesh file '" + name + "', line " +
-                   std::to_string(reader.line_number()) + ": " + why);
+ubc::Mesh32 window_of(const UtilityMesh& mesh, const CellBox& box) {
+  const auto cells = [](const std::vector<float>& widths, int first, int last) {
+    return std::vector<float>(widths.begin() + (first - 1), widths.begin() + last);
   };
-  try {
-    reader.read_values(mesh.NX, mesh.NY, mesh.NZ);
-    reader.read_values(mesh.XOR, mesh.YOR, mesh.ZOR);
-    if (mesh.NX < 1 || mesh.NY < 1 || mesh.NZ < 1)
-      throw fail("the cell counts must be at least 1, not " + std::to_string(mesh.NX) + " " +
-                 std::to_string(mesh.NY) + " " + std::to_string(mesh.NZ));
-    // The widths are read before anything is sized by the counts: counts far beyond the
-    // file end at its end, not at an allocation.
-    const auto read_widths = [&](std::vector<float>& widths, std::int32_t count,
-                                 const char* array) {
-      allocating(array, messages, [&] { reader.read(widths, static_cast<std::size_t>(count)); });
-    };
-    read_widths(mesh.XMESH, mesh.NX, "xmesh");
-    read_widths(mesh.YMESH, mesh.NY, "ymesh");
-    read_widths(mesh.ZMESH, mesh.NZ, "zmesh");
-  } catch (const fortio::ReadError& error) {
-    throw fail(error.what());
-  }
+  return {mesh.xnode(box.IXS),
+          mesh.ynode(box.IYS),
+          mesh.znode(box.IZS),
+          cells(mesh.XMESH, box.IXS, box.IXE),
+          cells(mesh.YMESH, box.IYS, box.IYE),
+          cells(mesh.ZMESH, box.IZS, box.IZE)};
+}
+
+UtilityMesh read_mesh(const std::string& name, AllocationMessages messages) {
+  ubc::MeshFileReader reader(native_path(name), name);
+  reader.read_counts_and_origin();
+  // The widths are read before anything is sized by the counts: counts far beyond the
+  // file end at its end, not at an allocation.
+  for (const char* array : {"xmesh", "ymesh", "zmesh"})
+    allocating(array, messages, [&] { reader.read_widths(); });
+  ubc::Mesh32 file = std::move(reader).take();
+  UtilityMesh mesh;
+  mesh.NX = file.nx();
+  mesh.NY = file.ny();
+  mesh.NZ = file.nz();
+  mesh.XOR = file.x0;
+  mesh.YOR = file.y0;
+  mesh.ZOR = file.z0;
+  mesh.XMESH = std::move(file.x_widths);
+  mesh.YMESH = std::move(file.y_widths);
+  mesh.ZMESH = std::move(file.z_widths);
   allocating("xnode", messages, [&] { mesh.XNODE.resize(mesh.XMESH.size() + 1); });
   allocating("ynode", messages, [&] { mesh.YNODE.resize(mesh.YMESH.size() + 1); });
   allocating("znode", messages, [&] { mesh.ZNODE.resize(mesh.ZMESH.size() + 1); });

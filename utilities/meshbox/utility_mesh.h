@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ubc/mesh.h"
+
 namespace ostrel::meshbox {
 
 class Console;
@@ -37,6 +39,10 @@ struct CellBox {
 
 // Returns the box of every cell of the mesh.
 CellBox whole_mesh(const UtilityMesh& mesh);
+
+// Returns the cells of the box as a mesh of their own: its origin the box's west, south and
+// top nodes.
+ubc::Mesh32 window_of(const UtilityMesh& mesh, const CellBox& box);
 
 // Whether a failed allocation stops with the program's own " error allocating <array>"
 // message (Sparrow, Petrel) or as the platform's out-of-memory error (Linnet, Dunlin).

@@ -68,6 +68,8 @@ int read_bounds(const std::string& name, const UtilityMesh& mesh, std::vector<fl
   try {
     read_model(name, values, 2 * mesh.cell_count(), AllocationMessages::Own);
     return 2;
+  } catch (const Stop&) {
+    throw;  // a model too large to hold stops the run
   } catch (const Failure&) {
     read_model(name, values, mesh.cell_count(), AllocationMessages::Own);
     return 1;
@@ -105,6 +107,7 @@ int run_extraction_line(const std::vector<std::string>& arguments, std::istream&
         ask_cell_limits(console, mesh, kLimitsFirst, kLimitPrompts, Program::Petrel);
     report_box(console, mesh, box, Program::Petrel);
 
+    hold_output_folders(console, {folder_of_output(output_name)});
     if (options.model == LineOptions::Model::Bounds) {
       const int per_cell = read_bounds(model_name, mesh, SUS);
       write_model(output_name, SUS, mesh, box, per_cell);

@@ -14,6 +14,7 @@
 #include "meshbox/point_files.h"
 #include "petrel/extraction_lines.h"
 #include "petrel/petrel_banner.h"
+#include "ubc/mesh_file_writer.h"
 
 namespace ostrel::petrel {
 
@@ -27,28 +28,10 @@ std::string output_name_in(const std::string& tile, const std::string& input) {
   return tile + "\\" + input;
 }
 
-// The sub-mesh: counts and origin in free format, then every width on a line of its own
-// in (1x,f8.1).
+// The sub-mesh: counts and origin in free format, then every width on a line of its own.
 void write_sub_mesh(const UtilityMesh& mesh, const CellBox& box, const std::string& output_name) {
-  fortio::OutputFile file(native_path(output_name));
-  file.line(fortio::FreeRecord()
-                .number(box.IXE - box.IXS + 1)
-                .number(box.IYE - box.IYS + 1)
-                .number(box.IZE - box.IZS + 1)
-                .str());
-  file.line(fortio::FreeRecord()
-                .number(mesh.xnode(box.IXS))
-                .number(mesh.ynode(box.IYS))
-                .number(mesh.znode(box.IZS))
-                .str());
-  const auto put_widths = [&](const std::vector<float>& widths, int first, int last) {
-    for (int i = first; i <= last; ++i)
-      file.line(fortio::Record().x(1).f(widths.at(static_cast<std::size_t>(i - 1)), 8, 1).str());
-  };
-  put_widths(mesh.XMESH, box.IXS, box.IXE);
-  put_widths(mesh.YMESH, box.IYS, box.IYE);
-  put_widths(mesh.ZMESH, box.IZS, box.IZE);
-  file.close();
+  ubc::write_mesh_file(native_path(output_name), window_of(mesh, box),
+                       ubc::MeshNumbers::width_a_line);
 }
 
 void put_free_count(std::string& line, int count) {
@@ -108,6 +91,9 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     for (const auto& input : inputs) outputs.push_back(output_name_in(tile, input));
     refuse_replacing_inputs(outputs, inputs);
     RunFiles::make_folder(native_path(tile));  // removed again when a later step fails
+    std::vector<std::filesystem::path> folders;
+    for (const auto& output : outputs) folders.push_back(folder_of_output(output));
+    hold_output_folders(console, folders);
 
     const CellBox box = ask_cell_limits(console, mesh, 6, kLimitPrompts, Program::Petrel);
     report_box(console, mesh, box, Program::Petrel);

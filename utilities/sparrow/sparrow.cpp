@@ -38,6 +38,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     const CellBox box = ask_cell_limits(console, mesh, 4, kNullBoxPrompts, Program::Sparrow);
 
     report_box(console, mesh, box, Program::Sparrow);
+    hold_output_folders(console, {folder_of_output(output_name)});
     NULLMODEL(mesh, model_name, is_density_model(model_name), SUS, box, output_name);
   });
 }

@@ -1,6 +1,9 @@
 // What the coordinate-list tests share: a settings store of their own, a recording prompt
-// and the services built on them.
+// and the services built on them, and the path of a fixture file.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "common/recording_prompt.h"
 #include "common/settings_store.h"
@@ -16,5 +19,10 @@ struct coords_world {
   coordinate_system_server server;
   coordinate_services services{store, prompt, server, {}};
 };
+
+// Returns the path of a fixture of tests/data/kestrel/coords.
+inline std::string fixture(std::string_view name) {
+  return ostrel::test::data_path("kestrel/coords").append(name).string();
+}
 
 }  // namespace ostrel::kestrel::test_coords

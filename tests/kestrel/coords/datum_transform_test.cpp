@@ -13,11 +13,8 @@ namespace ostrel::kestrel {
 namespace {
 
 using test_coords::coords_world;
+using test_coords::fixture;
 namespace fs = std::filesystem;
-
-std::string fixture(std::string_view name) {
-  return ostrel::test::data_path("kestrel/coords").append(name).string();
-}
 
 // Stands in for the numeric library: the block holds the seven parameters.
 void block_of_parameters(datum_transform_definition& t) {

@@ -9,11 +9,8 @@ namespace ostrel::kestrel {
 namespace {
 
 using test_coords::coords_world;
+using test_coords::fixture;
 namespace fs = std::filesystem;
-
-std::string fixture(std::string_view name) {
-  return ostrel::test::data_path("kestrel/coords").append(name).string();
-}
 
 TEST(ProjectionCsv, ImportsTheLayoutWithEpsgAndTellsTheCounts) {
   coords_world w;

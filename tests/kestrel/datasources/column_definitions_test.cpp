@@ -87,13 +87,17 @@ TEST(ColumnBoxes, TypingStoresOnlyAcceptedNumbers) {
   EXPECT_FALSE(typed_column("x", column_x, false));
   EXPECT_FALSE(typed_column("3", column_x, true));  // names shown: typing is ignored
 
-  EXPECT_EQ(first_data_line_entry("2").value, 2);
-  EXPECT_EQ(first_data_line_entry("a").message, "The number of the first data line is not numeric");
-  EXPECT_EQ(first_data_line_entry("0").message,
+  const auto refusal = [](const Result<int32_t>& entry) -> std::string {
+    return entry ? "accepted" : entry.failure().what();
+  };
+  EXPECT_EQ(first_data_line_entry("2").value(), 2);
+  EXPECT_EQ(refusal(first_data_line_entry("a")),
+            "The number of the first data line is not numeric");
+  EXPECT_EQ(refusal(first_data_line_entry("0")),
             "The number of the first data line must be positive");
-  EXPECT_EQ(read_step_entry("1.4").value, 1);
-  EXPECT_EQ(read_step_entry("").message, "The data read increment is not numeric");
-  EXPECT_EQ(read_step_entry("-2").message, "The data read increment must be positive");
+  EXPECT_EQ(read_step_entry("1.4").value(), 1);
+  EXPECT_EQ(refusal(read_step_entry("")), "The data read increment is not numeric");
+  EXPECT_EQ(refusal(read_step_entry("-2")), "The data read increment must be positive");
 
   inversion_definition d;
   column_value(d, 1, column_z) = 5;

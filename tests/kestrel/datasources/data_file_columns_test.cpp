@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/recording_prompt.h"
 #include "kestrel/datasources/header_columns.h"
-#include "platform/geosoft/fake_geosoft.h"
-#include "support/test_support.h"
+#include "tests/kestrel/datasources/data_source_fixture.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -37,15 +35,7 @@ TEST(HeaderColumns, SplitsAtCommasOrIntoTokens) {
   EXPECT_EQ(names, std::vector<std::string>{"N/A"});
 }
 
-struct TextFileFixture : ::testing::Test {
-  test::ScratchFolder folder;
-  platform::FakeGeosoft geosoft;
-  RecordingPrompt prompt;
-  GeosoftSession session{geosoft, prompt, "kestrel"};
-  data_source_def source;
-  open_data_source held;
-  data_source_context context{session, source, held};
-};
+using TextFileFixture = DataSourceFixture;
 
 TEST_F(TextFileFixture, ShowsLinesAndNamesOfTheHeaderLine) {
   const auto path = folder / "obs.csv";

@@ -2,12 +2,9 @@
 // and missing values, the line names, and what is held open.
 #include <gtest/gtest.h>
 
-#include "common/recording_prompt.h"
-#include "kestrel/datasources/data_file_columns.h"
 #include "kestrel/datasources/field_lists.h"
 #include "kestrel/datasources/geosoft_lines.h"
-#include "platform/geosoft/fake_geosoft.h"
-#include "support/test_support.h"
+#include "tests/kestrel/datasources/data_source_fixture.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -34,15 +31,7 @@ platform::FakeGeosoftDatabase survey() {
   return db;
 }
 
-struct GeosoftFixture : ::testing::Test {
-  test::ScratchFolder folder;
-  platform::FakeGeosoft geosoft;
-  RecordingPrompt prompt;
-  GeosoftSession session{geosoft, prompt, "kestrel"};
-  data_source_def source;
-  open_data_source held;
-  data_source_context context{session, source, held};
-
+struct GeosoftFixture : DataSourceFixture {
   std::filesystem::path add(const std::string& name, platform::FakeGeosoftDatabase db) {
     const auto path = folder / name;
     test::write_file(path, "");

@@ -84,13 +84,13 @@ struct SqliteSource : ::testing::Test {
                "CREATE VIEW north_only AS SELECT north FROM a_b"});
   }
   std::unique_ptr<OdbcConnection> open() {
-    odbc_error error;
-    auto connection =
-        OdbcConnection::open(source_of(odbc_source::form::connection_string,
-                                       "DRIVER=SQLite3;Database=" + file.string() + ";"),
-                             error);
-    EXPECT_TRUE(connection) << error.text;
-    return connection;
+    try {
+      return OdbcConnection::open(source_of(odbc_source::form::connection_string,
+                                            "DRIVER=SQLite3;Database=" + file.string() + ";"));
+    } catch (const odbc_failure& failure) {
+      ADD_FAILURE() << failure.what();
+      return nullptr;
+    }
   }
   std::vector<std::string> field_names(OdbcConnection& connection, const std::string& table) {
     data_source_def source;
@@ -121,14 +121,12 @@ TEST_F(SqliteSource, ListsExactlyTheColumnsOfTheTableAsked) {
 TEST_F(SqliteSource, ListsAViewAsAQuery) {
   const auto connection = open();
   ASSERT_TRUE(connection);
-  odbc_error error;
-  const auto tables = list_source_tables(*connection, error);
-  ASSERT_TRUE(tables) << error.text;
-  EXPECT_EQ(*tables, (std::vector<source_table>{{"a_b", false},
-                                                {"axb", false},
-                                                {"x", false},
-                                                {kHostileName, false},
-                                                {"north_only", true}}));
+  const auto tables = list_source_tables(*connection);
+  EXPECT_EQ(tables, (std::vector<source_table>{{"a_b", false},
+                                               {"axb", false},
+                                               {"x", false},
+                                               {kHostileName, false},
+                                               {"north_only", true}}));
   EXPECT_EQ(field_names(*connection, "north_only"), (std::vector<std::string>{"north"}));
 }
 
@@ -140,10 +138,8 @@ TEST_F(SqliteSource, AHostileTableNameListsItsOwnColumnsAndChangesNothing) {
     EXPECT_EQ(field_names(*connection, "x"), (std::vector<std::string>{"k"}));
   }
   const auto connection = open();
-  odbc_error error;
-  const auto tables = list_source_tables(*connection, error);
-  ASSERT_TRUE(tables);
-  EXPECT_EQ(tables->size(), 5u);
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(list_source_tables(*connection).size(), 5u);
   EXPECT_EQ(field_names(*connection, "x"), (std::vector<std::string>{"k"}));
 }
 
@@ -153,17 +149,22 @@ TEST_F(SqliteSource, OpensADataSourceName) {
   setenv("ODBCINI", ini.c_str(), 1);
   std::ofstream(std::filesystem::path(std::getenv("HOME")) / ".odbc.ini")
       << "[ostrel_survey]\nDriver=SQLite3\nDatabase=" << file.string() << "\n";
-  odbc_error error;
-  const auto connection =
-      OdbcConnection::open(source_of(odbc_source::form::dsn, "ostrel_survey"), error);
+  std::unique_ptr<OdbcConnection> connection;
+  try {
+    connection = OdbcConnection::open(source_of(odbc_source::form::dsn, "ostrel_survey"));
+  } catch (const odbc_failure& failure) {
+    ADD_FAILURE() << failure.state() << " " << failure.what();
+  }
   unsetenv("ODBCINI");
-  ASSERT_TRUE(connection) << error.state << " " << error.text;
+  ASSERT_TRUE(connection);
   EXPECT_EQ(field_names(*connection, "axb"), (std::vector<std::string>{"line"}));
 
-  const auto missing =
-      OdbcConnection::open(source_of(odbc_source::form::dsn, "no_such_source"), error);
-  EXPECT_FALSE(missing);
-  EXPECT_FALSE(error.state.empty());
+  try {
+    OdbcConnection::open(source_of(odbc_source::form::dsn, "no_such_source"));
+    ADD_FAILURE() << "a source that does not exist was opened";
+  } catch (const odbc_failure& failure) {
+    EXPECT_FALSE(failure.state().empty());
+  }
 }
 
 TEST_F(SqliteSource, FieldListOpensTheSourceOrSaysWhyNot) {
@@ -198,10 +199,12 @@ TEST(OdbcConnectionText, ValuesAreBracedOrRefused) {
   for (const char* path : {"/d/a;PWD=x.mdb", "/d/{a}.mdb", "/d/a}.mdb", "", " /d/a.mdb"})
     EXPECT_FALSE(access_connection_string(path)) << path;
 
-  odbc_error error;
-  EXPECT_FALSE(
-      OdbcConnection::open(source_of(odbc_source::form::access_file, "/d/a;DRIVER=x.mdb"), error));
-  EXPECT_NE(error.text.find("Access driver"), std::string::npos);
+  try {
+    OdbcConnection::open(source_of(odbc_source::form::access_file, "/d/a;DRIVER=x.mdb"));
+    ADD_FAILURE() << "a path that adds an attribute was passed";
+  } catch (const odbc_failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("Access driver"), std::string::npos);
+  }
 }
 
 TEST(OdbcCatalogue, SearchPatternsEscapeWildcards) {
@@ -213,25 +216,25 @@ TEST(OdbcCatalogue, SearchPatternsEscapeWildcards) {
 TEST(AccessFile, AMissingFileIsReportedByTheDriver) {
   if (!driver_registered("MDBTools")) GTEST_SKIP() << "no MDBTools driver";
   test::ScratchFolder folder;
-  odbc_error error;
-  EXPECT_FALSE(OdbcConnection::open(
-      source_of(odbc_source::form::access_file, (folder / "none.mdb").string()), error));
-  EXPECT_FALSE(error.state.empty());
+  try {
+    OdbcConnection::open(source_of(odbc_source::form::access_file, (folder / "none.mdb").string()));
+    ADD_FAILURE() << "a missing file was opened";
+  } catch (const odbc_failure& failure) {
+    EXPECT_FALSE(failure.state().empty());
+  }
 }
 
 TEST(AccessFile, ListsTablesAndColumnsOfAFixture) {
   const auto fixture = test::data_path("kestrel/datasources/survey.mdb");
   if (!std::filesystem::exists(fixture) || !driver_registered("MDBTools"))
     GTEST_SKIP() << "no Access fixture or MDBTools driver";
-  odbc_error error;
   const auto connection =
-      OdbcConnection::open(source_of(odbc_source::form::access_file, fixture.string()), error);
-  ASSERT_TRUE(connection) << error.text;
-  const auto tables = list_source_tables(*connection, error);
-  ASSERT_TRUE(tables && !tables->empty());
+      OdbcConnection::open(source_of(odbc_source::form::access_file, fixture.string()));
+  const auto tables = list_source_tables(*connection);
+  ASSERT_FALSE(tables.empty());
   RecordingPrompt prompt;
   data_source_def source;
-  source.name = tables->front().name;
+  source.name = tables.front().name;
   source.kind = source_kind::access;
   EXPECT_EQ(get_field_list(source, *connection, prompt), 0);
   EXPECT_GT(source.field_count, 0);

@@ -17,7 +17,7 @@ TEST(DefinitionValues, WholeNumbersRoundHalvesToEvenWithinThirtyTwoBits) {
   try {
     whole_value("2147483648");
     FAIL() << "no overflow";
-  } catch (const definition_read_error& e) {
+  } catch (const Failure& e) {
     EXPECT_STREQ(e.what(), "Overflow");
   }
 }
@@ -26,13 +26,13 @@ TEST(DefinitionValues, SinglesOverflowBeyondTheirRange) {
   EXPECT_EQ(single_value("1e30"), 1e30f);
   EXPECT_EQ(single_value("-1.0000E"), -1.0f);
   EXPECT_EQ(single_value("1e-50"), 0.0f);
-  EXPECT_THROW(single_value("1e39"), definition_read_error);
-  EXPECT_THROW(single_value("-1e39"), definition_read_error);
+  EXPECT_THROW(single_value("1e39"), Failure);
+  EXPECT_THROW(single_value("-1e39"), Failure);
 }
 
 TEST(DefinitionValues, ValuesThatAreNotFiniteAreReadErrors) {
   for (const char* token : {"nan", "NaN", "-nan(0x1)", "inf", "+Infinity", "1e999", "-1E+400"})
-    EXPECT_THROW(real_value(token), definition_read_error) << token;
+    EXPECT_THROW(real_value(token), Failure) << token;
   EXPECT_EQ(real_value("1e-999"), 0.0);
   EXPECT_EQ(real_value("n/a"), 0.0);
   EXPECT_EQ(real_value("1.5E"), 1.5);

@@ -37,29 +37,6 @@ struct sample_mesh {
   }
 };
 
-TEST(MeshFileWriter, WidthListsRunWrapAndNeverCutAnEntry) {
-  struct Case {
-    std::vector<double> widths;
-    std::string text;
-  };
-  std::vector<double> twelve;
-  std::string twelve_text;
-  for (int i = 1; i <= 12; ++i) twelve.push_back(1000.5 + i);
-  for (int i = 1; i <= 11; ++i) twelve_text += "  " + std::to_string(1000 + i) + ".5000 ";
-  twelve_text += "\r\n1012.5000\r\n";
-  std::vector<double> long_run(100, 10000.0);
-  long_run.push_back(5);
-  const Case cases[] = {
-      {{50, 50, 50, 25}, "  3*50.0000 25.0000\r\n"},
-      {{10, 10.0004, 10.0012}, "  2*10.0000 10.0012\r\n"},
-      {std::vector<double>(30, 100.0), "30*100.0000\r\n"},
-      {{0.00004}, "0.0000\r\n"},
-      {twelve, twelve_text},
-      {long_run, "100*10000.0000 5.0000\r\n"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(format_width_list(c.widths), c.text);
-}
-
 TEST(MeshFileWriter, WritesTheWholeMesh) {
   test::ScratchFolder folder;
   const sample_mesh mesh(500000);
@@ -143,9 +120,11 @@ TEST(MeshFileWriter, RefusesBeforeWritingAndLeavesNoPartialFile) {
   EXPECT_EQ(test::messages_of(prompt)[0],
             "An error occurred while writing the mesh file: the node window lies outside the mesh");
   EXPECT_EQ(test::messages_of(prompt)[1],
-            "An error occurred while writing the mesh file: No such file or directory");
+            "An error occurred while writing the mesh file: cannot create '" +
+                (folder / "missing" / "mesh").string() + "': No such file or directory");
   EXPECT_EQ(test::messages_of(prompt)[2],
-            "An error occurred while writing the mesh file: File too large");
+            "An error occurred while writing the mesh file: cannot write '" +
+                (folder / "mesh").string() + "': File too large");
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ TEST(ModelFileWriter, RefusesABadWindowAndReportsAFailedWrite) {
       test::messages_of(prompt),
       (std::vector<std::string>{
           "An error occured while writing the model file: the cell window lies outside the model",
-          "An error occured while writing the model file: File too large"}));
+          "An error occured while writing the model file: cannot write '" +
+              (folder / "m").string() + "': File too large"}));
 }
 
 TEST(ModelFileReader, ReadsAnyNumberOfValuesALineInMeshOrder) {

@@ -51,8 +51,9 @@ TEST(WeightingFile, RefusesABadWeightBeforeOpeningTheFile) {
   });
   EXPECT_FALSE(std::filesystem::exists(folder / "w.dat"));
   EXPECT_EQ(test::messages_of(prompt),
-            std::vector<std::string>{"An error occurred while setting up the "
-                                     "weighting matrix: File too large"});
+            std::vector<std::string>{"An error occurred while setting up the weighting matrix: "
+                                     "cannot write '" +
+                                     (folder / "w.dat").string() + "': File too large"});
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST(GdalPlacement, ImagesArePlacedWhereGdalPlacesThem) {
     RasterGeoreference r;
     // Every case runs, so that one refused image does not hide the others.
     const int status = read_raster_georeference((f / c.image).string(), r, prompt);
-    EXPECT_EQ(status, 0) << r.g.refusal;
+    EXPECT_EQ(status, 0) << (prompt.texts().empty() ? "" : prompt.texts().front());
     if (status != 0) continue;
     EXPECT_FALSE(r.companion.empty());
     expect_placed_as_gdal(r, gdal_info(f / c.oracle));

@@ -13,10 +13,17 @@
 namespace ostrel::images {
 namespace {
 
+// Returns the fitted georeference; a refusal fails the test.
+Georeference fitted(const Georeference& g, std::int32_t columns, std::int32_t rows) {
+  const auto fit = fit_pixel_window_extents(g, columns, rows);
+  EXPECT_TRUE(fit.ok()) << (fit.ok() ? "" : fit.failure().what());
+  return fit.ok() ? *fit : g;
+}
+
 TEST(FitPixelWindowExtents, WorldFileGivesPixelCentreExtents) {
   Georeference g;
   g.x_first = 1000, g.y_last = 5000, g.x_cell = 2, g.y_cell = -2;
-  fit_pixel_window_extents(g, 100, 50);
+  g = fitted(g, 100, 50);
   EXPECT_DOUBLE_EQ(g.x_first, 1000);
   EXPECT_DOUBLE_EQ(g.x_last, 1198);
   EXPECT_DOUBLE_EQ(g.y_first, 4902);
@@ -26,7 +33,7 @@ TEST(FitPixelWindowExtents, WorldFileGivesPixelCentreExtents) {
   EXPECT_DOUBLE_EQ(g.column_2, 100);
   EXPECT_DOUBLE_EQ(g.row_1, 50);
   // Fitted again, the pixel window shrinks the cells by (n - 1) / n.
-  fit_pixel_window_extents(g, 100, 50);
+  g = fitted(g, 100, 50);
   EXPECT_DOUBLE_EQ(g.x_cell, 198.0 / 100);
   EXPECT_DOUBLE_EQ(g.y_cell, 98.0 / 50);
 }
@@ -35,7 +42,7 @@ TEST(FitPixelWindowExtents, ControlPointsGiveTheCellSizeFromAnyPixel) {
   Georeference g;
   g.x_first = 0, g.x_last = 1000, g.column_1 = 0, g.column_2 = 100;
   g.y_first = 500, g.y_last = 1000, g.row_1 = 50, g.row_2 = 0;
-  ASSERT_TRUE(fit_pixel_window_extents(g, 101, 51));
+  g = fitted(g, 101, 51);
   EXPECT_DOUBLE_EQ(g.x_cell, 10);
   EXPECT_DOUBLE_EQ(g.x_last, 1000);
   EXPECT_DOUBLE_EQ(g.y_cell, 10);
@@ -43,7 +50,7 @@ TEST(FitPixelWindowExtents, ControlPointsGiveTheCellSizeFromAnyPixel) {
   g = {};
   g.x_first = 100, g.x_last = 300, g.column_1 = 10, g.column_2 = 30;
   g.y_first = 500, g.y_last = 700, g.row_1 = 25, g.row_2 = 5;
-  ASSERT_TRUE(fit_pixel_window_extents(g, 40, 30));
+  g = fitted(g, 40, 30);
   EXPECT_DOUBLE_EQ(g.x_first, 0);
   EXPECT_DOUBLE_EQ(g.x_last, 390);
   EXPECT_DOUBLE_EQ(g.y_last, 750);
@@ -59,7 +66,7 @@ TEST(FitPixelWindowExtents, OneRowOrColumnKeepsTheGivenCellSize) {
     g.x_first = 400012.5, g.x_last = 400012.5 + (columns - 1) * 25.0;
     g.y_last = 3759987.5, g.y_first = 3759987.5 - (rows - 1) * 25.0;
     g.column_1 = 0, g.column_2 = columns - 1, g.row_1 = 0, g.row_2 = rows - 1;
-    ASSERT_TRUE(fit_pixel_window_extents(g, columns, rows)) << g.refusal;
+    g = fitted(g, columns, rows);
     EXPECT_DOUBLE_EQ(g.x_cell, 25);
     EXPECT_DOUBLE_EQ(g.y_cell, 25);
     EXPECT_DOUBLE_EQ(g.x_first, 400012.5);
@@ -94,8 +101,9 @@ TEST(FitPixelWindowExtents, RefusesUnsetOrNonFiniteValuesAndSizesBeyondTheCap) {
   cases[4].g.column_1 = 0, cases[4].g.column_2 = 10;
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(fit_pixel_window_extents(c.g, c.columns, c.rows));
-    EXPECT_EQ(c.g.refusal, c.refusal);
+    const auto fit = fit_pixel_window_extents(c.g, c.columns, c.rows);
+    ASSERT_FALSE(fit.ok());
+    EXPECT_STREQ(fit.failure().what(), c.refusal);
   }
 }
 

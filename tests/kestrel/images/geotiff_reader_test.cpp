@@ -21,11 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 using image_files::fixture;
 
-GeoTiffTags georeference_of(const fs::path& tiff, int expected_status = 0) {
-  GeoTiffTags tags;
-  EXPECT_EQ(read_geotiff_tags(GeoTiffMode::georeference, tiff, tags), expected_status) << tiff;
-  EXPECT_EQ(tags.refusal.empty(), expected_status == 0) << tags.refusal;
-  return tags;
+// Returns why the read was refused, naming the file it was about; empty when it was not.
+std::string refusal_of(const Result<GeoTiffTags>& read, const fs::path& tiff) {
+  if (read.ok()) return {};
+  EXPECT_EQ(read.failure().file(), tiff);
+  return read.failure().what();
+}
+
+GeoTiffTags georeference_of(const fs::path& tiff) {
+  const auto tags = read_geotiff_tags(GeoTiffMode::georeference, tiff);
+  EXPECT_EQ(refusal_of(tags, tiff), "") << tiff;
+  return tags.ok() ? *tags : GeoTiffTags{};
 }
 
 TEST(GeoTiffTags, PixelIsAreaTiePointGivesPixelCentres) {
@@ -99,7 +105,8 @@ TEST(GeoTiffTags, RefusalsNameWhatWasRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ostrel::test::write_file(folder / "x.tif", c.bytes);
-    EXPECT_EQ(georeference_of(folder / "x.tif", -1).refusal,
+    EXPECT_EQ(refusal_of(read_geotiff_tags(GeoTiffMode::georeference, folder / "x.tif"),
+                         folder / "x.tif"),
               "cannot read '" + (folder / "x.tif").string() + "': " + c.refusal);
   }
 }
@@ -128,8 +135,7 @@ struct Converted {
 };
 
 Converted convert(const fs::path& tiff, const fs::path& grid) {
-  GeoTiffTags tags;
-  EXPECT_EQ(read_geotiff_tags(GeoTiffMode::data, tiff, tags, grid), 0) << tags.refusal;
+  EXPECT_EQ(refusal_of(read_geotiff_tags(GeoTiffMode::data, tiff, grid), tiff), "");
   Converted c;
   c.grid = numlib::read_grid_data(grid);
   ByteFile file(grid, ByteFile::Mode::read);
@@ -302,18 +308,17 @@ TEST(GeoTiffConversion, MalformedFilesFailWithoutCrashing) {
     SCOPED_TRACE(c.what);
     fs::remove(folder / "b.grd");
     ostrel::test::write_file(folder / "bad.tif", c.bytes);
-    GeoTiffTags tags;
-    EXPECT_EQ(read_geotiff_tags(GeoTiffMode::data, folder / "bad.tif", tags, folder / "b.grd"), -1);
-    EXPECT_EQ(tags.refusal, "cannot read '" + (folder / "bad.tif").string() + "': " + c.refusal);
+    EXPECT_EQ(refusal_of(read_geotiff_tags(GeoTiffMode::data, folder / "bad.tif", folder / "b.grd"),
+                         folder / "bad.tif"),
+              "cannot read '" + (folder / "bad.tif").string() + "': " + c.refusal);
     EXPECT_FALSE(fs::exists(folder / "b.grd"));
   }
   // Every truncation loses strip data, so none converts, and each says why.
   for (std::size_t length = 0; length < good.size(); ++length) {
     ostrel::test::write_file(folder / "cut.tif", good.substr(0, length));
-    GeoTiffTags tags;
-    ASSERT_EQ(read_geotiff_tags(GeoTiffMode::data, folder / "cut.tif", tags, folder / "c.grd"), -1)
-        << length;
-    ASSERT_FALSE(tags.refusal.empty()) << length;
+    const auto tags = read_geotiff_tags(GeoTiffMode::data, folder / "cut.tif", folder / "c.grd");
+    ASSERT_FALSE(tags.ok()) << length;
+    ASSERT_NE(refusal_of(tags, folder / "cut.tif"), "") << length;
   }
 }
 
@@ -338,12 +343,10 @@ TEST(GeoTiffConversion, AFloatImageThatSaysNowhereWhereItLiesIsRefusedAndWritesN
     arguments.push_back(c.name);
     test::run_gdal("gdal_create", arguments, folder.path());
     const std::filesystem::path tiff = folder / c.name, grid = folder / "out.grd";
-    GeoTiffTags tags;
-    EXPECT_EQ(read_geotiff_tags(GeoTiffMode::data, tiff, tags, grid), -1);
-    EXPECT_EQ(tags.refusal, "cannot read '" + tiff.string() + "': it has no georeference");
+    EXPECT_EQ(refusal_of(read_geotiff_tags(GeoTiffMode::data, tiff, grid), tiff),
+              "cannot read '" + tiff.string() + "': it has no georeference");
     EXPECT_FALSE(std::filesystem::exists(grid));
-    EXPECT_EQ(read_geotiff_tags(GeoTiffMode::georeference, tiff, tags), 0);
-    EXPECT_FALSE(tags.georeferenced);
+    EXPECT_FALSE(georeference_of(tiff).georeferenced);
   }
 }
 

@@ -74,14 +74,24 @@ TEST(FindWorldFile, PngIgnoresPgwAndAGeoTiffIsItsOwnCompanion) {
   EXPECT_EQ(find_world_file(tiff.string()), tiff.string());
 }
 
-Georeference read_companion(const fs::path& path, const std::string& text, int status = 0) {
+Georeference read_companion(const fs::path& path, const std::string& text) {
   write_file(path, text);
-  Georeference g;
   RecordingPrompt prompt;
-  EXPECT_EQ(read_world_file(path.string(), g, prompt), status) << text;
-  EXPECT_EQ(g.refusal.empty(), status == 0) << g.refusal;
+  const auto g = read_world_file(path.string(), prompt);
+  EXPECT_TRUE(g.ok()) << text << (g.ok() ? "" : g.failure().what());
   EXPECT_TRUE(prompt.texts().empty());
-  return g;
+  return g.ok() ? *g : Georeference{};
+}
+
+// Returns why the companion was refused, which names it; nothing is shown.
+std::string refusal_of(const fs::path& path, const std::string& text) {
+  write_file(path, text);
+  RecordingPrompt prompt;
+  const auto g = read_world_file(path.string(), prompt);
+  EXPECT_TRUE(prompt.texts().empty());
+  if (g.ok()) return "read: " + text;
+  EXPECT_EQ(g.failure().file(), path);
+  return g.failure().what();
 }
 
 TEST(ReadWorldFile, WorldFileTakesCellSizesAndUpperLeftCentre) {
@@ -114,11 +124,11 @@ TEST(ReadWorldFile, MapInfoControlPointsLieOnPixelCorners) {
   EXPECT_DOUBLE_EQ(g.row_1, 49.5);
   EXPECT_DOUBLE_EQ(g.row_2, -0.5);
   // The first pixel's centre lies half a cell in from the corner point.
-  Georeference fitted = g;
-  ASSERT_TRUE(fit_pixel_window_extents(fitted, 100, 50));
-  EXPECT_DOUBLE_EQ(fitted.x_cell, 10);
-  EXPECT_DOUBLE_EQ(fitted.x_first, 5);
-  EXPECT_DOUBLE_EQ(fitted.y_last, 995);
+  const auto fitted = fit_pixel_window_extents(g, 100, 50);
+  ASSERT_TRUE(fitted.ok());
+  EXPECT_DOUBLE_EQ(fitted->x_cell, 10);
+  EXPECT_DOUBLE_EQ(fitted->x_first, 5);
+  EXPECT_DOUBLE_EQ(fitted->y_last, 995);
 }
 
 TEST(ReadWorldFile, EnviMapInfoIsACommaListWithItsReferencePixelOnTheCorner) {
@@ -184,8 +194,8 @@ TEST(ReadWorldFile, NonsenseIsRefusedNamingFileAndLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = folder / c.name;
-    const Georeference g = read_companion(path, c.text, -1);
-    EXPECT_EQ(g.refusal, "cannot read the georeference in '" + path.string() + "'" + c.refusal);
+    EXPECT_EQ(refusal_of(path, c.text),
+              "cannot read the georeference in '" + path.string() + "'" + c.refusal);
   }
 }
 
@@ -218,12 +228,12 @@ TEST(ReadEgbGeoreference, PolylineDropsRepeatedVerticesAndWritesItsBaseline) {
   EXPECT_EQ(read_file(folder / "line_baseline.dat"),
             "Dist,East,North,Z\r\n 0  0  0  100 \r\n 50  30  40  100 \r\n 110  30  100  100 \r\n");
   // A section image: the line's length across, the two elevations up.
-  Georeference g;
-  ASSERT_EQ(read_world_file(egb.string(), g, prompt), 0);
-  EXPECT_DOUBLE_EQ(g.x_first, 0);
-  EXPECT_DOUBLE_EQ(g.x_last, 110);
-  EXPECT_DOUBLE_EQ(g.y_first, 40);
-  EXPECT_DOUBLE_EQ(g.y_last, 100);
+  const auto g = read_world_file(egb.string(), prompt);
+  ASSERT_TRUE(g.ok());
+  EXPECT_DOUBLE_EQ(g->x_first, 0);
+  EXPECT_DOUBLE_EQ(g->x_last, 110);
+  EXPECT_DOUBLE_EQ(g->y_first, 40);
+  EXPECT_DOUBLE_EQ(g->y_last, 100);
   // A baseline file of another kind is left alone.
   write_file(folder / "line_baseline.dat", "mine\n");
   ASSERT_EQ(read_egb_georeference(egb.string(), r, prompt), 0);

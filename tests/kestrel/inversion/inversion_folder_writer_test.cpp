@@ -149,7 +149,7 @@ TEST_F(FailedRun, FollowsTheMessageOfAWriterThatFailed) {
   EXPECT_EQ(prompt.texts(),
             (std::vector<std::string>{"The weighting definitions are not valid for weight 2"}));
   EXPECT_FALSE(fs::exists(scratch / "inv"));  // made by the run, removed with what it held
-  EXPECT_TRUE(fs::exists(scratch / "inversion.inp"));
+  EXPECT_FALSE(fs::exists(scratch / "inversion.inp"));  // so is the definition it saved
 }
 
 }  // namespace

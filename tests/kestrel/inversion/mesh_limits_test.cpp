@@ -1,6 +1,9 @@
 // "Set Limits": the mesh ranges from the extent of the observed data or the topography.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "common/number_format.h"
 #include "common/recording_prompt.h"
 #include "kestrel/inversion/mesh_limits_from_data.h"
@@ -27,6 +30,7 @@ struct LimitsFixture {
   inversion_definition loaded, current;
   RecordingPrompt prompt;
   NullProgress progress;
+  check_services services;
 
   LimitsFixture() {
     init_form_inversion_parameters(loaded, nullptr);
@@ -45,8 +49,23 @@ struct LimitsFixture {
 
   int run(int Index, mesh_limits_result& result) {
     const definition_box_texts boxes = box_texts_of(current);
-    mesh_limits_request request{loaded, current, boxes, {}, {}};
+    mesh_limits_request request{loaded, current, boxes, services, {}};
     return Command_set_limits_from_file_Click(Index, request, result, prompt, progress);
+  }
+
+  // Makes the observed data a grid of `columns` x `rows` nodes from (x0, y0), dx and dy
+  // apart.
+  void use_data_grid(int columns, int rows, double x0, double y0, double dx, double dy,
+                     std::vector<float> values) {
+    const std::string grid = (scratch / "data.grd").string();
+    float low = 0, high = 0;
+    std::int32_t status = -1;
+    numlib::GEOOUT(grid.data(), static_cast<std::int32_t>(grid.size()), 0, columns, rows,
+                   values.data(), 1, x0, y0, dx, dy, -1.0e32f, 1, low, high, status);
+    ASSERT_EQ(status, 0);
+    current.data_file_type = loaded.data_file_type = 1;
+    current.data_files[2] = grid;
+    services.is_grid_or_image = [](const std::string&) { return true; };
   }
 };
 
@@ -82,21 +101,9 @@ TEST(MeshLimits, AnObservedGridWidensTheCellSize) {
   std::vector<float> values;
   for (int r = 0; r < 6; ++r)
     for (int c = 0; c < 11; ++c) values.push_back(static_cast<float>(c + 1000 * r));
-  const std::string grid = (f.scratch / "data.grd").string();
-  float low = 0, high = 0;
-  std::int32_t status = -1;
-  numlib::GEOOUT(grid.data(), static_cast<std::int32_t>(grid.size()), 0, 11, 6, values.data(), 1,
-                 1200, 3000, 150, 40, -1.0e32f, 1, low, high, status);
-  ASSERT_EQ(status, 0);
-  f.current.data_file_type = f.loaded.data_file_type = 1;
-  f.current.data_files[2] = grid;
-  const definition_box_texts boxes = box_texts_of(f.current);
-  check_services services;
-  services.is_grid_or_image = [](const std::string&) { return true; };
-  mesh_limits_request request{f.loaded, f.current, boxes, services, {}};
+  f.use_data_grid(11, 6, 1200, 3000, 150, 40, values);
   mesh_limits_result result;
-  ASSERT_EQ(Command_set_limits_from_file_Click(0, request, result, f.prompt, f.progress), 0)
-      << f.prompt.last_text();
+  ASSERT_EQ(f.run(0, result), 0) << f.prompt.last_text();
   EXPECT_EQ(f.loaded.cell_size[axis_x], 150);
   EXPECT_EQ(f.loaded.cell_size[axis_y], 100);
   EXPECT_EQ(f.loaded.range_min[axis_x], 1200);
@@ -104,6 +111,43 @@ TEST(MeshLimits, AnObservedGridWidensTheCellSize) {
   EXPECT_EQ(f.loaded.range_min[axis_y], 3000);
   EXPECT_EQ(f.loaded.range_max[axis_y], 3200);
   EXPECT_EQ(result.regional_field_text, "2505.0");
+}
+
+// A grid on the map of a survey set up on a local grid turned 30 degrees: its nodes go into
+// the mesh's axes as stations do, and the limits hold every one of them, within a cell.
+TEST(MeshLimits, AGridOnTheMapOfATurnedGridLiesInsideTheLimits) {
+  LimitsFixture f;
+  constexpr double x0 = 446500, y0 = 5497800, dx = 100, dy = 100;
+  constexpr int columns = 80, rows = 80;
+  f.use_data_grid(columns, rows, x0, y0, dx, dy, std::vector<float>(columns * rows, 5.0f));
+  point_transform_definition& t = f.current.point_transform;
+  t.defined = -1;
+  t.rotation = 30;
+  t.x_target_origin = 450000;
+  t.y_target_origin = 5500000;
+  mesh_limits_result result;
+  ASSERT_EQ(f.run(0, result), 0) << f.prompt.last_text();
+
+  // A map point (E, N) lies in the mesh at ((E - E0) cos r - (N - N0) sin r,
+  // (E - E0) sin r + (N - N0) cos r), the mesh's +y at map azimuth r.
+  const double c = std::cos(30 * std::numbers::pi / 180), s = std::sin(30 * std::numbers::pi / 180);
+  double x_low = 1e300, x_high = -1e300, y_low = 1e300, y_high = -1e300;
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < columns; ++k) {
+      const double east = x0 + k * dx - 450000, north = y0 + r * dy - 5500000;
+      const double x = east * c - north * s, y = east * s + north * c;
+      x_low = std::min(x_low, x), x_high = std::max(x_high, x);
+      y_low = std::min(y_low, y), y_high = std::max(y_high, y);
+    }
+  const double cell = 100;
+  EXPECT_LE(f.loaded.range_min[axis_x], x_low);
+  EXPECT_GT(f.loaded.range_min[axis_x], x_low - cell);
+  EXPECT_GE(f.loaded.range_max[axis_x], x_high);
+  EXPECT_LT(f.loaded.range_max[axis_x], x_high + cell);
+  EXPECT_LE(f.loaded.range_min[axis_y], y_low);
+  EXPECT_GT(f.loaded.range_min[axis_y], y_low - cell);
+  EXPECT_GE(f.loaded.range_max[axis_y], y_high);
+  EXPECT_LT(f.loaded.range_max[axis_y], y_high + cell);
 }
 
 TEST(MeshLimits, TopographySetsTheVerticalRange) {

@@ -2,6 +2,10 @@
 // files (and ".ref" files) equal to hand-checked ones, with the warnings shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "common/recording_file_dialogs.h"
 #include "common/recording_progress.h"
 #include "common/recording_prompt.h"
@@ -87,6 +91,46 @@ INSTANTIATE_TEST_SUITE_P(
                   {"mag.obs", "mag.ref", "topo.dat", "mesh"},
                   {"Warning: The number of inversion data defined is only 4", "Output complete"}}),
     [](const auto& info) { return fs::path(info.param.definition).stem().string(); });
+
+// The grid definition on a local grid turned 30 degrees: the grid's nodes that lie outside
+// the mesh in its axes are counted as points outside it are.
+TEST(ObservationRoad, CountsTheNodesOfATurnedGridOutsideTheDataRegion) {
+  ScratchFolder scratch;
+  const fs::path fixture = data_path("kestrel/observations");
+  std::string definition = read_file(fixture / "grav_grid.inp");
+  const auto comments = definition.find("[Comments]");
+  ASSERT_NE(comments, std::string::npos);
+  definition.insert(comments,
+                    "[Coordinate transform]\r\n 30  0  0 \r\n 0  1  0  0  0 \r\n"
+                    " 0  1  0  0  0 \r\n");
+  test::write_file(scratch / "turned.inp", definition);
+  write_data_grid(scratch / "data.grd");
+
+  // A map node (E, N) lies in the mesh at (E cos 30 - N sin 30, E sin 30 + N cos 30); the
+  // mesh's data region is 0 to 40 on both axes.
+  const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+  int outside = 0;
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 5; ++column) {
+      if (row == 4 && column == 4) continue;  // empty
+      const double east = 10.0 * column, north = 10.0 * row;
+      const double x = east * c - north * s, y = east * s + north * c;
+      if (x < -1e-9 || x > 40 + 1e-9 || y < -1e-9 || y > 40 + 1e-9) ++outside;
+    }
+  ASSERT_GT(outside, 0);
+
+  RecordingPrompt prompt;
+  RecordingProgress progress;
+  RecordingFileDialogs dialogs;
+  RelocationMemory memory;
+  ASSERT_EQ(create_inversion_from_definition(scratch.path(), {"turned.inp", ".", "inv"}, prompt,
+                                             progress, {dialogs, memory}),
+            0)
+      << prompt.last_text();
+  const std::string line = "Number of data outside the data region: " + std::to_string(outside);
+  EXPECT_NE(std::find(progress.lines.begin(), progress.lines.end(), line), progress.lines.end())
+      << line;
+}
 
 // The topography of the mag_topo definition taken from a Geosoft database instead: its
 // points on one line, channels x, y and z (fields 2 to 4 after the line), give the same

@@ -3,8 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace ostrel::kestrel {
 namespace {
+
+// Returns why the check refuses; empty when it accepts.
+template <class Check>
+std::string refusal_of(const Check& check) {
+  try {
+    check();
+  } catch (const Failure& refusal) {
+    return refusal.what();
+  }
+  return {};
+}
 
 // A mesh of 2 x 1 columns from 0 down to -100 in cells of 25 m.
 new_mesh mesh_of_two_columns() {
@@ -33,7 +46,8 @@ TEST(VerticalRange, TopographyWhollyOutsideTheMeshIsNamed) {
   for (const auto& c : cases) {
     mesh_topography topography;
     topography.cell_grid = {c.low, c.high};
-    EXPECT_EQ(topography_outside_mesh(mesh, topography), c.message) << c.low << " " << c.high;
+    EXPECT_EQ(refusal_of([&] { check_topography_in_mesh(mesh, topography); }), c.message)
+        << c.low << " " << c.high;
   }
 }
 
@@ -41,18 +55,18 @@ TEST(VerticalRange, DataBelowTheMeshAreNamedDataAboveItAreNot) {
   const new_mesh mesh = mesh_of_two_columns();
   placed_observations data;
   data.reset(2, 1);
-  EXPECT_EQ(data_below_mesh(mesh, data), "");  // no datum: nothing to say
+  EXPECT_EQ(refusal_of([&] { check_data_in_mesh(mesh, data); }), "");  // no datum: nothing to say
   data.cell(1, 1) = cell_datum{1, 0, 0, -140.5f};
   data.cell(2, 1) = cell_datum{1, 0, 0, -120.0f};
-  EXPECT_EQ(data_below_mesh(mesh, data),
+  EXPECT_EQ(refusal_of([&] { check_data_in_mesh(mesh, data); }),
             "The observed data lie wholly below the mesh: the highest datum is at -120.0 and the "
             "bottom of the mesh at -100.0; set the Z Range of the mesh to hold the data");
   // One datum of the list inside is enough; airborne data above the top are no fault.
   data.list.push_back(listed_datum{1, 1, 0, 0, 0, -80});
-  EXPECT_EQ(data_below_mesh(mesh, data), "");
+  EXPECT_EQ(refusal_of([&] { check_data_in_mesh(mesh, data); }), "");
   data.reset(2, 1);
   data.cell(1, 1) = cell_datum{1, 0, 0, 900.0f};
-  EXPECT_EQ(data_below_mesh(mesh, data), "");
+  EXPECT_EQ(refusal_of([&] { check_data_in_mesh(mesh, data); }), "");
 }
 
 }  // namespace

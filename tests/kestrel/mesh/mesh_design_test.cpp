@@ -290,9 +290,6 @@ TEST(MeshFromWindow, Handlers) {
   Text_min_val_LostFocus(tab.design, 2);
   EXPECT_EQ(tab.current.range_min[2], -260);
   EXPECT_EQ(tab.current.range_max[2], -10);
-
-  Check_add_padding_cells_Click(tab.design, 0);
-  EXPECT_EQ(tab.current.add_mesh_padding, 0);
 }
 
 TEST(MeshFromWindow, UpdateBuildsNothingAfterARefusedBox) {

@@ -107,7 +107,7 @@ TEST(TilingLayout, SegmentsOfTheMeshTilesOverlapsAndSkippedTiles) {
   EXPECT_EQ(cross.x2, static_cast<float>(10 + 90 * 4));
   EXPECT_EQ(cross.y1, static_cast<float>(40 + 40 * 4));
   EXPECT_EQ(cross.y2, static_cast<float>(40 + 70 * 4));
-  EXPECT_EQ(skipped_tiles(f.tiling), (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(f.tiling.skip_flags, (std::vector<int32_t>{0, 1, 0, 0}));  // X02 Y01 at [1]
 
   skip_flag(f.tiling, 2, 1) = 0;
   EXPECT_EQ(layout_segments(f.source(true), view, view_core).size(), tiled.size());

@@ -191,20 +191,5 @@ TEST(Tiling, ExpandedModelOfAWindowWithoutCells) {
     EXPECT_EQ(values[model_cell_index(2, ey, 1, ey - 1, i)], 10 * 59 + 1) << i;
 }
 
-TEST(Tiling, RefinementFrameHandlers) {
-  inversion_definition d;
-  Check_do_expanded_Click(d, 1);
-  Check_do_refinement_Click(d, 0);
-  Check_include_regional_mesh_Click(d, 1);
-  Check_use_cluster_controller_Click(d, 1);
-  Combo_tile_order_Click(d, 2, 1);
-  Combo_tile_order_Click(d, 3, 1);  // no such list
-  EXPECT_EQ(d.use_expanded_mesh, 1);
-  EXPECT_EQ(d.tile_use_reference, 0);
-  EXPECT_EQ(d.include_regional_mesh, 1);
-  EXPECT_EQ(d.use_cluster_controller, 1);
-  EXPECT_EQ(d.tile_order, (std::array<int32_t, 3>{0, 0, 1}));
-}
-
 }  // namespace
 }  // namespace ostrel::kestrel::test

@@ -49,16 +49,37 @@ struct ObservationFile : ::testing::Test {
   }
 };
 
-TEST_F(ObservationFile, MagneticHeaderTurnsTheDeclinationWithTheTransform) {
+// The stations go into the mesh's axes, whose +y lies at map azimuth +rotation: so does the
+// field, whose declination there is the map's less the rotation (the physics is checked by
+// a forward model in tests/kestrel/inversion/rotated_survey_test.cpp).
+TEST_F(ObservationFile, MagneticHeaderGivesTheDeclinationInTheMeshsAxes) {
   d.inversion_method = inversion_method::ubc_magnetic_v5;
   d.mag_inclination = 65;
   d.mag_declination = 10;
   d.mag_intensity = 55000;
-  d.point_transform.defined = -1;
+  const struct {
+    bool defined;
+    double rotation, x_scale, y_scale;
+    std::string declination;
+  } cases[] = {
+      {false, 30, 1, 1, "10.00"}, {true, 30, 1, 1, "-20.00"},
+      {true, -20, 1, 1, "30.00"}, {true, 30, 2, 2, "-20.00"},
+      {true, 0, 1, 1, "10.00"},   {true, 0, -1, 1, "-10.00"},  // a grid mirrored east to west
+  };
+  for (const auto& c : cases) {
+    d.point_transform.defined = c.defined ? -1 : 0;
+    d.point_transform.rotation = c.rotation;
+    d.point_transform.x_scale = c.x_scale;
+    d.point_transform.y_scale = c.y_scale;
+    const std::string angles = "65.00 " + c.declination;
+    EXPECT_TRUE(write(two_by_two()).starts_with(angles + " 55000.00\r\n" + angles + " 1\r\n"))
+        << c.rotation;
+  }
+  d.point_transform.x_scale = 1;
   d.point_transform.rotation = 30;
   EXPECT_EQ(write(two_by_two()),
-            "65.00 40.00 55000.00\r\n"
-            "65.00 40.00 1\r\n"
+            "65.00 -20.00 55000.00\r\n"
+            "65.00 -20.00 1\r\n"
             " 3\r\n"
             "       10.0000       20.0000       30.5000      100.0000        6.0000\r\n"
             "       30.0000       20.0000       31.0000             *        0.0000\r\n"

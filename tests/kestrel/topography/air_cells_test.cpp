@@ -63,13 +63,6 @@ TEST(AirCells, LiftsNoDatumForCorvexAndLiftsOnlyBelowTheLowest) {
   // Two air cells of 10 m below the top at 0: the ground at -20, data no lower than -19.9.
   const float lowest = static_cast<float>(-20 + 0.1);
   EXPECT_EQ(lowest_datum_elevation(mesh, t, 1, 1), lowest);
-  double at_level = lowest, below = -25, above = -5;
-  lift_to_ground(at_level, lowest);
-  lift_to_ground(below, lowest);
-  lift_to_ground(above, lowest);
-  EXPECT_EQ(at_level, static_cast<double>(lowest));
-  EXPECT_EQ(below, static_cast<double>(lowest));
-  EXPECT_EQ(above, -5);
 }
 
 }  // namespace

@@ -121,14 +121,19 @@ TEST(KestrelColumns, TopographyNamesBlankSeparatedAndFirstLineChecks) {
       {form.Text_UBC_locations_nstep[1], "", "The data read increment is not numeric"},
       {form.Text_UBC_locations_nstep[1], "-1", "The data read increment must be positive"},
   };
+  // Typed as a user types, and ended with Return.
+  const auto type = [](QLineEdit* box, const char* text) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+  };
   for (const auto& c : checks) {
     fixture.prompt.clear();
-    c.box->setText(c.typed);
-    emit c.box->editingFinished();
+    type(c.box, c.typed);
     EXPECT_EQ(fixture.prompt.texts(), std::vector<std::string>{c.message});
   }
-  form.Text_UBC_locations_nhead[1]->setText("3");
-  emit form.Text_UBC_locations_nhead[1]->editingFinished();
+  type(form.Text_UBC_locations_nhead[1], "3");
   EXPECT_EQ(form.current_.first_data_line[1], 3);
 
   // Emptying the topography box: the top of the mesh; cancelling the dialog: the data file.

@@ -323,7 +323,8 @@ TEST(KestrelCommands, AFailingStepEndsWithItsOwnCauseOnly) {
     w.fixture.prompt.clear();
     w.drive.click("Command_create_inversion(0)");
     EXPECT_EQ(w.drive.take_messages(),
-              texts{"An error occurred while writing the mesh file: No space left on device"});
+              texts{"An error occurred while writing the mesh file: cannot write '" +
+                    (w.folder() / "mesh").string() + "': No space left on device"});
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <map>
 
 #include "common/folders.h"
@@ -136,6 +137,84 @@ TEST_P(WindowAndRoad, WriteTheSameFolderForEachCommand) {
   }
 }
 
+// A refinement saved by one window and read by a new one before the existing mesh: the tile
+// values of the definition stand when the mesh is read after it, and the second window's
+// Create writes the folder the first wrote, as kestrel_create does.
+TEST(WindowAndRoadRefinement, ADefinitionReadBeforeTheMeshKeepsItsTileValues) {
+  const std::string before = current_folder();
+  ScratchFolder scratch;
+  for (const char* side : {"first", "second", "road"}) {
+    fs::create_directories(scratch / side);
+    write_refinement_example(examples, scratch / side);
+  }
+  // The refinement with tiles of 16 cells and no z blend.
+  for (const char* side : {"first", "second", "road"})
+    write_changed_definition(scratch / side / "refined.inp", scratch / side / "tiles.inp",
+                             {{"X tile size: 24", "X tile size: 16"},
+                              {"Y tile size: 24", "Y tile size: 16"},
+                              {"Tile Z blend: 2", "Tile Z blend: 0"}});
+
+  // Reads the files in that order through the File menu and creates "inv" in its folder.
+  const auto create = [&](const char* side, bool mesh_first, const fs::path& saved_as = {}) {
+    const fs::path folder = scratch / side;
+    window_fixture fixture(folder);
+    Form_mag3d& form = fixture.open();
+    form.show();
+    window_driver drive(form, fixture.prompt);
+    form.set_dir1_path(folder.string());
+    drive.click("Command_set_cur_dir");
+    const auto read_mesh = [&] {
+      fixture.dialogs.queue_choice((folder / "existing.msh").string());
+      drive.trigger("menu_read_inversion_mesh");
+      fixture.dialogs.queue_choice((folder / "existing.sus").string());
+      drive.trigger("menu_read_inversion_model");
+    };
+    if (mesh_first) read_mesh();
+    fixture.dialogs.queue_choice((folder / "tiles.inp").string());
+    drive.trigger("menu_read_file(0)");
+    if (!mesh_first) read_mesh();
+    EXPECT_EQ(form.Text_x_tile_size->text().toStdString(), "16") << side;
+    EXPECT_EQ(form.Text_z_blend->text().toStdString(), "0") << side;
+    if (!saved_as.empty()) {
+      fixture.dialogs.queue_choice(saved_as.string());
+      drive.trigger("menu_save");
+    }
+    form.set_dir1_path(folder.string());
+    drive.type("Text_directory_name", "inv");
+    drive.click("Command_create_inversion(0)");
+    if (form.create_waiting_for_tiles()) drive.click("Command_continue_tile");
+    EXPECT_TRUE(fixture.prompt.last_text().starts_with("Output complete: "))
+        << side << ": " << fixture.prompt.last_text();
+    change_to_folder(before);
+    return folder_files(folder / "inv", folder.string(), "@");
+  };
+
+  // The first window reads the mesh first and saves the definition; the second, started
+  // afresh, reads that definition first, as a user does after a restart.
+  const auto first = create("first", true, scratch / "second" / "tiles.inp");
+  const auto second = create("second", false);
+  const auto road = run_program(program_path("kestrel_create"),
+                                {"tiles.inp", ".", "inv", "0", "existing.msh", "existing.sus"}, {},
+                                scratch / "road");
+  ASSERT_EQ(road.exit_code, 0) << road.out << road.err;
+  const auto expected = folder_files(scratch / "road" / "inv", (scratch / "road").string(), "@");
+  EXPECT_GT(std::count_if(expected.begin(), expected.end(),
+                          [](const auto& file) { return file.first.ends_with(".bat"); }),
+            4);
+  for (const auto* written : {&first, &second}) {
+    std::vector<std::string> names, expected_names;
+    for (const auto& entry : *written) names.push_back(entry.first);
+    for (const auto& entry : expected) expected_names.push_back(entry.first);
+    EXPECT_EQ(names, expected_names);
+    for (const auto& [name, bytes] : expected) {
+      const auto found = written->find(name);
+      if (found != written->end()) {
+        EXPECT_TRUE(found->second == bytes) << name;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, WindowAndRoad,
     ::testing::Values(
@@ -171,6 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"init.den", "upper.den"}},
         fixture_definition{"corvex", data_path("kestrel/writer"), "corvex/definition.inp"},
         fixture_definition{"corvex_vmi", data_path("kestrel/writer"), "corvex_vmi/definition.inp"},
+        fixture_definition{"rotated_survey", data_path("kestrel/rotated_survey"), "survey.inp"},
         fixture_definition{"full_definition", data_path("kestrel/definition"),
                            "full_definition.inp"},
         fixture_definition{"version1_simple", data_path("kestrel/definition"),

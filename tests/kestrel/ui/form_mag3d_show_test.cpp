@@ -4,6 +4,7 @@
 // whose controls must show the same: what is shown is what is written.
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <array>
 #include <map>
 #include <set>
 
@@ -187,6 +189,40 @@ TEST(KestrelShows, RefinementModeKeepsTheDefinitionAndAGroupReadKeepsTheTileValu
   const std::string saved = read_file(w.definitions() / "shown3.inp");
   EXPECT_NE(saved.find("Include regional mesh: 0"), std::string::npos);
   EXPECT_NE(saved.find("Tile order: 0 0 0"), std::string::npos);
+}
+
+// The check boxes and tile-order lists of the parameter, mesh and refinement frames store
+// what they show in the definition, each way.
+TEST(KestrelShows, TheOptionBoxesStoreWhatTheyShow) {
+  driven_window w;
+  const kestrel::inversion_definition& d = w.form.current_;
+  // Clicks the box to each state in turn; the definition field follows it.
+  const auto toggle = [&w](const char* name, const std::int32_t& field) {
+    SCOPED_TRACE(name);
+    const auto* box = w.drive.find<QCheckBox>(name);
+    ASSERT_NE(box, nullptr);
+    ASSERT_FALSE(box->isHidden());
+    for (int i = 0; i < 2; ++i) {
+      const bool was = box->isChecked();
+      w.drive.click(name);
+      ASSERT_NE(box->isChecked(), was);
+      EXPECT_EQ(field, box->isChecked() ? 1 : 0);
+    }
+  };
+  w.read_mesh();
+  w.read(0, w.scratch / "refinement" / "refined.inp");
+  w.drive.page("Mesh");
+  ASSERT_FALSE(w.form.Frame_refinement->isHidden());
+  toggle("Check_include_regional_mesh", d.include_regional_mesh);
+  toggle("Check_do_refinement", d.tile_use_reference);
+  toggle("Check_add_padding_cells", d.add_mesh_padding);
+  w.drive.choose("Combo_tile_order(2)", "Right to Left");
+  EXPECT_EQ(d.tile_order, (std::array<int32_t, 3>{0, 0, 1}));
+
+  w.drive.page("Parameters");
+  toggle("Check_do_expanded", d.use_expanded_mesh);
+  w.drive.choose("Combo_inversion_method", "7");  // Corvex: the cluster controller box
+  toggle("Check_use_cluster_controller", d.use_cluster_controller);
 }
 
 TEST(KestrelShows, TheTotalMeshFrameShowsTheWholeMeshAfterEachCommand) {

@@ -21,6 +21,7 @@
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
 #include "support/test_support.h"
+#include "window_driver.h"
 #include "window_fixture.h"
 
 namespace ostrel::test {
@@ -280,6 +281,43 @@ TEST(KestrelWindow, StartsTheBatchFileThroughTheRunnerOfTheSettings) {
     QTest::qWait(10);
   EXPECT_EQ(read_file_if_any(scratch / "ran.txt"),
             (scratch / "runs" / "ridge").string() + "\nrun_inversion.bat\n");
+}
+
+// A variation run starts its method's own run file, not "run_inversion.bat". Gravity V2 has
+// no variation run: its box is hidden.
+TEST(KestrelWindow, StartingAVariationRunLooksForTheMethodsRunFile) {
+  ScratchFolder scratch;
+  window_fixture fixture(scratch.path());
+  Form_mag3d& form = fixture.open();
+  const fs::path folder = scratch / "runs" / "ridge";
+  fs::create_directories(folder);
+  form.set_dir1_path((scratch / "runs").string());
+  form.Text_directory_name->setText("ridge");
+  write_file(folder / "run_inversion.bat", "rem\r\n");
+  const window_driver drive(form, fixture.prompt);
+  drive.page("Create Inversion");
+  const std::pair<int, const char*> cases[] = {{0, "run_maginv3d.bat"}, {2, "run_gzinv3d.bat"},
+                                               {3, "run_maginv3d.bat"}, {4, "run_corvex.bat"},
+                                               {5, "run_gzinv3d.bat"},  {6, "run_maginv3d.bat"}};
+  for (const auto& [code, run_file] : cases) {
+    SCOPED_TRACE(code);
+    choose_method(form, code);
+    if (!form.Check_generate_inversion_variation->isChecked())
+      drive.click("Check_generate_inversion_variation");
+    ASSERT_TRUE(form.Check_generate_inversion_variation->isChecked());
+    QTest::mouseClick(form.Command_start_inversion, Qt::LeftButton);
+    EXPECT_EQ(fixture.prompt.last_text(), "The inversion batch file does not exist");
+    write_file(folder / run_file, "rem\r\n");
+    QTest::mouseClick(form.Command_start_inversion, Qt::LeftButton);
+    // Found: it is the missing runner that stops it now.
+    EXPECT_TRUE(fixture.prompt.last_text().starts_with(
+        "An error occurred while starting the inversion: no program to run the batch file is set"))
+        << fixture.prompt.last_text();
+    fs::remove(folder / run_file);
+  }
+  choose_method(form, 1);
+  EXPECT_TRUE(form.Check_generate_inversion_variation->isHidden());
+  EXPECT_FALSE(form.Check_generate_inversion_variation->isChecked());
 }
 
 TEST(KestrelWindow, StartUpListsTheRecentFilesThatStillExist) {

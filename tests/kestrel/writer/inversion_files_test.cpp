@@ -167,6 +167,8 @@ TEST(CorvexFiles, VariationOfThreeComponentDataNamesTheParentsMatrices) {
             std::string::npos);
 }
 
+// Angles from north go into the mesh's axes, whose +y lies at map azimuth +30: the data's
+// north (the map's) at -30, lines at azimuth 45.5 on the map at 15.5.
 TEST(CorvexFiles, DataTypesLineCarriesTheRotationOrTheLineAzimuth) {
   struct type_case {
     std::array<int32_t, 6> types;
@@ -174,10 +176,10 @@ TEST(CorvexFiles, DataTypesLineCarriesTheRotationOrTheLineAzimuth) {
     std::string line;
   };
   const std::vector<type_case> cases{
-      {{5, -1, -1, -1, -1, -1}, true, "5 0 30.0"},
+      {{5, -1, -1, -1, -1, -1}, true, "5 0 -30.0"},
       {{5, -1, -1, -1, -1, -1}, false, "5"},
-      {{6, 2, -1, -1, -1, -1}, true, "6 2 0 30.0"},
-      {{3, -1, -1, -1, -1, -1}, true, "3 22 0 45.5"},  // the calculation type before the azimuth
+      {{6, 2, -1, -1, -1, -1}, true, "6 2 0 -30.0"},
+      {{3, -1, -1, -1, -1, -1}, true, "3 22 0 15.5"},  // the calculation type before the azimuth
       {{4, -1, -1, -1, -1, -1}, false, "4 22 0 45.5"},
   };
   for (const auto& t : cases) {
@@ -216,6 +218,28 @@ TEST(CorvexFiles, PositivityAndIntervalFollowTheTolerance) {
     const auto second_end = text.find("\r\n", text.find("\r\n") + 2);
     EXPECT_EQ(text.substr(second_end + 2, text.find("\r\n", second_end + 2) - second_end - 2),
               p.line);
+  }
+}
+
+// The field's direction of three-component data, in the mesh's axes as the stations are.
+TEST(CorvexFiles, ThreeComponentLineGivesTheFieldInTheMeshsAxes) {
+  const struct {
+    bool rotated;
+    double rotation;
+    std::string line;
+  } cases[] = {{false, 30, "3 1,1,0.2500 2,1,0.4330 3,1,0.8660 RMS"},
+               {true, 30, "3 1,1,0.0000 2,1,0.5000 3,1,0.8660 RMS"},
+               {true, -60, "3 1,1,0.5000 2,1,0.0000 3,1,0.8660 RMS"}};
+  for (const auto& t : cases) {
+    inversion_definition d = corvex_definition({100, -1, -1, -1, -1, -1});
+    d.mag_inclination = 60;
+    d.mag_declination = 30;
+    d.point_transform.defined = t.rotated ? -1 : 0;
+    d.point_transform.rotation = t.rotation;
+    const checked_values c = checked_types(d);
+    const inversion_run run{d, c, output_mode::create, 2, 2, 2, ""};
+    const std::string text = inversion_input_file(run, 0).text;
+    EXPECT_TRUE(text.ends_with("\r\n" + t.line + "\r\n")) << text;
   }
 }
 

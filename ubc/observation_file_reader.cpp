@@ -1,15 +1,13 @@
-#include "plover/data_files.h"
+#include "ubc/observation_file_reader.h"
 
-#include <span>
+#include "common/text_helpers.h"
+#include "failure/failure.h"
 
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
-
-namespace ostrel::plover {
+namespace ostrel::ubc {
 
 namespace {
 
-constexpr std::size_t longest_text_record = 256;  // a modelled line read as text is cut here
+constexpr std::size_t longest_text_record = 256;  // a predicted line read as text is cut here
 constexpr std::size_t column_record_length = 44;  // x, y, z in 10 columns, the value in 14
 
 // Returns columns first..last (1-based) of a record, blank beyond its end.
@@ -29,36 +27,56 @@ bool read_columns(std::string_view record,
 
 }  // namespace
 
-DataFile::DataFile(const std::string& name, std::string role)
-    : name_(name),
+ObservationFileReader::ObservationFileReader(const std::filesystem::path& path, std::string name,
+                                             std::string role, HeaderForm form)
+    : path_(path),
+      name_(std::move(name)),
       role_(std::move(role)),
-      text_(meshbox::native_path(name)),
-      lines_(text_.view()),
-      reader_(lines_) {}
-
-void DataFile::fail(const std::string& why) const {
-  throw meshbox::Failure("cannot read the " + role_ + " file '" + name_ + "', line " +
-                         std::to_string(reader_.line_number()) + ": " + why);
+      form_(form),
+      text_(path),
+      lines_(text_.view()) {
+  reader_.emplace(lines_);
 }
 
-std::string_view DataFile::header_line() {
+void ObservationFileReader::fail(const std::string& why) const {
+  const std::string file =
+      role_.empty() ? "'" + name_ + "'" : "the " + role_ + " file '" + name_ + "'";
+  throw Failure(
+      "cannot read " + file + ", line " + std::to_string(reader_->line_number()) + ": " + why,
+      path_, reader_->line_number());
+}
+
+std::string_view ObservationFileReader::header_line() {
   for (;;) {
-    const auto line = reader_.read_line();
-    if (!line) fail("the file ends before its header and count lines");
+    const auto line = reader_->read_line();
+    if (!line) {
+      if (form_ == HeaderForm::free_format) fail("the file ends in its header lines");
+      fail("the file ends before its header and count lines");
+    }
+    if (form_ == HeaderForm::free_format) return *line;
     if (!line->empty() && line->front() == '!') continue;
     return line->substr(0, line->find('!'));
   }
 }
 
-std::int32_t DataFile::read_magnetic_header(std::int32_t flag) {
-  float inclination = 0, declination = 0, strength = 0;
+MagneticField ObservationFileReader::read_field_line() {
+  float inclination = 0, declination = 0, intensity = 0;
   try {
-    fortio::BufferLines field(header_line());
-    fortio::ListReader(field).read_values(inclination, declination, strength);
+    if (form_ == HeaderForm::free_format) {
+      reader_->read_values(inclination, declination, intensity);
+    } else {
+      fortio::BufferLines line(header_line());
+      fortio::ListReader(line).read_values(inclination, declination, intensity);
+    }
   } catch (const fortio::ReadError& error) {
     fail(error.what());
   }
+  return {inclination, declination, intensity};
+}
+
+std::int32_t ObservationFileReader::read_anomaly_line(std::int32_t flag) {
   const std::string_view anomaly = header_line();
+  float inclination = 0, declination = 0;
   try {
     fortio::BufferLines line(anomaly);
     fortio::ListReader(line).read_values(inclination, declination);
@@ -75,22 +93,43 @@ std::int32_t DataFile::read_magnetic_header(std::int32_t flag) {
   return flag;
 }
 
-std::int32_t DataFile::read_count() {
-  fortio::BufferLines line(header_line());
+std::string ObservationFileReader::read_header_text() {
+  return std::string(trim_trailing_blanks(header_line()));
+}
+
+std::int32_t ObservationFileReader::read_count() {
   std::int32_t count = 0;
   try {
-    fortio::ListReader(line).read_values(count);
+    if (form_ == HeaderForm::free_format) {
+      reader_->read_values(count);
+    } else {
+      fortio::BufferLines line(header_line());
+      fortio::ListReader(line).read_values(count);
+    }
   } catch (const fortio::ReadError& error) {
     fail(error.what());
   }
   return count;
 }
 
-bool DataFile::read_observed(Datum& datum, bool with_directions) {
+void ObservationFileReader::rewind() {
+  lines_ = fortio::BufferLines(text_.view());
+  reader_.emplace(lines_);
+}
+
+void ObservationFileReader::read_values(std::span<float> values) {
+  try {
+    reader_->read(values);
+  } catch (const fortio::ReadError& error) {
+    fail(error.what());
+  }
+}
+
+bool ObservationFileReader::read_observed(Datum& datum, bool with_directions) {
   float values[7];
   const std::size_t count = with_directions ? 7 : 5;
   try {
-    reader_.read(std::span<float>(values, count));
+    reader_->read(std::span<float>(values, count));
   } catch (const fortio::ReadError&) {
     return false;
   }
@@ -98,17 +137,17 @@ bool DataFile::read_observed(Datum& datum, bool with_directions) {
   return true;
 }
 
-bool DataFile::read_modelled(Datum& datum, bool with_directions) {
+bool ObservationFileReader::read_modelled(Datum& datum, bool with_directions) {
   double values[6];
   if (with_directions) {
-    const auto record = reader_.read_line();
+    const auto record = reader_->read_line();
     if (!record ||
         !read_columns(*record, {{1, 10}, {11, 20}, {21, 30}, {31, 38}, {39, 46}, {47, 60}}, values))
       return false;
     datum = {float(values[0]), float(values[1]), float(values[2]), float(values[5]), 0.0f};
     return true;
   }
-  const auto line = reader_.read_line();
+  const auto line = reader_->read_line();
   if (!line) fail("the file ends before all data are read");
   const std::string_view record = line->substr(0, longest_text_record);
   const std::size_t end = record.find_last_not_of(' ');
@@ -128,4 +167,4 @@ bool DataFile::read_modelled(Datum& datum, bool with_directions) {
   return true;
 }
 
-}  // namespace ostrel::plover
+}  // namespace ostrel::ubc

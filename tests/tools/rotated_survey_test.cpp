@@ -1,0 +1,211 @@
+// A survey set up on a local grid turned against the map, created by kestrel_create and
+// judged by physics computed here: the total-field anomaly of a small buried dipole,
+// forward-modelled at the stations of the written "mag.obs" in the mesh's frame (with its
+// header's field direction) and at the same stations on the map (with the map's field),
+// must agree. The transform's formula is written out here from its definition, to carry
+// the stations and the topography between the frames; nothing of Kestrel's is used.
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace ostrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using point = std::array<double, 3>;  // x (east), y (north), elevation
+
+// The fixture: stations 150 m up on an 11 x 11 grid of 30 m spacing over a dipole 90 m
+// below the middle station, a field of inclination 65 and declination 15 on the map, and
+// a planar topography; the local grid's origin lies at these map coordinates.
+constexpr double map_east = 451000, map_north = 5500000;
+constexpr double inclination = 65, declination = 15;
+constexpr point dipole_on_map{map_east + 7, map_north - 11, 60};
+constexpr double strength = 1.0e8;  // the dipole's moment times the field's constants
+// A station on a cell's edge is moved into the cell by a hundredth of a cell (20 m).
+constexpr double edge_shift = 0.2;
+
+double ground(double east, double north) {
+  return 100 + 0.05 * (east - map_east) - 0.03 * (north - map_north);
+}
+
+// The total-field anomaly at `station` of a point dipole at `dipole` magnetised along the
+// field, whose inclination (positive down) and declination (clockwise from the +y axis) are
+// in degrees: the dipole's field, (3 (m.r) r / r^5 - m / r^3) with m the unit moment along
+// the field, projected on the field's direction.
+double dipole_anomaly(const point& station, const point& dipole, double inclination_degrees,
+                      double declination_degrees) {
+  constexpr double radians = std::numbers::pi / 180;
+  const double i = inclination_degrees * radians, d = declination_degrees * radians;
+  const point field{std::cos(i) * std::sin(d), std::cos(i) * std::cos(d), -std::sin(i)};
+  const point r{station[0] - dipole[0], station[1] - dipole[1], station[2] - dipole[2]};
+  const double distance = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  const double along = field[0] * r[0] + field[1] * r[1] + field[2] * r[2];
+  return strength * (3 * along * along / std::pow(distance, 5) - 1 / std::pow(distance, 3));
+}
+
+double number(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_EQ(error, std::errc()) << "not a number: '" << text << "'";
+  return value;
+}
+
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  const std::string text = without_cr(read_file(file));
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+std::vector<double> numbers_of(const std::string& line) {
+  std::vector<double> values;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t start = line.find_first_not_of(" ,", at);
+    if (start == std::string::npos) break;
+    const std::size_t end = std::min(line.find_first_of(" ,", start), line.size());
+    values.push_back(number(std::string_view(line).substr(start, end - start)));
+    at = end;
+  }
+  return values;
+}
+
+// The stations as read from the station file: map position and reading.
+struct station {
+  point at;
+  double reading;
+};
+
+std::vector<station> read_stations(const fs::path& file) {
+  std::vector<station> stations;
+  const auto lines = lines_of(file);
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const auto v = numbers_of(lines[k]);
+    if (v.size() == 4) stations.push_back({{v[0], v[1], v[2]}, v[3]});
+  }
+  return stations;
+}
+
+// "mag.obs": the field line, the anomaly line, the count and the data in 14-character
+// fields (x, y, elevation, value, error).
+struct observations {
+  double inclination = 0, declination = 0;
+  std::vector<station> data;
+};
+
+observations read_observations(const fs::path& file) {
+  observations o;
+  const auto lines = lines_of(file);
+  EXPECT_GE(lines.size(), 3u);
+  if (lines.size() < 3) return o;
+  const auto field = numbers_of(lines[0]);
+  EXPECT_EQ(numbers_of(lines[1]), (std::vector<double>{field[0], field[1], 1}));
+  o.inclination = field[0];
+  o.declination = field[1];
+  const auto count = static_cast<std::size_t>(number(lines[2]));
+  for (std::size_t k = 3; k < 3 + count && k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    EXPECT_EQ(line.size(), 5 * 14u) << line;
+    double field_value[4];
+    for (int f = 0; f < 4; ++f) field_value[f] = number(line.substr(14 * f, 14));
+    o.data.push_back({{field_value[0], field_value[1], field_value[2]}, field_value[3]});
+  }
+  return o;
+}
+
+// The transform's formula: a mesh point (x, y) lies on the map at
+// (x cos r + y sin r + east origin, -x sin r + y cos r + north origin), and back.
+point on_the_map(const point& p, double rotation) {
+  const double r = rotation * std::numbers::pi / 180;
+  return {p[0] * std::cos(r) + p[1] * std::sin(r) + map_east,
+          -p[0] * std::sin(r) + p[1] * std::cos(r) + map_north, p[2]};
+}
+point in_the_mesh(const point& p, double rotation) {
+  const double r = rotation * std::numbers::pi / 180;
+  const double east = p[0] - map_east, north = p[1] - map_north;
+  return {east * std::cos(r) - north * std::sin(r), east * std::sin(r) + north * std::cos(r), p[2]};
+}
+
+class RotatedSurvey : public ::testing::TestWithParam<double> {};
+
+TEST_P(RotatedSurvey, FieldAndDataAgreeWithAForwardModelOnTheMap) {
+  const double rotation = GetParam();
+  ScratchFolder scratch;
+  fs::copy(data_path("kestrel/rotated_survey"), scratch.path());
+  std::string definition = read_file(scratch / "survey.inp");
+  const std::string turned = "[Coordinate transform]\r\n 30 ";
+  ASSERT_NE(definition.find(turned), std::string::npos);
+  definition.replace(definition.find(turned), turned.size(),
+                     "[Coordinate transform]\r\n " + std::to_string(rotation) + " ");
+  write_file(scratch / "survey.inp", definition);
+  const auto run =
+      run_program(program_path("kestrel_create"),
+                  {(scratch / "survey.inp").string(), "runs", "inv"}, {}, scratch.path());
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+
+  const std::vector<station> stations = read_stations(scratch / "stations.csv");
+  const observations written = read_observations(scratch / "runs" / "inv" / "mag.obs");
+  ASSERT_EQ(stations.size(), 121u);
+  // Every datum of a cell is written, in the file's order.
+  ASSERT_EQ(written.data.size(), stations.size());
+  EXPECT_EQ(written.inclination, inclination);
+
+  // The station file holds the dipole's anomaly on the map, and "mag.obs" its readings at
+  // the stations in the mesh's frame.
+  double peak = 0;
+  for (std::size_t k = 0; k < stations.size(); ++k) {
+    const double model = dipole_anomaly(stations[k].at, dipole_on_map, inclination, declination);
+    EXPECT_NEAR(stations[k].reading, model, 1e-5);
+    peak = std::max(peak, std::abs(model));
+    const station& s = written.data[k];
+    const point expected = in_the_mesh(stations[k].at, rotation);
+    EXPECT_NEAR(s.at[0], expected[0], edge_shift + 1e-4) << "station " << k;
+    EXPECT_NEAR(s.at[1], expected[1], edge_shift + 1e-4) << "station " << k;
+    EXPECT_EQ(s.at[2], expected[2]);
+    EXPECT_NEAR(s.reading, stations[k].reading, 0.51e-4);  // written to 4 decimals
+  }
+  ASSERT_GT(peak, 200);
+
+  // The anomaly at the written stations: in the mesh's frame with the field written, on the
+  // map with the map's field.
+  const point dipole_in_mesh = in_the_mesh(dipole_on_map, rotation);
+  double worst = 0;
+  for (const station& s : written.data) {
+    const double in_mesh =
+        dipole_anomaly(s.at, dipole_in_mesh, written.inclination, written.declination);
+    const double on_map =
+        dipole_anomaly(on_the_map(s.at, rotation), dipole_on_map, inclination, declination);
+    worst = std::max(worst, std::abs(in_mesh - on_map));
+  }
+  EXPECT_LE(worst, 1e-3 * peak) << "declination written " << written.declination;
+
+  // The topography lies where the map's is.
+  const auto topography = lines_of(scratch / "runs" / "inv" / "topo.dat");
+  ASSERT_GT(topography.size(), 100u);
+  for (std::size_t k = 1; k < topography.size(); ++k) {
+    const auto v = numbers_of(topography[k]);
+    if (v.size() < 3) continue;
+    const point map = on_the_map({v[0], v[1], v[2]}, rotation);
+    ASSERT_NEAR(v[2], ground(map[0], map[1]), 1e-3) << topography[k];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotations, RotatedSurvey, ::testing::Values(0.0, 30.0, -20.0),
+                         [](const auto& info) {
+                           return info.param == 0  ? std::string("None")
+                                  : info.param > 0 ? "East" + std::to_string(int(info.param))
+                                                   : "West" + std::to_string(int(-info.param));
+                         });
+
+}  // namespace
+}  // namespace ostrel::test

@@ -1,0 +1,106 @@
+// Reading a mesh file in free format, as the console programs read it.
+#include "ubc/mesh_file_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "failure/failure.h"
+#include "support/test_support.h"
+
+namespace ostrel::ubc {
+namespace {
+
+using test::ScratchFolder;
+using test::write_file;
+
+// Returns the peak resident memory of this process so far, in kilobytes.
+long peak_memory_kb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(MeshFileReader, RepeatsSplitListsAndExtensionLinesReadAlike) {
+  ScratchFolder folder;
+  write_file(folder / "a", "3 2 1\n0 0 0\n3*100.0\n2*5\n7\n");
+  write_file(
+      folder / "b",
+      "3,2,1 counts\r\n0. 0. 0.\r\n100.0\r\n 100.0 100.0\r\n5 5\r\n7.0\r\nMesh format: 5\r\n");
+  const auto a = read_mesh_file(folder / "a", "a");
+  const auto b = read_mesh_file(folder / "b", "b");
+  EXPECT_EQ(a.x_widths, (std::vector<float>{100, 100, 100}));
+  EXPECT_EQ(a.x_widths, b.x_widths);
+  EXPECT_EQ(a.y_widths, b.y_widths);
+  EXPECT_EQ(a.z_widths, b.z_widths);
+  EXPECT_EQ(a.z0, b.z0);
+}
+
+TEST(MeshFileReader, FailuresNameTheFileAndLine) {
+  ScratchFolder folder;
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"2 1 1\n0 0 0\n10 x 10\n1\n1\n", "line 3: 'x' is not a real number"},
+      {"2 1 1\n0 0 0\n10\n", "line 3: the input ends before all values are read"},
+      {"2 0 1\n0 0 0\n", "line 2: the cell counts must be at least 1, not 2 0 1"},
+      {"2.5 1 1\n", "line 1: '2.5' is not an integer"},
+  };
+  for (const auto& c : cases) {
+    write_file(folder / "mesh", c.text);
+    try {
+      read_mesh_file(folder / "mesh", "mesh");
+      ADD_FAILURE() << c.text;
+    } catch (const Failure& failure) {
+      const std::string what = failure.what();
+      EXPECT_TRUE(what.starts_with("cannot read the mesh file 'mesh', ")) << what;
+      EXPECT_TRUE(what.ends_with(c.message)) << what;
+      EXPECT_EQ(failure.file(), folder / "mesh");
+      EXPECT_EQ("line " + std::to_string(failure.line()), std::string(c.message).substr(0, 6));
+    }
+  }
+}
+
+TEST(MeshFileReader, CountsBeyondTheFileEndAtItsEndBeforeAnythingIsSized) {
+  ScratchFolder folder;
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"2147483647 1 1\n0 0 0\n1 1 1\n", "line 3: the input ends before all values are read"},
+      {"50000000 1 1\n0 0 0\n10 10\n", "line 3: the input ends before all values are read"},
+      {"1000 1000 1000\n0 0 0\n1000*1\n1000*1\n5\n",
+       "line 5: the input ends before all values are read"},
+  };
+  for (const auto& c : cases) {
+    write_file(folder / "mesh", c.text);
+    const long before = peak_memory_kb();
+    try {
+      read_mesh_file(folder / "mesh", "mesh");
+      ADD_FAILURE() << c.text;
+    } catch (const Failure& failure) {
+      EXPECT_TRUE(std::string(failure.what()).ends_with(c.message)) << failure.what();
+    }
+    EXPECT_LT(peak_memory_kb() - before, 64 * 1024) << c.text;
+  }
+}
+
+TEST(MeshFileReader, DevicesAndPipesAreRefused) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  for (const std::string& name : {std::string("/dev/zero"), (folder / "pipe").string()}) {
+    try {
+      read_mesh_file(name, name);
+      ADD_FAILURE() << name;
+    } catch (const std::exception& error) {
+      EXPECT_EQ(std::string(error.what()), "cannot read '" + name + "': it is not a regular file");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::ubc

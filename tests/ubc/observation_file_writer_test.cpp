@@ -1,0 +1,73 @@
+// The observation file in the setup program's fixed fields and the refinement program's edit
+// fields, and the error formula in the precision of each program's readings.
+#include "ubc/observation_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace ostrel::ubc {
+namespace {
+
+TEST(ObservationFileWriter, WritesEachProgramsForm) {
+  test::ScratchFolder folder;
+  {
+    ObservationFileWriter file(folder / "fixed.obs", ObservationNumbers::fixed_fields);
+    file.field_lines({65, -20.125, 55000});
+    file.count_line(2);
+    for (double v : {10.0, 20.0, 30.5, -12.34567, 1.5}) file.number(v);
+    file.text("L100");
+    file.end_line();
+    file.number(123456789012.0);  // wider than its field: one blank before it
+    file.number(2);
+    file.number(3);
+    file.no_value();
+    file.end_line();
+    file.commit();
+  }
+  EXPECT_EQ(
+      test::read_file(folder / "fixed.obs"),
+      "65.00 -20.13 55000.00\r\n65.00 -20.13 1\r\n 2\r\n"
+      "       10.0000       20.0000       30.5000      -12.3457        1.5000          L100\r\n"
+      " 123456789012.0000        2.0000        3.0000             *        0.0000\r\n");
+  {
+    ObservationFileWriter file(folder / "edit.obs", ObservationNumbers::edit_fields);
+    file.field_lines({65, -20.125, 55000});
+    file.count_line(2);
+    for (double v : {10.0, 20.0, 30.55, 100.0, 6.0}) file.number(v);
+    file.end_line();
+    for (double v : {12345678901.0, 2.0, 3.0, -1234567890.0, 0.005}) file.number(v);
+    file.end_line();
+    file.commit();
+  }
+  EXPECT_EQ(test::read_file(folder / "edit.obs"),
+            " 65.0 -20.125 55000.0\n 65.0 -20.125 1\n 2\n"
+            "      10.0      20.0      30.6      100.00        6.00\n"
+            "**********       2.0       3.0************        0.01\n");
+}
+
+// A 32-bit reading worked in 32 bits and in 64 bits can round to different two-decimal
+// errors, so each program keeps the precision of its readings.
+TEST(ObservationFileWriter, ErrorIsWorkedInThePrecisionOfTheReadings) {
+  EXPECT_EQ(observation_error(100.0f, 5.0f, 1.0f), 6.0f);
+  EXPECT_EQ(observation_error(-12.34567, 5.0, 1.0), 1.6172835f);
+  test::ScratchFolder folder;
+  {
+    ObservationFileWriter file(folder / "edit.obs", ObservationNumbers::edit_fields);
+    file.count_line(2);
+    for (float error : {observation_error(-367.45f, 10.0f, 1.0f),
+                        observation_error<double>(-367.45f, 10.0f, 1.0f)}) {
+      for (double v : {0.0, 0.0, 0.0, -367.45}) file.number(v);
+      file.number(error);
+      file.end_line();
+    }
+    file.commit();
+  }
+  EXPECT_EQ(test::read_file(folder / "edit.obs"),
+            " 2\n"
+            "       0.0       0.0       0.0     -367.45       37.74\n"
+            "       0.0       0.0       0.0     -367.45       37.75\n");
+}
+
+}  // namespace
+}  // namespace ostrel::ubc

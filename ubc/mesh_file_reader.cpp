@@ -1,0 +1,53 @@
+#include "ubc/mesh_file_reader.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "failure/failure.h"
+
+namespace ostrel::ubc {
+
+MeshFileReader::MeshFileReader(const std::filesystem::path& path, std::string name)
+    : path_(path), name_(std::move(name)), input_(path), lines_(input_.view()), reader_(lines_) {}
+
+void MeshFileReader::fail(const std::string& why) const {
+  throw Failure("cannot read the mesh file '" + name_ + "', line " +
+                    std::to_string(reader_.line_number()) + ": " + why,
+                path_, reader_.line_number());
+}
+
+void MeshFileReader::read_counts_and_origin() {
+  std::int32_t& nx = counts_[0];
+  std::int32_t& ny = counts_[1];
+  std::int32_t& nz = counts_[2];
+  try {
+    reader_.read_values(nx, ny, nz);
+    reader_.read_values(mesh_.x0, mesh_.y0, mesh_.z0);
+  } catch (const fortio::ReadError& error) {
+    fail(error.what());
+  }
+  if (nx < 1 || ny < 1 || nz < 1)
+    fail("the cell counts must be at least 1, not " + std::to_string(nx) + " " +
+         std::to_string(ny) + " " + std::to_string(nz));
+}
+
+void MeshFileReader::read_widths() {
+  std::vector<float>* lists[] = {&mesh_.x_widths, &mesh_.y_widths, &mesh_.z_widths};
+  const int axis = axes_read_++;
+  try {
+    reader_.read(*lists[axis], static_cast<std::size_t>(counts_[axis]));
+  } catch (const fortio::ReadError& error) {
+    fail(error.what());
+  } catch (const std::length_error&) {  // an absurd size
+    throw std::bad_alloc();
+  }
+}
+
+Mesh32 read_mesh_file(const std::filesystem::path& path, std::string name) {
+  MeshFileReader reader(path, std::move(name));
+  reader.read_counts_and_origin();
+  for (int axis = 0; axis < 3; ++axis) reader.read_widths();
+  return std::move(reader).take();
+}
+
+}  // namespace ostrel::ubc

@@ -1,0 +1,52 @@
+// Reading a UBC mesh file as the console programs read it: the counts, the origin, then the
+// x, y and z widths, each read in free format starting on a new line (a list may run over
+// several lines, and "r*w" stands for r widths w); whatever follows the z widths (the
+// extension lines of the setup program) is not read. Values are 32-bit reals. The setup
+// program reads the same file by rules of its own (ubc/setup_mesh_reader.h).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "fortio/list_reader.h"
+#include "fortio/text_files.h"
+#include "ubc/mesh.h"
+
+namespace ostrel::ubc {
+
+// Reads the file step by step, so that a program can say which list could not be held.
+// Every failure to read throws Failure with the file and line, its text naming the file as
+// the user gave it, e.g. "cannot read the mesh file 'mesh', line 3: 'x' is not a real number".
+class MeshFileReader {
+ public:
+  MeshFileReader(const std::filesystem::path& path, std::string name);
+  MeshFileReader(const MeshFileReader&) = delete;
+  MeshFileReader& operator=(const MeshFileReader&) = delete;
+
+  // Reads the counts and the origin; a count below 1 is refused.
+  void read_counts_and_origin();
+  // Reads the widths of the next axis: x, then y, then z. A list is held as it is read, so a
+  // count far beyond what the file holds ends at its end, not at an allocation; a list that
+  // cannot be held throws std::bad_alloc.
+  void read_widths();
+  // Returns the mesh read.
+  Mesh32 take() && { return std::move(mesh_); }
+
+ private:
+  [[noreturn]] void fail(const std::string& why) const;
+
+  std::filesystem::path path_;
+  std::string name_;
+  fortio::InputText input_;
+  fortio::BufferLines lines_;
+  fortio::ListReader reader_;
+  std::int32_t counts_[3] = {0, 0, 0};
+  int axes_read_ = 0;
+  Mesh32 mesh_;
+};
+
+// Reads the whole mesh. Throws Failure (FileError when the file cannot be read), and
+// std::bad_alloc when a width list cannot be held.
+Mesh32 read_mesh_file(const std::filesystem::path& path, std::string name);
+
+}  // namespace ostrel::ubc

@@ -1,0 +1,78 @@
+// Writing a UBC observation file: for magnetic data the two field lines (inclination,
+// declination and intensity of the inducing field; the anomaly's inclination and
+// declination and the direction flag 1), then the count line, then one line a datum: x, y,
+// z, each value with its error, and in the setup program's label mode a line label and an
+// extra value. Each program writes the numbers in its own form (ObservationNumbers).
+#pragma once
+
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+
+#include "fileio/output_file.h"
+
+namespace ostrel::ubc {
+
+enum class ObservationNumbers {
+  // The setup program's: field lines with two decimals, each number of a datum with four
+  // decimals right-justified in 14 columns and at least one blank before it, "*" for a value
+  // without data. Lines end with CR LF.
+  fixed_fields,
+  // The refinement program's: field and count lines in free format (32-bit values), a datum
+  // as (3f10.1,2f12.2): x, y and z in 10 columns with one decimal, then value and error in
+  // 12 columns with two decimals, asterisks filling a field a number does not fit. Lines
+  // end with LF.
+  edit_fields,
+};
+
+struct MagneticField {
+  double inclination = 0, declination = 0, intensity = 0;
+};
+
+// Returns the error of a reading, |value| x percent / 100 + floor, worked in the precision of
+// the program's readings (64-bit in the setup program, 32-bit in the refinement program)
+// and kept as a 32-bit real.
+template <class Real>
+float observation_error(Real value, Real percent, Real floor) {
+  return static_cast<float>(std::fabs(value) * percent / Real(100) + floor);
+}
+
+// Writes the file under a temporary name and puts it in place at commit(); nothing of it is
+// left when writing fails. Every failure throws FileError.
+class ObservationFileWriter {
+ public:
+  ObservationFileWriter(const std::filesystem::path& path, ObservationNumbers numbers);
+  ObservationFileWriter(const ObservationFileWriter&) = delete;
+  ObservationFileWriter& operator=(const ObservationFileWriter&) = delete;
+
+  // Writes the two field lines of a magnetic file.
+  void field_lines(const MagneticField& field);
+  // Writes the count of the data lines that follow.
+  void count_line(long long count);
+
+  // The fields of a datum line, in order, ended by end_line(): a coordinate, a value, an
+  // error or an extra value.
+  void number(double value);
+  // A value without data: "*", then its error 0.
+  void no_value();
+  // A text field, right-justified as a number is (the line label).
+  void text(std::string_view text);
+  // Ends the datum line.
+  void end_line();
+
+  // Writes what is left and puts the file in place.
+  void commit() { file_.commit(); }
+
+ private:
+  void put_field(std::string_view text);
+  void flush_line();
+
+  OutputFile file_;
+  ObservationNumbers numbers_;
+  int field_ = 0;  // fields of the line so far
+  // The line being built: a usual line is made here and handed to the output in one piece.
+  char block_[512];
+  char* end_ = block_;
+};
+
+}  // namespace ostrel::ubc

@@ -1,0 +1,16 @@
+// How a console program stops with one of its own messages.
+#pragma once
+
+#include "failure/failure.h"
+
+namespace ostrel::meshbox {
+
+// A stop with one of the program's own messages, e.g. " No file name supplied", which the
+// program writes as a console line. Its own type because every other failure goes to the
+// error stream instead.
+class Stop : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+}  // namespace ostrel::meshbox
