@@ -38,6 +38,9 @@ class FolderHold {
   bool holds(const std::filesystem::path& folder) const;
   // Lets the programs started from now on keep the hold open until they end.
   void keep_in_started_programs();
+  // Returns the hold's descriptor (-1 when not held), for a single program that is to keep
+  // the hold until it ends (one duplicated onto its own number in that program only).
+  int descriptor() const { return descriptor_.get(); }
   // Gives the folder up (the programs that kept the hold still hold it).
   void release() { descriptor_.reset(); }
 

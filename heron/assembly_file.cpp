@@ -77,6 +77,7 @@ void decode_cluster_assembly_line(std::string_view line, int ncomp, DecodedAssem
     const size_t first = 25 * k + 45;
     if (const auto size = field_number(line, first, first + 11)) {
       decoded.size_mb[k] = *size / 1024 / 1024;
+      decoded.size_bytes[k] = *size;
       decoded.ierr = 0;
     }
   }

@@ -36,7 +36,10 @@ struct DecodedAssemblyLine {
   int last_datum = 0;
   double assembly_seconds = 0;         // columns 47-56; 0 when they hold no number
   std::array<double, 7> size_mb = {};  // components 1..6; entry 0 unused
-  int ierr = -1;                       // 0 once a component size was read
+  // The same sizes in bytes as written: the size of each component's matrix file once the
+  // task's part is in it; -1 where the field holds no number.
+  std::array<double, 7> size_bytes = {-1, -1, -1, -1, -1, -1, -1};
+  int ierr = -1;  // 0 once a component size was read
 };
 
 // Decodes a data line of the assembly file for ncomp components. Outputs whose field holds

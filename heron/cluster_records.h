@@ -74,7 +74,8 @@ struct TaskServerSlot {
   double finished_ask_ms = 0;  // ... once its files say that it has finished
   double ended_ms = -1;        // when its program was seen ended without its files; -1: not
   bool stopping = false;
-  std::string stop_cause;  // why its task is being stopped
+  std::string stop_cause;     // why its task is being stopped
+  bool hung_suspect = false;  // it ran past its limit: its server is asked whether it runs
   bool held = false;
   // Out of the run: why, how many failures in a row, whether it is tried again, when.
   std::string out_cause;
@@ -107,6 +108,7 @@ struct ClusterTask {
   std::string slot_label;
   int failures = 0;          // runs of the task that failed
   std::string last_failure;  // why the last one failed
+  int rejected_parts = 0;    // times an assembly could not take its part
 };
 
 // The values that the set-up reads from the initialisation log and the task split.
@@ -154,6 +156,8 @@ struct RunProgress {
   bool failed = false;              // a batch run met a message: it ends with a failure
   std::string failure;              // why a run ends before it is complete
   bool confirmed_complete = false;  // the set-up found the matrix already complete
+  bool held_folder = false;         // the set-up took the inversion folder
+  bool matrix_rejected = false;     // the matrix does not agree with its assembly file
 };
 
 struct AssemblyState {
@@ -175,8 +179,10 @@ struct AssemblyState {
   double progress_ms = 0;
   std::vector<long long> matrix_sizes;
   long long assembly_file_size = -1;
-  std::string failure;  // why the assembly failed; it is undone once its program has ended
-  int bad_task = 0;     // a task whose line does not fit it: its output is not kept
+  std::string failure;    // why the assembly failed; it is undone once its program has ended
+  int bad_task = 0;       // a task whose part it could not take: its output is not kept
+  bool checked = false;   // its matrix files were checked against its record once it ended
+  bool lingered = false;  // it did not end after its last task and was ended
   bool stop_asked = false;
   bool broken = false;  // an assembly failed: no further one starts in this run
 };

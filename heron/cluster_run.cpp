@@ -22,7 +22,6 @@ constexpr std::string_view kRunEnded = "The cluster run has ended before it was 
 constexpr std::string_view kCloseQuestion =
     "A cluster run is in progress. Stop it and close Heron once the finished tasks have been "
     "assembled?";
-constexpr int kTickMs = kRunTickMs;
 constexpr int kResumedTickMs = 500;
 constexpr int kPausedTickMs = 500;
 
@@ -43,6 +42,7 @@ ClusterRun::ClusterRun(ControllerState& state, RunServices services)
 
 ClusterRun::~ClusterRun() {
   if (phase() != RunPhase::idle) cluster_cleanup(run_);
+  run_.release_folder();
 }
 
 void ClusterRun::start(int index, const SettingsBoxes& boxes, const std::string& inversion_folder,
@@ -78,7 +78,10 @@ void ClusterRun::tick() {
   if (close_after_tick_) {
     close_after_tick_ = false;
     if (phase() == RunPhase::setting_up) abandon_setup(run_);
-    if (phase() == RunPhase::idle) view.close_window();
+    if (phase() == RunPhase::idle) {
+      run_.release_folder();
+      view.close_window();
+    }
   }
   after(before);
 }
@@ -115,7 +118,8 @@ void ClusterRun::run_tick() {
     auto& assembly = state.assembly;
     if (assembly.program_running) {
       if (!assembly.stop_asked) assembly_failed(run_, "the run was stopped at once");
-      if (run_.active_ms() - state.progress.end_now_ms < kAssemblyStopWaitMs) {
+      if (run_.active_ms() - state.progress.end_now_ms <
+          run_.services.waits.assembly_stop_wait_ms) {
         flags.tick_busy = 0;
         return;
       }
@@ -139,12 +143,22 @@ void ClusterRun::run_tick() {
   view.set_lamp(2, false);
   view.set_lamp(3, true);
   assemble_completed_tasks(run_);
+  record_finished_tasks(run_, false);
   check_run_can_go_on(run_);
   flags.tick_busy = 6;
   view.set_lamp(3, false);
   view.set_lamp(4, true);
   show_run_figures(run_);
-  if (run_is_over()) cluster_cleanup(run_);
+  if (run_is_over()) {
+    if (run_complete(state)) {
+      const std::string fault = complete_matrix_fault(run_);
+      if (!fault.empty()) {
+        state.progress.failure = "the matrix does not agree with its assembly file, " + fault;
+        state.progress.matrix_rejected = true;
+      }
+    }
+    cluster_cleanup(run_);
+  }
   view.set_lamp(4, false);
   flags.tick_busy = 0;
 }
@@ -153,8 +167,13 @@ void ClusterRun::run_tick() {
 // task it could and its assembly program has ended.
 bool ClusterRun::run_is_over() const {
   const auto& state = run_.state;
-  if (state.tasks.empty() || run_complete(state)) return true;
   const auto& assembly = state.assembly;
+  if (state.tasks.empty()) return true;
+  // A complete run ends once its last assembly program has ended and been judged.
+  if (run_complete(state)) {
+    return !assembly.program_running && assembly.failure.empty() &&
+           (assembly.count < 1 || assembly.checked);
+  }
   if (state.progress.phase != RunPhase::stopping || assembly.assembly_running ||
       assembly.program_running) {
     return false;
@@ -191,7 +210,7 @@ void ClusterRun::stop_run(bool close_afterwards) {
   run_.state.flags.run_stopped = -1;
   progress.phase = RunPhase::stopping;
   progress.close_when_ended = progress.close_when_ended || close_afterwards;
-  run_.services.view.show_phase(RunPhase::stopping, kTickMs);
+  run_.services.view.show_phase(RunPhase::stopping, run_.services.waits.tick_ms);
 }
 
 void ClusterRun::pause() {
@@ -221,6 +240,7 @@ bool ClusterRun::request_close() {
         return false;
       }
       abandon_setup(run_);
+      run_.release_folder();
       return true;
     case RunPhase::running:
     case RunPhase::paused:
@@ -245,13 +265,19 @@ void ClusterRun::after(RunPhase before) {
     run_.state.progress.failure.clear();
     run_.message(std::string(kRunEnded) + failure + run_.end_note);
   }
+  if (state.progress.matrix_rejected) set_matrix_aside(run_);
   if (state.flags.batch == 1) {
-    const bool complete =
-        (run_complete(state) || state.progress.confirmed_complete) && !state.progress.failed;
-    if (!complete) set_matrix_aside(run_);
+    const bool complete = (run_complete(state) || state.progress.confirmed_complete) &&
+                          !state.progress.failed && !state.progress.matrix_rejected;
+    // Only a run that held the folder may touch its matrix.
+    if (!complete && !state.progress.matrix_rejected && state.progress.held_folder) {
+      set_matrix_aside(run_);
+    }
+    run_.release_folder();
     run_.services.view.end_program(complete ? 0 : 1);
     return;
   }
+  run_.release_folder();
   if (state.progress.close_when_ended) run_.services.view.close_window();
 }
 

@@ -2,6 +2,9 @@
 // of the cluster data file and the job folders removed, the last notes written. A run that
 // ends with tasks finished but not assembled keeps them: its job folder stays, with a record
 // of them for the next Start. Every step is tried even when one before it failed.
+//
+// The record is kept up to date while the run goes on, so that a controller that is killed
+// leaves it too: the next Start takes its tasks over and removes its job folder.
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "fileio/file_error.h"
@@ -16,6 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Returns the line that says where the finished tasks are kept.
+std::string kept_line(RunContext& run, size_t count, const fs::path& record) {
+  fs::path folder = run.local_job();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  return integer_text(static_cast<long long>(count)) +
+         " finished tasks that are not assembled are kept in " + folder.string() +
+         " for the next Start (" + record.filename().string() + ")";
+}
+
 template <typename Step>
 void attempt(Step step) {
   try {
@@ -25,39 +37,48 @@ void attempt(Step step) {
   }
 }
 
-// Keeps the finished tasks that are not assembled: writes their record and returns true, so
-// that the job folder with their files stays.
-bool keep_finished_tasks(RunContext& run) {
+}  // namespace
+
+std::string record_finished_tasks(RunContext& run, bool at_end) {
   const auto& state = run.state;
+  std::vector<int> finished;
+  for (size_t t = 1; t <= state.tasks.size(); ++t) {
+    const auto state_of_task = state.tasks[t - 1].state;
+    if (state_of_task == TaskState::completed || state_of_task == TaskState::assembling) {
+      finished.push_back(static_cast<int>(t));
+    }
+  }
+  const bool ended = at_end;
+  const fs::path record = run.inversion() / kept_tasks_name(state.settings.job_text);
+  if (ended && finished.empty()) {
+    std::error_code error;
+    fs::remove(record, error);
+    run.recorded_tasks.reset();
+    return {};
+  }
+  if (run.recorded_tasks && *run.recorded_tasks == finished) {
+    return ended ? kept_line(run, finished.size(), record) : std::string();
+  }
   KeptTasks kept;
   kept.job_text = job_six_digits(state.settings.job_text);
   kept.job_folder = run.local_job();
   if (kept.job_folder.filename().empty()) kept.job_folder = kept.job_folder.parent_path();
   kept.data_file = state.values.cluster_data_file;
-  for (size_t t = 1; t <= state.tasks.size(); ++t) {
+  for (const int t : finished) {
     const auto& task = state.tasks[t - 1];
-    if (task.state != TaskState::completed) continue;
-    kept.tasks.push_back({static_cast<int>(t), task.first_datum, task.last_datum, task.slot_label});
+    kept.tasks.push_back({t, task.first_datum, task.last_datum, task.slot_label});
   }
-  if (kept.tasks.empty()) return false;
-  const fs::path record = run.inversion() / kept_tasks_name(state.settings.job_text);
   try {
     write_kept_tasks(record, kept);
   } catch (const FileError& failure) {
+    if (!ended) return {};  // tried again when the tasks change
     run.end_note += "\r\nThe finished tasks that are not assembled could not be kept: " +
                     std::string(failure.what());
-    return false;
+    return {};
   }
-  const std::string line = integer_text(static_cast<long long>(kept.tasks.size())) +
-                           " finished tasks that are not assembled are kept in " +
-                           kept.job_folder.string() + " for the next Start (" +
-                           record.filename().string() + ")";
-  run.log_event(line);
-  run.end_note += "\r\n" + line + ".";
-  return true;
+  run.recorded_tasks = finished;
+  return ended ? kept_line(run, finished.size(), record) : std::string();
 }
-
-}  // namespace
 
 void cluster_cleanup(RunContext& run) {
   const auto& state = run.state;
@@ -66,7 +87,15 @@ void cluster_cleanup(RunContext& run) {
       state.progress.phase != RunPhase::setting_up && state.progress.phase != RunPhase::idle;
   run.end_note.clear();
   bool keep_job = false;
-  attempt([&] { keep_job = was_run && keep_finished_tasks(run); });
+  attempt([&] {
+    if (!was_run) return;
+    const std::string kept = record_finished_tasks(run, true);
+    keep_job = !kept.empty();
+    if (keep_job) {
+      run.log_event(kept);
+      run.end_note += "\r\n" + kept + ".";
+    }
+  });
   attempt([&] {
     if (run.process_log.is_open()) {
       run.log_event("Pelorus Cluster ended");

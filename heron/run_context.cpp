@@ -1,5 +1,9 @@
 #include "heron/run_context.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -44,6 +48,53 @@ std::string RunContext::command_path(bool local) const {
   std::string path = native(local ? settings.local_work_path : settings.network_work_path).string();
   if (path.empty() || path.back() != '/') path += '/';
   return path;
+}
+
+bool RunContext::take_folder() {
+  const fs::path folder = inversion();
+  folder_hold = FolderHold::try_take(folder);
+  if (folder_hold.held()) {
+    state.progress.held_folder = true;
+    return true;
+  }
+  const auto runs = [](long long id) {
+    const auto process = platform::open_process(static_cast<pid_t>(id));
+    return process &&
+           process->wait(std::chrono::milliseconds(0)) == platform::WaitResult::still_running;
+  };
+  message(
+      folder_held_message(read_run_record(folder / kRunRecordName), services.computer_name, runs));
+  return false;
+}
+
+void RunContext::write_record() {
+  if (!folder_hold.held()) return;
+  record.job_text = job_six_digits(state.settings.job_text);
+  record.computer = services.computer_name;
+  record.controller = ::getpid();
+  if (record.started.empty()) record.started = date_time_text(wall_time());
+  write_log([&] { write_run_record(inversion() / kRunRecordName, record); });
+}
+
+std::shared_ptr<const platform::UniqueFd> RunContext::hold_for_program() const {
+  if (!folder_hold.held()) return nullptr;
+  auto kept =
+      std::make_shared<platform::UniqueFd>(::fcntl(folder_hold.descriptor(), F_DUPFD_CLOEXEC, 0));
+  return *kept ? kept : nullptr;
+}
+
+void RunContext::release_folder() {
+  if (!folder_hold.held()) return;
+  if (state.assembly.program_running) {
+    // The run has ended, its assembly program has not: it still holds the folder.
+    record.controller = 0;
+    write_log([&] { write_run_record(inversion() / kRunRecordName, record); });
+  } else {
+    std::error_code error;
+    fs::remove(inversion() / kRunRecordName, error);
+  }
+  folder_hold.release();
+  record = RunRecord{};
 }
 
 namespace {
@@ -128,12 +179,6 @@ void RunContext::note(std::string_view text) {
 
 Answer RunContext::ask(std::string_view text, Answer default_answer, Answer batch_answer) {
   if (!batch()) return services.prompt.ask(text, Buttons::yes_no, default_answer);
-  const std::string line = std::string(text) + " " + (batch_answer == Answer::yes ? "Yes" : "No");
-  if (process_log.is_open()) {
-    log_event(line);
-  } else {
-    std::fprintf(stderr, "heron: %s\n", line.c_str());
-  }
   return batch_answer;
 }
 
@@ -173,9 +218,12 @@ void RunContext::take_slot_out(int s, std::string_view reason) {
     line +=
         "; it is not tried again (" + integer_text(slot.failures_in_a_row) + " failures in a row)";
   } else {
-    const double wait = slot_back_off_ms(slot.failures_in_a_row);
+    const double wait = slot_back_off_ms(services.waits, slot.failures_in_a_row);
     slot.return_at_ms = active_ms() + wait;
-    line += "; it is tried again in " + integer_text(static_cast<long long>(wait / 1000)) + " s";
+    const std::string seconds = std::fmod(wait, 1000) == 0
+                                    ? integer_text(static_cast<long long>(wait / 1000))
+                                    : format_number(wait / 1000, "0.0");
+    line += "; it is tried again in " + seconds + " s";
   }
   trouble(line);
 }
@@ -214,7 +262,7 @@ void RunContext::end_run(std::string_view cause) {
     }
     state.flags.run_stopped = -1;
     progress.phase = RunPhase::stopping;
-    services.view.show_phase(RunPhase::stopping, kRunTickMs);
+    services.view.show_phase(RunPhase::stopping, services.waits.tick_ms);
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,13 +14,17 @@
 
 #include "common/prompt.h"
 #include "fileio/file_error.h"
+#include "fileio/folder_hold.h"
 #include "heron/assembly_file.h"
 #include "heron/clock.h"
 #include "heron/cluster_records.h"
 #include "heron/log_file.h"
 #include "heron/path_mapper.h"
+#include "heron/run_decisions.h"
+#include "heron/run_record.h"
 #include "heron/run_starter.h"
 #include "heron/run_view.h"
+#include "platform/process/process.h"
 
 namespace ostrel::heron {
 
@@ -30,6 +35,7 @@ struct RunServices {
   Prompt& prompt;
   const PathMapper& mapper;
   std::string computer_name;
+  RunWaits waits{};
 };
 
 // Outside work handed to the starter whose outcome the run waits for.
@@ -96,6 +102,12 @@ class RunContext {
   std::unordered_map<Ticket, AwaitedWork> awaited;
   SetupProgress setup;
   std::string end_note;  // what the end of a run kept, for the message of a failed run
+  // The inversion folder, held from the set-up to the end of the run, and the record of
+  // the run beside it (run_record.h).
+  FolderHold folder_hold;
+  RunRecord record;
+  // The finished tasks that the record of kept tasks lists (nothing: none written).
+  std::optional<std::vector<int>> recorded_tasks;
 
   // Returns the steady time with the pauses of the run left out: every run time (elapsed,
   // task times, the hung-task test) is measured on it.
@@ -112,6 +124,17 @@ class RunContext {
   // Returns the job folder as a command line carries it for a server: this computer's own
   // or the network one, in native form with a trailing separator.
   std::string command_path(bool local) const;
+
+  // Takes the inversion folder for this run. Returns false, with the message that names the
+  // run that holds it, when another run does.
+  bool take_folder();
+  // Writes the run's record beside its hold (a record that cannot be written only names
+  // the run less well).
+  void write_record();
+  // Returns a descriptor of the hold for a program that is to keep it until it ends.
+  std::shared_ptr<const platform::UniqueFd> hold_for_program() const;
+  // Gives the folder up; the record stays while an assembly program still runs there.
+  void release_folder();
 
   // Hands work to the starter and remembers what its outcome is for.
   void await(Ticket ticket, AwaitedWork work) { awaited[ticket] = work; }
@@ -147,7 +170,8 @@ class RunContext {
   void message(std::string_view text);
   // Shows a note after which the run goes on; a batch run logs it and goes on.
   void note(std::string_view text);
-  // Asks a question; a batch run takes `batch_answer` and logs the question with it.
+  // Asks a question; a batch run takes `batch_answer` without a word (its caller states
+  // what it decided).
   Answer ask(std::string_view text, Answer default_answer, Answer batch_answer);
   // Returns a prompt whose messages go through message(), for the routines that take one.
   Prompt& prompt() { return run_prompt_; }

@@ -12,12 +12,13 @@ constexpr double kHungFactorMoreSlots = 5;
 
 }  // namespace
 
-double slot_back_off_ms(int failures_in_a_row) {
-  double wait = kSlotBackOffMs;
-  for (int failure = 1; failure < failures_in_a_row && wait < kSlotBackOffMostMs; ++failure) {
+double slot_back_off_ms(const RunWaits& waits, int failures_in_a_row) {
+  double wait = waits.slot_back_off_ms;
+  for (int failure = 1; failure < failures_in_a_row && wait < waits.slot_back_off_most_ms;
+       ++failure) {
     wait *= 2;
   }
-  return std::min(wait, kSlotBackOffMostMs);
+  return std::min(wait, waits.slot_back_off_most_ms);
 }
 
 double expected_task_ms(int points, float slowest_speed) {
@@ -45,10 +46,6 @@ bool assembly_may_start(int last_assembled, int in_a_row, int task_count, bool s
   if (in_a_row < 1) return false;
   return last_assembled + in_a_row >= task_count || stopping ||
          (in_a_row >= slot_count && in_a_row >= kAssemblyBatch);
-}
-
-bool request_fits(std::string_view request) {
-  return request.size() * 2 <= kTaskServerRequestLimit;
 }
 
 }  // namespace ostrel::heron

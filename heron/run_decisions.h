@@ -1,8 +1,7 @@
 // The decisions a run takes from values alone: whether a running task is hung, whether an
-// assembly may start over the tasks finished in a row, whether a request fits the task
-// server's request limit, and the limits of a run that meets failures: how often a task may
-// fail, how often and when a slot taken out is tried again, and how long the outside
-// programs are given.
+// assembly may start over the tasks finished in a row, and the limits of a run that meets failures:
+// how often a task may fail, how often and when a slot taken out is tried again, and how long the
+// outside programs are given.
 #pragma once
 
 #include <string_view>
@@ -12,39 +11,45 @@
 
 namespace ostrel::heron {
 
-// The most bytes of a request that the task server takes (512 characters as UTF-16LE).
-inline constexpr std::size_t kTaskServerRequestLimit = 1024;
 // An assembly waits for at least this many finished tasks in a row (and for as many as
 // there are slots), so that one program run adds many parts.
 inline constexpr int kAssemblyBatch = 16;
 
-// The interval of the run's tick.
-inline constexpr int kRunTickMs = 100;
 // A task whose runs have failed this many times ends the run: it would fail again.
 inline constexpr int kTaskAttemptLimit = 3;
-// A slot taken out of the run is tried again after a back-off that starts at this much and
-// doubles with each failure in a row, up to the most; after this many failures in a row it
-// is not tried again.
-inline constexpr double kSlotBackOffMs = 3000;
-inline constexpr double kSlotBackOffMostMs = 60000;
+// A slot taken out of the run after this many failures in a row is not tried again.
 inline constexpr int kSlotFailureLimit = 5;
-// How often the server of a running task is asked whether it still runs.
-inline constexpr double kTaskStateEveryMs = 2000;
-// A program that has ended has this long for its files to show (a share may show them
-// late); without them its task has failed.
-inline constexpr double kOutputGraceMs = 3000;
-// An assembly program that has ended has this long for the markers it owes; one that runs
-// gets this long for each marker before it is taken as hung.
-inline constexpr double kAssemblyEndGraceMs = 3000;
-inline constexpr double kAssemblyMarkerLimitMs = 30 * 60000;
-// A stop that does not wait for the assembly waits this long for its program to end.
-inline constexpr double kAssemblyStopWaitMs = 10000;
+
+// The waits of a run, in milliseconds. The defaults suit a cluster; each can be set in the
+// settings store (see stored_settings.h), so that tests and a small cluster need not wait
+// as long.
+struct RunWaits {
+  // The interval of the run's tick (a resumed run ticks every 500 ms, as it always has).
+  int tick_ms = 100;
+  // How often the server of a running task is asked whether it still runs.
+  double task_state_poll_ms = 2000;
+  // A slot taken out of the run is tried again after a back-off that starts at this much
+  // and doubles with each failure in a row, up to the most.
+  double slot_back_off_ms = 3000;
+  double slot_back_off_most_ms = 60000;
+  // A program that has ended has this long for its files to show (a share may show them
+  // late); without them its task has failed.
+  double output_grace_ms = 3000;
+  // An assembly program that has ended has this long for the markers it owes; one that
+  // runs gets the limit for each marker before it is taken as hung.
+  double assembly_end_grace_ms = 3000;
+  double assembly_marker_limit_ms = 30 * 60000;
+  // A stop that does not wait for the assembly waits this long for its program to end.
+  double assembly_stop_wait_ms = 10000;
+  // The set-up's pipe tries are this far apart.
+  double pipe_retry_ms = 500;
+};
 // A folder with less free room than this is taken as full when a task there fails.
 inline constexpr unsigned long long kLowSpaceBytes = 1024 * 1024;
 
 // Returns how long a slot taken out after `failures_in_a_row` failures waits before it is
 // tried again.
-double slot_back_off_ms(int failures_in_a_row);
+double slot_back_off_ms(const RunWaits& waits, int failures_in_a_row);
 
 // Returns the time a task of `points` data points is expected to take at the slowest
 // slot's speed (points per minute), in milliseconds.
@@ -63,8 +68,5 @@ int completed_in_a_row(const std::vector<ClusterTask>& tasks, int next);
 // the slots and at least 16.
 bool assembly_may_start(int last_assembled, int in_a_row, int task_count, bool stopping,
                         int slot_count);
-
-// Returns true when the request, sent as UTF-16LE, fits the task server's request limit.
-bool request_fits(std::string_view request);
 
 }  // namespace ostrel::heron

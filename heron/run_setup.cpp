@@ -4,6 +4,7 @@
 // never waits on them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "common/folders.h"
@@ -12,6 +13,7 @@
 #include "fileio/file_copy.h"
 #include "fileio/input_file.h"
 #include "fileio/output_file.h"
+#include "heron/assembly_check.h"
 #include "heron/cluster_settings_check.h"
 #include "heron/cluster_settings_file.h"
 #include "heron/init_log.h"
@@ -25,6 +27,7 @@
 #include "heron/task_requests.h"
 #include "heron/task_split.h"
 #include "skua/task_commands.h"
+#include "skua/task_protocol.h"
 
 namespace ostrel::heron {
 
@@ -71,11 +74,9 @@ constexpr std::string_view kDeleteEarlier =
 constexpr std::string_view kDeleteQuestion = "Delete them and start a new run?";
 
 constexpr int kPipeTries = 5;
-constexpr double kPipeRetryMs = 500;
 constexpr double kListingFirstLookMs = 100;
 constexpr double kListingLookMs = 500;  // 6 looks, 100 ms apart
 constexpr auto kLocalListingWait = std::chrono::milliseconds(5000);
-constexpr int kTickMs = kRunTickMs;
 
 // A stage that ends the set-up with its message (the set-up is not cleaned up).
 struct SetupMessage {
@@ -244,23 +245,6 @@ fs::path earlier_assembly_file(RunContext& run) {
   return newest;
 }
 
-// Returns true when the lines 1 to `last` of the assembly table follow one another: each
-// is there once, for its own task, and begins where the one before it ended.
-bool assembly_chain_holds(const AssemblyTable& table, int last, int ndata, int ncomp) {
-  int before = 0;
-  for (int id = 1; id <= last; ++id) {
-    if (id >= static_cast<int>(table.lines.size()) || table.repeated.count(id)) return false;
-    DecodedAssemblyLine line;
-    decode_cluster_assembly_line(table.lines[id], ncomp, line);
-    if (line.ierr != 0 || line.task_id != id || line.first_datum != before + 1 ||
-        line.last_datum < line.first_datum || line.last_datum > ndata) {
-      return false;
-    }
-    before = line.last_datum;
-  }
-  return true;
-}
-
 // Returns the matrix files of the run as they are in the inversion folder: under their own
 // names, or all set aside by a batch run ("<name>.partial"); empty when not all are there.
 std::vector<fs::path> earlier_matrix_files(RunContext& run) {
@@ -290,9 +274,37 @@ void take_matrix_back(const std::vector<fs::path>& files) {
   }
 }
 
-// Decides whether the run goes on from an earlier, partly assembled result. The result is
-// taken only when its assembly lines follow one another from the first datum: a line of
-// another range, a missing or repeated one makes it "not valid".
+void take_over_kept_tasks(RunContext& run, bool take);
+
+// Returns why an earlier result may not be gone on from, empty when it may: its assembly
+// lines record tasks 1 to the last one added once each, in order from the first datum,
+// and the matrix files agree with the last line. A matrix file longer than its record
+// holds the part of an assembly that never recorded it, which is cut off.
+std::string earlier_result_fault(RunContext& run, const std::vector<fs::path>& matrices) {
+  const auto& values = run.state.values;
+  const int last = run.assembly_lines.lines_read;
+  if (last < 1) return "it records no task";
+  std::string fault = assembly_chain_fault(run.assembly_lines, last, values.ndata, values.ncomp);
+  if (!fault.empty()) return fault;
+  take_matrix_back(matrices);
+  std::vector<fs::path> files;
+  for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+    files.push_back(run.inversion() / name);
+  }
+  std::string cut;
+  fault = matrix_size_fault(files, recorded_matrix_sizes(run.assembly_lines, last, values.ncomp),
+                            last, true, &cut);
+  if (!cut.empty()) {
+    const std::string line = "The part an assembly added without recording it is taken off: " + cut;
+    run.info(line);
+    run.services.view.append_run_log("\r" + line);
+    if (run.batch()) std::fprintf(stderr, "heron: %s\n", line.c_str());
+  }
+  return fault;
+}
+
+// Decides whether the run goes on from an earlier, partly assembled result, or confirms an
+// earlier complete one; either only when the result agrees with its assembly file.
 void choose_resume(RunContext& run) {
   auto& values = run.state.values;
   const fs::path data_file = run.inversion() / values.cluster_data_file;
@@ -309,31 +321,39 @@ void choose_resume(RunContext& run) {
   if (source.empty()) return;
   run.setup.offered_source = source;
   if (run.ask(kUseExisting, Answer::yes, Answer::yes) != Answer::yes) return;
-  const std::string failure = load_assembly_file(source, run.assembly_lines);
-  if (!failure.empty()) run.note(std::string(kAssemblyLoadFailed) + failure);
-  DecodedAssemblyLine line;
-  const int last = run.assembly_lines.lines_read;
-  if (failure.empty() && last >= 1 && last < static_cast<int>(run.assembly_lines.lines.size())) {
-    decode_cluster_assembly_line(run.assembly_lines.lines[last], values.ncomp, line);
-  }
-  if (line.ierr == 0 && line.size_mb[1] > 0 && line.task_id >= 1 && line.first_datum >= 1 &&
-      line.last_datum >= 1 && line.last_datum >= line.first_datum &&
-      assembly_chain_holds(run.assembly_lines, last, values.ndata, values.ncomp)) {
-    values.last_assembled_task = line.task_id;
-    values.last_assembled_datum = line.last_datum;
-    take_matrix_back(matrices);
-    if (line.last_datum >= values.ndata) {
-      // The earlier run completed the matrix: this run confirms it.
-      run.state.progress.confirmed_complete = true;
-      throw SetupMessage{std::string(kAlreadyDone)};
-    }
-    run.setup.resumed = true;
-    const fs::path own = run.inversion() / assembly_file_name(values.cluster_data_file);
-    if (source != own) run.setup.resume_source = source;
+  std::string fault = load_assembly_file(source, run.assembly_lines);
+  if (!fault.empty()) {
+    run.note(std::string(kAssemblyLoadFailed) + fault);
   } else {
+    fault = earlier_result_fault(run, matrices);
+  }
+  if (!fault.empty()) {
     // The set-up goes on as a fresh run: nothing has failed.
     run.assembly_lines.clear();
-    run.note(kBadAssembly);
+    const std::string cause = source.filename().string() + ": " + fault;
+    run.note(run.batch() ? std::string(kBadAssembly) + " (" + cause + "): the run starts anew"
+                         : std::string(kBadAssembly) + "\r\n" + cause);
+    return;
+  }
+  const int last = run.assembly_lines.lines_read;
+  DecodedAssemblyLine line;
+  decode_cluster_assembly_line(run.assembly_lines.lines[last], values.ncomp, line);
+  values.last_assembled_task = last;
+  values.last_assembled_datum = line.last_datum;
+  if (line.last_datum >= values.ndata) {
+    // The earlier run completed the matrix, and it agrees with its record: this run
+    // confirms it.
+    run.state.progress.confirmed_complete = true;
+    take_over_kept_tasks(run, false);
+    throw SetupMessage{std::string(kAlreadyDone)};
+  }
+  run.setup.resumed = true;
+  const fs::path own = run.inversion() / assembly_file_name(values.cluster_data_file);
+  if (source != own) run.setup.resume_source = source;
+  if (run.batch()) {
+    run.note("The run goes on from the existing mtx file: tasks 1 to " + integer_text(last) +
+             " (data 1 to " + integer_text(line.last_datum) + " of " + integer_text(values.ndata) +
+             ") are assembled");
   }
 }
 
@@ -455,15 +475,16 @@ void next_server_test(RunContext& run) {
       return;
     }
     const std::string longest = longest_task_command(run, server);
-    if (!request_fits(listing) || !request_fits(longest)) {
-      const size_t bytes = 2 * std::max(listing.size(), longest.size());
+    if (!skua::request_fits(listing) || !skua::request_fits(longest)) {
+      const size_t bytes =
+          std::max(skua::utf16le_bytes(listing).size(), skua::utf16le_bytes(longest).size());
       fail_server(run, setup.server,
                   "the requests for the work folder are too long for its task server (" +
                       integer_text(static_cast<long long>(bytes)) + " bytes, it takes " +
-                      integer_text(static_cast<long long>(kTaskServerRequestLimit)) + ")");
+                      integer_text(static_cast<long long>(skua::max_request_bytes)) + ")");
       return;
     }
-    run.await(run.services.starter.pipe_call(s, std::string(kPipeCountRequest)),
+    run.await(run.services.starter.pipe_call(s, std::string(skua::pipe_count_request)),
               {AwaitedWork::Kind::pipe_count, s, setup.server, 0});
     return;
   }
@@ -586,6 +607,12 @@ std::vector<fs::path> earlier_results(RunContext& run) {
 bool may_replace_earlier_results(RunContext& run) {
   const std::vector<fs::path> found = earlier_results(run);
   if (found.empty()) return true;
+  if (run.batch()) {
+    std::string files;
+    for (const auto& file : found) files += (files.empty() ? "" : ", ") + file.filename().string();
+    run.note("The results of an earlier cluster run are replaced: " + files);
+    return true;
+  }
   std::string question(kDeleteEarlier);
   for (const auto& file : found) question += "\r\n" + file.filename().string();
   question += "\r\n" + std::string(kDeleteQuestion);
@@ -646,11 +673,13 @@ bool move_task_files(const fs::path& from, const std::string& from_prefix, const
   return true;
 }
 
-// Takes over the tasks that earlier runs in this folder finished but could not assemble:
-// a task of the same number and range, over a cluster data file of the same content, is
-// taken as finished with the files of its earlier run, instead of being computed again.
-// Each record is used once: its job folder and the record go afterwards.
-void take_over_kept_tasks(RunContext& run) {
+// Takes over the tasks that earlier runs in this folder finished but could not assemble
+// (`take`; otherwise they are not needed: the matrix is complete): a task of the same
+// number and range, over a cluster data file of the same content, is taken as finished
+// with the files of its earlier run, instead of being computed again. Each record is used
+// once: its job folder and the record go afterwards. Only runs that have ended leave
+// records here: this run holds the folder.
+void take_over_kept_tasks(RunContext& run, bool take) {
   auto& state = run.state;
   std::error_code error;
   std::vector<fs::path> records;
@@ -660,7 +689,7 @@ void take_over_kept_tasks(RunContext& run) {
   std::sort(records.begin(), records.end());
   std::string own_data;
   try {
-    own_data = read_regular_file(run.inversion() / state.values.cluster_data_file);
+    if (take) own_data = read_regular_file(run.inversion() / state.values.cluster_data_file);
   } catch (const FileError&) {
     return;
   }
@@ -688,7 +717,7 @@ void take_over_kept_tasks(RunContext& run) {
                            job_six_digits(name.substr(4)) == kept->job_text;
     int taken = 0;
     for (const auto& task : kept->tasks) {
-      if (!same_data || !folder_ok || task.task < 1 ||
+      if (!take || !same_data || !folder_ok || task.task < 1 ||
           task.task > static_cast<int>(state.tasks.size())) {
         continue;
       }
@@ -708,10 +737,12 @@ void take_over_kept_tasks(RunContext& run) {
       ++state.progress.done_count;
       ++taken;
     }
-    const std::string line = "Job " + kept->job_text + " finished " + integer_text(taken) +
-                             " of the tasks of this run: they are taken over";
-    run.services.view.append_run_log("\r" + line);
-    run.log_event(line);
+    if (take && !kept->tasks.empty()) {
+      const std::string line = "Job " + kept->job_text + " finished " + integer_text(taken) +
+                               " of the tasks of this run: they are taken over";
+      run.services.view.append_run_log("\r" + line);
+      run.log_event(line);
+    }
     if (folder_ok) fs::remove_all(folder, error);
     fs::remove(record, error);
   }
@@ -736,10 +767,11 @@ void start_run(RunContext& run) {
   state.progress = RunProgress{};
   state.progress.close_when_ended = kept.close_when_ended;
   state.progress.failed = kept.failed;
+  state.progress.held_folder = kept.held_folder;
   state.progress.phase = RunPhase::running;
   state.progress.start_ms = run.services.clock.steady_ms();
   run.setup.step = SetupProgress::Step::none;
-  view.show_phase(RunPhase::running, kTickMs);
+  view.show_phase(RunPhase::running, run.services.waits.tick_ms);
 
   stage(run, 31, "Copy the existing assembly log");
   if (run.setup.resumed) {
@@ -754,8 +786,9 @@ void start_run(RunContext& run) {
       }
     }
   }
-  take_over_kept_tasks(run);
+  take_over_kept_tasks(run, true);
   run.show_counts();
+  record_finished_tasks(run, false);
 }
 
 void finish_setup(RunContext& run) {
@@ -886,13 +919,16 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
   run.awaited.clear();
   run.setup = SetupProgress{};
   run.setup.index = index;
+  run.recorded_tasks.reset();
   run.info_path.clear();
   run.forget_failed_logs();
   state.progress.failed = false;
   state.progress.confirmed_complete = false;
+  state.progress.held_folder = false;
+  state.progress.matrix_rejected = false;
   state.progress.failure.clear();
   state.progress.phase = RunPhase::setting_up;
-  view.show_phase(RunPhase::setting_up, kTickMs);
+  view.show_phase(RunPhase::setting_up, run.services.waits.tick_ms);
   guarded(run, [&] {
     stage(run, 0, "Initialise work environment");
     run.close_process_log();
@@ -910,7 +946,13 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
     }
     run.setup.server_list = std::string(trim_blanks(boxes.server_list.text()));
     settings.inversion_folder = inversion_folder;
+    // Before anything is made or read in the folder: another run may hold it.
+    if (!run.take_folder()) {
+      end_setup(run);
+      return;
+    }
     if (!take_unused_job(run, boxes)) return;
+    run.write_record();
     stage(run, 3, "Set up work folders");
     stage(run, 4, "Set up the work path using the local drive");
     fs::create_directories(run.local_job());
@@ -965,6 +1007,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
     platform::ProcessStart start;
     start.arguments = {"pelorus", "pelorus.inp", "CLUSTER=" + settings.job_text};
     start.working_folder = run.inversion();
+    start.kept_open = run.hold_for_program();
     run.await(run.services.starter.start_program(0, "", start, std::chrono::milliseconds(-1)),
               {AwaitedWork::Kind::init, 0, 0, 0});
     run.setup.step = SetupProgress::Step::init;
@@ -993,7 +1036,8 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
           run.info("RPC pipe " + integer_text(s) + " failed");
           setup.open_codes[s - 1] = outcome.code;
           if (setup.open_tries[s - 1] < kPipeTries) {
-            setup.retry_at_ms[s - 1] = run.services.clock.steady_ms() + kPipeRetryMs;
+            setup.retry_at_ms[s - 1] =
+                run.services.clock.steady_ms() + run.services.waits.pipe_retry_ms;
           }
         }
         if (pipes_settled(run)) finish_opening(run);

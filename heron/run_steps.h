@@ -44,11 +44,15 @@ void check_for_hung_server(RunContext& run);
 // failed assembly is undone and ends the run.
 void assemble_completed_tasks(RunContext& run);
 // Fails the assembly under way: its program is asked to end; the assembly is undone once
-// it has ended.
-void assembly_failed(RunContext& run, const std::string& why);
+// it has ended. `bad_task`, when not 0, is the task whose part it could not take.
+void assembly_failed(RunContext& run, const std::string& why, int bad_task = 0);
 // Puts the matrix files and the assembly file back as they were before the last assembly,
 // whose tasks become finished again, not assembled.
 void undo_assembly(RunContext& run);
+// Returns why the matrix of a run whose every task is assembled does not agree with its
+// assembly file, empty when it does: every task's range is recorded once, in order, and
+// each matrix file has the size that the last line records.
+std::string complete_matrix_fault(RunContext& run);
 // Ends a run that can make no more progress, naming why.
 void check_run_can_go_on(RunContext& run);
 // Works out the elapsed time and shows it with the time remaining.
@@ -58,6 +62,12 @@ void show_run_figures(RunContext& run);
 
 // --- the end ---
 
+// Keeps the record of the tasks that have finished and are not assembled up to date in the
+// inversion folder ("Pelorus_job_<job>_finished.lst", kept_tasks.h), rewriting it when they
+// change, so that the next Start takes them over even after the controller was killed.
+// At the end of the run (`at_end`) the record goes when there are none; otherwise returns
+// the line that says where they are kept.
+std::string record_finished_tasks(RunContext& run, bool at_end);
 // Ends a run or a set-up: the end line of the process log, the pipes closed, the job
 // folders removed (but for a job folder whose finished tasks are kept), the last notes
 // written; every step is tried.

@@ -12,6 +12,7 @@
 #include "common/number_format.h"
 #include "fileio/file_copy.h"
 #include "fileio/input_file.h"
+#include "heron/assembly_check.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
 #include "heron/run_figures.h"
@@ -21,6 +22,7 @@
 #include "heron/task_requests.h"
 #include "heron/task_split.h"
 #include "skua/task_commands.h"
+#include "skua/task_protocol.h"
 
 namespace ostrel::heron {
 
@@ -35,6 +37,12 @@ constexpr std::string_view kAssemblyLoadFailed =
 constexpr double kFinishedAskMs = 500;
 
 std::string one_decimal(double value) { return format_number(value, "0.0"); }
+
+// Returns a wait as "<n> minutes", or "<n> s" when it is shorter than a minute.
+std::string duration_text(double ms) {
+  if (ms >= 60000) return integer_text(static_cast<long long>(ms / 60000)) + " minutes";
+  return one_decimal(ms / 1000) + " s";
+}
 
 TaskServerSlot& slot_of(RunContext& run, int s) { return run.state.task_slots[s - 1]; }
 
@@ -94,6 +102,7 @@ void release_slot(TaskServerSlot& slot) {
   slot.process_id = 0;
   slot.stop_cause.clear();
   slot.finished_ask_ms = 0;
+  slot.hung_suspect = false;
 }
 
 // Hands the start of a task to the slot's line: the marker in place, the command logged.
@@ -139,7 +148,7 @@ void confirm_start(RunContext& run, int s) {
   slot.starting = false;
   slot.confirmed = true;
   slot.start_ms = run.active_ms();
-  slot.next_ask_ms = slot.start_ms + kTaskStateEveryMs;
+  slot.next_ask_ms = slot.start_ms + run.services.waits.task_state_poll_ms;
   task.slot = s;
   task.slot_label = slot.label();
   ++slot.tasks_started;
@@ -260,18 +269,33 @@ void stop_task(RunContext& run, int s, const std::string& why) {
                 " is being stopped: " + why);
 }
 
+// Returns "hung (it ran <s> s, <s> s were expected)" for the slot's task when it has run
+// past its limit, empty otherwise.
+std::string hung_cause(RunContext& run, int s) {
+  const auto& slot = slot_of(run, s);
+  const auto& progress = run.state.progress;
+  const double running = run.active_ms() - slot.start_ms;
+  if (!task_is_hung(running, slot.current_task_points, progress.slowest_speed,
+                    progress.completed_slot_count)) {
+    return {};
+  }
+  const double expected = expected_task_ms(slot.current_task_points, progress.slowest_speed);
+  return "hung (it ran " + one_decimal(running / 1000) + " s, " + one_decimal(expected / 1000) +
+         " s were expected)";
+}
+
 // Returns "exit status N" with the last line the program wrote to its standard error.
-std::string exit_text(const TaskReport& state) {
+std::string exit_text(const skua::TaskReport& state) {
   std::string text = state.status ? "exit status " + integer_text(*state.status) : "it ended";
   if (!state.error_line.empty()) text += ": " + state.error_line;
   return text;
 }
 
 // Judges what the slot's server said of its task (`stop`: the reply to a stop request).
-void judge_task_state(RunContext& run, int s, const TaskReport& said, bool stop) {
+void judge_task_state(RunContext& run, int s, const skua::TaskReport& said, bool stop) {
   auto& slot = slot_of(run, s);
   auto& server = run.state.servers[slot.server_index - 1];
-  using Kind = TaskReport::Kind;
+  using Kind = skua::TaskReport::Kind;
   if (said.kind == Kind::unknown || said.kind == Kind::other) {
     // An older task server knows no such request: its tasks are judged by their files.
     if (said.kind == Kind::unknown) server.tells_task_state = false;
@@ -282,11 +306,16 @@ void judge_task_state(RunContext& run, int s, const TaskReport& said, bool stop)
     }
     return;
   }
+  const bool suspect = std::exchange(slot.hung_suspect, false);
   if (said.kind == Kind::running) {
     if (!slot.confirmed) confirm_start(run, s);
     slot.held = false;
     slot.ended_ms = -1;
-    if (stop) hold_task(run, s, "it still runs after it was asked to end");
+    if (stop) {
+      hold_task(run, s, "it still runs after it was asked to end");
+    } else if (const std::string why = suspect ? hung_cause(run, s) : ""; !why.empty()) {
+      stop_task(run, s, why);
+    }
     return;
   }
   const bool finished = files_say_finished(run, run.state.tasks[slot.current_task - 1]);
@@ -409,6 +438,7 @@ void start_assembly(RunContext& run, int next, int n) {
   start.arguments = skua::split_command_words(command, words_error);
   if (!words_error.empty()) throw std::runtime_error(words_error);
   start.working_folder = run.inversion();
+  start.kept_open = run.hold_for_program();
   AwaitedWork work{AwaitedWork::Kind::assembly_start, 0, 0, next};
   work.command = command;
   run.await(run.services.starter.run_program(kAssemblyLine, start), work);
@@ -428,6 +458,8 @@ void start_assembly(RunContext& run, int next, int n) {
   assembly.ended_ms = -1;
   assembly.failure.clear();
   assembly.bad_task = 0;
+  assembly.checked = false;
+  assembly.lingered = false;
   assembly.stop_asked = false;
   assembly.progress_ms = run.active_ms();
 }
@@ -436,9 +468,12 @@ void start_assembly(RunContext& run, int next, int n) {
 
 // The assembly under way has failed: its program is asked to end (the assembly is undone
 // once it has ended).
-void assembly_failed(RunContext& run, const std::string& why) {
+void assembly_failed(RunContext& run, const std::string& why, int bad_task) {
   auto& assembly = run.state.assembly;
-  if (assembly.failure.empty()) assembly.failure = why;
+  if (assembly.failure.empty()) {
+    assembly.failure = why;
+    assembly.bad_task = bad_task;
+  }
   if (assembly.program_running && !assembly.stop_asked && assembly.process_id > 0) {
     assembly.stop_asked = true;
     run.await(run.services.starter.stop_program(kControlLine, "", assembly.process_id),
@@ -467,6 +502,17 @@ std::string line_fault(RunContext& run, int id) {
            ", the task covers " + integer_text(task.first_datum) + " to " +
            integer_text(task.last_datum);
   }
+  // Each part makes every matrix grow: the line records each file's size with it.
+  const int ncomp = run.state.values.ncomp;
+  const auto before =
+      id > 1 ? recorded_matrix_sizes(table, id - 1, ncomp) : std::vector<long long>(ncomp, 0);
+  const auto after = recorded_matrix_sizes(table, id, ncomp);
+  for (int k = 0; k < ncomp; ++k) {
+    if (after[k] < 0 || after[k] <= before[k]) {
+      return "the part of task " + integer_text(id) + " added nothing to matrix " +
+             integer_text(k + 1) + " (its line gives " + integer_text(after[k]) + " bytes)";
+    }
+  }
   return {};
 }
 
@@ -476,6 +522,7 @@ void follow_assembly(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
   auto& values = state.values;
+  const auto& waits = run.services.waits;
   const int count = static_cast<int>(state.tasks.size());
   while (assembly.assembly_running && assembly.failure.empty()) {
     const int id = assembly.last_assembled;
@@ -484,16 +531,21 @@ void follow_assembly(RunContext& run) {
     std::error_code error;
     if (!fs::exists(marker, error)) {
       const double now = run.active_ms();
-      if (!assembly.program_running && assembly.ended &&
-          now - assembly.ended_ms > kAssemblyEndGraceMs) {
-        assembly_failed(run, "its program ended (exit status " +
-                                 integer_text(assembly.exit_status) + ") without finishing task " +
-                                 integer_text(id));
-      } else if (assembly.program_running && now - assembly.progress_ms > kAssemblyMarkerLimitMs) {
-        assembly_failed(run,
-                        "its program finished no task in " +
-                            integer_text(static_cast<long long>(kAssemblyMarkerLimitMs / 60000)) +
-                            " minutes");
+      // A program that has ended could not take the part of the task it was on.
+      if (!assembly.program_running && assembly.ended && assembly.exit_status != 0) {
+        std::string why =
+            "its program ended with exit status " + integer_text(assembly.exit_status);
+        if (!assembly.error_line.empty()) why += ": " + assembly.error_line;
+        assembly_failed(run, why, id);
+      } else if (!assembly.program_running && assembly.ended &&
+                 now - assembly.ended_ms > waits.assembly_end_grace_ms) {
+        assembly_failed(
+            run, "its program ended (exit status 0) without finishing task " + integer_text(id),
+            id);
+      } else if (assembly.program_running &&
+                 now - assembly.progress_ms > waits.assembly_marker_limit_ms) {
+        assembly_failed(run, "its program finished no task in " +
+                                 duration_text(waits.assembly_marker_limit_ms));
       }
       return;
     }
@@ -508,8 +560,7 @@ void follow_assembly(RunContext& run) {
       }
     }
     if (const std::string fault = line_fault(run, id); !fault.empty()) {
-      assembly.bad_task = id;
-      assembly_failed(run, fault);
+      assembly_failed(run, fault, id);
       return;
     }
     auto& view = run.services.view;
@@ -538,6 +589,86 @@ void follow_assembly(RunContext& run) {
     task.assemble_more = 0;
     ++assembly.last_assembled;
   }
+}
+
+// Once the program of an assembly that took all its tasks has ended, judges its exit status
+// and checks the matrix files against the line of its last task.
+void check_ended_assembly(RunContext& run) {
+  auto& assembly = run.state.assembly;
+  const auto& values = run.state.values;
+  if (assembly.count < 1 || assembly.checked) return;
+  if (assembly.program_running) {
+    // A program that does not end once it has taken its last task is ended.
+    if (!assembly.stop_asked && assembly.process_id > 0 &&
+        run.active_ms() - assembly.progress_ms > run.services.waits.assembly_end_grace_ms) {
+      assembly.stop_asked = true;
+      assembly.lingered = true;
+      run.await(run.services.starter.stop_program(kControlLine, "", assembly.process_id),
+                {AwaitedWork::Kind::assembly_stop, 0, 0, assembly.first});
+      run.log_event("Cluster assembly " + integer_text(assembly.first) +
+                    ": its program has not ended after its last task and is ended");
+    }
+    return;
+  }
+  if (!assembly.ended) return;
+  assembly.checked = true;
+  const int last = assembly.first + assembly.count - 1;
+  if (assembly.exit_status != 0 && !assembly.lingered) {
+    std::string why = "its program ended with exit status " + integer_text(assembly.exit_status) +
+                      " after its last task";
+    if (!assembly.error_line.empty()) why += ": " + assembly.error_line;
+    assembly_failed(run, why);
+    return;
+  }
+  std::vector<fs::path> files;
+  for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+    files.push_back(run.inversion() / name);
+  }
+  const std::string fault = matrix_size_fault(
+      files, recorded_matrix_sizes(run.assembly_lines, last, values.ncomp), last, false);
+  if (!fault.empty()) assembly_failed(run, fault);
+}
+
+// Removes the files that a task left in the job folder, so that none is used again.
+void remove_task_files(RunContext& run, const ClusterTask& task) {
+  std::error_code error;
+  const std::string prefix = task.task_name + ".";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(run.local_job(), error)) {
+    if (entry.path().filename().string().starts_with(prefix)) files.push_back(entry.path());
+  }
+  for (const auto& file : files) fs::remove(file, error);
+}
+
+// Undoes a failed assembly whose program has ended. A task whose part it could not take is
+// computed again, once; the run then goes on. Any other failure ends the run.
+void end_failed_assembly(RunContext& run) {
+  auto& assembly = run.state.assembly;
+  const std::string why = assembly.failure;
+  const int first = assembly.first;
+  const int last = assembly.first + assembly.count - 1;
+  const int bad = assembly.bad_task;
+  const std::string tasks =
+      "the assembly of tasks " + integer_text(first) + " to " + integer_text(last);
+  undo_assembly(run);
+  if (bad < 1) {
+    run.end_run(tasks + " failed: " + why);
+    return;
+  }
+  auto& task = run.state.tasks[bad - 1];
+  const std::string part = " could not take the part of task " + integer_text(bad) + ": " + why;
+  if (++task.rejected_parts > 1) {
+    run.end_run(tasks + part + " (the task had been computed again for this)");
+    return;
+  }
+  task.state = TaskState::pending;
+  remove_task_files(run, task);
+  assembly.broken = false;
+  assembly.failure.clear();
+  std::string text = tasks + part + "; task " + integer_text(bad) + " is computed again";
+  text[0] = 'T';
+  run.trouble(text);
+  run.show_counts();
 }
 
 // Returns why the run cannot go on, empty while it can: a task is unfinished, and no slot
@@ -585,21 +716,21 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
         return;
       }
       assembly.process_id = outcome.process_id;
+      run.record.assembly = outcome.process_id;
+      run.write_record();
       AwaitedWork end = work;
       end.kind = Kind::assembly_end;
       run.await(outcome.ticket, end);
       return;
     }
     assembly.program_running = false;
+    run.record.assembly = 0;
+    run.write_record();
     assembly.ended = true;
     assembly.exit_status = outcome.exit_status;
     assembly.error_line = outcome.error_line;
     assembly.ended_ms = run.active_ms();
-    if (outcome.exit_status != 0) {
-      std::string why = "its program ended with exit status " + integer_text(outcome.exit_status);
-      if (!outcome.error_line.empty()) why += ": " + outcome.error_line;
-      assembly_failed(run, why);
-    }
+    // Its status is judged with its markers: the task it was on is the one it failed.
     return;
   }
   if (work.kind == Kind::assembly_stop) return;  // its end tells the rest
@@ -638,7 +769,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
       } else {
         slot.asking = false;
       }
-      slot.next_ask_ms = run.active_ms() + kTaskStateEveryMs;
+      slot.next_ask_ms = run.active_ms() + run.services.waits.task_state_poll_ms;
       if (outcome.code != 0) {
         const std::string why =
             state.settings.use_rpc ? pipe_failure_text(outcome.code) : outcome.error;
@@ -647,7 +778,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
                       std::string("no answer from its server: ") + why);
         return;
       }
-      judge_task_state(run, s, read_task_state(outcome.reply), stop);
+      judge_task_state(run, s, skua::read_task_report(outcome.reply), stop);
       return;
     }
     case Kind::probe_open:
@@ -655,7 +786,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
       if (outcome.code != 0) {
         probe_failed(run, s, pipe_failure_text(outcome.code));
       } else {
-        run.await(run.services.starter.pipe_call(s, std::string(kPipeCountRequest)),
+        run.await(run.services.starter.pipe_call(s, std::string(skua::pipe_count_request)),
                   {Kind::probe_count, s, work.server, 0});
       }
       return;
@@ -730,7 +861,7 @@ void check_for_completed_tasks(RunContext& run) {
       continue;
     }
     if (slot.held) continue;
-    if (slot.ended_ms >= 0 && now - slot.ended_ms > kOutputGraceMs) {
+    if (slot.ended_ms >= 0 && now - slot.ended_ms > run.services.waits.output_grace_ms) {
       task_failed(run, s, "its program ended without its output (its log, or its marker gone)");
       continue;
     }
@@ -764,16 +895,14 @@ void check_for_hung_server(RunContext& run) {
         slot.asking || files_say_finished(run, state.tasks[slot.current_task - 1])) {
       continue;
     }
-    const double running = run.active_ms() - slot.start_ms;
-    if (!task_is_hung(running, slot.current_task_points, progress.slowest_speed,
-                      progress.completed_slot_count)) {
-      continue;
-    }
-    const double expected = expected_task_ms(slot.current_task_points, progress.slowest_speed);
-    const std::string why = "hung (it ran " + one_decimal(running / 1000) + " s, " +
-                            one_decimal(expected / 1000) + " s were expected)";
+    if (slot.ended_ms >= 0) continue;  // its program has ended: its end decides
+    const std::string why = hung_cause(run, s);
+    if (why.empty()) continue;
     if (server_of(run, s).tells_task_state) {
-      stop_task(run, s, why);
+      // Only a task that its server says still runs is hung; one that has ended is judged
+      // by its end.
+      slot.hung_suspect = true;
+      ask_task_state(run, s);
     } else {
       hold_task(run, s, why + "; its task server cannot stop it");
     }
@@ -784,6 +913,9 @@ void assemble_completed_tasks(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
   const int count = static_cast<int>(state.tasks.size());
+  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
+    check_ended_assembly(run);
+  }
   if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
     if (assembly.last_assembled >= count) return;
     const int next = assembly.last_assembled + 1;
@@ -799,14 +931,10 @@ void assemble_completed_tasks(RunContext& run) {
     start_assembly(run, next, n);
   }
   follow_assembly(run);
-  if (!assembly.failure.empty() && !assembly.program_running) {
-    const std::string why = assembly.failure;
-    const int first = assembly.first;
-    const int last = assembly.first + assembly.count - 1;
-    undo_assembly(run);
-    run.end_run("the assembly of tasks " + integer_text(first) + " to " + integer_text(last) +
-                " failed: " + why);
+  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
+    check_ended_assembly(run);
   }
+  if (!assembly.failure.empty() && !assembly.program_running) end_failed_assembly(run);
 }
 
 void undo_assembly(RunContext& run) {
@@ -855,6 +983,35 @@ void undo_assembly(RunContext& run) {
   run.log_event(line);
   run.services.view.append_run_log("\r" + line);
   run.show_counts();
+}
+
+std::string complete_matrix_fault(RunContext& run) {
+  const auto& values = run.state.values;
+  AssemblyTable table;
+  const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
+  std::string fault = load_assembly_file(file, table);
+  const int count = static_cast<int>(run.state.tasks.size());
+  if (fault.empty()) fault = assembly_chain_fault(table, count, values.ndata, values.ncomp);
+  if (fault.empty() && table.lines_read != count) {
+    fault = "it has lines beyond the last task, " + integer_text(count);
+  }
+  if (fault.empty()) {
+    DecodedAssemblyLine last;
+    decode_cluster_assembly_line(table.lines[count], values.ncomp, last);
+    if (last.last_datum != values.ndata) {
+      fault = "its last line ends at datum " + integer_text(last.last_datum) + " of " +
+              integer_text(values.ndata);
+    }
+  }
+  if (fault.empty()) {
+    std::vector<fs::path> files;
+    for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+      files.push_back(run.inversion() / name);
+    }
+    fault =
+        matrix_size_fault(files, recorded_matrix_sizes(table, count, values.ncomp), count, false);
+  }
+  return fault.empty() ? fault : file.filename().string() + ": " + fault;
 }
 
 void check_run_can_go_on(RunContext& run) {

@@ -12,6 +12,7 @@ namespace {
 
 // Whole numbers beyond this are not taken from the store.
 constexpr double kLargestStored = 2147483647.0;
+constexpr std::string_view kWaitsSection = "ClusterWaits";
 
 std::optional<std::string> stored(std::string_view key) {
   std::string value = get_setting(kSettingsSection, key);
@@ -66,6 +67,26 @@ void save_stored_settings(const ClusterRunSettings& settings, std::string_view s
                                               {"MaxTasks", integer_text(settings.max_tasks)},
                                               {"NetworkShare", settings.network_share},
                                               {"UseRPC", yes_no_text(settings.use_rpc ? 1 : 0)}});
+}
+
+RunWaits stored_run_waits() {
+  RunWaits waits;
+  const std::pair<std::string_view, double*> keys[] = {
+      {"TaskStatePoll", &waits.task_state_poll_ms},
+      {"SlotBackOff", &waits.slot_back_off_ms},
+      {"SlotBackOffMost", &waits.slot_back_off_most_ms},
+      {"OutputGrace", &waits.output_grace_ms},
+      {"AssemblyEndGrace", &waits.assembly_end_grace_ms},
+      {"AssemblyMarkerLimit", &waits.assembly_marker_limit_ms},
+      {"AssemblyStopWait", &waits.assembly_stop_wait_ms},
+      {"PipeRetry", &waits.pipe_retry_ms}};
+  for (const auto& [key, wait] : keys) {
+    const auto value = parse_number(get_setting(kWaitsSection, key));
+    if (value && *value >= 1 && *value <= kLargestStored) *wait = *value;
+  }
+  const auto tick = parse_number(get_setting(kWaitsSection, "Tick"));
+  if (tick && *tick >= 1 && *tick <= 60000) waits.tick_ms = static_cast<int>(std::lround(*tick));
+  return waits;
 }
 
 }  // namespace ostrel::heron

@@ -1,11 +1,13 @@
 // The section "ClusterController" of the settings store: the set-up saves eight keys after
-// a passed server test, and the start-up restores the window's settings from them.
+// a passed server test, and the start-up restores the window's settings from them. The
+// section "ClusterWaits" holds the waits of a run that differ from their defaults.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "heron/cluster_records.h"
+#include "heron/run_decisions.h"
 #include "heron/settings_boxes.h"
 
 namespace ostrel::heron {
@@ -28,5 +30,11 @@ StoredStart apply_stored_settings(const SettingsBoxes& boxes);
 // Saves the eight keys from the checked settings and the server list box text. Throws
 // std::system_error when the store cannot be written.
 void save_stored_settings(const ClusterRunSettings& settings, std::string_view server_list);
+
+// Returns the run's waits: a key of the section "ClusterWaits" that holds a number of
+// milliseconds of at least 1 replaces its default. The keys are "Tick", "TaskStatePoll",
+// "SlotBackOff", "SlotBackOffMost", "OutputGrace", "AssemblyEndGrace",
+// "AssemblyMarkerLimit", "AssemblyStopWait" and "PipeRetry".
+RunWaits stored_run_waits();
 
 }  // namespace ostrel::heron

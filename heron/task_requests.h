@@ -1,19 +1,13 @@
-// What Heron asks of a task server: the request texts it sends over a slot's connection
-// and how it judges the replies: to the pipe-count request, to a task's start, and to the
-// requests that ask whether a task still runs and that end it. A program that Heron starts
-// itself (without a task server) is asked the same way, with the same replies.
+// What Heron asks of a task server (skua/task_protocol.h holds the protocol's texts and
+// limits): the request texts it makes and how it judges the replies to the pipe-count
+// request and to a task's start. A program that Heron starts itself (without a task
+// server) is asked about the same way, with the same replies.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace ostrel::heron {
-
-inline constexpr std::string_view kTaskServerPipe = "Pelorus_Server";
-inline constexpr std::string_view kPipeCountRequest = "Num pipes:";
-// The most reply bytes Heron takes (128 characters).
-inline constexpr int kReplyCapacity = 256;
 
 // Returns "dir <path>*.* > <path>dir.lst": a listing that lands in the controller's job
 // folder when the server reaches it. The path ends with "\".
@@ -36,23 +30,5 @@ bool task_start_passes(std::string_view reply);
 // Returns "Task state: <task command>" and "Stop task: <task command>".
 std::string task_state_request(std::string_view task_command);
 std::string task_stop_request(std::string_view task_command);
-// The longer of the two prefixes: the longest request that carries a task command.
-inline constexpr std::size_t kTaskRequestPrefix = 12;
-
-// What a reply to a state or stop request says.
-struct TaskReport {
-  enum class Kind {
-    running,      // the task's program runs
-    ended,        // it has ended: `status` (when known), `error_line`
-    not_running,  // it does not run and nothing is known of its end
-    stopped,      // it ran and has been ended
-    unknown,      // the server does not know the request (an older task server)
-    other         // any other reply: the server could not say (the reply tells why)
-  };
-  Kind kind = Kind::other;
-  std::optional<int> status;
-  std::string error_line;
-};
-TaskReport read_task_state(std::string_view reply);
 
 }  // namespace ostrel::heron

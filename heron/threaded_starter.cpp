@@ -8,7 +8,6 @@
 #include <functional>
 #include <thread>
 
-#include "heron/task_requests.h"
 #include "pipecall/sluice.h"
 #include "platform/pipe_transport/system_errors.h"
 #include "platform/process/process_control.h"
@@ -26,6 +25,8 @@ constexpr auto kEndGrace = std::chrono::milliseconds(200);
 constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 // How long the reaper of an ended program may take to note its status.
 constexpr auto kStatusWait = std::chrono::milliseconds(1000);
+// The most of a program's last error line that is read; it is shortened keeping its cause.
+constexpr std::size_t kLineMost = 4096;
 
 }  // namespace
 
@@ -97,16 +98,15 @@ struct ThreadedStarter::Programs {
   }
 
   static std::string error_line(const Program& program) {
-    return program.error_file.empty() ? "" : platform::last_line_of(program.error_file);
+    return program.error_file.empty()
+               ? ""
+               : skua::shortened_line(platform::last_line_of(program.error_file, kLineMost),
+                                      skua::max_error_line);
   }
 
   // Returns "Ended <status>[: <last error line>]" for a program that has ended.
   static std::string ended_text(const Program& program) {
-    std::string text(skua::reply_ended);
-    text += " " + std::to_string(exit_status(program));
-    const std::string line = error_line(program);
-    if (!line.empty()) text += ": " + line;
-    return text;
+    return skua::ended_reply(exit_status(program), error_line(program));
   }
 
   std::string state(long long id) {
@@ -235,7 +235,7 @@ Ticket ThreadedStarter::open_pipe(int index, const std::string& server) {
     if (line.sluice) line.sluice->ClosePipe();
     line.sluice = std::make_unique<pipecall::Sluice>(nullptr, line.pipe_options);
     line.sluice->SetServer(server);
-    line.sluice->SetPipeName(kTaskServerPipe);
+    line.sluice->SetPipeName(skua::task_server_pipe);
     StartOutcome outcome;
     outcome.code = line.sluice->OpenPipe();
     // The control says 121 for any failed wait for an instance; the cause behind it counts.
@@ -256,8 +256,10 @@ Ticket ThreadedStarter::pipe_call(int index, const std::string& request) {
       outcome.sent = false;
       return outcome;
     }
-    pipecall::Bytes reply(kReplyCapacity);
+    // A reply is read whole; one longer than any reply of the protocol is still a reply.
+    pipecall::Bytes reply(skua::max_reply_bytes);
     outcome.code = line.sluice->PipeCall(skua::utf16le_bytes(request), reply);
+    if (outcome.code == platform::system_error::more_data) outcome.code = 0;
     if (outcome.code == 0) outcome.reply = skua::utf16le_text(reply);
     return outcome;
   });
@@ -326,7 +328,11 @@ StartOutcome program_answer(const std::string& computer, long long process_id,
     return outcome;
   }
   const platform::RemoteAnswer answer = elsewhere();
-  outcome.reply = answer.text;
+  // The other computer's shell says "Running" or "Stopped", else the program is not there;
+  // the run reads the answer as a task server's reply.
+  outcome.reply = answer.text == "Running"   ? std::string(skua::reply_running)
+                  : answer.text == "Stopped" ? std::string(skua::reply_stopped)
+                                             : std::string(skua::reply_not_running);
   outcome.error = answer.error;
   outcome.code = answer.error.empty() ? 0 : 1;
   return outcome;

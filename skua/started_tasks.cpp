@@ -20,6 +20,8 @@ constexpr size_t kRememberedTasks = 1024;
 constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 // How long the reaper of an ended program may take to note its status.
 constexpr auto kStatusWait = std::chrono::milliseconds(200);
+// The most of a task's last error line that is read; the reply shortens it keeping its cause.
+constexpr std::size_t kLineMost = 4096;
 
 bool has_ended(const platform::ProcessHandle& handle) {
   return handle.wait(std::chrono::milliseconds(0)) != platform::WaitResult::still_running;
@@ -69,11 +71,8 @@ std::string StartedTasks::ended_text(Task& task) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     status = task.handle.exit_status();
   }
-  std::string text(reply_ended);
-  if (status) text += " " + integer_text(*status);
-  const std::string line = task.error_file.empty() ? "" : platform::last_line_of(task.error_file);
-  if (!line.empty()) text += ": " + line;
-  return text;
+  return ended_reply(
+      status, task.error_file.empty() ? "" : platform::last_line_of(task.error_file, kLineMost));
 }
 
 std::string StartedTasks::state(const std::vector<std::string>& words) {

@@ -1,6 +1,9 @@
 #include "skua/task_protocol.h"
 
 #include <algorithm>
+#include <charconv>
+
+#include "common/text_helpers.h"
 
 namespace ostrel::skua {
 
@@ -90,7 +93,88 @@ size_t decode_utf8(std::string_view text, size_t at, char32_t& c) {
   return length;
 }
 
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Returns the start of the text of at most `bytes` bytes, never cutting a character.
+std::string_view head_of(std::string_view text, size_t bytes) {
+  if (bytes >= text.size()) return text;
+  while (bytes > 0 && is_continuation(text[bytes])) --bytes;
+  return text.substr(0, bytes);
+}
+
+// Returns the end of the text of at most `bytes` bytes, never cutting a character.
+std::string_view tail_of(std::string_view text, size_t bytes) {
+  if (bytes >= text.size()) return text;
+  size_t from = text.size() - bytes;
+  while (from < text.size() && is_continuation(text[from])) ++from;
+  return text.substr(from);
+}
+
 }  // namespace
+
+bool request_fits(std::string_view request) {
+  return utf16le_bytes(request).size() <= max_request_bytes;
+}
+
+std::string pipe_count_reply(std::string_view pipe_control, int max_clients) {
+  return std::string(pipe_count_reply_start) + std::string(pipe_control) + " " +
+         std::string(pipe_count_reply_pipes) + " " + std::to_string(max_clients);
+}
+
+std::string ended_reply(std::optional<int> status, std::string_view error_line) {
+  std::string reply(reply_ended);
+  if (status) reply += " " + std::to_string(*status);
+  if (!error_line.empty()) reply += ": " + shortened_line(error_line, max_error_line);
+  return reply;
+}
+
+TaskReport read_task_report(std::string_view reply) {
+  TaskReport report;
+  const std::string_view text = trim_blanks(reply);
+  using Kind = TaskReport::Kind;
+  if (text == reply_running) {
+    report.kind = Kind::running;
+  } else if (text == reply_not_running) {
+    report.kind = Kind::not_running;
+  } else if (text == reply_stopped) {
+    report.kind = Kind::stopped;
+  } else if (text == reply_error) {
+    report.kind = Kind::unknown;
+  } else if (text == reply_ended || text.starts_with(std::string(reply_ended) + " ")) {
+    report.kind = Kind::ended;
+    const std::string_view rest = trim_blanks(text.substr(reply_ended.size()));
+    const auto colon = rest.find(": ");
+    const std::string_view number = trim_blanks(rest.substr(0, colon));
+    int status = 0;
+    const auto [end, failed] =
+        std::from_chars(number.data(), number.data() + number.size(), status);
+    if (!number.empty() && failed == std::errc() && end == number.data() + number.size()) {
+      report.status = status;
+    }
+    if (colon != std::string_view::npos) report.error_line = trim_blanks(rest.substr(colon + 2));
+  }
+  return report;
+}
+
+std::string fitted_reply(std::string_view reply) {
+  // A UTF-8 text has at least as many bytes as it has UTF-16 units.
+  return shortened_line(reply, max_reply_bytes / 2);
+}
+
+std::string shortened_line(std::string_view line, std::size_t most) {
+  if (line.size() <= most) return std::string(line);
+  constexpr std::string_view gap = "...";
+  if (most <= gap.size()) return std::string(head_of(line, most));
+  const size_t room = most - gap.size();
+  const auto cause = line.rfind(": ");
+  // The end from the cause on when it leaves a quarter of the room for the line's start,
+  // else the line's last half.
+  const size_t tail_bytes = cause != std::string_view::npos && line.size() - cause <= room * 3 / 4
+                                ? line.size() - cause
+                                : room / 2;
+  const std::string_view tail = tail_of(line, tail_bytes);
+  return std::string(head_of(line, room - tail.size())) + std::string(gap) + std::string(tail);
+}
 
 std::string request_text(std::span<const std::uint8_t> request) {
   const size_t length = request.empty() ? 0 : request.size() - 1;

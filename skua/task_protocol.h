@@ -1,6 +1,8 @@
-// The texts of the task server's pipe. Requests and replies travel as UTF-16LE, two bytes a
-// character, without byte-order mark or terminator ("OK" is 4F 00 4B 00); the programs work
-// with UTF-8 text.
+// The task server's pipe: its texts and limits, how messages travel and how replies read.
+// This is the one definition that the task server and the controller both use.
+//
+// Requests and replies travel as UTF-16LE, two bytes a character, without byte-order mark
+// or terminator ("OK" is 4F 00 4B 00); the programs work with UTF-8 text.
 //
 // A request reads as its characters followed by blanks, so that its text is as long as the
 // request has bytes, less one: a request of 2n bytes reads as its n characters and n - 1
@@ -8,7 +10,9 @@
 // show the text so.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +23,15 @@ namespace ostrel::skua {
 using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::string_view task_server_pipe = "Pelorus_Server";
+
+// A request longer than this ends its connection on the server's side.
+inline constexpr std::size_t max_request_bytes = 1024;
+// No reply is longer than this: the server shortens what it says to fit, and the
+// controller reads replies of this size whole.
+inline constexpr std::size_t max_reply_bytes = 20000;
+// The last line of a task's standard error that a reply carries is shortened to this many
+// characters, keeping its cause.
+inline constexpr std::size_t max_error_line = 200;
 
 // The requests, by the start of their text (letter case counts).
 inline constexpr std::string_view work_path_request = "Work path:";
@@ -34,6 +47,9 @@ inline constexpr std::string_view task_stop_request = "Stop task: ";
 
 // The replies; a failure inside the server replies with its description.
 inline constexpr std::string_view reply_ok = "OK";
+// The reply to a pipe-count request: "Server: <pipe control> Max pipes: <count>".
+inline constexpr std::string_view pipe_count_reply_start = "Server: ";
+inline constexpr std::string_view pipe_count_reply_pipes = "Max pipes:";
 inline constexpr std::string_view reply_request_failed = "Request failed";
 inline constexpr std::string_view reply_error = "Error";
 // The replies to a state or stop request: the task runs; it has ended ("Ended <status>",
@@ -43,6 +59,40 @@ inline constexpr std::string_view reply_running = "Running";
 inline constexpr std::string_view reply_ended = "Ended";
 inline constexpr std::string_view reply_not_running = "Not running";
 inline constexpr std::string_view reply_stopped = "Stopped";
+
+// What a reply to a state or stop request says.
+struct TaskReport {
+  enum class Kind {
+    running,      // the task's program runs
+    ended,        // it has ended: `status` (when known), `error_line`
+    not_running,  // it does not run and nothing is known of its end
+    stopped,      // it ran and has been ended
+    unknown,      // the server does not know the request (an older task server)
+    other         // any other reply: the server could not say (the reply tells why)
+  };
+  Kind kind = Kind::other;
+  std::optional<int> status;
+  std::string error_line;
+};
+
+// Returns true when the request, sent as UTF-16LE, fits max_request_bytes.
+bool request_fits(std::string_view request);
+
+// Returns the reply to a pipe-count request.
+std::string pipe_count_reply(std::string_view pipe_control, int max_clients);
+
+// Returns "Ended[ <status>][: <error line>]", the line shortened to max_error_line.
+std::string ended_reply(std::optional<int> status, std::string_view error_line);
+
+// Returns what a reply to a state or stop request says.
+TaskReport read_task_report(std::string_view reply);
+
+// Returns the reply cut to fit max_reply_bytes (a failure's description may be long).
+std::string fitted_reply(std::string_view reply);
+
+// Returns a line of at most `most` bytes, never cutting a character: a longer one keeps its
+// start and its end (from its last ": " on, where its cause is), joined by "...".
+std::string shortened_line(std::string_view line, std::size_t most);
 
 // Returns the text of a request, with its padding blanks (see above). A unit that is not a
 // character (a lone surrogate) reads as U+FFFD; a lone last byte reads as a character.

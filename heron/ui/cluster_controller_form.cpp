@@ -141,8 +141,8 @@ ClusterControllerForm::ClusterControllerForm(Services services)
   connect_handlers();
   view_ = std::make_unique<FormRunView>(*this, std::move(services.end_program));
   run_ = std::make_unique<ClusterRun>(
-      state_,
-      RunServices{*services.clock, *services.starter, *view_, *prompt_, *mapper_, computer_name_});
+      state_, RunServices{*services.clock, *services.starter, *view_, *prompt_, *mapper_,
+                          computer_name_, stored_run_waits()});
   show_phase(RunPhase::idle, 0);
 }
 

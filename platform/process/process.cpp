@@ -146,6 +146,12 @@ StartResult start_process(const ProcessStart& start) {
     if (!*descriptor) return failure("cannot write '" + file->string() + "': " + error_text(errno));
     posix_spawn_file_actions_adddup2(&setup.actions, descriptor->get(), target);
   }
+  if (start.kept_open && *start.kept_open) {
+    // A descriptor duplicated onto its own number loses its close-on-exec flag in the
+    // program only.
+    const int kept = start.kept_open->get();
+    posix_spawn_file_actions_adddup2(&setup.actions, kept, kept);
+  }
   if (!start.working_folder.empty()) {
     posix_spawn_file_actions_addchdir_np(&setup.actions, start.working_folder.c_str());
   }

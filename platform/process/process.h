@@ -31,6 +31,10 @@ struct ProcessStart {
   std::filesystem::path output_file{};
   // Where standard error goes, created or emptied first; empty: nowhere.
   std::filesystem::path error_file{};
+  // A descriptor the program keeps open, under its own number, until it ends (a hold on a
+  // folder that the program works in); shared, so that it stays open until the program
+  // has started from any copy of the start.
+  std::shared_ptr<const UniqueFd> kept_open{};
 };
 
 enum class WaitResult { ended, still_running, failed };

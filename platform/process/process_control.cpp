@@ -1,5 +1,6 @@
 #include "platform/process/process_control.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/posix/posix_helpers.h"
+
 namespace ostrel::platform {
 
 namespace fs = std::filesystem;
@@ -20,10 +23,22 @@ namespace {
 constexpr auto kLook = std::chrono::milliseconds(10);
 constexpr std::size_t kTailBytes = 4096;
 
-// Returns the words of a process's command line; empty when it cannot be read.
+// Returns the words of a process's command line; empty when it cannot be read (a process
+// that ends while it is read fails the read: it runs nothing any more).
 std::vector<std::string> command_words(const fs::path& entry) {
-  std::ifstream in(entry / "cmdline", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  const UniqueFd file(::open((entry / "cmdline").c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return {};
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    text.append(buffer, static_cast<size_t>(got));
+  }
   std::vector<std::string> words;
   size_t at = 0;
   while (at < text.size()) {

@@ -94,6 +94,72 @@ TEST(HeronBatchFaults, AnAssemblyLineOutsideItsTasksRangeIsAnError) {
   EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
 }
 
+TEST(HeronBatchFaults, ALongLineOnATasksStandardErrorIsReadWhole) {
+  const Watchdog watchdog(60s);
+  LocalCluster cluster;
+  fs::create_directories(cluster.root() / "marks");
+  {
+    // Alpha's tasks all end well with a long note on their standard error (a compiler
+    // runtime's floating-point note), but task 1 fails once, with a long line that ends
+    // with its cause.
+    const LocalCluster::Environment alpha(Variables{
+        {"FAKE_NOTE",
+         "Note: The following floating-point exceptions are signalling: IEEE_UNDERFLOW_FLAG "
+         "IEEE_DENORMAL " +
+             std::string(60, '.')},
+        {"FAKE_TASK_EXIT", "28"},
+        {"FAKE_FAIL_TASKS", "1"},
+        {"FAKE_ERROR_LINE", "pelorus_cluster_task: cannot write /" + std::string(90, 'd') +
+                                "/part_000001.tmp: No space left on device"},
+        {"FAKE_MARKS", (cluster.root() / "marks").string()}});
+    cluster.start_task_server("alpha");
+  }
+  cluster.start_task_server("beta");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 30s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_EQ(heron.status, 0) << heron.errors;
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+  EXPECT_TRUE(holds(heron.errors,
+                    "Slot alpha/0 taken out of the run: task 1 failed: exit status "
+                    "28: pelorus_cluster_task: cannot write /ddd"))
+      << heron.errors;
+  EXPECT_TRUE(holds(heron.errors, "part_000001.tmp: No space left on device")) << heron.errors;
+  EXPECT_EQ(count_holding(file_lines(cluster.root() / "heron.err"), "taken out"), 1)
+      << heron.errors;
+  for (const char* never : {"hung", "too long", "no answer"}) {
+    EXPECT_FALSE(holds(heron.errors, never)) << heron.errors;
+  }
+}
+
+TEST(HeronBatchFaults, ATaskWhosePartTheAssemblyCannotTakeIsComputedAgain) {
+  const Watchdog watchdog(60s);
+  LocalCluster cluster;
+  const fs::path record = cluster.root() / "tasks.txt";
+  fs::create_directories(cluster.root() / "marks");
+  {
+    // Tasks 3 and 7 end well the first time, but leave an empty part.
+    const LocalCluster::Environment empty(
+        Variables{{"FAKE_EMPTY_PARTS", "3 7"},
+                  {"FAKE_MARKS", (cluster.root() / "marks").string()},
+                  {"FAKE_TASK_RECORD", record.string()}});
+    cluster.start_task_server("alpha");
+  }
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 30s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_EQ(heron.status, 0) << heron.errors;
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+  for (const char* task : {"task 3", "task 7"}) {
+    EXPECT_TRUE(holds(heron.errors, std::string("could not take the part of ") + task + ":"))
+        << heron.errors;
+  }
+  // Computed again (a task held up by a busy computer may also have been ended as hung).
+  const auto starts = file_lines(record);
+  EXPECT_GE(count_holding(starts, "3 "), 2);
+  EXPECT_GE(count_holding(starts, "7 "), 2);
+}
+
 TEST(HeronBatchFaults, ATaskServerStoppedForAWhileNeverRunsATaskTwice) {
   const Watchdog watchdog(200s);
   LocalCluster cluster;
@@ -101,28 +167,32 @@ TEST(HeronBatchFaults, ATaskServerStoppedForAWhileNeverRunsATaskTwice) {
   fs::create_directories(cluster.root() / "running");
   {
     const LocalCluster::Environment slow(
-        {{"FAKE_TASK_SECONDS", "0.5"},
+        {{"FAKE_TASK_SECONDS", "0.1"},
          {"FAKE_TASK_RECORD", record.string()},
          {"FAKE_RUNNING_DIR", (cluster.root() / "running").string()}});
     cluster.start_task_server("alpha");
     cluster.start_task_server("beta");
   }
-  write_file(cluster.inversion() / "pelorus.inp", "ndata 2000\n");
-  // Alpha's task server stops once the run has found its pace, and goes on 8 s later;
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 300\n");
+  // Alpha's task server stops once the run has found its pace, and goes on a second later;
   // its tasks go on meanwhile, its replies wait.
   std::thread stopper([&] {
-    std::this_thread::sleep_for(10s);
+    const fs::path log = cluster.inversion() / "pelorus_job_000007_process.log";
+    for (int look = 0; look < 3000; ++look) {
+      if (fs::exists(log) && count_holding(file_lines(log), " Task ID started ") >= 8) break;
+      std::this_thread::sleep_for(10ms);
+    }
     ::kill(cluster.task_server("alpha"), SIGSTOP);
-    std::this_thread::sleep_for(8s);
+    std::this_thread::sleep_for(1s);
     ::kill(cluster.task_server("alpha"), SIGCONT);
   });
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/2", 150s, "200");
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/2", 60s, "30");
   stopper.join();
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_EQ(heron.status, 0) << heron.errors;
   const auto starts = file_lines(record);
   EXPECT_EQ(count_holding(starts, "twice"), 0);
-  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(2000, 10));
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(300, 10));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ class HeronWindow : public ::testing::Test {
   }
 
   // Plays the outside programs of a window's run: the running tasks up to `last_task` end,
-  // and each assembly asked for adds its tasks' lines and markers.
+  // and each assembly asked for adds its tasks' parts, lines and markers, and ends.
   void play_programs(ClusterControllerForm& form, int last_task = 999999) {
     const fs::path job = roots / "drives" / "C" / "temp" / "inv_temp" / "Job_000001";
     for (const auto& slot : form.state().task_slots) {
@@ -107,15 +107,20 @@ class HeronWindow : public ::testing::Test {
       const int count = words.size() > 4 ? std::stoi(words[4]) : 1;
       if (!assembled_.insert(first).second) continue;
       std::string lines = fs::exists(assembly) ? read_file(assembly) : " TaskID\n";
+      const fs::path matrix_file = inversion / "corvex.mtx";
+      std::string matrix = fs::exists(matrix_file) ? read_file(matrix_file) : "";
       for (int t = first; t < first + count; ++t) {
         const auto& task = form.state().tasks[t - 1];
+        matrix += std::to_string(task.first_datum) + " " + std::to_string(task.last_datum) + "\n";
         char line[160];
-        std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", t, task.first_datum,
-                      task.last_datum, "", 0.01, "", 409600 * (task.last_datum - task.first_datum));
+        std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12zu\n", t, task.first_datum,
+                      task.last_datum, "", 0.01, "", matrix.size());
         lines += line;
         write_file(job / (task_name("1", t) + ".old"), "");
       }
+      write_file(matrix_file, matrix);
       write_file(assembly, lines);
+      starter.finish_program(request.process_id);
     }
   }
 

@@ -82,7 +82,9 @@ class LocalCluster {
     for (const char* variable :
          {"FAKE_TASK_RECORD", "FAKE_HANG_TASK", "FAKE_HANG_FLAG", "FAKE_TASK_SECONDS",
           "FAKE_HANG_SECONDS", "FAKE_TASK_EXIT", "FAKE_FAIL_TASKS", "FAKE_WRONG_RANGE",
-          "FAKE_RUNNING_DIR", "FAKE_ASSEMBLY_FAIL"}) {
+          "FAKE_RUNNING_DIR", "FAKE_ASSEMBLY_FAIL", "FAKE_ERROR_LINE", "FAKE_NOTE",
+          "FAKE_EMPTY_PARTS", "FAKE_MARKS", "FAKE_ASSEMBLY_SECONDS", "FAKE_WAIT_FOR",
+          "FAKE_ASSEMBLY_WAIT_FOR"}) {
       ::unsetenv(variable);
     }
   }
@@ -115,8 +117,9 @@ class LocalCluster {
     return folder;
   }
 
-  // Starts a task server for the computer and waits until its pipe is there. The programs
-  // it starts see the environment as it is now, with `path` as PATH when given.
+  // Starts a task server for the computer; await_task_servers() waits until its pipe is
+  // there. The programs it starts see the environment as it is now, with `path` as PATH
+  // when given.
   void start_task_server(const std::string& host, const std::string& path = {}) {
     const auto runtime_folder = runtime(host);
     std::vector<std::pair<std::string, std::string>> values = {
@@ -130,13 +133,20 @@ class LocalCluster {
     const auto started = platform::start_process(start);
     ASSERT_GT(started.process_id, 0) << started.error;
     servers_[host] = started.process_id;
-    const auto pipes = runtime_folder / "ostrel" / "pipe";
-    for (int look = 0; look < 200; ++look) {
-      std::error_code error;
-      if (fs::exists(pipes, error) && !fs::is_empty(pipes, error)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  // Waits until every task server started listens on its pipe.
+  void await_task_servers() const {
+    for (const auto& [host, pid] : servers_) {
+      const auto pipes = root_ / "hosts" / host / "ostrel" / "pipe";
+      bool listening = false;
+      for (int look = 0; look < 1000 && !listening; ++look) {
+        std::error_code error;
+        listening = fs::exists(pipes, error) && !fs::is_empty(pipes, error);
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(listening) << "the task server of " << host << " did not listen";
     }
-    FAIL() << "the task server of " << host << " did not listen";
   }
 
   // Sets environment variables for as long as it lives.
@@ -175,12 +185,19 @@ struct BatchOutcome {
   std::string errors;  // what it wrote to its standard error
 };
 
-// Stores Heron's run settings (servers, job 6 so that the run is job 7, 10 tasks by default)
-// and runs "heron <inversion folder>" as a batch, until it ends by itself or `limit` has
-// passed (then it is ended).
-inline BatchOutcome run_heron_batch(LocalCluster& cluster, const std::string& server_list,
-                                    std::chrono::seconds limit,
-                                    const std::string& max_tasks = "10") {
+// A batch Heron under way.
+struct BatchHeron {
+  platform::StartResult process;
+  fs::path error_file;
+};
+
+// Stores Heron's run settings (servers, job 6 so that the run is job 7, 10 tasks by default,
+// and waits short enough for tests) and starts "heron <inversion folder>" as a batch; its
+// standard error goes to `error_name` in the cluster's root.
+inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& server_list,
+                                    const std::string& max_tasks = "10",
+                                    const std::string& error_name = "heron.err") {
+  cluster.await_task_servers();
   {
     const LocalCluster::Environment settings(
         {{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
@@ -192,6 +209,15 @@ inline BatchOutcome run_heron_batch(LocalCluster& cluster, const std::string& se
     save_setting("ClusterController", "JobID", "6");
     save_setting("ClusterController", "MaxTasks", max_tasks);
     save_setting("ClusterController", "UseRPC", "Yes");
+    for (const auto& [key, ms] : {std::pair{"Tick", "20"},
+                                  {"TaskStatePoll", "100"},
+                                  {"SlotBackOff", "100"},
+                                  {"SlotBackOffMost", "300"},
+                                  {"OutputGrace", "1000"},
+                                  {"AssemblyEndGrace", "1000"},
+                                  {"AssemblyStopWait", "2000"}}) {
+      save_setting("ClusterWaits", key, ms);
+    }
   }
   const LocalCluster::Environment heron_environment(
       {{"XDG_CONFIG_HOME", cluster.config("heron").string()},
@@ -199,24 +225,36 @@ inline BatchOutcome run_heron_batch(LocalCluster& cluster, const std::string& se
        {"QT_QPA_PLATFORM", "offscreen"}});
   platform::ProcessStart start;
   start.arguments = {program_path("heron").string(), cluster.inversion().string()};
-  start.error_file = cluster.root() / "heron.err";
-  auto heron = platform::start_process(start);
+  start.error_file = cluster.root() / error_name;
+  return {platform::start_process(start), start.error_file};
+}
+
+// Waits until the batch Heron ends by itself, or ends it once `limit` has passed.
+inline BatchOutcome finish_heron_batch(BatchHeron& heron, std::chrono::seconds limit) {
   BatchOutcome outcome;
-  if (heron.process_id <= 0 || !heron.handle) {
-    outcome.errors = heron.error;
+  if (heron.process.process_id <= 0 || !heron.process.handle) {
+    outcome.errors = heron.process.error;
     return outcome;
   }
-  outcome.ended = heron.handle->wait(limit) == platform::WaitResult::ended;
+  auto& handle = *heron.process.handle;
+  outcome.ended = handle.wait(limit) == platform::WaitResult::ended;
   if (!outcome.ended) {
-    ::kill(heron.process_id, SIGKILL);
-    heron.handle->wait(std::chrono::seconds(10));
+    ::kill(heron.process.process_id, SIGKILL);
+    handle.wait(std::chrono::seconds(10));
   }
-  for (int look = 0; look < 100 && !heron.handle->exit_status(); ++look) {
+  for (int look = 0; look < 100 && !handle.exit_status(); ++look) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  outcome.status = heron.handle->exit_status().value_or(-1);
-  outcome.errors = read_file(start.error_file);
+  outcome.status = handle.exit_status().value_or(-1);
+  outcome.errors = read_file(heron.error_file);
   return outcome;
+}
+
+inline BatchOutcome run_heron_batch(LocalCluster& cluster, const std::string& server_list,
+                                    std::chrono::seconds limit,
+                                    const std::string& max_tasks = "10") {
+  BatchHeron heron = start_heron_batch(cluster, server_list, max_tasks);
+  return finish_heron_batch(heron, limit);
 }
 
 // Returns the lines of a text file without their line ends.

@@ -122,7 +122,9 @@ TEST_F(HeronEnd, ACloseDuringATickClosesOnceTheTickHasReturned) {
   hooked.on_message = [&] { closed_inside = run.request_close(); };
   start();
   EXPECT_EQ(prompt().texts(),
-            (Lines{"Use the existing mtx file?", "The mtx assembly file is not valid"}));
+            (Lines{"Use the existing mtx file?",
+                   "The mtx assembly file is not valid\r\npelorus_job_000003_assembly.dat: it "
+                   "records no task"}));
   EXPECT_FALSE(closed_inside);
   EXPECT_EQ(run.phase(), RunPhase::idle);
   EXPECT_EQ(view.closes, 1);

@@ -107,6 +107,7 @@ class FakeStarter final : public heron::RunStarter {
   std::set<std::string> older;             // servers that answer "Error" to state requests
   std::map<int, std::string> task_states;  // what a server says of a task (by task id)
   bool assembly_fails_to_start = false;
+  bool programs_ignore_stop = false;  // a program asked to end goes on
   int closes = 0;
 
   heron::Ticket open_pipe(int line, const std::string& server) override {
@@ -176,6 +177,8 @@ class FakeStarter final : public heron::RunStarter {
     } else {
       outcome.process_id = ++last_process_;
       running_programs_[outcome.process_id] = last_ + 1;
+      // The program keeps what it was given to keep until it ends.
+      kept_open_[outcome.process_id] = start.kept_open;
     }
     return add({Request::Kind::run_program, line, "", words, start, outcome.process_id}, outcome);
   }
@@ -188,7 +191,9 @@ class FakeStarter final : public heron::RunStarter {
 
   heron::Ticket stop_program(int line, const std::string& computer, long long id) override {
     heron::StartOutcome outcome;
-    if (running_programs_.count(id)) {
+    if (running_programs_.count(id) && programs_ignore_stop) {
+      outcome.reply = "Running";
+    } else if (running_programs_.count(id)) {
       finish_program(id, 143, "");
       outcome.reply = "Stopped";
     } else {
@@ -209,6 +214,7 @@ class FakeStarter final : public heron::RunStarter {
     outcome.exit_status = status;
     outcome.error_line = error_line;
     running_programs_.erase(found);
+    kept_open_.erase(id);
     waiting_.emplace_back("", outcome);
   }
   bool program_runs(long long id) const { return running_programs_.count(id) > 0; }
@@ -311,6 +317,7 @@ class FakeStarter final : public heron::RunStarter {
   }
   heron::Ticket add(Request request, heron::StartOutcome outcome) {
     outcome.ticket = ++last_;
+    request.start.kept_open.reset();  // held only by a program that runs
     const bool is_init = request.text.starts_with("pelorus pelorus.inp");
     waiting_.emplace_back(is_init && hold_init ? "<init>" : request.server, outcome);
     if (is_init && hold_init) held.insert("<init>");
@@ -355,6 +362,7 @@ class FakeStarter final : public heron::RunStarter {
   long long last_process_ = 4241;
   std::map<long long, std::string> commands_;            // the tasks started as programs
   std::map<long long, heron::Ticket> running_programs_;  // run_program's, by process id
+  std::map<long long, std::shared_ptr<const platform::UniqueFd>> kept_open_;
   std::map<int, std::string> line_server_;
   std::map<std::string, int> opened_;
   std::deque<std::pair<std::string, heron::StartOutcome>> waiting_;

@@ -63,18 +63,6 @@ class HeronFaults : public HeronRun {
         limit, 1000);
   }
 
-  // A result of 4 tasks of 10 points that an earlier run of this job left, to go on from.
-  void write_earlier_result() {
-    std::string lines = " TaskID  nStart    nEnd\n";
-    std::string matrix;
-    for (int task = 1; task <= 4; ++task) {
-      lines += assembly_line(task, task * 10 - 9, task * 10);
-      matrix += std::to_string(task * 10 - 9) + " " + std::to_string(task * 10) + "\n";
-    }
-    write_file(assembly_file(), lines);
-    write_file(inversion() / "corvex.mtx", matrix);
-  }
-
   // The matrix of a run without faults over `ndata` data in tasks of `step` points.
   static std::string matrix_without_faults(int ndata, int step) {
     std::string lines;
@@ -223,58 +211,113 @@ TEST_F(HeronFaults, ASlotTakenOutIsTriedAgainAfterAGrowingBackOff) {
 
 // --- the assembly program's end is judged ---
 
-TEST_F(HeronFaults, AFailedAssemblyIsUndoneAndEndsTheRunKeepingItsTasks) {
+TEST_F(HeronFaults, AnAssemblyThatCannotTakeATasksPartHasTheTaskComputedAgain) {
   write_file(inversion() / "pelorus.inp", "ndata 100\n");
   const struct {
     const char* name;
-    std::function<void(long long)> fault;  // what the assembly program does
+    std::function<void(long long)> fault;  // what the first assembly program does
     std::string cause;
   } cases[] = {
       {"it ends with a status",
        [this](long long program) {
          assemble(5, 3);
-         starter.finish_program(program, 1, "pelorus_cluster_assemble: out of memory");
+         starter.finish_program(program, 2, "pelorus_cluster_assemble: the part is empty");
        },
-       "its program ended with exit status 1: pelorus_cluster_assemble: out of memory"},
+       "its program ended with exit status 2: pelorus_cluster_assemble: the part is empty"},
       {"it ends well without finishing every task",
        [this](long long program) {
          assemble(5, 3);
          starter.finish_program(program, 0);
        },
        "its program ended (exit status 0) without finishing task 8"},
-      {"it finishes no task for half an hour",
-       [this](long long) {
-         for (int minute = 0; minute <= 30; ++minute) step(60000);
-       },
-       "its program finished no task in 30 minutes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     clean_folder();
     write_earlier_result();
-    const std::string matrix_before = read_file(inversion() / "corvex.mtx");
-    const std::string lines_before = read_file(assembly_file());
     prompt().queue_answer(Answer::yes);  // go on from the earlier result
-    start();
-    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    start(1, true);
+    ASSERT_EQ(run.phase(), RunPhase::running) << testing::PrintToString(process_log());
     ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
     const long long program = starter.sent("pelorus_cluster_assemble").front().process_id;
     c.fault(program);
-    ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100));
-    EXPECT_FALSE(starter.program_runs(program));
-    EXPECT_EQ(prompt().last_text().substr(0, kEnded.size()), kEnded);
-    EXPECT_NE(prompt().last_text().find("the assembly of tasks 5 to 10 failed: " + c.cause),
-              std::string::npos)
-        << prompt().last_text();
-    // The matrix and the assembly file are as they were before; the finished tasks are kept.
-    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_before);
-    EXPECT_EQ(read_file(assembly_file()), lines_before);
-    EXPECT_EQ(log_holding("Cluster assembly 5 to 10 undone"), 1);
-    const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->tasks.size(), 6u);
-    EXPECT_TRUE(fs::exists(job() / (task_name(job_text(), 5) + ".log")));
+    ASSERT_TRUE(step_until([&] { return state.tasks[7].state == TaskState::pending; }, 100));
+    EXPECT_EQ(log_holding("The assembly of tasks 5 to 10 could not take the part of task 8: " +
+                          c.cause + "; task 8 is computed again"),
+              1);
+    EXPECT_FALSE(fs::exists(job() / (task_name(job_text(), 8) + ".log")));
+    // The undone assembly starts again once task 8 has been computed again.
+    ASSERT_TRUE(run_to_end());
+    EXPECT_EQ(view.ends, std::vector<int>{0});
+    EXPECT_EQ(starts_of(8), 2);
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(100, 10));
   }
+
+  // A task whose part is not taken a second time ends the run.
+  clean_folder();
+  start(1, true);
+  ASSERT_TRUE(step_until([&] {
+    finish_running_tasks();
+    for (const auto& request : starter.sent("pelorus_cluster_assemble")) {
+      if (starter.program_runs(request.process_id)) {
+        starter.finish_program(request.process_id, 2, "the part is empty");
+      }
+    }
+    return run.phase() == RunPhase::idle;
+  }));
+  EXPECT_EQ(view.ends, std::vector<int>{1});
+  EXPECT_EQ(log_holding(std::string(kEnded) +
+                        "the assembly of tasks 1 to 10 could not take the part of task 1: its "
+                        "program ended with exit status 2: the part is empty (the task had been "
+                        "computed again for this)"),
+            1);
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+}
+
+TEST_F(HeronFaults, AFailedAssemblyIsUndoneAndEndsTheRunKeepingItsTasks) {
+  write_file(inversion() / "pelorus.inp", "ndata 100\n");
+  write_earlier_result();
+  const std::string matrix_before = read_file(inversion() / "corvex.mtx");
+  const std::string lines_before = read_file(assembly_file());
+  prompt().queue_answer(Answer::yes);  // go on from the earlier result
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
+  const long long program = starter.sent("pelorus_cluster_assemble").front().process_id;
+  // It finishes no task for half an hour.
+  for (int minute = 0; minute <= 30; ++minute) step(60000);
+  ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100));
+  EXPECT_FALSE(starter.program_runs(program));
+  EXPECT_EQ(prompt().last_text().substr(0, kEnded.size()), kEnded);
+  EXPECT_NE(prompt().last_text().find(
+                "the assembly of tasks 5 to 10 failed: its program finished no task in 30 minutes"),
+            std::string::npos)
+      << prompt().last_text();
+  // The matrix and the assembly file are as they were before; the finished tasks are kept.
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_before);
+  EXPECT_EQ(read_file(assembly_file()), lines_before);
+  EXPECT_EQ(log_holding("Cluster assembly 5 to 10 undone"), 1);
+  const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->tasks.size(), 6u);
+  EXPECT_TRUE(fs::exists(job() / (task_name(job_text(), 5) + ".log")));
+
+  // A matrix that does not agree with the lines of an assembly that ended well: something
+  // else wrote into it.
+  clean_folder();
+  start(1, true);
+  ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
+  assemble(1, 10);
+  write_file(inversion() / "corvex.mtx", read_file(inversion() / "corvex.mtx") + "1 10\n");
+  starter.finish_program(starter.sent("pelorus_cluster_assemble").front().process_id);
+  ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100));
+  EXPECT_EQ(view.ends, std::vector<int>{1});
+  EXPECT_EQ(log_holding(std::string(kEnded) +
+                        "the assembly of tasks 1 to 10 failed: corvex.mtx holds 65 bytes, its "
+                        "assembly file says 60 after task 10"),
+            1);
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx.partial"));
 
   // An assembly program that cannot be started ends the run as well.
   clean_folder();
@@ -306,11 +349,14 @@ TEST_F(HeronFaults, AnAssemblyLineThatDoesNotFitItsTaskIsAnErrorNeverComplete) {
       {"two lines",
        {{2, assembly_line(2, 11, 20) + assembly_line(2, 11, 20)}},
        "task 2 has more than one line"},
+      {"a part that adds nothing",
+       {{4, assembly_line(4, 31, 40, 17)}},
+       "the part of task 4 added nothing to matrix 1 (its line gives 17 bytes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     clean_folder();
-    wrong_lines = c.lines;
+    wrong_lines = c.lines;  // every time the task is assembled
     start(1, true);
     ASSERT_TRUE(step_until([&] {
       finish_running_tasks();
@@ -318,27 +364,70 @@ TEST_F(HeronFaults, AnAssemblyLineThatDoesNotFitItsTaskIsAnErrorNeverComplete) {
       return run.phase() == RunPhase::idle;
     }));
     EXPECT_EQ(view.ends, std::vector<int>{1});
-    EXPECT_EQ(log_holding(std::string(kEnded) + "the assembly of tasks 1 to 10 failed: " + c.cause),
+    const int task = c.lines.begin()->first;
+    const std::string part = "the assembly of tasks 1 to 10 could not take the part of task " +
+                             std::to_string(task) + ": " + c.cause;
+    EXPECT_EQ(
+        log_holding("T" + part.substr(1) + "; task " + std::to_string(task) + " is computed again"),
+        1);
+    EXPECT_EQ(log_holding(std::string(kEnded) + part +
+                          " (the task had been computed again for "
+                          "this)"),
               1);
+    EXPECT_EQ(starts_of(task), 2);
     EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
-    // The finished tasks are kept, but for one whose line did not fit it.
+    // The finished tasks are kept, but for the one whose part was not taken.
     const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->tasks.size(), 9u);
-    for (const auto& task : kept->tasks) EXPECT_NE(task.task, c.lines.begin()->first);
+    for (const auto& kept_task : kept->tasks) EXPECT_NE(kept_task.task, task);
   }
 
-  // A result whose lines do not follow one another is not gone on from.
-  clean_folder();
+  // A result that does not agree with its assembly file is not gone on from.
+  const struct {
+    const char* name;
+    std::function<void()> fault;
+    std::string cause;
+  } earlier[] = {
+      {"lines that do not follow one another",
+       [&] {
+         std::string lines = read_file(assembly_file());
+         const auto at = lines.find("      2      11      20");
+         lines.replace(at, 23, "      2      11      25");
+         write_file(assembly_file(), lines);
+       },
+       "the line of task 3 gives data 21 to 30 after data 1 to 25"},
+      {"a matrix shorter than its record", [&] { fs::resize_file(inversion() / "corvex.mtx", 20); },
+       "corvex.mtx holds 20 bytes, its assembly file says 23 after task 4"},
+  };
+  for (const auto& c : earlier) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    write_earlier_result();
+    c.fault();
+    prompt().queue_answer(Answer::yes);  // go on from it
+    prompt().queue_answer(Answer::no);   // it is not valid: nor delete it
+    start();
+    EXPECT_EQ(prompt().texts().at(1),
+              "The mtx assembly file is not valid\r\npelorus_job_000003_assembly.dat: " + c.cause);
+  }
+}
+
+TEST_F(HeronFaults, APartThatAnAssemblyAddedWithoutRecordingItIsCutOffBeforeGoingOn) {
+  write_file(inversion() / "pelorus.inp", "ndata 100\n");
   write_earlier_result();
-  std::string lines = read_file(assembly_file());
-  lines.replace(lines.find(assembly_line(2, 11, 20)), assembly_line(2, 11, 20).size(),
-                assembly_line(2, 11, 25));
-  write_file(assembly_file(), lines);
-  prompt().queue_answer(Answer::yes);  // go on from it
-  prompt().queue_answer(Answer::no);   // it is not valid: nor delete it
+  // An assembly program that was killed while it added task 5's part.
+  write_file(inversion() / "corvex.mtx", read_file(inversion() / "corvex.mtx") + "41 5");
+  prompt().queue_answer(Answer::yes);
   start();
-  EXPECT_EQ(prompt().texts().at(1), "The mtx assembly file is not valid");
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  const std::string notes = read_file(inversion() / info_file_name("000003"));
+  EXPECT_NE(notes.find("The part an assembly added without recording it is taken off: "
+                       "corvex.mtx cut back from 27 to 23 bytes"),
+            std::string::npos)
+      << notes;
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(100, 10));
 }
 
 // --- no task runs on two slots at once ---
@@ -509,6 +598,42 @@ TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
       << view.run_log;
   EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("000003")));
   EXPECT_TRUE(fs::exists(job() / (task_name("4", 4) + ".log")));
+  ASSERT_TRUE(run_to_end());
+  for (const int task : kept_ids) EXPECT_EQ(starts_of(task), 0) << task;
+  EXPECT_EQ(starts_of(3), 1);
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+}
+
+TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRemoved) {
+  write_file(inversion() / "pelorus.inp", "ndata 200\n");
+  values.max_tasks.set_text("20");
+  start();
+  // Task 3 runs on; tasks 1, 2 and 4 to 9 finish.
+  ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
+  // What a controller killed now leaves behind: the folders as they are.
+  const fs::path left = root / "left";
+  fs::create_directories(left);
+  for (const char* folder : {"inv", "drives"}) {
+    fs::copy(root / folder, left / folder, fs::copy_options::recursive);
+  }
+  prompt().queue_answer(Answer::yes);
+  run.stop();
+  ASSERT_TRUE(run_to_end());
+  for (const char* folder : {"inv", "drives"}) {
+    fs::remove_all(root / folder);
+    fs::rename(left / folder, root / folder);
+  }
+  const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"));
+  ASSERT_TRUE(kept);
+  std::vector<int> kept_ids;
+  for (const auto& task : kept->tasks) kept_ids.push_back(task.task);
+  EXPECT_EQ(kept_ids, (std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9}));
+
+  starter.requests.clear();
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_EQ(job_text(), "000004");
+  EXPECT_FALSE(fs::exists(root / "drives/C/temp/inv_temp/Job_000003"));
   ASSERT_TRUE(run_to_end());
   for (const int task : kept_ids) EXPECT_EQ(starts_of(task), 0) << task;
   EXPECT_EQ(starts_of(3), 1);

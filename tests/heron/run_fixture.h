@@ -12,6 +12,7 @@
 
 #include "common/recording_prompt.h"
 #include "heron/cluster_run.h"
+#include "heron/run_files.h"
 #include "heron/task_split.h"
 #include "tests/heron/run_fakes.h"
 
@@ -125,11 +126,12 @@ class HeronRun : public ::testing::Test {
   // The line ends of the task logs: the task programs write CR LF.
   std::string task_line_end = "\r\n";
 
-  // Returns the assembly line of a task over a range.
-  static std::string assembly_line(int task, int first, int last) {
+  // Returns the assembly line of a task over a range, with the size of the matrix once the
+  // task's part is in it (by default one that grows with the data).
+  static std::string assembly_line(int task, int first, int last, long long size = -1) {
     char line[160];
-    std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", task, first, last, "", 0.010,
-                  "", (last - first + 1) * 4096);
+    std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12lld\n", task, first, last, "",
+                  0.010, "", size < 0 ? 8LL * last : size);
     return line;
   }
 
@@ -144,9 +146,10 @@ class HeronRun : public ::testing::Test {
     for (int t = first; t < first + count; ++t) {
       const auto& task = state.tasks[t - 1];
       const auto wrong = wrong_lines.find(t);
-      lines += wrong != wrong_lines.end() ? wrong->second
-                                          : assembly_line(t, task.first_datum, task.last_datum);
       matrix += std::to_string(task.first_datum) + " " + std::to_string(task.last_datum) + "\n";
+      lines += wrong != wrong_lines.end() ? wrong->second
+                                          : assembly_line(t, task.first_datum, task.last_datum,
+                                                          static_cast<long long>(matrix.size()));
     }
     write_file(assembly, lines);
     write_file(inversion() / "corvex.mtx", matrix);
@@ -156,6 +159,21 @@ class HeronRun : public ::testing::Test {
   }
   std::map<int, std::string> wrong_lines;
 
+  // A result of 4 tasks of 10 points that an earlier run left, to go on from: of this job,
+  // or of the job whose cluster data file is given.
+  void write_earlier_result(const std::string& data_file = {}) {
+    std::string lines = " TaskID  nStart    nEnd\n";
+    std::string matrix;
+    for (int task = 1; task <= 4; ++task) {
+      matrix += std::to_string(task * 10 - 9) + " " + std::to_string(task * 10) + "\n";
+      lines += assembly_line(task, task * 10 - 9, task * 10, static_cast<long long>(matrix.size()));
+    }
+    write_file(
+        data_file.empty() ? assembly_file() : inversion() / heron::assembly_file_name(data_file),
+        lines);
+    write_file(inversion() / "corvex.mtx", matrix);
+  }
+
   // Answers every assembly the run has asked for and not yet been answered.
   void answer_assemblies() {
     for (const auto& request : starter.sent("pelorus_cluster_assemble")) {
@@ -163,6 +181,7 @@ class HeronRun : public ::testing::Test {
       for (const auto& word : request.start.arguments) words.push_back(word);
       const int first = std::stoi(words[2]);
       const int count = words.size() > 4 ? std::stoi(words[4]) : 1;
+      if (!starter.program_runs(request.process_id)) continue;  // it has ended
       if (!answered_.insert(request.process_id).second) continue;
       assemble(first, count);
       starter.finish_program(request.process_id);

@@ -216,21 +216,6 @@ TEST_F(HeronServers, ASilentServerHoldsOnlyItsOwnTest) {
       << prompt().last_text();
 }
 
-// An assembly file of 4 tasks of 10 points and the matrix of those tasks.
-void write_earlier_result(const fs::path& inversion, const std::string& data_file) {
-  std::string assembly = " TaskID  nStart    nEnd\n";
-  std::string matrix;
-  for (int task = 1; task <= 4; ++task) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", task, task * 10 - 9,
-                  task * 10, "", 0.01, "", 40960);
-    assembly += line;
-    matrix += std::to_string(task * 10 - 9) + " " + std::to_string(task * 10) + "\n";
-  }
-  write_file(inversion / assembly_file_name(data_file), assembly);
-  write_file(inversion / "corvex.mtx", matrix);
-}
-
 TEST_F(HeronRun, ResumesFromTheAssemblyFileOfThisOrAnEarlierJob) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   for (const bool other_job : {false, true}) {
@@ -241,9 +226,9 @@ TEST_F(HeronRun, ResumesFromTheAssemblyFileOfThisOrAnEarlierJob) {
       // Heron started again takes the next job number; job 2's result is still there.
       write_file(inversion() / "pelorus_cluster_init_000002.log",
                  "Number of observed data: 103\r\nCluster File: pelorus_job_000002.dat\r\n");
-      write_earlier_result(inversion(), "pelorus_job_000002.dat");
+      write_earlier_result("pelorus_job_000002.dat");
     } else {
-      write_earlier_result(inversion(), "pelorus_job_000003.dat");
+      write_earlier_result();
     }
     prompt().clear();
     prompt().queue_answer(Answer::yes);

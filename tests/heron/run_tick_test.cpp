@@ -100,6 +100,46 @@ TEST_F(HeronRun, AFailedStartTakesTheSlotOutAndItsTaskGoesToAnotherSlot) {
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), "1 5\n6 12\n");
 }
 
+TEST_F(HeronRun, ATaskThatHasEndedIsJudgedByItsEndNeverCalledHung) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  values.server_list.set_text("heronhost/4");
+  // Its server is asked about it only after the hung limit has passed.
+  run.context().services.waits.task_state_poll_ms = 60000;
+  const struct {
+    const char* name;
+    std::string said;  // what its server says of task 4
+    std::string cause;
+  } cases[] = {
+      {"ends with a status before it is asked about", "Ended 28: cannot write: No space left",
+       "task 4 failed: exit status 28: cannot write: No space left"},
+      {"ends well leaving its marker", "Ended 0",
+       "task 4 failed: its program ended without its output (its log, or its marker gone)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    forget_earlier_jobs();
+    fs::remove(inversion() / "corvex.mtx");
+    fs::remove(assembly_file());
+    starter = FakeStarter{};
+    forget_assemblies();
+    view.run_log.clear();
+    starter.task_states[4] = c.said;
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    const std::string taken_out = "Slot heronhost/3 taken out of the run: " + c.cause;
+    ASSERT_TRUE(step_until(
+        [&] {
+          finish_running_tasks(4);
+          return view.run_log.find(taken_out) != std::string::npos;
+        },
+        200, 1000));
+    EXPECT_TRUE(starter.stopped.empty());
+    EXPECT_EQ(view.run_log.find("hung"), std::string::npos) << view.run_log;
+    starter.task_states.clear();
+    ASSERT_TRUE(run_to_end());
+  }
+}
+
 TEST_F(HeronRun, AHungTaskIsEndedThroughItsServerBeforeItRunsElsewhere) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   values.server_list.set_text("heronhost/4");

@@ -277,13 +277,8 @@ TEST(RunDecisions, AnAssemblyStartsOverEnoughFinishedTasksInARow) {
 TEST(RunDecisions, ASlotTakenOutWaitsLongerAfterEachFailureInARow) {
   const double waits[] = {3000, 6000, 12000, 24000, 48000, 60000, 60000};
   for (int failures = 1; failures <= 7; ++failures) {
-    EXPECT_EQ(slot_back_off_ms(failures), waits[failures - 1]) << failures;
+    EXPECT_EQ(slot_back_off_ms(RunWaits{}, failures), waits[failures - 1]) << failures;
   }
-}
-
-TEST(RunDecisions, ARequestFitsTheTaskServersLimitOf1024Bytes) {
-  EXPECT_TRUE(request_fits(std::string(512, 'x')));
-  EXPECT_FALSE(request_fits(std::string(513, 'x')));
 }
 
 }  // namespace

@@ -101,3 +101,22 @@ TEST_F(StoredSettings, SavedKeysStartTheNextJob) {
   EXPECT_EQ(values.server_list.text(), "alpha/2\r\nbeta");
   EXPECT_FALSE(values.use_rpc.checked());
 }
+
+TEST_F(StoredSettings, RunWaitsTakeTheStoredMillisecondsThatMakeSense) {
+  for (const char* key : {"TaskStatePoll", "SlotBackOff", "OutputGrace", "PipeRetry"}) {
+    delete_registry_setting(kApplicationName, "ClusterWaits", key);
+  }
+  save_setting("ClusterWaits", "TaskStatePoll", "250");
+  save_setting("ClusterWaits", "Tick", "25");
+  save_setting("ClusterWaits", "SlotBackOff", "0");
+  save_setting("ClusterWaits", "OutputGrace", "soon");
+  const RunWaits waits = stored_run_waits();
+  EXPECT_EQ(waits.task_state_poll_ms, 250);
+  EXPECT_EQ(waits.tick_ms, 25);
+  EXPECT_EQ(waits.slot_back_off_ms, RunWaits{}.slot_back_off_ms);
+  EXPECT_EQ(waits.output_grace_ms, RunWaits{}.output_grace_ms);
+  EXPECT_EQ(waits.pipe_retry_ms, RunWaits{}.pipe_retry_ms);
+  for (const char* key : {"TaskStatePoll", "Tick", "SlotBackOff", "OutputGrace"}) {
+    delete_registry_setting(kApplicationName, "ClusterWaits", key);
+  }
+}

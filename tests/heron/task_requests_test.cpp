@@ -1,5 +1,5 @@
-// The request texts Heron sends to a task server and its judgement of the replies: to the
-// pipe-count request, to a task's start, and to the requests about a task's state.
+// The request texts Heron sends to a task server and its judgement of the replies to the
+// pipe-count request and to a task's start.
 #include "heron/task_requests.h"
 
 #include <gtest/gtest.h>
@@ -41,30 +41,4 @@ TEST(TaskRequests, JudgesWhatAServerSaysOfATask) {
             "Task state: pelorus_cluster_task /w/c.dat 3 21 30");
   EXPECT_EQ(task_stop_request("pelorus_cluster_task /w/c.dat 3 21 30"),
             "Stop task: pelorus_cluster_task /w/c.dat 3 21 30");
-
-  using Kind = TaskReport::Kind;
-  const struct {
-    const char* reply;
-    Kind kind;
-    std::optional<int> status;
-    const char* error_line;
-  } cases[] = {
-      {"Running", Kind::running, {}, ""},
-      {"Ended 0", Kind::ended, 0, ""},
-      {"Ended 4: write error: No space left on device", Kind::ended, 4,
-       "write error: No space left on device"},
-      {"Ended", Kind::ended, {}, ""},
-      {"Ended x", Kind::ended, {}, ""},
-      {"Not running", Kind::not_running, {}, ""},
-      {"Stopped", Kind::stopped, {}, ""},
-      {"Error", Kind::unknown, {}, ""},
-      {"only pelorus_cluster_task may be started", Kind::other, {}, ""},
-      {"Endless", Kind::other, {}, ""},
-  };
-  for (const auto& c : cases) {
-    const TaskReport report = read_task_state(c.reply);
-    EXPECT_EQ(report.kind, c.kind) << c.reply;
-    EXPECT_EQ(report.status, c.status) << c.reply;
-    EXPECT_EQ(report.error_line, c.error_line) << c.reply;
-  }
 }

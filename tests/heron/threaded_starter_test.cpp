@@ -1,9 +1,12 @@
 // The run's outside work on threads: a line held by a server that does not answer holds
-// no other line, and the starter can be ended while that line still waits.
+// no other line, the starter can be ended while that line still waits, replies are read
+// whole, and the programs it starts are told of and ended.
 #include "heron/threaded_starter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <thread>
 
 #include "pipecall/sluice.h"
@@ -15,38 +18,68 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Takes outcomes until the one of `ticket` comes, doing `meanwhile` between looks; gives
-// up after 10 s.
-std::optional<StartOutcome> outcome_of(RunStarter& starter, Ticket ticket,
-                                       std::vector<StartOutcome>& others,
-                                       const std::function<void()>& meanwhile = {}) {
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < until) {
-    for (auto& outcome : starter.take_outcomes()) {
-      if (outcome.ticket == ticket) return outcome;
-      others.push_back(outcome);
+// The outcomes a test takes from a starter: every outcome taken is kept until a look asks
+// for its ticket, so that outcomes that come in one take (a program's start and its end)
+// are all seen.
+class Outcomes {
+ public:
+  explicit Outcomes(RunStarter& starter) : starter_(starter) {}
+
+  // Returns the next outcome of the ticket, doing `meanwhile` between takes; gives up after
+  // 10 s.
+  std::optional<StartOutcome> of(Ticket ticket, const std::function<void()>& meanwhile = {}) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const StartOutcome& kept) {
+        return kept.ticket == ticket;
+      });
+      if (found != kept_.end()) {
+        StartOutcome outcome = *found;
+        kept_.erase(found);
+        return outcome;
+      }
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      for (auto& outcome : starter_.take_outcomes()) kept_.push_back(std::move(outcome));
+      if (meanwhile) meanwhile();
+      std::this_thread::sleep_for(1ms);
     }
-    if (meanwhile) meanwhile();
-    std::this_thread::sleep_for(1ms);
   }
-  return std::nullopt;
-}
+
+  // Returns true when no outcome is kept that a look has not asked for.
+  bool none_unasked() const { return kept_.empty(); }
+
+ private:
+  RunStarter& starter_;
+  std::deque<StartOutcome> kept_;
+};
+
+// A task server in this process whose replies the test gives; it is served only while
+// the test polls it.
+class TestServer {
+ public:
+  explicit TestServer(std::function<std::string(const std::string&)> reply) {
+    server_.SetPipeName("Pelorus_Server");
+    server_.SetMaxClients(4);
+    server_.Called = [reply](std::int32_t, const pipecall::Bytes& request,
+                             pipecall::Bytes& response) {
+      response = skua::utf16le_bytes(reply(skua::utf16le_text(request)));
+    };
+    server_.Listen();
+  }
+  ~TestServer() { server_.ClosePipe(); }
+  void poll() { dynamic_cast<pipecall::ManualPollTimer&>(server_.tmrPoll()).fire(); }
+
+ private:
+  pipecall::Sluice server_;
+};
 
 TEST(ThreadedStarter, ALineWaitingOnAServerHoldsNoOtherLine) {
-  pipecall::Sluice server;
-  server.SetPipeName("Pelorus_Server");
-  server.SetMaxClients(4);
-  server.Called = [](std::int32_t, const pipecall::Bytes&, pipecall::Bytes& response) {
-    response = skua::utf16le_bytes("Server: Sluice1 Max pipes: 4");
-  };
-  server.Listen();
-  auto& poll = dynamic_cast<pipecall::ManualPollTimer&>(server.tmrPoll());
-  std::vector<StartOutcome> others;
+  TestServer server([](const std::string&) { return "Server: Sluice1 Max pipes: 4"; });
   auto owned = std::make_unique<ThreadedStarter>();
   {
     ThreadedStarter& starter = *owned;
-    const auto opened =
-        outcome_of(starter, starter.open_pipe(1, "."), others, [&] { poll.fire(); });
+    Outcomes outcomes(starter);
+    const auto opened = outcomes.of(starter.open_pipe(1, "."), [&] { server.poll(); });
     ASSERT_TRUE(opened);
     ASSERT_EQ(opened->code, 0);
 
@@ -54,13 +87,13 @@ TEST(ThreadedStarter, ALineWaitingOnAServerHoldsNoOtherLine) {
     const Ticket call = starter.pipe_call(1, "Num pipes:");
     platform::ProcessStart start;
     start.arguments = {"true"};
-    const auto started = outcome_of(starter, starter.start_program(2, "", start, 5000ms), others);
+    const auto started = outcomes.of(starter.start_program(2, "", start, 5000ms));
     ASSERT_TRUE(started);
     EXPECT_EQ(started->code, 0);
     EXPECT_GT(started->process_id, 0);
-    EXPECT_TRUE(others.empty());  // no answer on line 1 yet
+    EXPECT_TRUE(outcomes.none_unasked());  // no answer on line 1 yet
 
-    const auto answered = outcome_of(starter, call, others, [&] { poll.fire(); });
+    const auto answered = outcomes.of(call, [&] { server.poll(); });
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->code, 0);
     EXPECT_EQ(answered->reply, "Server: Sluice1 Max pipes: 4");
@@ -71,23 +104,44 @@ TEST(ThreadedStarter, ALineWaitingOnAServerHoldsNoOtherLine) {
   const auto ending = std::chrono::steady_clock::now();
   owned.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - ending, 5s);
-  server.ClosePipe();
+}
+
+TEST(ThreadedStarter, ReadsAReplyOfAnyLengthWhole) {
+  TestServer server([](const std::string& request) {
+    return std::string(static_cast<size_t>(std::stoi(request)), 'x') + ": the cause";
+  });
+  ThreadedStarter starter;
+  Outcomes outcomes(starter);
+  const auto opened = outcomes.of(starter.open_pipe(1, "."), [&] { server.poll(); });
+  ASSERT_TRUE(opened && opened->code == 0);
+  for (const size_t length : {118, 119, 400, 9000}) {
+    const auto answered =
+        outcomes.of(starter.pipe_call(1, std::to_string(length)), [&] { server.poll(); });
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->code, 0) << length;
+    EXPECT_EQ(answered->reply, std::string(length, 'x') + ": the cause");
+  }
+  // A reply longer than any the protocol allows is still a reply, not a failure.
+  const auto longer = outcomes.of(starter.pipe_call(1, "30000"), [&] { server.poll(); });
+  ASSERT_TRUE(longer);
+  EXPECT_EQ(longer->code, 0);
+  EXPECT_EQ(longer->reply, std::string(skua::max_reply_bytes / 2, 'x'));
 }
 
 }  // namespace
 
 TEST(ThreadedStarter, ToldHowItsProgramsEndedAndEndsThem) {
   ThreadedStarter starter;
-  std::vector<StartOutcome> others;
+  Outcomes outcomes(starter);
   // A program waited for tells its start, then its end with its status and last error line.
   platform::ProcessStart failing;
   failing.arguments = {"sh", "-c", "echo 'out of memory' >&2; exit 1"};
   const Ticket assembly = starter.run_program(kAssemblyLine, failing);
-  const auto started = outcome_of(starter, assembly, others);
+  const auto started = outcomes.of(assembly);
   ASSERT_TRUE(started);
   EXPECT_EQ(started->code, 0);
   EXPECT_FALSE(started->ended);
-  const auto ended = outcome_of(starter, assembly, others);
+  const auto ended = outcomes.of(assembly);
   ASSERT_TRUE(ended);
   EXPECT_TRUE(ended->ended);
   EXPECT_EQ(ended->exit_status, 1);
@@ -96,22 +150,21 @@ TEST(ThreadedStarter, ToldHowItsProgramsEndedAndEndsThem) {
   // A program started without a wait is asked about and ended by its process id.
   platform::ProcessStart sleeper;
   sleeper.arguments = {"sleep", "30"};
-  const auto slept = outcome_of(starter, starter.start_program(1, "", sleeper, 0ms), others);
+  const auto slept = outcomes.of(starter.start_program(1, "", sleeper, 0ms));
   ASSERT_TRUE(slept);
   const long long id = slept->process_id;
-  EXPECT_EQ(outcome_of(starter, starter.program_state(1, "", id), others)->reply, "Running");
-  EXPECT_EQ(outcome_of(starter, starter.stop_program(kControlLine, "", id), others)->reply,
-            "Stopped");
-  EXPECT_EQ(outcome_of(starter, starter.program_state(1, "", id), others)->reply, "Ended 143");
-  EXPECT_EQ(outcome_of(starter, starter.stop_program(1, "", id), others)->reply, "Ended 143");
-  EXPECT_EQ(outcome_of(starter, starter.program_state(1, "", 1), others)->reply, "Not running");
+  EXPECT_EQ(outcomes.of(starter.program_state(1, "", id))->reply, "Running");
+  EXPECT_EQ(outcomes.of(starter.stop_program(kControlLine, "", id))->reply, "Stopped");
+  EXPECT_EQ(outcomes.of(starter.program_state(1, "", id))->reply, "Ended 143");
+  EXPECT_EQ(outcomes.of(starter.stop_program(1, "", id))->reply, "Ended 143");
+  EXPECT_EQ(outcomes.of(starter.program_state(1, "", 1))->reply, "Not running");
 
   // A pipe that nobody serves is named as such, not as a wait that ran out.
-  const auto missing = outcome_of(starter, starter.open_pipe(2, "."), others);
+  const auto missing = outcomes.of(starter.open_pipe(2, "."));
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->code, 2);
   // A call over a pipe that is not open was never sent.
-  const auto unsent = outcome_of(starter, starter.pipe_call(2, "pelorus_cluster_task x"), others);
+  const auto unsent = outcomes.of(starter.pipe_call(2, "pelorus_cluster_task x"));
   ASSERT_TRUE(unsent);
   EXPECT_NE(unsent->code, 0);
   EXPECT_FALSE(unsent->sent);

@@ -1,6 +1,7 @@
 // Programs started from word lists: hidden, detached, reaped, and waited for within bounds.
 #include "platform/process/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -181,4 +182,32 @@ TEST(Process, KeepsStandardErrorAndTheExitStatus) {
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->wait(5s), WaitResult::ended);
   EXPECT_FALSE(opened->exit_status());
+}
+
+TEST(Process, KeepsTheDescriptorItIsGivenUntilItEnds) {
+  // The read end of a pipe sees its end once every holder of the write end has closed it:
+  // only once the program has ended when it was given the write end, at once when not.
+  for (const bool given : {false, true}) {
+    SCOPED_TRACE(given ? "given" : "not given");
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    UniqueFd read_end(ends[0]);
+    auto write_end = std::make_shared<UniqueFd>(ends[1]);
+    ProcessStart start{{"sleep", given ? "0.5" : "30"}};
+    if (given) start.kept_open = write_end;
+    const auto started_at = std::chrono::steady_clock::now();
+    StartResult started = start_process(start);
+    ASSERT_GT(started.process_id, 0) << started.error;
+    start.kept_open.reset();
+    write_end.reset();
+    char byte = 0;
+    EXPECT_EQ(::read(read_end.get(), &byte, 1), 0);
+    if (given) {
+      EXPECT_GE(std::chrono::steady_clock::now() - started_at, 500ms);
+    } else {
+      EXPECT_EQ(started.handle->wait(0ms), WaitResult::still_running);
+      ::kill(started.process_id, SIGKILL);
+    }
+    started.handle->wait(5s);
+  }
 }

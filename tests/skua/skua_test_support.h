@@ -60,13 +60,17 @@ class FakePrograms {
   std::string old_path_;
 };
 
-// Returns the file's bytes once it exists, waiting at most 5 s; empty when it never came.
+// Returns the file's bytes once they end with a line end, waiting at most 5 s.
 inline std::string read_when_there(const std::filesystem::path& path) {
+  // A program writes its file after making it: the text is there once its line has ended.
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < limit) {
+  std::string text;
+  while (std::chrono::steady_clock::now() < limit) {
+    if (std::filesystem::exists(path)) text = read_file(path);
+    if (!text.empty() && text.back() == '\n') break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return std::filesystem::exists(path) ? read_file(path) : std::string();
+  return text;
 }
 
 // Returns true once /proc no longer shows the process (it ended and was reaped), at most 3 s.

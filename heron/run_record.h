@@ -1,0 +1,44 @@
+// One cluster run at a time uses an inversion folder. The run holds the folder (a lock on
+// the folder itself, fileio/folder_hold.h) from its set-up to its end; the programs it
+// starts there (the initialisation and the assembly) keep the hold until they end, so
+// that a killed controller's assembly program still holds the folder. Beside the hold the
+// run keeps a record, "Pelorus_cluster_run.lst" (CR LF lines), so that a run refused the
+// folder can say which run holds it:
+//   Cluster run of job 000007
+//   Controller: <computer> process <id>      (process 0 once the run has ended)
+//   Started: 15-Dec-2026 06:00:00
+//   Assembly program: process <id>        (while one runs)
+// A record whose folder is not held is what a run that ended without removing it left,
+// and means nothing.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ostrel::heron {
+
+inline constexpr std::string_view kRunRecordName = "Pelorus_cluster_run.lst";
+
+struct RunRecord {
+  std::string job_text;  // six digits
+  std::string computer;
+  long long controller = 0;  // process id of the controller
+  std::string started;       // date and time
+  long long assembly = 0;    // process id of the assembly program while one runs; 0: none
+};
+
+// Writes the record whole, or throws FileError and leaves the older one.
+void write_run_record(const std::filesystem::path& file, const RunRecord& record);
+// Reads a record; nothing when there is none or it cannot be read.
+std::optional<RunRecord> read_run_record(const std::filesystem::path& file);
+
+// Returns the message of a run refused an inversion folder that another run holds, from
+// that run's record (none when unknown). `runs` says whether a process of this computer
+// (`computer`) still runs.
+std::string folder_held_message(const std::optional<RunRecord>& holder, std::string_view computer,
+                                const std::function<bool(long long)>& runs);
+
+}  // namespace ostrel::heron
