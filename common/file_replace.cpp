@@ -5,23 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "fileio/file_error.h"
 
 namespace ostrel {
-namespace {
 
-std::string describe(int error_number, std::string_view what, const std::filesystem::path& path) {
-  return "cannot " + std::string(what) + " '" + path.string() + "': " + std::strerror(error_number);
-}
-
-}  // namespace
-
-std::string replace_file_contents(const std::filesystem::path& path, std::string_view bytes) {
+void replace_file_contents(const std::filesystem::path& path, std::string_view bytes) {
   const std::filesystem::path folder =
       path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string temporary = (folder / ("." + path.filename().string() + "-XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return describe(errno, "create a file in", folder);
+  if (fd < 0) throw FileError("create a file in", folder, errno);
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -29,7 +23,7 @@ std::string replace_file_contents(const std::filesystem::path& path, std::string
       const int error = n < 0 ? errno : ENOSPC;
       ::close(fd);
       ::unlink(temporary.c_str());
-      return describe(error, "write", path);
+      throw FileError("write", path, error);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -38,7 +32,7 @@ std::string replace_file_contents(const std::filesystem::path& path, std::string
   if (::close(fd) != 0 && synced) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
-    return describe(error, "write", path);
+    throw FileError("write", path, error);
   }
   // A new file gets the usual permissions rather than mkstemp's owner-only ones.
   const mode_t mask = ::umask(0);
@@ -47,9 +41,8 @@ std::string replace_file_contents(const std::filesystem::path& path, std::string
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
-    return describe(error, "replace", path);
+    throw FileError("replace", path, error);
   }
-  return {};
 }
 
 }  // namespace ostrel

@@ -4,13 +4,12 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 #include <string_view>
 
 namespace ostrel {
 
-// Makes the file hold exactly the bytes. Returns an empty text, or the description of the
-// failure (the old file, when there was one, is then left as it was).
-std::string replace_file_contents(const std::filesystem::path& path, std::string_view bytes);
+// Makes the file hold exactly the bytes. Throws FileError when it cannot; the old file, when
+// there was one, is then left as it was.
+void replace_file_contents(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace ostrel

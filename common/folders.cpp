@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "common/path_text.h"
 #include "common/text_helpers.h"
+#include "failure/failure.h"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +73,8 @@ bool folder_exists(std::string_view path) {
   const bool found = fs::exists(*native, error);
   if (error && error != std::errc::no_such_file_or_directory &&
       error != std::errc::not_a_directory) {
-    throw fs::filesystem_error("cannot search for the folder", *native, error);
+    // The system's reason and the path, as the error handlers show a file-system failure.
+    throw Failure(error.message() + " (" + native->string() + ")", *native);
   }
   return found;
 }
@@ -82,16 +83,6 @@ bool is_folder(std::string_view path) noexcept {
   const auto native = native_path(path);
   std::error_code error;
   return native && !native->empty() && fs::is_directory(*native, error);
-}
-
-void make_folder_path(std::string_view path) {
-  if (path.empty()) return;
-  const auto native = native_path(path);
-  if (!native) {
-    throw std::system_error(std::make_error_code(std::errc::no_such_device),
-                            "drive not available for '" + std::string(path) + "'");
-  }
-  fs::create_directories(*native);
 }
 
 void change_to_folder(std::string_view path) noexcept {

@@ -1,6 +1,6 @@
 // Folders and files on the file system, reached through path texts (see path_text.h).
 // A path on a drive ("C:\...") or a network share ("\\server\share\...") has no place on
-// this system: it never exists, and creating it fails.
+// this system: it never exists.
 #pragma once
 
 #include <filesystem>
@@ -21,16 +21,13 @@ std::string current_folder();
 // file name), or empty when the trimmed path is empty, nothing matches or the search fails.
 std::string existing_file_name(std::string_view path) noexcept;
 
-// Returns true when a folder or a file of that name exists.
+// Returns true when a folder or a file of that name exists. Throws Failure when the system
+// cannot tell (a path too long, a folder it may not search).
 bool folder_exists(std::string_view path);
 
 // Returns true when the path names an existing folder (never a file); false when it cannot
 // be told.
 bool is_folder(std::string_view path) noexcept;
-
-// Creates every missing folder of the path. Throws std::system_error (or
-// std::filesystem::filesystem_error) when a folder cannot be created.
-void make_folder_path(std::string_view path);
 
 // Makes the folder current, or the folder of a file; nothing when the trimmed path is
 // empty, equals the current folder or names nothing that exists. Never fails.

@@ -13,6 +13,7 @@
 #include "common/folders.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
+#include "fileio/file_error.h"
 #include "fileio/run_files.h"
 
 namespace fs = std::filesystem;
@@ -109,9 +110,9 @@ std::string locate_data_file(std::string_view target) noexcept {
   return {};
 }
 
-std::string make_temporary_file_name(std::string_view folder, std::string_view prefix) {
+Result<std::string> make_temporary_file_name(std::string_view folder, std::string_view prefix) {
   const auto native = native_path(folder);
-  if (!native) return {};
+  if (!native) return Failure("the folder " + std::string(folder) + " cannot be reached");
   // Made as a temporary of the run going on, if any: the run removes it however it ends.
   static constexpr std::string_view letters =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -126,9 +127,9 @@ std::string make_temporary_file_name(std::string_view folder, std::string_view p
       ::close(fd);
       return path;
     }
-    if (errno != EEXIST) return {};
+    if (errno != EEXIST) break;
   }
-  return {};
+  return FileError("create a temporary file in", *native, errno);
 }
 
 void* load_library_checked(std::string_view library, Prompt& prompt) {

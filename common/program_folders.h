@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/prompt.h"
+#include "failure/failure.h"
 
 namespace ostrel {
 
@@ -45,11 +46,12 @@ std::string executable_folder();
 std::string locate_data_file(std::string_view target) noexcept;
 
 // Creates a new, empty file in the folder named from the first three characters of the
-// prefix, a unique part and ".tmp"; returns its full name, or empty when it cannot be made.
+// prefix, a unique part and ".tmp"; returns its full name, or the failure that says why it
+// cannot be made.
 // While a run is recorded (fileio/run_files.h) the file is one of its temporaries: gone
 // when the run ends, unless its owner removes it first (and says so, run_record::
 // temporary_gone).
-std::string make_temporary_file_name(std::string_view folder, std::string_view prefix);
+Result<std::string> make_temporary_file_name(std::string_view folder, std::string_view prefix);
 
 // Loads a shared library; when that fails shows " Loadlib error return for <name> : 0" and
 // returns null.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "failure/failure.h"
+
 namespace ostrel {
 
 void Progress::start_bar() {
@@ -24,7 +26,7 @@ bool Progress::update_percentage(int percent) {
 void Progress::stop_if_asked() {
   if (!stop_requested_) return;
   stop_requested_ = false;
-  throw action_stopped();
+  throw Failure("the action was stopped before it ended");
 }
 
 bool Progress::update_fraction(double done, double total) {

@@ -3,7 +3,6 @@
 // only when its whole percentage has grown, so a loop may report after every item cheaply.
 #pragma once
 
-#include <stdexcept>
 #include <string_view>
 
 namespace ostrel {
@@ -36,7 +35,8 @@ class Progress {
   // Shows or clears the busy cursor.
   void set_busy(bool busy) { show_busy(busy); }
   // Asks the action to stop (the window is being closed): the next line, caption or
-  // percentage it reports throws action_stopped, which ends it through its failure path.
+  // percentage it reports throws a Failure ("the action was stopped before it ended"),
+  // which ends it through its failure path.
   void request_stop() { stop_requested_ = true; }
 
  protected:
@@ -51,12 +51,6 @@ class Progress {
   void stop_if_asked();
   int shown_ = -1;
   bool stop_requested_ = false;
-};
-
-// Thrown by a Progress asked to stop.
-class action_stopped : public std::runtime_error {
- public:
-  action_stopped() : std::runtime_error("the action was stopped before it ended") {}
 };
 
 // Progress that goes nowhere, for callers without a window.

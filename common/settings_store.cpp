@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <system_error>
 
 #include "common/text_helpers.h"
 #include "fileio/input_file.h"
@@ -151,8 +150,7 @@ std::string up_to_nul(std::string_view text) {
 }
 
 [[noreturn]] void fail(const std::filesystem::path& path, const char* what) {
-  throw std::system_error(errno, std::generic_category(),
-                          std::string("cannot ") + what + " '" + path.string() + "'");
+  throw FileError(what, path, errno);
 }
 
 // Holds the store's lock (a separate file, so that replacing the store keeps the lock).

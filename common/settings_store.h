@@ -43,8 +43,8 @@ class SettingsStore {
   // that holds a NUL character reads up to it.
   std::string get(std::string_view section, std::string_view key,
                   std::string_view default_text = kNoValue) const;
-  // Saves the value, creating the section when missing. Throws std::runtime_error (a
-  // FileError or a std::system_error) when the store cannot be read or written.
+  // Saves the value, creating the section when missing. Throws FileError when the store
+  // cannot be read or written.
   void save(std::string_view section, std::string_view key, std::string_view text) const;
   // Saves several values of one section at once, in order.
   void save_all(std::string_view section, const std::vector<Setting>& settings) const;
@@ -66,7 +66,7 @@ class SettingsStore {
 // Returns the value of the key, or the default text ("<no value>") when it is missing.
 std::string get_setting(std::string_view section, std::string_view key,
                         std::string_view default_text = kNoValue);
-// Saves the value (throws std::runtime_error when the store cannot be read or written).
+// Saves the value (throws FileError when the store cannot be read or written).
 void save_setting(std::string_view section, std::string_view key, std::string_view text);
 // Deletes one value of an application's store; never reports anything.
 void delete_registry_setting(std::string_view application, std::string_view section,

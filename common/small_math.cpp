@@ -1,7 +1,8 @@
 #include "common/small_math.h"
 
 #include <cmath>
-#include <stdexcept>
+
+#include "failure/failure.h"
 
 namespace ostrel {
 namespace {
@@ -33,7 +34,7 @@ double angle_of_vector(double y, double& x) {
 
 double segment_bearing(double x1, double y1, double x2, double y2) {
   const double length = std::hypot(x2 - x1, y2 - y1);
-  if (!(length > 0)) throw std::invalid_argument("the two points of the segment are the same");
+  if (!(length > 0)) throw Failure("the two points of the segment are the same");
   const double u = (y1 - y2) / length;
   double w = (x2 - x1) / length;
   if (std::fabs(u) < 0.01) return w > 0 ? 90.0 : -90.0;

@@ -31,7 +31,7 @@ double angle_of_vector(double y, double& x);
 
 // Returns the bearing in degrees, from -180 to 180, of the segment from point 1 to point 2:
 // near 0 north (y growing), 90 east, -90 west. Within 0.01 (as the sine) of east-west it
-// is exactly 90 or -90. Throws std::invalid_argument for two equal points.
+// is exactly 90 or -90. Throws Failure for two equal points.
 double segment_bearing(double x1, double y1, double x2, double y2);
 
 }  // namespace ostrel

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "failure/failure.h"
 
 namespace ostrel::pipecall {
 
@@ -40,10 +41,11 @@ inline constexpr std::int32_t error_invalid_while_connected =
 inline constexpr std::int32_t error_pipe_system = static_cast<std::int32_t>(0x80048A00u);
 
 // An error raised by the control to the caller of a member: number, source, description.
-class SluiceError : public std::runtime_error {
+// A Failure of its own kind, because its callers answer by its number.
+class SluiceError : public Failure {
  public:
   SluiceError(std::int32_t number, std::string description, std::int32_t system_error = 0)
-      : std::runtime_error(description),
+      : Failure(description),
         number_(number),
         system_error_(system_error),
         description_(std::move(description)) {}

@@ -79,12 +79,16 @@ datum_transform_definition read_datum_line(std::string_view line, datum_csv_layo
 int write_datum_transform_csv(const std::string& path, const datum_transform_list& list,
                               Prompt& prompt) {
   if (trim_blanks(path).empty() || list.count() <= 0) return 0;
-  const auto native = native_path(trim_blanks(path));
-  const std::string error = native ? replace_file_contents(*native, datum_transform_csv_text(list))
-                                   : "the path " + path + " cannot be reached";
-  if (error.empty()) return 0;
-  prompt.show_message("An error occurred while writing the datum transform file: " + error);
-  return -1;
+  try {
+    const auto native = native_path(trim_blanks(path));
+    if (!native) throw Failure("the path " + path + " cannot be reached");
+    replace_file_contents(*native, datum_transform_csv_text(list));
+    return 0;
+  } catch (const Failure& failure) {
+    prompt.show_message(std::string("An error occurred while writing the datum transform file: ") +
+                        failure.what());
+    return -1;
+  }
 }
 
 }  // namespace ostrel::kestrel

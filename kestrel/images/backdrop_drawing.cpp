@@ -191,7 +191,12 @@ int render_grid_picture(const std::string& name, const Placement& p, std::int32_
     prompt.show_message(not_displayed);
     return status;
   }
-  temporary.bitmap = make_temporary_file_name(program_folders().temporary, "~VZ");
+  auto bitmap = make_temporary_file_name(program_folders().temporary, "~VZ");
+  if (!bitmap) {
+    prompt.show_message(not_displayed);
+    return -1;
+  }
+  temporary.bitmap = std::move(*bitmap);
   status = render(temporary.grid, temporary.bitmap, src.rh, map, src.float_raster);
   if (status < 0) {
     prompt.show_message(not_displayed);

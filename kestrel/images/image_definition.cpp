@@ -195,8 +195,12 @@ int read_grid_subset(std::string_view grid, std::string& subset_file, IntHeader&
   try {
     if (!subset_file.empty() && !existing_file_name(subset_file).empty())
       delete_temporary_image_files(subset_file);
-    subset_file = make_temporary_file_name(program_folders().temporary, "~VZ");
-    if (subset_file.empty()) return -1;
+    auto made = make_temporary_file_name(program_folders().temporary, "~VZ");
+    if (!made) {
+      subset_file.clear();
+      return -1;
+    }
+    subset_file = std::move(*made);
     if (ih[0] == raster_image_type && ih[6] == float_geotiff_mark) {
       const auto tags =
           read_geotiff_tags(GeoTiffMode::data, fs::path{std::string(grid)}, fs::path{subset_file});

@@ -150,14 +150,16 @@ class window_grid {
       return false;
     }
     // A temporary of the run: a run that fails or is stopped leaves none behind.
-    path_ = make_temporary_file_name(program_folders().temporary, "~VZ");
-    if (path_.empty()) {
+    auto made = make_temporary_file_name(program_folders().temporary, "~VZ");
+    if (!made) {
+      path_.clear();
       prompt.show_message(
           "An error occurred while reading the grid file: no temporary grid can "
           "be made in " +
           program_folders().temporary);
       return false;
     }
+    path_ = std::move(*made);
     try {
       numlib::write_grid_window(grid, path_, ints, reals, x1, x2, 1, y1, y2, 1);
       if (numlib::grid_statistics(path_).count > 0) return true;

@@ -63,9 +63,6 @@ class PipeInstance {
   // Ends the connection with the client, if any. Returns 0.
   int disconnect();
 
-  // Returns true while a client holds the instance.
-  bool has_client() const { return static_cast<bool>(client_); }
-
   // Returns true when no client holds the instance, or its client has closed its end (a
   // request it sent before may still be read): nobody waits for a reply any more.
   bool client_gone() const;

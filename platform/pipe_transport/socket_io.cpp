@@ -77,8 +77,6 @@ int receive_exact(int fd, std::span<std::uint8_t> bytes, Deadline deadline) {
   return system_error::success;
 }
 
-int wait_readable(int fd, Deadline deadline) { return wait_for(fd, POLLIN, deadline); }
-
 Deadline deadline_after(std::chrono::milliseconds wait) {
   if (wait.count() < 0) return Deadline::max();
   return std::chrono::steady_clock::now() + wait;

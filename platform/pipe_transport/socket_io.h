@@ -40,9 +40,6 @@ int send_all(int fd, std::span<const std::uint8_t> bytes, size_t& sent,
 // broken_pipe when the peer closed first, sem_timeout, or another code.
 int receive_exact(int fd, std::span<std::uint8_t> bytes, Deadline deadline = Deadline::max());
 
-// Waits until the socket can be read or the deadline passes; returns 0 or sem_timeout.
-int wait_readable(int fd, Deadline deadline);
-
 // Returns the deadline that lies `milliseconds` ahead; a negative wait never ends.
 Deadline deadline_after(std::chrono::milliseconds wait);
 

@@ -1,5 +1,6 @@
 #include "common/folders.h"
 
+#include "failure/failure.h"
 #include "support/test_support.h"
 
 namespace ostrel {
@@ -45,17 +46,15 @@ TEST_F(Folders, FolderExistsForFoldersAndFiles) {
   EXPECT_FALSE(folder_exists(""));
 }
 
-TEST_F(Folders, MakesEveryMissingFolderOfAPath) {
-  make_folder_path(at("a\\b\\c"));
-  EXPECT_TRUE(fs::is_directory(scratch_ / "a/b/c"));
-  make_folder_path(at("a/b/c/"));  // existing: nothing happens
-  make_folder_path("");
-  test::write_file(scratch_ / "plain", "x");
-  EXPECT_ANY_THROW(make_folder_path(at("plain/sub")));
-  EXPECT_THROW(make_folder_path("C:\\bin\\Ostrel"), std::system_error);
-  fs::current_path(scratch_.path());
-  make_folder_path("rel\\one");
-  EXPECT_TRUE(fs::is_directory(scratch_ / "rel/one"));
+TEST_F(Folders, FolderExistsFailsWithTheCauseWhenTheSystemCannotTell) {
+  const std::string name = at(std::string(300, 'n').c_str());
+  try {
+    folder_exists(name);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.what(), "File name too long (" + name + ")");
+    EXPECT_EQ(failure.file(), name);
+  }
 }
 
 TEST_F(Folders, ChangesToAFolderOrTheFolderOfAFile) {

@@ -9,6 +9,7 @@
 #include "common/small_math.h"
 #include "common/value_patterns.h"
 #include "common/weight_list.h"
+#include "failure/failure.h"
 #include "support/test_support.h"
 
 namespace ostrel {
@@ -74,7 +75,7 @@ TEST(SmallMath, BearingsOfSegments) {
   EXPECT_CLOSE(44.9999992, segment_bearing(0, 0, 1, 1), 1e-7);  // 3.1415926 for pi
   EXPECT_CLOSE(-179.9999985, segment_bearing(0, 0, 0, -1), 1e-6);
   EXPECT_CLOSE(0.0, segment_bearing(5, 5, 5, 10), 1e-5);
-  EXPECT_THROW(segment_bearing(1, 1, 1, 1), std::invalid_argument);
+  EXPECT_THROW(segment_bearing(1, 1, 1, 1), Failure);
 }
 
 TEST(DegreesText, FormatsDegreesMinutesSeconds) {

@@ -49,17 +49,22 @@ TEST(ProgramFolders, LocatesDataFilesAndCopiesThemIntoPlace) {
 
 TEST(ProgramFolders, MakesUniqueEmptyTemporaryFiles) {
   test::ScratchFolder folder;
-  const std::string first = make_temporary_file_name(folder.path().string(), "~VZgrid");
-  const std::string second = make_temporary_file_name(folder.path().string() + "/", "~VZ");
-  ASSERT_FALSE(first.empty());
+  const std::string first = make_temporary_file_name(folder.path().string(), "~VZgrid").value();
+  const std::string second = make_temporary_file_name(folder.path().string() + "/", "~VZ").value();
   EXPECT_NE(first, second);
   const std::string name = fs::path(first).filename().string();
   EXPECT_EQ(name.substr(0, 3), "~VZ");
   EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
   EXPECT_EQ(fs::file_size(first), 0u);
   EXPECT_EQ(fs::path(first).parent_path(), folder.path());
-  EXPECT_EQ(make_temporary_file_name((folder / "missing").string(), "~VZ"), "");
-  EXPECT_EQ(make_temporary_file_name("C:\\temp", "~VZ"), "");
+  const auto missing = make_temporary_file_name((folder / "missing").string(), "~VZ");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.failure().what(), "cannot create a temporary file in '" +
+                                          (folder / "missing").string() +
+                                          "': No such file or directory");
+  const auto on_a_drive = make_temporary_file_name("C:\\temp", "~VZ");
+  ASSERT_FALSE(on_a_drive.ok());
+  EXPECT_STREQ(on_a_drive.failure().what(), "the folder C:\\temp cannot be reached");
 }
 
 TEST(ProgramFolders, LoadsLibrariesAndSaysWhenOneIsMissing) {

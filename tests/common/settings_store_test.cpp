@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "fileio/file_error.h"
 #include "support/test_support.h"
 
 namespace ostrel {
@@ -122,7 +123,7 @@ TEST(SettingsStore, TwoProcessesSavingAtOnceBothKeepTheirValues) {
 
 TEST(SettingsStore, SaveFailsLoudlyWhenTheStoreCannotBeWritten) {
   const auto store = SettingsStore::in_file("/proc/ostrel-no-such-folder/settings.ini");
-  EXPECT_THROW(store.save("Kestrel", "CWD", "x"), std::system_error);
+  EXPECT_THROW(store.save("Kestrel", "CWD", "x"), FileError);
   EXPECT_NO_THROW(store.remove("Kestrel", "CWD"));
 }
 
@@ -141,7 +142,7 @@ TEST(SettingsStore, AStoreThatIsNoPlainFileReadsAsDefaultsAndIsNotSavedInto) {
     try {
       store.save("ClusterController", "JobID", "2");
       ADD_FAILURE() << "saved";
-    } catch (const std::runtime_error& error) {
+    } catch (const FileError& error) {
       EXPECT_EQ(error.what(),
                 "cannot read '" + (folder / name).string() + "': it is not a regular file");
     }
