@@ -6,7 +6,8 @@
 // and after, since the machine may be shared.
 //
 //   minc_benchmark [folder] [--repeats N] [--sizes 251,501,...]
-//   (default folder: a fresh one under the temporary folder; 1 repeat; all four sizes)
+//   (default folder: a fresh one under the temporary folder, removed at the end; 1 repeat;
+//   all four sizes)
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
       folder = arg;
     }
   }
-  if (folder.empty()) {
+  const bool fresh_folder = folder.empty();
+  if (fresh_folder) {
     folder = ostrel::bench::scratch_folder("minc-benchmark");
     if (folder.empty()) return 1;
   } else {
@@ -187,5 +189,6 @@ int main(int argc, char** argv) {
       : within    ? "met"
                   : "NOT met");
   std::printf("load average after: %s\n", ostrel::bench::load_text().c_str());
+  if (fresh_folder) std::filesystem::remove_all(folder);
   return 0;
 }
