@@ -15,10 +15,6 @@ namespace {
 
 constexpr float pi_for_resampling = 3.141593f;
 
-// The angle in radians, worked in single precision in this order: degrees times pi, then
-// divided by 180 (a constant pi / 180 rounds differently).
-float radians(float degrees) { return degrees * pi_for_resampling / 180.0f; }
-
 // The corners of the source cell used for one output node, with empty edges repaired.
 struct Cell {
   float z11, z21, z12, z22;
@@ -197,9 +193,6 @@ void ResampledOutput::write_range(GridRange range) {
 }
 
 GridRange GEOROT(const GeorotRequest& rq) {
-  const float angle = radians(rq.rotang);
-  const float sine = std::sin(angle), cosine = std::cos(angle);
-
   ResamplingSource source(rq.infile, rq.xi, rq.yi, rq.delxi, rq.delyi, rq.nci, rq.nri);
   if (rq.nco < 1 || rq.nro < 1)
     throw FileError("resample onto a lattice without nodes from", rq.infile, EINVAL);
@@ -207,21 +200,10 @@ GridRange GEOROT(const GeorotRequest& rq) {
   std::vector<float> row = output_row(rq.outfil, rq.nco);
   ResampledOutput output(rq.outfil, source.element_size(), rq.nco, rq.nro, rq.delxo, rq.delyo,
                          rq.xo, rq.yo, rq.idir, rq.header_range, rq.row_pause_ms);
-  float low = std::numeric_limits<float>::infinity();
-  float high = -std::numeric_limits<float>::infinity();
-
-  for (std::int32_t j = 1; j <= rq.nro; ++j) {
-    const float y = static_cast<float>(j - 1) * rq.delyo + rq.yo;
-    for (std::int32_t i = 1; i <= rq.nco; ++i) {
-      const float x = static_cast<float>(i - 1) * rq.delxo + rq.xo;
-      const float s = ((x - rq.xornew) * cosine - (y - rq.yornew) * sine) / rq.xscale + rq.xorold;
-      const float t = ((x - rq.xornew) * sine + (y - rq.yornew) * cosine) / rq.yscale + rq.yorold;
-      row[i - 1] = source.value_at(s, t);
-    }
-    write_resampled_row(output, rq, j, row, low, high);
-  }
-  return finish_resampled_grid(output, rq, low, high, row);
+  return resample_rotated(output, rq, row, [&](float s, float t) { return source.value_at(s, t); });
 }
+
+float resampling_radians(float degrees) { return degrees * pi_for_resampling / 180.0f; }
 
 void write_resampled_row(ResampledOutput& output, const GeorotRequest& rq, std::int32_t j,
                          std::span<const float> row, float& low, float& high) {
@@ -247,7 +229,7 @@ GridRange finish_resampled_grid(ResampledOutput& output, const GeorotRequest& rq
 }
 
 void ROTGRD(const RotgrdRequest& rq) {
-  const float angle = radians(rq.rotang);
+  const float angle = resampling_radians(rq.rotang);
   const float sine = std::sin(angle), cosine = std::cos(angle);
   ByteFile source(rq.infile, ByteFile::Mode::read);
   std::int32_t kx;

@@ -4,8 +4,10 @@
 // has the element size of the source.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -95,6 +97,10 @@ struct GeorotRequest {
 // failed file call removes the partial output and throws FileError.
 GridRange GEOROT(const GeorotRequest& request);
 
+// The angle in radians, worked in single precision in this order: degrees times pi, then
+// divided by 180 (a constant pi / 180 rounds differently).
+float resampling_radians(float degrees);
+
 // The steps every build's GEOROT shares around its resampling: a finished row is written,
 // its data widening [low, high] when the request measures the range; the finished grid gets
 // the measured range (or keeps the header's), is kept and hands its last row to ZOUT.
@@ -102,6 +108,30 @@ void write_resampled_row(ResampledOutput& output, const GeorotRequest& rq, std::
                          std::span<const float> row, float& low, float& high);
 GridRange finish_resampled_grid(ResampledOutput& output, const GeorotRequest& rq, float low,
                                 float high, std::span<const float> last_row);
+
+// The walk every build's GEOROT shares: each output node is turned about the rotation
+// centre into its source point (s, t), `value_at(s, t)` gives its value, and the rows are
+// written and the grid finished as above. `row` holds NCO values. Returns the range in the
+// header.
+template <typename ValueAt>
+GridRange resample_rotated(ResampledOutput& output, const GeorotRequest& rq,
+                           std::vector<float>& row, ValueAt value_at) {
+  const float angle = resampling_radians(rq.rotang);
+  const float sine = std::sin(angle), cosine = std::cos(angle);
+  float low = std::numeric_limits<float>::infinity();
+  float high = -std::numeric_limits<float>::infinity();
+  for (std::int32_t j = 1; j <= rq.nro; ++j) {
+    const float y = static_cast<float>(j - 1) * rq.delyo + rq.yo;
+    for (std::int32_t i = 1; i <= rq.nco; ++i) {
+      const float x = static_cast<float>(i - 1) * rq.delxo + rq.xo;
+      const float s = ((x - rq.xornew) * cosine - (y - rq.yornew) * sine) / rq.xscale + rq.xorold;
+      const float t = ((x - rq.xornew) * sine + (y - rq.yornew) * cosine) / rq.yscale + rq.yorold;
+      row[static_cast<std::size_t>(i - 1)] = value_at(s, t);
+    }
+    write_resampled_row(output, rq, j, row, low, high);
+  }
+  return finish_resampled_grid(output, rq, low, high, row);
+}
 
 struct RotgrdRequest {
   std::filesystem::path infile;   // source float grid; only its KX is read from the header

@@ -29,6 +29,7 @@
 #include "common/recording_prompt.h"
 #include "common/settings_store.h"
 #include "kestrel/ui/form_mag3d.h"
+#include "support/refinement_inputs.h"
 #include "support/timed_run.h"
 
 namespace {
@@ -65,18 +66,12 @@ void write_inputs(const fs::path& folder) {
       for (int y = 0; y <= 3500; y += 100) topo << x << ',' << y << ",-5\n";
   }
   std::ofstream(folder / "refine.inp", std::ios::binary)
-      << "Version 3.0\r\nInversion method: 3\r\nInversion mode: 0\r\nRefinement Mode: 1\r\n"
-         "X Range: 200.0 3400.0 25.0 128.0\r\nY Range: 200.0 3000.0 25.0 112.0\r\n"
-         "Z Range: -1000.0 0.0 25.0 40.0 1.0 0.0\r\nAdd mesh padding: 1 0\r\n"
-         "Obs data types  : 1 -1 -1\r\nData file type: 0\r\nObs data file  : data.csv\r\n"
-         "Topo data file : topo.csv\r\nObs data definitions: 2 1 1 0 1 2 3 4 0 0 0\r\n"
-         "Number of Obs data per cell: 1 0.0000\r\nObs data base value: 0.0\r\n"
-         "Obs data scale value: 1.0\r\nSensor height definitions: 1 0.00 0.00\r\n"
-         "Error percent and floor:  0  1\r\nTopo data definitions: 2 1 1 1 2 3\r\n"
-         "Topo type: 0\r\nTopo offset: 0.00\r\nMag field: 65.00 12.00 55000.00\r\n"
-         "X tile size: 24\r\nY tile size: 24\r\nTile overlap: 4\r\nTile X/Y blend: 2\r\n"
-         "Tile Z blend: 2\r\nTile order: 0 0 0\r\nTile min points: 0\r\n"
-         "Tile use reference: 1\r\nTile coarse model: 2\r\n";
+      << ostrel::bench::refinement_definition({.x_range = "200.0 3400.0 25.0 128.0",
+                                               .y_range = "200.0 3000.0 25.0 112.0",
+                                               .z_range = "-1000.0 0.0 25.0 40.0 1.0 0.0",
+                                               .padding = "1 0",
+                                               .tile_size = 24,
+                                               .tile_overlap = 4});
 }
 
 // One Create through the window; returns its seconds, or a negative value when it failed.

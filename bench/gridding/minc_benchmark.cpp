@@ -6,7 +6,8 @@
 // and after, since the machine may be shared.
 //
 //   minc_benchmark [folder] [--repeats N] [--sizes 251,501,...]
-//   (default folder: a fresh one under the temporary folder; 1 repeat; all four sizes)
+//   (default folder: a fresh one under the temporary folder, removed at the end; 1 repeat;
+//   all four sizes)
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,19 +18,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "fileio/byte_file.h"
 #include "gridding/minc.h"
+#include "support/plain_loops.h"
+#include "support/scattered_points.h"
 #include "support/timed_run.h"
 
 namespace {
 
-using ostrel::ByteFile;
 using ostrel::bench::timed_child;
 using ostrel::bench::timed_run;
 using ostrel::bench::TimedRun;
@@ -47,21 +47,6 @@ std::string find_on_path(const std::string& name) {
     if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
-}
-
-void write_points(const std::filesystem::path& path) {
-  std::mt19937 random(2024);
-  std::uniform_real_distribution<float> along(0.0f, side);
-  std::vector<float> records;
-  records.reserve(3 * points);
-  for (int n = 0; n < points; ++n) {
-    const float x = along(random), y = along(random);
-    records.insert(records.end(),
-                   {x, y, 100.0f * std::sin(x / 150.0f) * std::cos(y / 200.0f) + 0.05f * x});
-  }
-  ByteFile file(path, ByteFile::Mode::create);
-  file.write(records.data(), records.size() * 4);
-  file.close();
 }
 
 float spacing(int nodes) { return side / static_cast<float>(nodes - 1); }
@@ -93,14 +78,6 @@ TimedRun best_of(int repeats, const std::function<TimedRun()>& run) {
     if (one.status != 0) best.status = one.status;
   }
   return best;
-}
-
-std::string load_average() {
-  double loads[3] = {};
-  if (::getloadavg(loads, 3) != 3) return "unknown";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", loads[0], loads[1], loads[2]);
-  return text;
 }
 
 const char* failed(const TimedRun& run) { return run.status == 0 ? "" : " (failed)"; }
@@ -139,18 +116,20 @@ int main(int argc, char** argv) {
       folder = arg;
     }
   }
-  if (folder.empty()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "minc-benchmark-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
+  const bool fresh_folder = folder.empty();
+  if (fresh_folder) {
+    folder = ostrel::bench::scratch_folder("minc-benchmark");
+    if (folder.empty()) return 1;
   } else {
     std::filesystem::create_directories(folder);
   }
   std::filesystem::current_path(folder);
-  write_points("points.bin");
+  ostrel::bench::write_scattered_points("points.bin", points, side, 2024, [](float x, float y) {
+    return 100.0f * std::sin(x / 150.0f) * std::cos(y / 200.0f) + 0.05f * x;
+  });
   std::printf("%d scattered points over %g x %g, best of %d, in %s\n", points, side, side, repeats,
               folder.c_str());
-  std::printf("load average before: %s (%ld processors)\n", load_average().c_str(),
+  std::printf("load average before: %s (%ld processors)\n", ostrel::bench::load_text().c_str(),
               ::sysconf(_SC_NPROCESSORS_ONLN));
 
   const std::string gmt = find_on_path("gmt");
@@ -209,6 +188,7 @@ int main(int argc, char** argv) {
       gmt.empty() ? "not checked"
       : within    ? "met"
                   : "NOT met");
-  std::printf("load average after: %s\n", load_average().c_str());
+  std::printf("load average after: %s\n", ostrel::bench::load_text().c_str());
+  if (fresh_folder) std::filesystem::remove_all(folder);
   return 0;
 }

@@ -6,19 +6,15 @@
 //
 //   older_minc_benchmark [folder]   (default: a fresh one under the temporary folder)
 //   A folder given is kept, with each build's minc.log (the older one as minc_older.log).
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
-#include <vector>
 
-#include "fileio/byte_file.h"
 #include "gridding/gridding_profile.h"
 #include "gridding/minc.h"
+#include "support/plain_loops.h"
+#include "support/scattered_points.h"
 #include "support/timed_run.h"
 
 namespace {
@@ -27,21 +23,6 @@ constexpr int kNodes = 1500;
 constexpr int kPoints = 250000;
 constexpr float kSpacing = 10.0f;  // a third of 30 m refined cells
 constexpr float kSide = kSpacing * (kNodes - 1);
-
-void write_points() {
-  std::mt19937 random(5);
-  std::uniform_real_distribution<float> along(0.0f, kSide);
-  std::vector<float> records;
-  records.reserve(3 * kPoints);
-  for (int n = 0; n < kPoints; ++n) {
-    const float x = along(random), y = along(random);
-    records.insert(records.end(),
-                   {x, y, 400.0f + 60.0f * std::sin(x / 1500.0f) * std::cos(y / 2100.0f)});
-  }
-  ostrel::ByteFile file("grddat.dat", ostrel::ByteFile::Mode::create);
-  file.write(records.data(), records.size() * 4);
-  file.close();
-}
 
 int grid(const ostrel::gridding::GriddingProfile& profile) {
   ostrel::gridding::MincRequest request;
@@ -58,14 +39,6 @@ int grid(const ostrel::gridding::GriddingProfile& profile) {
   }
 }
 
-std::string load_average() {
-  double loads[3] = {};
-  if (::getloadavg(loads, 3) != 3) return "unknown";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", loads[0], loads[1], loads[2]);
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,15 +47,16 @@ int main(int argc, char** argv) {
     folder = argv[1];
     std::filesystem::create_directories(folder);
   } else {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "older-minc-benchmark-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
+    folder = ostrel::bench::scratch_folder("older-minc-benchmark");
+    if (folder.empty()) return 1;
   }
   std::filesystem::current_path(folder);
-  write_points();
+  ostrel::bench::write_scattered_points("grddat.dat", kPoints, kSide, 5, [](float x, float y) {
+    return 400.0f + 60.0f * std::sin(x / 1500.0f) * std::cos(y / 2100.0f);
+  });
   std::printf("%d topography points onto %d x %d nodes, in %s\n", kPoints, kNodes, kNodes,
               folder.c_str());
-  std::printf("load average before: %s\n", load_average().c_str());
+  std::printf("load average before: %s\n", ostrel::bench::load_text().c_str());
   const auto older =
       ostrel::bench::timed_child([] { return grid(ostrel::gridding::older_profile()); });
   std::printf("older build   %8.2f s %8.1f MB%s\n", older.seconds, older.peak_megabytes,
@@ -93,7 +67,7 @@ int main(int argc, char** argv) {
   std::printf("current build %8.2f s %8.1f MB%s  (reference; older / current %.2f)\n",
               current.seconds, current.peak_megabytes, current.status == 0 ? "" : " (failed)",
               older.seconds / current.seconds);
-  std::printf("load average after: %s\n", load_average().c_str());
+  std::printf("load average after: %s\n", ostrel::bench::load_text().c_str());
   if (argc <= 1) std::filesystem::remove_all(folder);
   return older.status == 0 && current.status == 0 ? 0 : 1;
 }

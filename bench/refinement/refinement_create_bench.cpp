@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/refinement_inputs.h"
 #include "support/timed_run.h"
 
 namespace {
@@ -56,18 +57,12 @@ void write_inputs(const fs::path& folder) {
       for (int y = -100; y <= 3100; y += 100) topo << x << ',' << y << ",-5\n";
   }
   std::ofstream(folder / "refine.inp", std::ios::binary)
-      << "Version 3.0\r\nInversion method: 3\r\nInversion mode: 0\r\nRefinement Mode: 1\r\n"
-         "X Range: 0.0 3000.0 10.0 300.0\r\nY Range: 0.0 3000.0 10.0 300.0\r\n"
-         "Z Range: -1500.0 0.0 10.0 150.0 1.0 0.0\r\nAdd mesh padding: 1 1\r\n"
-         "Obs data types  : 1 -1 -1\r\nData file type: 0\r\nObs data file  : data.csv\r\n"
-         "Topo data file : topo.csv\r\nObs data definitions: 2 1 1 0 1 2 3 4 0 0 0\r\n"
-         "Number of Obs data per cell: 1 0.0000\r\nObs data base value: 0.0\r\n"
-         "Obs data scale value: 1.0\r\nSensor height definitions: 1 0.00 0.00\r\n"
-         "Error percent and floor:  0  1\r\nTopo data definitions: 2 1 1 1 2 3\r\n"
-         "Topo type: 0\r\nTopo offset: 0.00\r\nMag field: 65.00 12.00 55000.00\r\n"
-         "X tile size: 85\r\nY tile size: 85\r\nTile overlap: 5\r\nTile X/Y blend: 2\r\n"
-         "Tile Z blend: 2\r\nTile order: 0 0 0\r\nTile min points: 0\r\n"
-         "Tile use reference: 1\r\nTile coarse model: 2\r\n";
+      << ostrel::bench::refinement_definition({.x_range = "0.0 3000.0 10.0 300.0",
+                                               .y_range = "0.0 3000.0 10.0 300.0",
+                                               .z_range = "-1500.0 0.0 10.0 150.0 1.0 0.0",
+                                               .padding = "1 1",
+                                               .tile_size = 85,
+                                               .tile_overlap = 5});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "fileio/text_line_reader.h"
 #include "kestrel/coords/data_file_paths.h"
 #include "kestrel/coords/datum_csv.h"
+#include "kestrel/coords/definition_csv_lines.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -96,29 +97,18 @@ int import_datum_csv(const coordinate_services& services, const std::string& pat
     TextFile file(*file_path);
     const auto layout = datum_csv_layout_of(read_text_line(file));
     if (!layout) return -1;
-    std::string line;
-    int in_file = 0;
-    while (!file.at_end()) {
-      read_text_line(file, line);
-      if (is_datum_line(line)) ++in_file;
-    }
+    const int in_file = count_definition_lines(file, is_datum_line);
     if (in_file == 0) return -1;
 
     datum_transform_list& list = state.list;
     list.rows.reserve(list.rows.size() + in_file);
     if (list.count() == 0)
       define_datum_transform(list.rows[0], "None", "None", 0, 0, 0, 0, 0, 0, 0);
-    file.rewind();
-    read_text_line(file, line);
-    int line_number = 1;
-    while (!file.at_end()) {
-      read_text_line(file, line);
-      ++line_number;
-      if (!is_datum_line(line)) continue;
+    read_definition_lines(file, is_datum_line, [&](const std::string& line, int line_number) {
       datum_transform_definition record = read_datum_line(line, *layout, line_number);
       make_block(services, record);
       services.server.add_datum_transform(record, list);
-    }
+    });
   } catch (const std::exception& error) {
     services.prompt.show_message(
         std::string("An error occurred while reading the datum definitions: ") + error.what());

@@ -9,6 +9,7 @@
 #include "failure/failure.h"
 #include "fileio/text_line_reader.h"
 #include "kestrel/coords/data_file_paths.h"
+#include "kestrel/coords/definition_csv_lines.h"
 #include "kestrel/coords/projection_loading.h"
 
 namespace ostrel::kestrel {
@@ -86,26 +87,15 @@ int import_projection_csv(const coordinate_services& services, const std::string
   int imported = 0;
   try {
     const bool with_epsg = upper_case(read_text_line(file)).find("EPSG") != std::string::npos;
-    int in_file = 0;
-    std::string line;
-    while (!file.at_end()) {
-      read_text_line(file, line);
-      if (is_projection_line(line)) ++in_file;
-    }
+    const int in_file = count_definition_lines(file, is_projection_line);
     message += "\r\rThe nuber of projections in the file: " + integer_text(in_file) + "\r";
 
     if (in_file > 0) {
       list.entries.reserve(list.entries.size() + in_file);
-      file.rewind();
-      read_text_line(file, line);
-      int line_number = 1;
-      while (!file.at_end()) {
-        read_text_line(file, line);
-        ++line_number;
-        if (!is_projection_line(line)) continue;
-        services.server.add_projection(imported, read_projection_line(line, with_epsg, line_number),
+      read_definition_lines(file, is_projection_line, [&](const std::string& line, int number) {
+        services.server.add_projection(imported, read_projection_line(line, with_epsg, number),
                                        list);
-      }
+      });
     }
   } catch (const std::exception& error) {
     services.prompt.show_message(

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -39,23 +40,40 @@ enum class input_layout {
   corvex,      // the Corvex program: data types, background and iterations
 };
 
-struct method_traits {
-  inversion_method method;
-  std::string_view list_text;  // the text of the method list
-  method_family family;
-  int version;                            // the program version; 0 for Corvex
-  input_layout layout;                    // the layout of the inversion input file
+// The programs of a family and the batch files that run them.
+struct family_programs {
   std::string_view program;               // the inversion program and the stem of its files
   std::string_view sensitivity_program;   // the program that computes the sensitivities
   std::string_view run_file;              // the batch file that runs the inversion
   std::string_view sensitivity_run_file;  // the batch file that computes the sensitivities
-  std::string_view sensitivity_input;     // the sensitivity program's input file; "" for none
-  std::string_view weights_input;         // the weighting program's input file; "" for none
-  int bounds_boxes;         // the bounds boxes the checks read: 0, 1 or 2 (lower, upper)
+};
+
+// By method_family: every method of a family runs the same programs.
+inline constexpr std::array<family_programs, 3> programs_by_family{{
+    {"maginv3d", "magsen3d", "run_maginv3d.bat", "run_magsen3d.bat"},
+    {"gzinv3d", "gzsen3d", "run_gzinv3d.bat", "run_gzsen3d.bat"},
+    {"corvex", "pelorus", "run_corvex.bat", "run_pelorus.bat"},
+}};
+static_assert(programs_by_family[static_cast<std::size_t>(method_family::corvex)].program ==
+              "corvex");
+
+struct method_traits {
+  inversion_method method;
+  std::string_view list_text;  // the text of the method list
+  method_family family;
+  int version;                         // the program version; 0 for Corvex
+  input_layout layout;                 // the layout of the inversion input file
+  std::string_view sensitivity_input;  // the sensitivity program's input file; "" for none
+  std::string_view weights_input;      // the weighting program's input file; "" for none
+  int bounds_boxes;                    // the bounds boxes the checks read: 0, 1 or 2 (lower, upper)
   bool bounds_line;         // the input file has one bounds line (V5: the two bound lines)
   bool misfit_tolerance;    // the misfit tolerance box is read
   bool alpha_s_required;    // the alpha s box must hold a value of 0 or more
   bool tiles_carry_bounds;  // tile extraction lines carry a bounds model
+
+  constexpr const family_programs& programs() const {
+    return programs_by_family[static_cast<std::size_t>(family)];
+  }
 };
 
 // Every method, in the order of the method list.
@@ -65,10 +83,6 @@ inline constexpr std::array<method_traits, 7> inversion_methods{{
      .family = method_family::magnetic,
      .version = 3,
      .layout = input_layout::ubc,
-     .program = "maginv3d",
-     .sensitivity_program = "magsen3d",
-     .run_file = "run_maginv3d.bat",
-     .sensitivity_run_file = "run_magsen3d.bat",
      .sensitivity_input = "magsen3d.inp",
      .weights_input = "",
      .bounds_boxes = 0,
@@ -81,10 +95,6 @@ inline constexpr std::array<method_traits, 7> inversion_methods{{
      .family = method_family::magnetic,
      .version = 4,
      .layout = input_layout::ubc,
-     .program = "maginv3d",
-     .sensitivity_program = "magsen3d",
-     .run_file = "run_maginv3d.bat",
-     .sensitivity_run_file = "run_magsen3d.bat",
      .sensitivity_input = "magsen3d.inp",
      .weights_input = "",
      .bounds_boxes = 1,
@@ -97,10 +107,6 @@ inline constexpr std::array<method_traits, 7> inversion_methods{{
      .family = method_family::magnetic,
      .version = 5,
      .layout = input_layout::ubc_v5,
-     .program = "maginv3d",
-     .sensitivity_program = "magsen3d",
-     .run_file = "run_maginv3d.bat",
-     .sensitivity_run_file = "run_magsen3d.bat",
      .sensitivity_input = "magsen3d.inp",
      .weights_input = "mag_weights.inp",
      .bounds_boxes = 2,
@@ -113,10 +119,6 @@ inline constexpr std::array<method_traits, 7> inversion_methods{{
      .family = method_family::gravity,
      .version = 2,
      .layout = input_layout::gravity_v2,
-     .program = "gzinv3d",
-     .sensitivity_program = "gzsen3d",
-     .run_file = "run_gzinv3d.bat",
-     .sensitivity_run_file = "run_gzsen3d.bat",
      .sensitivity_input = "",
      .weights_input = "",
      .bounds_boxes = 1,
@@ -129,10 +131,6 @@ inline constexpr std::array<method_traits, 7> inversion_methods{{
      .family = method_family::gravity,
      .version = 3,
      .layout = input_layout::ubc,
-     .program = "gzinv3d",
-     .sensitivity_program = "gzsen3d",
-     .run_file = "run_gzinv3d.bat",
-     .sensitivity_run_file = "run_gzsen3d.bat",
      .sensitivity_input = "gzsen3d.inp",
      .weights_input = "",
      .bounds_boxes = 1,
@@ -145,10 +143,6 @@ inline constexpr std::array<method_traits, 7> inversion_methods{{
      .family = method_family::gravity,
      .version = 5,
      .layout = input_layout::ubc_v5,
-     .program = "gzinv3d",
-     .sensitivity_program = "gzsen3d",
-     .run_file = "run_gzinv3d.bat",
-     .sensitivity_run_file = "run_gzsen3d.bat",
      .sensitivity_input = "gzsen3d.inp",
      .weights_input = "gz_weights.inp",
      .bounds_boxes = 2,
@@ -161,10 +155,6 @@ inline constexpr std::array<method_traits, 7> inversion_methods{{
      .family = method_family::corvex,
      .version = 0,
      .layout = input_layout::corvex,
-     .program = "corvex",
-     .sensitivity_program = "pelorus",
-     .run_file = "run_corvex.bat",
-     .sensitivity_run_file = "run_pelorus.bat",
      .sensitivity_input = "pelorus.inp",
      .weights_input = "",
      .bounds_boxes = 1,
@@ -174,17 +164,13 @@ inline constexpr std::array<method_traits, 7> inversion_methods{{
      .tiles_carry_bounds = true},
 }};
 
-// The traits the writers give a code no row carries: the gravity names and the UBC layout
+// The traits the writers give a code no row carries: the gravity programs and the UBC layout
 // without bounds lines. Loading a definition replaces such a code by Corvex.
 inline constexpr method_traits unknown_method_traits{.method = inversion_method::ubc_gravity_v3,
                                                      .list_text = "",
                                                      .family = method_family::gravity,
                                                      .version = 0,
                                                      .layout = input_layout::ubc,
-                                                     .program = "gzinv3d",
-                                                     .sensitivity_program = "gzsen3d",
-                                                     .run_file = "run_gzinv3d.bat",
-                                                     .sensitivity_run_file = "run_gzsen3d.bat",
                                                      .sensitivity_input = "gzsen3d.inp",
                                                      .weights_input = "",
                                                      .bounds_boxes = 0,

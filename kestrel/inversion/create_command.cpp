@@ -24,8 +24,8 @@ bool ends_with_separator(std::string_view path) {
 // definition saved under the folder's name would replace.
 bool name_conflicts(inversion_method method, std::string_view name) {
   const std::string upper = upper_case(trim_blanks(name));
-  const method_traits& traits = traits_of(method);
-  return upper == upper_case(traits.program) || upper == upper_case(traits.sensitivity_program);
+  const family_programs& programs = traits_of(method).programs();
+  return upper == upper_case(programs.program) || upper == upper_case(programs.sensitivity_program);
 }
 
 int refuse(Prompt& prompt, std::string_view sentence) {

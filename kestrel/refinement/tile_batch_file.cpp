@@ -215,10 +215,10 @@ class tile_batch {
       case inversion_method::ubc_gravity_v3:
       case inversion_method::ubc_gravity_v5: {
         const method_traits& traits = traits_of(method_);
-        out_.add("@if exist " + std::string(traits.program) + ".mtx goto skipsen:");
+        out_.add("@if exist " + std::string(traits.programs().program) + ".mtx goto skipsen:");
         if (!traits.weights_input.empty())
           out_.add("pfweight " + std::string(traits.weights_input) + c_.thread_suffix);
-        out_.add(std::string(traits.sensitivity_program) + " " +
+        out_.add(std::string(traits.programs().sensitivity_program) + " " +
                  std::string(traits.sensitivity_input));
         break;
       }
@@ -248,7 +248,7 @@ class tile_batch {
   }
 
   void add_inversion() {
-    const std::string program(traits_of(method_).program);
+    const std::string program(traits_of(method_).programs().program);
     std::string result;
     if (corvex_)
       result = magnetic_ ? "corvex.kap" : "corvex.rho";
@@ -262,7 +262,7 @@ class tile_batch {
   }
 
   std::string error_line() const {
-    const std::string program(traits_of(method_).program);
+    const std::string program(traits_of(method_).programs().program);
     return (corvex_ ? "Chisel " : "plover ") + observed() + " " + program + ".pre error.dat mesh";
   }
 

@@ -579,7 +579,7 @@ void Form_mag3d::Command_start_inversion_Click() {
   if (current_.refinement_mode == refinement_mode::refined)
     batch = "iter_all.bat";
   else if (Check_generate_inversion_variation->isChecked())
-    batch = traits_of(current_.inversion_method).run_file;
+    batch = traits_of(current_.inversion_method).programs().run_file;
   if (!std::filesystem::exists(std::filesystem::path(folder) / batch)) {
     services_.prompt.show_message("The inversion batch file does not exist");
     return;

@@ -154,42 +154,35 @@ void Form_mag3d::connect_field_handlers() {
      [this] { Check_generate_inversion_variation_Click(); });
 
   // The mesh boxes hand over to the mesh design.
+  const auto to_design = [this](QLineEdit* box, auto lost_focus) {
+    on_edit_finished(box, [this, lost_focus] {
+      auto mesh = design();
+      return lost_focus(mesh);
+    });
+  };
   for (int i = 0; i < 3; ++i) {
-    on_edit_finished(Text_min_val[i], [this, i] {
-      auto mesh = design();
-      return kestrel::Text_min_val_LostFocus(mesh, i);
-    });
-    on_edit_finished(Text_max_val[i], [this, i] {
-      auto mesh = design();
-      return kestrel::Text_max_val_LostFocus(mesh, i);
-    });
+    to_design(Text_min_val[i],
+              [i](mesh_design& mesh) { return kestrel::Text_min_val_LostFocus(mesh, i); });
+    to_design(Text_max_val[i],
+              [i](mesh_design& mesh) { return kestrel::Text_max_val_LostFocus(mesh, i); });
   }
   for (int i = 0; i < 4; ++i)
-    on_edit_finished(Text_cell_size[i], [this, i] {
-      auto mesh = design();
-      return kestrel::Text_cell_size_LostFocus(mesh, i);
-    });
-  on_edit_finished(Text_num_cells[3], [this] {
-    auto mesh = design();
-    return kestrel::Text_num_cells_LostFocus(mesh, 3);
-  });
+    to_design(Text_cell_size[i],
+              [i](mesh_design& mesh) { return kestrel::Text_cell_size_LostFocus(mesh, i); });
+  to_design(Text_num_cells[3],
+            [](mesh_design& mesh) { return kestrel::Text_num_cells_LostFocus(mesh, 3); });
   for (QLineEdit* box : {Text_x_tile_size, Text_y_tile_size, Text_tile_overlap, Text_number_x_tiles,
                          Text_number_y_tiles})
-    on_edit_finished(box, [this] {
-      auto mesh = design();
-      return tile_box_LostFocus(mesh);
-    });
+    to_design(box, [](mesh_design& mesh) { return tile_box_LostFocus(mesh); });
   for (int i = 0; i < 5; ++i)
     on(Command_update[i], &QPushButton::clicked, [this, i] {
       auto mesh = design();
       if (kestrel::Command_update_Click(mesh, i) == 0) show_mesh_page();
     });
-  on(Text_padding_multipliers[0], &QLineEdit::textChanged, [this] {
-    current_.padding_multipliers[0] = Text_padding_multipliers[0]->text().toStdString();
-  });
-  on(Text_padding_multipliers[1], &QLineEdit::textChanged, [this] {
-    current_.padding_multipliers[1] = Text_padding_multipliers[1]->text().toStdString();
-  });
+  for (int i = 0; i < 2; ++i)
+    on(Text_padding_multipliers[i], &QLineEdit::textChanged, [this, i] {
+      current_.padding_multipliers[i] = Text_padding_multipliers[i]->text().toStdString();
+    });
 }
 
 void Form_mag3d::gravity_box_LostFocus(QLineEdit* box) {

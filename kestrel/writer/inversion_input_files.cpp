@@ -128,7 +128,7 @@ class input_writer {
 
   std::string matrix_line() const {
     if (method_ != inversion_method::corvex)
-      return prefixed(std::string(traits_of(method_).program) + ".mtx");
+      return prefixed(std::string(traits_of(method_).programs().program) + ".mtx");
     // The three components' matrices, like every other, stay in the parent folder of a
     // variation run.
     if (three_components_) return prefixed_each(run_.checked.sensitivity_files[0]);
@@ -226,7 +226,7 @@ class input_writer {
 };
 
 std::string input_name(const inversion_run& run, int restart) {
-  return std::string(traits_of(run.d.inversion_method).program) +
+  return std::string(traits_of(run.d.inversion_method).programs().program) +
          (restart == 0 ? ".inp" : ".restart");
 }
 

@@ -6,10 +6,12 @@
 namespace ostrel::kestrel {
 namespace {
 
-std::string_view inversion_run_file(inversion_method method) { return traits_of(method).run_file; }
+std::string_view inversion_run_file(inversion_method method) {
+  return traits_of(method).programs().run_file;
+}
 
 std::string_view sensitivity_run_file(inversion_method method) {
-  return traits_of(method).sensitivity_run_file;
+  return traits_of(method).programs().sensitivity_run_file;
 }
 
 // The lines that make the rock-derived bounds and reference models from the rock
@@ -40,7 +42,8 @@ std::string error_line(const inversion_run& run) {
   const bool corvex = d.inversion_method == inversion_method::corvex;
   const std::string program = corvex ? "Chisel " : "plover ";
   const std::string observed(observation_file_name(d));
-  const std::string predicted = std::string(traits_of(d.inversion_method).program) + ".pre";
+  const std::string predicted =
+      std::string(traits_of(d.inversion_method).programs().program) + ".pre";
   if (run.output_mode < output_mode::variation)
     return program + observed + " " + predicted + " error.dat mesh";
   // The observation file stays in the parent folder unless the variation rewrites it; the
@@ -55,10 +58,10 @@ std::vector<generated_file> run_batch_files(const inversion_run& run) {
   const std::string& s = run.thread_suffix;
   const std::string e = error_line(run);
   const method_traits& traits = traits_of(method);
-  const std::string program(traits.program);
+  const std::string program(traits.programs().program);
   const std::string inversion = program + " " + program + ".inp";
-  const std::string sensitivity_command =
-      std::string(traits.sensitivity_program) + " " + std::string(traits.sensitivity_input);
+  const std::string sensitivity_command = std::string(traits.programs().sensitivity_program) + " " +
+                                          std::string(traits.sensitivity_input);
 
   text_lines all, inversion_file, error_file, sensitivity_file;
   if (traits.layout == input_layout::corvex) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -23,6 +25,23 @@ inline std::filesystem::path write_ssh_script(const ScratchFolder& folder, std::
   write_file(path, text);
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   return path;
+}
+
+// The words every ssh call starts with, up to the host: no password prompt, a 15 s
+// connection limit, no forwarding and no terminal. The remote command follows.
+inline std::vector<std::string> expected_ssh_words(const std::string& host) {
+  return {"ssh",
+          "-o",
+          "BatchMode=yes",
+          "-o",
+          "ConnectTimeout=15",
+          "-o",
+          "ClearAllForwardings=yes",
+          "-T",
+          "-a",
+          "-x",
+          "--",
+          host};
 }
 
 }  // namespace ostrel::test

@@ -62,21 +62,8 @@ TEST(RemotePipe, SshGetsEveryArgumentAsItsOwnWordAndTheRemoteCommandQuoted) {
   EXPECT_EQ(quoted_for_shell("it's $HOME"), R"('it'\''s $HOME')");
   PipeOptions options;
   const auto words = ssh_relay_command({"node07", "a b;c"}, 250ms, options);
-  const std::vector<std::string> expected = {"ssh",
-                                             "-o",
-                                             "BatchMode=yes",
-                                             "-o",
-                                             "ConnectTimeout=15",
-                                             "-o",
-                                             "ClearAllForwardings=yes",
-                                             "-T",
-                                             "-a",
-                                             "-x",
-                                             "--",
-                                             "node07",
-                                             "'ostrel_pipe_relay'",
-                                             "'a b;c'",
-                                             "'250'"};
+  std::vector<std::string> expected = expected_ssh_words("node07");
+  expected.insert(expected.end(), {"'ostrel_pipe_relay'", "'a b;c'", "'250'"});
   EXPECT_EQ(words, expected);
 }
 

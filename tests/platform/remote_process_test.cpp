@@ -39,21 +39,10 @@ TEST(RemoteProcess, SshGetsItsOptionsAsWordsAndTheRemoteCommandQuoted) {
   RemoteStartOptions options;
   const auto words =
       ssh_start_command("node07", {{"pelorus", "a b", "it's"}, "/work/x y"}, options);
-  const std::vector<std::string> expected = {
-      "ssh",
-      "-o",
-      "BatchMode=yes",
-      "-o",
-      "ConnectTimeout=15",
-      "-o",
-      "ClearAllForwardings=yes",
-      "-T",
-      "-a",
-      "-x",
-      "--",
-      "node07",
+  std::vector<std::string> expected = expected_ssh_words("node07");
+  expected.push_back(
       "cd -- '/work/x y' || exit 1; command -v 'pelorus' >/dev/null || exit 127; "
-      "'pelorus' 'a b' 'it'\\''s' </dev/null >/dev/null 2>/dev/null & echo $!"};
+      "'pelorus' 'a b' 'it'\\''s' </dev/null >/dev/null 2>/dev/null & echo $!");
   EXPECT_EQ(words, expected);
 }
 

@@ -207,13 +207,19 @@ TEST(KestrelCreate, AWriteOverTheFileSizeLimitFailsAndLeavesTheFolderAsItWas) {
   }
 }
 
+// Runs the magnetic example into "runs/ridge": the finished folder a re-run starts from.
+testing::AssertionResult created_ridge(const ScratchFolder& scratch) {
+  const auto result = run_program(
+      program_path("kestrel_create"),
+      {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge"}, {}, scratch.path());
+  if (result.exit_code == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "kestrel_create ended with " << result.exit_code << "\n"
+                                     << result.err;
+}
+
 TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
   ScratchFolder scratch;
-  ASSERT_EQ(run_program(program_path("kestrel_create"),
-                        {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge"}, {},
-                        scratch.path())
-                .exit_code,
-            0);
+  ASSERT_TRUE(created_ridge(scratch));
   const fs::path folder = scratch / "runs" / "ridge";
   write_file(folder / "note.txt", "mine");
   auto before = test::folder_tree(folder);
@@ -241,11 +247,7 @@ TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
 // definition that fails late: the links stay links to the same files, which keep their bytes.
 TEST(KestrelCreate, AFailedReRunKeepsTheLinksItFound) {
   ScratchFolder scratch;
-  ASSERT_EQ(run_program(program_path("kestrel_create"),
-                        {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge"}, {},
-                        scratch.path())
-                .exit_code,
-            0);
+  ASSERT_TRUE(created_ridge(scratch));
   const fs::path folder = scratch / "runs" / "ridge", kept = scratch / "kept";
   fs::create_directory(kept);
   for (const char* name : {"model.sus", "mesh"}) {
