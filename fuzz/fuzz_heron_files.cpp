@@ -24,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {
       h::RunValues values;
-      h::read_init_log(ostrel::read_lines(path), path.parent_path(), values);
+      try {
+        h::read_init_log(ostrel::read_lines(path), path.parent_path(), values);
+      } catch (const ostrel::Failure&) {
+        // A log the set-up refuses, with its reason.
+      }
       break;
     }
     default: {

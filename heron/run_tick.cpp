@@ -7,7 +7,6 @@
 #include <sys/statvfs.h>
 
 #include <cmath>
-#include <stdexcept>
 
 #include "common/number_format.h"
 #include "fileio/file_copy.h"
@@ -123,10 +122,8 @@ void hand_out_task(RunContext& run, int s, int t) {
   if (state.settings.use_rpc) {
     ticket = run.services.starter.pipe_call(s, command);
   } else {
-    std::string error;
     platform::ProcessStart start;
-    start.arguments = skua::split_command_words(command, error);
-    if (!error.empty()) throw std::runtime_error(error);
+    start.arguments = skua::split_command_words(command).value();
     if (server.is_local) start.working_folder = run.native(slot.work_path);
     ticket = run.services.starter.start_program(s, computer_of(run, s), start,
                                                 std::chrono::milliseconds(0));
@@ -433,10 +430,8 @@ void start_assembly(RunContext& run, int next, int n) {
   const std::string& label = state.tasks[next - 1].slot_label;
   const std::string command =
       assembly_command(run.command_path(true), state.values.cluster_data_file, next, label, n);
-  std::string words_error;
   platform::ProcessStart start;
-  start.arguments = skua::split_command_words(command, words_error);
-  if (!words_error.empty()) throw std::runtime_error(words_error);
+  start.arguments = skua::split_command_words(command).value();
   start.working_folder = run.inversion();
   start.kept_open = run.hold_for_program();
   AwaitedWork work{AwaitedWork::Kind::assembly_start, 0, 0, next};
