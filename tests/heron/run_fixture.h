@@ -14,6 +14,7 @@
 #include "heron/cluster_run.h"
 #include "heron/run_files.h"
 #include "heron/task_split.h"
+#include "support/scoped_environment.h"
 #include "tests/heron/run_fakes.h"
 
 namespace ostrel::test {
@@ -223,6 +224,7 @@ class HeronRun : public ::testing::Test {
     return count;
   }
 
+  CurrentFolder kept_folder;  // the set-up makes the inversion folder current
   ScratchFolder root;
   ManualClock clock;
   FakeStarter starter;
