@@ -39,6 +39,12 @@ bool holds(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
 }
 
+bool names_data_file(std::string_view line) { return holds(line, "Cluster File"); }
+
+std::string data_file_of(std::string_view line) {
+  return std::string(trim_blanks(after_colon(line)));
+}
+
 // A count of the log: a number that rounds to a whole number of 0 or more within 32 bits.
 std::optional<int> count_of(std::string_view text) {
   const auto value = read_int32(text);
@@ -92,8 +98,8 @@ void read_init_log(const std::vector<std::string>& lines,
         if (token.empty()) throw SetupMessage(std::string(kBadSuffix) + integer_text(k));
         values.data_suffix[k - 1] = std::string(token);
       }
-    } else if (holds(line, "Cluster File")) {
-      const std::string name(trim_blanks(after_colon(line)));
+    } else if (names_data_file(line)) {
+      const std::string name = data_file_of(line);
       if (name.empty()) throw SetupMessage(std::string(kNoDataFile));
       values.cluster_data_file = name;
       std::error_code error;
@@ -103,6 +109,13 @@ void read_init_log(const std::vector<std::string>& lines,
       }
     }
   }
+}
+
+std::string data_file_of_init_log(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) {
+    if (names_data_file(line)) return data_file_of(line);
+  }
+  return {};
 }
 
 }  // namespace ostrel::heron

@@ -19,4 +19,8 @@ namespace ostrel::heron {
 void read_init_log(const std::vector<std::string>& lines,
                    const std::filesystem::path& inversion_folder, RunValues& values);
 
+// Returns the cluster data file that the log's first "Cluster File" line names, empty when
+// it names none.
+std::string data_file_of_init_log(const std::vector<std::string>& lines);
+
 }  // namespace ostrel::heron

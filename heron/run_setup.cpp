@@ -197,23 +197,14 @@ void prepare_servers(RunContext& run) {
   }
 }
 
-// Returns the cluster data file that an initialisation log names, empty when none (also
-// when the log cannot be read: another job's log is only a hint).
-std::string data_file_of_init_log(const fs::path& log) {
-  std::vector<std::string> lines;
+// Returns the cluster data file that another job's initialisation log names, empty when none
+// (also when the log cannot be read: it is only a hint).
+std::string data_file_of_other_log(const fs::path& log) {
   try {
-    lines = read_lines(log);
+    return data_file_of_init_log(read_lines(log));
   } catch (const FileError&) {
     return {};
   }
-  for (const auto& raw : lines) {
-    const std::string_view line = trim_blanks(raw);
-    if (line.find("Cluster File") == std::string_view::npos) continue;
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return {};
-    return std::string(trim_blanks(line.substr(colon + 1)));
-  }
-  return {};
 }
 
 // Returns the assembly file an earlier run left that this run may go on from: the job's
@@ -227,7 +218,7 @@ fs::path earlier_assembly_file(RunContext& run) {
   for (const auto& entry : fs::directory_iterator(run.inversion(), error)) {
     const auto job = job_of_init_log(entry.path().filename().string());
     if (!job || *job == run.state.settings.job_text) continue;
-    const std::string data_file = data_file_of_init_log(entry.path());
+    const std::string data_file = data_file_of_other_log(entry.path());
     if (data_file.empty() || data_file.find('/') != std::string::npos) continue;
     const fs::path candidate = run.inversion() / assembly_file_name(data_file);
     if (!fs::is_regular_file(candidate, error)) continue;

@@ -90,11 +90,7 @@ struct ThreadedStarter::Programs {
 
   // Returns the exit status of a program that has ended, once its reaper has noted it.
   static int exit_status(const Program& program) {
-    const auto until = std::chrono::steady_clock::now() + kStatusWait;
-    while (!program.handle.exit_status() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return program.handle.exit_status().value_or(-1);
+    return program.handle.exit_status_within(kStatusWait).value_or(-1);
   }
 
   static std::string error_line(const Program& program) {

@@ -2,8 +2,6 @@
 
 #include <stdlib.h>
 
-#include <thread>
-
 #include "common/number_format.h"
 #include "platform/process/process_control.h"
 #include "skua/task_protocol.h"
@@ -65,14 +63,9 @@ StartedTasks::Task* StartedTasks::latest(const std::vector<std::string>& words) 
 }
 
 std::string StartedTasks::ended_text(Task& task) {
-  const auto until = std::chrono::steady_clock::now() + kStatusWait;
-  std::optional<int> status = task.handle.exit_status();
-  while (!status && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    status = task.handle.exit_status();
-  }
   return ended_reply(
-      status, task.error_file.empty() ? "" : platform::last_line_of(task.error_file, kLineMost));
+      task.handle.exit_status_within(kStatusWait),
+      task.error_file.empty() ? "" : platform::last_line_of(task.error_file, kLineMost));
 }
 
 std::string StartedTasks::state(const std::vector<std::string>& words) {

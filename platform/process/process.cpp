@@ -119,6 +119,16 @@ std::optional<int> ProcessHandle::exit_status() const {
   return exit_->status.load();
 }
 
+std::optional<int> ProcessHandle::exit_status_within(std::chrono::milliseconds wait) const {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  std::optional<int> status = exit_status();
+  while (!status && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    status = exit_status();
+  }
+  return status;
+}
+
 StartResult start_process(const ProcessStart& start) {
   if (start.arguments.empty() || start.arguments.front().empty()) {
     return failure("no program to start");

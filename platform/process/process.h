@@ -57,6 +57,9 @@ class ProcessHandle {
   // Returns the exit status once the process has ended and been reaped (a program started
   // here only; nothing for a process opened by its id, or while it runs).
   std::optional<int> exit_status() const;
+  // Returns the exit status of a process that has ended, waiting at most `wait` for its
+  // reaper to note it; nothing when it has not by then.
+  std::optional<int> exit_status_within(std::chrono::milliseconds wait) const;
 
  private:
   pid_t id_;

@@ -47,6 +47,26 @@ class HeronFaults : public HeronRun {
     return count;
   }
 
+  // Starts a run of 20 tasks over 200 data and runs it until tasks 1, 2 and 4 to 9 have
+  // finished while task 3 runs on.
+  void start_with_task_3_running() {
+    write_file(inversion() / "pelorus.inp", "ndata 200\n");
+    values.max_tasks.set_text("20");
+    start();
+    ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
+  }
+
+  // Returns the tasks that job 3's record of kept tasks lists, in its order (none when there
+  // is no record).
+  std::vector<int> kept_tasks_of_job_3() const {
+    const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"));
+    std::vector<int> ids;
+    if (kept) {
+      for (const auto& task : kept->tasks) ids.push_back(task.task);
+    }
+    return ids;
+  }
+
   // Ticks a second at a time, every task ending as soon as it runs but those of `stuck`,
   // and no assembly answered, until `done` holds.
   bool run_until(const std::function<bool()>& done, const std::set<int>& stuck = {},
@@ -567,11 +587,7 @@ TEST_F(HeronFaults, ASecondStartTakesANewJobAndKeepsTheEarlierLogs) {
 // --- a Stop keeps every finished task ---
 
 TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
-  write_file(inversion() / "pelorus.inp", "ndata 200\n");
-  values.max_tasks.set_text("20");
-  start();
-  // Task 3 runs on; tasks 1, 2 and 4 to 9 finish.
-  ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
+  ASSERT_NO_FATAL_FAILURE(start_with_task_3_running());
   prompt().queue_answer(Answer::yes);
   run.stop();
   ASSERT_TRUE(step_until([&] {
@@ -579,10 +595,7 @@ TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
     return run.phase() == RunPhase::idle;
   }));
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), "1 10\n11 20\n");
-  const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"));
-  ASSERT_TRUE(kept);
-  std::vector<int> kept_ids;
-  for (const auto& task : kept->tasks) kept_ids.push_back(task.task);
+  const std::vector<int> kept_ids = kept_tasks_of_job_3();
   ASSERT_GE(kept_ids.size(), 6u);
   for (size_t i = 0; i < kept_ids.size(); ++i) EXPECT_EQ(kept_ids[i], static_cast<int>(i) + 4);
   EXPECT_TRUE(fs::exists(job() / (task_name("3", 4) + ".log")));
@@ -605,11 +618,7 @@ TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
 }
 
 TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRemoved) {
-  write_file(inversion() / "pelorus.inp", "ndata 200\n");
-  values.max_tasks.set_text("20");
-  start();
-  // Task 3 runs on; tasks 1, 2 and 4 to 9 finish.
-  ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
+  ASSERT_NO_FATAL_FAILURE(start_with_task_3_running());
   // What a controller killed now leaves behind: the folders as they are.
   const fs::path left = root / "left";
   fs::create_directories(left);
@@ -623,10 +632,7 @@ TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRe
     fs::remove_all(root / folder);
     fs::rename(left / folder, root / folder);
   }
-  const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"));
-  ASSERT_TRUE(kept);
-  std::vector<int> kept_ids;
-  for (const auto& task : kept->tasks) kept_ids.push_back(task.task);
+  const std::vector<int> kept_ids = kept_tasks_of_job_3();
   EXPECT_EQ(kept_ids, (std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9}));
 
   starter.requests.clear();
