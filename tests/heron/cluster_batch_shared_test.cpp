@@ -121,7 +121,7 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
     std::this_thread::sleep_for(10ms);
   }
   ASSERT_TRUE(all_recorded());
-  ::kill(killed.process.process_id, SIGKILL);
+  ::kill(killed.process->process_id, SIGKILL);
   finish_heron_batch(killed, 10s);
 
   // While its assembly program still writes, the folder is not given to another run.

@@ -130,8 +130,8 @@ class LocalCluster {
     platform::ProcessStart start;
     start.arguments = {program_path("skua").string()};
     const auto started = platform::start_process(start);
-    ASSERT_GT(started.process_id, 0) << started.error;
-    servers_[host] = started.process_id;
+    ASSERT_TRUE(started) << started.failure().what();
+    servers_[host] = started->process_id;
   }
 
   // Waits until every task server started listens on its pipe.
@@ -163,7 +163,7 @@ struct BatchOutcome {
 
 // A batch Heron under way.
 struct BatchHeron {
-  platform::StartResult process;
+  Result<platform::StartedProcess> process;
   fs::path error_file;
 };
 
@@ -206,20 +206,18 @@ inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& se
 // Waits until the batch Heron ends by itself, or ends it once `limit` has passed.
 inline BatchOutcome finish_heron_batch(BatchHeron& heron, std::chrono::seconds limit) {
   BatchOutcome outcome;
-  if (heron.process.process_id <= 0 || !heron.process.handle) {
-    outcome.errors = heron.process.error;
+  if (!heron.process) {
+    outcome.errors = heron.process.failure().what();
     return outcome;
   }
-  auto& handle = *heron.process.handle;
+  if (!heron.process->handle) return outcome;
+  auto& handle = *heron.process->handle;
   outcome.ended = handle.wait(limit) == platform::WaitResult::ended;
   if (!outcome.ended) {
-    ::kill(heron.process.process_id, SIGKILL);
+    ::kill(heron.process->process_id, SIGKILL);
     handle.wait(std::chrono::seconds(10));
   }
-  for (int look = 0; look < 100 && !handle.exit_status(); ++look) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  outcome.status = handle.exit_status().value_or(-1);
+  outcome.status = handle.exit_status_within(std::chrono::seconds(1)).value_or(-1);
   outcome.errors = read_file(heron.error_file);
   return outcome;
 }

@@ -3,17 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failure_text.h"
+
 using namespace ostrel::skua;
+using ostrel::test::failure_text;
 
 namespace {
 
 using Words = std::vector<std::string>;
-
-// Returns why the command was refused, empty when it was not.
-template <class T>
-std::string refusal_of(const ostrel::Result<T>& read) {
-  return read ? std::string() : read.failure().what();
-}
 
 Words find_words(std::string folder, std::string pattern) {
   return {"find",      "-H", std::move(folder), "-mindepth",        "1",
@@ -25,16 +22,16 @@ Words find_words(std::string folder, std::string pattern) {
 TEST(TaskCommands, SplitsWordsAtBlanksKeepingQuotedBlanks) {
   EXPECT_EQ(*split_command_words("  a  \"b c\" d\"e f\"g   "), (Words{"a", "b c", "de fg"}));
   EXPECT_EQ(*split_command_words(""), Words{});
-  EXPECT_EQ(refusal_of(split_command_words("a \"b")),
+  EXPECT_EQ(failure_text(split_command_words("a \"b")),
             "the request has a double quote without its partner");
-  EXPECT_EQ(refusal_of(split_command_words(std::string("a\0b", 3))),
+  EXPECT_EQ(failure_text(split_command_words(std::string("a\0b", 3))),
             "the request holds a control character");
 }
 
 TEST(TaskCommands, TaskStartsOnlyTheTaskProgramWithItsWordsAsArguments) {
   const auto task = task_start_command(
       "pelorus_cluster_task /work/Job_000007/cluster.dat 12 111 120 OMP_NUM_THREADS=4     ");
-  ASSERT_TRUE(task) << refusal_of(task);
+  ASSERT_TRUE(task) << failure_text(task);
   EXPECT_EQ(task->arguments, (Words{"pelorus_cluster_task", "/work/Job_000007/cluster.dat", "12",
                                     "111", "120", "OMP_NUM_THREADS=4"}));
   EXPECT_TRUE(task->output_file.empty());
@@ -45,14 +42,14 @@ TEST(TaskCommands, TaskStartsOnlyTheTaskProgramWithItsWordsAsArguments) {
 
   for (const std::string_view text :
        {"pelorus_cluster_tasks a", "pelorus_cluster_task;id", "pelorus_cluster_task\"x\""}) {
-    EXPECT_EQ(refusal_of(task_start_command(text)), "only pelorus_cluster_task may be started")
+    EXPECT_EQ(failure_text(task_start_command(text)), "only pelorus_cluster_task may be started")
         << text;
   }
 }
 
 TEST(TaskCommands, DirectoryAndCopyRequestsTakeTheirTwoFormsOnly) {
   const auto listing = directory_or_copy_command("dir /work/job/*.* > /work/job/dir.lst   ");
-  ASSERT_TRUE(listing) << refusal_of(listing);
+  ASSERT_TRUE(listing) << failure_text(listing);
   EXPECT_EQ(listing->arguments, find_words("/work/job", "*"));
   EXPECT_EQ(listing->output_file, "/work/job/dir.lst");
 
@@ -71,7 +68,7 @@ TEST(TaskCommands, DirectoryAndCopyRequestsTakeTheirTwoFormsOnly) {
   };
   for (const auto& [request, words] : forms) {
     const auto command = directory_or_copy_command(request);
-    ASSERT_TRUE(command) << request << ": " << refusal_of(command);
+    ASSERT_TRUE(command) << request << ": " << failure_text(command);
     EXPECT_EQ(command->arguments, words) << request;
     EXPECT_TRUE(command->output_file.empty()) << request;
   }
@@ -101,6 +98,6 @@ TEST(TaskCommands, DirectoryAndCopyRequestsTakeTheirTwoFormsOnly) {
       {"copy \"a b", "the request has a double quote without its partner"},
   };
   for (const auto& [request, error] : refusals) {
-    EXPECT_EQ(refusal_of(directory_or_copy_command(request)), error) << request;
+    EXPECT_EQ(failure_text(directory_or_copy_command(request)), error) << request;
   }
 }

@@ -106,13 +106,13 @@ TEST_F(TaskServerTest, APipeNameAlreadyServedByAnotherTaskServerIsLoggedAsSuch) 
         {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", config.path().string()}}};
     return platform::start_process(start);
   }();
-  ASSERT_GT(other.process_id, 0) << other.error;
+  ASSERT_TRUE(other) << other.failure().what();
   const auto pipes = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "ostrel" / "pipe";
   for (int look = 0; look < 400 && !std::filesystem::exists(pipes / "Pelorus_Server"); ++look) {
     std::this_thread::sleep_for(25ms);
   }
   EXPECT_FALSE(server.listen("4"));
-  ::kill(other.process_id, SIGTERM);
+  ::kill(other->process_id, SIGTERM);
   EXPECT_EQ(log, (Lines{"Error 80048A00: Pipe #0, System error 231",
                         "Another task server already listens on the pipe Pelorus_Server of this "
                         "computer"}));
