@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     default: {
-      h::AssemblyTable table;
-      if (!h::load_assembly_file(path, table).empty()) break;
-      for (const std::string& line : table.lines) {
+      const auto table = h::read_assembly_file(path);
+      if (!table) break;
+      for (const std::string& line : table->lines) {
         if (line.empty()) continue;
         h::DecodedAssemblyLine decoded;
         h::decode_cluster_assembly_line(line, 6, decoded);

@@ -307,10 +307,12 @@ void choose_resume(RunContext& run) {
   if (source.empty()) return;
   run.setup.offered_source = source;
   if (run.ask(kUseExisting, Answer::yes, Answer::yes) != Answer::yes) return;
-  std::string fault = load_assembly_file(source, run.assembly_lines);
-  if (!fault.empty()) {
+  std::string fault;
+  if (auto read = read_assembly_file(source, run.assembly_lines); !read) {
+    fault = read.failure().what();
     run.note(std::string(kAssemblyLoadFailed) + fault);
   } else {
+    run.assembly_lines = std::move(*read);
     fault = earlier_result_fault(run, matrices);
   }
   if (!fault.empty()) {

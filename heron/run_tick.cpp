@@ -546,13 +546,15 @@ void follow_assembly(RunContext& run) {
     }
     run.log_event("Cluster assembly " + integer_text(id) + " finished");
     if (run.assembly_lines.lines_read < id) {
-      const std::string failure = load_assembly_file(
-          run.inversion() / assembly_file_name(values.cluster_data_file), run.assembly_lines);
-      if (!failure.empty()) {
+      auto read = read_assembly_file(run.inversion() / assembly_file_name(values.cluster_data_file),
+                                     run.assembly_lines);
+      if (!read) {
+        const std::string failure = read.failure().what();
         run.note(std::string(kAssemblyLoadFailed) + failure);
         assembly_failed(run, "its file cannot be read: " + failure);
         return;
       }
+      run.assembly_lines = std::move(*read);
     }
     if (const std::string fault = line_fault(run, id); !fault.empty()) {
       assembly_failed(run, fault, id);
@@ -954,9 +956,10 @@ void undo_assembly(RunContext& run) {
     }
     if (error) kept_apart += " " + outputs[i].filename().string();
   }
-  run.assembly_lines.clear();
-  load_assembly_file(run.inversion() / assembly_file_name(state.values.cluster_data_file),
-                     run.assembly_lines);
+  // A file that cannot be read leaves no line: the next assembly reads it again.
+  auto read =
+      read_assembly_file(run.inversion() / assembly_file_name(state.values.cluster_data_file));
+  run.assembly_lines = read ? std::move(*read) : AssemblyTable{};
   const int first = assembly.first;
   const int last = std::min(first + assembly.count - 1, static_cast<int>(state.tasks.size()));
   for (int t = first; t <= last; ++t) {
@@ -982,9 +985,10 @@ void undo_assembly(RunContext& run) {
 
 std::string complete_matrix_fault(RunContext& run) {
   const auto& values = run.state.values;
-  AssemblyTable table;
   const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
-  std::string fault = load_assembly_file(file, table);
+  const auto read = read_assembly_file(file);
+  std::string fault = read ? std::string() : std::string(read.failure().what());
+  const AssemblyTable table = read ? *read : AssemblyTable{};
   const int count = static_cast<int>(run.state.tasks.size());
   if (fault.empty()) fault = assembly_chain_fault(table, count, values.ndata, values.ncomp);
   if (fault.empty() && table.lines_read != count) {

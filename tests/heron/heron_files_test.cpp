@@ -58,8 +58,9 @@ TEST(AssemblyFile, TaskIdsBeyondARunArePassedOver) {
                    "  1e300      11      20\n"
                    "1000000      11      20\n"
                    "      2   1e300      20\n");
-  AssemblyTable table;
-  EXPECT_EQ(load_assembly_file(folder / "a.dat", table), "");
+  const auto read = read_assembly_file(folder / "a.dat");
+  ASSERT_TRUE(read) << read.failure().what();
+  const AssemblyTable& table = *read;
   EXPECT_EQ(table.lines.size(), 5121u);
   EXPECT_EQ(table.lines_read, 2);
   DecodedAssemblyLine decoded;
