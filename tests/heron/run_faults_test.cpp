@@ -200,10 +200,7 @@ TEST_F(HeronFaults, ARunThatCannotGoOnEndsByItselfWithItsCause) {
 }
 
 TEST_F(HeronFaults, ASlotTakenOutIsTriedAgainAfterAGrowingBackOff) {
-  write_file(inversion() / "pelorus.inp", "ndata 1000\n");
-  values.max_tasks.set_text("100");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/1\r\nbeta/1");
+  use_pipes(1000, "alpha/1\r\nbeta/1", "100");
   starter.start_replies["alpha"] = "cannot start 'pelorus_cluster_task': No such file or directory";
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
@@ -453,10 +450,7 @@ TEST_F(HeronFaults, APartThatAnAssemblyAddedWithoutRecordingItIsCutOffBeforeGoin
 // --- no task runs on two slots at once ---
 
 TEST_F(HeronFaults, ATaskIsTimedFromTheReplyToItsStart) {
-  write_file(inversion() / "pelorus.inp", "ndata 1000\n");
-  values.max_tasks.set_text("100");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/2\r\nbeta/1");
+  use_pipes(1000, "alpha/2\r\nbeta/1", "100");
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   // Beta is stopped for a minute (under the reply limit) while its start waits.
@@ -475,10 +469,7 @@ TEST_F(HeronFaults, ATaskIsTimedFromTheReplyToItsStart) {
 }
 
 TEST_F(HeronFaults, ATaskIsNotTakenForHungWhileItsServerOwesAnAnswer) {
-  write_file(inversion() / "pelorus.inp", "ndata 1000\n");
-  values.max_tasks.set_text("100");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/2\r\nbeta/1");
+  use_pipes(1000, "alpha/2\r\nbeta/1", "100");
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   // Beta's first task, task 3, runs on.
@@ -499,9 +490,7 @@ TEST_F(HeronFaults, ATaskIsNotTakenForHungWhileItsServerOwesAnAnswer) {
 }
 
 TEST_F(HeronFaults, AStartWithoutAReplyRunsElsewhereOnlyOnceItsServerSaysItNeverRan) {
-  write_file(inversion() / "pelorus.inp", "ndata 103\n");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/1\r\nbeta/1");
+  use_pipes(103, "alpha/1\r\nbeta/1");
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   starter.held = {"beta"};
@@ -527,9 +516,7 @@ TEST_F(HeronFaults, AStartWithoutAReplyRunsElsewhereOnlyOnceItsServerSaysItNever
 }
 
 TEST_F(HeronFaults, AHungTaskItsServerCannotEndRunsNowhereElse) {
-  write_file(inversion() / "pelorus.inp", "ndata 103\n");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/2\r\nbeta/1");
+  use_pipes(103, "alpha/2\r\nbeta/1");
   starter.older = {"beta"};  // an older task server: it knows no state or stop request
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
