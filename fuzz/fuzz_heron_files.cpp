@@ -24,13 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {
       h::RunValues values;
-      h::read_init_log(ostrel::read_lines(path), path.parent_path(), values);
+      try {
+        h::read_init_log(ostrel::read_lines(path), path.parent_path(), values);
+      } catch (const ostrel::Failure&) {
+        // A log the set-up refuses, with its reason.
+      }
       break;
     }
     default: {
-      h::AssemblyTable table;
-      if (!h::load_assembly_file(path, table).empty()) break;
-      for (const std::string& line : table.lines) {
+      const auto table = h::read_assembly_file(path);
+      if (!table) break;
+      for (const std::string& line : table->lines) {
         if (line.empty()) continue;
         h::DecodedAssemblyLine decoded;
         h::decode_cluster_assembly_line(line, 6, decoded);

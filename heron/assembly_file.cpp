@@ -26,14 +26,15 @@ void AssemblyTable::clear() {
   repeated.clear();
 }
 
-std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable& table) {
+Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, AssemblyTable table) {
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) return {};
+  if (!std::filesystem::exists(file, error)) return table;
   std::vector<std::string> lines;
   try {
     lines = read_lines(file);
   } catch (const FileError& failure) {
-    return (failure.operation() == "open" ? "cannot open " : "cannot read ") + file.string();
+    return Failure(
+        (failure.operation() == "open" ? "cannot open " : "cannot read ") + file.string(), file);
   }
   std::set<size_t> seen;
   for (std::string& line : lines) {
@@ -55,7 +56,7 @@ std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable&
     table.lines[index] = line;
     table.lines_read = static_cast<int>(index);
   }
-  return {};
+  return table;
 }
 
 void decode_cluster_assembly_line(std::string_view line, int ncomp, DecodedAssemblyLine& decoded) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
 #include "heron/task_split.h"
 
 namespace ostrel::heron {
@@ -25,10 +26,11 @@ struct AssemblyTable {
   void clear();
 };
 
-// Reads the assembly file into the table (a missing file leaves it alone). The table grows
-// to fit any task id up to kMostTasks; a line of a higher id is passed over. Returns an
-// error description, empty on success.
-std::string load_assembly_file(const std::filesystem::path& file, AssemblyTable& table);
+// Returns the table with the assembly file's lines read into it (a missing file leaves it
+// as it is), or why the file cannot be read. The table grows to fit any task id up to
+// kMostTasks; a line of a higher id is passed over.
+Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file,
+                                         AssemblyTable table = {});
 
 struct DecodedAssemblyLine {
   int task_id = 0;

@@ -89,14 +89,14 @@ std::string check(const SettingsBoxes& boxes, std::string_view computer_name,
   auto lines = list_lines(list_text);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (lines.empty()) return std::string(kNoServers);
-  DecodedServerList decoded = decode_server_list(list_text);
-  if (!decoded.message.empty()) return decoded.message;
-  if (decoded.servers.empty()) return std::string(kNoServersDecoded);
+  auto decoded = decode_server_list(list_text);
+  if (!decoded) return decoded.failure().what();
+  if (decoded->servers.empty()) return std::string(kNoServersDecoded);
 
-  state.servers = std::move(decoded.servers);
+  state.servers = std::move(decoded->servers);
   state.task_slots = build_slot_table(state.servers);
   if (state.task_slots.empty()) return std::string(kNoSlots);
-  if (decoded.merged) boxes.server_list.set_text(server_list_text(state.servers));
+  if (decoded->merged) boxes.server_list.set_text(server_list_text(state.servers));
   return {};
 }
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <optional>
-#include <stdexcept>
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
+#include "failure/failure.h"
 #include "fileio/output_file.h"
 #include "fileio/text_file.h"
 #include "fileio/text_line_reader.h"
@@ -23,11 +23,12 @@ constexpr std::string_view kReadFailed = "An error occurred while reading the se
 constexpr int kFixedLines = 25;
 constexpr double kLargestValue = 2147483647.0;
 
-// Returns the value of a numeric line rounded halves to even, or throws naming the line.
-double rounded_value(std::string_view text, int line) {
+// Returns the value of a numeric line of the file rounded halves to even, or throws naming
+// the line.
+double rounded_value(std::string_view text, const fs::path& file, int line) {
   const auto value = parse_number(text);
   if (!value || std::fabs(*value) > kLargestValue) {
-    throw std::runtime_error("line " + integer_text(line) + " does not hold a whole number");
+    throw Failure("line " + integer_text(line) + " does not hold a whole number", file, line);
   }
   return std::nearbyint(*value);
 }
@@ -74,7 +75,7 @@ void save_cluster_settings(const fs::path& file, const ClusterRunSettings& setti
 int read_cluster_settings(const fs::path& file, const SettingsBoxes& boxes, Prompt& prompt) {
   try {
     auto opened = TextFile::open_if_readable(file);
-    if (!opened) throw std::runtime_error("cannot open '" + file.string() + "'");
+    if (!opened) throw Failure("cannot open '" + file.string() + "'", file);
     TextFile& in = *opened;
     if (!starts_with_text(read_line_if_not_eof(in), kHeaderStart)) {
       prompt.show_message(kBadFormat);
@@ -82,11 +83,11 @@ int read_cluster_settings(const fs::path& file, const SettingsBoxes& boxes, Prom
     }
     std::string lines[kFixedLines + 1];
     for (int n = 2; n <= kFixedLines; ++n) {
-      if (in.at_end()) throw std::runtime_error("the file ends before line " + integer_text(n));
+      if (in.at_end()) throw Failure("the file ends before line " + integer_text(n), file, n);
       lines[n] = read_line_if_not_eof(in);
     }
-    const double job = rounded_value(lines[4], 4);
-    const double max_tasks = rounded_value(lines[19], 19);
+    const double job = rounded_value(lines[4], file, 4);
+    const double max_tasks = rounded_value(lines[19], file, 19);
     std::string server_list = lines[25];
     while (!in.at_end()) {
       const std::string line = read_line_if_not_eof(in);

@@ -1,6 +1,6 @@
 #include "heron/command_line.h"
 
-#include <stdexcept>
+#include "failure/failure.h"
 
 namespace ostrel::heron {
 
@@ -18,7 +18,7 @@ std::optional<std::string> command_line_folder(std::string_view command) {
   if (command.front() != '"') return std::string(command);
   const auto close = command.find('"', 1);
   if (close == std::string_view::npos) {
-    throw std::runtime_error("the folder's closing double quote is missing");
+    throw Failure("the folder's closing double quote is missing");
   }
   return std::string(command.substr(1, close - 1));
 }

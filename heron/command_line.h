@@ -13,7 +13,7 @@ namespace ostrel::heron {
 std::string command_text(const std::vector<std::string>& arguments);
 
 // Returns the folder that the command text names, or nothing for an empty text. Throws
-// std::runtime_error when a double quote opens and never closes.
+// Failure when a double quote opens and never closes.
 std::optional<std::string> command_line_folder(std::string_view command);
 
 }  // namespace ostrel::heron

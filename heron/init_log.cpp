@@ -39,6 +39,12 @@ bool holds(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
 }
 
+bool names_data_file(std::string_view line) { return holds(line, "Cluster File"); }
+
+std::string data_file_of(std::string_view line) {
+  return std::string(trim_blanks(after_colon(line)));
+}
+
 // A count of the log: a number that rounds to a whole number of 0 or more within 32 bits.
 std::optional<int> count_of(std::string_view text) {
   const auto value = read_int32(text);
@@ -52,21 +58,16 @@ int first_token_number(std::string_view text, int fallback) {
 
 }  // namespace
 
-InitLogResult read_init_log(const std::vector<std::string>& lines,
-                            const std::filesystem::path& inversion_folder, RunValues& values) {
-  InitLogResult result;
+void read_init_log(const std::vector<std::string>& lines,
+                   const std::filesystem::path& inversion_folder, RunValues& values) {
   values.ndata = values.nx = values.ny = values.nz = 0;
-  const auto fail = [&result](std::string message) {
-    result.message = std::move(message);
-    return result;
-  };
   for (const auto& raw : lines) {
     const std::string_view line = trim_blanks(raw);
     if (line.empty()) continue;
-    if (holds(line, "Error")) return fail(std::string(kError) + std::string(line));
+    if (holds(line, "Error")) throw SetupMessage(std::string(kError) + std::string(line));
     if (holds(line, "Number of observed data")) {
       const auto value = count_of(after_colon(line));
-      if (!value) return fail(std::string(kBadData));
+      if (!value) throw SetupMessage(std::string(kBadData));
       values.ndata = *value;
     } else if (holds(line, "Number of x cells")) {
       values.nx = first_token_number(after_colon(line), values.nx);
@@ -76,40 +77,45 @@ InitLogResult read_init_log(const std::vector<std::string>& lines,
       values.nz = first_token_number(after_colon(line), values.nz);
     } else if (holds(line, "Number of Components")) {
       const auto value = read_int32(after_colon(line));
-      if (!value) return fail(std::string(kBadComponents));
+      if (!value) throw SetupMessage(std::string(kBadComponents));
       values.ncomp = *value;
       if (values.ncomp > kMaxComponents || values.ncomp < 0) {
-        result.too_many_components = true;
-        return fail("the initialisation log gives " + integer_text(values.ncomp) +
-                    " data components; at most 6 are supported");
+        throw Failure("the initialisation log gives " + integer_text(values.ncomp) +
+                      " data components; at most 6 are supported");
       }
     } else if (holds(line, "Data type, restart:")) {
       std::string_view text = after_colon(line);
       if (text.find(':') != std::string_view::npos) text = after_colon(text);
       for (int k = 1; k <= values.ncomp; ++k) {
         if (!parse_number(next_token(text)))
-          return fail(std::string(kBadDataType) + integer_text(k) + " correctly");
+          throw SetupMessage(std::string(kBadDataType) + integer_text(k) + " correctly");
       }
     } else if (holds(line, "Data type:")) {
       std::string_view text = after_colon(line);
       values.data_suffix.assign(values.ncomp, {});
       for (int k = 1; k <= values.ncomp; ++k) {
         const std::string_view token = trim_blanks(next_token(text));
-        if (token.empty()) return fail(std::string(kBadSuffix) + integer_text(k));
+        if (token.empty()) throw SetupMessage(std::string(kBadSuffix) + integer_text(k));
         values.data_suffix[k - 1] = std::string(token);
       }
-    } else if (holds(line, "Cluster File")) {
-      const std::string name(trim_blanks(after_colon(line)));
-      if (name.empty()) return fail(std::string(kNoDataFile));
+    } else if (names_data_file(line)) {
+      const std::string name = data_file_of(line);
+      if (name.empty()) throw SetupMessage(std::string(kNoDataFile));
       values.cluster_data_file = name;
       std::error_code error;
       if (name.find('/') != std::string::npos ||
           !std::filesystem::is_regular_file(inversion_folder / name, error)) {
-        return fail(std::string(kMissingDataFile));
+        throw SetupMessage(std::string(kMissingDataFile));
       }
     }
   }
-  return result;
+}
+
+std::string data_file_of_init_log(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) {
+    if (names_data_file(line)) return data_file_of(line);
+  }
+  return {};
 }
 
 }  // namespace ostrel::heron

@@ -7,18 +7,20 @@
 #include <vector>
 
 #include "heron/cluster_records.h"
+#include "heron/setup_message.h"
 
 namespace ostrel::heron {
 
-struct InitLogResult {
-  std::string message;               // empty when the log was read without a failure
-  bool too_many_components = false;  // more than 6 components: a failure of the set-up
-};
-
 // Reads the log's lines into the values (ndata, nx, ny and nz start at 0; the cluster data
 // file keeps an earlier name when the log names none). The data file named must exist in
-// the inversion folder.
-InitLogResult read_init_log(const std::vector<std::string>& lines,
-                            const std::filesystem::path& inversion_folder, RunValues& values);
+// the inversion folder. Throws SetupMessage with the message the set-up ends with when the
+// log reports an error or a value it holds is not right, and Failure for more than 6 data
+// components, which fails the set-up.
+void read_init_log(const std::vector<std::string>& lines,
+                   const std::filesystem::path& inversion_folder, RunValues& values);
+
+// Returns the cluster data file that the log's first "Cluster File" line names, empty when
+// it names none.
+std::string data_file_of_init_log(const std::vector<std::string>& lines);
 
 }  // namespace ostrel::heron

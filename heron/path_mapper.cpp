@@ -56,7 +56,13 @@ PathMapper PathMapper::from_settings(std::string computer_name) {
                     std::move(computer_name));
 }
 
-std::optional<fs::path> PathMapper::native(std::string_view path) const {
+Result<fs::path> PathMapper::native(std::string_view path) const {
+  std::optional<fs::path> native = native_or_none(path);
+  if (!native) return Failure("the path " + std::string(path) + " cannot be reached");
+  return std::move(*native);
+}
+
+std::optional<fs::path> PathMapper::native_or_none(std::string_view path) const {
   if (path.empty()) return std::nullopt;
   if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
     return below(drive_folder(path[0]), path.substr(2));

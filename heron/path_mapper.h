@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
+
 namespace ostrel::heron {
 
 class PathMapper {
@@ -31,9 +33,10 @@ class PathMapper {
   const std::filesystem::path& drive_root() const { return drive_root_; }
   const std::filesystem::path& share_root() const { return share_root_; }
 
-  // Returns the native form of the path, keeping a trailing separator; nothing for an empty
-  // path or a Windows path with a ".." step or a malformed drive or share.
-  std::optional<std::filesystem::path> native(std::string_view path) const;
+  // Returns the native form of the path, keeping a trailing separator; for an empty path or
+  // a Windows path with a ".." step or a malformed drive or share, the failure "the path
+  // <path> cannot be reached".
+  Result<std::filesystem::path> native(std::string_view path) const;
 
   // Returns the native folder of a drive letter.
   std::filesystem::path drive_folder(char letter) const;
@@ -41,6 +44,8 @@ class PathMapper {
   std::vector<char> mapped_drives() const;
 
  private:
+  std::optional<std::filesystem::path> native_or_none(std::string_view path) const;
+
   std::filesystem::path drive_root_;
   std::filesystem::path share_root_;
   std::string computer_name_;

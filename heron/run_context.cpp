@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 
 #include "common/number_format.h"
 #include "heron/run_clock.h"
@@ -32,11 +31,7 @@ double RunContext::paused_ms() const {
 double RunContext::active_ms() const { return services.clock.steady_ms() - paused_ms(); }
 
 fs::path RunContext::native(std::string_view windows_path) const {
-  const auto path = services.mapper.native(windows_path);
-  if (!path) {
-    throw std::runtime_error("the path " + std::string(windows_path) + " cannot be reached");
-  }
-  return *path;
+  return services.mapper.native(windows_path).value();
 }
 
 fs::path RunContext::inversion() const { return native(state.settings.inversion_folder); }
@@ -153,12 +148,9 @@ void RunContext::message(std::string_view text) {
   // Before the run starts the process log is not open yet: the line goes to its file when
   // the run can name it.
   if (state.values.cluster_data_file.empty() || state.settings.inversion_folder.empty()) return;
-  fs::path file;
-  try {
-    file = inversion() / process_log_name(state.values.cluster_data_file);
-  } catch (const std::exception&) {
-    return;  // the folder cannot be reached; the standard error has the line
-  }
+  const auto folder = services.mapper.native(state.settings.inversion_folder);
+  if (!folder) return;  // the folder cannot be reached; the standard error has the line
+  const fs::path file = *folder / process_log_name(state.values.cluster_data_file);
   write_log([&] {
     LogFile log;
     log.open(file, AppendFile::Start::as_it_is);

@@ -117,7 +117,8 @@ class RunContext {
   // Returns the time paused so far, in milliseconds.
   double paused_ms() const;
 
-  // Returns the native form of a Windows path of the settings; throws when it has none.
+  // Returns the native form of a Windows path of the settings; throws the failure that says
+  // it cannot be reached when it has none.
   std::filesystem::path native(std::string_view windows_path) const;
   std::filesystem::path inversion() const;
   std::filesystem::path local_job() const;

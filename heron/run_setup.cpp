@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 
 #include "common/folders.h"
 #include "common/number_format.h"
@@ -23,6 +22,7 @@
 #include "heron/run_files.h"
 #include "heron/run_lines.h"
 #include "heron/run_steps.h"
+#include "heron/setup_message.h"
 #include "heron/stored_settings.h"
 #include "heron/task_requests.h"
 #include "heron/task_split.h"
@@ -78,11 +78,6 @@ constexpr double kListingFirstLookMs = 100;
 constexpr double kListingLookMs = 500;  // 6 looks, 100 ms apart
 constexpr auto kLocalListingWait = std::chrono::milliseconds(5000);
 
-// A stage that ends the set-up with its message (the set-up is not cleaned up).
-struct SetupMessage {
-  std::string text;
-};
-
 void stage(RunContext& run, int number, const char* action) {
   run.setup.stage = number;
   run.setup.action = action;
@@ -106,9 +101,9 @@ void guarded(RunContext& run, Step step) {
   } catch (const SetupMessage& message) {
     end_setup(run);
     if (run.state.progress.confirmed_complete && run.batch()) {
-      run.note(message.text);  // nothing failed: the matrix is complete
+      run.note(message.what());  // nothing failed: the matrix is complete
     } else {
-      run.message(message.text);
+      run.message(message.what());
     }
   } catch (const std::exception& failure) {
     run.state.flags.run_stopped = -1;
@@ -202,23 +197,14 @@ void prepare_servers(RunContext& run) {
   }
 }
 
-// Returns the cluster data file that an initialisation log names, empty when none (also
-// when the log cannot be read: another job's log is only a hint).
-std::string data_file_of_init_log(const fs::path& log) {
-  std::vector<std::string> lines;
+// Returns the cluster data file that another job's initialisation log names, empty when none
+// (also when the log cannot be read: it is only a hint).
+std::string data_file_of_other_log(const fs::path& log) {
   try {
-    lines = read_lines(log);
+    return data_file_of_init_log(read_lines(log));
   } catch (const FileError&) {
     return {};
   }
-  for (const auto& raw : lines) {
-    const std::string_view line = trim_blanks(raw);
-    if (line.find("Cluster File") == std::string_view::npos) continue;
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return {};
-    return std::string(trim_blanks(line.substr(colon + 1)));
-  }
-  return {};
 }
 
 // Returns the assembly file an earlier run left that this run may go on from: the job's
@@ -232,7 +218,7 @@ fs::path earlier_assembly_file(RunContext& run) {
   for (const auto& entry : fs::directory_iterator(run.inversion(), error)) {
     const auto job = job_of_init_log(entry.path().filename().string());
     if (!job || *job == run.state.settings.job_text) continue;
-    const std::string data_file = data_file_of_init_log(entry.path());
+    const std::string data_file = data_file_of_other_log(entry.path());
     if (data_file.empty() || data_file.find('/') != std::string::npos) continue;
     const fs::path candidate = run.inversion() / assembly_file_name(data_file);
     if (!fs::is_regular_file(candidate, error)) continue;
@@ -311,7 +297,7 @@ void choose_resume(RunContext& run) {
   std::error_code error;
   if (values.cluster_data_file.empty() || !fs::is_regular_file(data_file, error)) {
     run.info("The ClusterJobFile file does not exist: " + data_file.string());
-    throw SetupMessage{std::string(kNoJobFile)};
+    throw SetupMessage(std::string(kNoJobFile));
   }
   run.info("The ClusterJobFile file is: " + data_file.string());
   const std::vector<fs::path> matrices = earlier_matrix_files(run);
@@ -321,10 +307,12 @@ void choose_resume(RunContext& run) {
   if (source.empty()) return;
   run.setup.offered_source = source;
   if (run.ask(kUseExisting, Answer::yes, Answer::yes) != Answer::yes) return;
-  std::string fault = load_assembly_file(source, run.assembly_lines);
-  if (!fault.empty()) {
+  std::string fault;
+  if (auto read = read_assembly_file(source, run.assembly_lines); !read) {
+    fault = read.failure().what();
     run.note(std::string(kAssemblyLoadFailed) + fault);
   } else {
+    run.assembly_lines = std::move(*read);
     fault = earlier_result_fault(run, matrices);
   }
   if (!fault.empty()) {
@@ -345,7 +333,7 @@ void choose_resume(RunContext& run) {
     // confirms it.
     run.state.progress.confirmed_complete = true;
     take_over_kept_tasks(run, false);
-    throw SetupMessage{std::string(kAlreadyDone)};
+    throw SetupMessage(std::string(kAlreadyDone));
   }
   run.setup.resumed = true;
   const fs::path own = run.inversion() / assembly_file_name(values.cluster_data_file);
@@ -488,16 +476,17 @@ void next_server_test(RunContext& run) {
               {AwaitedWork::Kind::pipe_count, s, setup.server, 0});
     return;
   }
-  skua::ParsedCommand command = skua::directory_or_copy_command(listing);
-  if (!command.error.empty()) {
-    fail_server(run, setup.server, "the listing cannot be made: " + command.error);
+  auto command = skua::directory_or_copy_command(listing);
+  if (!command) {
+    fail_server(run, setup.server,
+                std::string("the listing cannot be made: ") + command.failure().what());
     return;
   }
   if (server.is_local) {
-    command.start.working_folder = run.native(run.state.task_slots[s - 1].work_path);
+    command->working_folder = run.native(run.state.task_slots[s - 1].work_path);
   }
   run.await(run.services.starter.start_program(
-                s, server.is_local ? "" : server.name, command.start,
+                s, server.is_local ? "" : server.name, *command,
                 server.is_local ? kLocalListingWait : std::chrono::milliseconds(0)),
             {AwaitedWork::Kind::listing, s, setup.server, 0});
 }
@@ -843,19 +832,17 @@ void after_init(RunContext& run) {
   auto& values = run.state.values;
   const fs::path log = run.inversion() / init_log_name(run.state.settings.job_text);
   std::error_code error;
-  if (!fs::exists(log, error)) throw SetupMessage{std::string(kNoInitLog)};
+  if (!fs::exists(log, error)) throw SetupMessage(std::string(kNoInitLog));
   stage(run, 15, "Read the init log file");
   run.info("Read the init log file: " + log.string());
   run.services.view.append_run_log("\r\rRead the init log file");
   stage(run, 16, "Read the init log file");
-  const InitLogResult read = read_init_log(read_lines(log), run.inversion(), values);
-  if (read.too_many_components) throw std::runtime_error(read.message);
-  if (!read.message.empty()) throw SetupMessage{read.message};
+  read_init_log(read_lines(log), run.inversion(), values);
   if (values.cluster_data_file.find(' ') != std::string::npos) {
-    throw SetupMessage{std::string(kBlankDataFile)};
+    throw SetupMessage(std::string(kBlankDataFile));
   }
   stage(run, 17, "Check that the setup worked correctly");
-  if (values.ndata == 0) throw SetupMessage{std::string(kNoData)};
+  if (values.ndata == 0) throw SetupMessage(std::string(kNoData));
   run.show(RunField::mtx_ndata, integer_text(values.ndata));
   stage(run, 18, "Calculate the expected uncompressed mtx size/data point");
   const bool cells = values.nx >= 1 && values.ny >= 1 && values.nz >= 1;
@@ -893,7 +880,7 @@ bool take_unused_job(RunContext& run, const SettingsBoxes& boxes) {
   while (job_used(run)) {
     const auto job = parse_number(settings.job_text);
     const long long next = job ? std::llround(*job) + 1 : 1;
-    if (next > kMostJob) throw SetupMessage{std::string(kNoJobLeft)};
+    if (next > kMostJob) throw SetupMessage(std::string(kNoJobLeft));
     boxes.job_id.set_text(format_number(static_cast<double>(next), "000000"));
     const std::string folder = settings.inversion_folder;
     if (check_cluster_settings(boxes, run.services.computer_name, run.state, run.prompt()) != 0) {
@@ -961,7 +948,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
     settings.inversion_folder = inversion_folder;
     std::error_code error;
     if (!fs::is_regular_file(run.inversion() / "pelorus.inp", error)) {
-      throw SetupMessage{std::string(kNoInput)};
+      throw SetupMessage(std::string(kNoInput));
     }
     run.open_info_file(run.inversion() / info_file_name(settings.job_text));
     write_first_notes(run);
@@ -1021,8 +1008,8 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
     switch (work.kind) {
       case AwaitedWork::Kind::init:
         if (outcome.code != 0) {
-          throw SetupMessage{std::string(kInitNotStarted) +
-                             (run.state.settings.use_rpc ? "-1" : "1")};
+          throw SetupMessage(std::string(kInitNotStarted) +
+                             (run.state.settings.use_rpc ? "-1" : "1"));
         }
         after_init(run);
         break;

@@ -7,7 +7,6 @@
 #include <sys/statvfs.h>
 
 #include <cmath>
-#include <stdexcept>
 
 #include "common/number_format.h"
 #include "fileio/file_copy.h"
@@ -123,10 +122,8 @@ void hand_out_task(RunContext& run, int s, int t) {
   if (state.settings.use_rpc) {
     ticket = run.services.starter.pipe_call(s, command);
   } else {
-    std::string error;
     platform::ProcessStart start;
-    start.arguments = skua::split_command_words(command, error);
-    if (!error.empty()) throw std::runtime_error(error);
+    start.arguments = skua::split_command_words(command).value();
     if (server.is_local) start.working_folder = run.native(slot.work_path);
     ticket = run.services.starter.start_program(s, computer_of(run, s), start,
                                                 std::chrono::milliseconds(0));
@@ -433,10 +430,8 @@ void start_assembly(RunContext& run, int next, int n) {
   const std::string& label = state.tasks[next - 1].slot_label;
   const std::string command =
       assembly_command(run.command_path(true), state.values.cluster_data_file, next, label, n);
-  std::string words_error;
   platform::ProcessStart start;
-  start.arguments = skua::split_command_words(command, words_error);
-  if (!words_error.empty()) throw std::runtime_error(words_error);
+  start.arguments = skua::split_command_words(command).value();
   start.working_folder = run.inversion();
   start.kept_open = run.hold_for_program();
   AwaitedWork work{AwaitedWork::Kind::assembly_start, 0, 0, next};
@@ -551,13 +546,15 @@ void follow_assembly(RunContext& run) {
     }
     run.log_event("Cluster assembly " + integer_text(id) + " finished");
     if (run.assembly_lines.lines_read < id) {
-      const std::string failure = load_assembly_file(
-          run.inversion() / assembly_file_name(values.cluster_data_file), run.assembly_lines);
-      if (!failure.empty()) {
+      auto read = read_assembly_file(run.inversion() / assembly_file_name(values.cluster_data_file),
+                                     run.assembly_lines);
+      if (!read) {
+        const std::string failure = read.failure().what();
         run.note(std::string(kAssemblyLoadFailed) + failure);
         assembly_failed(run, "its file cannot be read: " + failure);
         return;
       }
+      run.assembly_lines = std::move(*read);
     }
     if (const std::string fault = line_fault(run, id); !fault.empty()) {
       assembly_failed(run, fault, id);
@@ -959,9 +956,10 @@ void undo_assembly(RunContext& run) {
     }
     if (error) kept_apart += " " + outputs[i].filename().string();
   }
-  run.assembly_lines.clear();
-  load_assembly_file(run.inversion() / assembly_file_name(state.values.cluster_data_file),
-                     run.assembly_lines);
+  // A file that cannot be read leaves no line: the next assembly reads it again.
+  auto read =
+      read_assembly_file(run.inversion() / assembly_file_name(state.values.cluster_data_file));
+  run.assembly_lines = read ? std::move(*read) : AssemblyTable{};
   const int first = assembly.first;
   const int last = std::min(first + assembly.count - 1, static_cast<int>(state.tasks.size()));
   for (int t = first; t <= last; ++t) {
@@ -987,9 +985,10 @@ void undo_assembly(RunContext& run) {
 
 std::string complete_matrix_fault(RunContext& run) {
   const auto& values = run.state.values;
-  AssemblyTable table;
   const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
-  std::string fault = load_assembly_file(file, table);
+  const auto read = read_assembly_file(file);
+  std::string fault = read ? std::string() : std::string(read.failure().what());
+  const AssemblyTable table = read ? *read : AssemblyTable{};
   const int count = static_cast<int>(run.state.tasks.size());
   if (fault.empty()) fault = assembly_chain_fault(table, count, values.ndata, values.ncomp);
   if (fault.empty() && table.lines_read != count) {

@@ -43,7 +43,7 @@ std::vector<std::string_view> list_lines(std::string_view text) {
   return lines;
 }
 
-DecodedServerList decode_server_list(std::string_view text) {
+Result<DecodedServerList> decode_server_list(std::string_view text) {
   DecodedServerList list;
   for (const std::string_view line : list_lines(text)) {
     if (line.empty()) break;
@@ -52,9 +52,7 @@ DecodedServerList decode_server_list(std::string_view text) {
         first == std::string_view::npos ? trim_blanks(line) : line.substr(0, first);
     if (trim_blanks(name).empty()) break;
     if (!is_server_name(name)) {
-      list.message = std::string(kBadServerName) + std::string(name);
-      list.servers.clear();
-      return list;
+      return Failure(std::string(kBadServerName) + std::string(name));
     }
     int slots = 1;
     int threads = 0;
@@ -63,9 +61,7 @@ DecodedServerList decode_server_list(std::string_view text) {
       const auto second = rest.find('/');
       if (const auto count = count_of(rest.substr(0, second))) {
         if (*count > kMaxSlotsPerServer) {
-          list.message = std::string(kTooManySlots) + std::string(name);
-          list.servers.clear();
-          return list;
+          return Failure(std::string(kTooManySlots) + std::string(name));
         }
         slots = static_cast<int>(*count);
       }
@@ -81,9 +77,7 @@ DecodedServerList decode_server_list(std::string_view text) {
     if (earlier != list.servers.end()) {
       // A repeated name is one more slot, whatever count its line gives.
       if (earlier->slot_count >= kMaxSlotsPerServer) {
-        list.message = std::string(kTooManySlots) + earlier->name;
-        list.servers.clear();
-        return list;
+        return Failure(std::string(kTooManySlots) + earlier->name);
       }
       earlier->slot_count += 1;
       earlier->threads = std::max(earlier->threads, threads);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
 #include "heron/cluster_records.h"
 
 namespace ostrel::heron {
@@ -19,7 +20,6 @@ inline constexpr int kMaxSlotsPerServer = 255;
 struct DecodedServerList {
   std::vector<ServerEntry> servers;  // name, slot_count and threads set
   bool merged = false;               // a repeated name was merged into an earlier server
-  std::string message;               // why the list was refused; empty when it was not
 };
 
 // Returns true when the text is a host name as above.
@@ -28,8 +28,9 @@ bool is_server_name(std::string_view name);
 // Returns the lines of a list box text, split at line ends (CR LF, or LF alone).
 std::vector<std::string_view> list_lines(std::string_view text);
 
-// Decodes the lines of the server list (the trimmed box text).
-DecodedServerList decode_server_list(std::string_view text);
+// Decodes the lines of the server list (the trimmed box text), or says why the list is
+// refused (a name that is not a host name, too many slots for a server).
+Result<DecodedServerList> decode_server_list(std::string_view text);
 
 // Numbers the servers' first slots from 1 and returns the slot table (one record per slot,
 // servers in list order).

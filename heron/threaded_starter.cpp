@@ -53,7 +53,8 @@ struct ThreadedStarter::Programs {
   }
 
   // Starts a program here with its standard error kept, and remembers it.
-  std::pair<platform::StartResult, std::shared_ptr<Program>> start(platform::ProcessStart start) {
+  std::pair<Result<platform::StartedProcess>, std::shared_ptr<Program>> start(
+      platform::ProcessStart start) {
     fs::path error_file;
     {
       const std::lock_guard guard(mutex);
@@ -62,19 +63,19 @@ struct ThreadedStarter::Programs {
         start.error_file = error_file;
       }
     }
-    platform::StartResult result = platform::start_process(start);
-    if (result.process_id == 0 && !error_file.empty()) {
+    auto result = platform::start_process(start);
+    if (!result && !error_file.empty()) {
       // The error file cannot be made (a full disk): the program starts without it.
       start.error_file.clear();
       error_file.clear();
       result = platform::start_process(start);
     }
-    if (result.process_id == 0 || !result.handle) return {std::move(result), nullptr};
-    auto program = std::make_shared<Program>(std::move(*result.handle));
-    result.handle.reset();
+    if (!result || !result->handle) return {std::move(result), nullptr};
+    auto program = std::make_shared<Program>(std::move(*result->handle));
+    result->handle.reset();
     program->error_file = error_file;
     const std::lock_guard guard(mutex);
-    started[result.process_id] = program;
+    started[result->process_id] = program;
     return {std::move(result), program};
   }
 
@@ -90,11 +91,7 @@ struct ThreadedStarter::Programs {
 
   // Returns the exit status of a program that has ended, once its reaper has noted it.
   static int exit_status(const Program& program) {
-    const auto until = std::chrono::steady_clock::now() + kStatusWait;
-    while (!program.handle.exit_status() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return program.handle.exit_status().value_or(-1);
+    return program.handle.exit_status_within(kStatusWait).value_or(-1);
   }
 
   static std::string error_line(const Program& program) {
@@ -266,28 +263,36 @@ Ticket ThreadedStarter::pipe_call(int index, const std::string& request) {
   return ticket;
 }
 
+namespace {
+
+// The outcome of a program's start: its process id, or why it did not start.
+StartOutcome start_outcome(const Result<platform::StartedProcess>& started) {
+  StartOutcome outcome;
+  if (started) {
+    outcome.process_id = started->process_id;
+  } else {
+    outcome.code = 1;
+    outcome.error = started.failure().what();
+  }
+  return outcome;
+}
+
+}  // namespace
+
 Ticket ThreadedStarter::start_program(int index, const std::string& computer,
                                       const platform::ProcessStart& start,
                                       std::chrono::milliseconds wait) {
   const Ticket ticket = ++last_ticket_;
   line(index).add(ticket, [computer, start, wait, options = remote_options_](Line& line) {
-    StartOutcome outcome;
     if (platform::is_this_computer(computer) && wait.count() == 0) {
       // Not waited for: remembered, so that the run can ask about it and end it.
-      const auto started = line.programs->start(start);
-      outcome.process_id = started.first.process_id;
-      outcome.code = started.first.process_id > 0 ? 0 : 1;
-      outcome.error = started.first.error;
-      return outcome;
+      return start_outcome(line.programs->start(start).first);
     }
-    platform::StartResult started = platform::is_this_computer(computer)
-                                        ? platform::start_process(start)
-                                        : platform::start_process_on(computer, start, options);
-    outcome.process_id = started.process_id;
-    outcome.code = started.process_id > 0 ? 0 : 1;
-    outcome.error = started.error;
-    if (started.handle && wait.count() != 0) started.handle->wait(wait);
-    return outcome;
+    const auto started = platform::is_this_computer(computer)
+                             ? platform::start_process(start)
+                             : platform::start_process_on(computer, start, options);
+    if (started && started->handle && wait.count() != 0) started->handle->wait(wait);
+    return start_outcome(started);
   });
   return ticket;
 }
@@ -296,16 +301,13 @@ Ticket ThreadedStarter::run_program(int index, const platform::ProcessStart& sta
   const Ticket ticket = ++last_ticket_;
   line(index).add(ticket, [ticket, start](Line& line) {
     const auto [started, program] = line.programs->start(start);
-    StartOutcome outcome;
-    outcome.process_id = started.process_id;
-    outcome.code = started.process_id > 0 ? 0 : 1;
-    outcome.error = started.error;
+    StartOutcome outcome = start_outcome(started);
     if (!program) return outcome;
     outcome.ticket = ticket;
     line.post(outcome);
     program->handle.wait(std::chrono::milliseconds(-1));
     StartOutcome end;
-    end.process_id = started.process_id;
+    end.process_id = started->process_id;
     end.ended = true;
     end.exit_status = Programs::exit_status(*program);
     end.error_line = Programs::error_line(*program);
@@ -320,21 +322,25 @@ namespace {
 // or from the other computer through ssh (no answer when it cannot be reached).
 StartOutcome program_answer(const std::string& computer, long long process_id,
                             const std::function<std::string()>& here,
-                            const std::function<platform::RemoteAnswer()>& elsewhere) {
+                            const std::function<Result<std::string>()>& elsewhere) {
   StartOutcome outcome;
   outcome.process_id = process_id;
   if (platform::is_this_computer(computer)) {
     outcome.reply = here();
     return outcome;
   }
-  const platform::RemoteAnswer answer = elsewhere();
+  const Result<std::string> answer = elsewhere();
+  if (!answer) {
+    outcome.reply = std::string(skua::reply_not_running);
+    outcome.error = answer.failure().what();
+    outcome.code = 1;
+    return outcome;
+  }
   // The other computer's shell says "Running" or "Stopped", else the program is not there;
   // the run reads the answer as a task server's reply.
-  outcome.reply = answer.text == "Running"   ? std::string(skua::reply_running)
-                  : answer.text == "Stopped" ? std::string(skua::reply_stopped)
-                                             : std::string(skua::reply_not_running);
-  outcome.error = answer.error;
-  outcome.code = answer.error.empty() ? 0 : 1;
+  outcome.reply = *answer == "Running"   ? std::string(skua::reply_running)
+                  : *answer == "Stopped" ? std::string(skua::reply_stopped)
+                                         : std::string(skua::reply_not_running);
   return outcome;
 }
 

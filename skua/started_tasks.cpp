@@ -2,8 +2,6 @@
 
 #include <stdlib.h>
 
-#include <thread>
-
 #include "common/number_format.h"
 #include "platform/process/process_control.h"
 #include "skua/task_protocol.h"
@@ -36,24 +34,24 @@ StartedTasks::~StartedTasks() {
   if (!error_folder_.empty()) fs::remove_all(error_folder_, error);
 }
 
-platform::StartResult StartedTasks::start(platform::ProcessStart start) {
+Result<platform::StartedProcess> StartedTasks::start(platform::ProcessStart start) {
   fs::path error_file;
   if (!error_folder_.empty()) {
     error_file =
         error_folder_ / ("task_" + integer_text(static_cast<long long>(++started_)) + ".err");
     start.error_file = error_file;
   }
-  platform::StartResult started = platform::start_process(start);
-  if (started.process_id == 0 && !error_file.empty()) {
+  auto started = platform::start_process(start);
+  if (!started && !error_file.empty()) {
     // The error file could not be made (a full disk, say): the task starts without it.
     start.error_file.clear();
     error_file.clear();
     started = platform::start_process(start);
   }
-  if (started.process_id == 0 || !started.handle) return started;
+  if (!started || !started->handle) return started;
   forget_oldest_ended();
-  tasks_.push_back(Task{start.arguments, std::move(*started.handle), error_file});
-  started.handle.reset();
+  tasks_.push_back(Task{start.arguments, std::move(*started->handle), error_file});
+  started->handle.reset();
   return started;
 }
 
@@ -65,14 +63,9 @@ StartedTasks::Task* StartedTasks::latest(const std::vector<std::string>& words) 
 }
 
 std::string StartedTasks::ended_text(Task& task) {
-  const auto until = std::chrono::steady_clock::now() + kStatusWait;
-  std::optional<int> status = task.handle.exit_status();
-  while (!status && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    status = task.handle.exit_status();
-  }
   return ended_reply(
-      status, task.error_file.empty() ? "" : platform::last_line_of(task.error_file, kLineMost));
+      task.handle.exit_status_within(kStatusWait),
+      task.error_file.empty() ? "" : platform::last_line_of(task.error_file, kLineMost));
 }
 
 std::string StartedTasks::state(const std::vector<std::string>& words) {

@@ -26,8 +26,8 @@ class StartedTasks {
   StartedTasks& operator=(const StartedTasks&) = delete;
 
   // Starts a task's program hidden and detached, with its standard error kept, and
-  // remembers it.
-  platform::StartResult start(platform::ProcessStart start);
+  // remembers it; or says why it did not start.
+  Result<platform::StartedProcess> start(platform::ProcessStart start);
 
   // Returns the reply to a state request for the task's words: "Running", "Ended <status>"
   // with ": <its last error line>" when it wrote one, or "Not running" for a task that does

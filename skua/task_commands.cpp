@@ -1,7 +1,5 @@
 #include "skua/task_commands.h"
 
-#include <optional>
-
 #include "common/folders.h"
 #include "common/path_text.h"
 
@@ -13,21 +11,15 @@ namespace {
 
 constexpr std::string_view task_program = "pelorus_cluster_task";
 
-ParsedCommand refused(std::string error) {
-  ParsedCommand command;
-  command.error = std::move(error);
-  return command;
-}
-
 bool has_wildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }
 
-// Returns the native path, or nothing with the error set.
-std::optional<fs::path> path_here(const std::string& word, std::string& error) {
+// Returns the native path, or why there is none.
+Result<fs::path> path_here(const std::string& word) {
   auto path = native_path(word);
-  if (!path || path->empty()) error = "'" + word + "' is not a path of this computer";
-  return path && !path->empty() ? path : std::nullopt;
+  if (!path || path->empty()) return Failure("'" + word + "' is not a path of this computer");
+  return std::move(*path);
 }
 
 // Returns the folder as a word that find cannot take for an option or an expression.
@@ -63,41 +55,40 @@ std::vector<std::string> listing_words(const std::string& word, const fs::path& 
           pattern, "-ls"};
 }
 
-ParsedCommand directory_command(const std::vector<std::string>& words) {
+Result<platform::ProcessStart> directory_command(const std::vector<std::string>& words) {
   const bool to_file = words.size() == 4 && words[2] == ">";
   if (words.size() != 2 && !to_file) {
-    return refused("a directory request takes a path, and \"> \" with a file name for the listing");
+    return Failure("a directory request takes a path, and \"> \" with a file name for the listing");
   }
-  std::string error;
-  const auto path = path_here(words[1], error);
-  if (!path) return refused(error);
-  ParsedCommand command;
-  command.start.arguments = listing_words(words[1], *path);
+  const auto path = path_here(words[1]);
+  if (!path) return path.failure();
+  platform::ProcessStart start;
+  start.arguments = listing_words(words[1], *path);
   if (to_file) {
-    const auto listing = path_here(words[3], error);
-    if (!listing) return refused(error);
-    command.start.output_file = *listing;
+    const auto listing = path_here(words[3]);
+    if (!listing) return listing.failure();
+    start.output_file = *listing;
   }
-  return command;
+  return start;
 }
 
-ParsedCommand copy_command(const std::vector<std::string>& words) {
-  if (words.size() != 3) return refused("a copy request takes a source file and a target");
+Result<platform::ProcessStart> copy_command(const std::vector<std::string>& words) {
+  if (words.size() != 3) return Failure("a copy request takes a source file and a target");
   if (has_wildcard(words[1]) || has_wildcard(words[2])) {
-    return refused("a copy request takes no wildcards");
+    return Failure("a copy request takes no wildcards");
   }
-  std::string error;
-  const auto source = path_here(words[1], error);
-  const auto target = source ? path_here(words[2], error) : std::nullopt;
-  if (!target) return refused(error);
-  ParsedCommand command;
-  command.start.arguments = {"cp", "--", source->string(), target->string()};
-  return command;
+  const auto source = path_here(words[1]);
+  if (!source) return source.failure();
+  const auto target = path_here(words[2]);
+  if (!target) return target.failure();
+  platform::ProcessStart start;
+  start.arguments = {"cp", "--", source->string(), target->string()};
+  return start;
 }
 
 }  // namespace
 
-std::vector<std::string> split_command_words(std::string_view text, std::string& error) {
+Result<std::vector<std::string>> split_command_words(std::string_view text) {
   std::vector<std::string> words;
   size_t at = 0;
   for (;;) {
@@ -108,8 +99,7 @@ std::vector<std::string> split_command_words(std::string_view text, std::string&
     for (; at < text.size() && (quoted || text[at] != ' '); ++at) {
       const char c = text[at];
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-        error = "the request holds a control character";
-        return {};
+        return Failure("the request holds a control character");
       }
       if (c == '"') {
         quoted = !quoted;
@@ -118,32 +108,29 @@ std::vector<std::string> split_command_words(std::string_view text, std::string&
       }
     }
     if (quoted) {
-      error = "the request has a double quote without its partner";
-      return {};
+      return Failure("the request has a double quote without its partner");
     }
     words.push_back(std::move(word));
   }
 }
 
-ParsedCommand task_start_command(std::string_view text) {
-  std::string error;
-  std::vector<std::string> words = split_command_words(text, error);
-  if (!error.empty()) return refused(error);
-  if (words.empty() || words.front() != task_program) {
-    return refused("only " + std::string(task_program) + " may be started");
+Result<platform::ProcessStart> task_start_command(std::string_view text) {
+  auto words = split_command_words(text);
+  if (!words) return words.failure();
+  if (words->empty() || words->front() != task_program) {
+    return Failure("only " + std::string(task_program) + " may be started");
   }
-  ParsedCommand command;
-  command.start.arguments = std::move(words);
-  return command;
+  platform::ProcessStart start;
+  start.arguments = std::move(*words);
+  return start;
 }
 
-ParsedCommand directory_or_copy_command(std::string_view text) {
-  std::string error;
-  const std::vector<std::string> words = split_command_words(text, error);
-  if (!error.empty()) return refused(error);
-  if (!words.empty() && words.front() == "dir") return directory_command(words);
-  if (!words.empty() && words.front() == "copy") return copy_command(words);
-  return refused("only directory and copy requests are run");
+Result<platform::ProcessStart> directory_or_copy_command(std::string_view text) {
+  const auto words = split_command_words(text);
+  if (!words) return words.failure();
+  if (!words->empty() && words->front() == "dir") return directory_command(*words);
+  if (!words->empty() && words->front() == "copy") return copy_command(*words);
+  return Failure("only directory and copy requests are run");
 }
 
 }  // namespace ostrel::skua

@@ -14,23 +14,18 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.h"
 #include "platform/process/process.h"
 
 namespace ostrel::skua {
 
-struct ParsedCommand {
-  platform::ProcessStart start;  // empty arguments when refused
-  std::string error;             // why it was refused
-};
+// Returns the words of a command line, or why not: an unclosed quote or a control character.
+Result<std::vector<std::string>> split_command_words(std::string_view text);
 
-// Returns the words of a command line, or an error for an unclosed quote or a control
-// character.
-std::vector<std::string> split_command_words(std::string_view text, std::string& error);
+// Returns the start of a task request's program, or why it is refused.
+Result<platform::ProcessStart> task_start_command(std::string_view text);
 
-// Returns the start of a task request's program.
-ParsedCommand task_start_command(std::string_view text);
-
-// Returns the start of a directory or copy request's command.
-ParsedCommand directory_or_copy_command(std::string_view text);
+// Returns the start of a directory or copy request's command, or why it is refused.
+Result<platform::ProcessStart> directory_or_copy_command(std::string_view text);
 
 }  // namespace ostrel::skua

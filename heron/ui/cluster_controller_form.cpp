@@ -419,7 +419,8 @@ void ClusterControllerForm::Form_Load(const std::vector<std::string>& arguments)
     const std::string command = command_text(arguments);
     if (command.empty() || !stored.run_keys_present) return;
     const auto named = command_line_folder(command);
-    const auto folder = named ? mapper_->native(*named) : std::nullopt;
+    if (!named) return;
+    const auto folder = mapper_->native(*named);
     std::error_code error;
     if (!folder || !fs::is_directory(*folder, error)) return;
     set_inversion_folder(*folder);

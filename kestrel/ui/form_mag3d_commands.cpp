@@ -601,9 +601,9 @@ void Form_mag3d::Command_start_inversion_Click() {
   start.arguments = {runner, batch};
   start.working_folder = folder;
   const auto started = platform::start_process(start);
-  if (started.process_id == 0) {
-    services_.prompt.show_message("An error occurred while starting the inversion: " +
-                                  started.error);
+  if (!started) {
+    services_.prompt.show_message(std::string("An error occurred while starting the inversion: ") +
+                                  started.failure().what());
     return;
   }
   services_.prompt.show_message("The 3D inversion process has been started");

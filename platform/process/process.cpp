@@ -89,12 +89,6 @@ void detach(posix_spawnattr_t& attributes) {
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
 
-StartResult failure(std::string text) {
-  StartResult result;
-  result.error = std::move(text);
-  return result;
-}
-
 }  // namespace
 
 WaitResult ProcessHandle::wait(std::chrono::milliseconds timeout) const {
@@ -119,14 +113,24 @@ std::optional<int> ProcessHandle::exit_status() const {
   return exit_->status.load();
 }
 
-StartResult start_process(const ProcessStart& start) {
+std::optional<int> ProcessHandle::exit_status_within(std::chrono::milliseconds wait) const {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  std::optional<int> status = exit_status();
+  while (!status && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    status = exit_status();
+  }
+  return status;
+}
+
+Result<StartedProcess> start_process(const ProcessStart& start) {
   if (start.arguments.empty() || start.arguments.front().empty()) {
-    return failure("no program to start");
+    return Failure("no program to start");
   }
   const std::string& program = start.arguments.front();
   for (const auto& argument : start.arguments) {
     if (argument.find('\0') != std::string::npos) {
-      return failure("cannot start '" + program + "': an argument holds a NUL character");
+      return Failure("cannot start '" + program + "': an argument holds a NUL character");
     }
   }
 
@@ -143,7 +147,7 @@ StartResult start_process(const ProcessStart& start) {
       continue;
     }
     *descriptor = open_output(*file);
-    if (!*descriptor) return failure("cannot write '" + file->string() + "': " + error_text(errno));
+    if (!*descriptor) return Failure("cannot write '" + file->string() + "': " + error_text(errno));
     posix_spawn_file_actions_adddup2(&setup.actions, descriptor->get(), target);
   }
   if (start.kept_open && *start.kept_open) {
@@ -165,17 +169,17 @@ StartResult start_process(const ProcessStart& start) {
                                        words.data(), environ)) {
     std::string where;
     if (!start.working_folder.empty()) where = " in '" + start.working_folder.string() + "'";
-    return failure("cannot start '" + program + "'" + where + ": " + error_text(error));
+    return Failure("cannot start '" + program + "'" + where + ": " + error_text(error));
   }
 
   // The descriptor is taken before the reaper may reap, so it names this very program.
   UniqueFd descriptor = open_process_descriptor(id);
   auto exit = std::make_shared<ExitRecord>();
   reap_when_ended(id, exit);
-  StartResult result;
-  result.process_id = id;
-  if (descriptor) result.handle.emplace(id, std::move(descriptor), std::move(exit));
-  return result;
+  StartedProcess started;
+  started.process_id = id;
+  if (descriptor) started.handle.emplace(id, std::move(descriptor), std::move(exit));
+  return started;
 }
 
 std::optional<ProcessHandle> open_process(pid_t id) {
@@ -185,31 +189,23 @@ std::optional<ProcessHandle> open_process(pid_t id) {
   return ProcessHandle(id, std::move(descriptor));
 }
 
-CommandResult start_and_wait(const ProcessStart& start, const BoundedWait& wait,
-                             const std::function<void()>& after_each_wait) {
-  StartResult started = start_process(start);
-  CommandResult result;
-  if (started.process_id == 0) {
-    result.outcome = CommandOutcome::failed;
-    result.error = std::move(started.error);
-    return result;
-  }
+Result<CommandOutcome> start_and_wait(const ProcessStart& start, const BoundedWait& wait,
+                                      const std::function<void()>& after_each_wait) {
+  const auto started = start_process(start);
+  if (!started) return started.failure();
   // A program that cannot be watched has ended already.
-  result.outcome = CommandOutcome::ended;
-  if (!started.handle) return result;
+  if (!started->handle) return CommandOutcome::ended;
   for (int round = 0; round < wait.count; ++round) {
-    const WaitResult waited = started.handle->wait(wait.each);
+    const WaitResult waited = started->handle->wait(wait.each);
     const int wait_error = errno;
     if (after_each_wait) after_each_wait();
-    if (waited == WaitResult::ended) return result;
+    if (waited == WaitResult::ended) return CommandOutcome::ended;
     if (waited == WaitResult::failed) {
-      result.outcome = CommandOutcome::failed;
-      result.error = "cannot wait for '" + start.arguments.front() + "': " + error_text(wait_error);
-      return result;
+      return Failure("cannot wait for '" + start.arguments.front() +
+                     "': " + error_text(wait_error));
     }
   }
-  result.outcome = CommandOutcome::still_running;
-  return result;
+  return CommandOutcome::still_running;
 }
 
 }  // namespace ostrel::platform

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "failure/failure.h"
 #include "platform/posix/posix_helpers.h"
 
 namespace ostrel::platform {
@@ -57,6 +58,9 @@ class ProcessHandle {
   // Returns the exit status once the process has ended and been reaped (a program started
   // here only; nothing for a process opened by its id, or while it runs).
   std::optional<int> exit_status() const;
+  // Returns the exit status of a process that has ended, waiting at most `wait` for its
+  // reaper to note it; nothing when it has not by then.
+  std::optional<int> exit_status_within(std::chrono::milliseconds wait) const;
 
  private:
   pid_t id_;
@@ -64,16 +68,17 @@ class ProcessHandle {
   std::shared_ptr<const ExitRecord> exit_;
 };
 
-struct StartResult {
-  pid_t process_id = 0;  // 0 when nothing was started
-  std::string error;     // why nothing was started
-  // A handle to wait on the started process (none when nothing was started).
+// A program that has started.
+struct StartedProcess {
+  pid_t process_id = 0;
+  // A handle to wait on it (none for a program on another computer, or one that had ended
+  // before its descriptor could be had).
   std::optional<ProcessHandle> handle;
 };
 
-// Starts a program hidden and detached; returns its process id and a handle, or 0 and the
-// reason, e.g. "cannot start 'x': No such file or directory".
-StartResult start_process(const ProcessStart& start);
+// Starts a program hidden and detached; returns its process id and a handle, or the reason
+// nothing was started, e.g. "cannot start 'x': No such file or directory".
+Result<StartedProcess> start_process(const ProcessStart& start);
 
 // Returns a handle to the process with that id, or nothing when there is no such process
 // (it has ended) or it cannot be reached.
@@ -88,18 +93,13 @@ struct BoundedWait {
 enum class CommandOutcome {
   ended,          // the command ended within the waits
   still_running,  // the last wait ended with the command still running
-  failed,         // the command could not be started or watched
-};
-
-struct CommandResult {
-  CommandOutcome outcome = CommandOutcome::failed;
-  std::string error;  // what failed
 };
 
 // Starts a command and waits for it to end, at most `wait.count` times `wait.each`, calling
 // `after_each_wait` (when set) after every wait. A command still running after the last
-// wait goes on by itself and is reaped when it ends.
-CommandResult start_and_wait(const ProcessStart& start, const BoundedWait& wait,
-                             const std::function<void()>& after_each_wait = {});
+// wait goes on by itself and is reaped when it ends. Returns how the waits ended, or why the
+// command could not be started or watched.
+Result<CommandOutcome> start_and_wait(const ProcessStart& start, const BoundedWait& wait,
+                                      const std::function<void()>& after_each_wait = {});
 
 }  // namespace ostrel::platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -14,13 +15,13 @@ constexpr size_t kMostAtOnce = 32;
 
 }  // namespace
 
-std::vector<StartResult> start_processes_on(const std::vector<StartOn>& starts,
-                                            const RemoteStartOptions& options) {
-  std::vector<StartResult> results(starts.size());
+std::vector<Result<StartedProcess>> start_processes_on(const std::vector<StartOn>& starts,
+                                                       const RemoteStartOptions& options) {
+  std::vector<std::optional<Result<StartedProcess>>> done(starts.size());
   std::atomic<size_t> next{0};
   const auto work = [&] {
     for (size_t i = next++; i < starts.size(); i = next++) {
-      results[i] = start_process_on(starts[i].computer, starts[i].start, options);
+      done[i].emplace(start_process_on(starts[i].computer, starts[i].start, options));
     }
   };
   std::vector<std::thread> helpers;
@@ -34,6 +35,9 @@ std::vector<StartResult> start_processes_on(const std::vector<StartOn>& starts,
   }
   work();
   for (auto& helper : helpers) helper.join();
+  std::vector<Result<StartedProcess>> results;
+  results.reserve(starts.size());
+  for (auto& result : done) results.push_back(std::move(*result));
   return results;
 }
 

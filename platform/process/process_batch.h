@@ -18,7 +18,7 @@ struct StartOn {
 
 // Starts every program hidden on its computer, side by side, and returns their results in
 // the order of `starts`, each as `start_process_on` gives it.
-std::vector<StartResult> start_processes_on(const std::vector<StartOn>& starts,
-                                            const RemoteStartOptions& options = {});
+std::vector<Result<StartedProcess>> start_processes_on(const std::vector<StartOn>& starts,
+                                                       const RemoteStartOptions& options = {});
 
 }  // namespace ostrel::platform

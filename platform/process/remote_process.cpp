@@ -109,12 +109,10 @@ int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::du
 }
 
 // Runs a short command there and returns the first line it printed.
-RemoteAnswer ask_there(std::string_view computer, const std::string& command,
-                       const RemoteStartOptions& options) {
-  RemoteAnswer answer;
+Result<std::string> ask_there(std::string_view computer, const std::string& command,
+                              const RemoteStartOptions& options) {
   if (!is_safe_host_name(computer)) {
-    answer.error = "'" + std::string(computer) + "' is not a computer name";
-    return answer;
+    return Failure("'" + std::string(computer) + "' is not a computer name");
   }
   std::vector<std::string> words =
       ssh_words(options.ssh_program, options.connect_timeout.count(), std::string(computer));
@@ -123,28 +121,25 @@ RemoteAnswer ask_there(std::string_view computer, const std::string& command,
   int start_error = 0;
   const int code = run_ssh(words, options.connect_timeout + answer_allowance, printed, start_error);
   if (start_error != 0) {
-    answer.error =
-        "cannot run '" + options.ssh_program + "': " + std::system_category().message(start_error);
-  } else if (code != 0) {
-    answer.error = "cannot reach '" + std::string(computer) + "'";
-  } else {
-    answer.text = printed.substr(0, printed.find('\n'));
+    return Failure("cannot run '" + options.ssh_program +
+                   "': " + std::system_category().message(start_error));
   }
-  return answer;
+  if (code != 0) return Failure("cannot reach '" + std::string(computer) + "'");
+  return printed.substr(0, printed.find('\n'));
 }
 
 }  // namespace
 
-RemoteAnswer process_state_on(std::string_view computer, long long process_id,
-                              const RemoteStartOptions& options) {
+Result<std::string> process_state_on(std::string_view computer, long long process_id,
+                                     const RemoteStartOptions& options) {
   const std::string id = std::to_string(process_id);
   return ask_there(
       computer, "if kill -0 " + id + " 2>/dev/null; then echo Running; else echo 'Not running'; fi",
       options);
 }
 
-RemoteAnswer end_process_on(std::string_view computer, long long process_id,
-                            const RemoteStartOptions& options) {
+Result<std::string> end_process_on(std::string_view computer, long long process_id,
+                                   const RemoteStartOptions& options) {
   const std::string id = std::to_string(process_id);
   return ask_there(computer,
                    "if kill -0 " + id + " 2>/dev/null; then kill -TERM -- -" + id +
@@ -167,24 +162,19 @@ std::vector<std::string> ssh_start_command(std::string_view computer, const Proc
   return words;
 }
 
-StartResult start_process_on(std::string_view computer, const ProcessStart& start,
-                             const RemoteStartOptions& options) {
+Result<StartedProcess> start_process_on(std::string_view computer, const ProcessStart& start,
+                                        const RemoteStartOptions& options) {
   if (is_this_computer(computer)) return start_process(start);
-  StartResult result;
   if (start.arguments.empty() || start.arguments.front().empty()) {
-    result.error = "no program to start";
-    return result;
+    return Failure("no program to start");
   }
   const std::string& program = start.arguments.front();
   const std::string where = "'" + program + "' on '" + std::string(computer) + "'";
-  if (!is_safe_host_name(computer)) {
-    result.error = "cannot start " + where + ": not a computer name";
-    return result;
-  }
+  if (!is_safe_host_name(computer))
+    return Failure("cannot start " + where + ": not a computer name");
   for (const auto& argument : start.arguments) {
     if (argument.find('\0') != std::string::npos) {
-      result.error = "cannot start " + where + ": an argument holds a NUL character";
-      return result;
+      return Failure("cannot start " + where + ": an argument holds a NUL character");
     }
   }
 
@@ -193,23 +183,21 @@ StartResult start_process_on(std::string_view computer, const ProcessStart& star
   const int code = run_ssh(ssh_start_command(computer, start, options),
                            options.connect_timeout + answer_allowance, printed, start_error);
   if (start_error != 0) {
-    result.error =
-        "cannot run '" + options.ssh_program + "': " + std::system_category().message(start_error);
-    return result;
+    return Failure("cannot run '" + options.ssh_program +
+                   "': " + std::system_category().message(start_error));
   }
   long long id = 0;
   const auto text = std::string_view(printed).substr(0, printed.find('\n'));
   const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), id);
   if (code == 0 && failed == std::errc() && end == text.data() + text.size() && id > 0) {
-    result.process_id = static_cast<pid_t>(id);
-  } else if (code == program_not_found) {
-    result.error = "cannot start " + where + ": no such program there";
-  } else if (code == 255 || code < 0) {
-    result.error = "cannot reach '" + std::string(computer) + "'";
-  } else {
-    result.error = "cannot start " + where + " (exit code " + std::to_string(code) + ")";
+    StartedProcess started;
+    started.process_id = static_cast<pid_t>(id);
+    return started;
   }
-  return result;
+  if (code == program_not_found)
+    return Failure("cannot start " + where + ": no such program there");
+  if (code == 255 || code < 0) return Failure("cannot reach '" + std::string(computer) + "'");
+  return Failure("cannot start " + where + " (exit code " + std::to_string(code) + ")");
 }
 
 }  // namespace ostrel::platform

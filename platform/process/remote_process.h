@@ -30,22 +30,20 @@ std::vector<std::string> ssh_start_command(std::string_view computer, const Proc
                                            const RemoteStartOptions& options);
 
 // Starts the program hidden on the computer (this one or another) and returns its process
-// id there. A program started on another computer has no handle to wait on.
-StartResult start_process_on(std::string_view computer, const ProcessStart& start,
-                             const RemoteStartOptions& options = {});
+// id there, or why it did not start. A program started on another computer has no handle
+// to wait on.
+Result<StartedProcess> start_process_on(std::string_view computer, const ProcessStart& start,
+                                        const RemoteStartOptions& options = {});
 
-struct RemoteAnswer {
-  std::string text;   // "Running", "Not running" or "Stopped"
-  std::string error;  // why there is no answer (the computer cannot be reached)
-};
-
-// Returns whether the process with that id on another computer still runs.
-RemoteAnswer process_state_on(std::string_view computer, long long process_id,
-                              const RemoteStartOptions& options = {});
+// Returns whether the process with that id on another computer still runs: "Running" or
+// "Not running"; or why there is no answer (the computer cannot be reached).
+Result<std::string> process_state_on(std::string_view computer, long long process_id,
+                                     const RemoteStartOptions& options = {});
 
 // Ends the process with that id on another computer, with its process group when it leads
-// one: asked to end first, forced a second later.
-RemoteAnswer end_process_on(std::string_view computer, long long process_id,
-                            const RemoteStartOptions& options = {});
+// one: asked to end first, forced a second later. Returns "Stopped" or "Not running", or
+// why there is no answer.
+Result<std::string> end_process_on(std::string_view computer, long long process_id,
+                                   const RemoteStartOptions& options = {});
 
 }  // namespace ostrel::platform

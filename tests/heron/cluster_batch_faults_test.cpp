@@ -49,7 +49,7 @@ TEST(HeronBatchFaults, ARunThatCannotGoOnEndsByItselfAndSaysWhy) {
     SCOPED_TRACE(c.name);
     LocalCluster cluster;
     {
-      const LocalCluster::Environment failing(Variables{{"FAKE_TASK_EXIT", "4"}});
+      const ScopedEnvironment failing(Variables{{"FAKE_TASK_EXIT", "4"}});
       const std::string path = c.program_missing ? cluster.path_without_fakes() : "";
       cluster.start_task_server("alpha", path);
       cluster.start_task_server("beta", path);
@@ -69,7 +69,7 @@ TEST(HeronBatchFaults, AFailingAssemblyProgramEndsTheRunWithItsMessage) {
   LocalCluster cluster;
   cluster.start_task_server("alpha");
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const LocalCluster::Environment failing(Variables{{"FAKE_ASSEMBLY_FAIL", "1"}});
+  const ScopedEnvironment failing(Variables{{"FAKE_ASSEMBLY_FAIL", "1"}});
   const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 90s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_NE(heron.status, 0);
@@ -83,7 +83,7 @@ TEST(HeronBatchFaults, AnAssemblyLineOutsideItsTasksRangeIsAnError) {
   LocalCluster cluster;
   {
     // Task 5 writes the range of the whole data: its line ends at the last datum.
-    const LocalCluster::Environment wrong(Variables{{"FAKE_WRONG_RANGE", "5 1 103"}});
+    const ScopedEnvironment wrong(Variables{{"FAKE_WRONG_RANGE", "5 1 103"}});
     cluster.start_task_server("alpha");
   }
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
@@ -102,7 +102,7 @@ TEST(HeronBatchFaults, ALongLineOnATasksStandardErrorIsReadWhole) {
     // Alpha's tasks all end well with a long note on their standard error (a compiler
     // runtime's floating-point note), but task 1 fails once, with a long line that ends
     // with its cause.
-    const LocalCluster::Environment alpha(Variables{
+    const ScopedEnvironment alpha(Variables{
         {"FAKE_NOTE",
          "Note: The following floating-point exceptions are signalling: IEEE_UNDERFLOW_FLAG "
          "IEEE_DENORMAL " +
@@ -139,10 +139,9 @@ TEST(HeronBatchFaults, ATaskWhosePartTheAssemblyCannotTakeIsComputedAgain) {
   fs::create_directories(cluster.root() / "marks");
   {
     // Tasks 3 and 7 end well the first time, but leave an empty part.
-    const LocalCluster::Environment empty(
-        Variables{{"FAKE_EMPTY_PARTS", "3 7"},
-                  {"FAKE_MARKS", (cluster.root() / "marks").string()},
-                  {"FAKE_TASK_RECORD", record.string()}});
+    const ScopedEnvironment empty(Variables{{"FAKE_EMPTY_PARTS", "3 7"},
+                                            {"FAKE_MARKS", (cluster.root() / "marks").string()},
+                                            {"FAKE_TASK_RECORD", record.string()}});
     cluster.start_task_server("alpha");
   }
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
@@ -166,10 +165,9 @@ TEST(HeronBatchFaults, ATaskServerStoppedForAWhileNeverRunsATaskTwice) {
   const fs::path record = cluster.root() / "tasks.txt";
   fs::create_directories(cluster.root() / "running");
   {
-    const LocalCluster::Environment slow(
-        {{"FAKE_TASK_SECONDS", "0.1"},
-         {"FAKE_TASK_RECORD", record.string()},
-         {"FAKE_RUNNING_DIR", (cluster.root() / "running").string()}});
+    const ScopedEnvironment slow({{"FAKE_TASK_SECONDS", "0.1"},
+                                  {"FAKE_TASK_RECORD", record.string()},
+                                  {"FAKE_RUNNING_DIR", (cluster.root() / "running").string()}});
     cluster.start_task_server("alpha");
     cluster.start_task_server("beta");
   }

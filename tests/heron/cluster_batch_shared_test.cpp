@@ -59,7 +59,7 @@ TEST(HeronBatchShared, ASecondControllerOnTheFolderIsRefusedNamingTheRunningJob)
   const fs::path release = cluster.root() / "release";
   {
     // The first run's tasks end only once the second controller has been refused.
-    const LocalCluster::Environment waiting(Variables{{"FAKE_WAIT_FOR", release.string()}});
+    const ScopedEnvironment waiting(Variables{{"FAKE_WAIT_FOR", release.string()}});
     cluster.start_task_server("alpha");
   }
   write_file(cluster.inversion() / "pelorus.inp", "ndata 200\n");
@@ -88,13 +88,13 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
   const fs::path record = cluster.root() / "tasks.txt";
   const fs::path release = cluster.root() / "release";
   {
-    const LocalCluster::Environment tasks(Variables{{"FAKE_TASK_RECORD", record.string()}});
+    const ScopedEnvironment tasks(Variables{{"FAKE_TASK_RECORD", record.string()}});
     cluster.start_task_server("alpha");
   }
   write_file(cluster.inversion() / "pelorus.inp", "ndata 200\n");
   // The first assembly adds its first part, then waits; the controller is killed once it
   // has recorded every task as finished (some are being assembled, the others wait).
-  const LocalCluster::Environment waiting(Variables{{"FAKE_ASSEMBLY_WAIT_FOR", release.string()}});
+  const ScopedEnvironment waiting(Variables{{"FAKE_ASSEMBLY_WAIT_FOR", release.string()}});
   BatchHeron killed = start_heron_batch(cluster, "alpha/2", "20", "killed.err");
   const fs::path finished = cluster.inversion() / "Pelorus_job_000007_finished.lst";
   const fs::path assembled = cluster.inversion() / "pelorus_job_000007_assembly.dat";
@@ -121,7 +121,7 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
     std::this_thread::sleep_for(10ms);
   }
   ASSERT_TRUE(all_recorded());
-  ::kill(killed.process.process_id, SIGKILL);
+  ::kill(killed.process->process_id, SIGKILL);
   finish_heron_batch(killed, 10s);
 
   // While its assembly program still writes, the folder is not given to another run.

@@ -27,6 +27,7 @@
 #include "heron/stored_settings.h"
 #include "heron/task_split.h"
 #include "heron/ui/folder_lists.h"
+#include "support/scoped_environment.h"
 #include "support/test_support.h"
 #include "tests/heron/run_fakes.h"
 
@@ -124,6 +125,7 @@ class HeronWindow : public ::testing::Test {
     }
   }
 
+  CurrentFolder kept_folder;  // the set-up makes the inversion folder current
   RecordingPrompt prompt;
   RecordingFileDialogs dialogs;
   ManualClock clock;

@@ -21,6 +21,7 @@
 
 #include "common/settings_store.h"
 #include "platform/process/process.h"
+#include "support/scoped_environment.h"
 #include "support/test_support.h"
 
 namespace ostrel::test {
@@ -73,24 +74,22 @@ class LocalCluster {
     const auto ssh = root_ / "bin" / "ssh";
     write_file(ssh, host_ssh);
     fs::permissions(ssh, fs::perms::owner_all);
-    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    const std::string path = fakes_folder().string() + ":" + (root_ / "bin").string() + ":" +
-                             program_path("ostrel_pipe_relay").parent_path().string() + ":" +
-                             old_path_;
-    ::setenv("PATH", path.c_str(), 1);
-    ::setenv("HERON_TEST_HOSTS", (root_ / "hosts").c_str(), 1);
+    old_path_ = environment_.found("PATH").value_or("");
+    environment_.set("PATH", fakes_folder().string() + ":" + (root_ / "bin").string() + ":" +
+                                 program_path("ostrel_pipe_relay").parent_path().string() + ":" +
+                                 old_path_);
+    environment_.set("HERON_TEST_HOSTS", (root_ / "hosts").string());
     for (const char* variable :
          {"FAKE_TASK_RECORD", "FAKE_HANG_TASK", "FAKE_HANG_FLAG", "FAKE_TASK_SECONDS",
           "FAKE_HANG_SECONDS", "FAKE_TASK_EXIT", "FAKE_FAIL_TASKS", "FAKE_WRONG_RANGE",
           "FAKE_RUNNING_DIR", "FAKE_ASSEMBLY_FAIL", "FAKE_ERROR_LINE", "FAKE_NOTE",
           "FAKE_EMPTY_PARTS", "FAKE_MARKS", "FAKE_ASSEMBLY_SECONDS", "FAKE_WAIT_FOR",
           "FAKE_ASSEMBLY_WAIT_FOR"}) {
-      ::unsetenv(variable);
+      environment_.unset(variable);
     }
   }
   ~LocalCluster() {
     for (const auto& [host, pid] : servers_) ::kill(pid, SIGTERM);
-    ::setenv("PATH", old_path_.c_str(), 1);
   }
   LocalCluster(const LocalCluster&) = delete;
   LocalCluster& operator=(const LocalCluster&) = delete;
@@ -127,12 +126,12 @@ class LocalCluster {
         {"XDG_CONFIG_HOME", config(host).string()},
         {"QT_QPA_PLATFORM", "offscreen"}};
     if (!path.empty()) values.emplace_back("PATH", path);
-    const Environment environment(values);
+    const ScopedEnvironment environment(values);
     platform::ProcessStart start;
     start.arguments = {program_path("skua").string()};
     const auto started = platform::start_process(start);
-    ASSERT_GT(started.process_id, 0) << started.error;
-    servers_[host] = started.process_id;
+    ASSERT_TRUE(started) << started.failure().what();
+    servers_[host] = started->process_id;
   }
 
   // Waits until every task server started listens on its pipe.
@@ -149,31 +148,8 @@ class LocalCluster {
     }
   }
 
-  // Sets environment variables for as long as it lives.
-  class Environment {
-   public:
-    explicit Environment(std::vector<std::pair<std::string, std::string>> values) {
-      for (auto& [name, value] : values) {
-        const char* old = std::getenv(name.c_str());
-        old_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
-      }
-    }
-    ~Environment() {
-      for (auto& [name, value] : old_) {
-        if (value) {
-          ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-          ::unsetenv(name.c_str());
-        }
-      }
-    }
-
-   private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> old_;
-  };
-
  private:
+  ScopedEnvironment environment_;
   ScratchFolder root_;
   std::string old_path_;
   std::map<std::string, pid_t> servers_;
@@ -187,7 +163,7 @@ struct BatchOutcome {
 
 // A batch Heron under way.
 struct BatchHeron {
-  platform::StartResult process;
+  Result<platform::StartedProcess> process;
   fs::path error_file;
 };
 
@@ -199,8 +175,7 @@ inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& se
                                     const std::string& error_name = "heron.err") {
   cluster.await_task_servers();
   {
-    const LocalCluster::Environment settings(
-        {{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
+    const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
     save_setting("PathMapping", "DriveRoot", cluster.drives().string());
     save_setting("PathMapping", "ShareRoot", cluster.shares().string());
     save_setting("ClusterController", "ServerList", server_list);
@@ -219,10 +194,9 @@ inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& se
       save_setting("ClusterWaits", key, ms);
     }
   }
-  const LocalCluster::Environment heron_environment(
-      {{"XDG_CONFIG_HOME", cluster.config("heron").string()},
-       {"XDG_RUNTIME_DIR", cluster.runtime("heron").string()},
-       {"QT_QPA_PLATFORM", "offscreen"}});
+  const ScopedEnvironment heron_environment({{"XDG_CONFIG_HOME", cluster.config("heron").string()},
+                                             {"XDG_RUNTIME_DIR", cluster.runtime("heron").string()},
+                                             {"QT_QPA_PLATFORM", "offscreen"}});
   platform::ProcessStart start;
   start.arguments = {program_path("heron").string(), cluster.inversion().string()};
   start.error_file = cluster.root() / error_name;
@@ -232,20 +206,18 @@ inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& se
 // Waits until the batch Heron ends by itself, or ends it once `limit` has passed.
 inline BatchOutcome finish_heron_batch(BatchHeron& heron, std::chrono::seconds limit) {
   BatchOutcome outcome;
-  if (heron.process.process_id <= 0 || !heron.process.handle) {
-    outcome.errors = heron.process.error;
+  if (!heron.process) {
+    outcome.errors = heron.process.failure().what();
     return outcome;
   }
-  auto& handle = *heron.process.handle;
+  if (!heron.process->handle) return outcome;
+  auto& handle = *heron.process->handle;
   outcome.ended = handle.wait(limit) == platform::WaitResult::ended;
   if (!outcome.ended) {
-    ::kill(heron.process.process_id, SIGKILL);
+    ::kill(heron.process->process_id, SIGKILL);
     handle.wait(std::chrono::seconds(10));
   }
-  for (int look = 0; look < 100 && !handle.exit_status(); ++look) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  outcome.status = handle.exit_status().value_or(-1);
+  outcome.status = handle.exit_status_within(std::chrono::seconds(1)).value_or(-1);
   outcome.errors = read_file(heron.error_file);
   return outcome;
 }

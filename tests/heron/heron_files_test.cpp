@@ -11,6 +11,16 @@
 namespace ostrel::heron {
 namespace {
 
+// Returns the message the set-up ends with for the log, empty when it reads without one.
+std::string init_log_message(const std::vector<std::string>& lines, RunValues& values) {
+  try {
+    read_init_log(lines, ".", values);
+    return {};
+  } catch (const SetupMessage& message) {
+    return message.what();
+  }
+}
+
 TEST(InitLog, CountsThatAreNotWholeNumbersOfTheirRangeAreRefused) {
   const struct {
     const char* line;
@@ -28,14 +38,13 @@ TEST(InitLog, CountsThatAreNotWholeNumbersOfTheirRangeAreRefused) {
   };
   for (const auto& c : cases) {
     RunValues values;
-    EXPECT_EQ(read_init_log({c.line}, ".", values).message, c.message) << c.line;
+    EXPECT_EQ(init_log_message({c.line}, values), c.message) << c.line;
   }
   RunValues values;
   values.nx = 7;
-  EXPECT_EQ(read_init_log({"Number of observed data: 1000", "Number of x cells: 1e300",
-                           "Number of y cells: 40"},
-                          ".", values)
-                .message,
+  EXPECT_EQ(init_log_message({"Number of observed data: 1000", "Number of x cells: 1e300",
+                              "Number of y cells: 40"},
+                             values),
             "");
   EXPECT_EQ(values.ndata, 1000);
   EXPECT_EQ(values.nx, 0);  // not a count: ignored
@@ -49,8 +58,9 @@ TEST(AssemblyFile, TaskIdsBeyondARunArePassedOver) {
                    "  1e300      11      20\n"
                    "1000000      11      20\n"
                    "      2   1e300      20\n");
-  AssemblyTable table;
-  EXPECT_EQ(load_assembly_file(folder / "a.dat", table), "");
+  const auto read = read_assembly_file(folder / "a.dat");
+  ASSERT_TRUE(read) << read.failure().what();
+  const AssemblyTable& table = *read;
   EXPECT_EQ(table.lines.size(), 5121u);
   EXPECT_EQ(table.lines_read, 2);
   DecodedAssemblyLine decoded;

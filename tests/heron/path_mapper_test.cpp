@@ -67,5 +67,5 @@ TEST(CommandLine, TakesTheQuotedOrTheWholeText) {
   EXPECT_EQ(command_line_folder("\"C:\\inv\\tile0101\\\" ignored"), "C:\\inv\\tile0101\\");
   EXPECT_EQ(command_line_folder("/data/my inv/"), "/data/my inv/");
   EXPECT_EQ(command_line_folder("\"\""), "");
-  EXPECT_THROW(command_line_folder("\"C:\\inv\\"), std::runtime_error);
+  EXPECT_THROW(command_line_folder("\"C:\\inv\\"), Failure);
 }

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "heron/log_file.h"
+#include "support/scoped_environment.h"
 #include "support/test_support.h"
 
 using namespace ostrel;
@@ -23,8 +22,7 @@ TEST(FormatElapsedTime, WritesDaysHoursMinutesAndSeconds) {
 }
 
 TEST(RunClock, StampsDatesAndTimesInTheLogForms) {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  const ScopedEnvironment utc{{{"TZ", "UTC"}}};
   const std::time_t stamp = 1797112280;  // 12 Dec 2026 21:51:20 UTC
   EXPECT_EQ(date_time_text(stamp), "12-Dec-2026 21:51:20");
   EXPECT_EQ(clock_time_text(stamp), "21:51:20");
@@ -38,8 +36,7 @@ TEST(RunClock, ComputerNameIsTheHostName) {
 }
 
 TEST(LogFile, WritesCrLfLinesOnlyWhileOpen) {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  const ScopedEnvironment utc{{{"TZ", "UTC"}}};
   ScratchFolder folder;
   const auto file = folder / "cluster_process.log";
   write_file(file, "an older log\r\n");

@@ -47,6 +47,26 @@ class HeronFaults : public HeronRun {
     return count;
   }
 
+  // Starts a run of 20 tasks over 200 data and runs it until tasks 1, 2 and 4 to 9 have
+  // finished while task 3 runs on.
+  void start_with_task_3_running() {
+    write_file(inversion() / "pelorus.inp", "ndata 200\n");
+    values.max_tasks.set_text("20");
+    start();
+    ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
+  }
+
+  // Returns the tasks that job 3's record of kept tasks lists, in its order (none when there
+  // is no record).
+  std::vector<int> kept_tasks_of_job_3() const {
+    const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"));
+    std::vector<int> ids;
+    if (kept) {
+      for (const auto& task : kept->tasks) ids.push_back(task.task);
+    }
+    return ids;
+  }
+
   // Ticks a second at a time, every task ending as soon as it runs but those of `stuck`,
   // and no assembly answered, until `done` holds.
   bool run_until(const std::function<bool()>& done, const std::set<int>& stuck = {},
@@ -180,10 +200,7 @@ TEST_F(HeronFaults, ARunThatCannotGoOnEndsByItselfWithItsCause) {
 }
 
 TEST_F(HeronFaults, ASlotTakenOutIsTriedAgainAfterAGrowingBackOff) {
-  write_file(inversion() / "pelorus.inp", "ndata 1000\n");
-  values.max_tasks.set_text("100");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/1\r\nbeta/1");
+  use_pipes(1000, "alpha/1\r\nbeta/1", "100");
   starter.start_replies["alpha"] = "cannot start 'pelorus_cluster_task': No such file or directory";
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
@@ -433,10 +450,7 @@ TEST_F(HeronFaults, APartThatAnAssemblyAddedWithoutRecordingItIsCutOffBeforeGoin
 // --- no task runs on two slots at once ---
 
 TEST_F(HeronFaults, ATaskIsTimedFromTheReplyToItsStart) {
-  write_file(inversion() / "pelorus.inp", "ndata 1000\n");
-  values.max_tasks.set_text("100");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/2\r\nbeta/1");
+  use_pipes(1000, "alpha/2\r\nbeta/1", "100");
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   // Beta is stopped for a minute (under the reply limit) while its start waits.
@@ -455,10 +469,7 @@ TEST_F(HeronFaults, ATaskIsTimedFromTheReplyToItsStart) {
 }
 
 TEST_F(HeronFaults, ATaskIsNotTakenForHungWhileItsServerOwesAnAnswer) {
-  write_file(inversion() / "pelorus.inp", "ndata 1000\n");
-  values.max_tasks.set_text("100");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/2\r\nbeta/1");
+  use_pipes(1000, "alpha/2\r\nbeta/1", "100");
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   // Beta's first task, task 3, runs on.
@@ -479,9 +490,7 @@ TEST_F(HeronFaults, ATaskIsNotTakenForHungWhileItsServerOwesAnAnswer) {
 }
 
 TEST_F(HeronFaults, AStartWithoutAReplyRunsElsewhereOnlyOnceItsServerSaysItNeverRan) {
-  write_file(inversion() / "pelorus.inp", "ndata 103\n");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/1\r\nbeta/1");
+  use_pipes(103, "alpha/1\r\nbeta/1");
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   starter.held = {"beta"};
@@ -507,9 +516,7 @@ TEST_F(HeronFaults, AStartWithoutAReplyRunsElsewhereOnlyOnceItsServerSaysItNever
 }
 
 TEST_F(HeronFaults, AHungTaskItsServerCannotEndRunsNowhereElse) {
-  write_file(inversion() / "pelorus.inp", "ndata 103\n");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/2\r\nbeta/1");
+  use_pipes(103, "alpha/2\r\nbeta/1");
   starter.older = {"beta"};  // an older task server: it knows no state or stop request
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
@@ -567,11 +574,7 @@ TEST_F(HeronFaults, ASecondStartTakesANewJobAndKeepsTheEarlierLogs) {
 // --- a Stop keeps every finished task ---
 
 TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
-  write_file(inversion() / "pelorus.inp", "ndata 200\n");
-  values.max_tasks.set_text("20");
-  start();
-  // Task 3 runs on; tasks 1, 2 and 4 to 9 finish.
-  ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
+  ASSERT_NO_FATAL_FAILURE(start_with_task_3_running());
   prompt().queue_answer(Answer::yes);
   run.stop();
   ASSERT_TRUE(step_until([&] {
@@ -579,10 +582,7 @@ TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
     return run.phase() == RunPhase::idle;
   }));
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), "1 10\n11 20\n");
-  const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"));
-  ASSERT_TRUE(kept);
-  std::vector<int> kept_ids;
-  for (const auto& task : kept->tasks) kept_ids.push_back(task.task);
+  const std::vector<int> kept_ids = kept_tasks_of_job_3();
   ASSERT_GE(kept_ids.size(), 6u);
   for (size_t i = 0; i < kept_ids.size(); ++i) EXPECT_EQ(kept_ids[i], static_cast<int>(i) + 4);
   EXPECT_TRUE(fs::exists(job() / (task_name("3", 4) + ".log")));
@@ -605,11 +605,7 @@ TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
 }
 
 TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRemoved) {
-  write_file(inversion() / "pelorus.inp", "ndata 200\n");
-  values.max_tasks.set_text("20");
-  start();
-  // Task 3 runs on; tasks 1, 2 and 4 to 9 finish.
-  ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
+  ASSERT_NO_FATAL_FAILURE(start_with_task_3_running());
   // What a controller killed now leaves behind: the folders as they are.
   const fs::path left = root / "left";
   fs::create_directories(left);
@@ -623,10 +619,7 @@ TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRe
     fs::remove_all(root / folder);
     fs::rename(left / folder, root / folder);
   }
-  const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"));
-  ASSERT_TRUE(kept);
-  std::vector<int> kept_ids;
-  for (const auto& task : kept->tasks) kept_ids.push_back(task.task);
+  const std::vector<int> kept_ids = kept_tasks_of_job_3();
   EXPECT_EQ(kept_ids, (std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9}));
 
   starter.requests.clear();

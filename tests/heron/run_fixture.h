@@ -14,6 +14,7 @@
 #include "heron/cluster_run.h"
 #include "heron/run_files.h"
 #include "heron/task_split.h"
+#include "support/scoped_environment.h"
 #include "tests/heron/run_fakes.h"
 
 namespace ostrel::test {
@@ -80,6 +81,14 @@ class HeronRun : public ::testing::Test {
     values.job_id.set_text("000003");
   }
   std::string folder_text() const { return inversion().string() + "/"; }
+  // Sets up the next run over the task servers' pipes: `ndata` data, the server list, at
+  // most `max_tasks` tasks.
+  void use_pipes(int ndata, const std::string& servers, const std::string& max_tasks = "10") {
+    write_file(inversion() / "pelorus.inp", "ndata " + std::to_string(ndata) + "\n");
+    values.max_tasks.set_text(max_tasks);
+    values.use_rpc.set_checked(true);
+    values.server_list.set_text(servers);
+  }
   RecordingPrompt& prompt() { return hooked.recorded; }
 
   // Sets up a run (index 1: Start) and ticks until the set-up has ended.
@@ -223,6 +232,7 @@ class HeronRun : public ::testing::Test {
     return count;
   }
 
+  CurrentFolder kept_folder;  // the set-up makes the inversion folder current
   ScratchFolder root;
   ManualClock clock;
   FakeStarter starter;

@@ -110,9 +110,7 @@ TEST_F(HeronRun, TheWorkDriveSlashIsTheRootOfThisComputersFileSystem) {
 class HeronServers : public HeronRun {
  protected:
   HeronServers() {
-    write_file(inversion() / "pelorus.inp", "ndata 103\n");
-    values.use_rpc.set_checked(true);
-    values.server_list.set_text("heronhost/2\r\ngamma/1\r\nbeta/3");
+    use_pipes(103, "heronhost/2\r\ngamma/1\r\nbeta/3");
     starter.unreachable = {"gamma"};
     starter.max_pipes["beta"] = 2;
   }

@@ -260,9 +260,7 @@ TEST_F(HeronRun, ATickThatComesWhileATickWorksReturnsAtOnce) {
 }
 
 TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlotAndItsTask) {
-  write_file(inversion() / "pelorus.inp", "ndata 103\n");
-  values.use_rpc.set_checked(true);
-  values.server_list.set_text("alpha/1\r\nbeta/1");
+  use_pipes(103, "alpha/1\r\nbeta/1");
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   starter.held = {"beta"};

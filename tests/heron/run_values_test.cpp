@@ -96,8 +96,9 @@ TEST(AssemblyFile, GrowsItsTableAndDecodesFixedColumns) {
   std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d", 6000, 4001, 4500, "", 1.5, "",
                 1048576 * 3);
   write_file(folder / "a.dat", std::string(" TaskID  nStart    nEnd\r\n") + line + "\r\nxx\r\n");
-  AssemblyTable table;
-  EXPECT_EQ(load_assembly_file(folder / "a.dat", table), "");
+  const auto read = read_assembly_file(folder / "a.dat");
+  ASSERT_TRUE(read) << read.failure().what();
+  const AssemblyTable& table = *read;
   EXPECT_EQ(table.lines.size(), 10241u);
   EXPECT_EQ(table.lines_read, 6000);
   EXPECT_EQ(table.header, " TaskID  nStart    nEnd");

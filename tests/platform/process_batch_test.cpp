@@ -2,6 +2,7 @@
 #include "platform/process/process_batch.h"
 
 #include "platform/fake_ssh.h"
+#include "support/failure_text.h"
 #include "support/test_support.h"
 
 using namespace ostrel::platform;
@@ -33,16 +34,18 @@ TEST(ProcessBatch, GivesEachStartItsOwnResultInOrder) {
   };
   const auto results = start_processes_on(starts, options);
   ASSERT_EQ(results.size(), starts.size());
-  EXPECT_GT(results[0].process_id, 0) << results[0].error;
-  EXPECT_TRUE(results[0].handle);
-  EXPECT_EQ(results[1].process_id, 0);
-  EXPECT_EQ(results[1].error, "cannot start 'no_such_program_here': No such file or directory");
-  EXPECT_EQ(results[2].error, "cannot start 'true' in '" + (folder / "missing").string() +
-                                  "': No such file or directory");
-  EXPECT_EQ(results[3].error,
+  ASSERT_TRUE(results[0]) << failure_text(results[0]);
+  EXPECT_GT(results[0]->process_id, 0);
+  EXPECT_TRUE(results[0]->handle);
+  EXPECT_EQ(failure_text(results[1]),
+            "cannot start 'no_such_program_here': No such file or directory");
+  EXPECT_EQ(failure_text(results[2]), "cannot start 'true' in '" + (folder / "missing").string() +
+                                          "': No such file or directory");
+  EXPECT_EQ(failure_text(results[3]),
             "cannot start 'no_such_program_here' on 'node07': no such program there");
-  EXPECT_GT(results[4].process_id, 0) << results[4].error;
-  EXPECT_FALSE(results[4].handle);
+  ASSERT_TRUE(results[4]) << failure_text(results[4]);
+  EXPECT_GT(results[4]->process_id, 0);
+  EXPECT_FALSE(results[4]->handle);
   EXPECT_TRUE(start_processes_on({}, options).empty());
 }
 
@@ -54,6 +57,9 @@ TEST(ProcessBatch, StartsSideBySide) {
   const auto began = std::chrono::steady_clock::now();
   const auto results = start_processes_on(starts, options);
   const auto took = std::chrono::steady_clock::now() - began;
-  for (const auto& result : results) EXPECT_GT(result.process_id, 0) << result.error;
+  for (const auto& result : results) {
+    ASSERT_TRUE(result) << failure_text(result);
+    EXPECT_GT(result->process_id, 0);
+  }
   EXPECT_LT(took, 2500ms);  // one after the other: 4 s at least
 }

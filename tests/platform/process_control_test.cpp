@@ -43,10 +43,10 @@ TEST(ProcessControl, FindsAScriptByItsWordsAndEndsItWithWhatItStarted) {
   // A script that starts a program of its own and waits for it.
   write_file(script, "#!/bin/sh\nsleep 30 &\necho $! > \"$(dirname \"$0\")/child_$1\"\nwait\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  StartResult one = start_process({{script.string(), "12", "111"}});
-  StartResult other = start_process({{script.string(), "13", "121"}});
-  ASSERT_GT(one.process_id, 0) << one.error;
-  ASSERT_GT(other.process_id, 0) << other.error;
+  StartedProcess one = start_process({{script.string(), "12", "111"}}).value();
+  StartedProcess other = start_process({{script.string(), "13", "121"}}).value();
+  ASSERT_GT(one.process_id, 0);
+  ASSERT_GT(other.process_id, 0);
   const pid_t child = std::stoi(read_when_there(folder / "child_12"));
   read_when_there(folder / "child_13");
 
@@ -68,7 +68,7 @@ TEST(ProcessControl, FindsAScriptByItsWordsAndEndsItWithWhatItStarted) {
   EXPECT_EQ(end_process_group(one.process_id, 1000ms), EndResult::not_found);
 
   // A program that does not end when asked is forced.
-  StartResult stubborn = start_process({{"sh", "-c", "trap '' TERM; sleep 30 & wait"}});
+  StartedProcess stubborn = start_process({{"sh", "-c", "trap '' TERM; sleep 30 & wait"}}).value();
   ASSERT_GT(stubborn.process_id, 0);
   std::this_thread::sleep_for(50ms);
   const auto asked = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/failure_text.h"
 #include "support/test_support.h"
 
 using namespace ostrel::platform;
@@ -35,8 +36,8 @@ TEST(Process, ArgumentsArriveAsTheyAreWithoutAShell) {
   ProcessStart start{{"printf", "%s\\n", "a b", "$(touch injected)", "x; touch injected", "it's"},
                      folder.path(),
                      listing};
-  StartResult started = start_process(start);
-  ASSERT_GT(started.process_id, 0) << started.error;
+  StartedProcess started = start_process(start).value();
+  ASSERT_GT(started.process_id, 0);
   ASSERT_TRUE(started.handle);
   EXPECT_EQ(started.handle->wait(5s), WaitResult::ended);
   EXPECT_EQ(read_file(listing), "a b\n$(touch injected)\nx; touch injected\nit's\n");
@@ -45,15 +46,15 @@ TEST(Process, ArgumentsArriveAsTheyAreWithoutAShell) {
 
 TEST(Process, StartsInItsFolderInASessionOfItsOwnAndLeavesNoZombie) {
   ScratchFolder folder;
-  StartResult started = start_process({{"pwd"}, folder.path(), folder / "where.txt"});
-  ASSERT_GT(started.process_id, 0) << started.error;
+  StartedProcess started = start_process({{"pwd"}, folder.path(), folder / "where.txt"}).value();
+  ASSERT_GT(started.process_id, 0);
   EXPECT_EQ(started.handle->wait(5s), WaitResult::ended);
   EXPECT_EQ(read_file(folder / "where.txt"),
             std::filesystem::canonical(folder.path()).string() + "\n");
   EXPECT_TRUE(gone_within_seconds(started.process_id));
 
-  StartResult sleeper = start_process({{"sleep", "10"}});
-  ASSERT_GT(sleeper.process_id, 0) << sleeper.error;
+  StartedProcess sleeper = start_process({{"sleep", "10"}}).value();
+  ASSERT_GT(sleeper.process_id, 0);
   EXPECT_EQ(::getsid(sleeper.process_id), sleeper.process_id);
   EXPECT_EQ(sleeper.handle->wait(20ms), WaitResult::still_running);
   ::kill(sleeper.process_id, SIGKILL);
@@ -70,12 +71,13 @@ TEST(Process, StartsProgramsWithTheSignalsAtTheirDefaults) {
   sigaddset(&stops, SIGTERM);
   ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &stops, &before), 0);
   const auto xfsz = ::signal(SIGXFSZ, SIG_IGN);
-  StartResult started = start_process({{"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"},
-                                       folder.path(),
-                                       folder / "signals.txt"});
+  StartedProcess started = start_process({{"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"},
+                                          folder.path(),
+                                          folder / "signals.txt"})
+                               .value();
   ::signal(SIGXFSZ, xfsz);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  ASSERT_GT(started.process_id, 0) << started.error;
+  ASSERT_GT(started.process_id, 0);
   EXPECT_EQ(started.handle->wait(5s), WaitResult::ended);
   const std::string text = read_file(folder / "signals.txt");
   const auto mask = [&](const std::string& name) {
@@ -88,7 +90,7 @@ TEST(Process, StartsProgramsWithTheSignalsAtTheirDefaults) {
 }
 
 TEST(Process, OpensARunningProcessByItsIdOnly) {
-  StartResult sleeper = start_process({{"sleep", "10"}});
+  StartedProcess sleeper = start_process({{"sleep", "10"}}).value();
   ASSERT_GT(sleeper.process_id, 0);
   auto opened = open_process(sleeper.process_id);
   ASSERT_TRUE(opened);
@@ -118,35 +120,30 @@ TEST(Process, FailuresToStartSayWhy) {
        "cannot start 'true': an argument holds a NUL character"},
   };
   for (const auto& [start, error] : cases) {
-    const StartResult started = start_process(start);
-    EXPECT_EQ(started.process_id, 0);
-    EXPECT_FALSE(started.handle);
-    EXPECT_EQ(started.error, error);
+    EXPECT_EQ(failure_text(start_process(start)), error);
   }
 }
 
 TEST(Process, StartAndWaitGivesUpAfterItsWaits) {
   int waits = 0;
   const auto count = [&] { ++waits; };
-  CommandResult quick = start_and_wait({{"sleep", "0.05"}}, {5, 2000ms}, count);
-  EXPECT_EQ(quick.outcome, CommandOutcome::ended);
+  EXPECT_EQ(start_and_wait({{"sleep", "0.05"}}, {5, 2000ms}, count).value(), CommandOutcome::ended);
   EXPECT_EQ(waits, 1);
 
   waits = 0;
   const auto started = std::chrono::steady_clock::now();
-  CommandResult slow = start_and_wait({{"sleep", "1"}}, {3, 30ms}, count);
-  EXPECT_EQ(slow.outcome, CommandOutcome::still_running);
+  EXPECT_EQ(start_and_wait({{"sleep", "1"}}, {3, 30ms}, count).value(),
+            CommandOutcome::still_running);
   EXPECT_EQ(waits, 3);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
 
   // A command that ends during the later waits is waited for.
   waits = 0;
-  EXPECT_EQ(start_and_wait({{"sleep", "0.2"}}, {5, 100ms}, count).outcome, CommandOutcome::ended);
+  EXPECT_EQ(start_and_wait({{"sleep", "0.2"}}, {5, 100ms}, count).value(), CommandOutcome::ended);
   EXPECT_GE(waits, 2);
 
-  CommandResult missing = start_and_wait({{"no_such_program_here"}}, {}, count);
-  EXPECT_EQ(missing.outcome, CommandOutcome::failed);
-  EXPECT_EQ(missing.error, "cannot start 'no_such_program_here': No such file or directory");
+  EXPECT_EQ(failure_text(start_and_wait({{"no_such_program_here"}}, {}, count)),
+            "cannot start 'no_such_program_here': No such file or directory");
 }
 
 TEST(Process, KeepsStandardErrorAndTheExitStatus) {
@@ -164,8 +161,8 @@ TEST(Process, KeepsStandardErrorAndTheExitStatus) {
   };
   for (const auto& c : cases) {
     const auto errors = folder / "errors.txt";
-    StartResult started = start_process({c.words, {}, {}, errors});
-    ASSERT_GT(started.process_id, 0) << started.error;
+    StartedProcess started = start_process({c.words, {}, {}, errors}).value();
+    ASSERT_GT(started.process_id, 0);
     ASSERT_EQ(started.handle->wait(5s), WaitResult::ended);
     for (int look = 0; look < 500 && !started.handle->exit_status(); ++look) {
       std::this_thread::sleep_for(1ms);
@@ -174,7 +171,7 @@ TEST(Process, KeepsStandardErrorAndTheExitStatus) {
     EXPECT_EQ(read_file(errors), c.errors);
   }
   // A process opened by its id tells no status.
-  StartResult sleeper = start_process({{"sleep", "10"}});
+  StartedProcess sleeper = start_process({{"sleep", "10"}}).value();
   ASSERT_GT(sleeper.process_id, 0);
   EXPECT_FALSE(sleeper.handle->exit_status());
   const auto opened = open_process(sleeper.process_id);
@@ -196,8 +193,8 @@ TEST(Process, KeepsTheDescriptorItIsGivenUntilItEnds) {
     ProcessStart start{{"sleep", given ? "0.5" : "30"}};
     if (given) start.kept_open = write_end;
     const auto started_at = std::chrono::steady_clock::now();
-    StartResult started = start_process(start);
-    ASSERT_GT(started.process_id, 0) << started.error;
+    StartedProcess started = start_process(start).value();
+    ASSERT_GT(started.process_id, 0);
     start.kept_open.reset();
     write_end.reset();
     char byte = 0;

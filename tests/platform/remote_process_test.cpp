@@ -6,6 +6,7 @@
 
 #include "platform/fake_ssh.h"
 #include "platform/pipe_transport/pipe_names.h"
+#include "support/failure_text.h"
 #include "support/test_support.h"
 
 using namespace ostrel::platform;
@@ -50,10 +51,13 @@ TEST(RemoteProcess, StartsTheProgramThereWithItsArgumentsIntact) {
   ScratchFolder folder;
   const auto options = options_with(folder, fake_ssh);
   const auto listing = folder / "words.txt";
-  const StartResult started = start_process_on(
-      "node07", {{"printf", "%s\\n", "$HOME", "a;touch injected", "it's"}, folder.path(), listing},
-      options);
-  ASSERT_GT(started.process_id, 0) << started.error;
+  const StartedProcess started =
+      start_process_on(
+          "node07",
+          {{"printf", "%s\\n", "$HOME", "a;touch injected", "it's"}, folder.path(), listing},
+          options)
+          .value();
+  ASSERT_GT(started.process_id, 0);
   EXPECT_FALSE(started.handle);
   EXPECT_EQ(read_when_written(listing), "$HOME\na;touch injected\nit's\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "injected"));
@@ -62,21 +66,20 @@ TEST(RemoteProcess, StartsTheProgramThereWithItsArgumentsIntact) {
 TEST(RemoteProcess, FailuresThereSayWhy) {
   ScratchFolder folder;
   const auto options = options_with(folder, fake_ssh);
-  EXPECT_EQ(start_process_on("node07", {{"no_such_program_here"}}, options).error,
+  EXPECT_EQ(failure_text(start_process_on("node07", {{"no_such_program_here"}}, options)),
             "cannot start 'no_such_program_here' on 'node07': no such program there");
-  EXPECT_EQ(start_process_on("node07", {{"true"}, folder / "missing"}, options).error,
+  EXPECT_EQ(failure_text(start_process_on("node07", {{"true"}, folder / "missing"}, options)),
             "cannot start 'true' on 'node07' (exit code 1)");
 
   std::filesystem::remove(folder / "ssh.words");
-  EXPECT_EQ(start_process_on("-oProxyCommand=x", {{"true"}}, options).error,
+  EXPECT_EQ(failure_text(start_process_on("-oProxyCommand=x", {{"true"}}, options)),
             "cannot start 'true' on '-oProxyCommand=x': not a computer name");
   EXPECT_FALSE(std::filesystem::exists(folder / "ssh.words"));  // ssh never ran
 
   ScratchFolder unreachable;
-  EXPECT_EQ(
-      start_process_on("node07", {{"true"}}, options_with(unreachable, "#!/bin/sh\nexit 255\n"))
-          .error,
-      "cannot reach 'node07'");
+  EXPECT_EQ(failure_text(start_process_on("node07", {{"true"}},
+                                          options_with(unreachable, "#!/bin/sh\nexit 255\n"))),
+            "cannot reach 'node07'");
 }
 
 TEST(RemoteProcess, ThisComputerIsStartedHere) {
@@ -93,30 +96,29 @@ TEST(RemoteProcess, ThisComputerIsStartedHere) {
   ScratchFolder folder;
   RemoteStartOptions options;
   options.ssh_program = (folder / "no_ssh").string();
-  const StartResult started = start_process_on(".", {{"true"}}, options);
-  ASSERT_GT(started.process_id, 0) << started.error;
+  const StartedProcess started = start_process_on(".", {{"true"}}, options).value();
+  ASSERT_GT(started.process_id, 0);
   EXPECT_TRUE(started.handle);
 }
 
 TEST(RemoteProcess, AsksWhetherAProgramThereRunsAndEndsIt) {
   ScratchFolder folder;
   const auto options = options_with(folder, fake_ssh);
-  const StartResult started = start_process_on("node07", {{"sleep", "30"}}, options);
-  ASSERT_GT(started.process_id, 0) << started.error;
-  EXPECT_EQ(process_state_on("node07", started.process_id, options).text, "Running");
-  EXPECT_EQ(end_process_on("node07", started.process_id, options).text, "Stopped");
+  const StartedProcess started = start_process_on("node07", {{"sleep", "30"}}, options).value();
+  ASSERT_GT(started.process_id, 0);
+  EXPECT_EQ(process_state_on("node07", started.process_id, options).value(), "Running");
+  EXPECT_EQ(end_process_on("node07", started.process_id, options).value(), "Stopped");
   const auto limit = std::chrono::steady_clock::now() + 3s;
   std::string state;
-  while ((state = process_state_on("node07", started.process_id, options).text) == "Running" &&
+  while ((state = process_state_on("node07", started.process_id, options).value()) == "Running" &&
          std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(state, "Not running");
-  EXPECT_EQ(end_process_on("node07", started.process_id, options).text, "Not running");
+  EXPECT_EQ(end_process_on("node07", started.process_id, options).value(), "Not running");
 
   ScratchFolder unreachable;
-  const RemoteAnswer lost =
-      process_state_on("node07", 1, options_with(unreachable, "#!/bin/sh\nexit 255\n"));
-  EXPECT_EQ(lost.text, "");
-  EXPECT_EQ(lost.error, "cannot reach 'node07'");
+  EXPECT_EQ(failure_text(
+                process_state_on("node07", 1, options_with(unreachable, "#!/bin/sh\nexit 255\n"))),
+            "cannot reach 'node07'");
 }

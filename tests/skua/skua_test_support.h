@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_environment.h"
 #include "support/test_support.h"
 
 namespace ostrel::test {
@@ -39,11 +40,10 @@ exec /usr/bin/find "$@"
 
 class FakePrograms {
  public:
-  FakePrograms() : old_path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+  FakePrograms() {
     add("pelorus_cluster_task", fake_task_program);
-    ::setenv("PATH", (folder_.path().string() + ":" + old_path_).c_str(), 1);
+    path_.set("PATH", folder_.path().string() + ":" + path_.found("PATH").value_or(""));
   }
-  ~FakePrograms() { ::setenv("PATH", old_path_.c_str(), 1); }
   FakePrograms(const FakePrograms&) = delete;
   FakePrograms& operator=(const FakePrograms&) = delete;
 
@@ -57,7 +57,7 @@ class FakePrograms {
 
  private:
   ScratchFolder folder_;
-  std::string old_path_;
+  ScopedEnvironment path_;
 };
 
 // Returns the file's bytes once they end with a line end, waiting at most 5 s.
@@ -83,23 +83,5 @@ inline bool reaped_within_seconds(const std::string& id) {
   }
   return true;
 }
-
-// Makes a folder current for the scope of the object.
-class CurrentFolder {
- public:
-  explicit CurrentFolder(const std::filesystem::path& folder)
-      : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~CurrentFolder() {
-    std::error_code ignored;
-    std::filesystem::current_path(old_, ignored);
-  }
-  CurrentFolder(const CurrentFolder&) = delete;
-  CurrentFolder& operator=(const CurrentFolder&) = delete;
-
- private:
-  std::filesystem::path old_;
-};
 
 }  // namespace ostrel::test

@@ -267,7 +267,7 @@ TEST_F(SkuaWindow, AnswersEveryRequestFormOverThePipe) {
 
 TEST_F(SkuaWindow, ACommandStillRunningAfterTheWaitsFailsWhileTheWindowStaysAwake) {
   programs.add("find", slow_listing_program);
-  ::setenv("SLOW_LISTING_SECONDS", "1", 1);
+  const ScopedEnvironment slow{{{"SLOW_LISTING_SECONDS", "1"}}};
   auto form = open_window();
   int ticks = 0;
   QTimer ticker;

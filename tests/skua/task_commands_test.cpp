@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failure_text.h"
+
 using namespace ostrel::skua;
+using ostrel::test::failure_text;
 
 namespace {
 
@@ -17,44 +20,38 @@ Words find_words(std::string folder, std::string pattern) {
 }  // namespace
 
 TEST(TaskCommands, SplitsWordsAtBlanksKeepingQuotedBlanks) {
-  std::string error;
-  EXPECT_EQ(split_command_words("  a  \"b c\" d\"e f\"g   ", error), (Words{"a", "b c", "de fg"}));
-  EXPECT_EQ(error, "");
-  EXPECT_EQ(split_command_words("", error), Words{});
-  EXPECT_TRUE(split_command_words("a \"b", error).empty());
-  EXPECT_EQ(error, "the request has a double quote without its partner");
-  error.clear();
-  EXPECT_TRUE(split_command_words(std::string("a\0b", 3), error).empty());
-  EXPECT_EQ(error, "the request holds a control character");
+  EXPECT_EQ(*split_command_words("  a  \"b c\" d\"e f\"g   "), (Words{"a", "b c", "de fg"}));
+  EXPECT_EQ(*split_command_words(""), Words{});
+  EXPECT_EQ(failure_text(split_command_words("a \"b")),
+            "the request has a double quote without its partner");
+  EXPECT_EQ(failure_text(split_command_words(std::string("a\0b", 3))),
+            "the request holds a control character");
 }
 
 TEST(TaskCommands, TaskStartsOnlyTheTaskProgramWithItsWordsAsArguments) {
-  const ParsedCommand task = task_start_command(
+  const auto task = task_start_command(
       "pelorus_cluster_task /work/Job_000007/cluster.dat 12 111 120 OMP_NUM_THREADS=4     ");
-  EXPECT_EQ(task.error, "");
-  EXPECT_EQ(task.start.arguments, (Words{"pelorus_cluster_task", "/work/Job_000007/cluster.dat",
-                                         "12", "111", "120", "OMP_NUM_THREADS=4"}));
-  EXPECT_TRUE(task.start.output_file.empty());
+  ASSERT_TRUE(task) << failure_text(task);
+  EXPECT_EQ(task->arguments, (Words{"pelorus_cluster_task", "/work/Job_000007/cluster.dat", "12",
+                                    "111", "120", "OMP_NUM_THREADS=4"}));
+  EXPECT_TRUE(task->output_file.empty());
 
-  const ParsedCommand shell_text =
-      task_start_command("pelorus_cluster_task a;rm -rf x $(id) `id` |y");
-  EXPECT_EQ(shell_text.start.arguments,
+  const auto shell_text = task_start_command("pelorus_cluster_task a;rm -rf x $(id) `id` |y");
+  EXPECT_EQ(shell_text->arguments,
             (Words{"pelorus_cluster_task", "a;rm", "-rf", "x", "$(id)", "`id`", "|y"}));
 
   for (const std::string_view text :
        {"pelorus_cluster_tasks a", "pelorus_cluster_task;id", "pelorus_cluster_task\"x\""}) {
-    const ParsedCommand refused = task_start_command(text);
-    EXPECT_TRUE(refused.start.arguments.empty()) << text;
-    EXPECT_EQ(refused.error, "only pelorus_cluster_task may be started") << text;
+    EXPECT_EQ(failure_text(task_start_command(text)), "only pelorus_cluster_task may be started")
+        << text;
   }
 }
 
 TEST(TaskCommands, DirectoryAndCopyRequestsTakeTheirTwoFormsOnly) {
-  const ParsedCommand listing =
-      directory_or_copy_command("dir /work/job/*.* > /work/job/dir.lst   ");
-  EXPECT_EQ(listing.error, "");
-  EXPECT_EQ(listing.start.arguments, find_words("/work/job", "*"));
-  EXPECT_EQ(listing.start.output_file, "/work/job/dir.lst");
+  const auto listing = directory_or_copy_command("dir /work/job/*.* > /work/job/dir.lst   ");
+  ASSERT_TRUE(listing) << failure_text(listing);
+  EXPECT_EQ(listing->arguments, find_words("/work/job", "*"));
+  EXPECT_EQ(listing->output_file, "/work/job/dir.lst");
 
   const struct {
     std::string_view request;
@@ -70,10 +67,10 @@ TEST(TaskCommands, DirectoryAndCopyRequestsTakeTheirTwoFormsOnly) {
       {R"(copy "a b.dat" \work\)", {"cp", "--", "a b.dat", "/work/"}},
   };
   for (const auto& [request, words] : forms) {
-    const ParsedCommand command = directory_or_copy_command(request);
-    EXPECT_EQ(command.error, "") << request;
-    EXPECT_EQ(command.start.arguments, words) << request;
-    EXPECT_TRUE(command.start.output_file.empty()) << request;
+    const auto command = directory_or_copy_command(request);
+    ASSERT_TRUE(command) << request << ": " << failure_text(command);
+    EXPECT_EQ(command->arguments, words) << request;
+    EXPECT_TRUE(command->output_file.empty()) << request;
   }
 
   const std::string dir_form =
@@ -101,8 +98,6 @@ TEST(TaskCommands, DirectoryAndCopyRequestsTakeTheirTwoFormsOnly) {
       {"copy \"a b", "the request has a double quote without its partner"},
   };
   for (const auto& [request, error] : refusals) {
-    const ParsedCommand command = directory_or_copy_command(request);
-    EXPECT_EQ(command.error, error) << request;
-    EXPECT_TRUE(command.start.arguments.empty()) << request;
+    EXPECT_EQ(failure_text(directory_or_copy_command(request)), error) << request;
   }
 }

@@ -99,21 +99,20 @@ TEST_F(TaskServerTest, ACountThePipeRefusesIsLoggedNotSavedAndTheOldCountListens
 TEST_F(TaskServerTest, APipeNameAlreadyServedByAnotherTaskServerIsLoggedAsSuch) {
   // Another task server program on this computer (the same runtime folder) holds the name.
   ScratchFolder config;
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const std::string old_config =
-      std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
   platform::ProcessStart start;
   start.arguments = {program_path("skua").string()};
-  const auto other = platform::start_process(start);
-  ::setenv("XDG_CONFIG_HOME", old_config.c_str(), 1);
-  ASSERT_GT(other.process_id, 0) << other.error;
+  const auto other = [&] {
+    const ScopedEnvironment own_settings{
+        {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", config.path().string()}}};
+    return platform::start_process(start);
+  }();
+  ASSERT_TRUE(other) << other.failure().what();
   const auto pipes = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "ostrel" / "pipe";
   for (int look = 0; look < 400 && !std::filesystem::exists(pipes / "Pelorus_Server"); ++look) {
     std::this_thread::sleep_for(25ms);
   }
   EXPECT_FALSE(server.listen("4"));
-  ::kill(other.process_id, SIGTERM);
+  ::kill(other->process_id, SIGTERM);
   EXPECT_EQ(log, (Lines{"Error 80048A00: Pipe #0, System error 231",
                         "Another task server already listens on the pipe Pelorus_Server of this "
                         "computer"}));
@@ -198,7 +197,7 @@ TEST_F(TaskServerTest, TaskRequestsThatCannotStartAreAnsweredWithTheReason) {
   EXPECT_EQ(log, (Lines{"21:51:20 " + padded("pelorus_cluster_taskmaster 1 2"),
                         "Error in Call only pelorus_cluster_task may be started"}));
 
-  ::setenv("PATH", (work / "empty").c_str(), 1);
+  const ScopedEnvironment no_programs{{{"PATH", (work / "empty").string()}}};
   EXPECT_EQ(ask("pelorus_cluster_task 1"),
             "cannot start 'pelorus_cluster_task': No such file or directory");
   EXPECT_EQ(log.back(),
@@ -251,7 +250,7 @@ TEST_F(TaskServerTest, CommandsThatCannotRunAreLoggedAndFail) {
 TEST_F(TaskServerTest, ACommandStillRunningAfterTheLastWaitFails) {
   programs.add("find", slow_listing_program);
   server.command_waits = {3, 40ms};
-  ::setenv("SLOW_LISTING_SECONDS", "1", 1);
+  ScopedEnvironment slow{{{"SLOW_LISTING_SECONDS", "1"}}};
   EXPECT_EQ(ask("dir . > slow.lst"), "Request failed");
   EXPECT_EQ(log.size(), 1u);  // no error line: the command runs on by itself
   EXPECT_EQ(event_passes, 3);
@@ -259,7 +258,7 @@ TEST_F(TaskServerTest, ACommandStillRunningAfterTheLastWaitFails) {
   // One that ends during a later wait is answered when it has ended.
   event_passes = 0;
   server.command_waits = {5, 150ms};
-  ::setenv("SLOW_LISTING_SECONDS", "0.2", 1);
+  slow.set("SLOW_LISTING_SECONDS", "0.2");
   EXPECT_EQ(ask("dir . > later.lst"), "OK");
   EXPECT_GE(event_passes, 2);
   EXPECT_TRUE(std::filesystem::exists(work / "later.lst"));

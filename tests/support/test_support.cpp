@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/scoped_environment.h"
+
 extern char** environ;
 
 namespace ostrel::test {
@@ -173,12 +175,9 @@ ProgramResult run_program_signalled(const std::string& moment, const std::filesy
                                     const std::vector<std::string>& arguments,
                                     std::string_view standard_input,
                                     const std::filesystem::path& working_folder) {
-  ::setenv("LD_PRELOAD", OSTREL_SIGNAL_MID_RUN_LIBRARY, 1);
-  ::setenv("OSTREL_SIGNAL_MID_RUN", moment.c_str(), 1);
-  ProgramResult result = run_program(program, arguments, standard_input, working_folder);
-  ::unsetenv("LD_PRELOAD");
-  ::unsetenv("OSTREL_SIGNAL_MID_RUN");
-  return result;
+  const ScopedEnvironment signalled{
+      {{"LD_PRELOAD", OSTREL_SIGNAL_MID_RUN_LIBRARY}, {"OSTREL_SIGNAL_MID_RUN", moment}}};
+  return run_program(program, arguments, standard_input, working_folder);
 }
 
 std::string without_cr(std::string_view text) {

@@ -7,6 +7,7 @@
 #include "fileio/folder_hold.h"
 #include "support/gdal_tools.h"
 #include "support/paused_race.h"
+#include "support/scoped_environment.h"
 #include "support/test_support.h"
 
 namespace ostrel::test {
@@ -229,11 +230,11 @@ TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
   const fs::path failing = changed_example(scratch, "Topo data definitions",
                                            "Topo data definitions: 2 1 1 1 2 20000000");
   const std::string append = "printf ', and more' >> '" + (folder / "note.txt").string() + "'";
-  ::setenv("OSTREL_MID_RUN_COMMAND", append.c_str(), 1);
-  const auto result =
-      run_program_signalled("rename:run_inversion.bat:0", program_path("kestrel_create"),
-                            {failing.string(), "runs", "ridge"}, {}, scratch.path());
-  ::unsetenv("OSTREL_MID_RUN_COMMAND");
+  const auto result = [&] {
+    const ScopedEnvironment mid_run{{{"OSTREL_MID_RUN_COMMAND", append}}};
+    return run_program_signalled("rename:run_inversion.bat:0", program_path("kestrel_create"),
+                                 {failing.string(), "runs", "ridge"}, {}, scratch.path());
+  }();
   EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
   EXPECT_NE(result.out.find("the z column 20000000 lies beyond"), std::string::npos) << result.out;
   EXPECT_EQ(changed(before, test::folder_tree(folder)), std::set<std::string>{});

@@ -10,6 +10,7 @@
 #include "common/recording_prompt.h"
 #include "kestrel/datasources/field_lists.h"
 #include "kestrel/datasources/odbc_catalogue.h"
+#include "support/scoped_environment.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -38,11 +39,13 @@ bool driver_registered(const std::string& wanted) {
   return found;
 }
 
-// Registers the SQLite driver in a private driver list when the system has none.
-void register_sqlite_driver(const std::filesystem::path& folder) {
+// Registers the SQLite driver in a private driver list when the system has none, for as
+// long as `environment` lives.
+void register_sqlite_driver(const std::filesystem::path& folder,
+                            test::ScopedEnvironment& environment) {
   if (driver_registered("SQLite3")) return;
   std::ofstream(folder / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n";
-  setenv("ODBCSYSINI", folder.c_str(), 1);
+  environment.set("ODBCSYSINI", folder.string());
 }
 
 // Runs fixed statements on a new SQLite file (test set-up only).
@@ -71,12 +74,13 @@ void make_database(const std::filesystem::path& path, const std::vector<std::str
 const char* const kHostileName = "t\"; DROP TABLE x;--";
 
 struct SqliteSource : ::testing::Test {
+  test::ScopedEnvironment environment;
   test::ScratchFolder folder;
   std::filesystem::path file = folder / "survey.db";
   RecordingPrompt prompt;
 
   void SetUp() override {
-    register_sqlite_driver(folder.path());
+    register_sqlite_driver(folder.path(), environment);
     make_database(
         file, {"CREATE TABLE a_b (east REAL, north REAL, tmi REAL)", "CREATE TABLE axb (line TEXT)",
                "CREATE TABLE x (k INTEGER)", "INSERT INTO x VALUES (1)",
@@ -146,7 +150,7 @@ TEST_F(SqliteSource, AHostileTableNameListsItsOwnColumnsAndChangesNothing) {
 TEST_F(SqliteSource, OpensADataSourceName) {
   const auto ini = folder / "odbc.ini";
   std::ofstream(ini) << "[ostrel_survey]\nDriver=SQLite3\nDatabase=" << file.string() << "\n";
-  setenv("ODBCINI", ini.c_str(), 1);
+  environment.set("ODBCINI", ini.string());
   std::ofstream(std::filesystem::path(std::getenv("HOME")) / ".odbc.ini")
       << "[ostrel_survey]\nDriver=SQLite3\nDatabase=" << file.string() << "\n";
   std::unique_ptr<OdbcConnection> connection;
@@ -155,7 +159,6 @@ TEST_F(SqliteSource, OpensADataSourceName) {
   } catch (const odbc_failure& failure) {
     ADD_FAILURE() << failure.state() << " " << failure.what();
   }
-  unsetenv("ODBCINI");
   ASSERT_TRUE(connection);
   EXPECT_EQ(field_names(*connection, "axb"), (std::vector<std::string>{"line"}));
 
