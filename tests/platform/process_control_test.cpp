@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 #include "platform/process/process.h"
@@ -25,21 +26,42 @@ bool gone_within_seconds(pid_t id) {
   return true;
 }
 
-// Returns the text of a file once it is there, at most 2 s.
+// Returns the text of a file once it holds a whole line (at most 10 s).
 std::string read_when_there(const std::filesystem::path& file) {
-  const auto limit = std::chrono::steady_clock::now() + 2s;
-  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < limit) {
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  std::string text;
+  while (std::chrono::steady_clock::now() < limit) {
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) {
+      text = read_file(file);
+      if (!text.empty() && text.back() == '\n') break;
+    }
     std::this_thread::sleep_for(5ms);
   }
-  std::this_thread::sleep_for(20ms);
-  return read_file(file);
+  return text;
+}
+
+// Returns true once the process runs the program sleep (at most 10 s).
+bool runs_sleep_within_seconds(pid_t id) {
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  const std::filesystem::path comm = "/proc/" + std::to_string(id) + "/comm";
+  while (std::chrono::steady_clock::now() < limit) {
+    std::ifstream in(comm);
+    std::string name;
+    if (in && std::getline(in, name) && name == "sleep") return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
 }
 
 }  // namespace
 
 TEST(ProcessControl, FindsAScriptByItsWordsAndEndsItWithWhatItStarted) {
   ScratchFolder folder;
-  const auto script = folder / "long_task";
+  // A name of this test process's own, so that the same test running elsewhere on the
+  // computer (another build's) is not found too.
+  const std::string name = "long_task_" + std::to_string(::getpid());
+  const auto script = folder / name;
   // A script that starts a program of its own and waits for it.
   write_file(script, "#!/bin/sh\nsleep 30 &\necho $! > \"$(dirname \"$0\")/child_$1\"\nwait\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
@@ -48,13 +70,16 @@ TEST(ProcessControl, FindsAScriptByItsWordsAndEndsItWithWhatItStarted) {
   ASSERT_GT(one.process_id, 0);
   ASSERT_GT(other.process_id, 0);
   const pid_t child = std::stoi(read_when_there(folder / "child_12"));
-  read_when_there(folder / "child_13");
+  const pid_t other_child = std::stoi(read_when_there(folder / "child_13"));
+  // Until it runs sleep, a script's background child still bears the script's words.
+  ASSERT_TRUE(runs_sleep_within_seconds(child));
+  ASSERT_TRUE(runs_sleep_within_seconds(other_child));
 
   // The words as a controller sends them: the program's name, not its path.
-  EXPECT_EQ(find_processes({"long_task", "12", "111"}), std::vector<pid_t>{one.process_id});
-  EXPECT_EQ(find_processes({"long_task", "13", "121"}), std::vector<pid_t>{other.process_id});
-  for (const std::vector<std::string>& words : {std::vector<std::string>{"long_task", "12"},
-                                                {"long_task", "12", "111", "x"},
+  EXPECT_EQ(find_processes({name, "12", "111"}), std::vector<pid_t>{one.process_id});
+  EXPECT_EQ(find_processes({name, "13", "121"}), std::vector<pid_t>{other.process_id});
+  for (const std::vector<std::string>& words : {std::vector<std::string>{name, "12"},
+                                                {name, "12", "111", "x"},
                                                 {"other_task", "12", "111"},
                                                 {}}) {
     EXPECT_TRUE(find_processes(words).empty()) << words.size();
@@ -63,8 +88,8 @@ TEST(ProcessControl, FindsAScriptByItsWordsAndEndsItWithWhatItStarted) {
   EXPECT_EQ(end_process_group(one.process_id, 1000ms), EndResult::ended);
   EXPECT_TRUE(gone_within_seconds(one.process_id));
   EXPECT_TRUE(gone_within_seconds(child));  // what it started has ended too
-  EXPECT_TRUE(find_processes({"long_task", "12", "111"}).empty());
-  EXPECT_FALSE(find_processes({"long_task", "13", "121"}).empty());  // the other runs on
+  EXPECT_TRUE(find_processes({name, "12", "111"}).empty());
+  EXPECT_FALSE(find_processes({name, "13", "121"}).empty());  // the other runs on
   EXPECT_EQ(end_process_group(one.process_id, 1000ms), EndResult::not_found);
 
   // A program that does not end when asked is forced.
