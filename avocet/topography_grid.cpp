@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "avocet/lattice_gridding.h"
@@ -10,6 +9,7 @@
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
 #include "common/size_limits.h"
+#include "failure/failure.h"
 #include "fortio/free_format.h"
 
 namespace ostrel::avocet {
@@ -46,9 +46,9 @@ std::optional<std::int32_t> node_count(float lo, float hi, float spacing) {
 float TopographyGrid::at(int column, int row) const {
   if (column < 1 || column > NCOLTOPO || row < 1 || row > NROWTOPO ||
       GRDTOPO.size() != static_cast<std::size_t>(NCOLTOPO) * static_cast<std::size_t>(NROWTOPO))
-    throw std::out_of_range("topography grid node " + std::to_string(column) + ", " +
-                            std::to_string(row) + " lies outside its " + std::to_string(NCOLTOPO) +
-                            " x " + std::to_string(NROWTOPO) + " nodes");
+    throw Failure("topography grid node " + std::to_string(column) + ", " + std::to_string(row) +
+                  " lies outside its " + std::to_string(NCOLTOPO) + " x " +
+                  std::to_string(NROWTOPO) + " nodes");
   return GRDTOPO[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(NCOLTOPO) +
                  static_cast<std::size_t>(column - 1)];
 }

@@ -27,7 +27,7 @@ struct TopographyGrid {
   std::int32_t NROWTOPO = 0;   // rows
   std::vector<float> GRDTOPO;  // elevations, column fastest, southern row first
 
-  // Returns the elevation at column and row, both from 1; throws std::out_of_range
+  // Returns the elevation at column and row, both from 1; throws Failure
   // outside the grid, or when the grid was not read.
   float at(int column, int row) const;
 };

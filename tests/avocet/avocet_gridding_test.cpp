@@ -18,6 +18,7 @@
 #include "avocet/topography_grid.h"
 #include "avocet/topography_points.h"
 #include "avocet_test_support.h"
+#include "failure/failure.h"
 #include "fortio/text_files.h"
 #include "gridding/minc_failure.h"
 
@@ -126,9 +127,9 @@ TEST(AvocetTopographyGridNodes, AreCountedFromOneWithinTheGrid) {
   EXPECT_EQ(g.at(3, 2), 6.0f);
   for (const auto& [column, row] :
        {std::pair{0, 1}, std::pair{4, 1}, std::pair{1, 0}, std::pair{1, 3}})
-    EXPECT_THROW(g.at(column, row), std::out_of_range) << column << "," << row;
+    EXPECT_THROW(g.at(column, row), ostrel::Failure) << column << "," << row;
   g.GRDTOPO.clear();  // an update whose earlier grid could not be read
-  EXPECT_THROW(g.at(1, 1), std::out_of_range);
+  EXPECT_THROW(g.at(1, 1), ostrel::Failure);
 }
 
 TEST_F(AvocetTopographyGrid, ExtremeElevationsAreNotGridded) {
