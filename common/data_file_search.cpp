@@ -13,21 +13,16 @@ namespace fs = std::filesystem;
 namespace ostrel {
 namespace {
 
-// Returns the native, tidy form of a candidate when it names an existing file.
-std::optional<std::string> existing(const std::string& candidate) {
-  const auto native = native_path(candidate);
-  if (!native || native->empty()) return std::nullopt;
-  std::error_code error;
-  if (!fs::is_regular_file(*native, error)) return std::nullopt;
-  return native->lexically_normal().string();
-}
+enum class Kind { file, folder };
 
-// Returns the native, tidy form of a candidate when it names an existing folder.
-std::optional<std::string> existing_folder(const std::string& candidate) {
+// Returns the native, tidy form of a candidate when it names an existing file or folder.
+std::optional<std::string> existing(const std::string& candidate, Kind kind = Kind::file) {
   const auto native = native_path(candidate);
   if (!native || native->empty()) return std::nullopt;
   std::error_code error;
-  if (!fs::is_directory(*native, error)) return std::nullopt;
+  const bool found =
+      kind == Kind::file ? fs::is_regular_file(*native, error) : fs::is_directory(*native, error);
+  if (!found) return std::nullopt;
   return native->lexically_normal().string();
 }
 
@@ -128,7 +123,7 @@ int search(std::string_view description, std::string& path, std::string_view def
       path = *found;
       return 0;
     }
-    if (!folder) folder = existing_folder(candidate);
+    if (!folder) folder = existing(candidate, Kind::folder);
   }
   // A folder where the file belongs is kept, so that the check of the file says what it is.
   if (folder) {
