@@ -17,8 +17,8 @@ constexpr std::string_view kFolderKey = "Job folder: ";
 constexpr std::string_view kDataKey = "Data file: ";
 
 std::optional<int> whole_number(std::string_view text) {
-  const auto value = parse_number(text);
-  if (!value || *value < 0 || *value > 1e9 || *value != static_cast<int>(*value)) return {};
+  const auto value = parse_integer(text);
+  if (!value || *value < 0 || *value > 1000000000) return {};
   return static_cast<int>(*value);
 }
 

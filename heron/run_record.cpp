@@ -18,8 +18,8 @@ constexpr std::string_view kAssembly = "Assembly program: process ";
 constexpr std::string_view kOnlyOne = "only one cluster run at a time may use it.";
 
 long long process_number(std::string_view text) {
-  const auto value = parse_number(trim_blanks(text));
-  return value && *value >= 1 && *value <= 2147483647.0 ? static_cast<long long>(*value) : 0;
+  const auto value = parse_integer(text);
+  return value && *value >= 1 && *value <= 2147483647 ? *value : 0;
 }
 
 }  // namespace
