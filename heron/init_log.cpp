@@ -24,8 +24,6 @@ constexpr std::string_view kBadDataType =
 constexpr std::string_view kBadSuffix =
     "The Pelorus cluster initialisation stage did not correctly specify the data suffix for "
     "component ";
-constexpr std::string_view kNoDataFile =
-    "The Pelorus cluster cluster data file was not generated correctly";
 constexpr std::string_view kMissingDataFile =
     "The Pelorus cluster cluster data file does not exist";
 constexpr int kMaxComponents = 6;
@@ -100,7 +98,7 @@ void read_init_log(const std::vector<std::string>& lines,
       }
     } else if (names_data_file(line)) {
       const std::string name = data_file_of(line);
-      if (name.empty()) throw SetupMessage(std::string(kNoDataFile));
+      if (name.empty()) throw SetupMessage(std::string(kDataFileNotGenerated));
       values.cluster_data_file = name;
       std::error_code error;
       if (name.find('/') != std::string::npos ||

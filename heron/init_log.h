@@ -4,12 +4,18 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "heron/cluster_records.h"
 #include "heron/setup_message.h"
 
 namespace ostrel::heron {
+
+// The set-up's message when the initialisation made no usable cluster data file (no name
+// in its log, or no data in it).
+inline constexpr std::string_view kDataFileNotGenerated =
+    "The Pelorus cluster cluster data file was not generated correctly";
 
 // Reads the log's lines into the values (ndata, nx, ny and nz start at 0; the cluster data
 // file keeps an earlier name when the log names none). The data file named must exist in

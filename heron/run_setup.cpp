@@ -42,8 +42,6 @@ constexpr std::string_view kInitNotStarted =
     "The Pelorus cluster initialisation stage did not start: ";
 constexpr std::string_view kNoInitLog =
     "The Pelorus cluster initialisation stage did not generate a log file";
-constexpr std::string_view kNoData =
-    "The Pelorus cluster cluster data file was not generated correctly";
 constexpr std::string_view kNoJobFile =
     "The Pelorus cluster Cluster Job File was not generated correctly";
 constexpr std::string_view kUseExisting = "Use the existing mtx file?";
@@ -842,7 +840,7 @@ void after_init(RunContext& run) {
     throw SetupMessage(std::string(kBlankDataFile));
   }
   stage(run, 17, "Check that the setup worked correctly");
-  if (values.ndata == 0) throw SetupMessage(std::string(kNoData));
+  if (values.ndata == 0) throw SetupMessage(std::string(kDataFileNotGenerated));
   run.show(RunField::mtx_ndata, integer_text(values.ndata));
   stage(run, 18, "Calculate the expected uncompressed mtx size/data point");
   const bool cells = values.nx >= 1 && values.ny >= 1 && values.nz >= 1;
