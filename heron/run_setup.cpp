@@ -1035,8 +1035,9 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
         } else if (!pipe_count_passes(outcome.reply,
                                       run.state.servers[work.server - 1].slot_count)) {
           fail_server(run, work.server,
-                      "its task server refused: it answered \"" + outcome.reply + "\" for " +
-                          integer_text(run.state.servers[work.server - 1].slot_count) + " slots");
+                      "its task server refused: it answered " + quoted_text(outcome.reply) +
+                          " for " + integer_text(run.state.servers[work.server - 1].slot_count) +
+                          " slots");
         } else {
           const auto& server = run.state.servers[work.server - 1];
           run.await(run.services.starter.pipe_call(
