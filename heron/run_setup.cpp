@@ -929,6 +929,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
       end_setup(run);
       return;
     }
+    if (!run.services.waits_fault.empty()) throw SetupMessage(run.services.waits_fault);
     run.setup.server_list = std::string(trim_blanks(boxes.server_list.text()));
     settings.inversion_folder = inversion_folder;
     // Before anything is made or read in the folder: another run may hold it.
