@@ -141,8 +141,8 @@ ClusterControllerForm::ClusterControllerForm(Services services)
   connect_handlers();
   view_ = std::make_unique<FormRunView>(*this, std::move(services.end_program));
   run_ = std::make_unique<ClusterRun>(
-      state_, RunServices{*services.clock, *services.starter, *view_, *prompt_, *mapper_,
-                          computer_name_, stored_run_waits()});
+      state_,
+      RunServices{*services.clock, *services.starter, *view_, *prompt_, *mapper_, computer_name_});
   show_phase(RunPhase::idle, 0);
 }
 
@@ -425,15 +425,23 @@ void ClusterControllerForm::Form_Load(const std::vector<std::string>& arguments)
     if (!folder || !fs::is_directory(*folder, error)) return;
     set_inversion_folder(*folder);
     show();
-    run_->start(1, boxes(), inversion_folder(), true);
+    start_run(1, true);
   } catch (const std::exception& error) {
     prompt_->show_message(std::string(kStartFailed) + error.what());
   }
 }
 
-void ClusterControllerForm::Command_start_cluster_run_Click(int index) {
-  run_->start(index, boxes(), inversion_folder(), false);
+void ClusterControllerForm::start_run(int index, bool batch) {
+  if (run_->phase() == RunPhase::idle) {
+    auto& services = run_->context().services;
+    const auto waits = stored_run_waits();
+    services.waits = waits ? *waits : RunWaits{};
+    services.waits_fault = waits ? "" : waits.failure().what();
+  }
+  run_->start(index, boxes(), inversion_folder(), batch);
 }
+
+void ClusterControllerForm::Command_start_cluster_run_Click(int index) { start_run(index, false); }
 
 void ClusterControllerForm::Command_stop_cluster_run_Click() { run_->stop(); }
 

@@ -120,6 +120,12 @@ class LocalCluster {
   // there. The programs it starts see the environment as it is now, with `path` as PATH
   // when given.
   void start_task_server(const std::string& host, const std::string& path = {}) {
+    start_server_program(host, {program_path("skua").string()}, path);
+  }
+
+  // Starts a stand-in for the computer's task server: a program with its arguments.
+  void start_server_program(const std::string& host, const std::vector<std::string>& arguments,
+                            const std::string& path = {}) {
     const auto runtime_folder = runtime(host);
     std::vector<std::pair<std::string, std::string>> values = {
         {"XDG_RUNTIME_DIR", runtime_folder.string()},
@@ -128,7 +134,7 @@ class LocalCluster {
     if (!path.empty()) values.emplace_back("PATH", path);
     const ScopedEnvironment environment(values);
     platform::ProcessStart start;
-    start.arguments = {program_path("skua").string()};
+    start.arguments = arguments;
     const auto started = platform::start_process(start);
     ASSERT_TRUE(started) << started.failure().what();
     servers_[host] = started->process_id;
