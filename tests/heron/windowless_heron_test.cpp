@@ -20,6 +20,7 @@ struct SeenRun {
   std::vector<std::string> messages;
   std::string matrix;
   std::vector<std::string> server_errors;
+  std::string stored_server_list;  // as the run stored it back
 };
 
 std::string with_root_named(std::string text, const std::string& root) {
@@ -37,7 +38,8 @@ SeenRun run_over_two_servers(Display display, bool without_input = false) {
   cluster.start_task_server("beta", {}, display);
   if (!without_input) write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
   SeenRun seen;
-  seen.heron = run_heron_batch(cluster, "alpha/2/8\r\nbeta/2", 100s, "10", display);
+  // Its lines ended as a settings file written by hand may end them.
+  seen.heron = run_heron_batch(cluster, "alpha/2/8\nbeta/2", 100s, "10", display);
   // Only Heron's own lines: a window's toolkit may add notes of its own.
   for (const auto& line : file_lines(cluster.root() / "heron.err")) {
     if (line.starts_with("heron: ")) {
@@ -51,6 +53,8 @@ SeenRun run_over_two_servers(Display display, bool without_input = false) {
   for (const char* host : {"alpha", "beta"}) {
     seen.server_errors.push_back(read_file(cluster.server_errors(host)));
   }
+  const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
+  seen.stored_server_list = get_setting("ClusterController", "ServerList");
   return seen;
 }
 
@@ -65,6 +69,7 @@ TEST(HeronWithoutDisplay, BatchRunOverTwoTaskServersGivesTheMatrixOfARunWithADis
   EXPECT_EQ(headless.heron.status, 0) << headless.heron.errors;
   EXPECT_EQ(headless.matrix, shown.matrix);
   EXPECT_EQ(headless.messages, shown.messages);
+  EXPECT_EQ(headless.stored_server_list, shown.stored_server_list);
   // Each task server logs what it does where an operator reads it.
   for (const std::string& errors : headless.server_errors) {
     EXPECT_NE(errors.find("Pelorus Cluster Server @ "), std::string::npos) << errors;
