@@ -99,13 +99,17 @@ int run_without_window(const std::vector<std::string>& arguments) {
     print_line(std::string(kStartFailed) + error.what());
     return 1;
   }
+  // Ticks as the window's timer does: every interval from the last tick's start, at once
+  // when a tick took longer.
+  auto last_tick = std::chrono::steady_clock::now();
   while (!view.end_status) {
     if (view.tick_ms <= 0) {
       // Nothing would tick the run again: without a window nobody can go on with it.
       print_line("the cluster run stopped without ending, and there is no window to go on with it");
       return 1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(view.tick_ms));
+    std::this_thread::sleep_until(last_tick + std::chrono::milliseconds(view.tick_ms));
+    last_tick = std::chrono::steady_clock::now();
     run.tick();
   }
   return *view.end_status;
