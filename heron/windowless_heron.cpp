@@ -67,15 +67,16 @@ class WindowlessView final : public RunView {
 
 int run_without_window(const std::vector<std::string>& arguments) {
   const std::string computer_name = get_computer_name();
-  const PathMapper mapper = PathMapper::from_settings(computer_name);
+  std::optional<PathMapper> mapper;
   SettingsValues values;
   ServerListText server_list;
   SettingsBoxes boxes{values.max_tasks,     values.work_drive, values.work_folder, values.job_id,
                       values.network_share, server_list,       values.use_rpc};
   std::optional<std::filesystem::path> folder;
   try {
+    mapper = PathMapper::from_settings(computer_name);
     const StoredStart stored = apply_stored_settings(boxes);
-    auto named = batch_folder(arguments, stored.run_keys_present, mapper);
+    auto named = batch_folder(arguments, stored.run_keys_present, *mapper);
     if (!named) {
       print_line(named.failure().what());
       return 1;
@@ -92,7 +93,7 @@ int run_without_window(const std::vector<std::string>& arguments) {
   WindowlessView view;
   PrintingPrompt prompt(stderr);  // a batch run asks nothing; its messages are its own
   ClusterRun run(
-      state, RunServices{clock, starter, view, prompt, mapper, computer_name, stored_run_waits()});
+      state, RunServices{clock, starter, view, prompt, *mapper, computer_name, stored_run_waits()});
   try {
     run.start(1, boxes, inversion_folder_text(*folder), true);
   } catch (const std::exception& error) {
