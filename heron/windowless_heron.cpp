@@ -91,9 +91,11 @@ int run_without_window(const std::vector<std::string>& arguments) {
   SystemClock clock;
   ThreadedStarter starter;  // outlives the run, which hands it work until its end
   WindowlessView view;
-  PrintingPrompt prompt(stderr);  // a batch run asks nothing; its messages are its own
-  ClusterRun run(
-      state, RunServices{clock, starter, view, prompt, *mapper, computer_name, stored_run_waits()});
+  PrintingPrompt prompt(stderr);          // a batch run asks nothing; its messages are its own
+  const auto waits = stored_run_waits();  // refused waits end the set-up, as in the window
+  ClusterRun run(state, RunServices{clock, starter, view, prompt, *mapper, computer_name,
+                                    waits ? *waits : RunWaits{},
+                                    waits ? std::string() : waits.failure().what()});
   try {
     run.start(1, boxes, inversion_folder_text(*folder), true);
   } catch (const std::exception& error) {
