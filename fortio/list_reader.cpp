@@ -1,7 +1,9 @@
 #include "fortio/list_reader.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "fileio/input_file.h"
 
@@ -9,6 +11,9 @@ namespace ostrel::fortio {
 namespace {
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '/'; }
+
+// How a token reads as a number of the kind asked.
+enum class Parsed { number, not_a_number, too_large };
 
 // Drops one leading "+", which std::from_chars does not take; a second sign is refused.
 bool drop_plus(std::string_view& text) {
@@ -20,32 +25,44 @@ bool drop_plus(std::string_view& text) {
 }
 
 template <typename T>
-bool parse_real(std::string_view text, T& value) {
-  if (!drop_plus(text)) return false;
+Parsed parse_real(std::string_view text, T& value) {
+  if (!drop_plus(text)) return Parsed::not_a_number;
   char buffer[64];
   bool d_exponent = false;
   for (const char c : text) d_exponent = d_exponent || c == 'd' || c == 'D';
   if (d_exponent) {
     // A D exponent marks a double-precision constant; the value is the same.
-    if (text.size() >= sizeof buffer) return false;
+    if (text.size() >= sizeof buffer) return Parsed::not_a_number;
     std::memcpy(buffer, text.data(), text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
       if (buffer[i] == 'd' || buffer[i] == 'D') buffer[i] = 'e';
     text = std::string_view(buffer, text.size());
   }
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error == std::errc() && stop == end) return Parsed::number;
+  // Out of range is a number all the same when a wider type holds it above the type's
+  // largest value (too small a number is left as it was: not one of the type).
+  long double wide = 0;
+  const auto [wide_stop, wide_error] = std::from_chars(text.data(), end, wide);
+  if (error == std::errc::result_out_of_range && wide_error == std::errc() && wide_stop == end &&
+      std::fabs(wide) > std::numeric_limits<T>::max())
+    return Parsed::too_large;
+  return Parsed::not_a_number;
 }
 
-bool parse_integer(std::string_view text, std::int32_t& value) {
-  if (!drop_plus(text)) return false;
+Parsed parse(std::string_view text, float& value) { return parse_real(text, value); }
+Parsed parse(std::string_view text, double& value) { return parse_real(text, value); }
+Parsed parse(std::string_view text, std::int32_t& value) {
+  if (!drop_plus(text)) return Parsed::not_a_number;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
+  return error == std::errc() && end == text.data() + text.size() ? Parsed::number
+                                                                  : Parsed::not_a_number;
 }
 
-bool parse(std::string_view text, float& value) { return parse_real(text, value); }
-bool parse(std::string_view text, double& value) { return parse_real(text, value); }
-bool parse(std::string_view text, std::int32_t& value) { return parse_integer(text, value); }
+bool is_finite(float value) { return std::isfinite(value); }
+bool is_finite(double value) { return std::isfinite(value); }
+bool is_finite(std::int32_t) { return true; }
 
 template <typename T>
 constexpr const char* kind_name() {
@@ -55,7 +72,24 @@ constexpr const char* kind_name() {
     return "a real number";
 }
 
+template <typename T>
+constexpr const char* type_name() {
+  if constexpr (std::is_same_v<T, float>)
+    return "a 32-bit real";
+  else
+    return "a 64-bit real";
+}
+
+constexpr std::size_t longest_quoted_token = 40;  // bytes of a token a message quotes
+
 }  // namespace
+
+std::string quoted_token(std::string_view token) {
+  if (token.size() <= longest_quoted_token) return "'" + std::string(token) + "'";
+  std::size_t cut = longest_quoted_token;
+  while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(token.substr(0, cut)) + "...'";
+}
 
 Failure file_read_failure(std::string_view what, const std::string& name, long line,
                           std::string_view why) {
@@ -134,10 +168,9 @@ std::string_view ListReader::next_value() {
     std::int64_t count = 0;
     const auto [end, error] = std::from_chars(token.data(), token.data() + star, count);
     if (star == 0 || error != std::errc() || end != token.data() + star || count < 1)
-      fail(ReadError::Kind::BadValue,
-           "'" + std::string(token) + "' is not a repeat count and value");
+      fail(ReadError::Kind::BadValue, quoted_token(token) + " is not a repeat count and value");
     if (star + 1 == token.size())
-      fail(ReadError::Kind::BadValue, "'" + std::string(token) + "' repeats an empty value");
+      fail(ReadError::Kind::BadValue, quoted_token(token) + " repeats an empty value");
     repeat_value_ = token.substr(star + 1);
     repeats_left_ = count - 1;
     return repeat_value_;
@@ -158,8 +191,16 @@ void ListReader::end_record() {
 template <typename T>
 void ListReader::read_value(T& value) {
   const std::string_view token = next_value();
-  if (!parse(token, value))
-    fail(ReadError::Kind::BadValue, "'" + std::string(token) + "' is not " + kind_name<T>());
+  switch (parse(token, value)) {
+    case Parsed::number:
+      break;
+    case Parsed::not_a_number:
+      fail(ReadError::Kind::BadValue, quoted_token(token) + " is not " + kind_name<T>());
+    case Parsed::too_large:
+      fail(ReadError::Kind::BadValue, quoted_token(token) + " is too large for " + type_name<T>());
+  }
+  if (reals_ == Reals::finite && !is_finite(value))
+    fail(ReadError::Kind::BadValue, quoted_token(token) + " is not a finite number");
 }
 
 void ListReader::read_one(float& value) { read_value(value); }
@@ -216,7 +257,7 @@ bool read_column(std::string_view field, double& value) {
     return true;
   }
   std::string_view text(buffer, n);
-  return parse_real(text, value);
+  return parse_real(text, value) == Parsed::number;
 }
 
 }  // namespace ostrel::fortio
