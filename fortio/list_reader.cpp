@@ -1,9 +1,10 @@
 #include "fortio/list_reader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "fileio/input_file.h"
 
@@ -24,6 +25,36 @@ bool drop_plus(std::string_view& text) {
   return !text.empty();
 }
 
+// Returns whether the magnitude of a number in the form from_chars reads ("-12.5e3") is 1 or
+// more: whether its first significant digit, moved by the exponent, stands before the point.
+bool at_least_one(std::string_view text) {
+  std::size_t i = text.empty() || text.front() != '-' ? 0 : 1;
+  std::int64_t place = 0;  // of the first significant digit: 1 the units, 0 the tenths, ...
+  bool point = false, significant = false;
+  for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.');
+       ++i) {
+    if (text[i] == '.') {
+      point = true;
+    } else if (!point) {
+      significant = significant || text[i] != '0';
+      if (significant) ++place;
+    } else if (!significant) {
+      if (text[i] != '0') significant = true;
+      if (!significant) --place;
+    }
+  }
+  if (!significant) return false;
+  std::int64_t exponent = 0;
+  if (i < text.size()) {  // the exponent: a letter, an optional sign, digits
+    const bool negative = i + 1 < text.size() && text[i + 1] == '-';
+    for (++i; i < text.size(); ++i)
+      if (std::isdigit(static_cast<unsigned char>(text[i])))
+        exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1LL << 40);
+    if (negative) exponent = -exponent;
+  }
+  return place + exponent >= 1;
+}
+
 template <typename T>
 Parsed parse_real(std::string_view text, T& value) {
   if (!drop_plus(text)) return Parsed::not_a_number;
@@ -41,12 +72,9 @@ Parsed parse_real(std::string_view text, T& value) {
   const char* const end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (error == std::errc() && stop == end) return Parsed::number;
-  // Out of range is a number all the same when a wider type holds it above the type's
-  // largest value (too small a number is left as it was: not one of the type).
-  long double wide = 0;
-  const auto [wide_stop, wide_error] = std::from_chars(text.data(), end, wide);
-  if (error == std::errc::result_out_of_range && wide_error == std::errc() && wide_stop == end &&
-      std::fabs(wide) > std::numeric_limits<T>::max())
+  // A number out of range is too large when it is 1 or more (too small a number is left as
+  // it was: not one of the type).
+  if (error == std::errc::result_out_of_range && stop == end && at_least_one(text))
     return Parsed::too_large;
   return Parsed::not_a_number;
 }
