@@ -2,8 +2,10 @@
 // judged by physics computed here: the total-field anomaly of a small buried dipole,
 // forward-modelled at the stations of the written "mag.obs" in the mesh's frame (with its
 // header's field direction) and at the same stations on the map (with the map's field),
-// must agree. The transform's formula is written out here from its definition, to carry
-// the stations and the topography between the frames; nothing of Kestrel's is used.
+// must agree. The same dipole's three field components, read on the map, must be written
+// as the field that the dipole gives in the mesh's frame (also on a mirrored grid). The
+// transform's formula is written out here from its definition, to carry the stations, the
+// topography and vectors between the frames; nothing of Kestrel's is used.
 #include <array>
 #include <charconv>
 #include <cmath>
