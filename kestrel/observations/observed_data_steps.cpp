@@ -62,6 +62,10 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_inversion_
     }
     if (run->topography && !run->topography->cell_grid.empty())
       ground.cell_grid = &run->topography->cell_grid;
+    if (run->topography)
+      ground.covered = [given = &run->topography->given](double x, double y) {
+        return given->covers(x, y);
+      };
     const observed_data_inputs inputs{
         d, command.checked.data_type_count, mesh, ground, command.transformer, run->session};
     const int status =

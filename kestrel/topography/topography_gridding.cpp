@@ -210,6 +210,7 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
 
   topography_surface& s = topography.surface;
   s = {};
+  topography.given = {};
   window_grid window;
   if (!window.copy(grid, x1, x2, y1, y2, prompt)) {
     progress.hide_bar();
@@ -272,6 +273,7 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
   std::copy(ry.begin(), ry.end(), s.y.begin());
   std::copy(rz.begin(), rz.end(), s.z.begin());
   if (triangulate(s) < 0) return -1;
+  topography.given = topography_cover(s.x, s.y, rx.size());
   sample_mesh(mesh, method, topography);
   return 0;
 }
@@ -303,6 +305,7 @@ int scattered_points(const std::vector<double>& xyz, const mesh_grid& mesh, inve
 
   topography_surface& s = topography.surface;
   s = {};
+  topography.given = {};
   float mean = sum / static_cast<float>(count);
   if (!std::isfinite(mean)) {
     // Elevations so large that their single-precision sum overflows: the mean in 64 bits.
@@ -324,6 +327,7 @@ int scattered_points(const std::vector<double>& xyz, const mesh_grid& mesh, inve
   const std::int32_t status = triangulate(s);
   if (status == numlib::all_points_colinear) return fail(prompt, colinear_points);
   if (status != 0) return -1;
+  topography.given = topography_cover(s.x, s.y, s.x.size() - count);
   progress.set_caption("Interpolate topo values");
   sample_mesh(mesh, method, topography);
   return 0;
