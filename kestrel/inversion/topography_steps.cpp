@@ -60,8 +60,10 @@ int grid_topography(inversion_writer& w, const topography_services& services,
   if (is_float_geotiff(file)) {
     readable_grid grid;
     if (grid.open(file, w.prompt) != 0) return -1;
+    converted_grid_names prompt(w.prompt);
+    prompt.add(grid);
     return interpolate_topo_file(grid.path(), d.elevation_offsets[1], mesh, d.inversion_method,
-                                 d.point_transform, topography, w.progress, w.prompt);
+                                 d.point_transform, topography, w.progress, prompt);
   }
   // A file that is no grid is read as points; why it is no grid is told should it hold none.
   bool grid = true;
