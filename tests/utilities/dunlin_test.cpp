@@ -1,7 +1,7 @@
 #include "dunlin/dunlin.h"
 
+#include "conprog/console.h"
 #include "inversion_fixture.h"
-#include "meshbox/console.h"
 
 using namespace ostrel::test;
 
@@ -160,8 +160,8 @@ TEST(Dunlin, StopsOnAMissingOrShortParameterFile) {
 }
 
 TEST(Dunlin, WindowHoldsWholeCellsWithoutPadding) {
-  const auto mesh = ostrel::meshbox::read_mesh(data_path("utilities/mesh").string(),
-                                               ostrel::meshbox::AllocationMessages::Platform);
+  const auto mesh = ostrel::conprog::read_mesh(data_path("utilities/mesh").string(),
+                                               ostrel::conprog::AllocationMessages::Platform);
   const struct {
     float xs, xe;
     int first, last;
@@ -178,7 +178,7 @@ TEST(Dunlin, WindowHoldsWholeCellsWithoutPadding) {
     EXPECT_EQ(box.IZE, 2);
   }
   EXPECT_THROW(ostrel::dunlin::cell_window(mesh, {1340, 1350, 2000, 2120, 0, 0}),
-               ostrel::meshbox::Stop);
+               ostrel::conprog::Stop);
 }
 
 TEST(Dunlin, AFailedLaterStepRemovesWhatTheRunWroteAndNothingElse) {

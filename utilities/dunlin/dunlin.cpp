@@ -2,21 +2,21 @@
 
 #include <filesystem>
 
+#include "conprog/console.h"
+#include "conprog/file_names.h"
+#include "conprog/mesh_dialogue.h"
+#include "conprog/model_values.h"
+#include "conprog/point_files.h"
 #include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
-#include "meshbox/mesh_dialogue.h"
-#include "meshbox/model_values.h"
-#include "meshbox/point_files.h"
 #include "ubc/mesh_file_writer.h"
 
 namespace ostrel::dunlin {
 
-using namespace meshbox;
+using namespace conprog;
 
 namespace {
 

@@ -2,23 +2,23 @@
 
 #include <filesystem>
 
+#include "conprog/box_limits.h"
+#include "conprog/console.h"
+#include "conprog/file_names.h"
+#include "conprog/mesh_dialogue.h"
+#include "conprog/model_values.h"
+#include "conprog/point_files.h"
 #include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
-#include "meshbox/box_limits.h"
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
-#include "meshbox/mesh_dialogue.h"
-#include "meshbox/model_values.h"
-#include "meshbox/point_files.h"
 #include "petrel/extraction_lines.h"
 #include "petrel/petrel_banner.h"
 #include "ubc/mesh_file_writer.h"
 
 namespace ostrel::petrel {
 
-using namespace meshbox;
+using namespace conprog;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The four programs that share this module, where their ways differ.
 #pragma once
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 enum class Program { Sparrow, Linnet, Petrel, Dunlin };
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 struct PointFileLayout {
   int header_lines = 0;          // lines before the count, copied without trailing blanks
@@ -27,4 +27,4 @@ int copy_points(const std::string& input_name, const std::string& output_name,
                 const PointFileLayout& layout, const std::function<bool(float x, float y)>& inside,
                 const PointWriters& writers);
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

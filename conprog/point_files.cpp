@@ -1,13 +1,13 @@
-#include "meshbox/point_files.h"
+#include "conprog/point_files.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "conprog/file_names.h"
 #include "fortio/text_files.h"
-#include "meshbox/file_names.h"
 #include "ubc/observation_file_reader.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 namespace {
 
 // Reads through the header lines and the count line.
@@ -57,4 +57,4 @@ int copy_points(const std::string& input_name, const std::string& output_name,
   return found;
 }
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

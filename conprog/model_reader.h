@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <span>
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 // Reads as many values as the span holds from the regular file at `path`, as one
 // free-format read (fortio/list_reader.h). Throws FileError when the file cannot be opened,
@@ -15,4 +15,4 @@ namespace ostrel::meshbox {
 // read error, never a crash.
 void read_model_values(const std::filesystem::path& path, std::span<float> values);
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog
