@@ -8,10 +8,10 @@
 
 #include "conprog/console.h"
 #include "conprog/file_names.h"
-#include "conprog/model_reader.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
+#include "ubc/model_file_reader.h"
 
 namespace ostrel::conprog {
 namespace {
@@ -50,7 +50,7 @@ std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages me
 
 void read_model(const std::string& name, std::span<float> values) {
   try {
-    read_model_values(native_path(name), values);
+    ubc::read_model_values(native_path(name), values);
   } catch (const fortio::ReadError& error) {
     throw fortio::file_read_failure("the model file", name, error.line(), error.what());
   }
