@@ -1,4 +1,4 @@
-// The console dialogue that Sparrow, Linnet, Petrel and Dunlin share: arguments, prompts,
+// The console dialogue of the console programs (Plover and the utilities): arguments, prompts,
 // answers, message lines and the way a run stops.
 //
 // Every line written begins with a blank; a message quoted with its own leading blank is

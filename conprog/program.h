@@ -1,4 +1,4 @@
-// The four programs that share this module, where their ways differ.
+// The four utilities that share the mesh dialogue, where their ways differ.
 #pragma once
 
 namespace ostrel::conprog {
