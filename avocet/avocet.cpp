@@ -16,12 +16,12 @@
 #include "avocet/tile_layout.h"
 #include "avocet/tile_scripts.h"
 #include "avocet/topography_points.h"
+#include "conprog/console.h"
+#include "conprog/file_names.h"
 #include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -39,10 +39,10 @@ class Program {
     std::string name;
     if (options_.arguments.empty()) {
       log_.prompt(" Enter name of input parameter file : ");
-      name = meshbox::trim_trailing_blanks(answer());
+      name = conprog::trim_trailing_blanks(answer());
       if (name.empty()) throw Stop(std::string(kNoFileName));
     } else {
-      name = meshbox::trim_trailing_blanks(options_.arguments[0]);
+      name = conprog::trim_trailing_blanks(options_.arguments[0]);
     }
     if (!name.empty() && (name[0] == '?' || name[0] == '-')) {
       print_help(log_, [this](std::string_view pause) {
@@ -52,7 +52,7 @@ class Program {
       return;
     }
     read_update_switch();
-    setup_path_ = meshbox::native_path(name);
+    setup_path_ = conprog::native_path(name);
     const auto& setup_path = setup_path_;
     std::error_code error;
     if (!std::filesystem::is_regular_file(setup_path, error)) throw Stop(std::string(kNoSetupFile));
@@ -94,7 +94,7 @@ class Program {
   void hold_folders(std::vector<std::filesystem::path> folders) {
     for (auto& folder : folders)
       if (folder.empty()) folder = ".";
-    meshbox::hold_output_folders(folders, [this](std::string_view line) {
+    conprog::hold_output_folders(folders, [this](std::string_view line) {
       log_.console_free(line);
       log_.flush_console();
     });
@@ -107,7 +107,7 @@ class Program {
     if (a.rfind("-u", 0) == 0 || a == "U")
       s_.UPDATE = true;
     else
-      log_.console_free(" invalid input parameter ignored: " + meshbox::trim_trailing_blanks(a));
+      log_.console_free(" invalid input parameter ignored: " + conprog::trim_trailing_blanks(a));
   }
 
   void log_sizes() {
@@ -127,13 +127,13 @@ class Program {
     r_.old = read_old_mesh(in_folder(s_.UBCD, f.MESHF).string());
     plan_refinement(s_, r_, log_);
     TileLayout t = plan_tiles(s_, r_, log_);
-    RunFiles::make_folder(meshbox::native_path(s_.DATAD));
-    hold_folders({meshbox::native_path(s_.DATAD)});
+    RunFiles::make_folder(conprog::native_path(s_.DATAD));
+    hold_folders({conprog::native_path(s_.DATAD)});
     log_sizes();
     if (s_.has_topography()) write_topography_points(s_, log_);
 
     std::vector<float> SUS(r_.old.x.MESH.size() * r_.old.y.MESH.size() * r_.old.z.MESH.size());
-    fortio::InputText model(meshbox::native_path(f.SUSF));
+    fortio::InputText model(conprog::native_path(f.SUSF));
     fortio::BufferLines model_lines(model.view());
     fortio::ListReader(model_lines).read(SUS);
     build_refined_mesh(s_, r_);

@@ -7,10 +7,10 @@
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
+#include "conprog/file_names.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
-#include "meshbox/file_names.h"
 #include "ubc/observation_file_writer.h"
 
 namespace ostrel::avocet {
@@ -34,7 +34,7 @@ int column_of(const Axis& a, float x) {
 ObservedData read_observed_data(const Setup& s) {
   ObservedData data;
   if (!s.has_data()) return data;
-  fortio::InputText input(meshbox::native_path(s.MAGF));
+  fortio::InputText input(conprog::native_path(s.MAGF));
   fortio::BufferLines lines(input.view());
   fortio::ListReader reader(lines);
   for (int n = 0; n < s.NHEADM; ++n)

@@ -6,10 +6,10 @@
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
 #include "common/script_text.h"
+#include "conprog/file_names.h"
 #include "fileio/run_files.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
-#include "meshbox/file_names.h"
 #include "ubc/observation_file_reader.h"
 
 namespace ostrel::avocet {
@@ -41,7 +41,7 @@ void copy_with(const std::filesystem::path& from, const std::filesystem::path& t
     const Replacement* found = nullptr;
     for (const auto& r : replacements)
       if (r.line == number) found = &r;
-    out.line(found ? std::string_view(found->text) : meshbox::trim_trailing_blanks(line));
+    out.line(found ? std::string_view(found->text) : conprog::trim_trailing_blanks(line));
   }
   out.close();
 }
@@ -68,7 +68,7 @@ void write_inputs(const Setup& s, const std::filesystem::path& folder,
 }  // namespace
 
 std::filesystem::path in_folder(const std::string& folder, const std::string& name) {
-  return meshbox::native_path(folder) / meshbox::native_path(name);
+  return conprog::native_path(folder) / conprog::native_path(name);
 }
 
 InversionFiles read_inversion_names(const Setup& s, RunLog& log) {
@@ -80,7 +80,7 @@ InversionFiles read_inversion_names(const Setup& s, RunLog& log) {
     std::string* names[] = {&f.MESHF, &f.OMAGF, &f.OTOPOF};
     for (auto* name : names) {
       const auto line = reader.read_line();
-      *name = line ? meshbox::trim_trailing_blanks(*line) : std::string();
+      *name = line ? conprog::trim_trailing_blanks(*line) : std::string();
     }
     const auto observations = in_folder(s.UBCD, f.OMAGF);
     std::error_code error;
@@ -97,17 +97,17 @@ InversionFiles read_inversion_names(const Setup& s, RunLog& log) {
   log.log(" Topo file : " + f.OTOPOF);
   for (const std::string* name : {&f.MESHF, &f.OMAGF, &f.OTOPOF})
     if (!is_batch_safe_text(*name)) throw log.stop(kUnsafeNames, kUnsafeNames);
-  f.SUSF = meshbox::trim_trailing_blanks(s.UBCD) + (s.ISMAG ? "/maginv3d.sus" : "/gzinv3d.den");
+  f.SUSF = conprog::trim_trailing_blanks(s.UBCD) + (s.ISMAG ? "/maginv3d.sus" : "/gzinv3d.den");
   log.log(" Model file : " + f.SUSF);
   return f;
 }
 
 void write_output_inputs(const Setup& s) {
-  write_inputs(s, meshbox::native_path(s.DATAD), output_replacements(s));
+  write_inputs(s, conprog::native_path(s.DATAD), output_replacements(s));
 }
 
 void write_tile_inputs(const Setup& s, const std::string& tile_folder) {
-  const auto folder = meshbox::native_path(s.DATAD) / tile_folder;
+  const auto folder = conprog::native_path(s.DATAD) / tile_folder;
   RunFiles::make_folder(folder);  // one that cannot be made fails at its first file
   write_inputs(s, folder, tile_replacements(s));
 }

@@ -8,7 +8,7 @@
 #include "avocet/setup_file.h"
 #include "common/number_format.h"
 #include "common/size_limits.h"
-#include "meshbox/file_names.h"
+#include "conprog/file_names.h"
 #include "ubc/mesh_file_reader.h"
 
 namespace ostrel::avocet {
@@ -60,7 +60,7 @@ void check_refined_size(const Setup& s, double mx, double my, double mz, RunLog&
                              " cells a model may have";
     throw log.stop(text, text);
   }
-  std::filesystem::path folder = meshbox::native_path(s.DATAD);
+  std::filesystem::path folder = conprog::native_path(s.DATAD);
   std::error_code error;
   if (!std::filesystem::exists(folder, error)) folder = folder.parent_path();
   if (const auto refusal = free_space_refusal(45.0 * cells, folder)) {
@@ -89,7 +89,7 @@ void Axis::build(float origin, bool down) {
 }
 
 Mesh3 read_old_mesh(const std::string& path) {
-  ubc::Mesh32 mesh = ubc::read_mesh_file(meshbox::native_path(path), path);
+  ubc::Mesh32 mesh = ubc::read_mesh_file(conprog::native_path(path), path);
   Mesh3 m;
   m.XOR = mesh.x0;
   m.YOR = mesh.y0;

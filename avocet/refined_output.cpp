@@ -9,10 +9,10 @@
 #include "avocet/tile_scripts.h"
 #include "avocet/topography_grid.h"
 #include "avocet/topography_output.h"
+#include "conprog/file_names.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
-#include "meshbox/file_names.h"
 #include "ubc/mesh_file_writer.h"
 
 namespace ostrel::avocet {
@@ -78,12 +78,12 @@ void write_refined_model(const Setup& s, const InversionFiles& f, const Refineme
                          const std::vector<float>& SUSREF, RunLog& log) {
   log.both_free(" output step 1: write out refined sus model");
   log.both("");
-  const auto folder = meshbox::native_path(s.DATAD);
+  const auto folder = conprog::native_path(s.DATAD);
   if (s.ISMAG)
     write_models(folder / "refined.sus", folder / "maginv3d.sus", SUSREF);
   else
     write_models(folder / "refined.den", folder / "gzinv3d.den", SUSREF);
-  write_mesh(folder / meshbox::native_path(f.MESHF), r.ref);
+  write_mesh(folder / conprog::native_path(f.MESHF), r.ref);
 }
 
 void list_tile_boundaries(const Refinement& r, TileLayout& t, RunLog& log) {
@@ -94,17 +94,17 @@ void list_tile_boundaries(const Refinement& r, TileLayout& t, RunLog& log) {
 
 void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
                           const TileLayout& t, const TopographyGrid& g, RunLog& log) {
-  const auto folder = meshbox::native_path(s.DATAD);
+  const auto folder = conprog::native_path(s.DATAD);
   log.both(" output step 3: write out refined obs data file");
   log.both("");
   const ObservedData data = read_observed_data(s);
-  const auto data_path = folder / meshbox::native_path(f.OMAGF);
+  const auto data_path = folder / conprog::native_path(f.OMAGF);
   const int refined_count = MKDATA(s, f, r.ref, data, 2, r.MXREF, 2, r.MYREF, data_path, log);
   if (s.has_topography()) {
     log.console(" output step 4: write out refined topo model");
     log.log(" output step 4: write out refined topo model ");
     MKTOPO(s, r.ref, g, refined_count > 0 ? data_path : std::filesystem::path(),
-           folder / meshbox::native_path(f.OTOPOF));
+           folder / conprog::native_path(f.OTOPOF));
   }
 
   IterAll iter_all(s);
@@ -124,13 +124,13 @@ void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinem
       m.x.build(m.XOR, false);
       m.y.build(m.YOR, false);
       m.z.build(m.ZOR, true);
-      write_mesh(tile / meshbox::native_path(f.MESHF), m);
+      write_mesh(tile / conprog::native_path(f.MESHF), m);
       const std::string data_name =
           s.REMREG ? (s.ISMAG ? "mag.dat" : "grav.dat") : (s.ISMAG ? "mag.obs" : "grav.obs");
       const int count = MKDATA(s, f, m, data, 1, m.MX(), 1, m.MY(), tile / data_name, log);
       if (s.has_topography())
         MKTOPO(s, m, g, count > 0 ? tile / data_name : std::filesystem::path(),
-               tile / meshbox::native_path(f.OTOPOF));
+               tile / conprog::native_path(f.OTOPOF));
       iter_all.add_tile(name, count);
     }
   log.console("");

@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "conprog/stop.h"
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
-#include "meshbox/stop.h"
 
 namespace ostrel::avocet {
 
 // Ends the run: the message is the console text; the log, when open, has had its line.
-using meshbox::Stop;
+using conprog::Stop;
 
 class RunLog {
  public:

@@ -6,9 +6,9 @@
 
 #include "avocet/run_log.h"
 #include "common/checked_numbers.h"
+#include "conprog/file_names.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
-#include "meshbox/file_names.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -64,7 +64,7 @@ bool all_finite(std::initializer_list<float> values) {
 // A column a data line can hold: 1 up to the most fields a line may have.
 bool usable_column(std::int32_t column) { return column > 0 && column_within_line(column); }
 
-std::string trimmed(std::string_view text) { return meshbox::trim_trailing_blanks(text); }
+std::string trimmed(std::string_view text) { return conprog::trim_trailing_blanks(text); }
 
 // The next line of the file as text; the end of the file is a read error.
 std::string text_record(ListReader& reader) {
@@ -77,7 +77,7 @@ std::string text_record(ListReader& reader) {
 
 bool file_exists(const std::string& name) {
   std::error_code error;
-  return std::filesystem::is_regular_file(meshbox::native_path(name), error);
+  return std::filesystem::is_regular_file(conprog::native_path(name), error);
 }
 
 // True when both names lead to one folder once each is resolved.
@@ -85,10 +85,10 @@ bool same_folder(const std::string& a, const std::string& b) {
   if (a == b) return true;
   std::error_code error;
   const auto pa = std::filesystem::weakly_canonical(
-      std::filesystem::absolute(meshbox::native_path(a), error), error);
+      std::filesystem::absolute(conprog::native_path(a), error), error);
   if (error) return false;
   const auto pb = std::filesystem::weakly_canonical(
-      std::filesystem::absolute(meshbox::native_path(b), error), error);
+      std::filesystem::absolute(conprog::native_path(b), error), error);
   if (error) return false;
   auto strip = [](std::filesystem::path p) {
     std::string s = p.lexically_normal().string();

@@ -8,10 +8,10 @@
 #include "avocet/setup_file.h"
 #include "avocet/tile_layout.h"
 #include "common/script_text.h"
+#include "conprog/file_names.h"
 #include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
-#include "meshbox/file_names.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -118,7 +118,7 @@ std::string CLEAN(std::string_view line) {
 }
 
 void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayout& t) {
-  const auto folder = meshbox::native_path(s.DATAD);
+  const auto folder = conprog::native_path(s.DATAD);
   const std::string& mesh = f.MESHF;
   for (int i = 1; i <= t.x.count; ++i)
     for (int j = 1; j <= t.y.count; ++j) {
@@ -185,13 +185,13 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
 }
 
 IterAll::IterAll(const Setup& s) : s_(s) {
-  const auto folder = meshbox::native_path(s.DATAD);
+  const auto folder = conprog::native_path(s.DATAD);
   bat_ = std::make_unique<fortio::OutputFile>(folder / "iter_all.bat");
   sh_ = std::make_unique<fortio::OutputFile>(folder / "iter_all.sh");
 }
 
 void IterAll::add_tile(const std::string& tile_folder, int data_count) {
-  run_record::remove_file(meshbox::native_path(s_.DATAD) / tile_folder /
+  run_record::remove_file(conprog::native_path(s_.DATAD) / tile_folder /
                           (s_.ISMAG ? "maginv3d.mtx" : "gzinv3d.mtx"));
   if (data_count <= 20) return;
   bat_->write(fortio::FreeRecord().text("call " + tile_folder).str());

@@ -7,10 +7,10 @@
 
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
+#include "conprog/file_names.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
-#include "meshbox/file_names.h"
 
 namespace ostrel::avocet {
 namespace {
@@ -28,7 +28,7 @@ void append_float(std::string& bytes, float value) {
 }  // namespace
 
 void write_topography_points(const Setup& s, RunLog& log) {
-  fortio::InputText input(meshbox::native_path(s.TOPOF));
+  fortio::InputText input(conprog::native_path(s.TOPOF));
   fortio::BufferLines lines(input.view());
   fortio::ListReader reader(lines);
   int NDTOPO = s.NHEAD;
@@ -48,7 +48,7 @@ void write_topography_points(const Setup& s, RunLog& log) {
       log.console(fortio::FreeRecord().text(" data error on line : ").number(NDTOPO).str());
       const auto next = reader.read_line();
       if (!next) break;
-      log.console(" " + meshbox::trim_trailing_blanks(*next));
+      log.console(" " + conprog::trim_trailing_blanks(*next));
       continue;
     }
     float z = DATARR[static_cast<std::size_t>(s.INDZ - 1)];

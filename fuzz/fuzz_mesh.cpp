@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "common/recording_prompt.h"
+#include "conprog/utility_mesh.h"
 #include "fuzz/fuzz_input.h"
 #include "kestrel/files/mesh_file_reader.h"
-#include "meshbox/utility_mesh.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = ostrel::fuzz::input_file(data, size, "mesh");
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ostrel::kestrel::read_mesh_file(mesh, model, prompt);
   }
   try {
-    ostrel::meshbox::read_mesh(path.string(), ostrel::meshbox::AllocationMessages::Own);
+    ostrel::conprog::read_mesh(path.string(), ostrel::conprog::AllocationMessages::Own);
   } catch (const std::exception&) {  // every failure is an exception with its message
   }
   return 0;

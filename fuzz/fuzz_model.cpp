@@ -6,9 +6,9 @@
 
 #include "common/progress.h"
 #include "common/recording_prompt.h"
+#include "conprog/model_values.h"
 #include "fuzz/fuzz_input.h"
 #include "kestrel/files/model_file_reader.h"
-#include "meshbox/model_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     std::vector<float> values;
     const std::size_t cells = static_cast<std::size_t>(mesh.nx) * mesh.ny * mesh.nz;
-    ostrel::meshbox::read_model(path.string(), values, cells,
-                                ostrel::meshbox::AllocationMessages::Own);
+    ostrel::conprog::read_model(path.string(), values, cells,
+                                ostrel::conprog::AllocationMessages::Own);
   } catch (const std::exception&) {  // every failure is an exception with its message
   }
   return 0;

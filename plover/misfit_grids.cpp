@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/size_limits.h"
+#include "conprog/console.h"
 #include "fileio/byte_file.h"
 #include "fileio/run_files.h"
 #include "fortio/free_format.h"
 #include "gridding/minc.h"
-#include "meshbox/console.h"
 
 namespace ostrel::plover {
 
@@ -34,15 +34,15 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 
 }  // namespace
 
-void check_mesh_size(const meshbox::UtilityMesh& mesh) {
+void check_mesh_size(const conprog::UtilityMesh& mesh) {
   constexpr std::int32_t least_across = 2 * core_margin + 1, least_down = core_margin + 1;
   if (mesh.NX < least_across || mesh.NY < least_across || mesh.NZ < least_down)
-    throw meshbox::Stop(
+    throw conprog::Stop(
         " the mesh has too few cells for the misfit grids: at least 7 along x and y"
         " and 4 along z are needed");
 }
 
-GridWindow grid_window(const meshbox::UtilityMesh& mesh) {
+GridWindow grid_window(const conprog::UtilityMesh& mesh) {
   float d = mesh.xmesh(mesh.NX / 2);
   if (d < 1.0f) d = 1.0f;
   GridWindow window;
@@ -70,12 +70,12 @@ GridWindow grid_window(const meshbox::UtilityMesh& mesh) {
 
 void check_grid_size(const GridWindow& window) {
   if (const auto refusal = grid_size_refusal(window.nc, window.nr))
-    throw meshbox::Stop(" the misfit grids are refused: " + *refusal);
+    throw conprog::Stop(" the misfit grids are refused: " + *refusal);
   // Four grids of 4-byte values; the header and the gridding's own files are small beside
   // them.
   const double bytes = 4.0 * 4.0 * static_cast<double>(window.nc) * window.nr;
   if (const auto refusal = free_space_refusal(bytes, std::filesystem::current_path()))
-    throw meshbox::Stop(" the misfit grids are refused: " + *refusal);
+    throw conprog::Stop(" the misfit grids are refused: " + *refusal);
 }
 
 void grid_misfits(const GridWindow& window, const std::filesystem::path& point_file) {
@@ -115,7 +115,7 @@ void grid_misfits(const GridWindow& window, const std::filesystem::path& point_f
         replace_all(cause, "'" + log + "'", "'minc.log'");
         message += ": " + cause;
       }
-      throw meshbox::Stop(message);
+      throw conprog::Stop(message);
     }
     made.emplace_back(written, grid.name);
   }

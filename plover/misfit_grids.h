@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "meshbox/utility_mesh.h"
+#include "conprog/utility_mesh.h"
 
 namespace ostrel::plover {
 
@@ -30,10 +30,10 @@ constexpr MisfitGrid misfit_grids[] = {
 
 // Stops with a message when the mesh has too few cells to define the core and its
 // printed ranges: at least 7 along x and y and 4 along z.
-void check_mesh_size(const meshbox::UtilityMesh& mesh);
+void check_mesh_size(const conprog::UtilityMesh& mesh);
 
 // Returns the grid window of a mesh that passed check_mesh_size.
-GridWindow grid_window(const meshbox::UtilityMesh& mesh);
+GridWindow grid_window(const conprog::UtilityMesh& mesh);
 
 // Stops with a message when the grids of the window would have more nodes than a grid may
 // have, or would not fit the free space of the working folder.

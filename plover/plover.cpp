@@ -5,20 +5,20 @@
 #include <optional>
 #include <string_view>
 
+#include "conprog/console.h"
+#include "conprog/file_names.h"
+#include "conprog/utility_mesh.h"
 #include "fileio/byte_file.h"
 #include "fortio/free_format.h"
 #include "fortio/text_files.h"
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
-#include "meshbox/utility_mesh.h"
 #include "plover/misfit_grids.h"
 #include "plover/misfit_table.h"
 
 namespace ostrel::plover {
 
+using conprog::Console;
+using conprog::Stop;
 using fortio::FreeRecord;
-using meshbox::Console;
-using meshbox::Stop;
 
 namespace {
 
@@ -50,26 +50,26 @@ struct FileNames {
 void check_exists(const std::string& name, const char* missing) {
   if (name.empty()) throw Stop(kNoFileName);
   std::error_code error;
-  if (!std::filesystem::exists(meshbox::native_path(name), error)) throw Stop(missing);
+  if (!std::filesystem::exists(conprog::native_path(name), error)) throw Stop(missing);
 }
 
 FileNames get_file_names(Console& console) {
   FileNames names;
-  names.observed = meshbox::get_file_name(console, 1, kObservedPrompt);
+  names.observed = conprog::get_file_name(console, 1, kObservedPrompt);
   check_exists(names.observed, kNoDataFile);
-  names.modelled = meshbox::get_file_name(console, 2, kModelledPrompt);
+  names.modelled = conprog::get_file_name(console, 2, kModelledPrompt);
   check_exists(names.modelled, kNoModelFile);
   names.output =
-      meshbox::get_output_name(console, 3, kOutputPrompt, {names.observed, names.modelled});
+      conprog::get_output_name(console, 3, kOutputPrompt, {names.observed, names.modelled});
   // Three names on the command line mean no mesh.
-  if (console.argument_count() != 3) names.mesh = meshbox::get_file_name(console, 4, kMeshPrompt);
+  if (console.argument_count() != 3) names.mesh = conprog::get_file_name(console, 4, kMeshPrompt);
   if (!names.mesh.empty()) {
     check_exists(names.mesh, kNoMeshFile);
-    meshbox::refuse_replacing_inputs({names.output}, {names.mesh});
+    conprog::refuse_replacing_inputs({names.output}, {names.mesh});
     // The gridding writes its log "minc.log" into the working folder beside the grids.
     std::vector<std::string> grids{"minc.log"};
     for (const MisfitGrid& grid : misfit_grids) grids.emplace_back(grid.name);
-    meshbox::refuse_replacing_inputs(grids,
+    conprog::refuse_replacing_inputs(grids,
                                      {names.observed, names.modelled, names.mesh, names.output});
   }
   return names;
@@ -79,7 +79,7 @@ bool is_magnetic(std::string_view name) {
   return name.find("MAG") != std::string_view::npos || name.find("mag") != std::string_view::npos;
 }
 
-void report_mesh(Console& console, const meshbox::UtilityMesh& mesh) {
+void report_mesh(Console& console, const conprog::UtilityMesh& mesh) {
   console.empty_line();
   console.line(" total mesh limits: ");
   console.empty_line();
@@ -121,21 +121,21 @@ class ScratchPoints {
 // status of a run that got as far as the data.
 int compare_data(Console& console, const FileNames& names) {
   // One run at a time writes beside the table and the grids.
-  std::vector<std::filesystem::path> written{meshbox::folder_of_output(names.output)};
+  std::vector<std::filesystem::path> written{conprog::folder_of_output(names.output)};
   if (!names.mesh.empty()) written.emplace_back(".");
-  meshbox::hold_output_folders(console, written);
+  conprog::hold_output_folders(console, written);
   const bool magnetic = is_magnetic(names.observed) || is_magnetic(names.modelled);
-  std::optional<meshbox::UtilityMesh> mesh;
+  std::optional<conprog::UtilityMesh> mesh;
   if (!names.mesh.empty()) {
-    mesh = meshbox::read_mesh(names.mesh, meshbox::AllocationMessages::Platform);
+    mesh = conprog::read_mesh(names.mesh, conprog::AllocationMessages::Platform);
     check_mesh_size(*mesh);
     report_mesh(console, *mesh);
     check_grid_size(grid_window(*mesh));
   }
 
-  ubc::ObservationFileReader observed(meshbox::native_path(names.observed), names.observed,
+  ubc::ObservationFileReader observed(conprog::native_path(names.observed), names.observed,
                                       "observed data", ubc::HeaderForm::comment_lines);
-  ubc::ObservationFileReader modelled(meshbox::native_path(names.modelled), names.modelled,
+  ubc::ObservationFileReader modelled(conprog::native_path(names.modelled), names.modelled,
                                       "modelled data", ubc::HeaderForm::comment_lines);
   std::int32_t observed_flag = 0, modelled_flag = 0;
   if (magnetic) observed_flag = observed.read_magnetic_header(1);
@@ -145,7 +145,7 @@ int compare_data(Console& console, const FileNames& names) {
   if (modelled_flag != observed_flag) throw Stop(kFlagsDiffer);
   const bool with_directions = magnetic && observed_flag != 1;
 
-  fortio::OutputFile table(meshbox::native_path(names.output));
+  fortio::OutputFile table(conprog::native_path(names.output));
   std::optional<ScratchPoints> points;
   if (mesh) points.emplace();
   table.line(misfit_table_header);
@@ -195,7 +195,7 @@ int compare_data(Console& console, const FileNames& names) {
 int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
   Console console(options.arguments, in, out);
   int status = 0;
-  const int stopped = meshbox::run_dialogue(console, err, [&] {
+  const int stopped = conprog::run_dialogue(console, err, [&] {
     for (const char* line : kBanner) console.line(line);
     console.empty_line();
     for (const char* line : kUsage) console.line(line);

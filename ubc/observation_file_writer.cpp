@@ -17,12 +17,24 @@ constexpr int kDecimals = 4;
 constexpr std::size_t kFastText = 24;                        // a usual number's text at most
 constexpr std::size_t kFastField = kFieldWidth + kFastText;  // room the piece takes
 
-// The refinement program's datum, (3f10.1,2f12.2): three coordinates, then the readings.
+// The edit fields of a datum: three coordinates, then the readings.
 constexpr int kCoordinates = 3;
 struct EditField {
   int width, decimals;
 };
-constexpr EditField kCoordinateField{10, 1}, kReadingField{12, 2};
+struct EditFields {
+  EditField coordinate, reading;
+};
+constexpr EditFields kRefinementFields{{10, 1}, {12, 2}};    // (3f10.1,2f12.2)
+constexpr EditFields kTwelveColumnFields{{12, 1}, {12, 2}};  // (3f12.1,2f12.2)
+constexpr int kTwelveColumnCount = 8;                        // (i8)
+
+// Returns the edit fields of the form, or nothing for a form without them.
+const EditFields* edit_fields_of(ObservationNumbers numbers) {
+  if (numbers == ObservationNumbers::edit_fields) return &kRefinementFields;
+  if (numbers == ObservationNumbers::twelve_column_fields) return &kTwelveColumnFields;
+  return nullptr;
+}
 
 std::string two_decimals(double value) { return format_number(value, "0.00"); }
 
@@ -55,14 +67,29 @@ void ObservationFileWriter::field_lines(const MagneticField& field) {
 
 void ObservationFileWriter::count_line(long long count) {
   std::string& out = file_.buffer();
-  out += ' ';
-  out += integer_text(count);
-  out += numbers_ == ObservationNumbers::fixed_fields ? "\r\n" : "\n";
+  if (numbers_ == ObservationNumbers::twelve_column_fields) {
+    fortio::put_integer(out, count, kTwelveColumnCount);
+  } else {
+    out += ' ';
+    out += integer_text(count);
+  }
+  out += line_end();
+}
+
+void ObservationFileWriter::copied_line(std::string_view text) {
+  file_.buffer() += text;
+  file_.buffer() += line_end();
+  file_.flush_if_full();
 }
 
 void ObservationFileWriter::put_field(std::string_view text) {
-  if (numbers_ == ObservationNumbers::edit_fields) {
-    const EditField f = field_ < kCoordinates ? kCoordinateField : kReadingField;
+  if (numbers_ == ObservationNumbers::free_format) {
+    file_.buffer() += ' ';
+    file_.buffer() += text;
+    return;
+  }
+  if (const EditFields* fields = edit_fields_of(numbers_)) {
+    const EditField f = field_ < kCoordinates ? fields->coordinate : fields->reading;
     const auto pad = static_cast<int>(f.width) - static_cast<int>(text.size());
     fortio::put_blanks(file_.buffer(), pad > 0 ? pad : 0);
     fortio::put_text(file_.buffer(), text);
@@ -82,8 +109,13 @@ void ObservationFileWriter::put_field(std::string_view text) {
 }
 
 void ObservationFileWriter::number(double value) {
-  if (numbers_ == ObservationNumbers::edit_fields) {
-    const EditField f = field_ < kCoordinates ? kCoordinateField : kReadingField;
+  if (numbers_ == ObservationNumbers::free_format) {
+    file_.buffer() += ' ';
+    fortio::put_general(file_.buffer(), static_cast<float>(value));
+    return;
+  }
+  if (const EditFields* fields = edit_fields_of(numbers_)) {
+    const EditField f = field_ < kCoordinates ? fields->coordinate : fields->reading;
     fortio::put_fixed(file_.buffer(), value, f.width, f.decimals);
     ++field_;
     return;
@@ -117,7 +149,7 @@ void ObservationFileWriter::flush_line() {
 }
 
 void ObservationFileWriter::end_line() {
-  if (numbers_ == ObservationNumbers::edit_fields) {
+  if (numbers_ != ObservationNumbers::fixed_fields) {
     file_.buffer().push_back('\n');
   } else {
     if (block_ + sizeof block_ - end_ < 2) flush_line();

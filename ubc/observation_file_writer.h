@@ -2,7 +2,8 @@
 // declination and intensity of the inducing field; the anomaly's inclination and
 // declination and the direction flag 1), then the count line, then one line a datum: x, y,
 // z, each value with its error, and in the setup program's label mode a line label and an
-// extra value. Each program writes the numbers in its own form (ObservationNumbers).
+// extra value. Each program writes the numbers in its own form (ObservationNumbers); a file
+// cut from another keeps the other's header lines as they stand (copied_line).
 #pragma once
 
 #include <cmath>
@@ -23,6 +24,14 @@ enum class ObservationNumbers {
   // 12 columns with two decimals, asterisks filling a field a number does not fit. Lines
   // end with LF.
   edit_fields,
+  // Dunlin's: the count right-justified in 8 columns, a datum as (3f12.1,2f12.2): x, y and
+  // z in 12 columns with one decimal, then value and error in 12 columns with two decimals,
+  // asterisks filling a field a number does not fit. Field lines in free format. Lines end
+  // with LF.
+  twelve_column_fields,
+  // Petrel's: every line in free format, each number as the shortest text of its 32-bit
+  // value (" 1150.55 2045.1 -0.3 1.0E-05"). Lines end with LF.
+  free_format,
 };
 
 struct MagneticField {
@@ -49,6 +58,8 @@ class ObservationFileWriter {
   void field_lines(const MagneticField& field);
   // Writes the count of the data lines that follow.
   void count_line(long long count);
+  // Writes a line as it stands: a header line of the file that this one is cut from.
+  void copied_line(std::string_view text);
 
   // The fields of a datum line, in order, ended by end_line(): a coordinate, a value, an
   // error or an extra value.
@@ -66,6 +77,9 @@ class ObservationFileWriter {
  private:
   void put_field(std::string_view text);
   void flush_line();
+  std::string_view line_end() const {
+    return numbers_ == ObservationNumbers::fixed_fields ? "\r\n" : "\n";
+  }
 
   OutputFile file_;
   ObservationNumbers numbers_;

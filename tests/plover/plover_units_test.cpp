@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "meshbox/console.h"
+#include "conprog/console.h"
 #include "plover/misfit_grids.h"
 #include "plover/misfit_table.h"
 #include "support/test_support.h"
@@ -11,8 +11,8 @@
 namespace ostrel::plover {
 namespace {
 
-meshbox::UtilityMesh even_mesh(std::int32_t cells, float width) {
-  meshbox::UtilityMesh mesh;
+conprog::UtilityMesh even_mesh(std::int32_t cells, float width) {
+  conprog::UtilityMesh mesh;
   mesh.NX = mesh.NY = mesh.NZ = cells;
   mesh.XMESH.assign(static_cast<std::size_t>(cells), width);
   mesh.YMESH = mesh.ZMESH = mesh.XMESH;
@@ -39,12 +39,12 @@ TEST(PloverGridWindow, CoversTheCoreAtHalfTheMiddleCell) {
   EXPECT_EQ(fine.nc, 12);
 
   // A core of more nodes than a count holds gives a count that gridding refuses.
-  meshbox::UtilityMesh wide = even_mesh(20, 1.0f);
+  conprog::UtilityMesh wide = even_mesh(20, 1.0f);
   wide.XMESH[10] = 1.0e12f;
   for (std::size_t i = 11; i < wide.XNODE.size(); ++i) wide.XNODE[i] += 1.0e12f;
   EXPECT_EQ(grid_window(wide).nc, 2147483647);
 
-  EXPECT_THROW(check_mesh_size(even_mesh(6, 10.0f)), meshbox::Stop);
+  EXPECT_THROW(check_mesh_size(even_mesh(6, 10.0f)), conprog::Stop);
   EXPECT_NO_THROW(check_mesh_size(even_mesh(7, 10.0f)));
 }
 

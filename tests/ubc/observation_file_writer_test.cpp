@@ -1,5 +1,6 @@
-// The observation file in the setup program's fixed fields and the refinement program's edit
-// fields, and the error formula in the precision of each program's readings.
+// The observation file in the setup program's fixed fields, the refinement program's edit
+// fields, Dunlin's twelve-column fields and Petrel's free format, and the error formula in
+// the precision of each program's readings.
 #include "ubc/observation_file_writer.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,33 @@ TEST(ObservationFileWriter, WritesEachProgramsForm) {
             " 65.0 -20.125 55000.0\n 65.0 -20.125 1\n 2\n"
             "      10.0      20.0      30.6      100.00        6.00\n"
             "**********       2.0       3.0************        0.01\n");
+  // Dunlin's and Petrel's subsets: header lines copied as they stand, then each number
+  // from its 32-bit value (1150.05f is 1150.0500488...; 2045.25 and 0.125 are halves).
+  {
+    ObservationFileWriter file(folder / "twelve.obs", ObservationNumbers::twelve_column_fields);
+    file.copied_line(" 65.0 10.0 55000.0");
+    file.count_line(2);
+    for (double v : {1150.05f, 2045.25f, -0.05f, 0.125f, 1.0e12f}) file.number(v);
+    file.end_line();
+    for (double v : {123456789.0f, 1.0f, 2.0f, 99999999.99f, -0.004f}) file.number(v);
+    file.end_line();
+    file.commit();
+  }
+  EXPECT_EQ(test::read_file(folder / "twelve.obs"),
+            " 65.0 10.0 55000.0\n       2\n"
+            "      1150.1      2045.2        -0.1        0.12************\n"
+            " 123456792.0         1.0         2.0100000000.00       -0.00\n");
+  {
+    ObservationFileWriter file(folder / "free.obs", ObservationNumbers::free_format);
+    file.copied_line(" 65.0 10.0 55000.0");
+    file.copied_line(" 65.0 10.0 1");
+    file.count_line(1);
+    for (double v : {1150.55f, 2045.1f, -0.0f, 123456789.0f, 1.0e-5f}) file.number(v);
+    file.end_line();
+    file.commit();
+  }
+  EXPECT_EQ(test::read_file(folder / "free.obs"),
+            " 65.0 10.0 55000.0\n 65.0 10.0 1\n 1\n 1150.55 2045.1 -0.0 123456790.0 1.0E-05\n");
 }
 
 // A 32-bit reading worked in 32 bits and in 64 bits can round to different two-decimal

@@ -1,11 +1,11 @@
 #include "linnet/linnet.h"
 
+#include "conprog/console.h"
 #include "inversion_fixture.h"
-#include "meshbox/console.h"
 
 using namespace ostrel::test;
-using ostrel::meshbox::CellBox;
-using ostrel::meshbox::CoordinateBox;
+using ostrel::conprog::CellBox;
+using ostrel::conprog::CoordinateBox;
 
 namespace {
 
@@ -63,8 +63,8 @@ TEST(Linnet, AsksForWhatTheCommandLineLeavesOutAndAgainBeyondTheMesh) {
 }
 
 TEST(Linnet, CellRangesTakeNoCellBeyondANodeOnTheFace) {
-  const auto mesh = ostrel::meshbox::read_mesh(data_path("utilities/mesh").string(),
-                                               ostrel::meshbox::AllocationMessages::Platform);
+  const auto mesh = ostrel::conprog::read_mesh(data_path("utilities/mesh").string(),
+                                               ostrel::conprog::AllocationMessages::Platform);
   const struct {
     CoordinateBox box;
     CellBox cells;

@@ -2,21 +2,20 @@
 
 #include <filesystem>
 
+#include "conprog/console.h"
+#include "conprog/file_names.h"
+#include "conprog/mesh_dialogue.h"
+#include "conprog/model_values.h"
+#include "conprog/point_files.h"
 #include "fileio/run_files.h"
-#include "fortio/edit_fields.h"
-#include "fortio/free_format.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
-#include "meshbox/mesh_dialogue.h"
-#include "meshbox/model_values.h"
-#include "meshbox/point_files.h"
 #include "ubc/mesh_file_writer.h"
+#include "ubc/observation_file_writer.h"
 
 namespace ostrel::dunlin {
 
-using namespace meshbox;
+using namespace conprog;
 
 namespace {
 
@@ -77,18 +76,6 @@ void copy_lines(const std::string& from, const std::string& to) {
   std::string_view line;
   while (lines.next_line(line)) file.line(trim_trailing_blanks(line));
   file.close();
-}
-
-void put_count(std::string& line, int count) { fortio::put_integer(line, count, 8); }
-
-void put_topography_point(std::string& line, std::span<const float> v) {  // (3f12.1)
-  for (int i = 0; i < 3; ++i) fortio::put_fixed(line, v[static_cast<std::size_t>(i)], 12, 1);
-}
-
-void put_datum(std::string& line, std::span<const float> v) {  // (3f12.1,2f12.2)
-  put_topography_point(line, v);
-  fortio::put_fixed(line, v[3], 12, 2);
-  fortio::put_fixed(line, v[4], 12, 2);
 }
 
 }  // namespace
@@ -193,20 +180,17 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
       return west < x && x < east && south < y && y < north;
     };
     // A point file is written only when a point lies inside.
-    const auto copy_inside = [&](const std::string& name, const PointFileLayout& layout,
-                                 const PointWriters& writers) {
+    const auto copy_inside = [&](const std::string& name, const PointFileLayout& layout) {
       if (!name.empty())
         copy_points(in_folder(p.inversion_folder, name), in_folder(p.output_folder, name), layout,
-                    inside, writers);
+                    inside, ubc::ObservationNumbers::twelve_column_fields);
     };
     copy_inside(
         p.topography,
-        {.header_lines = 0, .values_to_count = 3, .values_to_copy = 3, .write_when_empty = false},
-        {put_count, put_topography_point});
+        {.header_lines = 0, .values_to_count = 3, .values_to_copy = 3, .write_when_empty = false});
     copy_inside(
         p.data,
-        {.header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false},
-        {put_count, put_datum});
+        {.header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false});
   });
 }
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "meshbox/box_limits.h"
-#include "meshbox/utility_mesh.h"
+#include "conprog/box_limits.h"
+#include "conprog/utility_mesh.h"
 
 namespace ostrel::dunlin {
 
@@ -30,16 +30,16 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 // The subset_parameter_file, names without trailing blanks.
 struct SubsetParameters {
   std::string inversion_folder, mesh, model, topography, data;
-  meshbox::CoordinateBox window;  // XS, XE, YS, YE
+  conprog::CoordinateBox window;  // XS, XE, YS, YE
   std::string output_folder;
 };
 
-// Reads and checks the parameter file. Throws meshbox::Stop or meshbox::Failure.
+// Reads and checks the parameter file. Throws conprog::Stop or conprog::Failure.
 SubsetParameters read_subset_parameters(const std::string& name);
 
 // Returns the window of whole cells inside the limits, trimmed of padding at both ends,
 // all layers in z. Stops when no whole cell lies inside.
-meshbox::CellBox cell_window(const meshbox::UtilityMesh& mesh,
-                             const meshbox::CoordinateBox& window);
+conprog::CellBox cell_window(const conprog::UtilityMesh& mesh,
+                             const conprog::CoordinateBox& window);
 
 }  // namespace ostrel::dunlin

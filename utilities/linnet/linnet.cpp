@@ -1,12 +1,12 @@
 #include "linnet/linnet.h"
 
-#include "meshbox/console.h"
-#include "meshbox/mesh_dialogue.h"
-#include "meshbox/model_values.h"
+#include "conprog/console.h"
+#include "conprog/mesh_dialogue.h"
+#include "conprog/model_values.h"
 
 namespace ostrel::linnet {
 
-using namespace meshbox;
+using namespace conprog;
 
 namespace {
 

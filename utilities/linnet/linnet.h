@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "meshbox/box_limits.h"
-#include "meshbox/utility_mesh.h"
+#include "conprog/box_limits.h"
+#include "conprog/utility_mesh.h"
 
 namespace ostrel::linnet {
 
@@ -25,6 +25,6 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 
 // Returns the cells that share more than a face with the box: a box face lying on a node
 // takes in no cell beyond that node.
-meshbox::CellBox cells_in_box(const meshbox::UtilityMesh& mesh, const meshbox::CoordinateBox& box);
+conprog::CellBox cells_in_box(const conprog::UtilityMesh& mesh, const conprog::CoordinateBox& box);
 
 }  // namespace ostrel::linnet

@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <charconv>
 
-#include "meshbox/box_limits.h"
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
-#include "meshbox/mesh_dialogue.h"
-#include "meshbox/model_values.h"
+#include "conprog/box_limits.h"
+#include "conprog/console.h"
+#include "conprog/file_names.h"
+#include "conprog/mesh_dialogue.h"
+#include "conprog/model_values.h"
 #include "petrel/petrel.h"
 #include "petrel/petrel_banner.h"
 
 namespace ostrel::petrel {
 
-using namespace meshbox;
+using namespace conprog;
 
 namespace {
 

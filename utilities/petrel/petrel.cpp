@@ -2,23 +2,21 @@
 
 #include <filesystem>
 
+#include "conprog/box_limits.h"
+#include "conprog/console.h"
+#include "conprog/file_names.h"
+#include "conprog/mesh_dialogue.h"
+#include "conprog/model_values.h"
+#include "conprog/point_files.h"
 #include "fileio/run_files.h"
-#include "fortio/edit_fields.h"
-#include "fortio/free_format.h"
-#include "fortio/text_files.h"
-#include "meshbox/box_limits.h"
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
-#include "meshbox/mesh_dialogue.h"
-#include "meshbox/model_values.h"
-#include "meshbox/point_files.h"
 #include "petrel/extraction_lines.h"
 #include "petrel/petrel_banner.h"
 #include "ubc/mesh_file_writer.h"
+#include "ubc/observation_file_writer.h"
 
 namespace ostrel::petrel {
 
-using namespace meshbox;
+using namespace conprog;
 
 namespace {
 
@@ -34,14 +32,6 @@ void write_sub_mesh(const UtilityMesh& mesh, const CellBox& box, const std::stri
                        ubc::MeshNumbers::width_a_line);
 }
 
-void put_free_count(std::string& line, int count) {
-  line += fortio::FreeRecord().number(count).str();
-}
-
-void put_free_values(std::string& line, std::span<const float> values) {
-  line += fortio::FreeRecord().numbers(values).str();
-}
-
 }  // namespace
 
 void EXTRACT(const UtilityMesh& mesh, const std::string& model_name, std::vector<float>& SUS,
@@ -54,14 +44,14 @@ void EXTRACT_DATA(const std::string& data_name, const PointBox& window,
                   const std::string& output_name) {
   copy_points(
       data_name, output_name, {.header_lines = 2, .values_to_count = 2, .values_to_copy = 5},
-      [&](float x, float y) { return window.holds(x, y); }, {put_free_count, put_free_values});
+      [&](float x, float y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
 }
 
 void EXTRACT_TOPO(const std::string& topo_name, const PointBox& window,
                   const std::string& output_name) {
   copy_points(
       topo_name, output_name, {.header_lines = 0, .values_to_count = 2, .values_to_copy = 3},
-      [&](float x, float y) { return window.holds(x, y); }, {put_free_count, put_free_values});
+      [&](float x, float y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
 }
 
 int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {

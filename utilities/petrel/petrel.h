@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "meshbox/utility_mesh.h"
+#include "conprog/utility_mesh.h"
 
 namespace ostrel::petrel {
 
@@ -32,8 +32,8 @@ struct PointBox {
 };
 
 // Reads the model into SUS and writes the cells of the box.
-void EXTRACT(const meshbox::UtilityMesh& mesh, const std::string& model_name,
-             std::vector<float>& SUS, const meshbox::CellBox& box, const std::string& output_name);
+void EXTRACT(const conprog::UtilityMesh& mesh, const std::string& model_name,
+             std::vector<float>& SUS, const conprog::CellBox& box, const std::string& output_name);
 // Copies the observations inside the window (two header lines, a count, x y z value error).
 void EXTRACT_DATA(const std::string& data_name, const PointBox& window,
                   const std::string& output_name);

@@ -1,7 +1,7 @@
 // The banner and texts that both forms of Petrel's command line write.
 #pragma once
 
-#include "meshbox/box_limits.h"
+#include "conprog/box_limits.h"
 
 namespace ostrel::petrel {
 
@@ -12,7 +12,7 @@ inline constexpr const char* kBanner[] = {
     "  Petrel mesh susf dataf topof tiled ixs ixe iys iye izs ize",
 };
 
-inline constexpr meshbox::AxisPrompts kLimitPrompts = {
+inline constexpr conprog::AxisPrompts kLimitPrompts = {
     " Enter x cell limits of volume to extract : ",
     " Enter y cell limits of volume to extract : ",
     " Enter z cell limits of volume to extract : ",

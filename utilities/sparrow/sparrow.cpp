@@ -1,13 +1,13 @@
 #include "sparrow/sparrow.h"
 
-#include "meshbox/box_limits.h"
-#include "meshbox/console.h"
-#include "meshbox/mesh_dialogue.h"
-#include "meshbox/model_values.h"
+#include "conprog/box_limits.h"
+#include "conprog/console.h"
+#include "conprog/mesh_dialogue.h"
+#include "conprog/model_values.h"
 
 namespace ostrel::sparrow {
 
-using namespace meshbox;
+using namespace conprog;
 
 namespace {
 

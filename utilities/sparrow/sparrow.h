@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "meshbox/utility_mesh.h"
+#include "conprog/utility_mesh.h"
 
 namespace ostrel::sparrow {
 
@@ -24,8 +24,8 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 
 // Reads the input model, sets every cell of the box to the null value of a density or
 // other model, and writes the whole model to the output.
-void NULLMODEL(const meshbox::UtilityMesh& mesh, const std::string& model_name, bool density,
-               std::vector<float>& SUS, const meshbox::CellBox& box,
+void NULLMODEL(const conprog::UtilityMesh& mesh, const std::string& model_name, bool density,
+               std::vector<float>& SUS, const conprog::CellBox& box,
                const std::string& output_name);
 
 }  // namespace ostrel::sparrow

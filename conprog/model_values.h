@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "meshbox/program.h"
-#include "meshbox/utility_mesh.h"
+#include "conprog/program.h"
+#include "conprog/utility_mesh.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 // Returns the place of cell (i, j, k) in the model, cells counted from 1.
 inline std::size_t cell_index(const UtilityMesh& mesh, int i, int j, int k) {
@@ -54,4 +54,4 @@ bool is_density_model(std::string_view model_name);
 // Returns the value that Sparrow or Linnet gives a nulled cell of the model.
 float model_null_value(std::string_view model_name, Program program);
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

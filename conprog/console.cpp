@@ -1,15 +1,15 @@
-#include "meshbox/console.h"
+#include "conprog/console.h"
 
 #include <algorithm>
 #include <istream>
 #include <new>
 #include <ostream>
 
+#include "conprog/file_names.h"
 #include "fileio/run_files.h"
 #include "fortio/text_files.h"
-#include "meshbox/file_names.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 namespace {
 
 constexpr std::string_view kNoFileName = " No file name supplied";
@@ -137,4 +137,4 @@ std::string get_output_name(Console& console, int position, std::string_view pro
   }
 }
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

@@ -1,8 +1,8 @@
-#include "meshbox/file_names.h"
+#include "conprog/file_names.h"
 
 #include <algorithm>
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 std::string trim_trailing_blanks(std::string_view name) {
   const std::size_t end = name.find_last_not_of(' ');
@@ -44,4 +44,4 @@ bool same_file(const std::filesystem::path& first, const std::filesystem::path& 
   return resolved_a == resolved_b;
 }
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

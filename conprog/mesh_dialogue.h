@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "meshbox/program.h"
-#include "meshbox/utility_mesh.h"
+#include "conprog/program.h"
+#include "conprog/utility_mesh.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 class Console;
 
@@ -46,4 +46,4 @@ void report_mesh(Console& console, const UtilityMesh& mesh, Program program);
 // Linnet), or " total limits of extracted mesh" (Petrel, Dunlin).
 void report_box(Console& console, const UtilityMesh& mesh, const CellBox& box, Program program);
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

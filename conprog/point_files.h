@@ -1,14 +1,16 @@
 // Copying the points of a topography file (point form: a count, then x y z a line) or of
 // an observation file (two header lines, a count, then x y z value error a line) that lie
-// over a window of the mesh. Two passes over the input: the first counts the points
-// inside, the second writes the count and those points.
+// over a window of the mesh, written in a program's form (ubc/observation_file_writer.h).
+// Two passes over the input: the first counts the points inside, the second writes the
+// header lines as they stand, the count and those points.
 #pragma once
 
 #include <functional>
-#include <span>
 #include <string>
 
-namespace ostrel::meshbox {
+#include "ubc/observation_file_writer.h"
+
+namespace ostrel::conprog {
 
 struct PointFileLayout {
   int header_lines = 0;          // lines before the count, copied without trailing blanks
@@ -17,14 +19,9 @@ struct PointFileLayout {
   bool write_when_empty = true;  // whether a file is written when no point lies inside
 };
 
-struct PointWriters {
-  std::function<void(std::string& line, int count)> count;
-  std::function<void(std::string& line, std::span<const float> values)> point;
-};
-
 // Copies the points inside; returns their number. Throws Failure.
 int copy_points(const std::string& input_name, const std::string& output_name,
                 const PointFileLayout& layout, const std::function<bool(float x, float y)>& inside,
-                const PointWriters& writers);
+                ubc::ObservationNumbers numbers);
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

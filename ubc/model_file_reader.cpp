@@ -3,7 +3,7 @@
 // exponent, a slash, a value that is not a real, an early end) sends the read back to the
 // start of the file through the list reader, which reads it as it always has and names the
 // line of a fault.
-#include "meshbox/model_reader.h"
+#include "ubc/model_file_reader.h"
 
 #include <cstring>
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include "fileio/input_file.h"
 #include "fortio/list_reader.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::ubc {
 namespace {
 
 // Reads the values the fast way; returns false when the file must go through the list reader.
@@ -81,4 +81,4 @@ void read_model_values(const std::filesystem::path& path, std::span<float> value
   reader.read(values);
 }
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::ubc

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 // Returns the name without its trailing blanks.
 std::string trim_trailing_blanks(std::string_view name);
@@ -20,4 +20,4 @@ std::filesystem::path native_path(std::string_view name);
 // yet ("tile/../mesh" and "mesh" do; so do two links to one file).
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

@@ -12,10 +12,10 @@
 #include <array>
 #include <string_view>
 
-#include "meshbox/program.h"
-#include "meshbox/utility_mesh.h"
+#include "conprog/program.h"
+#include "conprog/utility_mesh.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 class Console;
 
@@ -47,4 +47,4 @@ CoordinateBox ask_coordinate_limits(Console& console, const UtilityMesh& mesh, i
 // stops the program with its message.
 void check_coordinate_window(const UtilityMesh& mesh, const CoordinateBox& box);
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

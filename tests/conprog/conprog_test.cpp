@@ -4,15 +4,15 @@
 #include <charconv>
 #include <sstream>
 
+#include "conprog/box_limits.h"
+#include "conprog/console.h"
+#include "conprog/file_names.h"
+#include "conprog/model_values.h"
 #include "fileio/file_error.h"
 #include "fortio/edit_fields.h"
-#include "inversion_fixture.h"
-#include "meshbox/box_limits.h"
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
-#include "meshbox/model_values.h"
+#include "support/test_support.h"
 
-using namespace ostrel::meshbox;
+using namespace ostrel::conprog;
 using namespace ostrel::test;
 using ostrel::fortio::Record;
 

@@ -1,4 +1,4 @@
-#include "meshbox/model_values.h"
+#include "conprog/model_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,14 +6,14 @@
 #include <new>
 #include <stdexcept>
 
+#include "conprog/console.h"
+#include "conprog/file_names.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
-#include "meshbox/model_reader.h"
+#include "ubc/model_file_reader.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 namespace {
 
 constexpr int kValueWidth = 14;  // e14.6
@@ -50,7 +50,7 @@ std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages me
 
 void read_model(const std::string& name, std::span<float> values) {
   try {
-    read_model_values(native_path(name), values);
+    ubc::read_model_values(native_path(name), values);
   } catch (const fortio::ReadError& error) {
     throw fortio::file_read_failure("the model file", name, error.line(), error.what());
   }
@@ -140,4 +140,4 @@ float model_null_value(std::string_view model_name, Program program) {
   return program == Program::Linnet ? -100.0f : 0.0f;
 }
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

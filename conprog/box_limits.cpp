@@ -1,13 +1,13 @@
-#include "meshbox/box_limits.h"
+#include "conprog/box_limits.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "conprog/console.h"
 #include "fortio/list_reader.h"
-#include "meshbox/console.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 namespace {
 
 constexpr const char* kAxisNames[] = {"x", "y", "z"};
@@ -149,4 +149,4 @@ void check_coordinate_window(const UtilityMesh& mesh, const CoordinateBox& box) 
   }
 }
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

@@ -1,13 +1,13 @@
-#include "meshbox/utility_mesh.h"
+#include "conprog/utility_mesh.h"
 
 #include <new>
 #include <stdexcept>
 
-#include "meshbox/console.h"
-#include "meshbox/file_names.h"
+#include "conprog/console.h"
+#include "conprog/file_names.h"
 #include "ubc/mesh_file_reader.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 namespace {
 
 // Runs `work`, which sizes the array `name`; a failed allocation stops with the
@@ -91,4 +91,4 @@ void print_mesh_ranges(Console& console, const UtilityMesh& mesh, const CellBox&
                      .number(mesh.znode(box.IZE + 1)));
 }
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

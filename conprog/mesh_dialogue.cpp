@@ -1,9 +1,9 @@
-#include "meshbox/mesh_dialogue.h"
+#include "conprog/mesh_dialogue.h"
 
-#include "meshbox/console.h"
-#include "meshbox/model_values.h"
+#include "conprog/console.h"
+#include "conprog/model_values.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 namespace {
 
 bool nulls_a_box(Program program) {
@@ -62,4 +62,4 @@ void report_box(Console& console, const UtilityMesh& mesh, const CellBox& box, P
   print_mesh_ranges(console, mesh, box);
 }
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

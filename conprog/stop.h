@@ -3,7 +3,7 @@
 
 #include "failure/failure.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 // A stop with one of the program's own messages, e.g. " No file name supplied", which the
 // program writes as a console line. Its own type because every other failure goes to the
@@ -13,4 +13,4 @@ class Stop : public Failure {
   using Failure::Failure;
 };
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

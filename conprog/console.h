@@ -1,4 +1,4 @@
-// The console dialogue that Sparrow, Linnet, Petrel and Dunlin share: arguments, prompts,
+// The console dialogue of the console programs (Plover and the utilities): arguments, prompts,
 // answers, message lines and the way a run stops.
 //
 // Every line written begins with a blank; a message quoted with its own leading blank is
@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "conprog/stop.h"
 #include "failure/failure.h"
 #include "fortio/free_format.h"
 #include "fortio/list_reader.h"
-#include "meshbox/stop.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 // A failure below the dialogue: a file that cannot be opened, read or written, or an
 // answer that is not a number. Its text names what and where, e.g.
@@ -99,4 +99,4 @@ std::filesystem::path folder_of_output(std::string_view name);
 void refuse_replacing_inputs(const std::vector<std::string>& outputs,
                              const std::vector<std::string>& inputs);
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

@@ -1,11 +1,12 @@
-// Reading the values of a model file in blocks of a few megabytes, so that a model of tens
-// of millions of cells needs little more memory than its values (4 bytes a cell).
+// Reading the values of a UBC model file in text, any number of values a line, in blocks of
+// a few megabytes, so that a model of tens of millions of cells needs little more memory
+// than its values (4 bytes a cell).
 #pragma once
 
 #include <filesystem>
 #include <span>
 
-namespace ostrel::meshbox {
+namespace ostrel::ubc {
 
 // Reads as many values as the span holds from the regular file at `path`, as one
 // free-format read (fortio/list_reader.h). Throws FileError when the file cannot be opened,
@@ -15,4 +16,4 @@ namespace ostrel::meshbox {
 // read error, never a crash.
 void read_model_values(const std::filesystem::path& path, std::span<float> values);
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::ubc

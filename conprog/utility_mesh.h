@@ -8,7 +8,7 @@
 
 #include "ubc/mesh.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 
 class Console;
 
@@ -56,4 +56,4 @@ UtilityMesh read_mesh(const std::string& name, AllocationMessages messages);
 // east nodes, " y mesh range : " likewise, " z mesh range : " with its top and bottom.
 void print_mesh_ranges(Console& console, const UtilityMesh& mesh, const CellBox& box);
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog

@@ -1,13 +1,12 @@
-#include "meshbox/point_files.h"
+#include "conprog/point_files.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "fortio/text_files.h"
-#include "meshbox/file_names.h"
+#include "conprog/file_names.h"
 #include "ubc/observation_file_reader.h"
 
-namespace ostrel::meshbox {
+namespace ostrel::conprog {
 namespace {
 
 // Reads through the header lines and the count line.
@@ -24,7 +23,7 @@ std::int32_t read_header(ubc::ObservationFileReader& reader, int header_lines,
 
 int copy_points(const std::string& input_name, const std::string& output_name,
                 const PointFileLayout& layout, const std::function<bool(float x, float y)>& inside,
-                const PointWriters& writers) {
+                ubc::ObservationNumbers numbers) {
   // A topography file in point form reads as an observation file without header lines.
   ubc::ObservationFileReader input(native_path(input_name), input_name);
   std::vector<float> values(
@@ -38,23 +37,21 @@ int copy_points(const std::string& input_name, const std::string& output_name,
   }
   if (found == 0 && !layout.write_when_empty) return 0;
 
-  fortio::OutputFile output(native_path(output_name));
+  ubc::ObservationFileWriter output(native_path(output_name), numbers);
   input.rewind();
   std::vector<std::string> headers;
   read_header(input, layout.header_lines, &headers);
-  for (const auto& header : headers) output.line(header);
-  writers.count(output.buffer(), found);
-  output.buffer().push_back('\n');
+  for (const auto& header : headers) output.copied_line(header);
+  output.count_line(found);
   const std::span<float> copied(values.data(), static_cast<std::size_t>(layout.values_to_copy));
   for (std::int32_t p = 0; p < n; ++p) {
     input.read_values(copied);
     if (!inside(values[0], values[1])) continue;
-    writers.point(output.buffer(), copied);
-    output.buffer().push_back('\n');
-    output.flush_if_full();
+    for (const float value : copied) output.number(value);
+    output.end_line();
   }
-  output.close();
+  output.commit();
   return found;
 }
 
-}  // namespace ostrel::meshbox
+}  // namespace ostrel::conprog
