@@ -1,6 +1,9 @@
 #include "fortio/list_reader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "fileio/input_file.h"
@@ -9,6 +12,9 @@ namespace ostrel::fortio {
 namespace {
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '/'; }
+
+// How a token reads as a number of the kind asked.
+enum class Parsed { number, not_a_number, too_large };
 
 // Drops one leading "+", which std::from_chars does not take; a second sign is refused.
 bool drop_plus(std::string_view& text) {
@@ -19,33 +25,72 @@ bool drop_plus(std::string_view& text) {
   return !text.empty();
 }
 
+// Returns whether the magnitude of a number in the form from_chars reads ("-12.5e3") is 1 or
+// more: whether its first significant digit, moved by the exponent, stands before the point.
+bool at_least_one(std::string_view text) {
+  std::size_t i = text.empty() || text.front() != '-' ? 0 : 1;
+  std::int64_t place = 0;  // of the first significant digit: 1 the units, 0 the tenths, ...
+  bool point = false, significant = false;
+  for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.');
+       ++i) {
+    if (text[i] == '.') {
+      point = true;
+    } else if (!point) {
+      significant = significant || text[i] != '0';
+      if (significant) ++place;
+    } else if (!significant) {
+      if (text[i] != '0') significant = true;
+      if (!significant) --place;
+    }
+  }
+  if (!significant) return false;
+  std::int64_t exponent = 0;
+  if (i < text.size()) {  // the exponent: a letter, an optional sign, digits
+    const bool negative = i + 1 < text.size() && text[i + 1] == '-';
+    for (++i; i < text.size(); ++i)
+      if (std::isdigit(static_cast<unsigned char>(text[i])))
+        exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1LL << 40);
+    if (negative) exponent = -exponent;
+  }
+  return place + exponent >= 1;
+}
+
 template <typename T>
-bool parse_real(std::string_view text, T& value) {
-  if (!drop_plus(text)) return false;
+Parsed parse_real(std::string_view text, T& value) {
+  if (!drop_plus(text)) return Parsed::not_a_number;
   char buffer[64];
   bool d_exponent = false;
   for (const char c : text) d_exponent = d_exponent || c == 'd' || c == 'D';
   if (d_exponent) {
     // A D exponent marks a double-precision constant; the value is the same.
-    if (text.size() >= sizeof buffer) return false;
+    if (text.size() >= sizeof buffer) return Parsed::not_a_number;
     std::memcpy(buffer, text.data(), text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
       if (buffer[i] == 'd' || buffer[i] == 'D') buffer[i] = 'e';
     text = std::string_view(buffer, text.size());
   }
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error == std::errc() && stop == end) return Parsed::number;
+  // A number out of range is too large when it is 1 or more (too small a number is left as
+  // it was: not one of the type).
+  if (error == std::errc::result_out_of_range && stop == end && at_least_one(text))
+    return Parsed::too_large;
+  return Parsed::not_a_number;
 }
 
-bool parse_integer(std::string_view text, std::int32_t& value) {
-  if (!drop_plus(text)) return false;
+Parsed parse(std::string_view text, float& value) { return parse_real(text, value); }
+Parsed parse(std::string_view text, double& value) { return parse_real(text, value); }
+Parsed parse(std::string_view text, std::int32_t& value) {
+  if (!drop_plus(text)) return Parsed::not_a_number;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
+  return error == std::errc() && end == text.data() + text.size() ? Parsed::number
+                                                                  : Parsed::not_a_number;
 }
 
-bool parse(std::string_view text, float& value) { return parse_real(text, value); }
-bool parse(std::string_view text, double& value) { return parse_real(text, value); }
-bool parse(std::string_view text, std::int32_t& value) { return parse_integer(text, value); }
+bool is_finite(float value) { return std::isfinite(value); }
+bool is_finite(double value) { return std::isfinite(value); }
+bool is_finite(std::int32_t) { return true; }
 
 template <typename T>
 constexpr const char* kind_name() {
@@ -55,7 +100,24 @@ constexpr const char* kind_name() {
     return "a real number";
 }
 
+template <typename T>
+constexpr const char* type_name() {
+  if constexpr (std::is_same_v<T, float>)
+    return "a 32-bit real";
+  else
+    return "a 64-bit real";
+}
+
+constexpr std::size_t longest_quoted_token = 40;  // bytes of a token a message quotes
+
 }  // namespace
+
+std::string quoted_token(std::string_view token) {
+  if (token.size() <= longest_quoted_token) return "'" + std::string(token) + "'";
+  std::size_t cut = longest_quoted_token;
+  while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(token.substr(0, cut)) + "...'";
+}
 
 Failure file_read_failure(std::string_view what, const std::string& name, long line,
                           std::string_view why) {
@@ -134,10 +196,9 @@ std::string_view ListReader::next_value() {
     std::int64_t count = 0;
     const auto [end, error] = std::from_chars(token.data(), token.data() + star, count);
     if (star == 0 || error != std::errc() || end != token.data() + star || count < 1)
-      fail(ReadError::Kind::BadValue,
-           "'" + std::string(token) + "' is not a repeat count and value");
+      fail(ReadError::Kind::BadValue, quoted_token(token) + " is not a repeat count and value");
     if (star + 1 == token.size())
-      fail(ReadError::Kind::BadValue, "'" + std::string(token) + "' repeats an empty value");
+      fail(ReadError::Kind::BadValue, quoted_token(token) + " repeats an empty value");
     repeat_value_ = token.substr(star + 1);
     repeats_left_ = count - 1;
     return repeat_value_;
@@ -158,8 +219,16 @@ void ListReader::end_record() {
 template <typename T>
 void ListReader::read_value(T& value) {
   const std::string_view token = next_value();
-  if (!parse(token, value))
-    fail(ReadError::Kind::BadValue, "'" + std::string(token) + "' is not " + kind_name<T>());
+  switch (parse(token, value)) {
+    case Parsed::number:
+      break;
+    case Parsed::not_a_number:
+      fail(ReadError::Kind::BadValue, quoted_token(token) + " is not " + kind_name<T>());
+    case Parsed::too_large:
+      fail(ReadError::Kind::BadValue, quoted_token(token) + " is too large for " + type_name<T>());
+  }
+  if (reals_ == Reals::finite && !is_finite(value))
+    fail(ReadError::Kind::BadValue, quoted_token(token) + " is not a finite number");
 }
 
 void ListReader::read_one(float& value) { read_value(value); }
@@ -216,7 +285,7 @@ bool read_column(std::string_view field, double& value) {
     return true;
   }
   std::string_view text(buffer, n);
-  return parse_real(text, value);
+  return parse_real(text, value) == Parsed::number;
 }
 
 }  // namespace ostrel::fortio

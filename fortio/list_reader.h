@@ -7,7 +7,9 @@
 // a comma or line ends; "r*v" stands for r copies of v. An empty value (two commas in a
 // row), a slash or any text among the values is a read error, and so is the end of the
 // input before the list is full. Numbers are read without regard to the locale; a real
-// may carry a D exponent.
+// may carry a D exponent. A real beyond the range of its type is a read error; a reader
+// for values that must be finite numbers (meshes, models, data) also refuses "inf" and
+// "nan". A message quotes at most the start of a long token.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,13 @@ class ReadError : public FailureKind<ReadError> {
 // 'model.sus', line 3: 'x' is not a real number" (without `what`: "cannot read 'name', ...").
 Failure file_read_failure(std::string_view what, const std::string& name, long line,
                           std::string_view why);
+
+// Returns the token in single quotes for a message; one longer than a message should carry
+// is cut after its first 40 bytes (at a whole UTF-8 character) and marked with "...".
+std::string quoted_token(std::string_view token);
+
+// Whether a read takes the reals "inf" and "nan" (and their forms) or refuses them.
+enum class Reals { any, finite };
 
 // Where a reader takes its lines from.
 class LineSource {
@@ -76,7 +85,8 @@ class StreamLines final : public LineSource {
 
 class ListReader {
  public:
-  explicit ListReader(LineSource& source) : source_(source) {}
+  explicit ListReader(LineSource& source, Reals reals = Reals::any)
+      : source_(source), reals_(reals) {}
 
   // One read of as many values as the span holds. Throws ReadError.
   void read(std::span<float> values);
@@ -129,6 +139,7 @@ class ListReader {
   [[noreturn]] void fail(ReadError::Kind kind, std::string_view why) const;
 
   LineSource& source_;
+  Reals reals_;
   std::string_view line_;     // the line being read
   std::size_t position_ = 0;  // next character of `line_`
   bool in_record_ = false;    // a read has taken `line_` and not finished with it

@@ -36,6 +36,8 @@ struct RunServices {
   const PathMapper& mapper;
   std::string computer_name;
   RunWaits waits{};
+  // Why the stored waits were refused (stored_settings.h): each set-up ends with it.
+  std::string waits_fault{};
 };
 
 // Outside work handed to the starter whose outcome the run waits for.

@@ -6,6 +6,7 @@
 #include "fileio/text_line_reader.h"
 #include "heron/run_decisions.h"
 #include "platform/pipe_transport/system_errors.h"
+#include "skua/task_protocol.h"
 
 namespace ostrel::heron {
 
@@ -97,6 +98,30 @@ std::string with_room_note(const std::string& cause, unsigned long long free_byt
   }
   return cause + "; no space left on the device of " + std::string(folder);
 }
+
+std::string visible_text(std::string_view outside) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  const std::string line = skua::shortened_line(outside, skua::max_error_line);
+  std::string text;
+  text.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    // U+0080 to U+009F, the second set of control characters, is C2 80 to C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(line[i + 1]) >= 0x80) {
+      c = static_cast<unsigned char>(line[++i]);
+    } else if (c >= 0x20 && c != 0x7F) {
+      text += line[i];
+      continue;
+    }
+    text += "\\x";
+    text += hex[c >> 4];
+    text += hex[c & 0xF];
+  }
+  return text;
+}
+
+std::string quoted_text(std::string_view outside) { return '"' + visible_text(outside) + '"'; }
 
 std::string disabled_slot_line(std::string_view slot_label, std::string_view reason) {
   return "Slot " + std::string(slot_label) + " taken out of the run: " + std::string(reason);

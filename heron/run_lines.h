@@ -44,6 +44,13 @@ std::string pipe_failure_text(int code);
 std::string with_room_note(const std::string& cause, unsigned long long free_bytes,
                            std::string_view folder);
 
+// Returns a text from outside (a server's reply, a line of a task's standard error, a
+// stored value) as a line may carry it: cut to skua::max_error_line bytes keeping its start
+// and its cause, each control character shown as \xNN, so that none reaches a log raw.
+std::string visible_text(std::string_view outside);
+// Returns visible_text in double quotes, as a message quotes a reply.
+std::string quoted_text(std::string_view outside);
+
 // Returns "Slot <label> taken out of the run: <reason>", the line of a disabled slot.
 std::string disabled_slot_line(std::string_view slot_label, std::string_view reason);
 

@@ -929,6 +929,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
       end_setup(run);
       return;
     }
+    if (!run.services.waits_fault.empty()) throw SetupMessage(run.services.waits_fault);
     run.setup.server_list = std::string(trim_blanks(boxes.server_list.text()));
     settings.inversion_folder = inversion_folder;
     // Before anything is made or read in the folder: another run may hold it.
@@ -1035,8 +1036,9 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
         } else if (!pipe_count_passes(outcome.reply,
                                       run.state.servers[work.server - 1].slot_count)) {
           fail_server(run, work.server,
-                      "its task server refused: it answered \"" + outcome.reply + "\" for " +
-                          integer_text(run.state.servers[work.server - 1].slot_count) + " slots");
+                      "its task server refused: it answered " + quoted_text(outcome.reply) +
+                          " for " + integer_text(run.state.servers[work.server - 1].slot_count) +
+                          " slots");
         } else {
           const auto& server = run.state.servers[work.server - 1];
           run.await(run.services.starter.pipe_call(

@@ -284,21 +284,32 @@ std::string hung_cause(RunContext& run, int s) {
 // Returns "exit status N" with the last line the program wrote to its standard error.
 std::string exit_text(const skua::TaskReport& state) {
   std::string text = state.status ? "exit status " + integer_text(*state.status) : "it ended";
-  if (!state.error_line.empty()) text += ": " + state.error_line;
+  if (!state.error_line.empty()) text += ": " + visible_text(state.error_line);
   return text;
 }
 
 // Judges what the slot's server said of its task (`stop`: the reply to a stop request).
-void judge_task_state(RunContext& run, int s, const skua::TaskReport& said, bool stop) {
+void judge_task_state(RunContext& run, int s, const std::string& reply, bool stop) {
   auto& slot = slot_of(run, s);
   auto& server = run.state.servers[slot.server_index - 1];
+  const skua::TaskReport said = skua::read_task_report(reply);
   using Kind = skua::TaskReport::Kind;
-  if (said.kind == Kind::unknown || said.kind == Kind::other) {
+  if (said.kind == Kind::other) {
+    // No word of the protocol: the server has not said what became of the task, as when
+    // its reply is lost; the task waits on its slot until it does.
+    const std::string answer =
+        server.name + " answered " + quoted_text(reply) +
+        (stop ? " when asked to end it" : " when asked whether it still runs");
+    hold_task(run, s,
+              stop ? "it could not be stopped (" + slot.stop_cause + "): " + answer : answer);
+    return;
+  }
+  if (said.kind == Kind::unknown) {
     // An older task server knows no such request: its tasks are judged by their files.
-    if (said.kind == Kind::unknown) server.tells_task_state = false;
+    server.tells_task_state = false;
     if (stop) {
       hold_task(run, s, "its task server cannot stop it (" + slot.stop_cause + ")");
-    } else if (slot.held && said.kind == Kind::unknown) {
+    } else if (slot.held) {
       slot.held = false;  // its files will tell
     }
     return;
@@ -748,7 +759,8 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
       } else if (outcome.code == 0 && task_start_passes(outcome.reply)) {
         confirm_start(run, s);
       } else if (outcome.code == 0) {
-        task_not_started(run, s, server_of(run, s).name + " answered \"" + outcome.reply + "\"");
+        task_not_started(run, s,
+                         server_of(run, s).name + " answered " + quoted_text(outcome.reply));
       } else if (!outcome.sent) {
         task_not_started(run, s, pipe_failure_text(outcome.code));
       } else {
@@ -775,7 +787,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
                       std::string("no answer from its server: ") + why);
         return;
       }
-      judge_task_state(run, s, skua::read_task_report(outcome.reply), stop);
+      judge_task_state(run, s, outcome.reply, stop);
       return;
     }
     case Kind::probe_open:
@@ -792,7 +804,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
       if (outcome.code != 0) {
         probe_failed(run, s, pipe_failure_text(outcome.code));
       } else if (!pipe_count_passes(outcome.reply, server_of(run, s).slot_count)) {
-        probe_failed(run, s, "its task server answered \"" + outcome.reply + "\"");
+        probe_failed(run, s, "its task server answered " + quoted_text(outcome.reply));
       } else {
         slot_answers_again(run, s);
       }

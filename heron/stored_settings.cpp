@@ -5,6 +5,7 @@
 #include "common/number_format.h"
 #include "common/settings_store.h"
 #include "common/text_helpers.h"
+#include "heron/run_lines.h"
 
 namespace ostrel::heron {
 
@@ -13,6 +14,11 @@ namespace {
 // Whole numbers beyond this are not taken from the store.
 constexpr double kLargestStored = 2147483647.0;
 constexpr std::string_view kWaitsSection = "ClusterWaits";
+// The most a stored wait may be: the tick a minute, a slot's back-off an hour, any other
+// wait a day.
+constexpr long long kMinuteMs = 60000;
+constexpr long long kHourMs = 60 * kMinuteMs;
+constexpr long long kDayMs = 24 * kHourMs;
 
 std::optional<std::string> stored(std::string_view key) {
   std::string value = get_setting(kSettingsSection, key);
@@ -69,23 +75,36 @@ void save_stored_settings(const ClusterRunSettings& settings, std::string_view s
                                               {"UseRPC", yes_no_text(settings.use_rpc ? 1 : 0)}});
 }
 
-RunWaits stored_run_waits() {
+Result<RunWaits> stored_run_waits() {
   RunWaits waits;
-  const std::pair<std::string_view, double*> keys[] = {
-      {"TaskStatePoll", &waits.task_state_poll_ms},
-      {"SlotBackOff", &waits.slot_back_off_ms},
-      {"SlotBackOffMost", &waits.slot_back_off_most_ms},
-      {"OutputGrace", &waits.output_grace_ms},
-      {"AssemblyEndGrace", &waits.assembly_end_grace_ms},
-      {"AssemblyMarkerLimit", &waits.assembly_marker_limit_ms},
-      {"AssemblyStopWait", &waits.assembly_stop_wait_ms},
-      {"PipeRetry", &waits.pipe_retry_ms}};
-  for (const auto& [key, wait] : keys) {
-    const auto value = parse_number(get_setting(kWaitsSection, key));
-    if (value && *value >= 1 && *value <= kLargestStored) *wait = *value;
+  double tick = waits.tick_ms;
+  const struct {
+    std::string_view key;
+    double* wait;
+    long long most;
+  } keys[] = {{"Tick", &tick, kMinuteMs},
+              {"TaskStatePoll", &waits.task_state_poll_ms, kDayMs},
+              {"SlotBackOff", &waits.slot_back_off_ms, kHourMs},
+              {"SlotBackOffMost", &waits.slot_back_off_most_ms, kHourMs},
+              {"OutputGrace", &waits.output_grace_ms, kDayMs},
+              {"AssemblyEndGrace", &waits.assembly_end_grace_ms, kDayMs},
+              {"AssemblyMarkerLimit", &waits.assembly_marker_limit_ms, kDayMs},
+              {"AssemblyStopWait", &waits.assembly_stop_wait_ms, kDayMs},
+              {"PipeRetry", &waits.pipe_retry_ms, kDayMs}};
+  const SettingsStore store;
+  for (const auto& [key, wait, most] : keys) {
+    const std::string value = store.get(kWaitsSection, key);
+    if (value == kNoValue) continue;
+    const auto ms = parse_integer(value);
+    if (!ms || *ms < 1 || *ms > most) {
+      return Failure("The setting " + std::string(key) + " of the section " +
+                     std::string(kWaitsSection) + " in " + store.file().string() +
+                     " is not valid: " + quoted_text(value) +
+                     " is not a whole number of milliseconds from 1 to " + integer_text(most));
+    }
+    *wait = static_cast<double>(*ms);
   }
-  const auto tick = parse_number(get_setting(kWaitsSection, "Tick"));
-  if (tick && *tick >= 1 && *tick <= 60000) waits.tick_ms = static_cast<int>(std::lround(*tick));
+  waits.tick_ms = static_cast<int>(tick);
   return waits;
 }
 

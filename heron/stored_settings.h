@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "failure/failure.h"
 #include "heron/cluster_records.h"
 #include "heron/run_decisions.h"
 #include "heron/settings_boxes.h"
@@ -31,10 +32,11 @@ StoredStart apply_stored_settings(const SettingsBoxes& boxes);
 // std::system_error when the store cannot be written.
 void save_stored_settings(const ClusterRunSettings& settings, std::string_view server_list);
 
-// Returns the run's waits: a key of the section "ClusterWaits" that holds a number of
-// milliseconds of at least 1 replaces its default. The keys are "Tick", "TaskStatePoll",
-// "SlotBackOff", "SlotBackOffMost", "OutputGrace", "AssemblyEndGrace",
-// "AssemblyMarkerLimit", "AssemblyStopWait" and "PipeRetry".
-RunWaits stored_run_waits();
+// Returns the run's waits: a key of the section "ClusterWaits" replaces its default with a
+// whole number of milliseconds from 1 to a day ("Tick" at most a minute, "SlotBackOff" and
+// "SlotBackOffMost" at most an hour). The other keys are "TaskStatePoll", "OutputGrace",
+// "AssemblyEndGrace", "AssemblyMarkerLimit", "AssemblyStopWait" and "PipeRetry". Any other
+// value is refused: the failure names the key, the section, the settings file and the value.
+Result<RunWaits> stored_run_waits();
 
 }  // namespace ostrel::heron

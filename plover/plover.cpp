@@ -151,23 +151,27 @@ int compare_data(Console& console, const FileNames& names) {
   table.line(misfit_table_header);
   float chi = 0.0f;
   for (std::int32_t i = 1; i <= count; ++i) {
-    Datum o, m;
-    if (!observed.read_observed(o, with_directions) ||
-        !modelled.read_modelled(m, with_directions)) {
+    const Result<Datum> o = observed.read_observed(with_directions);
+    const Result<Datum> m = o ? modelled.read_modelled(with_directions) : o;  // the first failure
+    if (!m) {
       table.close();
-      console.record(FreeRecord().text(kReadError).number(i));
+      // The datum's number, then the file, its line and what it holds there.
+      console.record(FreeRecord()
+                         .text(kReadError)
+                         .number(i)
+                         .text(std::string(" (") + m.failure().what() + ")"));
       return 1;
     }
-    const float apart = distance(o, m);
+    const float apart = distance(*o, *m);
     if (apart > kFurthestApart) {
       table.close();
       console.record(FreeRecord().text(kLocationsDiffer).number(i));
-      console.record(FreeRecord().number(o.x).number(o.y).number(o.z));
-      console.record(FreeRecord().number(m.x).number(m.y).number(m.z));
+      console.record(FreeRecord().number(o->x).number(o->y).number(o->z));
+      console.record(FreeRecord().number(m->x).number(m->y).number(m->z));
       console.record(FreeRecord().number(apart));
       return 1;
     }
-    const Misfit misfit = compare(o, m);
+    const Misfit misfit = compare(*o, *m);
     append_misfit_row(table.buffer(), misfit);
     table.buffer().push_back('\n');
     table.flush_if_full();

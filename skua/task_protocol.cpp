@@ -140,18 +140,25 @@ TaskReport read_task_report(std::string_view reply) {
     report.kind = Kind::stopped;
   } else if (text == reply_error) {
     report.kind = Kind::unknown;
-  } else if (text == reply_ended || text.starts_with(std::string(reply_ended) + " ")) {
-    report.kind = Kind::ended;
-    const std::string_view rest = trim_blanks(text.substr(reply_ended.size()));
-    const auto colon = rest.find(": ");
-    const std::string_view number = trim_blanks(rest.substr(0, colon));
-    int status = 0;
-    const auto [end, failed] =
-        std::from_chars(number.data(), number.data() + number.size(), status);
-    if (!number.empty() && failed == std::errc() && end == number.data() + number.size()) {
+  } else if (text.starts_with(reply_ended)) {
+    // "Ended", then " <status>" or nothing, then ": <error line>" or nothing: anything else
+    // after the word is no reply of the protocol.
+    const std::string_view rest = text.substr(reply_ended.size());
+    const auto colon = rest.find(':');
+    const std::string_view before = rest.substr(0, colon);
+    if (!before.empty()) {
+      const std::string_view number = trim_blanks(before);
+      int status = 0;
+      const auto [end, failed] =
+          std::from_chars(number.data(), number.data() + number.size(), status);
+      if (before.front() != ' ' || number.empty() || failed != std::errc() ||
+          end != number.data() + number.size()) {
+        return report;
+      }
       report.status = status;
     }
-    if (colon != std::string_view::npos) report.error_line = trim_blanks(rest.substr(colon + 2));
+    report.kind = Kind::ended;
+    if (colon != std::string_view::npos) report.error_line = trim_blanks(rest.substr(colon + 1));
   }
   return report;
 }

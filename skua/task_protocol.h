@@ -68,7 +68,8 @@ struct TaskReport {
     not_running,  // it does not run and nothing is known of its end
     stopped,      // it ran and has been ended
     unknown,      // the server does not know the request (an older task server)
-    other         // any other reply: the server could not say (the reply tells why)
+    other         // any other reply, no word of the protocol (a failure's description,
+                  // "Request failed", "Ended" followed by anything but a status)
   };
   Kind kind = Kind::other;
   std::optional<int> status;

@@ -8,7 +8,11 @@
 namespace ostrel::ubc {
 
 MeshFileReader::MeshFileReader(const std::filesystem::path& path, std::string name)
-    : path_(path), name_(std::move(name)), input_(path), lines_(input_.view()), reader_(lines_) {}
+    : path_(path),
+      name_(std::move(name)),
+      input_(path),
+      lines_(input_.view()),
+      reader_(lines_, fortio::Reals::finite) {}
 
 void MeshFileReader::fail(const std::string& why) const {
   throw Failure("cannot read the mesh file '" + name_ + "', line " +

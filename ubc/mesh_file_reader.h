@@ -1,7 +1,7 @@
 // Reading a UBC mesh file as the console programs read it: the counts, the origin, then the
 // x, y and z widths, each read in free format starting on a new line (a list may run over
 // several lines, and "r*w" stands for r widths w); whatever follows the z widths (the
-// extension lines of the setup program) is not read. Values are 32-bit reals. The setup
+// extension lines of the setup program) is not read. Values are finite 32-bit reals. The setup
 // program reads the same file by rules of its own (ubc/setup_mesh_reader.h).
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "ubc/observation_file_reader.h"
 
+#include <cmath>
+
 #include "common/text_helpers.h"
 #include "failure/failure.h"
 
@@ -9,20 +11,30 @@ namespace {
 
 constexpr std::size_t longest_text_record = 256;  // a predicted line read as text is cut here
 constexpr std::size_t column_record_length = 44;  // x, y, z in 10 columns, the value in 14
+constexpr fortio::Reals kReals = fortio::Reals::finite;  // positions, values, errors, angles
 
-// Returns columns first..last (1-based) of a record, blank beyond its end.
-std::string_view columns(std::string_view record, std::size_t first, std::size_t last) {
-  if (record.size() < first) return {};
-  return record.substr(first - 1, last - first + 1);
+struct Columns {
+  std::size_t first, last;  // 1-based, inclusive
+};
+
+// Returns columns first..last of a record, blank beyond its end.
+std::string_view columns(std::string_view record, Columns c) {
+  if (record.size() < c.first) return {};
+  return record.substr(c.first - 1, c.last - c.first + 1);
 }
 
-bool read_columns(std::string_view record,
-                  std::initializer_list<std::pair<std::size_t, std::size_t>> fields,
-                  std::span<double> values) {
-  std::size_t k = 0;
-  for (const auto& [first, last] : fields)
-    if (!fortio::read_column(columns(record, first, last), values[k++])) return false;
-  return true;
+// Returns the finite 32-bit real of the columns, or the reason there is none.
+Result<float> column_value(std::string_view record, Columns c) {
+  const std::string_view field = columns(record, c);
+  const auto refused = [&](const char* why) {
+    return Failure(fortio::quoted_token(trim_blanks(field)) + " in columns " +
+                   std::to_string(c.first) + "-" + std::to_string(c.last) + why);
+  };
+  double value = 0;
+  if (!fortio::read_column(field, value)) return refused(" is not a real number");
+  if (!std::isfinite(value)) return refused(" is not a finite number");
+  if (!std::isfinite(static_cast<float>(value))) return refused(" is too large for a 32-bit real");
+  return static_cast<float>(value);
 }
 
 }  // namespace
@@ -35,13 +47,13 @@ ObservationFileReader::ObservationFileReader(const std::filesystem::path& path, 
       form_(form),
       text_(path),
       lines_(text_.view()) {
-  reader_.emplace(lines_);
+  reader_.emplace(lines_, kReals);
 }
 
-void ObservationFileReader::fail(const std::string& why) const {
+Failure ObservationFileReader::failure(const std::string& why) const {
   const std::string file =
       role_.empty() ? "'" + name_ + "'" : "the " + role_ + " file '" + name_ + "'";
-  throw Failure(
+  return Failure(
       "cannot read " + file + ", line " + std::to_string(reader_->line_number()) + ": " + why,
       path_, reader_->line_number());
 }
@@ -66,7 +78,7 @@ MagneticField ObservationFileReader::read_field_line() {
       reader_->read_values(inclination, declination, intensity);
     } else {
       fortio::BufferLines line(header_line());
-      fortio::ListReader(line).read_values(inclination, declination, intensity);
+      fortio::ListReader(line, kReals).read_values(inclination, declination, intensity);
     }
   } catch (const fortio::ReadError& error) {
     fail(error.what());
@@ -79,14 +91,14 @@ std::int32_t ObservationFileReader::read_anomaly_line(std::int32_t flag) {
   float inclination = 0, declination = 0;
   try {
     fortio::BufferLines line(anomaly);
-    fortio::ListReader(line).read_values(inclination, declination);
+    fortio::ListReader(line, kReals).read_values(inclination, declination);
   } catch (const fortio::ReadError& error) {
     fail(error.what());
   }
   try {  // the direction flag is optional: it counts only when it reads as an integer
     fortio::BufferLines line(anomaly);
     std::int32_t given = 0;
-    fortio::ListReader(line).read_mixed(inclination, declination, given);
+    fortio::ListReader(line, kReals).read_mixed(inclination, declination, given);
     flag = given;
   } catch (const fortio::ReadError&) {
   }
@@ -104,17 +116,18 @@ std::int32_t ObservationFileReader::read_count() {
       reader_->read_values(count);
     } else {
       fortio::BufferLines line(header_line());
-      fortio::ListReader(line).read_values(count);
+      fortio::ListReader(line, kReals).read_values(count);
     }
   } catch (const fortio::ReadError& error) {
     fail(error.what());
   }
+  if (count < 0) fail("the count must be at least 0, not " + std::to_string(count));
   return count;
 }
 
 void ObservationFileReader::rewind() {
   lines_ = fortio::BufferLines(text_.view());
-  reader_.emplace(lines_);
+  reader_.emplace(lines_, kReals);
 }
 
 void ObservationFileReader::read_values(std::span<float> values) {
@@ -125,46 +138,52 @@ void ObservationFileReader::read_values(std::span<float> values) {
   }
 }
 
-bool ObservationFileReader::read_observed(Datum& datum, bool with_directions) {
+Result<Datum> ObservationFileReader::read_observed(bool with_directions) {
   float values[7];
   const std::size_t count = with_directions ? 7 : 5;
   try {
     reader_->read(std::span<float>(values, count));
-  } catch (const fortio::ReadError&) {
-    return false;
+  } catch (const fortio::ReadError& error) {
+    return failure(error.what());
   }
-  datum = {values[0], values[1], values[2], values[count - 2], values[count - 1]};
-  return true;
+  return Datum{values[0], values[1], values[2], values[count - 2], values[count - 1]};
 }
 
-bool ObservationFileReader::read_modelled(Datum& datum, bool with_directions) {
-  double values[6];
-  if (with_directions) {
-    const auto record = reader_->read_line();
-    if (!record ||
-        !read_columns(*record, {{1, 10}, {11, 20}, {21, 30}, {31, 38}, {39, 46}, {47, 60}}, values))
-      return false;
-    datum = {float(values[0]), float(values[1]), float(values[2]), float(values[5]), 0.0f};
-    return true;
-  }
+Result<Datum> ObservationFileReader::read_modelled(bool with_directions) {
   const auto line = reader_->read_line();
-  if (!line) fail("the file ends before all data are read");
+  if (!line) {
+    if (with_directions) return failure("the file ends before all data are read");
+    fail("the file ends before all data are read");
+  }
+  // Reads x, y, z, the value and, with directions, the two angles between them from columns.
+  const auto from_columns = [&](std::span<const Columns> fields) -> Result<Datum> {
+    float values[6];
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      const Result<float> value = column_value(*line, fields[k]);
+      if (!value) return failure(value.failure().what());
+      values[k] = *value;
+    }
+    return Datum{values[0], values[1], values[2], values[fields.size() - 1], 0.0f};
+  };
+  if (with_directions) {
+    constexpr Columns fields[] = {{1, 10}, {11, 20}, {21, 30}, {31, 38}, {39, 46}, {47, 60}};
+    return from_columns(fields);
+  }
   const std::string_view record = line->substr(0, longest_text_record);
   const std::size_t end = record.find_last_not_of(' ');
   const std::size_t length = end == std::string_view::npos ? 0 : end + 1;
   if (length == column_record_length) {
-    if (!read_columns(record, {{1, 10}, {11, 20}, {21, 30}, {31, 44}}, values)) return false;
-    datum = {float(values[0]), float(values[1]), float(values[2]), float(values[3]), 0.0f};
-    return true;
+    constexpr Columns fields[] = {{1, 10}, {11, 20}, {21, 30}, {31, 44}};
+    return from_columns(fields);
   }
   fortio::BufferLines alone(record);
+  Datum datum;
   try {
-    fortio::ListReader(alone).read_values(datum.x, datum.y, datum.z, datum.value);
-  } catch (const fortio::ReadError&) {
-    return false;
+    fortio::ListReader(alone, kReals).read_values(datum.x, datum.y, datum.z, datum.value);
+  } catch (const fortio::ReadError& error) {
+    return failure(error.what());
   }
-  datum.error = 0.0f;
-  return true;
+  return datum;
 }
 
 }  // namespace ostrel::ubc

@@ -9,6 +9,9 @@
 // Dunlin) they are read as any values are, from as many lines as they need. With comment
 // lines (Plover) a line beginning with "!" before them is passed over, a "!" ends the values
 // of such a line, and each is read from its line alone.
+//
+// Every number must be a finite 32-bit real ("inf", "nan" and 1e39 are refused), and the
+// count at least 0.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "failure/failure.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
 #include "ubc/observation_file_writer.h"
@@ -32,9 +36,10 @@ struct Datum {
   float error = 0;  // the observed datum's standard deviation; 0 for a predicted one
 };
 
-// Every failure to read throws Failure with the file and line, its text naming the file as
-// the user gave it and what it holds, e.g. "cannot read the observed data file 'mag.obs',
-// line 3: 'x' is not a real number" ("cannot read 'mag.obs', ..." without a role).
+// Every failure to read throws, or for a datum returns, Failure with the file and line, its
+// text naming the file as the user gave it and what it holds, e.g. "cannot read the observed
+// data file 'mag.obs', line 3: 'x' is not a real number" ("cannot read 'mag.obs', ..."
+// without a role).
 class ObservationFileReader {
  public:
   ObservationFileReader(const std::filesystem::path& path, std::string name, std::string role = {},
@@ -64,19 +69,20 @@ class ObservationFileReader {
   // over.
   void read_values(std::span<float> values);
   // Reads the next observed datum in free format; with directions also an inclination and
-  // a declination between z and the value. Returns false when it cannot be read.
-  bool read_observed(Datum& datum, bool with_directions);
+  // a declination between z and the value. Returns the failure when it cannot be read.
+  Result<Datum> read_observed(bool with_directions);
   // Reads the next predicted datum. With directions the record is read in fixed columns;
   // otherwise a line of exactly 44 characters (trailing blanks aside) is read in columns of
-  // 10, 10, 10 and 14, any other in free format. Returns false when the values cannot be
-  // read; the end of the file where a line of text is due throws.
-  bool read_modelled(Datum& datum, bool with_directions);
+  // 10, 10, 10 and 14, any other in free format. Returns the failure when the values cannot
+  // be read; the end of the file where a line of text is due throws.
+  Result<Datum> read_modelled(bool with_directions);
 
  private:
   // Returns the next header line; with comment lines the next that is not a comment, cut at
   // its first "!". Throws at the end of the file.
   std::string_view header_line();
-  [[noreturn]] void fail(const std::string& why) const;
+  Failure failure(const std::string& why) const;
+  [[noreturn]] void fail(const std::string& why) const { throw failure(why); }
 
   std::filesystem::path path_;
   std::string name_, role_;

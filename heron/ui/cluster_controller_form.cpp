@@ -20,7 +20,7 @@
 #include "common/qt/qt_file_dialogs.h"
 #include "common/qt/qt_prompt.h"
 #include "common/text_helpers.h"
-#include "heron/command_line.h"
+#include "heron/batch_start.h"
 #include "heron/run_clock.h"
 #include "heron/setup_commands.h"
 #include "heron/stored_settings.h"
@@ -37,7 +37,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kCaption = "Pelorus Cluster Controller";
 constexpr std::string_view kCaptionOn = "Pelorus Cluster Controller on ";
-constexpr std::string_view kStartFailed = "An error occurred while starting the program: ";
 
 constexpr int kTwipsPerPixel = 15;
 constexpr int kFormWidth = 12290;
@@ -141,8 +140,8 @@ ClusterControllerForm::ClusterControllerForm(Services services)
   connect_handlers();
   view_ = std::make_unique<FormRunView>(*this, std::move(services.end_program));
   run_ = std::make_unique<ClusterRun>(
-      state_, RunServices{*services.clock, *services.starter, *view_, *prompt_, *mapper_,
-                          computer_name_, stored_run_waits()});
+      state_,
+      RunServices{*services.clock, *services.starter, *view_, *prompt_, *mapper_, computer_name_});
   show_phase(RunPhase::idle, 0);
 }
 
@@ -416,24 +415,28 @@ void ClusterControllerForm::Form_Load(const std::vector<std::string>& arguments)
     if (!stored.local_path.empty()) {
       if (const auto folder = mapper_->native(stored.local_path)) set_inversion_folder(*folder);
     }
-    const std::string command = command_text(arguments);
-    if (command.empty() || !stored.run_keys_present) return;
-    const auto named = command_line_folder(command);
-    if (!named) return;
-    const auto folder = mapper_->native(*named);
-    std::error_code error;
-    if (!folder || !fs::is_directory(*folder, error)) return;
+    // A start that is no batch run waits for the user, without a message.
+    const auto folder = batch_folder(arguments, stored.run_keys_present, *mapper_);
+    if (!folder) return;
     set_inversion_folder(*folder);
     show();
-    run_->start(1, boxes(), inversion_folder(), true);
+    start_run(1, true);
   } catch (const std::exception& error) {
     prompt_->show_message(std::string(kStartFailed) + error.what());
   }
 }
 
-void ClusterControllerForm::Command_start_cluster_run_Click(int index) {
-  run_->start(index, boxes(), inversion_folder(), false);
+void ClusterControllerForm::start_run(int index, bool batch) {
+  if (run_->phase() == RunPhase::idle) {
+    auto& services = run_->context().services;
+    const auto waits = stored_run_waits();
+    services.waits = waits ? *waits : RunWaits{};
+    services.waits_fault = waits ? "" : waits.failure().what();
+  }
+  run_->start(index, boxes(), inversion_folder(), batch);
 }
+
+void ClusterControllerForm::Command_start_cluster_run_Click(int index) { start_run(index, false); }
 
 void ClusterControllerForm::Command_stop_cluster_run_Click() { run_->stop(); }
 

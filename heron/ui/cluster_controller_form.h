@@ -150,6 +150,9 @@ class ClusterControllerForm : public QMainWindow {
  private:
   void build_controls();
   void connect_handlers();
+  // Starts a set-up with the waits read afresh, so that a corrected settings file counts
+  // at the next Start.
+  void start_run(int index, bool batch);
 
   ControllerState state_;
   std::string computer_name_;

@@ -1,16 +1,22 @@
 // Heron, the cluster controller. With one argument, an inversion folder, and the run
 // settings stored, it starts a cluster run at once and ends when the run is complete;
-// otherwise it waits for its user.
+// otherwise it waits for its user. Where there is no display it makes no window: a batch
+// run goes on without one, and any other start ends saying what it lacks.
 #include <QApplication>
 #include <string>
 #include <vector>
 
+#include "common/display_check.h"
 #include "heron/ui/cluster_controller_form.h"
+#include "heron/windowless_heron.h"
 
 int main(int argc, char** argv) {
+  if (!ostrel::display_available()) {
+    return ostrel::heron::run_without_window(std::vector<std::string>(argv, argv + argc));
+  }
   QApplication application(argc, argv);
   application.setApplicationName("Heron");
-  const std::vector<std::string> arguments(argv, argv + argc);
+  const std::vector<std::string> arguments(argv, argv + argc);  // without Qt's own options
   ostrel::heron::ClusterControllerForm form;
   form.show();
   form.Form_Load(arguments);

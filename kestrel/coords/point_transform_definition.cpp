@@ -26,6 +26,21 @@ int32_t cells_in(double extent, double width) {
 
 bool invertible_scale(double scale) { return std::isfinite(scale) && scale != 0; }
 
+constexpr double radians_per_degree = std::numbers::pi / 180;
+
+// True when the transform turns every direction by its rotation: both scales the same
+// positive number.
+bool turns_as_a_rotation(const point_transform_definition& t) {
+  return t.x_scale == t.y_scale && t.x_scale > 0;
+}
+
+// Carries a direction (x, y) on the map into the mesh's axes: the map-to-mesh mapping without
+// its shifts. Returns false, leaving it, when the transform cannot be inverted.
+bool direction_in_mesh(point_transform_definition t, double& x, double& y) {
+  t.x_source_origin = t.y_source_origin = t.x_target_origin = t.y_target_origin = 0;
+  return transform_point(t, map_to_mesh, x, y) == 0;
+}
+
 // The bounds of the box's four corners moved in the direction given; a corner that cannot
 // be moved stays where it is.
 transformed_box corner_bounds(double x1, double x2, double y1, double y2,
@@ -117,16 +132,32 @@ int transform_point(const point_transform_definition& t, int direction, double& 
 
 double mesh_azimuth(const point_transform_definition& t, double map_azimuth) {
   if (!t.is_defined()) return map_azimuth;
-  if (t.x_scale == t.y_scale && t.x_scale > 0) return map_azimuth - t.rotation;
+  if (turns_as_a_rotation(t)) return map_azimuth - t.rotation;
   // A mirrored or stretched grid: the direction goes through the map-to-mesh mapping.
-  constexpr double radians_per_degree = std::numbers::pi / 180;
-  const double east = std::sin(map_azimuth * radians_per_degree);
-  const double north = std::cos(map_azimuth * radians_per_degree);
-  double x = east + t.x_target_origin, y = north + t.y_target_origin;
-  double x0 = t.x_target_origin, y0 = t.y_target_origin;
-  if (transform_point(t, map_to_mesh, x, y) != 0 || transform_point(t, map_to_mesh, x0, y0) != 0)
-    return map_azimuth;
-  return std::atan2(x - x0, y - y0) / radians_per_degree;
+  double x = std::sin(map_azimuth * radians_per_degree);
+  double y = std::cos(map_azimuth * radians_per_degree);
+  if (!direction_in_mesh(t, x, y)) return map_azimuth;
+  return std::atan2(x, y) / radians_per_degree;
+}
+
+horizontal_vector mesh_components(const point_transform_definition& t, double east, double north) {
+  if (!t.is_defined()) return {east, north};
+  if (turns_as_a_rotation(t)) {
+    // The exact rotation, as mesh_azimuth takes it.
+    const double r = t.rotation * radians_per_degree;
+    const double c = std::cos(r), s = std::sin(r);
+    return {east * c - north * s, east * s + north * c};
+  }
+  double x = east, y = north;
+  if (!direction_in_mesh(t, x, y)) return {east, north};
+  const double length = std::hypot(x, y);
+  if (!(length > 0)) return {0, 0};
+  const double kept = std::hypot(east, north) / length;
+  return {x * kept, y * kept};
+}
+
+bool turns_directions(const point_transform_definition& t) {
+  return t.is_defined() && (!turns_as_a_rotation(t) || std::fmod(t.rotation, 360.0) != 0);
 }
 
 transformed_box transform_points_with_bounds(double x1, double x2, double y1, double y2,

@@ -91,6 +91,22 @@ void read_point_transform_definition(TextFile& file, int& line_count,
 // rotated 30 points at -15 in the mesh's axes. Without a defined transform the map azimuth.
 double mesh_azimuth(const point_transform_definition& record, double map_azimuth);
 
+// A horizontal vector by its components along two axes.
+struct horizontal_vector {
+  double x = 0, y = 0;
+};
+
+// Returns the components in the mesh's axes of a horizontal vector (a field reading) whose
+// components on the map are east and north: its direction goes as mesh_azimuth carries a
+// direction, its length stays. A mirrored grid mirrors it. Without a defined transform the
+// map's components.
+horizontal_vector mesh_components(const point_transform_definition& record, double east,
+                                  double north);
+
+// True when the transform carries some direction of the map to another in the mesh: it is
+// defined and turns (by other than whole turns), mirrors or scales x and y unequally.
+bool turns_directions(const point_transform_definition& record);
+
 // The bounds of a box whose four corners went through the transform.
 struct transformed_box {
   double x_min = 0, x_max = 0, y_min = 0, y_max = 0;

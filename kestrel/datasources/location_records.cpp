@@ -150,31 +150,34 @@ void parse_location_record(std::span<const std::string_view> fields,
                            const location_columns& columns, const location_options& options,
                            location_reading& reading, location_tables& tables,
                            location_record& record) {
-  // The field's number; nothing (noted as the field that ended the record) when it is none.
-  const auto number = [&](int32_t i, std::string_view field) {
+  // The field's number; nothing when it is none, the field then noted: the first such field
+  // of the record, or the x or y field that ends it.
+  const auto number = [&](int32_t i, std::string_view field, bool ends_record) {
     const auto value = column_number(i, field);
-    if (!value) {
+    if (!value && (ends_record || record.unread_column == 0)) {
       record.unread_column = i;
       record.unread_text = trim_blanks(field);
     }
     return value;
   };
-  // Takes field i; returns false when it ends the reading of the record.
+  // Takes field i; returns false when it ends the reading of the record. Only x or y does:
+  // an elevation or reading that is no number stays absent wherever its column stands, as
+  // it does when it comes after x and y.
   const auto take = [&](int32_t i, std::string_view field) {
     if (i == columns.x || i == columns.y) {
-      const auto value = number(i, field);
+      const auto value = number(i, field, true);
       if (!value) return false;
       (i == columns.x ? record.x : record.y) = *value;
     } else if (i == columns.z) {
-      const auto value = number(i, field);
-      if (!value) return false;
+      const auto value = number(i, field, false);
+      if (!value) return true;
       record.z = (options.z_inversion == 1 ? -*value : *value) + options.z_offset;
       if (std::fabs(record.z) > kLargestLocationNumber)
         throw location_value_refused(i, trim_blanks(field),
                                      " (" + general_text(record.z) + " with its offset)");
     } else if (i == columns.value || i == columns.second_value || i == columns.third_value) {
-      const auto value = number(i, field);
-      if (!value) return false;
+      const auto value = number(i, field, false);
+      if (!value) return true;
       const int k = i == columns.value ? 0 : i == columns.second_value ? 1 : 2;
       record.values[k] = *value;
     } else if (i == columns.line) {

@@ -84,8 +84,9 @@ struct location_record {
   std::string line_id;  // kept from record to record
   std::string station_id;
   std::string label;
-  // The first column read whose field is no number (which ends the reading of the record),
-  // and that field; 0 when every field read was a number.
+  // The x or y column whose field is no number (which ends the reading of the record), else
+  // the first column read whose field is no number, and that field; 0 when every field read
+  // was a number.
   int32_t unread_column = 0;
   std::string unread_text;
 
@@ -139,10 +140,11 @@ struct location_extents {
 
 // Takes x, y, z, the line id, the three values, the station id and the label out of the
 // fields by their columns, in field order; a column beyond the fields reads as an empty
-// field. A field that is not a number where one is needed ends the reading of the record;
-// what was read before it stays. A number that no 32-bit real holds throws
-// location_value_refused. A line id that differs from the current one starts a new
-// line (recorded, with its first point, in the filling and visiting passes).
+// field. An x or y field that is not a number ends the reading of the record (what was read
+// before it stays); a z or value field that is none leaves that quantity absent. A number
+// that no 32-bit real holds throws location_value_refused. A line id that differs from the
+// current one starts a new line (recorded, with its first point, in the filling and visiting
+// passes).
 void parse_location_record(const std::vector<std::string>& fields, const location_columns& columns,
                            const location_options& options, location_reading& reading,
                            location_tables& tables, location_record& record);

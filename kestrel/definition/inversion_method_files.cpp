@@ -1,5 +1,7 @@
 #include "kestrel/definition/inversion_method_files.h"
 
+#include <algorithm>
+
 namespace ostrel::kestrel {
 
 bool is_magnetic_corvex_data(const inversion_definition& d) {
@@ -62,6 +64,27 @@ int leading_type_count(const std::array<int32_t, 6>& codes) {
   int count = 0;
   while (count < 6 && codes[count] >= 0) ++count;
   return count;
+}
+
+horizontal_component_places horizontal_components_of(const inversion_definition& d,
+                                                     int data_type_count) {
+  horizontal_component_places places;
+  if (d.inversion_method != inversion_method::corvex) return places;
+  for (int k = std::min(data_type_count, 3) - 1; k >= 0; --k) {
+    if (d.obs_data_types[static_cast<std::size_t>(k)] == observation_data_type::tx) places.tx = k;
+    if (d.obs_data_types[static_cast<std::size_t>(k)] == observation_data_type::ty) places.ty = k;
+  }
+  return places;
+}
+
+std::string lone_horizontal_component(const inversion_definition& d, int data_type_count) {
+  const horizontal_component_places places = horizontal_components_of(d, data_type_count);
+  if (!turns_directions(d.point_transform) || (places.tx < 0) == (places.ty < 0)) return {};
+  const std::string_view given = places.tx >= 0 ? "Tx" : "Ty";
+  const std::string_view partner = places.tx >= 0 ? "Ty" : "Tx";
+  return "The " + std::string(given) + " data type needs the " + std::string(partner) +
+         " data type when the coordinate transform turns the mesh: a horizontal component is "
+         "turned into the mesh's axes only with its partner";
 }
 
 }  // namespace ostrel::kestrel

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "kestrel/definition/inversion_definition.h"
@@ -34,5 +35,18 @@ corvex_data_type corvex_data_type_of(int32_t code);
 
 // Returns the number of leading codes of 0 or more (at most six).
 int leading_type_count(const std::array<int32_t, 6>& codes);
+
+// The places (0 to 2; -1 when absent) of the Tx and Ty readings among the values a data line
+// of the observation file holds: the first Tx and Ty among the first three of the Corvex
+// method's data types in use.
+struct horizontal_component_places {
+  int tx = -1, ty = -1;
+};
+horizontal_component_places horizontal_components_of(const inversion_definition& d,
+                                                     int data_type_count);
+
+// Returns why the readings cannot go into the mesh's axes: a Tx or Ty reading without its
+// partner when the point transform turns directions; empty when they can.
+std::string lone_horizontal_component(const inversion_definition& d, int data_type_count);
 
 }  // namespace ostrel::kestrel

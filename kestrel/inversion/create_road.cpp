@@ -87,9 +87,15 @@ std::shared_ptr<observed_data_run> install_run_services(create_command& command,
   command.topography.session = session;
   // Data grids given as float GeoTIFFs are read through their converted grids.
   auto process = command.steps.process_data;
-  command.steps.process_data = [process, &design = command.design](long long& count) {
-    const converted_data_grids grids(design.current, design.prompt);
+  // Their messages name the user's files.
+  command.steps.process_data = [process, run, &design = command.design](long long& count) {
+    converted_data_grids grids(design.current, design.prompt);
     if (grids.status() != 0) return -1;
+    struct named_while_read {
+      Prompt*& prompt;
+      ~named_while_read() { prompt = nullptr; }
+    } named{run->prompt};
+    run->prompt = &grids.prompt();
     return process(count);
   };
   // Data that lie wholly below the mesh are refused before their file is written.

@@ -28,7 +28,7 @@ readable_grid::~readable_grid() { images::delete_temporary_image_files(temporary
 
 int readable_grid::open(const std::string& path, Prompt& prompt) {
   images::delete_temporary_image_files(temporary_);
-  path_ = path;
+  file_ = path_ = path;
   const auto tags = float_tiff_tags(path);
   if (!tags) return 0;
   // Said here, before the image reader, which takes such a file for a picture it cannot place.
@@ -44,7 +44,38 @@ int readable_grid::open(const std::string& path, Prompt& prompt) {
   return 0;
 }
 
-converted_data_grids::converted_data_grids(inversion_definition& d, Prompt& prompt) : d_(d) {
+void converted_grid_names::add(const readable_grid& grid) {
+  if (grid.path() != grid.file() && !grid.path().empty())
+    names_.emplace_back(grid.path(), grid.file());
+}
+
+std::string converted_grid_names::named(std::string_view text) const {
+  std::string out(text);
+  for (const auto& [converted, file] : names_)
+    for (auto at = out.find(converted); at != std::string::npos;
+         at = out.find(converted, at + file.size()))
+      out.replace(at, converted.size(), file);
+  return out;
+}
+
+void converted_grid_names::do_show_message(std::string_view text, std::string_view title,
+                                           MessageIcon icon) {
+  shown_.show_message(named(text), title, icon);
+}
+
+Answer converted_grid_names::do_ask(std::string_view text, Buttons buttons, Answer default_answer,
+                                    std::string_view title, MessageIcon icon) {
+  return shown_.ask(named(text), buttons, default_answer, title, icon);
+}
+
+std::optional<std::string> converted_grid_names::do_input_text(std::string_view prompt,
+                                                               std::string_view title,
+                                                               std::string_view default_text) {
+  return shown_.input_text(named(prompt), title, default_text);
+}
+
+converted_data_grids::converted_data_grids(inversion_definition& d, Prompt& prompt)
+    : d_(d), prompt_(prompt) {
   for (int i = observed_data_grid; i <= sensor_grid; ++i) {
     std::string& name = d.data_files[static_cast<std::size_t>(i)];
     if (!is_float_geotiff(name)) continue;
@@ -54,6 +85,7 @@ converted_data_grids::converted_data_grids(inversion_definition& d, Prompt& prom
     }
     names_[static_cast<std::size_t>(i)] = name;
     name = grids_[static_cast<std::size_t>(i)].path();
+    prompt_.add(grids_[static_cast<std::size_t>(i)]);
   }
 }
 

@@ -6,7 +6,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/prompt.h"
 #include "kestrel/definition/inversion_definition.h"
@@ -31,9 +35,34 @@ class readable_grid {
   int open(const std::string& path, Prompt& prompt);
   // The file to hand to the grid routines.
   const std::string& path() const { return path_; }
+  // The file taken, which messages name.
+  const std::string& file() const { return file_; }
 
  private:
-  std::string path_, temporary_;
+  std::string file_, path_, temporary_;
+};
+
+// Shows the messages of another prompt with each converted grid named by the file it was
+// converted from: the user never gave the temporary name.
+class converted_grid_names final : public Prompt {
+ public:
+  explicit converted_grid_names(Prompt& shown) : shown_(shown) {}
+  // Names the grid's file where its converted grid's name stands (nothing when the grid
+  // was not converted).
+  void add(const readable_grid& grid);
+
+ protected:
+  void do_show_message(std::string_view text, std::string_view title, MessageIcon icon) override;
+  Answer do_ask(std::string_view text, Buttons buttons, Answer default_answer,
+                std::string_view title, MessageIcon icon) override;
+  std::optional<std::string> do_input_text(std::string_view prompt, std::string_view title,
+                                           std::string_view default_text) override;
+
+ private:
+  std::string named(std::string_view text) const;
+
+  Prompt& shown_;
+  std::vector<std::pair<std::string, std::string>> names_;  // converted grid, its file
 };
 
 // While it lives, the data grids of a definition (observed data grids and the sensor
@@ -47,11 +76,14 @@ class converted_data_grids {
   converted_data_grids& operator=(const converted_data_grids&) = delete;
   // 0, or -1 when a conversion failed (its message shown).
   int status() const { return status_; }
+  // The prompt given, whose messages name the files of the converted grids.
+  Prompt& prompt() { return prompt_; }
 
  private:
   inversion_definition& d_;
   std::array<std::string, 6> names_;
   std::array<readable_grid, 6> grids_;
+  converted_grid_names prompt_;
   int status_ = 0;
 };
 

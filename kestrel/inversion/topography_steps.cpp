@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/number_format.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
 #include "failure/failure.h"
@@ -59,8 +60,10 @@ int grid_topography(inversion_writer& w, const topography_services& services,
   if (is_float_geotiff(file)) {
     readable_grid grid;
     if (grid.open(file, w.prompt) != 0) return -1;
+    converted_grid_names prompt(w.prompt);
+    prompt.add(grid);
     return interpolate_topo_file(grid.path(), d.elevation_offsets[1], mesh, d.inversion_method,
-                                 d.point_transform, topography, w.progress, w.prompt);
+                                 d.point_transform, topography, w.progress, prompt);
   }
   // A file that is no grid is read as points; why it is no grid is told should it hold none.
   bool grid = true;
@@ -91,6 +94,34 @@ int grid_topography(inversion_writer& w, const topography_services& services,
   return interpolate_topo_points(xyz, mesh, d.inversion_method, topography, w.progress, w.prompt);
 }
 
+// The core columns of the mesh whose centre lies outside the topography given.
+long long core_columns_outside(const new_mesh& mesh, const mesh_topography& topography) {
+  long long outside = 0;
+  for (int row = mesh.core_first[1]; row < mesh.core_last[1]; ++row)
+    for (int column = mesh.core_first[0]; column < mesh.core_last[0]; ++column)
+      if (!topography.given.covers(mesh.x_centres[static_cast<std::size_t>(column - 1)],
+                                   mesh.y_centres[static_cast<std::size_t>(row - 1)]))
+        ++outside;
+  return outside;
+}
+
+// Names, once, the core columns whose ground the topography given does not reach: they stand
+// on the ring of its mean elevation round the mesh. Says nothing when it covers them all.
+void report_columns_outside(inversion_writer& w, const mesh_topography& topography) {
+  const new_mesh& mesh = w.design.mesh;
+  const long long outside = core_columns_outside(mesh, topography);
+  if (outside == 0) return;
+  const long long core = static_cast<long long>(mesh.core_last[0] - mesh.core_first[0]) *
+                         (mesh.core_last[1] - mesh.core_first[1]);
+  w.progress.add_line("Number of core columns outside the topography: " + integer_text(outside));
+  w.prompt.show_message("Warning: The topography '" + w.current.data_files[topography_data_file] +
+                        "' does not reach " + integer_text(outside) + " of the " +
+                        integer_text(core) +
+                        " core columns of the mesh: their ground is drawn towards its mean "
+                        "elevation, " +
+                        format_number(topography.surface.z.front(), "0.0"));
+}
+
 }  // namespace
 
 void add_topography_steps(inversion_writer& writer, const topography_services& services) {
@@ -100,6 +131,7 @@ void add_topography_steps(inversion_writer& writer, const topography_services& s
   auto then_grid = steps.grid_topography;
   steps.grid_topography = [w, services, then_grid](mesh_topography& topography) {
     if (grid_topography(*w, services, topography) != 0) return -1;
+    report_columns_outside(*w, topography);
     // The Corvex mesh hangs from the topography (its z range is relative to its top).
     if (w->current.inversion_method != inversion_method::corvex) {
       try {

@@ -9,6 +9,7 @@
 
 #include "common/number_format.h"
 #include "failure/failure.h"
+#include "kestrel/definition/inversion_method_files.h"
 #include "ubc/observation_file_writer.h"
 
 namespace ostrel::kestrel {
@@ -28,6 +29,10 @@ class observation_lines {
     with_label_ = imode == labelled_observations && d.line_column > 0;
     with_extra_ = imode == labelled_observations && d.extra_value_column > 0;
     per_datum_ = d.obs_data_per_cell != 1 && data.observed_data_count >= 1 && !data.list.empty();
+    const std::string lone = lone_horizontal_component(d, data_type_count);
+    if (!lone.empty()) throw Failure(lone);
+    horizontal_ = horizontal_components_of(d, data_type_count);
+    turned_ = turns_directions(d.point_transform) && horizontal_.tx >= 0;
   }
 
   // Calls emit for each datum written, in order: a cell, or (null and) the place of a
@@ -88,8 +93,11 @@ class observation_lines {
     put(x, "x");
     put(y, "y");
     put(cell ? cell->z : list.z(place), "elevation");
+    double values[3] = {};
+    for (int k = 0; k < pairs_; ++k) values[k] = cell ? cell->values[k] : list.value(place, k);
+    if (turned_) into_mesh_axes(values);
     for (int k = 0; k < pairs_; ++k) {
-      const double v = cell ? cell->values[k] : list.value(place, k);
+      const double v = values[k];
       if (!(v > kLowest)) {
         line.no_value();
       } else {
@@ -109,6 +117,21 @@ class observation_lines {
   }
 
  private:
+  // Turns the Tx and Ty readings, given in the map's axes, into the mesh's, where the
+  // stations and the field's direction are. A reading without its partner's value has no
+  // component in the mesh's axes: both are then written without a value.
+  void into_mesh_axes(double (&values)[3]) const {
+    double& tx = values[horizontal_.tx];
+    double& ty = values[horizontal_.ty];
+    if (!(tx > kLowest) || !(ty > kLowest)) {
+      tx = ty = kNoDataValue;
+      return;
+    }
+    const horizontal_vector turned = mesh_components(d_.point_transform, tx, ty);
+    tx = turned.x;
+    ty = turned.y;
+  }
+
   bool whole_mesh_window() const {
     return data_.nx >= 1 && data_.ny >= 1 && window_.mxstart <= 1 && window_.mxend > data_.nx &&
            window_.mystart <= 1 && window_.myend > data_.ny;
@@ -126,6 +149,8 @@ class observation_lines {
   observation_window window_;
   int pairs_ = 1;
   bool with_label_ = false, with_extra_ = false, per_datum_ = false;
+  horizontal_component_places horizontal_;
+  bool turned_ = false;  // Tx and Ty go into the mesh's axes
 };
 
 }  // namespace

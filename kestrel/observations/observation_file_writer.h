@@ -1,7 +1,8 @@
 // The observation file of an inversion, in the setup program's fixed fields
 // (ubc/observation_file_writer.h): the magnetic field lines (magnetic methods only), the
 // count line and one line per datum (x, y, z, up to three values with their errors, and in
-// label mode the line label and the extra value).
+// label mode the line label and the extra value). Tx and Ty readings, given in the map's
+// axes, are written in the mesh's, as the stations and the field's declination are.
 //
 // The data come from the cells of a window (one datum a cell) or, when more than one a cell
 // may be written and a list was kept, from the list in file order.
@@ -30,7 +31,8 @@ bool writes_magnetic_header(const inversion_definition& d);
 
 // Writes the file (replacing one of that name) and sets nout to the lines written; when no
 // datum lies in the window no file is created or changed. Returns 0; -1 after "An error
-// occurred while writing the inversion data file: " and the reason.
+// occurred while writing the inversion data file: " and the reason (a Tx or Ty reading
+// without its partner on a turned mesh among them, which the definition checks refuse first).
 int write_inversion_data(const inversion_definition& d, int data_type_count,
                          const placed_observations& data, int imode,
                          const std::filesystem::path& fname, const observation_window& window,

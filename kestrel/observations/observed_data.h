@@ -130,7 +130,9 @@ struct placed_observations {
   int32_t cells_with_data = 0;
   // What became of the points read (or grid cells sampled): the reasons a datum was dropped.
   // For a data grid, outside_region counts its nodes with a value that lie outside the data
-  // region.
+  // region. outside_topography counts the data outside the topography given: dropped where
+  // there is no ground at all, kept where the ground comes only from the ring of mean
+  // elevation round the mesh.
   long long points_read = 0, without_value = 0, outside_region = 0, outside_topography = 0;
   int64_t first_without_value_line = 0;  // the line of a point file of the first (0: none known)
   long long records_passed_over = 0;     // records of a point file that gave no point

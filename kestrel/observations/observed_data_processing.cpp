@@ -193,6 +193,10 @@ class data_placer {
 
   double top_node() const { return mesh_.z_nodes.front(); }
 
+  bool given_topography(double x, double y) const {
+    return !in_.ground.covered || in_.ground.covered(x, y);
+  }
+
   double cell_ground(int column, int row) const {
     if (d_.topo_type != topography_type::data_file || in_.ground.cell_grid == nullptr ||
         in_.ground.cell_grid->size() < data_.cells.size())
@@ -304,6 +308,7 @@ class data_placer {
     if (d_.topo_type == topography_type::data_file) {
       ground = in_.ground.at_point ? in_.ground.at_point(x, y) : top_node();
       if (ground < kLowest) return void(++data_.outside_topography);
+      if (!given_topography(x, y)) ++data_.outside_topography;
     }
     if (d_.sensor_height_option == 0) z += ground;
     keep_above(z, ground);
@@ -416,6 +421,8 @@ class data_placer {
         double z = sensor_offset_;
         if (d_.sensor_height_option != 1)
           z += d_.topo_type != topography_type::data_file ? top_node() : cell_ground(column, row);
+        if (d_.topo_type == topography_type::data_file && !given_topography(xs[i], ys[i]))
+          ++data_.outside_topography;
         cell_datum& cell = data_.cell(column, row);
         if (cell.count == 0) ++data_.cells_with_data;
         cell = cell_datum{};

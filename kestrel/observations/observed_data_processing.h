@@ -27,6 +27,9 @@ struct data_ground {
   std::function<double(double x, double y)> at_point;
   // The topography at each cell centre: ny rows of nx, south row first.
   const std::vector<float>* cell_grid = nullptr;
+  // True when a point in mesh coordinates lies within the topography given, not on the
+  // ground the ring round the mesh makes up; empty: everywhere.
+  std::function<bool(double x, double y)> covered;
 };
 
 struct observed_data_inputs {

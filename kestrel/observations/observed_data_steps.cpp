@@ -62,10 +62,14 @@ std::shared_ptr<observed_data_run> install_observed_data_steps(create_inversion_
     }
     if (run->topography && !run->topography->cell_grid.empty())
       ground.cell_grid = &run->topography->cell_grid;
+    if (run->topography)
+      ground.covered = [given = &run->topography->given](double x, double y) {
+        return given->covers(x, y);
+      };
     const observed_data_inputs inputs{
         d, command.checked.data_type_count, mesh, ground, command.transformer, run->session};
-    const int status =
-        process_inversion_data(inputs, run->data, count, command.design.prompt, command.progress);
+    Prompt& prompt = run->prompt != nullptr ? *run->prompt : command.design.prompt;
+    const int status = process_inversion_data(inputs, run->data, count, prompt, command.progress);
     // The progress box counts every datum read; report_data says what became of them.
     count = run->data.points_read;
     return status;

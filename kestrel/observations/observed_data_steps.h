@@ -30,6 +30,8 @@ struct observed_data_run {
   // empty, the gridded topography of the mesh nodes is interpolated.
   std::function<double(double x, double y)> ground_at;
   GeosoftSession* session = nullptr;
+  // Shows the messages of the data processing while set, instead of the command's prompt.
+  Prompt* prompt = nullptr;
   // The session of the run when its caller gave none, with its backend.
   std::unique_ptr<platform::GeosoftEnvironment> unavailable_geosoft;
   std::unique_ptr<GeosoftSession> own_session;

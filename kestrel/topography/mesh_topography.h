@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kestrel/topography/topography_cover.h"
+
 namespace ostrel::kestrel {
 
 // Elevation of the surface outside its triangulation.
@@ -31,6 +33,8 @@ struct topography_surface {
 // The topography on the new mesh, filled by the topography step.
 struct mesh_topography {
   topography_surface surface;
+  // Where the topography given lies, apart from the ring round the mesh.
+  topography_cover given;
   std::vector<float> node_grid;  // (ny + 1) rows of (nx + 1) elevations; Corvex only
   std::vector<float> cell_grid;  // ny rows of nx elevations at the cell centres
   // Cells of each column, counted from the top, that lie above the ground (the cell that

@@ -126,6 +126,14 @@ std::string with_cause(std::string_view text, const std::exception& failure) {
   return std::string(text) + ": " + failure.what();
 }
 
+// A range of map coordinates, to a millionth of a unit (of a degree: 0.1 m).
+std::string span(double low, double high) {
+  const auto text = [](double v) {
+    return general_text(std::fabs(v) < 1e9 ? std::nearbyint(v * 1e6) / 1e6 : v);
+  };
+  return text(low) + " to " + text(high);
+}
+
 // A window of a grid copied into a file of its own, removed with the object.
 class window_grid {
  public:
@@ -147,6 +155,16 @@ class window_grid {
     if (ints[7] <= 0 || ints[8] <= 0 || reals[0] >= reals[1] || reals[2] >= reals[3] ||
         reals[4] <= 0 || reals[5] <= 0) {
       prompt.show_message("The specified grid is invalid");
+      return false;
+    }
+    // A grid that lies elsewhere (another area, or another coordinate system) is told by
+    // where each lies; a millionth of a cell is allowed, as the window copy does.
+    const double ax = 1e-6 * reals[4], ay = 1e-6 * reals[5];
+    if (reals[1] < x1 - ax || reals[0] > x2 + ax || reals[3] < y1 - ay || reals[2] > y2 + ay) {
+      prompt.show_message("The grid '" + grid + "' lies outside the mesh: its nodes span x " +
+                          span(reals[0], reals[1]) + ", y " + span(reals[2], reals[3]) +
+                          ", the mesh with a cell round it x " + span(x1, x2) + ", y " +
+                          span(y1, y2) + ", in map coordinates");
       return false;
     }
     // A temporary of the run: a run that fails or is stopped leaves none behind.
@@ -210,6 +228,7 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
 
   topography_surface& s = topography.surface;
   s = {};
+  topography.given = {};
   window_grid window;
   if (!window.copy(grid, x1, x2, y1, y2, prompt)) {
     progress.hide_bar();
@@ -272,6 +291,7 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
   std::copy(ry.begin(), ry.end(), s.y.begin());
   std::copy(rz.begin(), rz.end(), s.z.begin());
   if (triangulate(s) < 0) return -1;
+  topography.given = topography_cover(s.x, s.y, rx.size());
   sample_mesh(mesh, method, topography);
   return 0;
 }
@@ -303,6 +323,7 @@ int scattered_points(const std::vector<double>& xyz, const mesh_grid& mesh, inve
 
   topography_surface& s = topography.surface;
   s = {};
+  topography.given = {};
   float mean = sum / static_cast<float>(count);
   if (!std::isfinite(mean)) {
     // Elevations so large that their single-precision sum overflows: the mean in 64 bits.
@@ -324,6 +345,7 @@ int scattered_points(const std::vector<double>& xyz, const mesh_grid& mesh, inve
   const std::int32_t status = triangulate(s);
   if (status == numlib::all_points_colinear) return fail(prompt, colinear_points);
   if (status != 0) return -1;
+  topography.given = topography_cover(s.x, s.y, s.x.size() - count);
   progress.set_caption("Interpolate topo values");
   sample_mesh(mesh, method, topography);
   return 0;

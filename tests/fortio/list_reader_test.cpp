@@ -88,6 +88,53 @@ TEST(ListReader, RefusesWhatIsNotANumberOfTheKindAsked) {
   for (const auto& c : cases) EXPECT_EQ(failure_of(c.text, 3), c.kind) << c.text;
 }
 
+// Where values must be finite numbers "inf" and "nan" are refused; a real beyond its type
+// is refused everywhere, as too large. A message quotes the start of a long token, cut at a
+// whole UTF-8 character.
+TEST(ListReader, RefusesRealsThatAreNoFiniteNumberOfTheirType) {
+  const std::string long_token = "1." + std::string(37, '5') + "\xC3\xA9" + std::string(100, 'x');
+  const struct {
+    const char* kind;  // of the values read
+    std::string text;
+    Reals reals;
+    std::string message;  // none: the values are read
+  } cases[] = {
+      {"float", "1 inf 3", Reals::any, ""},
+      {"float", "1 -Infinity 3", Reals::finite, "'-Infinity' is not a finite number"},
+      {"float", "1\n2*nan", Reals::finite, "'nan' is not a finite number"},
+      {"double", "NaN 2 3", Reals::finite, "'NaN' is not a finite number"},
+      {"float", "1 2 3.4e38", Reals::finite, ""},
+      {"float", "1 2 -1e39", Reals::any, "'-1e39' is too large for a 32-bit real"},
+      {"float", "1 2 1D40", Reals::finite, "'1D40' is too large for a 32-bit real"},
+      {"double", "1 2 1e309", Reals::finite, "'1e309' is too large for a 64-bit real"},
+      {"double", "1 2 -0.00" + std::string(5000, '1') + "e5000", Reals::finite,
+       "'-0.00" + std::string(35, '1') + "...' is too large for a 64-bit real"},
+      {"float", "1 2 " + std::string(1000, '9'), Reals::finite,
+       "'" + std::string(40, '9') + "...' is too large for a 32-bit real"},
+      {"float", "1 2 " + long_token, Reals::finite,
+       "'1." + std::string(37, '5') + "...' is not a real number"},
+      {"float", "1 2 a*" + long_token, Reals::finite,
+       "'a*1." + std::string(36, '5') + "...' is not a repeat count and value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    BufferLines lines(c.text);
+    ListReader reader(lines, c.reals);
+    float floats[3];
+    double doubles[3];
+    try {
+      if (std::string_view(c.kind) == "float")
+        reader.read(floats);
+      else
+        reader.read(doubles);
+      EXPECT_EQ(c.message, "");
+    } catch (const ReadError& error) {
+      EXPECT_EQ(error.what(), c.message);
+      EXPECT_EQ(error.kind(), ReadError::Kind::BadValue);
+    }
+  }
+}
+
 TEST(ListReader, ReadsValuesOfSeveralKindsInOneRecord) {
   BufferLines lines("45.5, 2*-10 rest\n90 0 1.0\n");
   ListReader reader(lines);

@@ -64,6 +64,23 @@ TEST(HeronBatchFaults, ARunThatCannotGoOnEndsByItselfAndSaysWhy) {
   }
 }
 
+TEST(HeronBatchFaults, ATaskServerThatAnswersOddlyEndsTheRunNamingItsReply) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  // It starts tasks, and answers "Huh?" when asked whether they still run.
+  cluster.start_server_program("alpha", {program_path("heron_odd_task_server").string(), "Huh?"});
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 90s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_NE(heron.status, 0);
+  EXPECT_TRUE(holds(heron.errors,
+                    "no task slot can take or finish the tasks left (alpha/0: task 1 waits for "
+                    "it: alpha answered \"Huh?\" when asked whether it still runs; alpha/1: "
+                    "task 2 waits for it: alpha answered \"Huh?\""))
+      << heron.errors;
+  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+}
+
 TEST(HeronBatchFaults, AFailingAssemblyProgramEndsTheRunWithItsMessage) {
   const Watchdog watchdog(120s);
   LocalCluster cluster;

@@ -344,6 +344,37 @@ TEST_F(HeronWindow, CommandLineStartsABatchRunOnlyWithTheRunKeys) {
   }
 }
 
+TEST_F(HeronWindow, AStoredWaitThatIsNotValidRefusesEachStartUntilItIsCorrected) {
+  save_setting("ClusterWaits", "SlotBackOff", "2147483647");
+  const std::string refusal =
+      "The setting SlotBackOff of the section ClusterWaits in " + SettingsStore().file().string() +
+      " is not valid: \"2147483647\" is not a whole number of milliseconds from 1 to 3600000";
+  {
+    // A batch run ends with a failure before it touches anything.
+    store_run_keys();
+    write_file(inversion / "pelorus.inp", "ndata 103\n");
+    auto form = make_form();
+    form->Form_Load({"heron", inversion.path().string()});
+    EXPECT_EQ(ends, std::vector<int>{1});
+    EXPECT_EQ(form->run().phase(), RunPhase::idle);
+    EXPECT_FALSE(fs::exists(inversion / "Pelorus_cluster_run.lst"));
+  }
+  auto form = make_form();
+  ClusterControllerForm& f = *form;
+  prepare_run(f);
+  QTest::mouseClick(f.Command_start_cluster_run[1], Qt::LeftButton);
+  EXPECT_EQ(f.run().phase(), RunPhase::idle);
+  EXPECT_EQ(prompt.texts(), std::vector<std::string>{refusal});
+  // The file is read again at the next Start.
+  save_setting("ClusterWaits", "SlotBackOff", "500");
+  prompt.clear();
+  QTest::mouseClick(f.Command_start_cluster_run[1], Qt::LeftButton);
+  tick(f, 3);
+  delete_registry_setting(kApplicationName, "ClusterWaits", "SlotBackOff");
+  EXPECT_EQ(f.run().phase(), RunPhase::running) << prompt.last_text();
+  EXPECT_EQ(f.run().context().services.waits.slot_back_off_ms, 500);
+}
+
 TEST_F(HeronWindow, PauseResumeAndStopSwitchTheRunState) {
   auto form = make_form();
   ClusterControllerForm& f = *form;

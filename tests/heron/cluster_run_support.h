@@ -65,6 +65,20 @@ class Watchdog {
 
 inline fs::path fakes_folder() { return fs::path(HERON_TEST_FAKES); }
 
+// What a program is started with for its window: Qt's offscreen platform, or no display at
+// all (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM), as on a cluster's nodes.
+enum class Display { offscreen, none };
+
+inline void choose_display(ScopedEnvironment& environment, Display display) {
+  if (display == Display::offscreen) {
+    environment.set("QT_QPA_PLATFORM", "offscreen");
+    return;
+  }
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    environment.unset(name);
+  }
+}
+
 class LocalCluster {
  public:
   LocalCluster() {
@@ -116,19 +130,29 @@ class LocalCluster {
     return folder;
   }
 
+  // Returns the file that the computer's task server writes its standard error to.
+  fs::path server_errors(const std::string& host) const { return root_ / (host + "_skua.err"); }
+
   // Starts a task server for the computer; await_task_servers() waits until its pipe is
   // there. The programs it starts see the environment as it is now, with `path` as PATH
   // when given.
-  void start_task_server(const std::string& host, const std::string& path = {}) {
+  void start_task_server(const std::string& host, const std::string& path = {},
+                         Display display = Display::offscreen) {
+    start_server_program(host, {program_path("skua").string()}, path, display);
+  }
+
+  // Starts a stand-in for the computer's task server: a program with its arguments.
+  void start_server_program(const std::string& host, const std::vector<std::string>& arguments,
+                            const std::string& path = {}, Display display = Display::offscreen) {
     const auto runtime_folder = runtime(host);
     std::vector<std::pair<std::string, std::string>> values = {
-        {"XDG_RUNTIME_DIR", runtime_folder.string()},
-        {"XDG_CONFIG_HOME", config(host).string()},
-        {"QT_QPA_PLATFORM", "offscreen"}};
+        {"XDG_RUNTIME_DIR", runtime_folder.string()}, {"XDG_CONFIG_HOME", config(host).string()}};
     if (!path.empty()) values.emplace_back("PATH", path);
-    const ScopedEnvironment environment(values);
+    ScopedEnvironment environment(values);
+    choose_display(environment, display);
     platform::ProcessStart start;
-    start.arguments = {program_path("skua").string()};
+    start.arguments = arguments;
+    start.error_file = server_errors(host);
     const auto started = platform::start_process(start);
     ASSERT_TRUE(started) << started.failure().what();
     servers_[host] = started->process_id;
@@ -172,7 +196,8 @@ struct BatchHeron {
 // standard error goes to `error_name` in the cluster's root.
 inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& server_list,
                                     const std::string& max_tasks = "10",
-                                    const std::string& error_name = "heron.err") {
+                                    const std::string& error_name = "heron.err",
+                                    Display display = Display::offscreen) {
   cluster.await_task_servers();
   {
     const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
@@ -194,9 +219,9 @@ inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& se
       save_setting("ClusterWaits", key, ms);
     }
   }
-  const ScopedEnvironment heron_environment({{"XDG_CONFIG_HOME", cluster.config("heron").string()},
-                                             {"XDG_RUNTIME_DIR", cluster.runtime("heron").string()},
-                                             {"QT_QPA_PLATFORM", "offscreen"}});
+  ScopedEnvironment heron_environment({{"XDG_CONFIG_HOME", cluster.config("heron").string()},
+                                       {"XDG_RUNTIME_DIR", cluster.runtime("heron").string()}});
+  choose_display(heron_environment, display);
   platform::ProcessStart start;
   start.arguments = {program_path("heron").string(), cluster.inversion().string()};
   start.error_file = cluster.root() / error_name;
@@ -223,9 +248,9 @@ inline BatchOutcome finish_heron_batch(BatchHeron& heron, std::chrono::seconds l
 }
 
 inline BatchOutcome run_heron_batch(LocalCluster& cluster, const std::string& server_list,
-                                    std::chrono::seconds limit,
-                                    const std::string& max_tasks = "10") {
-  BatchHeron heron = start_heron_batch(cluster, server_list, max_tasks);
+                                    std::chrono::seconds limit, const std::string& max_tasks = "10",
+                                    Display display = Display::offscreen) {
+  BatchHeron heron = start_heron_batch(cluster, server_list, max_tasks, "heron.err", display);
   return finish_heron_batch(heron, limit);
 }
 

@@ -199,6 +199,85 @@ TEST_F(HeronFaults, ARunThatCannotGoOnEndsByItselfWithItsCause) {
   }
 }
 
+TEST_F(HeronFaults, AServerThatAnswersNoWordOfTheProtocolFailsAndTheRunEndsByItself) {
+  const struct {
+    const char* name;
+    std::string said;  // what the server says of every task it runs
+    std::string quoted;
+  } cases[] = {
+      {"a word it does not know", "Huh?", "\"Huh?\""},
+      {"an end with NUL bytes in it", std::string("Ended 0\0\0", 9), "\"Ended 0\\x00\\x00\""},
+      {"its own failure", "Request failed", "\"Request failed\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    use_pipes(103, "alpha/1");
+    for (int task = 1; task <= 10; ++task) starter.task_states[task] = c.said;
+    start(1, true);
+    ASSERT_EQ(run.phase(), RunPhase::running) << testing::PrintToString(process_log());
+    // Task 1 never finishes: it waits on its slot, whose server fails each time it is
+    // asked, until the slot is out for good.
+    ASSERT_TRUE(run_until([&] { return run.phase() == RunPhase::idle; }, {1}, 300));
+    EXPECT_EQ(view.ends, std::vector<int>{1});
+    const std::string answer =
+        "task 1 waits for it: alpha answered " + c.quoted + " when asked whether it still runs";
+    EXPECT_EQ(messages_starting("Slot alpha/0 taken out of the run: " + answer +
+                                "; it is tried again in 3 s"),
+              1);
+    EXPECT_EQ(
+        log_holding(std::string(kEnded) +
+                    "no task slot can take or finish the tasks left (alpha/0: " + answer + ")"),
+        1);
+    EXPECT_EQ(starts_of(1), 1);
+    EXPECT_EQ(read_file(process_log_file()).find('\0'), std::string::npos);
+  }
+}
+
+TEST_F(HeronFaults, TasksOfAServerThatAnswersNoWordOfTheProtocolFinishByTheirFiles) {
+  use_pipes(103, "alpha/2");
+  for (int task = 1; task <= 10; ++task) starter.task_states[task] = "Huh?";
+  start(1, true);
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(step_until(
+      [&] {
+        finish_running_tasks();
+        answer_assemblies();
+        return run.phase() == RunPhase::idle;
+      },
+      600, 1000));
+  EXPECT_EQ(view.ends, std::vector<int>{0});
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+  for (const auto& task : state.tasks) EXPECT_EQ(task.failures, 0);
+}
+
+TEST_F(HeronFaults, AReplyQuotedInAMessageIsCutAndShowsItsControlCharacters) {
+  use_pipes(103, "alpha/1");
+  // 20,000 bytes with NUL bytes among them, its cause at the end.
+  std::string reply = "cannot start: " + std::string(10000, 'x') + std::string(2, '\0') +
+                      std::string(9980, 'y') + ": Permission denied";
+  starter.start_replies["alpha"] = reply;
+  start(1, true);
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(run_until([&] { return !view.messages.empty(); }, {}, 20));
+  const std::string& line = view.messages.front();
+  EXPECT_TRUE(
+      line.starts_with("Slot alpha/0 taken out of the run: task 1 did not start: alpha "
+                       "answered \"cannot start: xxx"))
+      << line;
+  EXPECT_NE(line.find("xxx...: Permission denied\"; it is tried again in 3 s"), std::string::npos)
+      << line;
+  EXPECT_LT(line.size(), 400u);
+  EXPECT_EQ(line.find('\0'), std::string::npos);
+  // A reply whose control characters fall inside what is kept shows them.
+  starter.start_replies["alpha"] = std::string("no\0such\x1b[2Jprogram", 18);
+  ASSERT_TRUE(run_until([&] { return view.messages.size() >= 3; }, {}, 20));
+  EXPECT_NE(view.messages[2].find("alpha answered \"no\\x00such\\x1B[2Jprogram\""),
+            std::string::npos)
+      << view.messages[2];
+  EXPECT_EQ(read_file(process_log_file()).find('\0'), std::string::npos);
+}
+
 TEST_F(HeronFaults, ASlotTakenOutIsTriedAgainAfterAGrowingBackOff) {
   use_pipes(1000, "alpha/1\r\nbeta/1", "100");
   starter.start_replies["alpha"] = "cannot start 'pelorus_cluster_task': No such file or directory";

@@ -172,6 +172,23 @@ TEST(RunLines, WriteCompletionServerAndSlotLines) {
             "exit status 4: No space left on device");
 }
 
+TEST(RunLines, ATextFromOutsideIsCutKeepingItsCauseAndShowsItsControlCharacters) {
+  const struct {
+    std::string outside;
+    std::string shown;
+  } cases[] = {
+      {"Huh?", "Huh?"},
+      {std::string("Ended 0\0\0", 9), "Ended 0\\x00\\x00"},
+      {"line\r\nnext\tcell\x1b[2J\x7f", "line\\x0D\\x0Anext\\x09cell\\x1B[2J\\x7F"},
+      {"C1 \xC2\x9B and \xC3\xA9 and C:\\temp", "C1 \\x9B and \xC3\xA9 and C:\\temp"},
+      {std::string(20000, 'r') + ": disk full", std::string(186, 'r') + "...: disk full"},
+  };
+  for (const auto& [outside, shown] : cases) {
+    EXPECT_EQ(visible_text(outside), shown);
+    EXPECT_EQ(quoted_text(outside), '"' + shown + '"');
+  }
+}
+
 TEST(RunFigures, EstimatesFollowTheWorkedExamples) {
   // A resumed run: task 45 ends at datum 4500 of 10000 after 600 s, the run having resumed
   // after datum 4000.

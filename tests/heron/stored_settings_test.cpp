@@ -102,21 +102,70 @@ TEST_F(StoredSettings, SavedKeysStartTheNextJob) {
   EXPECT_FALSE(values.use_rpc.checked());
 }
 
-TEST_F(StoredSettings, RunWaitsTakeTheStoredMillisecondsThatMakeSense) {
-  for (const char* key : {"TaskStatePoll", "SlotBackOff", "OutputGrace", "PipeRetry"}) {
-    delete_registry_setting(kApplicationName, "ClusterWaits", key);
-  }
+namespace {
+
+constexpr const char* kWaitKeys[] = {
+    "Tick",        "TaskStatePoll",    "SlotBackOff",         "SlotBackOffMost",
+    "OutputGrace", "AssemblyEndGrace", "AssemblyMarkerLimit", "AssemblyStopWait",
+    "PipeRetry"};
+
+void forget_waits() {
+  for (const char* key : kWaitKeys) delete_registry_setting(kApplicationName, "ClusterWaits", key);
+}
+
+}  // namespace
+
+TEST_F(StoredSettings, RunWaitsTakeStoredWholeMillisecondsUpToTheirMost) {
+  forget_waits();
   save_setting("ClusterWaits", "TaskStatePoll", "250");
   save_setting("ClusterWaits", "Tick", "25");
-  save_setting("ClusterWaits", "SlotBackOff", "0");
-  save_setting("ClusterWaits", "OutputGrace", "soon");
-  const RunWaits waits = stored_run_waits();
-  EXPECT_EQ(waits.task_state_poll_ms, 250);
-  EXPECT_EQ(waits.tick_ms, 25);
-  EXPECT_EQ(waits.slot_back_off_ms, RunWaits{}.slot_back_off_ms);
-  EXPECT_EQ(waits.output_grace_ms, RunWaits{}.output_grace_ms);
-  EXPECT_EQ(waits.pipe_retry_ms, RunWaits{}.pipe_retry_ms);
-  for (const char* key : {"TaskStatePoll", "Tick", "SlotBackOff", "OutputGrace"}) {
-    delete_registry_setting(kApplicationName, "ClusterWaits", key);
+  save_setting("ClusterWaits", "SlotBackOff", "3600000");
+  save_setting("ClusterWaits", "PipeRetry", " 86400000 ");
+  const auto waits = stored_run_waits();
+  forget_waits();
+  ASSERT_TRUE(waits) << waits.failure().what();
+  EXPECT_EQ(waits->task_state_poll_ms, 250);
+  EXPECT_EQ(waits->tick_ms, 25);
+  EXPECT_EQ(waits->slot_back_off_ms, 3600000);
+  EXPECT_EQ(waits->pipe_retry_ms, 86400000);
+  EXPECT_EQ(waits->output_grace_ms, RunWaits{}.output_grace_ms);
+}
+
+TEST_F(StoredSettings, AStoredWaitThatIsNoWholeNumberOfMillisecondsInItsRangeIsRefused) {
+  const struct {
+    const char* key;
+    const char* value;
+    const char* most;
+  } cases[] = {
+      {"OutputGrace", "abc", "86400000"},
+      {"TaskStatePoll", "nan", "86400000"},
+      {"PipeRetry", "0", "86400000"},
+      {"AssemblyEndGrace", "-5", "86400000"},
+      {"AssemblyMarkerLimit", "1e30", "86400000"},
+      {"AssemblyStopWait", "2.5", "86400000"},
+      {"AssemblyStopWait", "86400001", "86400000"},
+      {"SlotBackOff", "2147483647", "3600000"},
+      {"SlotBackOffMost", "3600001", "3600000"},
+      {"Tick", "60001", "60000"},
+  };
+  const std::string file = SettingsStore().file().string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.value);
+    forget_waits();
+    save_setting("ClusterWaits", c.key, c.value);
+    const auto waits = stored_run_waits();
+    ASSERT_FALSE(waits);
+    EXPECT_EQ(std::string(waits.failure().what()),
+              "The setting " + std::string(c.key) + " of the section ClusterWaits in " + file +
+                  " is not valid: \"" + c.value +
+                  "\" is not a whole number of milliseconds from 1 to " + c.most);
   }
+  // A value from outside is quoted as a line may carry it.
+  save_setting("ClusterWaits", "Tick", "1\x01" + std::string(400, '9'));
+  const auto waits = stored_run_waits();
+  forget_waits();
+  ASSERT_FALSE(waits);
+  const std::string text = waits.failure().what();
+  EXPECT_NE(text.find("\"1\\x01999"), std::string::npos) << text;
+  EXPECT_LT(text.size(), 400u) << text;
 }

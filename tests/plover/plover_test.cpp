@@ -239,13 +239,25 @@ TEST_F(PloverProgram, AnUnreadableDatumEndsTheTableAtItsLine) {
   write_file(here_ / "three.pre", "3\n0 0 0 1\n10 20 30 2\n5 5 5 5\n");
   write_file(here_ / "short.pre", "3\n0 0 0 1\n10 20 30\n5 5 5 5\n");
   write_file(here_ / "good.obs", "3\n0 0 0 1 1\n10 20 30 2 1\n5 5 5 5 5\n");
-  for (const auto& [observed, modelled] :
-       {std::pair{"three.obs", "three.pre"}, {"good.obs", "short.pre"}}) {
+  const struct {
+    const char* observed;
+    const char* modelled;
+    const char* cause;  // the file, its line and what it holds there
+  } runs[] = {
+      {"three.obs", "three.pre",
+       "cannot read the observed data file 'three.obs', line 3: 'x' is not a real number"},
+      {"good.obs", "short.pre",
+       "cannot read the modelled data file 'short.pre', line 3: the input ends before all values "
+       "are read"},
+  };
+  for (const auto& [observed, modelled, cause] : runs) {
     // A run that stops at a datum grids nothing and leaves the grids of an earlier run.
     write_file(here_ / "observed.grd", "from an earlier run");
     const ProgramResult run = plover({observed, modelled, "error.dat", "mesh"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(run.out.ends_with("  error reading data file on line : 2\n")) << run.out;
+    EXPECT_TRUE(
+        run.out.ends_with("  error reading data file on line : 2 (" + std::string(cause) + ")\n"))
+        << run.out;
     EXPECT_EQ(read_file(here_ / "error.dat"),
               " x,y,elev,actual,modelled,difference,zscore\n"
               "       0.0       0.0       0.0        1.00        1.00      0.0000      0.0000\n");
@@ -259,6 +271,102 @@ TEST_F(PloverProgram, AnUnreadableDatumEndsTheTableAtItsLine) {
   EXPECT_EQ(run.err,
             " cannot read the modelled data file 'ended.pre', line 3: the file ends before all "
             "data are read\n");
+}
+
+// A datum, count or mesh that no run can compare or grid is refused with its file, line and
+// reason: a datum as an unreadable one (its number and the table up to it), the rest before
+// anything is written. No grid is made.
+TEST_F(PloverProgram, NumbersThatAreNoFiniteRealsAreRefusedWithTheirFileAndLine) {
+  const std::string long_token(1 << 20, 'x');
+  const struct {
+    std::vector<std::string> arguments;
+    const char* file;
+    std::string from, to;
+    std::string out, err;  // the last line of each
+    bool table;            // the table holds the rows before the datum
+  } cases[] = {
+      {{"mag.obs", "maginv3d.pre", "error.dat", "mesh"},
+       "mag.obs",
+       "12.50 1.0",
+       "12.50 nan",
+       "  error reading data file on line : 1 (cannot read the observed data file 'mag.obs', "
+       "line 7: 'nan' is not a finite number)\n",
+       "",
+       true},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "mesh"},
+       "maginv3d.pre",
+       "98.500000",
+       "-inf",
+       "  error reading data file on line : 3 (cannot read the modelled data file "
+       "'maginv3d.pre', line 7: '-inf' is not a finite number)\n",
+       "",
+       true},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "mesh"},
+       "maginv3d.pre",
+       " 7.25",
+       " 1e39",
+       "  error reading data file on line : 4 (cannot read the modelled data file "
+       "'maginv3d.pre', line 8: '1e39' is too large for a 32-bit real)\n",
+       "",
+       true},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "mesh"},
+       "maginv3d.pre",
+       "11.000000",
+       "      NaN",
+       "  error reading data file on line : 1 (cannot read the modelled data file "
+       "'maginv3d.pre', line 5: 'NaN' in columns 31-44 is not a finite number)\n",
+       "",
+       true},
+      {{"magdir.obs", "magdir.pre", "error.dat", "mesh"},
+       "magdir.pre",
+       "       -2.5000",
+       "       -2.5E39",
+       "  error reading data file on line : 2 (cannot read the modelled data file 'magdir.pre', "
+       "line 5: '-2.5E39' in columns 47-60 is too large for a 32-bit real)\n",
+       "",
+       true},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "mesh"},
+       "mag.obs",
+       "40.0   60.0",
+       long_token + "   60.0",
+       "  error reading data file on line : 1 (cannot read the observed data file 'mag.obs', "
+       "line 7: '" +
+           long_token.substr(0, 40) + "...' is not a real number)\n",
+       "",
+       true},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "mesh"},
+       "mag.obs",
+       " 8\n",
+       " -5\n",
+       "",
+       " cannot read the observed data file 'mag.obs', line 6: the count must be at least 0, not "
+       "-5\n",
+       false},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "mesh"},
+       "mesh",
+       "20*10.0",
+       "19*10.0 inf",
+       "",
+       " cannot read the mesh file 'mesh', line 3: 'inf' is not a finite number\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + (" " + c.to.substr(0, 20)));
+    ostrel::test::ScratchFolder folder;
+    for (const auto& entry : fs::directory_iterator(here_.path()))
+      fs::copy_file(entry.path(), folder.path() / entry.path().filename());
+    std::string text = read_file(folder / c.file);
+    ASSERT_NE(text.find(c.from), std::string::npos);
+    write_file(folder / c.file, text.replace(text.find(c.from), c.from.size(), c.to));
+    const ProgramResult run = ostrel::test::run_program(ostrel::test::program_path("plover"),
+                                                        c.arguments, {}, folder.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.out.ends_with(c.out))
+        << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 2000));
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(fs::exists(folder / "error.dat"), c.table);
+    for (const char* grid : kGrids) EXPECT_FALSE(fs::exists(folder / grid)) << grid;
+  }
 }
 
 TEST_F(PloverProgram, ZeroErrorStaysOutOfTheGrids) {

@@ -417,6 +417,51 @@ fs::path example_with_topography_grid(const ScratchFolder& scratch, const std::s
   return definition;
 }
 
+// A float GeoTIFF is read through a temporary grid; a refusal names the user's file. A DEM
+// in degrees under the example's survey in metres gives both extents: its 10 x 10 pixels
+// of 0.1 degree have their centres from 137.05 to 137.95 and -32.95 to -32.05; the mesh
+// spans 499550 to 501450 (both axes) and its edge cells are 200 m wide.
+TEST(KestrelCreate, AGeoTiffRefusedAfterItsConversionIsNamedByItsFile) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> definition;  // lines replaced
+    std::vector<std::string> tiff;  // gdal_create's arguments after the type
+    std::string message;            // after the example's folder
+  } cases[] = {
+      {"a topography in degrees",
+       {{"Topo data file", "Topo data file : dem.tif"}},
+       {"-outsize", "10", "10", "-burn", "100", "-a_srs", "EPSG:4326", "-a_ullr", "137", "-32",
+        "138", "-33", "dem.tif"},
+       "dem.tif' lies outside the mesh: its nodes span x 137.05 to 137.95, y -32.95 to -32.05, "
+       "the mesh with a cell round it x 499350 to 501650, y 6999350 to 7001650, in map "
+       "coordinates\n"},
+      {"a data grid scaled past the range",
+       {{"Data file type", "Data file type: 1"},
+        {"Obs data grid", "Obs data grid  : data.tif"},
+        {"Obs data base value", "Obs data base value: 0"},
+        {"Obs data scale value", "Obs data scale value: 10"}},
+       {"-outsize", "61", "61", "-burn", "3e38", "-a_ullr", "498975", "7002025", "502025",
+        "6998975", "data.tif"},
+       "data.tif': the reading 3E+38 at x 499925, y 6999925 becomes 3.00000000549776E+39 with "
+       "the base value 0 and the scale 10, outside the range of a 32-bit real\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    fs::path definition;
+    for (const auto& [key, line] : c.definition) definition = changed_example(scratch, key, line);
+    const fs::path folder = scratch / "magnetic";
+    std::vector<std::string> arguments{"-q", "-of", "GTiff", "-ot", "Float32"};
+    arguments.insert(arguments.end(), c.tiff.begin(), c.tiff.end());
+    run_gdal("gdal_create", arguments, folder);
+    const auto result = run_program(program_path("kestrel_create"),
+                                    {definition.string(), "runs", "ridge"}, {}, scratch.path());
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find((folder / "").string() + c.message), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("~VZ"), std::string::npos) << result.out;
+  }
+}
+
 TEST(KestrelCreate, AStopSignalUndoesTheRunAndEndsTheProgramByIt) {
   const struct {
     const char* topography;  // a grid read through a temporary grid, or none: the points

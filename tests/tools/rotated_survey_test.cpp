@@ -2,8 +2,10 @@
 // judged by physics computed here: the total-field anomaly of a small buried dipole,
 // forward-modelled at the stations of the written "mag.obs" in the mesh's frame (with its
 // header's field direction) and at the same stations on the map (with the map's field),
-// must agree. The transform's formula is written out here from its definition, to carry
-// the stations and the topography between the frames; nothing of Kestrel's is used.
+// must agree. The same dipole's three field components, read on the map, must be written
+// as the field that the dipole gives in the mesh's frame (also on a mirrored grid). The
+// transform's formula is written out here from its definition, to carry the stations, the
+// topography and vectors between the frames; nothing of Kestrel's is used.
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -124,16 +126,19 @@ observations read_observations(const fs::path& file) {
 }
 
 // The transform's formula: a mesh point (x, y) lies on the map at
-// (x cos r + y sin r + east origin, -x sin r + y cos r + north origin), and back.
-point on_the_map(const point& p, double rotation) {
+// (X cos r + y sin r + east origin, -X sin r + y cos r + north origin) with X = x times the x
+// scale (1, or -1 for a grid mirrored east to west), and back.
+point on_the_map(const point& p, double rotation, double x_scale = 1) {
   const double r = rotation * std::numbers::pi / 180;
-  return {p[0] * std::cos(r) + p[1] * std::sin(r) + map_east,
-          -p[0] * std::sin(r) + p[1] * std::cos(r) + map_north, p[2]};
+  const double X = p[0] * x_scale;
+  return {X * std::cos(r) + p[1] * std::sin(r) + map_east,
+          -X * std::sin(r) + p[1] * std::cos(r) + map_north, p[2]};
 }
-point in_the_mesh(const point& p, double rotation) {
+point in_the_mesh(const point& p, double rotation, double x_scale = 1) {
   const double r = rotation * std::numbers::pi / 180;
   const double east = p[0] - map_east, north = p[1] - map_north;
-  return {east * std::cos(r) - north * std::sin(r), east * std::sin(r) + north * std::cos(r), p[2]};
+  return {(east * std::cos(r) - north * std::sin(r)) / x_scale,
+          east * std::sin(r) + north * std::cos(r), p[2]};
 }
 
 class RotatedSurvey : public ::testing::TestWithParam<double> {};
@@ -199,6 +204,174 @@ TEST_P(RotatedSurvey, FieldAndDataAgreeWithAForwardModelOnTheMap) {
     ASSERT_NEAR(v[2], ground(map[0], map[1]), 1e-3) << topography[k];
   }
 }
+
+// The field of a dipole at `dipole` magnetised along the field of the given inclination
+// and declination (as in dipole_anomaly): its three components along x, y and up.
+point dipole_field(const point& station, const point& dipole, double inclination_degrees,
+                   double declination_degrees) {
+  constexpr double radians = std::numbers::pi / 180;
+  const double i = inclination_degrees * radians, d = declination_degrees * radians;
+  const point m{std::cos(i) * std::sin(d), std::cos(i) * std::cos(d), -std::sin(i)};
+  const point r{station[0] - dipole[0], station[1] - dipole[1], station[2] - dipole[2]};
+  const double distance = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  const double along = m[0] * r[0] + m[1] * r[1] + m[2] * r[2];
+  point b;
+  for (int k = 0; k < 3; ++k)
+    b[k] = strength * (3 * along * r[k] / std::pow(distance, 5) - m[k] / std::pow(distance, 3));
+  return b;
+}
+
+std::string text_of(double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
+
+// Sets the line of a definition that starts with `key` to `line`.
+void set_line(std::string& definition, const std::string& key, const std::string& line) {
+  const std::size_t at = definition.find("\r\n" + key);
+  ASSERT_NE(at, std::string::npos) << key;
+  definition.replace(at + 2, definition.find("\r\n", at + 2) - at - 2, line);
+}
+
+// A Corvex survey of the three components of the dipole's field, read along the map's east,
+// north and up, set up on a local grid turned (and mirrored) against the map.
+struct turned_grid {
+  double rotation, x_scale;
+};
+
+class ThreeComponentSurvey : public ::testing::TestWithParam<turned_grid> {
+ protected:
+  // Writes the definition, with the data types given, and "components.csv" (x, y, elevation,
+  // Tx, Ty, Tz, line) into the scratch folder; keeps the map's field at each station.
+  void prepare(const std::string& types) {
+    fs::copy(data_path("kestrel/rotated_survey"), scratch.path());
+    std::string definition = read_file(scratch / "survey.inp");
+    set_line(definition, "Inversion method:", "Inversion method: 4");
+    set_line(definition, "Obs data types", "Obs data types  : " + types);
+    set_line(definition, "Obs data file", "Obs data file  : components.csv");
+    set_line(definition, "Obs data definitions", "Obs data definitions: 2 1 1 7 1 2 3 4 5 0 6");
+    const std::string block = " 30  0  0 \r\n 0  1  451000  0  0 \r\n";
+    const std::size_t at = definition.find("[Coordinate transform]\r\n" + block);
+    ASSERT_NE(at, std::string::npos);
+    definition.replace(at + 24, block.size(),
+                       " " + text_of(GetParam().rotation) + "  0  0 \r\n 0  " +
+                           text_of(GetParam().x_scale) + "  451000  0  0 \r\n");
+    write_file(scratch / "survey.inp", definition);
+    std::string csv = "x,y,elev,tx,ty,tz,line\r\n";
+    stations.clear();
+    fields.clear();
+    for (const station& s : read_stations(scratch / "stations.csv")) {
+      const point b = dipole_field(s.at, dipole_on_map, inclination, declination);
+      stations.push_back(s.at);
+      fields.push_back(b);
+      csv += text_of(s.at[0]) + "," + text_of(s.at[1]) + "," + text_of(s.at[2]) + "," +
+             text_of(b[0]) + "," + text_of(b[1]) + "," + text_of(b[2]) + ",L" +
+             std::to_string(static_cast<int>(s.at[1])) + "\r\n";
+    }
+    write_file(scratch / "components.csv", csv);
+  }
+
+  ProgramResult create() {
+    return run_program(program_path("kestrel_create"),
+                       {(scratch / "survey.inp").string(), "runs", "inv"}, {}, scratch.path());
+  }
+
+  ScratchFolder scratch;
+  std::vector<point> stations, fields;  // on the map: each station of the file, its field
+};
+
+// The three-component lines of an observation file: position and the three values (the
+// fields 1 to 3, 4, 6 and 8 of 14 characters).
+struct component_line {
+  point at, value;
+};
+
+std::vector<component_line> read_components(const fs::path& file, double& declination) {
+  std::vector<component_line> data;
+  const auto lines = lines_of(file);
+  EXPECT_GE(lines.size(), 3u);
+  if (lines.size() < 3) return data;
+  declination = numbers_of(lines[0])[1];
+  for (std::size_t k = 3; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    if (line.size() < 9 * 14) continue;
+    const auto field = [&](int f) { return number(line.substr(14 * f, 14)); };
+    data.push_back({{field(0), field(1), field(2)}, {field(3), field(5), field(7)}});
+  }
+  return data;
+}
+
+// The components written are the map's field turned by this test's own formula of the
+// transform, Tz as read; and they are the field that the dipole, placed in the mesh's frame
+// and magnetised along the header's field, gives at the written stations. "mag.obs" and its
+// ".ref" companion (with the line labels) alike.
+TEST_P(ThreeComponentSurvey, ComponentsAreWrittenInTheMeshsAxes) {
+  const auto [rotation, x_scale] = GetParam();
+  prepare("20 21 22 -1 -1 -1");
+  const auto run = create();
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  ASSERT_EQ(fields.size(), 121u);
+  const point dipole_in_mesh = in_the_mesh(dipole_on_map, rotation, x_scale);
+  for (const char* name : {"mag.obs", "mag.ref"}) {
+    SCOPED_TRACE(name);
+    double written_declination = 0;
+    const auto written = read_components(scratch / "runs" / "inv" / name, written_declination);
+    ASSERT_EQ(written.size(), fields.size());
+    double peak = 0, worst = 0;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      const point& b = fields[k];
+      // A vector goes as the difference of two points does.
+      const point tip = in_the_mesh({map_east + b[0], map_north + b[1], 0}, rotation, x_scale);
+      const component_line& w = written[k];
+      EXPECT_NEAR(w.value[0], tip[0], 1e-4) << "station " << k;
+      EXPECT_NEAR(w.value[1], tip[1], 1e-4) << "station " << k;
+      EXPECT_NEAR(w.value[2], b[2], 0.51e-4) << "station " << k;
+      // The station in the mesh's frame (written up to a shift off a cell's edge).
+      const point at = in_the_mesh(stations[k], rotation, x_scale);
+      EXPECT_NEAR(w.at[0], at[0], edge_shift + 1e-4) << "station " << k;
+      EXPECT_NEAR(w.at[1], at[1], edge_shift + 1e-4) << "station " << k;
+      const point model = dipole_field(at, dipole_in_mesh, inclination, written_declination);
+      for (int c = 0; c < 3; ++c) {
+        worst = std::max(worst, std::abs(model[c] - w.value[c]));
+        peak = std::max(peak, std::abs(model[c]));
+      }
+    }
+    ASSERT_GT(peak, 100);
+    EXPECT_LE(worst, 1e-3) << "declination written " << written_declination;
+  }
+}
+
+// Tx without Ty on a turned grid is refused by the checks, before any file is written.
+TEST_P(ThreeComponentSurvey, ALoneHorizontalComponentIsRefusedOnATurnedGrid) {
+  prepare("20 22 -1 -1 -1 -1");
+  const auto run = create();
+  const bool turned = GetParam().rotation != 0 || GetParam().x_scale != 1;
+  if (!turned) {
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    return;
+  }
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE((run.out + run.err)
+                .find("The Tx data type needs the Ty data type when the coordinate transform "
+                      "turns the mesh: a horizontal component is turned into the mesh's axes "
+                      "only with its partner"),
+            std::string::npos)
+      << run.out << run.err;
+  EXPECT_FALSE(fs::exists(scratch / "runs" / "inv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, ThreeComponentSurvey,
+                         ::testing::Values(turned_grid{0, 1}, turned_grid{30, 1},
+                                           turned_grid{-20, 1}, turned_grid{0, -1},
+                                           turned_grid{30, -1}),
+                         [](const auto& info) {
+                           const turned_grid g = info.param;
+                           return (g.rotation == 0  ? std::string("None")
+                                   : g.rotation > 0 ? "East" + std::to_string(int(g.rotation))
+                                                    : "West" + std::to_string(int(-g.rotation))) +
+                                  (g.x_scale < 0 ? "Mirrored" : "");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Rotations, RotatedSurvey, ::testing::Values(0.0, 30.0, -20.0),
                          [](const auto& info) {

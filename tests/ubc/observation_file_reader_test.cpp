@@ -51,18 +51,18 @@ TEST_F(ObservationFileReading, ModelledLinesOf44CharactersAreReadInColumns) {
       "   1   2   3   4   5\n");                           // free format: the first four
   const Datum expected[] = {{40, 60, 1010, 11, 0}, {40, 60, 1010, 11, 0}, {135, 140, 1005, -17, 0}};
   for (const Datum& e : expected) {
-    Datum d;
-    ASSERT_TRUE(file.read_modelled(d, false));
-    EXPECT_EQ(d.x, e.x);
-    EXPECT_EQ(d.y, e.y);
-    EXPECT_EQ(d.z, e.z);
-    EXPECT_EQ(d.value, e.value);
+    const Result<Datum> d = file.read_modelled(false);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->x, e.x);
+    EXPECT_EQ(d->y, e.y);
+    EXPECT_EQ(d->z, e.z);
+    EXPECT_EQ(d->value, e.value);
   }
-  Datum d;
-  EXPECT_FALSE(file.read_modelled(d, false));
-  ASSERT_TRUE(file.read_modelled(d, false));
-  EXPECT_EQ(d.value, 4.0f);
-  EXPECT_THROW(file.read_modelled(d, false), Failure);
+  EXPECT_FALSE(file.read_modelled(false));
+  const Result<Datum> d = file.read_modelled(false);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->value, 4.0f);
+  EXPECT_THROW(file.read_modelled(false), Failure);
 }
 
 TEST_F(ObservationFileReading, DirectionalRecordsAreReadInTheirColumns) {
@@ -70,17 +70,19 @@ TEST_F(ObservationFileReading, DirectionalRecordsAreReadInTheirColumns) {
       "     100.0     155.0    1003.0   60.00   15.00         990.0\n"
       "      10.0      20.0      30.0\n"  // short: the rest is blank, so zero
       "         1         2         3                          7\n");  // whole numbers
-  Datum d;
-  ASSERT_TRUE(file.read_modelled(d, true));
-  EXPECT_EQ(d.x, 100.0f);
-  EXPECT_EQ(d.value, 990.0f);
-  ASSERT_TRUE(file.read_modelled(d, true));
-  EXPECT_EQ(d.z, 30.0f);
-  EXPECT_EQ(d.value, 0.0f);
-  ASSERT_TRUE(file.read_modelled(d, true));
-  EXPECT_EQ(d.y, 2.0f);
-  EXPECT_EQ(d.value, 7.0f);
-  EXPECT_FALSE(file.read_modelled(d, true));  // the end of the file
+  Result<Datum> d = file.read_modelled(true);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->x, 100.0f);
+  EXPECT_EQ(d->value, 990.0f);
+  d = file.read_modelled(true);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->z, 30.0f);
+  EXPECT_EQ(d->value, 0.0f);
+  d = file.read_modelled(true);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->y, 2.0f);
+  EXPECT_EQ(d->value, 7.0f);
+  EXPECT_FALSE(file.read_modelled(true));  // the end of the file
 }
 
 // In free format the header values may run over lines, a "!" is no comment, and the

@@ -77,7 +77,7 @@ void read_model_values(const std::filesystem::path& path, std::span<float> value
   if (read_fast(file, values)) return;
   file.seek(start);
   FileLines lines(file);
-  fortio::ListReader reader(lines);
+  fortio::ListReader reader(lines, fortio::Reals::finite);
   reader.read(values);
 }
 

@@ -74,7 +74,7 @@ void read_model(const std::string& name, std::vector<float>& values, std::size_t
   const fortio::InputText input(native_path(name));
   const std::string_view text = input.view();
   fortio::BufferLines lines(text);
-  fortio::ListReader reader(lines);
+  fortio::ListReader reader(lines, fortio::Reals::finite);
   try {
     // Room for as many values as the file can hold at a byte and a separator each; more
     // only as more are read (repeat counts).

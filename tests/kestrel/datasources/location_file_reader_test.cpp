@@ -195,6 +195,32 @@ TEST_F(LocationFile, NamesTheFirstRecordPassedOverAndTheLineOfEachPoint) {
                 "', its column 2 holding nothing");
 }
 
+// Only x or y holding no number passes a record over, wherever the other columns stand: a
+// reading or elevation before them that is no number leaves the point without it, named
+// among the points with a field that is no number; a passed-over record names its x or y.
+TEST_F(LocationFile, OnlyXOrYWithoutANumberPassesTheRecordOver) {
+  test::write_file(request.file, "* 1 2 5\n3 - 4 6\nabc def 7 8\n");
+  request.columns = {.x = 2, .y = 3, .z = 1, .value = 4};
+  read();
+  ASSERT_EQ(points.count, 1);
+  EXPECT_EQ(points.tables.xyz, (std::vector<double>{1, 2, kNoLocationValue}));
+  EXPECT_EQ(points.tables.values[0], 5);
+  EXPECT_EQ(points.not_numbers.note(kNotNumbersHead, request.file),
+            "Number of points with a field that is no number: 1, the first on line 1 of '" +
+                request.file.string() + "', its column 1 holding \"*\", not a number");
+  EXPECT_EQ(points.passed_over.note(kPassedOverHead, request.file),
+            "Number of records passed over: 2, the first on line 2 of '" + request.file.string() +
+                "', its column 2 holding \"-\", not a number");
+  request.columns = {.x = 3, .y = 4, .value = 1, .second_value = 2};
+  read();
+  ASSERT_EQ(points.count, 3);
+  EXPECT_EQ(points.tables.values[0], kNoLocationValue);
+  EXPECT_EQ(points.tables.values[3], 3);
+  EXPECT_EQ(points.tables.values[4], kNoLocationValue);
+  EXPECT_EQ(points.tables.values[7], kNoLocationValue);
+  EXPECT_EQ(points.not_numbers.count, 3);
+}
+
 // A number that no 32-bit real holds, in any column read, refuses the file with its line and
 // column; a file that cannot be opened says why.
 TEST_F(LocationFile, RefusesNumbersNoRealHoldsAndSaysWhyAFileCannotBeOpened) {

@@ -260,7 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
                          b.rock_property_model = "grid.grd";
                        })},
         refusal{"The number of iterations is not valid",
-                corvex_type(1, box(&B::maximum_iterations, "-1"))}),
+                corvex_type(1, box(&B::maximum_iterations, "-1"))},
+        refusal{"The Tx data type needs the Ty data type when the coordinate transform turns the "
+                "mesh: a horizontal component is turned into the mesh's axes only with its partner",
+                corvex_type(20, with([](inversion_definition& d) {
+                              d.point_transform.defined = -1;
+                              d.point_transform.rotation = 30;
+                            }))}),
     [](const auto& info) { return "Sentence" + std::to_string(info.index); });
 
 using CreateCommand = CreateCommandRefuses;
@@ -362,6 +368,49 @@ TEST_F(DefinitionChecks, DeriveTheCorvexDataTypesUpToTheFirstMissingOne) {
   EXPECT_EQ(checked.data_type_names[0], "mag");
   EXPECT_EQ(checked.data_type_names[1], "Tx");
   EXPECT_EQ(checked.sensitivity_files[1], "Corvex_Tx.mtx");
+}
+
+// Tx and Ty readings are turned into the mesh's axes together: one written without the other
+// is refused wherever the transform turns a direction, and only there.
+TEST_F(DefinitionChecks, RefuseAHorizontalComponentWithoutItsPartnerOnATurnedMesh) {
+  d.inversion_method = inversion_method::corvex;
+  const std::string tx_alone =
+      "The Tx data type needs the Ty data type when the coordinate transform turns the mesh: a "
+      "horizontal component is turned into the mesh's axes only with its partner";
+  const std::string ty_alone =
+      "The Ty data type needs the Tx data type when the coordinate transform turns the mesh: a "
+      "horizontal component is turned into the mesh's axes only with its partner";
+  const struct {
+    std::array<int32_t, 6> types;
+    bool defined;
+    double rotation, x_scale, y_scale;
+    std::string refusal;  // empty: passes
+  } cases[] = {
+      {{20, -1, -1, -1, -1, -1}, true, 30, 1, 1, tx_alone},
+      {{22, 21, -1, -1, -1, -1}, true, -20, 1, 1, ty_alone},
+      {{20, -1, -1, -1, -1, -1}, true, 0, -1, 1, tx_alone},  // mirrored
+      {{20, -1, -1, -1, -1, -1}, true, 0, 1, 2, tx_alone},   // stretched
+      {{1, 2, 5, 21, 20, -1}, true, 30, 1, 1, ""},  // neither among the three values written
+      {{20, 22, 1, 21, -1, -1}, true, 30, 1, 1, tx_alone},  // Ty beyond them
+      {{21, 22, 20, -1, -1, -1}, true, 30, 1, 1, ""},
+      {{20, -1, -1, -1, -1, -1}, false, 30, 1, 1, ""},
+      {{20, -1, -1, -1, -1, -1}, true, 0, 2, 2, ""},
+      {{20, -1, -1, -1, -1, -1}, true, 360, 1, 1, ""},
+      {{22, -1, -1, -1, -1, -1}, true, 30, 1, 1, ""},
+  };
+  for (const auto& c : cases) {
+    d.obs_data_types = c.types;
+    d.point_transform.defined = c.defined ? -1 : 0;
+    d.point_transform.rotation = c.rotation;
+    d.point_transform.x_scale = c.x_scale;
+    d.point_transform.y_scale = c.y_scale;
+    prompt.clear();
+    SCOPED_TRACE(std::to_string(c.types[0]) + " " + std::to_string(c.types[1]) + ", rotation " +
+                 std::to_string(c.rotation));
+    EXPECT_EQ(check(), c.refusal.empty() ? 0 : -1);
+    EXPECT_EQ(prompt.texts(),
+              c.refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.refusal});
+  }
 }
 
 TEST_F(DefinitionChecks, KeepWholeNumbersBeyondThirtyTwoBitsWithinRange) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <sstream>
+#include <string_view>
 
 #include "common/recording_file_dialogs.h"
 #include "common/recording_progress.h"
@@ -198,6 +200,125 @@ TEST(ObservationRoad, ReadsTheTopographyOfAGeosoftDatabase) {
             (std::vector<std::string>{"Unable to start OASIS object. Please ensure that the OASIS "
                                       "API directory is in your path."}));
   EXPECT_FALSE(fs::exists(scratch / "inv" / "topo.dat"));
+}
+
+// A definition of the fixtures with some of its lines replaced, written into the folder.
+void write_changed_definition(const fs::path& folder, const std::string& from,
+                              const std::string& to,
+                              const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::string definition = read_file(data_path("kestrel/observations") / from);
+  for (const auto& [key, line] : lines) {
+    const auto at = definition.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    definition.replace(at, definition.find("\r\n", at) - at, line);
+  }
+  test::write_file(folder / to, definition);
+}
+
+// The data lines of an observation file whose y lies north of `edge`.
+int data_north_of(const std::string& obs, double edge) {
+  std::istringstream lines(obs);
+  std::string line;
+  int north = 0;
+  while (std::getline(lines, line))
+    if (line.size() >= 28 && std::stod(line.substr(14, 14)) > edge) ++north;
+  return north;
+}
+
+// A topography of the south half of the survey: a point file (the plane of topo.csv up to
+// y 20) or a grid (-2.5 up to y 25) under the 4 x 4 columns of 10 m. The data and the
+// core columns north of it stand on the ring of mean elevation round the mesh; they are
+// counted once each, as the test counts them from the file written and the mesh, and the
+// window warns once. The same definitions with a topography over the whole mesh say
+// nothing of it.
+TEST(ObservationRoad, CountsTheDataAndColumnsOutsideATopographyOfPartOfTheSurvey) {
+  const struct {
+    const char* name;
+    const char* definition;
+    const char* obs;
+    std::vector<std::pair<std::string, std::string>> lines;
+    double edge;       // the northern edge of the topography given
+    const char* mean;  // its mean elevation as the warning writes it
+  } cases[] = {
+      {"points", "mag_topo.inp", "mag.obs", {}, 20, "-3.5"},
+      {"grid",
+       "grav_grid.inp",
+       "grav.obs",
+       {{"Topo data file", "Topo data file : topo.grd"}, {"Topo type", "Topo type: 0"}},
+       25,
+       "-2.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool whole : {false, true}) {
+      SCOPED_TRACE(whole ? "whole" : "south half");
+      ScratchFolder scratch;
+      const fs::path fixture = data_path("kestrel/observations");
+      write_changed_definition(scratch.path(), c.definition, "half.inp", c.lines);
+      fs::copy_file(fixture / "lifted.csv", scratch / "lifted.csv");
+      write_data_grid(scratch / "data.grd");
+      // topo.csv keeps its header and the points up to the edge.
+      std::istringstream topo(read_file(fixture / "topo.csv"));
+      std::string kept, line;
+      for (std::getline(topo, line), kept = line + "\n"; std::getline(topo, line);)
+        if (whole || std::stod(line.substr(line.find(',') + 1)) <= c.edge) kept += line + "\n";
+      test::write_file(scratch / "topo.csv", kept);
+      const int rows = whole ? 13 : static_cast<int>(c.edge / 5) + 3;
+      std::vector<float> values(static_cast<std::size_t>(13 * rows), -2.5f);
+      const std::string grid = (scratch / "topo.grd").string();
+      float low = 0, high = 0;
+      int32_t status = 0;
+      numlib::GEOOUT(grid.c_str(), static_cast<int32_t>(grid.size()), 0, 13, rows, values.data(), 1,
+                     -10, -10, 5, 5, -1.0E32f, 0, low, high, status);
+      ASSERT_EQ(status, 0);
+
+      RecordingPrompt prompt;
+      RecordingProgress progress;
+      RecordingFileDialogs dialogs;
+      RelocationMemory memory;
+      ASSERT_EQ(create_inversion_from_definition(scratch.path(), {"half.inp", ".", "inv"}, prompt,
+                                                 progress, {dialogs, memory}),
+                0)
+          << prompt.last_text();
+      const auto counted = [&progress](std::string_view head) {
+        std::vector<std::string> found;
+        for (const std::string& l : progress.lines)
+          if (l.starts_with(head)) found.push_back(l);
+        return found;
+      };
+      const auto warnings = [&prompt] {
+        std::vector<std::string> found;
+        for (const std::string& t : prompt.texts())
+          if (t.starts_with("Warning: The topography")) found.push_back(t);
+        return found;
+      };
+      if (whole) {
+        EXPECT_EQ(counted("Number of data outside the topography"), std::vector<std::string>{});
+        EXPECT_EQ(counted("Number of core columns outside"), std::vector<std::string>{});
+        EXPECT_EQ(warnings(), std::vector<std::string>{});
+        continue;
+      }
+      const int data = data_north_of(read_file(scratch / "inv" / c.obs), c.edge);
+      int columns = 0;
+      for (double y = 5; y < 40; y += 10)
+        for (double x = 5; x < 40; x += 10) columns += y > c.edge ? 1 : 0;
+      ASSERT_GT(data, 0);
+      EXPECT_EQ(counted("Number of data outside the topography"),
+                std::vector<std::string>{"Number of data outside the topography: " +
+                                         std::to_string(data)});
+      EXPECT_EQ(counted("Number of core columns outside"),
+                std::vector<std::string>{"Number of core columns outside the topography: " +
+                                         std::to_string(columns)});
+      const std::string file = c.lines.empty() ? "topo.csv" : "topo.grd";
+      EXPECT_EQ(
+          warnings(),
+          (std::vector<std::string>{"Warning: The topography '" + file + "' does not reach " +
+                                    std::to_string(columns) +
+                                    " of the 16 core columns of the mesh: their ground is drawn "
+                                    "towards its mean elevation, " +
+                                    c.mean}));
+    }
+  }
 }
 
 }  // namespace

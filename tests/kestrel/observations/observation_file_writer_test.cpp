@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
 #include "common/number_format.h"
 #include "common/recording_progress.h"
 #include "common/recording_prompt.h"
@@ -135,6 +140,141 @@ TEST_F(ObservationFile, ThreeTypesAndLabelModeGiveNineAndElevenFields) {
                             "        7.2500\r\n");
   // Never more than three pairs.
   EXPECT_EQ(write(data, 6).substr(4).size(), 9u * 14 + 2);
+}
+
+// The values of the data lines after the two field lines and the count line: the fields
+// 4, 6 and 8 of 14 characters.
+std::vector<std::vector<std::string>> values_of(const std::string& file) {
+  std::vector<std::vector<std::string>> lines;
+  std::size_t at = 0;
+  for (int skip = 0; skip < 3; ++skip) at = file.find("\r\n", at) + 2;
+  for (; at < file.size(); at = file.find("\r\n", at) + 2)
+    lines.push_back({file.substr(at + 42, 14), file.substr(at + 70, 14), file.substr(at + 98, 14)});
+  return lines;
+}
+
+double number_of(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_EQ(error, std::errc()) << text;
+  return value;
+}
+
+// Cells (1, 1) and (2, 1), and the list of both, holding the readings given.
+placed_observations two_readings(const std::array<double, 3>& first,
+                                 const std::array<double, 3>& second) {
+  placed_observations data;
+  data.reset(2, 1);
+  for (int i = 1; i <= 2; ++i) {
+    const auto& v = i == 1 ? first : second;
+    data.cell(i, 1) = cell_datum{1, 10.0 * i - 5, 5, 100, {v[0], v[1], v[2]}, 0, 0, 0};
+    data.list.push_back(listed_datum{i, 1, 0, 10.0 * i - 5, 5, 100, {v[0], v[1], v[2]}, 0});
+  }
+  data.cells_with_data = 2;
+  data.observed_data_count = 2;
+  return data;
+}
+
+// Tx and Ty readings, given along the map's east and north, are written along the mesh's x
+// and y, whose +y lies at map azimuth +rotation (mirrored when the x scale is negative): the
+// expected components are worked out by hand. Tz stays as read. A reading whose partner has
+// no value has no component in the mesh's axes. Cells (grid data, one a cell) and the list
+// alike, in the whole mesh and in a tile's window, whatever the order of the data types.
+TEST_F(ObservationFile, TxAndTyAreWrittenInTheMeshsAxes) {
+  d.inversion_method = inversion_method::corvex;
+  d.mag_inclination = 60;
+  d.mag_intensity = 50000;
+  constexpr double none = -1.0E32;
+  const std::string tz = "       -7.0000", no_value = "             *";
+  const struct {
+    double rotation, x_scale;
+    std::string tx, ty;
+  } cases[] = {
+      {0, 1, "        3.0000", "        4.0000"},
+      {90, 1, "       -4.0000", "        3.0000"},
+      {-90, 1, "        4.0000", "       -3.0000"},
+      {180, 1, "       -3.0000", "       -4.0000"},
+      // 3 cos 30 - 4 sin 30 and 3 sin 30 + 4 cos 30.
+      {30, 1, "        0.5981", "        4.9641"},
+      {0, -1, "       -3.0000", "        4.0000"},
+      {90, -1, "        4.0000", "        3.0000"},  // mirrored, then turned
+  };
+  for (const auto& c : cases)
+    for (const bool tz_first : {false, true})
+      for (const int per_cell : {1, 0})
+        for (const observation_window& window : {whole, observation_window{1, 2, 1, 2}}) {
+          SCOPED_TRACE("rotation " + std::to_string(c.rotation) + ", x scale " +
+                       std::to_string(c.x_scale) + (tz_first ? ", Tz Ty Tx" : ", Tx Ty Tz") +
+                       (per_cell == 1 ? ", cells" : ", list") +
+                       (window.mxend == 2 ? ", tile" : ""));
+          d.point_transform.defined = -1;
+          d.point_transform.rotation = c.rotation;
+          d.point_transform.x_scale = c.x_scale;
+          d.obs_data_per_cell = per_cell;
+          d.obs_data_types = tz_first ? std::array<int32_t, 6>{22, 21, 20, -1, -1, -1}
+                                      : std::array<int32_t, 6>{20, 21, 22, -1, -1, -1};
+          const placed_observations data = tz_first ? two_readings({-7, 4, 3}, {-7, 4, none})
+                                                    : two_readings({3, 4, -7}, {none, 4, -7});
+          const auto lines = values_of(write(data, 3, plain_observations, window));
+          ASSERT_EQ(lines.size(), window.mxend == 2 ? 1u : 2u);
+          using fields = std::vector<std::string>;
+          EXPECT_EQ(lines[0], (tz_first ? fields{tz, c.ty, c.tx} : fields{c.tx, c.ty, tz}));
+          // Unturned, the readings stay as read.
+          const std::string ty = c.rotation == 0 && c.x_scale == 1 ? c.ty : no_value;
+          if (lines.size() > 1) {
+            EXPECT_EQ(lines[1], (tz_first ? fields{tz, ty, no_value} : fields{no_value, ty, tz}));
+          }
+        }
+  EXPECT_TRUE(prompt.entries().empty());
+}
+
+// On a mirrored and stretched grid a reading along the field stays along the field the
+// header gives, at its length; a reading without its partner on a turned mesh is refused,
+// nothing written.
+TEST_F(ObservationFile, TxAndTyFollowTheDeclinationAndGoOnlyTogether) {
+  d.inversion_method = inversion_method::corvex;
+  d.obs_data_types = {20, 21, 22, -1, -1, -1};
+  d.mag_inclination = 60;
+  d.mag_declination = 25;
+  d.mag_intensity = 50000;
+  d.point_transform.defined = -1;
+  d.point_transform.rotation = 40;
+  d.point_transform.x_scale = -0.5;
+  d.point_transform.y_scale = 2;
+  constexpr double radians = 3.14159265358979323846 / 180;
+  const double horizontal = 100 * std::cos(60 * radians);
+  placed_observations data;
+  data.reset(1, 1);
+  data.cell(1, 1) = cell_datum{1,
+                               5,
+                               5,
+                               100,
+                               {horizontal * std::sin(25 * radians),
+                                horizontal * std::cos(25 * radians), -100 * std::sin(60 * radians)},
+                               0,
+                               0,
+                               0};
+  data.cells_with_data = 1;
+  const std::string file = write(data, 3);
+  const std::size_t blank = file.find(' ');
+  const double declination = number_of(file.substr(blank, file.find(' ', blank + 1) - blank));
+  const auto values = values_of(file);
+  ASSERT_EQ(values.size(), 1u);
+  const double tx = number_of(values[0][0]), ty = number_of(values[0][1]);
+  EXPECT_NEAR(std::atan2(tx, ty) / radians, declination, 0.01) << file;
+  EXPECT_NEAR(std::hypot(tx, ty), horizontal, 1e-4);
+
+  d.obs_data_types = {21, 22, -1, -1, -1, -1};
+  std::filesystem::remove(folder / "data.obs");
+  EXPECT_EQ(write_inversion_data(d, 2, data, plain_observations, folder / "data.obs", whole, nout,
+                                 prompt, progress),
+            -1);
+  EXPECT_EQ(prompt.last_text(),
+            "An error occurred while writing the inversion data file: The Ty data type needs the "
+            "Tx data type when the coordinate transform turns the mesh: a horizontal component is "
+            "turned into the mesh's axes only with its partner");
+  EXPECT_FALSE(std::filesystem::exists(folder / "data.obs"));
 }
 
 TEST_F(ObservationFile, AWideNumberKeepsABlankBeforeIt) {

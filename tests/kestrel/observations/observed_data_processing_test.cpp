@@ -120,6 +120,59 @@ TEST_F(PlacedPoints, SecondAndThirdValuesFollowTheDataTypes) {
   EXPECT_FLOAT_EQ(cell.extra, 4);
 }
 
+// A reading that is no number ("*", a blank field) is a reading without a value, as a dummy
+// is, wherever its column stands and whatever separates the fields: the station keeps its
+// position, is counted without a value, and with an interval integrated is written.
+TEST_F(PlacedPoints, AReadingWithoutANumberLosesNoStationWhereverItsColumnStands) {
+  const std::vector<std::string> orders[] = {
+      {"x", "y", "z", "v"}, {"v", "x", "y", "z"}, {"x", "v", "y", "z"}};
+  const std::string stations[3][4] = {// x, y, z, v
+                                      {"35", "35", "1", "7"},
+                                      {"45", "45", "2", "?"},
+                                      {"55", "55", "3", "9"}};
+  for (const auto& order : orders)
+    for (const char* separator : {",", "\t", " "})
+      for (const char* missing : {"*", "", "-99999"}) {
+        // Only commas can carry an empty field that is not the last one.
+        if (std::string_view(missing).empty() && *separator != ',' && order.back() != "v") continue;
+        std::string csv = "names\r\n";
+        for (const auto& station : stations) {
+          for (std::size_t k = 0; k < order.size(); ++k) {
+            const auto at =
+                static_cast<std::size_t>(std::string_view("xyzv").find(order[k].front()));
+            csv += (k > 0 ? separator : "") + (station[at] == "?" ? missing : station[at]);
+          }
+          csv += "\r\n";
+        }
+        for (std::size_t k = 0; k < order.size(); ++k) {
+          int32_t& column = order[k] == "x"   ? d.x_column[0]
+                            : order[k] == "y" ? d.y_column[0]
+                            : order[k] == "z" ? d.z_column[0]
+                                              : d.data_columns[0];
+          column = static_cast<int32_t>(k) + 1;
+        }
+        for (const float interval : {0.0f, 1.0f}) {
+          SCOPED_TRACE(order[0] + order[1] + order[2] + order[3] + " separated by '" + separator +
+                       "', reading '" + missing + "', interval " + std::to_string(interval));
+          d.integration_interval = interval;
+          ASSERT_EQ(place(csv), 0);
+          EXPECT_EQ(data.points_read, 3);
+          EXPECT_EQ(data.records_passed_over, 0);
+          EXPECT_EQ(data.without_value, interval > 0 ? 0 : 1);
+          EXPECT_EQ(data.cells_with_data, interval > 0 ? 3 : 2);
+          EXPECT_EQ(data.cell(4, 4).values[0], 7);
+          EXPECT_EQ(data.cell(6, 6).values[0], 9);
+          EXPECT_EQ(data.cell(5, 5).count, interval > 0 ? 1 : 0);
+          if (interval > 0) {
+            EXPECT_EQ(data.cell(5, 5).values[0], kNoDataValue);
+            EXPECT_EQ(data.cell(5, 5).z, 2);
+          } else {
+            EXPECT_EQ(data.first_without_value_line, 3);
+          }
+        }
+      }
+}
+
 TEST_F(PlacedPoints, WithoutPaddingTheWholeMeshHoldsData) {
   d.add_mesh_padding = 0;
   ASSERT_EQ(place("x,y,z,v\r\n5,5,1,1\r\n95,95,1,1\r\n100,50,1,1\r\n"), 0);

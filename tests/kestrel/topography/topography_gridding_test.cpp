@@ -218,10 +218,16 @@ TEST(TopographyOntoTheMesh, SamplesAGridOnTheMapThroughThePointTransform) {
                   1e-3);
   EXPECT_NEAR(t.node_grid[15], plane(30, 30), 1e-3);
 
-  // The grid of the mesh's own coordinates lies nowhere near the map window.
+  // The grid of the mesh's own coordinates lies nowhere near the map window: both are told
+  // on the map, the window as the turned corners' box with a cell round it.
   EXPECT_EQ(interpolate_topo_file(write_plane_grid(scratch), 0.0f, mesh, inversion_method::corvex,
                                   transform, t, progress, prompt),
             -1);
+  EXPECT_EQ(prompt.last_text(),
+            "The grid '" + (scratch / "plane.grd").string() +
+                "' lies outside the mesh: its nodes span x -5 to 35, y -5 to "
+                "35, the mesh with a cell round it x 990 to 1050.980762, y 1975 to "
+                "2035.980762, in map coordinates");
 }
 
 TEST(TopographyOntoTheMesh, ReportsAFileThatIsNoGrid) {

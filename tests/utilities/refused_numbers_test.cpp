@@ -1,0 +1,102 @@
+// Numbers no mesh, model or data file can hold (widths, values and errors that are not
+// finite, a negative count, a token of a megabyte): each utility refuses them with the
+// file, the line and the reason before it writes anything.
+#include <string>
+#include <vector>
+
+#include "inversion_fixture.h"
+
+using namespace ostrel::test;
+
+namespace {
+
+const std::vector<std::string> kSparrow{"mesh", "model.sus", "out.sus", "4", "5",
+                                        "1",    "2",         "1",       "2"};
+const std::vector<std::string> kLinnet{"mesh", "model.sus", "out.sus", "1160", "1210",
+                                       "2045", "2070",      "480",     "495"};
+const std::vector<std::string> kPetrel{"mesh", "model.sus", "mag.obs", "topo.dat", "t1", "2",
+                                       "4",    "2",         "3",       "1",        "2"};
+const std::vector<std::string> kDunlin{"subset.inp"};
+
+// The fixture with a copy of its files in "inv" and Dunlin's parameter file reading them.
+class Inversion : public InversionFixture {
+ public:
+  Inversion() {
+    std::filesystem::create_directory(*this / "inv");
+    for (const char* name : kFixtureFiles)
+      std::filesystem::copy_file(*this / name, *this / "inv" / name);
+    write_file(*this / "subset.inp",
+               "inv\nmesh\nmodel.sus\ntopo.dat\nmag.obs\n1100 1300\n2000,2120\ncut\n");
+  }
+  // Replaces the first `from` in both copies of the file by `to`.
+  void edit(const std::string& name, const std::string& from, const std::string& to) {
+    for (const std::string& copy : {name, "inv/" + name}) {
+      std::string text = file(copy);
+      const auto at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from << " in " << copy;
+      write_file(*this / copy, text.replace(at, from.size(), to));
+    }
+  }
+};
+
+TEST(RefusedNumbers, MeshesModelsAndDataThatNoInversionHoldsAreRefusedBeforeWriting) {
+  const std::string long_token(1 << 20, '7');
+  const struct {
+    const char* program;
+    const std::vector<std::string>& arguments;
+    const char* file;
+    std::string from, to;
+    std::string message;  // on standard error, behind one blank
+  } cases[] = {
+      {"linnet", kLinnet, "mesh", "100.0 50.0", "100.0 inf",
+       "cannot read the mesh file 'mesh', line 3: 'inf' is not a finite number"},
+      {"sparrow", kSparrow, "mesh", "50.0 100.0", "nan 100.0",
+       "cannot read the mesh file 'mesh', line 4: 'nan' is not a finite number"},
+      {"petrel", kPetrel, "mesh", "40.0 2*20.0", "40.0 2*-Infinity",
+       "cannot read the mesh file 'mesh', line 5: '-Infinity' is not a finite number"},
+      {"dunlin", kDunlin, "mesh", "1000.0 2000.0", "1000.0 1e39",
+       "cannot read the mesh file 'inv\\mesh', line 2: '1e39' is too large for a 32-bit real"},
+      {"linnet", kLinnet, "model.sus", "0.0123", "NaN",
+       "cannot read the model file 'model.sus', line 5: 'NaN' is not a finite number"},
+      {"sparrow", kSparrow, "model.sus", "2*0.5", "2*inf",
+       "cannot read the model file 'model.sus', line 7: 'inf' is not a finite number"},
+      {"petrel", kPetrel, "model.sus", "0.25, 0.75", "0.25, 3.5e38",
+       "cannot read the model file 'model.sus', line 11: '3.5e38' is too large for a 32-bit "
+       "real"},
+      {"sparrow", kSparrow, "model.sus", "0.0123", long_token + "x",
+       "cannot read the model file 'model.sus', line 5: '" + long_token.substr(0, 40) +
+           "...' is not a real number"},
+      {"petrel", kPetrel, "mag.obs", "-3.25 1.5", "-3.25 nan",
+       "cannot read 'mag.obs', line 5: 'nan' is not a finite number"},
+      {"dunlin", kDunlin, "mag.obs", " 6\n", " -5\n",
+       "cannot read 'inv\\mag.obs', line 3: the count must be at least 0, not -5"},
+      {"petrel", kPetrel, "topo.dat", "1120.0 2050.0 501.0", "1120.0 2050.0 inf",
+       "cannot read 'topo.dat', line 3: 'inf' is not a finite number"},
+      {"dunlin", kDunlin, "topo.dat", "5\n", "-1\n",
+       "cannot read 'inv\\topo.dat', line 1: the count must be at least 0, not -1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.file + " " + c.to.substr(0, 20));
+    Inversion inversion;
+    inversion.edit(c.file, c.from, c.to);
+    inversion.snapshot();
+    const ProgramResult result = inversion.run(c.program, c.arguments);
+    EXPECT_EQ(result.exit_code, 1) << result.out;
+    EXPECT_EQ(result.err, " " + c.message + "\n");
+    inversion.expect_unchanged();
+  }
+}
+
+// The bounds of the refusal: a null value of -1e32 and the largest 32-bit reals are values.
+TEST(RefusedNumbers, NullValuesAndTheLargestRealsAreModelValues) {
+  Inversion inversion;
+  inversion.edit("model.sus", "0.0123", "-1e32");
+  inversion.edit("model.sus", "0.25, 0.75", "3.4e38, -3.4e38");
+  const ProgramResult result = inversion.run("sparrow", kSparrow);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string model = inversion.file("out.sus");
+  EXPECT_NE(model.find("\n -0.100000E+33\n"), std::string::npos) << model;
+  EXPECT_NE(model.find("\n  0.340000E+39\n -0.340000E+39\n"), std::string::npos) << model;
+}
+
+}  // namespace
