@@ -8,9 +8,9 @@ namespace ostrel::conprog {
 // A stop with one of the program's own messages, e.g. " No file name supplied", which the
 // program writes as a console line. Its own type because every other failure goes to the
 // error stream instead.
-class Stop : public Failure {
+class Stop : public FailureKind<Stop> {
  public:
-  using Failure::Failure;
+  using FailureKind::FailureKind;
 };
 
 }  // namespace ostrel::conprog

@@ -17,7 +17,7 @@ std::string describe(const std::string& operation, const std::filesystem::path& 
 
 FileError::FileError(std::string operation, const std::filesystem::path& path, int error_number,
                      std::string_view detail)
-    : Failure(describe(operation, path, error_number, detail), path),
+    : FailureKind(describe(operation, path, error_number, detail), path),
       operation_(std::move(operation)),
       error_number_(error_number) {}
 

@@ -27,7 +27,7 @@
 
 namespace ostrel {
 
-class FileError : public Failure {
+class FileError : public FailureKind<FileError> {
  public:
   // The message is "cannot <operation> '<path>'<detail>: <reason>"; the reason is left
   // out when `error_number` is 0.

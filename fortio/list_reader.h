@@ -28,10 +28,10 @@ namespace ostrel::fortio {
 // kind asked for. `line()` is the 1-based line of the input where it happened; the reader
 // knows no file, so its caller names it. Its own type because callers tell an early end
 // (the end of a list of records) from a bad value, and add the file to the message.
-class ReadError : public Failure {
+class ReadError : public FailureKind<ReadError> {
  public:
   enum class Kind { EndOfInput, BadValue };
-  ReadError(Kind kind, long line, const std::string& what) : Failure(what, {}, line), kind_(kind) {}
+  ReadError(Kind kind, long line, const std::string& what) : FailureKind(what, {}, line), kind_(kind) {}
   Kind kind() const { return kind_; }
 
  private:

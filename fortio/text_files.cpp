@@ -14,14 +14,6 @@ OutputFile::OutputFile(const std::filesystem::path& path) : file_(path) {
   file_.buffer().reserve(flush_bytes + 4096);
 }
 
-OutputFile::~OutputFile() {
-  if (file_.committed()) return;
-  try {
-    file_.commit();
-  } catch (const FileError&) {  // a failed write has already removed the file
-  }
-}
-
 void OutputFile::line(std::string_view text) {
   std::string& buffer = file_.buffer();
   buffer.append(text);

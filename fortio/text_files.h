@@ -33,12 +33,11 @@ class InputText {
 };
 
 // A file created or replaced, written through a buffer. A failed write removes the
-// partial file and throws; so does a failed close. An object left without close() keeps
-// what was written, quietly.
+// partial file and throws; so does a failed close. An object left without close() (an
+// exception part way through, say) is not kept: the file it would replace stays as it was.
 class OutputFile {
  public:
   explicit OutputFile(const std::filesystem::path& path);
-  ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 

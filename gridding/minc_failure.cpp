@@ -46,10 +46,10 @@ std::string reason_of(std::int32_t code) {
 }  // namespace
 
 MincFailure::MincFailure(std::int32_t code)
-    : Failure("gridding failed with error code " + std::to_string(code) + ": " + reason_of(code)),
+    : FailureKind("gridding failed with error code " + std::to_string(code) + ": " + reason_of(code)),
       code_(code) {}
 
 MincFailure::MincFailure(const std::string& reason, const std::filesystem::path& file)
-    : Failure(reason, file), code_(minc_error::file_failure) {}
+    : FailureKind(reason, file), code_(minc_error::file_failure) {}
 
 }  // namespace ostrel::gridding

@@ -34,7 +34,7 @@ constexpr std::int32_t file_failure = -1015;  // a file could not be created, re
 // A gridding run that ends without a grid. Its own type because the callers report its
 // code (the exported MINC as IERR, the programs in their messages) and treat a file that
 // failed apart from a lattice that cannot be gridded.
-class MincFailure : public Failure {
+class MincFailure : public FailureKind<MincFailure> {
  public:
   // A failure of the gridding itself; the text says what the code means.
   explicit MincFailure(std::int32_t code);

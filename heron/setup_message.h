@@ -8,9 +8,9 @@
 
 namespace ostrel::heron {
 
-class SetupMessage : public Failure {
+class SetupMessage : public FailureKind<SetupMessage> {
  public:
-  using Failure::Failure;
+  using FailureKind::FailureKind;
 };
 
 }  // namespace ostrel::heron

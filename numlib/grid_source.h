@@ -21,9 +21,9 @@ inline constexpr std::int32_t gdal_grid_type = 3;  // a raster grid read through
 // read, which throws Failure or FileError naming the cause. Its own type because a caller
 // reads a file that is no grid as something else, and one that is a grid it cannot read
 // not at all.
-class NotAGrid : public Failure {
+class NotAGrid : public FailureKind<NotAGrid> {
  public:
-  using Failure::Failure;
+  using FailureKind::FailureKind;
 };
 
 class GridSource {

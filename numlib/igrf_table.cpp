@@ -36,7 +36,7 @@ Result<IgrfTable> read_igrf_table(const std::filesystem::path& path) {
   try {
     lines = read_lines(path);
   } catch (const FileError& failure) {
-    return Failure(failure);
+    return failure;
   }
   long line_number = 0;
   const auto malformed = [&](const std::string& why) {

@@ -42,10 +42,10 @@ inline constexpr std::int32_t error_pipe_system = static_cast<std::int32_t>(0x80
 
 // An error raised by the control to the caller of a member: number, source, description.
 // A Failure of its own kind, because its callers answer by its number.
-class SluiceError : public Failure {
+class SluiceError : public FailureKind<SluiceError> {
  public:
   SluiceError(std::int32_t number, std::string description, std::int32_t system_error = 0)
-      : Failure(description),
+      : FailureKind(description),
         number_(number),
         system_error_(system_error),
         description_(std::move(description)) {}

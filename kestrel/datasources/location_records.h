@@ -58,7 +58,7 @@ inline constexpr double kLargestLocationNumber = 3.4028234663852886e38;
 
 // A number of a column read that no 32-bit real holds (1e39, 1e400): the record is refused.
 // Told apart so that the reader can say where the record lies.
-class location_value_refused : public Failure {
+class location_value_refused : public FailureKind<location_value_refused> {
  public:
   // `text` is the field as read; `with` a note of what was added to it, if anything.
   location_value_refused(int32_t column, std::string_view text, std::string_view with = {});

@@ -22,10 +22,10 @@ namespace ostrel::kestrel {
 
 // A failed call, with its first diagnostic: what() is the driver's text. A subclass because
 // the message Kestrel shows gives the driver's error number.
-class odbc_failure : public Failure {
+class odbc_failure : public FailureKind<odbc_failure> {
  public:
   odbc_failure(std::string text, int32_t native, std::string state)
-      : Failure(std::move(text)), native_(native), state_(std::move(state)) {}
+      : FailureKind(std::move(text)), native_(native), state_(std::move(state)) {}
   // Returns the driver's error number.
   int32_t native() const { return native_; }
   // Returns the five-character SQL state.

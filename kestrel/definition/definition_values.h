@@ -16,16 +16,16 @@ namespace detail {
 
 // A file the reader refuses. Told apart because its text is the whole message, shown as a
 // warning rather than as a read error.
-class definition_file_rejected : public Failure {
+class definition_file_rejected : public FailureKind<definition_file_rejected> {
  public:
-  using Failure::Failure;
+  using FailureKind::FailureKind;
 };
 
 // The user gave up locating a data file. Told apart because reading then stops without a
 // further message.
-class definition_file_given_up : public Failure {
+class definition_file_given_up : public FailureKind<definition_file_given_up> {
  public:
-  definition_file_given_up() : Failure("given up") {}
+  definition_file_given_up() : FailureKind("given up") {}
 };
 
 }  // namespace detail

@@ -23,9 +23,9 @@ namespace {
 
 // A step that failed after telling the user why: told apart so that the run ends without a
 // second message.
-class step_reported : public Failure {
+class step_reported : public FailureKind<step_reported> {
  public:
-  step_reported() : Failure("the step has shown why it failed") {}
+  step_reported() : FailureKind("the step has shown why it failed") {}
 };
 
 void write_file(const std::filesystem::path& folder, const generated_file& file) {

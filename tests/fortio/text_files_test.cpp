@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
+#include <stdexcept>
 
 #include "support/test_support.h"
 
@@ -20,6 +22,28 @@ TEST(TextFiles, WriteThenReadBack) {
     file.close();
   }
   EXPECT_EQ(InputText(folder / "out.txt").view(), "first\nsecond\nthird");
+}
+
+TEST(TextFiles, AFileNotClosedIsNotKeptAndTheOlderOneStays) {
+  // An exception part way through a copy leaves its output unclosed: no partial file may
+  // take the name, whether a file stood there before or not.
+  ScratchFolder folder;
+  {
+    OutputFile older(folder / "kept.txt");
+    older.line("older");
+    older.close();
+  }
+  try {
+    OutputFile file(folder / "kept.txt");
+    OutputFile fresh(folder / "fresh.txt");
+    file.line("half");
+    fresh.line("half");
+    throw std::runtime_error("stopped part way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(InputText(folder / "kept.txt").view(), "older\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "fresh.txt"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST(TextFiles, FailuresNameTheFile) {
