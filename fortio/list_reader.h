@@ -31,7 +31,8 @@ namespace ostrel::fortio {
 class ReadError : public FailureKind<ReadError> {
  public:
   enum class Kind { EndOfInput, BadValue };
-  ReadError(Kind kind, long line, const std::string& what) : FailureKind(what, {}, line), kind_(kind) {}
+  ReadError(Kind kind, long line, const std::string& what)
+      : FailureKind(what, {}, line), kind_(kind) {}
   Kind kind() const { return kind_; }
 
  private:

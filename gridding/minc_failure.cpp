@@ -46,7 +46,8 @@ std::string reason_of(std::int32_t code) {
 }  // namespace
 
 MincFailure::MincFailure(std::int32_t code)
-    : FailureKind("gridding failed with error code " + std::to_string(code) + ": " + reason_of(code)),
+    : FailureKind("gridding failed with error code " + std::to_string(code) + ": " +
+                  reason_of(code)),
       code_(code) {}
 
 MincFailure::MincFailure(const std::string& reason, const std::filesystem::path& file)

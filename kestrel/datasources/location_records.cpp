@@ -111,8 +111,8 @@ void fill_segment(const location_columns& columns, const location_options& optio
 
 location_value_refused::location_value_refused(int32_t column, std::string_view text,
                                                std::string_view with)
-    : FailureKind("column " + integer_text(column) + " holds " + std::string(text) + std::string(with) +
-              ", outside the range of a 32-bit real") {}
+    : FailureKind("column " + integer_text(column) + " holds " + std::string(text) +
+                  std::string(with) + ", outside the range of a 32-bit real") {}
 
 int32_t location_columns::width() const {
   return std::max({x, y, z, line, value, second_value, third_value, station_id, label, 0});
