@@ -103,6 +103,45 @@ std::string read_bounded_file(const std::filesystem::path& path, std::uint64_t m
   return bytes;
 }
 
+bool same_content(const std::filesystem::path& first, const std::filesystem::path& second) {
+  try {
+    const Descriptor a(open_regular_input(first));
+    const Descriptor b(open_regular_input(second));
+    struct stat sa {
+    }, sb{};
+    if (::fstat(a.get(), &sa) != 0 || ::fstat(b.get(), &sb) != 0 || sa.st_size != sb.st_size)
+      return false;
+    std::string block_a(1 << 16, '\0');
+    std::string block_b(1 << 16, '\0');
+    for (;;) {
+      const ssize_t got = ::read(a.get(), block_a.data(), block_a.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      // The same count from the second, however many calls it takes.
+      std::size_t done = 0;
+      while (done < static_cast<std::size_t>(got)) {
+        const ssize_t n =
+            ::read(b.get(), block_b.data() + done, static_cast<std::size_t>(got) - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+      }
+      if (got == 0) {
+        char extra;
+        ssize_t n;
+        do {
+          n = ::read(b.get(), &extra, 1);
+        } while (n < 0 && errno == EINTR);
+        return n == 0;
+      }
+      if (std::string_view(block_a.data(), done) != std::string_view(block_b.data(), done))
+        return false;
+    }
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 std::vector<std::string> read_bounded_lines(const std::filesystem::path& path,
                                             std::uint64_t most_bytes, std::string_view what) {
   const std::string text = read_bounded_file(path, most_bytes, what);

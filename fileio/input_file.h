@@ -38,6 +38,10 @@ std::string read_text_file(const std::filesystem::path& path);
 std::string read_bounded_file(const std::filesystem::path& path, std::uint64_t most_bytes,
                               std::string_view what);
 
+// Returns whether two plain files hold the same bytes, read a block at a time (files of
+// any size); false when either cannot be read.
+bool same_content(const std::filesystem::path& first, const std::filesystem::path& second);
+
 // Returns the lines of a text held in memory, as read_lines splits them.
 std::vector<std::string> split_lines(std::string_view text);
 
