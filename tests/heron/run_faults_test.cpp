@@ -2,8 +2,12 @@
 // status and its files, a run that cannot go on ending by itself with its cause, slots
 // taken out and tried again, a failed assembly undone, assembly lines checked against their
 // tasks, no task on two slots at once, a new job for a second Start, the finished tasks a
-// Stop leaves kept for the next Start, and a batch run that never leaves a matrix it did not
-// complete where the inversion would take it.
+// Stop leaves kept for the next Start (taken over only by runs of their own inversion
+// folder), files grown beyond their run refused unread, and a batch run that never leaves a
+// matrix it did not complete where the inversion would take it.
+#include <algorithm>
+#include <chrono>
+
 #include "heron/kept_tasks.h"
 #include "heron/run_files.h"
 #include "tests/heron/run_fixture.h"
@@ -703,6 +707,40 @@ TEST_F(HeronFaults, AKeptJobFolderGoesOnlyWhenItsListIsThisInversionFolders) {
   EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("7")));
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(starts_of(1), 0);  // job 7's task 1 was taken over
+}
+
+// An assembly file and a list of kept tasks grown to 2 GB (sparse files): each is refused at
+// once naming the file, never read whole, and a grown assembly file never confirms a matrix.
+TEST_F(HeronFaults, FilesGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
+  write_file(inversion() / "pelorus.inp", "ndata 40\n");
+  write_earlier_result();  // complete: tasks 1 to 4 over the 40 data
+  fs::resize_file(assembly_file(), 2ULL << 30);
+  const fs::path list = inversion() / kept_tasks_name("2");
+  write_file(list, "Finished tasks of job 000002, kept for the next run\r\n");
+  fs::resize_file(list, 2ULL << 30);
+  prompt().queue_answer(Answer::yes);  // go on from the existing matrix
+  prompt().queue_answer(Answer::yes);  // replace it
+  const auto began = std::chrono::steady_clock::now();
+  start();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  const auto texts = prompt().texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "An error occurred while loading the assembly log file: cannot read '" +
+                          assembly_file().string() +
+                          "': it holds 2147483648 bytes, more than the assembly file of 40 tasks "
+                          "ever holds (106496 at most)"),
+            texts.end())
+      << testing::PrintToString(texts);
+  EXPECT_EQ(view.messages,
+            std::vector<std::string>{
+                "The list of kept tasks Pelorus_job_000002_finished.lst is left as it is: cannot "
+                "read '" +
+                list.string() +
+                "': it holds 2147483648 bytes, more than a list of 40 kept tasks ever holds "
+                "(33080 at most)"});
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(40, 5));  // computed anew
 }
 
 // --- a batch run never leaves a matrix it did not complete or confirm ---

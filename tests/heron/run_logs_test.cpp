@@ -2,6 +2,7 @@
 // the window's list and the run goes on to its end; the semaphore template, which every task
 // start copies, fails its set-up step. None is ever written through a link or waited on.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "heron/run_files.h"
 #include "tests/heron/run_fixture.h"
@@ -92,22 +93,42 @@ TEST_F(HeronRun, ALogThatCannotBeWrittenIsShownOnceAndTheRunGoesOn) {
   }
 }
 
-// The run record is written through no link: a link planted in its place, to another file
-// (run as root, to a system file), is refused and the file it names stays as it is.
-TEST_F(HeronRun, ARunRecordInALinksPlaceIsRefusedAndTheFileItNamesUntouched) {
+// The run record is written through no link and waited on in no pipe: a link planted in its
+// place, to another file (run as root, to a system file), or a named pipe, is refused at once
+// and the file the link names stays as it is.
+TEST_F(HeronRun, ARunRecordInALinksOrAPipesPlaceIsRefusedAtOnce) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   const fs::path elsewhere = root / "passwd";
   write_file(elsewhere, "root:x:0:0::/root:/bin/sh\n");
   const fs::path record = inversion() / "Pelorus_cluster_run.lst";
-  fs::create_symlink(elsewhere, record);
-  start(1, true);
-  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
-  EXPECT_EQ(view.messages, Lines{"The run goes on without its run record: cannot write '" +
-                                 record.string() + "': it is a symbolic link, not a plain file"});
-  ASSERT_TRUE(run_to_end());
-  EXPECT_EQ(view.ends, std::vector<int>{0});
-  EXPECT_EQ(read_file(elsewhere), "root:x:0:0::/root:/bin/sh\n");
-  EXPECT_TRUE(fs::is_symlink(record));  // not Heron's to remove
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a link");
+    forget_earlier_jobs();
+    fs::remove(record);
+    if (pipe) {
+      ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(elsewhere, record);
+    }
+    view.messages.clear();
+    view.ends.clear();
+    starter.requests.clear();
+    forget_assemblies();
+    fs::remove(inversion() / "corvex.mtx");
+    fs::remove(inversion() / "pelorus_job_000003_assembly.dat");
+    ::alarm(20);  // a pipe waited on fails the test instead of holding it
+    start(1, true);
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    ASSERT_TRUE(run_to_end());
+    ::alarm(0);
+    EXPECT_EQ(view.messages,
+              Lines{"The run goes on without its run record: cannot write '" + record.string() +
+                    "': it is " + (pipe ? "a named pipe (FIFO)" : "a symbolic link") +
+                    ", not a plain file"});
+    EXPECT_EQ(view.ends, std::vector<int>{0});
+    EXPECT_EQ(read_file(elsewhere), "root:x:0:0::/root:/bin/sh\n");
+    EXPECT_TRUE(pipe ? fs::is_fifo(record) : fs::is_symlink(record));  // not Heron's to remove
+  }
 }
 
 TEST_F(HeronRun, ASemaphoreTemplateThatCannotBeMadeFailsItsSetUpStep) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
 
 #include "fileio/folder_hold.h"
@@ -209,6 +210,15 @@ TEST_F(HeronShared, AFolderHeldByAnotherProcessIsRefusedNamingThatProcess) {
                    {"000002", "heronhost", 999999, "14-Dec-2026 23:00:00", 0});
   start();
   EXPECT_EQ(prompt().last_text(), refusal);
+  // A record grown to 2 GB (a sparse file) is refused at once, naming it.
+  fs::resize_file(inversion() / "Pelorus_cluster_run.lst", 2ULL << 30);
+  const auto began = std::chrono::steady_clock::now();
+  start();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  EXPECT_EQ(prompt().last_text(),
+            refusal + " Its run record was not read: cannot read '" +
+                (inversion() / "Pelorus_cluster_run.lst").string() +
+                "': it holds 2147483648 bytes, more than a run record ever holds (4096 at most)");
   ::close(to_child[1]);
   ::close(from_child[0]);
   int status = 0;
