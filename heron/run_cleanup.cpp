@@ -78,8 +78,14 @@ std::string record_finished_tasks(RunContext& run, bool at_end) {
     write_kept_tasks(run.own_file(name), kept);
   } catch (const FileError& failure) {
     if (!ended) return {};  // tried again when the tasks change
-    run.end_note += "\r\nThe finished tasks that are not assembled could not be kept: " +
-                    std::string(failure.what());
+    const std::string text = "The finished tasks that are not assembled could not be kept: " +
+                             std::string(failure.what());
+    // A run that fails names it in its last message; one stopped or ended well, here.
+    if (state.progress.failure.empty()) {
+      run.trouble(text);
+    } else {
+      run.end_note += "\r\n" + text;
+    }
     return {};
   }
   run.recorded_tasks = finished;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -241,9 +242,18 @@ TEST_F(HeronShared, AFolderReplacedByALinkDuringTheRunGetsNoneOfItsFiles) {
   const fs::path other = root / "other";
   fs::create_directories(other);
   write_file(other / "notes.txt", "another folder's\n");
+  // Paused, one more task finishes: the run records it after the folder is replaced, then
+  // stops.
+  run.pause();
+  ASSERT_TRUE(step_until([&] {
+    return std::none_of(state.task_slots.begin(), state.task_slots.end(),
+                        [](const auto& slot) { return slot.starting; });
+  }));
+  const int done = state.progress.done_count;
+  finish_running_tasks(1);
   fs::rename(inversion(), moved);
   fs::create_directory_symlink(other, inversion());
-
+  ASSERT_TRUE(step_until([&] { return state.progress.done_count > done; }, 50));
   prompt().queue_answer(Answer::yes);
   run.stop();
   ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }));
@@ -255,10 +265,12 @@ TEST_F(HeronShared, AFolderReplacedByALinkDuringTheRunGetsNoneOfItsFiles) {
   const std::string fate = "the inversion folder " + inversion().string() +
                            " was replaced by a symbolic link while the run held it";
   const std::string info = (inversion() / "pelorus_cluster_init_000003.info").string();
-  EXPECT_NE(std::find(view.messages.begin(), view.messages.end(),
-                      "The run goes on without this log: cannot write '" + info + "': " + fate),
-            view.messages.end())
-      << testing::PrintToString(view.messages);
+  const std::string list = (inversion() / "Pelorus_job_000003_finished.lst").string();
+  EXPECT_EQ(view.messages,
+            (std::vector<std::string>{
+                "The finished tasks that are not assembled could not be kept: cannot write '" +
+                    list + "': " + fate,
+                "The run goes on without this log: cannot write '" + info + "': " + fate}));
   // The record went from the folder the run held.
   EXPECT_FALSE(fs::exists(moved / "Pelorus_cluster_run.lst"));
 }
