@@ -275,6 +275,29 @@ TEST_F(HeronShared, AFolderReplacedByALinkDuringTheRunGetsNoneOfItsFiles) {
   EXPECT_FALSE(fs::exists(moved / "Pelorus_cluster_run.lst"));
 }
 
+// A run that cannot go on once its folder is replaced says what became of the folder, not
+// only that a file of it is missing.
+TEST_F(HeronShared, ARunEndedByItsFolderReplacedSaysWhatBecameOfIt) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  const fs::path other = root / "other";
+  fs::create_directories(other);
+  fs::rename(inversion(), root / "inv_moved");
+  fs::create_directory_symlink(other, inversion());
+  // The next task start copies the job's marker template from the folder.
+  ASSERT_TRUE(step_until([&] {
+    finish_running_tasks();
+    return run.phase() == RunPhase::idle;
+  }));
+  const std::string said = prompt().last_text();
+  EXPECT_TRUE(said.starts_with("An error was encountered while running the calculation: ")) << said;
+  EXPECT_TRUE(said.ends_with("; the inversion folder " + inversion().string() +
+                             " was replaced by a symbolic link while the run held it"))
+      << said;
+  EXPECT_TRUE(fs::is_empty(other));
+}
+
 TEST(RunRecord, TheRefusalNamesWhatHoldsTheFolder) {
   const auto runs = [](long long id) { return id == 100 || id == 300 || id == 555; };
   const FolderHold::Holder unknown;
