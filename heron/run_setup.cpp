@@ -672,11 +672,6 @@ int most_tasks_over(const RunValues& values) {
   return static_cast<int>(std::clamp<long long>(values.ndata, 1, kMostTasks));
 }
 
-// Says that a list of kept tasks is left as it is, and why.
-void leave_kept_tasks(RunContext& run, const std::string& lead, const std::string& why) {
-  run.trouble(lead + why);
-}
-
 // Takes over the tasks that earlier runs in this folder finished but could not assemble
 // (`take`; otherwise they are not needed: the matrix is complete): a task of the same
 // number and range, over a cluster data file of the same content, is taken as finished
@@ -706,8 +701,7 @@ void take_over_kept_tasks(RunContext& run, bool take) {
     const std::string list = record.filename().string();
     const auto kept = read_kept_tasks(record, most_tasks_over(state.values));
     if (!kept) {
-      leave_kept_tasks(
-          run, "The list of kept tasks " + list + " is left as it is: ", kept.failure().what());
+      run.trouble("The list of kept tasks " + list + " is left as it is: " + kept.failure().what());
       continue;
     }
     if (kept->job_text == job_six) continue;
@@ -716,8 +710,7 @@ void take_over_kept_tasks(RunContext& run, bool take) {
     const fs::path data = run.inversion() / kept->data_file;
     if (kept->data_file.empty() || kept->data_file.find('/') != std::string::npos ||
         !fs::is_regular_file(fs::symlink_status(data, error))) {
-      leave_kept_tasks(run, what,
-                       "their data file " + kept->data_file + " is not in this inversion folder");
+      run.trouble(what + "their data file " + kept->data_file + " is not in this inversion folder");
       continue;
     }
     // Only the job folder of the list's own job, beside this job's, is used and removed; a
@@ -734,21 +727,20 @@ void take_over_kept_tasks(RunContext& run, bool take) {
       continue;
     }
     if (!beside || !fs::is_directory(folder_status)) {
-      leave_kept_tasks(run, what,
-                       "their job folder " + folder.string() + " is not the folder Job_" +
-                           kept->job_text + " beside this run's job folder");
+      run.trouble(what + "their job folder " + folder.string() + " is not the folder Job_" +
+                  kept->job_text + " beside this run's job folder");
       continue;
     }
     FolderHold hold;
     try {
       hold = FolderHold::try_take(folder);
     } catch (const FileError& failure) {
-      leave_kept_tasks(run, what, failure.what());
+      run.trouble(what + failure.what());
       continue;
     }
     if (!hold.held()) {
-      leave_kept_tasks(
-          run, what, "their job folder " + folder.string() + " is in use by a running cluster run");
+      run.trouble(what + "their job folder " + folder.string() +
+                  " is in use by a running cluster run");
       continue;
     }
     const bool same_data = take && same_content(data, own_data);
@@ -782,11 +774,11 @@ void take_over_kept_tasks(RunContext& run, bool take) {
     // The run that made the folder copied its data file into it: a copy of this folder's
     // data file shows that it was a run of this inversion folder.
     if (taken == 0 && !same_content(folder / kept->data_file, data)) {
-      leave_kept_tasks(run, what,
-                       (same_data ? std::string("none of them is a task of this run")
-                                  : "their data file differs from this run's") +
-                           ", and their job folder " + folder.string() +
-                           " holds no copy of it to show that it is this inversion folder's");
+      const std::string unused = !take       ? "the matrix is complete without them"
+                                 : same_data ? "none of them is a task of this run"
+                                             : "their data file differs from this run's";
+      run.trouble(what + unused + ", and their job folder " + folder.string() +
+                  " holds no copy of it to show that it is this inversion folder's");
       continue;
     }
     fs::remove_all(folder, error);
