@@ -8,24 +8,55 @@
 #include <utility>
 
 #include "fileio/descriptor.h"
+#include "fileio/file_kind.h"
 
 namespace ostrel {
 
-AppendFile::AppendFile(const std::filesystem::path& path, Start start) : path_(path) {
-  // Opened without waiting, so that a pipe in the log's place is refused instead of
-  // holding the program until a reader comes (a pipe without one answers ENXIO).
-  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK |
-                    (start == Start::empty ? O_TRUNC : 0);
+namespace {
+
+int open_retrying(const std::filesystem::path& path, int flags) {
   int opened;
   do {
     opened = ::open(path.c_str(), flags, 0666);
   } while (opened < 0 && errno == EINTR);
+  return opened;
+}
+
+}  // namespace
+
+AppendFile::AppendFile(const std::filesystem::path& path, Start start, Links links) : path_(path) {
+  // Opened without waiting, so that a pipe in the log's place is refused instead of
+  // holding the program until a reader comes (a pipe without one answers ENXIO).
+  int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  if (links == Links::refused) {
+    refuse_all_but_plain_file(path, "write");
+    flags |= O_NOFOLLOW;
+    // An emptied log of the program's own is a new file: a hard link's other names keep
+    // what they hold.
+    if (start == Start::empty) {
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError("replace", path, errno);
+      flags |= O_EXCL;
+    }
+  } else if (start == Start::empty) {
+    flags |= O_TRUNC;
+  }
+  const int opened = open_retrying(path, flags);
   if (opened < 0 && errno == ENXIO) throw FileError("write", path, 0, ": it is not a regular file");
+  if (opened < 0 && errno == ELOOP && links == Links::refused)
+    throw FileError("write", path, 0, ": it is a symbolic link, not a plain file");
   if (opened < 0) throw FileError("create", path, errno);
   Descriptor file(opened);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throw FileError("measure", path, errno);
-  if (!S_ISREG(status.st_mode)) throw FileError("write", path, 0, ": it is not a regular file");
+  if (!S_ISREG(status.st_mode)) {
+    if (links == Links::followed) throw FileError("write", path, 0, ": it is not a regular file");
+    throw FileError(
+        "write", path, 0,
+        ": it is " + std::string(file_kind_text(status.st_mode)) + ", not a plain file");
+  }
+  if (links == Links::refused && status.st_nlink > 1)
+    throw FileError("write", path, 0,
+                    ": it has another name (a hard link), which it would change too");
   const int kept = ::fcntl(file.get(), F_GETFL);
   if (kept < 0 || ::fcntl(file.get(), F_SETFL, kept & ~O_NONBLOCK) != 0)
     throw FileError("create", path, errno);

@@ -2,7 +2,11 @@
 // the file at once, at its end, so a reader sees whole lines as they come. It is opened
 // either emptied (a new log replacing an older one) or as it is, to add to it; a missing
 // file is created. It must be a plain file: a device or a pipe in its place is refused
-// ("cannot write '<name>': it is not a regular file"). Every failure throws FileError.
+// ("cannot write '<name>': it is not a regular file"). A log of the program's own
+// (Links::refused) is stricter: it is never written through a link, so a symbolic link, a
+// pipe, a device or a folder in its place is refused at once with what it is, a file with
+// another name (a hard link) is not added to, and an emptied log is a new file in place of
+// the older one. Every failure throws FileError.
 #pragma once
 
 #include <filesystem>
@@ -15,9 +19,11 @@ namespace ostrel {
 class AppendFile {
  public:
   enum class Start { empty, as_it_is };
+  enum class Links { followed, refused };
 
-  // Opens `path` for appending. Throws FileError("create", path, ...).
-  AppendFile(const std::filesystem::path& path, Start start);
+  // Opens `path` for appending. Throws FileError("create", path, ...), or
+  // FileError("write", path, 0, ": it is <what>, not a plain file") for what is refused.
+  AppendFile(const std::filesystem::path& path, Start start, Links links = Links::followed);
   ~AppendFile();
   AppendFile(AppendFile&& other) noexcept;
   AppendFile& operator=(AppendFile&& other) noexcept;

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "fileio/descriptor.h"
 
@@ -28,6 +29,15 @@ class FolderHold {
   // once when the folder is found held (to say so). Throws FileError as try_take.
   static FolderHold take(const std::filesystem::path& folder,
                          const std::function<void()>& before_waiting);
+
+  // The process that took another run's hold of a folder.
+  struct Holder {
+    long long process = 0;  // 0: not known
+    std::string program;    // its program's name, as the system gives it
+  };
+  // Returns the process that took the hold of `folder` and still runs, when the system
+  // tells (a hold a program inherited from a process that has ended names no process).
+  static Holder holder(const std::filesystem::path& folder);
 
   // Returns whether this hold owns its folder.
   bool held() const { return descriptor_.get() >= 0; }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -63,8 +64,95 @@ std::string read_text_file(const std::filesystem::path& path) {
   return text;
 }
 
+std::string read_bounded_file(const std::filesystem::path& path, std::uint64_t most_bytes,
+                              std::string_view what) {
+  const Descriptor file(open_regular_input(path));
+  const auto refuse = [&](std::uint64_t size) {
+    return FileError("read", path, 0,
+                     ": it holds " + std::to_string(size) + " bytes, more than " +
+                         std::string(what) + " ever holds (" + std::to_string(most_bytes) +
+                         " at most)");
+  };
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throw FileError("measure", path, errno);
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (size > most_bytes) throw refuse(size);
+  // Up to one byte more than the bound is read: a file that grew past it is refused too.
+  const std::uint64_t limit = most_bytes + 1;
+  std::string bytes(static_cast<std::size_t>(size + 1), '\0');
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      if (bytes.size() >= limit) break;
+      bytes.resize(
+          static_cast<std::size_t>(std::min<std::uint64_t>(limit, bytes.size() + (1 << 16))));
+    }
+    const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      throw FileError("read", path, errno);
+    }
+  }
+  if (done > most_bytes) throw refuse(done);
+  if (done < size)
+    throw FileError("read all of", path, 0, ": the file became shorter while it was read");
+  bytes.resize(done);
+  return bytes;
+}
+
+bool same_content(const std::filesystem::path& first, const std::filesystem::path& second) {
+  try {
+    const Descriptor a(open_regular_input(first));
+    const Descriptor b(open_regular_input(second));
+    struct stat sa {
+    }, sb{};
+    if (::fstat(a.get(), &sa) != 0 || ::fstat(b.get(), &sb) != 0 || sa.st_size != sb.st_size)
+      return false;
+    std::string block_a(1 << 16, '\0');
+    std::string block_b(1 << 16, '\0');
+    for (;;) {
+      const ssize_t got = ::read(a.get(), block_a.data(), block_a.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      // The same count from the second, however many calls it takes.
+      std::size_t done = 0;
+      while (done < static_cast<std::size_t>(got)) {
+        const ssize_t n =
+            ::read(b.get(), block_b.data() + done, static_cast<std::size_t>(got) - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+      }
+      if (got == 0) {
+        char extra;
+        ssize_t n;
+        do {
+          n = ::read(b.get(), &extra, 1);
+        } while (n < 0 && errno == EINTR);
+        return n == 0;
+      }
+      if (std::string_view(block_a.data(), done) != std::string_view(block_b.data(), done))
+        return false;
+    }
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
+std::vector<std::string> read_bounded_lines(const std::filesystem::path& path,
+                                            std::uint64_t most_bytes, std::string_view what) {
+  const std::string text = read_bounded_file(path, most_bytes, what);
+  return split_lines(without_byte_order_mark(text));
+}
+
 std::vector<std::string> read_lines(const std::filesystem::path& path) {
-  const std::string text = read_text_file(path);
+  return split_lines(read_text_file(path));
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
   std::string_view rest = text;
   while (!rest.empty()) {

@@ -4,6 +4,7 @@
 // file". A file that becomes shorter while it is read is a read error, not a crash.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,6 +30,25 @@ std::string_view without_byte_order_mark(std::string_view text);
 // Returns the whole text of a plain file, without a leading byte-order mark. Throws
 // FileError as read_regular_file.
 std::string read_text_file(const std::filesystem::path& path);
+
+// Returns the whole content of a plain file that holds at most `most_bytes` bytes: one
+// that holds more is refused unread, however large, with FileError "cannot read '<name>':
+// it holds <size> bytes, more than <what> ever holds (<most_bytes> at most)" (`what`
+// names such a file: "a run record"). Throws FileError as read_regular_file otherwise.
+std::string read_bounded_file(const std::filesystem::path& path, std::uint64_t most_bytes,
+                              std::string_view what);
+
+// Returns whether two plain files hold the same bytes, read a block at a time (files of
+// any size); false when either cannot be read.
+bool same_content(const std::filesystem::path& first, const std::filesystem::path& second);
+
+// Returns the lines of a text held in memory, as read_lines splits them.
+std::vector<std::string> split_lines(std::string_view text);
+
+// Returns the lines of a plain text file of at most `most_bytes` bytes, as read_lines
+// splits them; a larger file is refused as read_bounded_file refuses it.
+std::vector<std::string> read_bounded_lines(const std::filesystem::path& path,
+                                            std::uint64_t most_bytes, std::string_view what);
 
 // Returns the lines of a plain text file, split at each LF, a CR before it dropped (the
 // lines std::getline gives; a last line without LF is a line, an empty file has none), a

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fileio/file_kind.h"
 #include "fileio/run_files.h"
 
 namespace ostrel {
@@ -60,6 +61,21 @@ OutputFile::OutputFile(const std::filesystem::path& path) : final_path_(path) {
   if (descriptor_ < 0) fail("create", path, errno);
   struct stat older {};
   if (std::filesystem::exists(status) && ::stat(final_path_.c_str(), &older) == 0)
+    ::fchmod(descriptor_, older.st_mode & 07777);
+}
+
+OutputFile::OutputFile(const std::filesystem::path& path, OwnFile) : final_path_(path) {
+  refuse_all_but_plain_file(path, "write");
+  path_ = temporary_sibling(path);
+  // The temporary is made anew, never opened through whatever stood under its name (a
+  // leftover of an ended process of the same number, or a link put there).
+  constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  descriptor_ = run_record::create_temporary(path_, flags, 0666);
+  if (descriptor_ < 0 && errno == EEXIST && ::unlink(path_.c_str()) == 0)
+    descriptor_ = run_record::create_temporary(path_, flags, 0666);
+  if (descriptor_ < 0) fail("create", path, errno);
+  struct stat older {};
+  if (::lstat(path.c_str(), &older) == 0 && S_ISREG(older.st_mode))
     ::fchmod(descriptor_, older.st_mode & 07777);
 }
 

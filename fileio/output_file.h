@@ -6,7 +6,10 @@
 //
 // A name that is a device, a pipe or anything else but a plain file is written in place
 // and never removed. A link to a plain file replaces the file it points to, and a
-// replaced file keeps its permissions.
+// replaced file keeps its permissions. A file of the program's own (OwnFile: a record or
+// a list it keeps beside its outputs) is stricter: it is replaced whole under its own
+// name, never written through a link, and anything but a plain file in its place is
+// refused (fileio/file_kind.h).
 //
 // Writing is either sequential through write() (buffered), or by position on the
 // descriptor (never both). Every failure throws FileError.
@@ -29,8 +32,16 @@ class OutputFile {
     bool remove_on_failure = false;  // the file goes when the write fails
   };
 
+  // A file of the program's own.
+  struct OwnFile {};
+
   // Creates the temporary file beside `path`. Throws FileError("create", path, ...).
   explicit OutputFile(const std::filesystem::path& path);
+  // Creates the temporary file beside `path`, which commit() puts in place of whatever
+  // plain file has the name (a hard link's other names keep the older content). A link, a
+  // pipe, a device or a folder under the name is refused at once: FileError("write",
+  // path, 0, ": it is a symbolic link, not a plain file").
+  OutputFile(const std::filesystem::path& path, OwnFile);
   // Opens `path` itself for reading and writing, as `how` says.
   OutputFile(const std::filesystem::path& path, InPlace how);
   ~OutputFile();

@@ -1,5 +1,6 @@
 // Heron's files, the first byte choosing which: its settings file, the outside
-// initialisation's log and the assembly file with each of its data lines decoded.
+// initialisation's log, the assembly file with each of its data lines decoded, a list of
+// kept tasks and the run record (with the message a run refused the folder shows from it).
 #include <cstdint>
 #include <string>
 
@@ -9,13 +10,16 @@
 #include "heron/assembly_file.h"
 #include "heron/cluster_settings_file.h"
 #include "heron/init_log.h"
+#include "heron/kept_tasks.h"
+#include "heron/run_record.h"
 #include "heron/settings_boxes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   namespace h = ostrel::heron;
-  const auto path = ostrel::fuzz::input_file(data + 1, size - 1, "heron_file");
-  switch (data[0] % 3) {
+  const char* name = data[0] % 5 == 3 ? "Pelorus_job_000007_finished.lst" : "heron_file";
+  const auto path = ostrel::fuzz::input_file(data + 1, size - 1, name);
+  switch (data[0] % 5) {
     case 0: {
       h::SettingsValues values;
       ostrel::RecordingPrompt prompt;
@@ -31,14 +35,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
     }
-    default: {
-      const auto table = h::read_assembly_file(path);
+    case 2: {
+      const auto table = h::read_assembly_file(path, 100);
       if (!table) break;
       for (const std::string& line : table->lines) {
         if (line.empty()) continue;
         h::DecodedAssemblyLine decoded;
         h::decode_cluster_assembly_line(line, 6, decoded);
       }
+      break;
+    }
+    case 3: {
+      const auto kept = h::read_kept_tasks(path, 100);
+      if (kept) (void)h::kept_tasks_name(kept->job_text);
+      break;
+    }
+    default: {
+      const auto record = h::read_run_record(path);
+      const auto runs = [](long long id) { return id % 2 == 0; };
+      (void)h::folder_held_message(record ? std::optional(*record) : std::nullopt, {}, "heronhost",
+                                   runs);
     }
   }
   return 0;

@@ -1,6 +1,8 @@
 #include "heron/assembly_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "common/checked_numbers.h"
 #include "common/number_format.h"
@@ -10,6 +12,11 @@
 namespace ostrel::heron {
 
 namespace {
+
+// An assembly file holds a header line and a fixed-column line a task (some 200 bytes for
+// six components); each assembly program may write its header again.
+constexpr std::uint64_t kMostHeadBytes = 1 << 16;
+constexpr std::uint64_t kMostBytesPerTask = 1024;
 
 // Returns the number in the 1-based columns first..last, when the field holds one.
 std::optional<double> field_number(std::string_view line, size_t first, size_t last) {
@@ -26,15 +33,17 @@ void AssemblyTable::clear() {
   repeated.clear();
 }
 
-Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, AssemblyTable table) {
+Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int most_tasks,
+                                         AssemblyTable table) {
   std::error_code error;
   if (!std::filesystem::exists(file, error)) return table;
   std::vector<std::string> lines;
   try {
-    lines = read_lines(file);
+    const auto most = static_cast<std::uint64_t>(std::max(most_tasks, 0));
+    lines = read_bounded_lines(file, kMostHeadBytes + most * kMostBytesPerTask,
+                               "the assembly file of " + integer_text(most) + " tasks");
   } catch (const FileError& failure) {
-    return Failure(
-        (failure.operation() == "open" ? "cannot open " : "cannot read ") + file.string(), file);
+    return Failure(failure.what(), file);
   }
   std::set<size_t> seen;
   for (std::string& line : lines) {

@@ -27,9 +27,10 @@ struct AssemblyTable {
 };
 
 // Returns the table with the assembly file's lines read into it (a missing file leaves it
-// as it is), or why the file cannot be read. The table grows to fit any task id up to
-// kMostTasks; a line of a higher id is passed over.
-Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file,
+// as it is), or why the file cannot be read: also a file larger than the assembly of
+// `most_tasks` tasks ever makes, which is refused unread. The table grows to fit any task
+// id up to kMostTasks; a line of a higher id is passed over.
+Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int most_tasks,
                                          AssemblyTable table = {});
 
 struct DecodedAssemblyLine {

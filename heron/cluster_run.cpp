@@ -70,7 +70,9 @@ void ClusterRun::tick() {
       }
     } catch (const std::exception& failure) {
       run_.state.flags.tick_busy = 0;
-      run_.message(std::string(kRunFailed) + failure.what());
+      // A failure that comes of a folder no longer held says so.
+      const std::string fate = run_.folder_not_held();
+      run_.message(std::string(kRunFailed) + failure.what() + (fate.empty() ? "" : "; " + fate));
       cluster_cleanup(run_);
     }
     view.set_lamp(0, false);

@@ -1,5 +1,8 @@
 #include "heron/kept_tasks.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "fileio/input_file.h"
@@ -15,6 +18,10 @@ constexpr std::string_view kPrefix = "Pelorus_job_";
 constexpr std::string_view kEnd = "_finished.lst";
 constexpr std::string_view kFolderKey = "Job folder: ";
 constexpr std::string_view kDataKey = "Data file: ";
+// The first three lines (two of them names of at most 4096 bytes), then a line a task:
+// three numbers and a slot label.
+constexpr std::uint64_t kMostHeadBytes = 3 * 4200;
+constexpr std::uint64_t kMostTaskLineBytes = 512;
 
 std::optional<int> whole_number(std::string_view text) {
   const auto value = parse_integer(text);
@@ -44,23 +51,28 @@ void write_kept_tasks(const std::filesystem::path& file, const KeptTasks& kept) 
     text += integer_text(task.task) + " " + integer_text(task.first_datum) + " " +
             integer_text(task.last_datum) + " " + task.slot_label + "\r\n";
   }
-  OutputFile out(file);
+  OutputFile out(file, OutputFile::OwnFile{});
   out.write(text);
   out.commit();
 }
 
-std::optional<KeptTasks> read_kept_tasks(const std::filesystem::path& file) {
+Result<KeptTasks> read_kept_tasks(const std::filesystem::path& file, int most_tasks) {
+  const auto not_a_list = [&](const std::string& why) {
+    return Failure("'" + file.string() + "' is not a list of kept tasks: " + why, file);
+  };
   const auto job = job_of_kept_tasks(file.filename().string());
-  if (!job) return {};
+  if (!job) return not_a_list("its name is not \"Pelorus_job_<job>_finished.lst\"");
   std::vector<std::string> lines;
   try {
-    lines = read_lines(file);
-  } catch (const FileError&) {
-    return {};
+    const auto most = static_cast<std::uint64_t>(std::max(most_tasks, 0));
+    lines = read_bounded_lines(file, kMostHeadBytes + most * kMostTaskLineBytes,
+                               "a list of " + integer_text(most) + " kept tasks");
+  } catch (const FileError& failure) {
+    return Failure(failure.what(), file);
   }
   if (lines.size() < 3 || !starts_with_text(lines[1], kFolderKey) ||
       !starts_with_text(lines[2], kDataKey)) {
-    return {};
+    return not_a_list("it does not name its job folder and data file on lines 2 and 3");
   }
   KeptTasks kept;
   kept.job_text = *job;
@@ -69,11 +81,13 @@ std::optional<KeptTasks> read_kept_tasks(const std::filesystem::path& file) {
   for (size_t i = 3; i < lines.size(); ++i) {
     const auto words = split_text(trim_blanks(lines[i]), ' ');
     if (words.empty() || (words.size() == 1 && words[0].empty())) continue;
-    if (words.size() != 4) return {};
-    const auto task = whole_number(words[0]);
-    const auto first = whole_number(words[1]);
-    const auto last = whole_number(words[2]);
-    if (!task || !first || !last || *task < 1) return {};
+    const auto task = words.size() == 4 ? whole_number(words[0]) : std::nullopt;
+    const auto first = words.size() == 4 ? whole_number(words[1]) : std::nullopt;
+    const auto last = words.size() == 4 ? whole_number(words[2]) : std::nullopt;
+    if (!task || !first || !last || *task < 1) {
+      return not_a_list("line " + integer_text(static_cast<long long>(i + 1)) +
+                        " is not \"<task> <first datum> <last datum> <slot>\"");
+    }
     kept.tasks.push_back({*task, *first, *last, std::string(words[3])});
   }
   return kept;

@@ -8,7 +8,8 @@
 // A later Start whose task has the same number and range, over a cluster data file of the
 // same content, takes the task's files over instead of computing it again. Every file a task
 // leaves in the job folder is named after it ("Pelorus_job_<job>_task_<task>..."), so that
-// its files are known.
+// its files are known. The list is the run's own file: it is replaced whole, never
+// written through a link, and read only up to what a list of its tasks can hold.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "failure/failure.h"
 
 namespace ostrel::heron {
 
@@ -38,10 +41,12 @@ std::string kept_tasks_name(std::string_view job_text);
 // Returns the job of a record's name ("000007"), or nothing for another name.
 std::optional<std::string> job_of_kept_tasks(std::string_view file_name);
 
-// Writes the record whole, or throws FileError and leaves none.
+// Writes the record whole, or throws FileError and leaves the older one (also when a link,
+// a pipe, a device or a folder stands in its place).
 void write_kept_tasks(const std::filesystem::path& file, const KeptTasks& kept);
-// Reads a record; nothing when it cannot be read or is not one.
-std::optional<KeptTasks> read_kept_tasks(const std::filesystem::path& file);
+// Reads a record of at most `most_tasks` tasks, or says why it is none: it cannot be read,
+// it holds more than such a record can (refused unread), or it is not a record.
+Result<KeptTasks> read_kept_tasks(const std::filesystem::path& file, int most_tasks);
 
 // Returns "Pelorus_job_<job>_task_<task>", six digits each: the start of the names of a
 // task's files.

@@ -9,7 +9,7 @@ namespace ostrel::heron {
 
 void LogFile::open(const std::filesystem::path& file, AppendFile::Start start) {
   close();
-  file_.emplace(file, start);
+  file_.emplace(file, start, AppendFile::Links::refused);
 }
 
 void LogFile::write_line(std::string_view line) {

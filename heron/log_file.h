@@ -1,7 +1,8 @@
 // A file of notes that a run writes as it goes (the process log, the info file): one line
 // at a time, each ended by CR LF, written only while the file is open. Each line reaches
-// the file at once: the log is watched while the run goes on. A failure throws FileError;
-// what the run makes of it is RunContext's rule.
+// the file at once: the log is watched while the run goes on. The log is the run's own: a
+// link, a pipe, a device or a folder in its place is refused, never written through. A
+// failure throws FileError; what the run makes of it is RunContext's rule.
 #pragma once
 
 #include <ctime>

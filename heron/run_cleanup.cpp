@@ -1,7 +1,8 @@
 // The end of a run or of a set-up: the process log's end line, the pipes closed, the copies
 // of the cluster data file and the job folders removed, the last notes written. A run that
-// ends with tasks finished but not assembled keeps them: its job folder stays, with a record
-// of them for the next Start. Every step is tried even when one before it failed.
+// ends with tasks finished but not assembled keeps them: its job folder stays, with its copy
+// of the cluster data file (which shows whose run it was) and a record of them for the next
+// Start. Every step is tried even when one before it failed.
 //
 // The record is kept up to date while the run goes on, so that a controller that is killed
 // leaves it too: the next Start takes its tasks over and removes its job folder.
@@ -49,10 +50,15 @@ std::string record_finished_tasks(RunContext& run, bool at_end) {
     }
   }
   const bool ended = at_end;
-  const fs::path record = run.inversion() / kept_tasks_name(state.settings.job_text);
+  const std::string name = kept_tasks_name(state.settings.job_text);
+  const fs::path record = run.inversion() / name;
   if (ended && finished.empty()) {
-    std::error_code error;
-    fs::remove(record, error);
+    attempt([&] {
+      // Only a plain file goes, and only from the folder the run holds.
+      const fs::path own = run.own_file(name);
+      std::error_code error;
+      if (fs::is_regular_file(fs::symlink_status(own, error))) fs::remove(own, error);
+    });
     run.recorded_tasks.reset();
     return {};
   }
@@ -69,11 +75,17 @@ std::string record_finished_tasks(RunContext& run, bool at_end) {
     kept.tasks.push_back({t, task.first_datum, task.last_datum, task.slot_label});
   }
   try {
-    write_kept_tasks(record, kept);
+    write_kept_tasks(run.own_file(name), kept);
   } catch (const FileError& failure) {
     if (!ended) return {};  // tried again when the tasks change
-    run.end_note += "\r\nThe finished tasks that are not assembled could not be kept: " +
-                    std::string(failure.what());
+    const std::string text = "The finished tasks that are not assembled could not be kept: " +
+                             std::string(failure.what());
+    // A run that fails names it in its last message; one stopped or ended well, here.
+    if (state.progress.failure.empty()) {
+      run.trouble(text);
+    } else {
+      run.end_note += "\r\n" + text;
+    }
     return {};
   }
   run.recorded_tasks = finished;
@@ -112,6 +124,8 @@ void cluster_cleanup(RunContext& run) {
       const auto& work = state.task_slots[*first - 1].work_path;
       if (work.empty()) return;
       std::error_code error;
+      // A job folder kept for the next Start keeps its copy: it shows whose run it was.
+      if (keep_job && fs::equivalent(run.native(work), run.local_job(), error)) return;
       fs::remove(run.native(work) / state.values.cluster_data_file, error);
     });
   }
@@ -149,7 +163,7 @@ void cluster_cleanup(RunContext& run) {
     if (run.info_file.is_open() || run.info_path.empty()) return;
     run.write_log([&] {
       LogFile info;
-      info.open(run.info_path, AppendFile::Start::as_it_is);
+      info.open(run.own_file(run.info_path.filename().string()), AppendFile::Start::as_it_is);
       info.write_line("");
       info.write_line("Total Time Servers: " +
                       format_elapsed_time(run.state.flags.elapsed_seconds));
@@ -165,6 +179,10 @@ void cluster_cleanup(RunContext& run) {
 void set_matrix_aside(RunContext& run) {
   if (run.state.settings.inversion_folder.empty()) return;
   attempt([&] {
+    if (const std::string fate = run.folder_not_held(); !fate.empty()) {
+      run.note("The matrix files are not set aside: " + fate);
+      return;
+    }
     const fs::path folder = run.inversion();
     std::error_code error;
     std::vector<fs::path> matrices;

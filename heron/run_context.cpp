@@ -1,12 +1,14 @@
 #include "heron/run_context.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 
 #include "common/number_format.h"
+#include "fileio/file_kind.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
 #include "heron/run_files.h"
@@ -57,10 +59,58 @@ bool RunContext::take_folder() {
     return process &&
            process->wait(std::chrono::milliseconds(0)) == platform::WaitResult::still_running;
   };
-  message(
-      folder_held_message(read_run_record(folder / kRunRecordName), services.computer_name, runs));
+  FolderHold::Holder holder = FolderHold::holder(folder);
+  if (holder.process == ::getpid()) holder = {};  // a run of this process: its record tells
+  const fs::path file = folder / kRunRecordName;
+  std::error_code error;
+  const bool recorded = fs::exists(fs::symlink_status(file, error));
+  const auto read = read_run_record(file);
+  std::string text = folder_held_message(read ? std::optional(*read) : std::nullopt, holder,
+                                         services.computer_name, runs);
+  if (!read && recorded)
+    text += " Its run record was not read: " + std::string(read.failure().what());
+  message(text);
   return false;
 }
+
+namespace {
+
+constexpr std::string_view kLogNotWritten = "The run goes on without this log: ";
+constexpr std::string_view kRecordNotWritten = "The run goes on without its run record: ";
+
+// Returns what became of a folder that is no longer the one held under its name.
+std::string folder_fate(fs::path folder) {
+  if (folder.filename().empty()) folder = folder.parent_path();  // the name, not what it names
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0) {
+    return "the inversion folder is gone from " + folder.string() +
+           " (moved or removed while the run held it)";
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return "the inversion folder " + folder.string() +
+           " was replaced by another folder while the run held it";
+  }
+  return "the inversion folder " + folder.string() + " was replaced by " +
+         std::string(file_kind_text(status.st_mode)) + " while the run held it";
+}
+
+}  // namespace
+
+fs::path RunContext::own_file(std::string_view name) const {
+  const fs::path folder = inversion();
+  const fs::path file = folder / name;
+  if (folder_hold.held() && !folder_hold.holds(folder)) {
+    throw FileError("write", file, 0, ": " + folder_fate(folder));
+  }
+  return file;
+}
+
+std::string RunContext::folder_not_held() const {
+  const fs::path folder = inversion();
+  return folder_hold.held() && !folder_hold.holds(folder) ? folder_fate(folder) : std::string();
+}
+
+void RunContext::take_job_folder() { job_hold = FolderHold::try_take(local_job()); }
 
 void RunContext::write_record() {
   if (!folder_hold.held()) return;
@@ -68,7 +118,7 @@ void RunContext::write_record() {
   record.computer = services.computer_name;
   record.controller = ::getpid();
   if (record.started.empty()) record.started = date_time_text(wall_time());
-  write_log([&] { write_run_record(inversion() / kRunRecordName, record); });
+  write_log([&] { write_run_record(own_file(kRunRecordName), record); }, kRecordNotWritten);
 }
 
 std::shared_ptr<const platform::UniqueFd> RunContext::hold_for_program() const {
@@ -79,40 +129,41 @@ std::shared_ptr<const platform::UniqueFd> RunContext::hold_for_program() const {
 }
 
 void RunContext::release_folder() {
+  job_hold.release();
   if (!folder_hold.held()) return;
   if (state.assembly.program_running) {
     // The run has ended, its assembly program has not: it still holds the folder.
     record.controller = 0;
-    write_log([&] { write_run_record(inversion() / kRunRecordName, record); });
+    write_log([&] { write_run_record(own_file(kRunRecordName), record); }, kRecordNotWritten);
   } else {
-    std::error_code error;
-    fs::remove(inversion() / kRunRecordName, error);
+    // The record goes from the folder held, wherever that folder is now (never from one
+    // that took its name), and only as the plain file the run wrote.
+    const std::string name(kRunRecordName);
+    struct stat status {};
+    if (::fstatat(folder_hold.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode)) {
+      ::unlinkat(folder_hold.descriptor(), name.c_str(), 0);
+    }
   }
   folder_hold.release();
   record = RunRecord{};
 }
-
-namespace {
-
-constexpr std::string_view kLogNotWritten = "The run goes on without this log: ";
-
-}  // namespace
 
 // The rule for the run's logs (the process log, the info file and the lines of a batch
 // run's messages): nothing of Heron's runs reads them back, so a line that cannot be
 // written does not stop the run. The first failure of each file is shown once in the
 // window's message list, with the file and the cause; later failures of that file are not
 // shown again. Files the run works with (the semaphore template) fail their step instead.
-void RunContext::log_failed(const FileError& failure) {
+void RunContext::log_failed(const FileError& failure, std::string_view lead) {
   if (!failed_logs_.insert(failure.path()).second) return;
-  const std::string text = std::string(kLogNotWritten) + failure.what();
+  const std::string text = std::string(lead.empty() ? kLogNotWritten : lead) + failure.what();
   if (batch()) std::fprintf(stderr, "heron: %s\n", text.c_str());
   services.view.add_message(text);
 }
 
-void RunContext::open_info_file(const fs::path& file) {
-  info_path = file;
-  write_log([&] { info_file.open(file, AppendFile::Start::empty); });
+void RunContext::open_info_file(std::string_view name) {
+  info_path = inversion() / name;
+  write_log([&] { info_file.open(own_file(name), AppendFile::Start::empty); });
   // Without the file, the clean-up adds no closing line to a file of that name.
   if (!info_file.is_open()) info_path.clear();
 }
@@ -123,7 +174,7 @@ void RunContext::info(std::string_view line) {
 
 void RunContext::open_process_log(std::string_view first_line) {
   write_log([&] {
-    process_log.open(inversion() / process_log_name(state.values.cluster_data_file),
+    process_log.open(own_file(process_log_name(state.values.cluster_data_file)),
                      AppendFile::Start::empty);
     process_log.write_line(first_line);
   });
@@ -150,10 +201,10 @@ void RunContext::message(std::string_view text) {
   if (state.values.cluster_data_file.empty() || state.settings.inversion_folder.empty()) return;
   const auto folder = services.mapper.native(state.settings.inversion_folder);
   if (!folder) return;  // the folder cannot be reached; the standard error has the line
-  const fs::path file = *folder / process_log_name(state.values.cluster_data_file);
   write_log([&] {
     LogFile log;
-    log.open(file, AppendFile::Start::as_it_is);
+    log.open(own_file(process_log_name(state.values.cluster_data_file)),
+             AppendFile::Start::as_it_is);
     log.write_line(line);
     log.close();
   });

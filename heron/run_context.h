@@ -108,6 +108,9 @@ class RunContext {
   // the run beside it (run_record.h).
   FolderHold folder_hold;
   RunRecord record;
+  // This computer's job folder, held from its making to the end of the run: no other run
+  // (of another inversion folder under the same work folder) takes its tasks or removes it.
+  FolderHold job_hold;
   // The finished tasks that the record of kept tasks lists (nothing: none written).
   std::optional<std::vector<int>> recorded_tasks;
 
@@ -129,31 +132,42 @@ class RunContext {
   std::string command_path(bool local) const;
 
   // Takes the inversion folder for this run. Returns false, with the message that names the
-  // run that holds it, when another run does.
+  // run (or the process) that holds it, when another one does.
   bool take_folder();
+  // Returns the path of a file of the run's own (a record, a list, a log) in the inversion
+  // folder it holds. Throws FileError("write", path, ...) saying what became of the folder
+  // when the folder under its name is no longer the one held (moved, removed, or replaced by
+  // a link or another folder): the run writes nothing into a folder it does not hold.
+  std::filesystem::path own_file(std::string_view name) const;
+  // Returns what became of the inversion folder when it is no longer the one held (as
+  // own_file() says it), empty while it is.
+  std::string folder_not_held() const;
+  // Takes this computer's job folder for this run (made before).
+  void take_job_folder();
   // Writes the run's record beside its hold (a record that cannot be written only names
   // the run less well).
   void write_record();
   // Returns a descriptor of the hold for a program that is to keep it until it ends.
   std::shared_ptr<const platform::UniqueFd> hold_for_program() const;
-  // Gives the folder up; the record stays while an assembly program still runs there.
+  // Gives the folders up; the record stays while an assembly program still runs there.
   void release_folder();
 
   // Hands work to the starter and remembers what its outcome is for.
   void await(Ticket ticket, AwaitedWork work) { awaited[ticket] = work; }
 
-  // Does `write` on one of the run's logs, under the rule for logs below.
+  // Does `write` on one of the run's logs, under the rule for logs below; `lead` begins
+  // the line that says a file failed (by default that the run goes on without the log).
   template <typename Write>
-  void write_log(Write write) {
+  void write_log(Write write, std::string_view lead = {}) {
     try {
       write();
     } catch (const FileError& failure) {
-      log_failed(failure);
+      log_failed(failure, lead);
     }
   }
-  // Opens the info file for the notes of a set-up, replacing an older one; the run keeps
-  // none when it cannot be made.
-  void open_info_file(const std::filesystem::path& file);
+  // Opens the info file (named `name` in the inversion folder) for the notes of a set-up,
+  // replacing an older one; the run keeps none when it cannot be made.
+  void open_info_file(std::string_view name);
   // Writes a line to the info file while it is open.
   void info(std::string_view line);
   void close_info_file() {
@@ -179,6 +193,8 @@ class RunContext {
   // Returns a prompt whose messages go through message(), for the routines that take one.
   Prompt& prompt() { return run_prompt_; }
   bool batch() const { return state.flags.batch == 1; }
+  // Returns the number of tasks of the run.
+  int task_count() const { return static_cast<int>(state.tasks.size()); }
 
   void show(RunField field, std::string_view text) { services.view.show_field(field, text); }
   // Shows the counters, the progress bar and the figures made from the task states.
@@ -219,7 +235,7 @@ class RunContext {
    private:
     RunContext& run_;
   };
-  void log_failed(const FileError& failure);
+  void log_failed(const FileError& failure, std::string_view lead);
 
   RunPrompt run_prompt_{*this};
   std::set<std::filesystem::path> failed_logs_;  // each shown once

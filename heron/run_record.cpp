@@ -30,19 +30,23 @@ void write_run_record(const std::filesystem::path& file, const RunRecord& record
           integer_text(record.controller) + "\r\n";
   text += std::string(kStarted) + record.started + "\r\n";
   if (record.assembly > 0) text += std::string(kAssembly) + integer_text(record.assembly) + "\r\n";
-  OutputFile out(file);
+  OutputFile out(file, OutputFile::OwnFile{});
   out.write(text);
   out.commit();
 }
 
-std::optional<RunRecord> read_run_record(const std::filesystem::path& file) {
+Result<RunRecord> read_run_record(const std::filesystem::path& file) {
   std::vector<std::string> lines;
   try {
-    lines = read_lines(file);
-  } catch (const FileError&) {
-    return std::nullopt;
+    lines = read_bounded_lines(file, kMostRunRecordBytes, "a run record");
+  } catch (const FileError& failure) {
+    return Failure(failure.what(), file);
   }
-  if (lines.empty() || !starts_with_text(lines[0], kFirst)) return std::nullopt;
+  if (lines.empty() || !starts_with_text(lines[0], kFirst)) {
+    return Failure("'" + file.string() + "' is not a run record: its first line is not \"" +
+                       std::string(kFirst) + "<job>\"",
+                   file);
+  }
   RunRecord record;
   record.job_text = std::string(trim_blanks(std::string_view(lines[0]).substr(kFirst.size())));
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -62,15 +66,27 @@ std::optional<RunRecord> read_run_record(const std::filesystem::path& file) {
   return record;
 }
 
-std::string folder_held_message(const std::optional<RunRecord>& holder, std::string_view computer,
+std::string folder_held_message(const std::optional<RunRecord>& holder,
+                                const FolderHold::Holder& process, std::string_view computer,
                                 const std::function<bool(long long)>& runs) {
-  if (!holder) {
-    return "Another cluster run holds this inversion folder: " + std::string(kOnlyOne);
+  std::string process_holds = "A process holds this inversion folder: " + std::string(kOnlyOne);
+  if (process.process > 0) {
+    process_holds = "Process " + integer_text(process.process) +
+                    (process.program.empty() ? "" : " (" + process.program + ")") +
+                    " holds this inversion folder: " + std::string(kOnlyOne);
   }
+  if (!holder) return process_holds;
   const std::string job = "job " + holder->job_text;
   const bool here = equal_case_blind(holder->computer, computer);
   // A controller on another computer cannot be looked at from here: it is taken to run.
   const bool controller_runs = !here || (holder->controller > 0 && runs(holder->controller));
+  const bool assembly_runs = holder->assembly > 0 && runs(holder->assembly);
+  // A record that does not name the process the system says took the hold (a record a
+  // killed run left, or one that names a process it made up) is not about that hold; an
+  // assembly program that still runs holds the folder of a run that has ended.
+  const bool named =
+      here && (process.process == holder->controller || process.process == holder->assembly);
+  if (process.process > 0 && !named && !assembly_runs) return process_holds;
   if (controller_runs) {
     std::string text = "Job " + holder->job_text + " is running in this inversion folder (Heron";
     if (holder->controller > 0) text += ", process " + integer_text(holder->controller);
@@ -79,9 +95,8 @@ std::string folder_held_message(const std::optional<RunRecord>& holder, std::str
     return text + "): " + std::string(kOnlyOne);
   }
   const std::string program =
-      holder->assembly > 0 && runs(holder->assembly)
-          ? "its assembly program (process " + integer_text(holder->assembly) + ")"
-          : "a program it started";
+      assembly_runs ? "its assembly program (process " + integer_text(holder->assembly) + ")"
+                    : "a program it started";
   return "The run of " + job + " has ended, but " + program +
          " still works in this inversion folder: a new cluster run may start once it has ended.";
 }

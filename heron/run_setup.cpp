@@ -10,6 +10,7 @@
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "fileio/file_copy.h"
+#include "fileio/file_kind.h"
 #include "fileio/input_file.h"
 #include "fileio/output_file.h"
 #include "heron/assembly_check.h"
@@ -258,6 +259,7 @@ void take_matrix_back(const std::vector<fs::path>& files) {
   }
 }
 
+int most_tasks_over(const RunValues& values);
 void take_over_kept_tasks(RunContext& run, bool take);
 
 // Returns why an earlier result may not be gone on from, empty when it may: its assembly
@@ -306,7 +308,7 @@ void choose_resume(RunContext& run) {
   run.setup.offered_source = source;
   if (run.ask(kUseExisting, Answer::yes, Answer::yes) != Answer::yes) return;
   std::string fault;
-  if (auto read = read_assembly_file(source, run.assembly_lines); !read) {
+  if (auto read = read_assembly_file(source, most_tasks_over(values), run.assembly_lines); !read) {
     fault = read.failure().what();
     run.note(std::string(kAssemblyLoadFailed) + fault);
   } else {
@@ -533,8 +535,12 @@ void finish_opening(RunContext& run) {
     view.append_run_log("\r" + disabled_slot_line(slot.label(), "its pipe did not open"));
   }
   const fs::path semaphore = run.inversion() / job_semaphore_name(run.state.settings.job_text);
-  // Every task start copies the template: a run without it cannot go on.
-  if (!fs::exists(semaphore, error)) OutputFile(semaphore, OutputFile::InPlace{true}).commit();
+  // Every task start copies the template: a run without it cannot go on. It is the run's
+  // own file: made anew, never through a link.
+  refuse_all_but_plain_file(semaphore, "write");
+  if (!fs::exists(fs::symlink_status(semaphore, error))) {
+    OutputFile(run.own_file(semaphore.filename().string()), OutputFile::OwnFile{}).commit();
+  }
   run.info("Semaphore file name: " + semaphore.string());
   view.append_run_log("\r\rCreate semaphore file: " + semaphore.string());
   stage(run, 26, "Test the server conections");
@@ -660,12 +666,23 @@ bool move_task_files(const fs::path& from, const std::string& from_prefix, const
   return true;
 }
 
+// Returns the most tasks that any run over the data of this one can have (each task
+// covers at least one datum): the bound of what its lists and assembly files hold.
+int most_tasks_over(const RunValues& values) {
+  return static_cast<int>(std::clamp<long long>(values.ndata, 1, kMostTasks));
+}
+
 // Takes over the tasks that earlier runs in this folder finished but could not assemble
 // (`take`; otherwise they are not needed: the matrix is complete): a task of the same
 // number and range, over a cluster data file of the same content, is taken as finished
-// with the files of its earlier run, instead of being computed again. Each record is used
-// once: its job folder and the record go afterwards. Only runs that have ended leave
-// records here: this run holds the folder.
+// with the files of its earlier run, instead of being computed again.
+//
+// A job folder is removed only for the run that owns it. A list counts only when its data
+// file is one of this inversion folder's; its job folder is used only when it is the
+// folder of its job beside this run's and no running cluster run holds it (it is held for
+// the while), and it goes with its list only when its tasks are taken over, or when the
+// copy of the data file in it shows that it is the folder of a run of this inversion folder
+// that has ended. Every list left as it is is named with the reason.
 void take_over_kept_tasks(RunContext& run, bool take) {
   auto& state = run.state;
   std::error_code error;
@@ -674,38 +691,62 @@ void take_over_kept_tasks(RunContext& run, bool take) {
     if (job_of_kept_tasks(entry.path().filename().string())) records.push_back(entry.path());
   }
   std::sort(records.begin(), records.end());
-  std::string own_data;
-  try {
-    if (take) own_data = read_regular_file(run.inversion() / state.values.cluster_data_file);
-  } catch (const FileError&) {
-    return;
-  }
+  const fs::path own_data = run.inversion() / state.values.cluster_data_file;
   const std::string job_six = job_six_digits(state.settings.job_text);
+  fs::path own = run.local_job();
+  if (own.filename().empty()) own = own.parent_path();
   for (const auto& record : records) {
-    const auto kept = read_kept_tasks(record);
-    if (!kept || kept->job_text == job_six) continue;
-    bool same_data = false;
-    try {
-      same_data = kept->data_file.find('/') == std::string::npos &&
-                  read_regular_file(run.inversion() / kept->data_file) == own_data;
-    } catch (const FileError&) {
+    // Nothing is touched in a folder that this run no longer holds.
+    if (!run.folder_not_held().empty()) return;
+    const std::string list = record.filename().string();
+    const auto kept = read_kept_tasks(record, most_tasks_over(state.values));
+    if (!kept) {
+      run.trouble("The list of kept tasks " + list + " is left as it is: " + kept.failure().what());
+      continue;
     }
-    // Only the job folder of the record's own job, beside this job's, is used and removed;
-    // a link is never followed.
+    if (kept->job_text == job_six) continue;
+    const std::string what =
+        "The kept tasks of job " + kept->job_text + " (" + list + ") are left as they are: ";
+    const fs::path data = run.inversion() / kept->data_file;
+    if (kept->data_file.empty() || kept->data_file.find('/') != std::string::npos ||
+        !fs::is_regular_file(fs::symlink_status(data, error))) {
+      run.trouble(what + "their data file " + kept->data_file + " is not in this inversion folder");
+      continue;
+    }
+    // Only the job folder of the list's own job, beside this job's, is used and removed; a
+    // link is never followed.
     fs::path folder = kept->job_folder;
     if (folder.filename().empty()) folder = folder.parent_path();
-    fs::path own = run.local_job();
-    if (own.filename().empty()) own = own.parent_path();
     const std::string name = folder.filename().string();
-    const auto job = name.starts_with("Job_") ? parse_number(name.substr(4)) : std::nullopt;
     const auto folder_status = fs::symlink_status(folder, error);
-    const bool folder_ok = !error && fs::is_directory(folder_status) &&
-                           folder.parent_path() == own.parent_path() && job &&
-                           job_six_digits(name.substr(4)) == kept->job_text;
+    const bool beside = folder.parent_path() == own.parent_path() && name.starts_with("Job_") &&
+                        parse_number(name.substr(4)) &&
+                        job_six_digits(name.substr(4)) == kept->job_text;
+    if (beside && !fs::exists(folder_status)) {
+      fs::remove(record, error);  // its job folder has gone: the list holds nothing
+      continue;
+    }
+    if (!beside || !fs::is_directory(folder_status)) {
+      run.trouble(what + "their job folder " + folder.string() + " is not the folder Job_" +
+                  kept->job_text + " beside this run's job folder");
+      continue;
+    }
+    FolderHold hold;
+    try {
+      hold = FolderHold::try_take(folder);
+    } catch (const FileError& failure) {
+      run.trouble(what + failure.what());
+      continue;
+    }
+    if (!hold.held()) {
+      run.trouble(what + "their job folder " + folder.string() +
+                  " is in use by a running cluster run");
+      continue;
+    }
+    const bool same_data = take && same_content(data, own_data);
     int taken = 0;
     for (const auto& task : kept->tasks) {
-      if (!take || !same_data || !folder_ok || task.task < 1 ||
-          task.task > static_cast<int>(state.tasks.size())) {
+      if (!same_data || task.task < 1 || task.task > static_cast<int>(state.tasks.size())) {
         continue;
       }
       auto& mine = state.tasks[task.task - 1];
@@ -724,13 +765,23 @@ void take_over_kept_tasks(RunContext& run, bool take) {
       ++state.progress.done_count;
       ++taken;
     }
-    if (take && !kept->tasks.empty()) {
+    if (take && !kept->tasks.empty() && same_data) {
       const std::string line = "Job " + kept->job_text + " finished " + integer_text(taken) +
                                " of the tasks of this run: they are taken over";
       run.services.view.append_run_log("\r" + line);
       run.log_event(line);
     }
-    if (folder_ok) fs::remove_all(folder, error);
+    // The run that made the folder copied its data file into it: a copy of this folder's
+    // data file shows that it was a run of this inversion folder.
+    if (taken == 0 && !same_content(folder / kept->data_file, data)) {
+      const std::string unused = !take       ? "the matrix is complete without them"
+                                 : same_data ? "none of them is a task of this run"
+                                             : "their data file differs from this run's";
+      run.trouble(what + unused + ", and their job folder " + folder.string() +
+                  " holds no copy of it to show that it is this inversion folder's");
+      continue;
+    }
+    fs::remove_all(folder, error);
     fs::remove(record, error);
   }
 }
@@ -942,6 +993,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
     stage(run, 3, "Set up work folders");
     stage(run, 4, "Set up the work path using the local drive");
     fs::create_directories(run.local_job());
+    run.take_job_folder();
 
     stage(run, 5, "Get the local inversion folder path");
     settings.inversion_folder = inversion_folder;
@@ -949,7 +1001,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
     if (!fs::is_regular_file(run.inversion() / "pelorus.inp", error)) {
       throw SetupMessage(std::string(kNoInput));
     }
-    run.open_info_file(run.inversion() / info_file_name(settings.job_text));
+    run.open_info_file(info_file_name(settings.job_text));
     write_first_notes(run);
 
     stage(run, 6, "Set up the display form");

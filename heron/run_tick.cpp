@@ -558,7 +558,7 @@ void follow_assembly(RunContext& run) {
     run.log_event("Cluster assembly " + integer_text(id) + " finished");
     if (run.assembly_lines.lines_read < id) {
       auto read = read_assembly_file(run.inversion() / assembly_file_name(values.cluster_data_file),
-                                     run.assembly_lines);
+                                     run.task_count(), run.assembly_lines);
       if (!read) {
         const std::string failure = read.failure().what();
         run.note(std::string(kAssemblyLoadFailed) + failure);
@@ -969,8 +969,8 @@ void undo_assembly(RunContext& run) {
     if (error) kept_apart += " " + outputs[i].filename().string();
   }
   // A file that cannot be read leaves no line: the next assembly reads it again.
-  auto read =
-      read_assembly_file(run.inversion() / assembly_file_name(state.values.cluster_data_file));
+  auto read = read_assembly_file(
+      run.inversion() / assembly_file_name(state.values.cluster_data_file), run.task_count());
   run.assembly_lines = read ? std::move(*read) : AssemblyTable{};
   const int first = assembly.first;
   const int last = std::min(first + assembly.count - 1, static_cast<int>(state.tasks.size()));
@@ -998,7 +998,7 @@ void undo_assembly(RunContext& run) {
 std::string complete_matrix_fault(RunContext& run) {
   const auto& values = run.state.values;
   const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
-  const auto read = read_assembly_file(file);
+  const auto read = read_assembly_file(file, run.task_count());
   std::string fault = read ? std::string() : std::string(read.failure().what());
   const AssemblyTable table = read ? *read : AssemblyTable{};
   const int count = static_cast<int>(run.state.tasks.size());

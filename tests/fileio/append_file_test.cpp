@@ -74,6 +74,58 @@ TEST(AppendFile, FailuresNameTheOperationTheFileAndTheCause) {
   ::alarm(0);
 }
 
+TEST(AppendFile, AnOwnLogIsNeverWrittenThroughALink) {
+  ScratchFolder folder;
+  const auto log = folder / "own.log";
+  const auto elsewhere = folder / "elsewhere.txt";
+  write_file(elsewhere, "not the program's");
+  const auto message = [&](AppendFile::Start start) {
+    try {
+      AppendFile file(log, start, AppendFile::Links::refused);
+      file.write("a line\r\n");
+    } catch (const FileError& error) {
+      return std::string(error.what());
+    }
+    return std::string("written");
+  };
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::string refusal;
+  } cases[] = {
+      {"a link", [&] { std::filesystem::create_symlink(elsewhere, log); },
+       "it is a symbolic link, not a plain file"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+       "it is a named pipe (FIFO), not a plain file"},
+      {"a folder", [&] { std::filesystem::create_directory(log); },
+       "it is a folder, not a plain file"},
+      {"a second name of another file", [&] { std::filesystem::create_hard_link(elsewhere, log); },
+       "it has another name (a hard link), which it would change too"},
+  };
+  ::alarm(10);  // a pipe waited on fails the test instead of holding it
+  for (const auto& c : cases) {
+    c.plant();
+    EXPECT_EQ(message(AppendFile::Start::as_it_is),
+              "cannot write '" + log.string() + "': " + c.refusal)
+        << c.name;
+    if (std::string_view(c.name) != "a second name of another file") {
+      EXPECT_EQ(message(AppendFile::Start::empty),
+                "cannot write '" + log.string() + "': " + c.refusal)
+          << c.name;
+    }
+    EXPECT_EQ(read_file(elsewhere), "not the program's") << c.name;
+    std::filesystem::remove(log);
+  }
+  ::alarm(0);
+  // Emptied, a log with a second name is a new file: the other name keeps what it holds.
+  std::filesystem::create_hard_link(elsewhere, log);
+  EXPECT_EQ(message(AppendFile::Start::empty), "written");
+  EXPECT_EQ(read_file(log), "a line\r\n");
+  EXPECT_EQ(read_file(elsewhere), "not the program's");
+  EXPECT_EQ(message(AppendFile::Start::as_it_is), "written");
+  EXPECT_EQ(read_file(log), "a line\r\na line\r\n");
+}
+
 // Writes 100 bytes into the file under a file-size limit of 10; ends with status 0 when the
 // write fails with the expected message (the limit holds for the standard error's capture
 // too, so the status carries the verdict).

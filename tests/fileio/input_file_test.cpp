@@ -1,5 +1,9 @@
 #include "fileio/input_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,42 @@ TEST(ReadLines, SplitsAtLineFeedsAndDropsTheCarriageReturnBeforeThem) {
   }
   EXPECT_THROW(read_lines(folder / "missing.txt"), FileError);
   EXPECT_THROW(read_lines(folder.path()), FileError);
+}
+
+std::string bounded_read_failure(const std::filesystem::path& file, std::uint64_t most) {
+  try {
+    read_bounded_lines(file, most, "a test record");
+  } catch (const FileError& failure) {
+    return failure.what();
+  }
+  return "read";
+}
+
+TEST(ReadBoundedLines, AFileLargerThanItsKindHoldsIsRefusedUnreadWithItsName) {
+  test::ScratchFolder folder;
+  const auto file = folder / "record.lst";
+  test::write_file(file,
+                   "\xEF\xBB\xBF"
+                   "one\r\ntwo\r\n");
+  EXPECT_EQ(read_bounded_lines(file, 13, "a test record"), (Lines{"one", "two"}));
+  EXPECT_EQ(bounded_read_failure(file, 12),
+            "cannot read '" + file.string() +
+                "': it holds 13 bytes, more than a test record ever holds (12 at most)");
+
+  // A sparse file of 2 GB is refused at once, without reading or holding its bytes.
+  const auto huge = folder / "huge.lst";
+  test::write_file(huge, "Cluster run of job 000007\r\n");
+  ASSERT_EQ(::truncate(huge.c_str(), 2LL << 30), 0);
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(bounded_read_failure(huge, 4096),
+            "cannot read '" + huge.string() +
+                "': it holds 2147483648 bytes, more than a test record ever holds (4096 at most)");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(100));
+
+  // Not a plain file: refused without waiting (a pipe has no writer here).
+  ASSERT_EQ(::mkfifo((folder / "pipe.lst").c_str(), 0600), 0);
+  EXPECT_EQ(bounded_read_failure(folder / "pipe.lst", 4096),
+            "cannot read '" + (folder / "pipe.lst").string() + "': it is not a regular file");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,6 +184,62 @@ TEST(OutputFile, InPlaceRemovesOnlyAFileItCreated) {
   file.write("rows");
   file.commit();
   EXPECT_EQ(read_file(folder / "created.grd"), "rows");
+}
+
+TEST(OutputFile, AnOwnFileIsReplacedWholeAndNeverWrittenThroughALink) {
+  ScratchFolder folder;
+  const auto record = folder / "run.lst";
+  const auto elsewhere = folder / "elsewhere.txt";
+  write_file(elsewhere, "not the program's");
+  const auto write_record = [&](const std::filesystem::path& path) {
+    OutputFile file(path, OutputFile::OwnFile{});
+    file.write("record");
+    file.commit();
+  };
+  // Whatever stands in the record's place but a plain file is refused at once (a pipe
+  // without a reader would hold the writer for ever: the alarm fails the test instead).
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::string kind;
+  } cases[] = {
+      {"a link to another file", [&] { std::filesystem::create_symlink(elsewhere, record); },
+       "a symbolic link"},
+      {"a link to nothing", [&] { std::filesystem::create_symlink(folder / "made.txt", record); },
+       "a symbolic link"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); }, "a named pipe (FIFO)"},
+      {"a folder", [&] { std::filesystem::create_directory(record); }, "a folder"},
+  };
+  ::alarm(10);
+  for (const auto& c : cases) {
+    c.plant();
+    EXPECT_EQ(message_of([&] { write_record(record); }),
+              "cannot write '" + record.string() + "': it is " + c.kind + ", not a plain file")
+        << c.name;
+    EXPECT_EQ(read_file(elsewhere), "not the program's") << c.name;
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"elsewhere.txt", "run.lst"}))
+        << c.name;
+    std::filesystem::remove(record);
+  }
+  ::alarm(0);
+  EXPECT_EQ(message_of([&] { write_record("/dev/null"); }),
+            "cannot write '/dev/null': it is a character device, not a plain file");
+
+  // A plain file is replaced under its own name, keeping its permissions: a second name of
+  // it (a hard link) keeps what it held, and a link planted at the temporary's name is
+  // removed, not followed.
+  write_file(record, "older");
+  std::filesystem::permissions(record, std::filesystem::perms(0640));
+  std::filesystem::create_hard_link(record, folder / "second.lst");
+  std::filesystem::create_symlink(elsewhere,
+                                  folder / ("~run.lst." + std::to_string(::getpid()) + ".tmp"));
+  write_record(record);
+  EXPECT_EQ(read_file(record), "record");
+  EXPECT_EQ(read_file(folder / "second.lst"), "older");
+  EXPECT_EQ(read_file(elsewhere), "not the program's");
+  EXPECT_EQ(std::filesystem::status(record).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(names_in(folder.path()),
+            (std::vector<std::string>{"elsewhere.txt", "run.lst", "second.lst"}));
 }
 
 }  // namespace

@@ -442,9 +442,9 @@ TEST_F(HeronWindow, ALogItCannotWriteShowsOnceInTheMessageListAndTheRunGoesOn) {
   EXPECT_FALSE(f.List_messages->isHidden());
   EXPECT_GT(f.height(), height);  // the window makes room for the list
   ASSERT_EQ(f.List_messages->count(), 1);
-  EXPECT_EQ(
-      f.List_messages->item(0)->text().toStdString(),
-      "The run goes on without this log: cannot create '" + log.string() + "': Is a directory");
+  EXPECT_EQ(f.List_messages->item(0)->text().toStdString(),
+            "The run goes on without this log: cannot write '" + log.string() +
+                "': it is a folder, not a plain file");
 }
 
 TEST_F(HeronWindow, SaveSetupDuringARunLeavesTheRunningTablesAlone) {

@@ -2,9 +2,12 @@
 // init log's counts, the assembly file's task ids and the task split they lead to.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "heron/assembly_file.h"
 #include "heron/init_log.h"
 #include "heron/kept_tasks.h"
+#include "heron/run_record.h"
 #include "heron/task_split.h"
 #include "support/test_support.h"
 
@@ -58,7 +61,7 @@ TEST(AssemblyFile, TaskIdsBeyondARunArePassedOver) {
                    "  1e300      11      20\n"
                    "1000000      11      20\n"
                    "      2   1e300      20\n");
-  const auto read = read_assembly_file(folder / "a.dat");
+  const auto read = read_assembly_file(folder / "a.dat", 6000);
   ASSERT_TRUE(read) << read.failure().what();
   const AssemblyTable& table = *read;
   EXPECT_EQ(table.lines.size(), 5121u);
@@ -96,8 +99,8 @@ TEST(KeptTasks, ARecordReadsBackAndAnythingElseIsNoRecord) {
             "Finished tasks of job 000007, kept for the next run\r\nJob folder: " +
                 (folder / "Job_000007").string() +
                 "\r\nData file: pelorus_job_000007.dat\r\n4 31 40 alpha/1\r\n5 41 50 beta/0\r\n");
-  const auto read = read_kept_tasks(record);
-  ASSERT_TRUE(read);
+  const auto read = read_kept_tasks(record, 2);
+  ASSERT_TRUE(read) << read.failure().what();
   EXPECT_EQ(read->job_text, "000007");
   EXPECT_EQ(read->job_folder, kept.job_folder);
   EXPECT_EQ(read->data_file, kept.data_file);
@@ -105,15 +108,73 @@ TEST(KeptTasks, ARecordReadsBackAndAnythingElseIsNoRecord) {
   EXPECT_EQ(read->tasks[1].first_datum, 41);
   EXPECT_EQ(read->tasks[1].slot_label, "beta/0");
 
-  for (const char* text : {"Finished tasks\r\n", "x\r\nJob folder: /a\r\nData file: d\r\n4 31\r\n",
-                           "x\r\nJob folder: /a\r\nData file: d\r\n4 -31 40 a/0\r\n"}) {
-    test::write_file(record, text);
-    EXPECT_FALSE(read_kept_tasks(record)) << text;
+  const std::string name = "'" + record.string() + "'";
+  const struct {
+    const char* text;
+    std::string why;
+  } cases[] = {
+      {"Finished tasks\r\n",
+       name + " is not a list of kept tasks: it does not name its job folder and data file on "
+              "lines 2 and 3"},
+      {"x\r\nJob folder: /a\r\nData file: d\r\n4 31\r\n",
+       name + " is not a list of kept tasks: line 4 is not \"<task> <first datum> <last datum> "
+              "<slot>\""},
+      {"x\r\nJob folder: /a\r\nData file: d\r\n4 -31 40 a/0\r\n",
+       name + " is not a list of kept tasks: line 4 is not \"<task> <first datum> <last datum> "
+              "<slot>\""},
+  };
+  for (const auto& c : cases) {
+    test::write_file(record, c.text);
+    const auto refused = read_kept_tasks(record, 2);
+    ASSERT_FALSE(refused) << c.text;
+    EXPECT_EQ(refused.failure().what(), c.why);
   }
   test::write_file(folder / "Pelorus_job_7_finished.lst",
                    "x\r\nJob folder: /a\r\nData file: d\r\n");
-  EXPECT_FALSE(read_kept_tasks(folder / "Pelorus_job_7_finished.lst"));  // not a record's name
-  EXPECT_FALSE(read_kept_tasks(folder / "missing" / "Pelorus_job_000008_finished.lst"));
+  EXPECT_FALSE(read_kept_tasks(folder / "Pelorus_job_7_finished.lst", 2));  // not a record's name
+  EXPECT_FALSE(read_kept_tasks(folder / "missing" / "Pelorus_job_000008_finished.lst", 2));
+}
+
+// A list of kept tasks, an assembly file and a run record hold what their runs wrote: one
+// larger than that is refused at once, unread, naming the file (a sparse file of 2 GB takes
+// no time and no memory).
+TEST(HeronRecords, ARecordLargerThanItsRunWritesIsRefusedUnread) {
+  test::ScratchFolder folder;
+  const auto grown = [&](const std::string& name, std::string_view start) {
+    const auto file = folder / name;
+    test::write_file(file, start);
+    std::filesystem::resize_file(file, 2ULL << 30);
+    return file;
+  };
+  const auto list = grown("Pelorus_job_000007_finished.lst",
+                          "Finished tasks of job 000007, kept for the next run\r\nJob folder: "
+                          "/a/Job_000007\r\nData file: d.dat\r\n1 1 10 alpha/0\r\n");
+  const auto assembly = grown("d_assembly.dat", " TaskID  nStart    nEnd\r\n");
+  const auto run = grown("Pelorus_cluster_run.lst", "Cluster run of job 000007\r\n");
+  const auto began = std::chrono::steady_clock::now();
+  const auto kept = read_kept_tasks(list, 10);
+  const auto table = read_assembly_file(assembly, 10);
+  const auto record = read_run_record(run);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200));
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.failure().what(), "cannot read '" + list.string() +
+                                       "': it holds 2147483648 bytes, more than a list of 10 "
+                                       "kept tasks ever holds (17720 at most)");
+  ASSERT_FALSE(table);
+  EXPECT_EQ(table.failure().what(), "cannot read '" + assembly.string() +
+                                        "': it holds 2147483648 bytes, more than the assembly "
+                                        "file of 10 tasks ever holds (75776 at most)");
+  ASSERT_FALSE(record);
+  EXPECT_EQ(record.failure().what(), "cannot read '" + run.string() +
+                                         "': it holds 2147483648 bytes, more than a run record "
+                                         "ever holds (4096 at most)");
+  // The bound fits what a run writes.
+  KeptTasks ten{"000007", folder / "Job_000007", "d.dat", {}};
+  for (int task = 1; task <= 10; ++task) {
+    ten.tasks.push_back({task, 999990 + task, 999999 + task, std::string(200, 'n') + "/15"});
+  }
+  write_kept_tasks(list, ten);
+  EXPECT_TRUE(read_kept_tasks(list, 10));
 }
 
 }  // namespace

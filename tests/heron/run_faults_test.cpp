@@ -2,8 +2,12 @@
 // status and its files, a run that cannot go on ending by itself with its cause, slots
 // taken out and tried again, a failed assembly undone, assembly lines checked against their
 // tasks, no task on two slots at once, a new job for a second Start, the finished tasks a
-// Stop leaves kept for the next Start, and a batch run that never leaves a matrix it did not
-// complete where the inversion would take it.
+// Stop leaves kept for the next Start (taken over only by runs of their own inversion
+// folder), files grown beyond their run refused unread, and a batch run that never leaves a
+// matrix it did not complete where the inversion would take it.
+#include <algorithm>
+#include <chrono>
+
 #include "heron/kept_tasks.h"
 #include "heron/run_files.h"
 #include "tests/heron/run_fixture.h"
@@ -59,7 +63,7 @@ class HeronFaults : public HeronRun {
   // Returns the tasks that job 3's record of kept tasks lists, in its order (none when there
   // is no record).
   std::vector<int> kept_tasks_of_job_3() const {
-    const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"));
+    const auto kept = read_kept_tasks(inversion() / kept_tasks_name("000003"), 100);
     std::vector<int> ids;
     if (kept) {
       for (const auto& task : kept->tasks) ids.push_back(task.task);
@@ -393,7 +397,7 @@ TEST_F(HeronFaults, AFailedAssemblyIsUndoneAndEndsTheRunKeepingItsTasks) {
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_before);
   EXPECT_EQ(read_file(assembly_file()), lines_before);
   EXPECT_EQ(log_holding("Cluster assembly 5 to 10 undone"), 1);
-  const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
+  const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()), 100);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->tasks.size(), 6u);
   EXPECT_TRUE(fs::exists(job() / (task_name(job_text(), 5) + ".log")));
@@ -473,7 +477,7 @@ TEST_F(HeronFaults, AnAssemblyLineThatDoesNotFitItsTaskIsAnErrorNeverComplete) {
     EXPECT_EQ(starts_of(task), 2);
     EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
     // The finished tasks are kept, but for the one whose part was not taken.
-    const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()));
+    const auto kept = read_kept_tasks(inversion() / kept_tasks_name(job_text()), 100);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->tasks.size(), 9u);
     for (const auto& kept_task : kept->tasks) EXPECT_NE(kept_task.task, task);
@@ -723,11 +727,99 @@ TEST_F(HeronFaults, ARecordOfKeptTasksIsFollowedOnlyToItsOwnJobFolder) {
   write_kept_tasks(inversion() / kept_tasks_name("2"), kept);
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
-  EXPECT_NE(view.run_log.find("Job 000002 finished 0 of the tasks of this run"), std::string::npos);
+  EXPECT_EQ(view.messages,
+            std::vector<std::string>{
+                "The kept tasks of job 000002 (Pelorus_job_000002_finished.lst) are left as they "
+                "are: their job folder " +
+                elsewhere.string() + " is not the folder Job_000002 beside this run's job folder"});
   EXPECT_TRUE(fs::exists(elsewhere / (task_name("2", 1) + ".log")));
-  EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("2")));
+  EXPECT_TRUE(fs::exists(inversion() / kept_tasks_name("2")));
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(starts_of(1), 1);
+}
+
+// A list is taken over, and its job folder removed, only when it is this inversion folder's:
+// its data file is here, and its tasks are this run's or the copy of the data file in its
+// job folder shows that a run of this folder made it.
+TEST_F(HeronFaults, AKeptJobFolderGoesOnlyWhenItsListIsThisInversionFolders) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  const fs::path work = root / "drives/C/temp/inv_temp";
+  const auto plant = [&](const std::string& job, const std::string& data_copy) {
+    const fs::path folder = work / ("Job_" + job);
+    fs::create_directories(folder);
+    write_file(folder / (task_name(job, 1) + ".log"), "Clock time taken: 0.01\n");
+    if (!data_copy.empty()) write_file(folder / ("pelorus_job_" + job + ".dat"), data_copy);
+    KeptTasks kept{job, folder, "pelorus_job_" + job + ".dat", {{1, 1, 10, "heronhost/0"}}};
+    write_kept_tasks(inversion() / kept_tasks_name(job), kept);
+    return folder;
+  };
+  // Job 4: its data file is not in this folder. Job 5: its data file is, but differs from
+  // this run's, and its folder holds no copy of it. Job 6: the same, with the copy in its
+  // folder: a run of this folder over earlier data. Job 7: the data of this run (as the
+  // fake initialisation writes it).
+  const fs::path job4 = plant("000004", "");
+  const fs::path job5 = plant("000005", "");
+  write_file(inversion() / "pelorus_job_000005.dat", "other data\n");
+  const fs::path job6 = plant("000006", "earlier data\n");
+  write_file(inversion() / "pelorus_job_000006.dat", "earlier data\n");
+  const fs::path job7 = plant("000007", "");
+  // The fake initialisation writes the folder as the run names it.
+  write_file(inversion() / "pelorus_job_000007.dat", mapper.native(folder_text())->string() + "\n");
+  values.job_id.set_text("000008");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_EQ(
+      view.messages,
+      (std::vector<std::string>{
+          "The kept tasks of job 000004 (Pelorus_job_000004_finished.lst) are left as they "
+          "are: their data file pelorus_job_000004.dat is not in this inversion folder",
+          "The kept tasks of job 000005 (Pelorus_job_000005_finished.lst) are left as they "
+          "are: their data file differs from this run's, and their job folder " +
+              job5.string() + " holds no copy of it to show that it is this inversion folder's"}));
+  EXPECT_TRUE(fs::exists(job4 / (task_name("4", 1) + ".log")));
+  EXPECT_TRUE(fs::exists(inversion() / kept_tasks_name("4")));
+  EXPECT_TRUE(fs::exists(job5 / (task_name("5", 1) + ".log")));
+  EXPECT_TRUE(fs::exists(inversion() / kept_tasks_name("5")));
+  EXPECT_FALSE(fs::exists(job6));
+  EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("6")));
+  EXPECT_FALSE(fs::exists(job7));
+  EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("7")));
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(starts_of(1), 0);  // job 7's task 1 was taken over
+}
+
+// An assembly file and a list of kept tasks grown to 2 GB (sparse files): each is refused at
+// once naming the file, never read whole, and a grown assembly file never confirms a matrix.
+TEST_F(HeronFaults, FilesGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
+  write_file(inversion() / "pelorus.inp", "ndata 40\n");
+  write_earlier_result();  // complete: tasks 1 to 4 over the 40 data
+  fs::resize_file(assembly_file(), 2ULL << 30);
+  const fs::path list = inversion() / kept_tasks_name("2");
+  write_file(list, "Finished tasks of job 000002, kept for the next run\r\n");
+  fs::resize_file(list, 2ULL << 30);
+  prompt().queue_answer(Answer::yes);  // go on from the existing matrix
+  prompt().queue_answer(Answer::yes);  // replace it
+  const auto began = std::chrono::steady_clock::now();
+  start();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  const auto texts = prompt().texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "An error occurred while loading the assembly log file: cannot read '" +
+                          assembly_file().string() +
+                          "': it holds 2147483648 bytes, more than the assembly file of 40 tasks "
+                          "ever holds (106496 at most)"),
+            texts.end())
+      << testing::PrintToString(texts);
+  EXPECT_EQ(view.messages,
+            std::vector<std::string>{
+                "The list of kept tasks Pelorus_job_000002_finished.lst is left as it is: cannot "
+                "read '" +
+                list.string() +
+                "': it holds 2147483648 bytes, more than a list of 40 kept tasks ever holds "
+                "(33080 at most)"});
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(40, 5));  // computed anew
 }
 
 // --- a batch run never leaves a matrix it did not complete or confirm ---

@@ -1,7 +1,8 @@
-// What a run does with files it cannot write: a log gives one message in the window's list
-// and the run goes on to its end; the semaphore template, which every task start copies,
-// fails its set-up step.
+// What a run does with files it cannot write: a log (or the run record) gives one message in
+// the window's list and the run goes on to its end; the semaphore template, which every task
+// start copies, fails its set-up step. None is ever written through a link or waited on.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "heron/run_files.h"
 #include "tests/heron/run_fixture.h"
@@ -14,32 +15,53 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+enum class InPlace { folder, pipe, link, link_to_nothing };
+
 struct UnwritableLog {
   const char* name;
   std::string file;  // in the inversion folder
-  bool pipe;         // a named pipe, which a batch run once waited on for ever; else a folder
+  InPlace in_place;  // a named pipe once held a batch run for ever; a link was written through
   bool batch;
-  std::string cause;
+  std::string refusal;
 };
 
 TEST_F(HeronRun, ALogThatCannotBeWrittenIsShownOnceAndTheRunGoesOn) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   const std::string process = "pelorus_job_000003_process.log";
   const std::string info = info_file_name("000003");
+  const fs::path elsewhere = root / "elsewhere.txt";
   const UnwritableLog cases[] = {
-      {"process log in a folder's place", process, false, false, "create"},
-      {"process log a named pipe", process, true, true, "write"},
-      {"info file in a folder's place", info, false, false, "create"},
+      {"process log in a folder's place", process, InPlace::folder, false,
+       "it is a folder, not a plain file"},
+      {"process log a named pipe", process, InPlace::pipe, true,
+       "it is a named pipe (FIFO), not a plain file"},
+      {"process log a link to another file", process, InPlace::link, true,
+       "it is a symbolic link, not a plain file"},
+      {"info file in a folder's place", info, InPlace::folder, false,
+       "it is a folder, not a plain file"},
+      // (A link to a file counts as an earlier job's info file: the set-up moves on.)
+      {"info file a link to a file not there", info, InPlace::link_to_nothing, false,
+       "it is a symbolic link, not a plain file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     forget_earlier_jobs();
     const fs::path file = inversion() / c.file;
     fs::remove(file);  // the info file of the case before
-    if (c.pipe) {
-      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-    } else {
-      fs::create_directory(file);
+    write_file(elsewhere, "not Heron's\n");
+    switch (c.in_place) {
+      case InPlace::pipe:
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        break;
+      case InPlace::folder:
+        fs::create_directory(file);
+        break;
+      case InPlace::link:
+        fs::create_symlink(elsewhere, file);
+        break;
+      case InPlace::link_to_nothing:
+        fs::create_symlink(root / "made_elsewhere", file);
+        break;
     }
     starter.requests.clear();
     forget_assemblies();
@@ -52,9 +74,10 @@ TEST_F(HeronRun, ALogThatCannotBeWrittenIsShownOnceAndTheRunGoesOn) {
     ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
     ASSERT_TRUE(run_to_end());
     EXPECT_EQ(view.field(RunField::tasks_assembled), "10");
-    const std::string reason = c.pipe ? "it is not a regular file" : "Is a directory";
-    EXPECT_EQ(view.messages, Lines{"The run goes on without this log: cannot " + c.cause + " '" +
-                                   file.string() + "': " + reason});
+    EXPECT_EQ(view.messages, Lines{"The run goes on without this log: cannot write '" +
+                                   file.string() + "': " + c.refusal});
+    EXPECT_EQ(read_file(elsewhere), "not Heron's\n");
+    EXPECT_FALSE(fs::exists(root / "made_elsewhere"));
     if (c.batch) {
       EXPECT_EQ(view.ends, std::vector<int>{0});  // a log is no failure of the run
     }
@@ -70,17 +93,57 @@ TEST_F(HeronRun, ALogThatCannotBeWrittenIsShownOnceAndTheRunGoesOn) {
   }
 }
 
+// The run record is written through no link and waited on in no pipe: a link planted in its
+// place, to another file (run as root, to a system file), or a named pipe, is refused at once
+// and the file the link names stays as it is.
+TEST_F(HeronRun, ARunRecordInALinksOrAPipesPlaceIsRefusedAtOnce) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  const fs::path elsewhere = root / "passwd";
+  write_file(elsewhere, "root:x:0:0::/root:/bin/sh\n");
+  const fs::path record = inversion() / "Pelorus_cluster_run.lst";
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a link");
+    forget_earlier_jobs();
+    fs::remove(record);
+    if (pipe) {
+      ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(elsewhere, record);
+    }
+    view.messages.clear();
+    view.ends.clear();
+    starter.requests.clear();
+    forget_assemblies();
+    fs::remove(inversion() / "corvex.mtx");
+    fs::remove(inversion() / "pelorus_job_000003_assembly.dat");
+    ::alarm(20);  // a pipe waited on fails the test instead of holding it
+    start(1, true);
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    ASSERT_TRUE(run_to_end());
+    ::alarm(0);
+    EXPECT_EQ(view.messages,
+              Lines{"The run goes on without its run record: cannot write '" + record.string() +
+                    "': it is " + (pipe ? "a named pipe (FIFO)" : "a symbolic link") +
+                    ", not a plain file"});
+    EXPECT_EQ(view.ends, std::vector<int>{0});
+    EXPECT_EQ(read_file(elsewhere), "root:x:0:0::/root:/bin/sh\n");
+    EXPECT_TRUE(pipe ? fs::is_fifo(record) : fs::is_symlink(record));  // not Heron's to remove
+  }
+}
+
 TEST_F(HeronRun, ASemaphoreTemplateThatCannotBeMadeFailsItsSetUpStep) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   const fs::path semaphore = inversion() / job_semaphore_name("3");
-  fs::create_symlink(inversion() / "no such folder" / "job.sem", semaphore);
+  // A link to a file that is not there: making the template through it would make that file.
+  fs::create_symlink(root / "made_elsewhere", semaphore);
   start();
   EXPECT_EQ(prompt().texts(),
-            Lines{"An error occurred while setting up the cluster run: cannot create '" +
+            Lines{"An error occurred while setting up the cluster run: cannot write '" +
                   semaphore.string() +
-                  "': No such file or directory at stage 26 while performing action: Set up the "
-                  "server list"});
+                  "': it is a symbolic link, not a plain file at stage 26 while performing "
+                  "action: Set up the server list"});
   EXPECT_EQ(run.phase(), RunPhase::idle);
+  EXPECT_FALSE(fs::exists(root / "made_elsewhere"));
   EXPECT_TRUE(starter.sent("pelorus_cluster_task").empty());
   EXPECT_TRUE(view.messages.empty());
 }

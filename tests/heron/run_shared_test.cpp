@@ -2,9 +2,15 @@
 // refused with the running job's name before it makes or touches anything, the folder is
 // free again once the run (and its assembly program) has ended, and a record that a dead
 // controller left means nothing once its folder is free.
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <set>
+
 #include "fileio/folder_hold.h"
+#include "heron/kept_tasks.h"
 #include "heron/run_record.h"
 #include "tests/heron/run_fixture.h"
 
@@ -112,33 +118,230 @@ TEST_F(HeronShared, ARecordLeftByADeadControllerMeansNothingOnceTheFolderIsFree)
   ASSERT_TRUE(run_to_end());
 }
 
+// Two inversion folders under one work folder: a list of kept tasks in the second that
+// names the job folder of a run of the first (its data file not even there, or copied there
+// with the copy the job folder holds) leaves that folder and its tasks to their run.
+TEST_F(HeronShared, AKeptTaskListOfAnotherInversionFolderLeavesARunningJobFolderAlone) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  step();  // its first tasks start
+  const fs::path job_folder = job();
+  const auto files_of_job = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(job_folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  const auto before = files_of_job();
+  ASSERT_TRUE(before.count(task_name("3", 1) + ".sem"));
+
+  const fs::path second_folder = root / "inv2";
+  fs::create_directories(second_folder);
+  write_file(second_folder / "pelorus.inp", "ndata 103\n");
+  const std::string list = "Pelorus_job_000003_finished.lst";
+  write_kept_tasks(
+      second_folder / list,
+      KeptTasks{"000003", job_folder, "pelorus_job_000003.dat", {{1, 1, 10, "heronhost/0"}}});
+  for (const bool data_copied : {false, true}) {
+    SCOPED_TRACE(data_copied ? "its data file copied there" : "its data file elsewhere");
+    if (data_copied) {
+      fs::copy_file(job_folder / "pelorus_job_000003.dat", second_folder / "pelorus_job_000003.dat",
+                    fs::copy_options::overwrite_existing);
+    }
+    SecondController second(*this, clock, mapper);
+    second.values.job_id.set_text(data_copied ? "000010" : "000004");
+    second.run.start(1, second.values.boxes(), second_folder.string() + "/", false);
+    for (int tick = 0; tick < 200 && second.run.phase() == RunPhase::setting_up; ++tick) {
+      clock.advance(100);
+      second.run.tick();
+    }
+    ASSERT_EQ(second.run.phase(), RunPhase::running) << second.prompt.last_text();
+    const std::string why = data_copied ? "their job folder " + job_folder.string() +
+                                              " is in use by a running cluster run"
+                                        : "their data file pelorus_job_000003.dat is not in this "
+                                          "inversion folder";
+    EXPECT_EQ(second.view.messages,
+              std::vector<std::string>{"The kept tasks of job 000003 (" + list +
+                                       ") are left as they are: " + why});
+    EXPECT_EQ(files_of_job(), before);
+    EXPECT_TRUE(fs::exists(second_folder / list));
+  }  // the second run ends: its own job folder goes, not the first run's
+  EXPECT_EQ(files_of_job(), before);
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(view.field(RunField::tasks_assembled), "10");
+  EXPECT_TRUE(prompt().texts().empty()) << prompt().last_text();
+}
+
+// A folder held by a process that is no cluster run of Heron: the refusal names that
+// process, also beside a record that a killed controller left.
+TEST_F(HeronShared, AFolderHeldByAnotherProcessIsRefusedNamingThatProcess) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  int from_child[2];
+  int to_child[2];
+  ASSERT_EQ(::pipe(from_child), 0);
+  ASSERT_EQ(::pipe(to_child), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(from_child[0]);
+    ::close(to_child[1]);
+    const FolderHold hold = FolderHold::try_take(inversion());
+    const char held = hold.held() ? 'y' : 'n';
+    char byte;
+    const bool told = ::write(from_child[1], &held, 1) == 1;
+    const ssize_t got = ::read(to_child[0], &byte, 1);  // until the test is done
+    ::_exit(told && got >= 0 ? 0 : 1);
+  }
+  ::close(from_child[1]);
+  ::close(to_child[0]);
+  char held = 'n';
+  ASSERT_EQ(::read(from_child[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+  std::string program = read_file("/proc/self/comm");
+  if (!program.empty() && program.back() == '\n') program.pop_back();
+  const std::string refusal = "Process " + std::to_string(child) + " (" + program +
+                              ") holds this inversion folder: only one cluster run at a time "
+                              "may use it.";
+  start();
+  EXPECT_EQ(run.phase(), RunPhase::idle);
+  EXPECT_EQ(prompt().last_text(), refusal);
+  write_run_record(inversion() / "Pelorus_cluster_run.lst",
+                   {"000002", "heronhost", 999999, "14-Dec-2026 23:00:00", 0});
+  start();
+  EXPECT_EQ(prompt().last_text(), refusal);
+  // A record grown to 2 GB (a sparse file) is refused at once, naming it.
+  fs::resize_file(inversion() / "Pelorus_cluster_run.lst", 2ULL << 30);
+  const auto began = std::chrono::steady_clock::now();
+  start();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  EXPECT_EQ(prompt().last_text(),
+            refusal + " Its run record was not read: cannot read '" +
+                (inversion() / "Pelorus_cluster_run.lst").string() +
+                "': it holds 2147483648 bytes, more than a run record ever holds (4096 at most)");
+  ::close(to_child[1]);
+  ::close(from_child[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+}
+
+// The inversion folder replaced by a link while the run holds it: the run writes none of
+// its files into the folder the link names, and says what became of its own.
+TEST_F(HeronShared, AFolderReplacedByALinkDuringTheRunGetsNoneOfItsFiles) {
+  write_file(inversion() / "pelorus.inp", "ndata 200\n");
+  values.max_tasks.set_text("20");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  // Tasks finish behind task 1, which runs on: they are kept, none is assembled.
+  ASSERT_TRUE(step_until([&] {
+    finish_running_tasks(1);
+    return state.progress.done_count >= 5;
+  }));
+  const fs::path moved = root / "inv_moved";
+  const fs::path other = root / "other";
+  fs::create_directories(other);
+  write_file(other / "notes.txt", "another folder's\n");
+  // Paused, one more task finishes: the run records it after the folder is replaced, then
+  // stops.
+  run.pause();
+  ASSERT_TRUE(step_until([&] {
+    return std::none_of(state.task_slots.begin(), state.task_slots.end(),
+                        [](const auto& slot) { return slot.starting; });
+  }));
+  const int done = state.progress.done_count;
+  finish_running_tasks(1);
+  fs::rename(inversion(), moved);
+  fs::create_directory_symlink(other, inversion());
+  ASSERT_TRUE(step_until([&] { return state.progress.done_count > done; }, 50));
+  prompt().queue_answer(Answer::yes);
+  run.stop();
+  ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(other)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"notes.txt"});
+  const std::string fate = "the inversion folder " + inversion().string() +
+                           " was replaced by a symbolic link while the run held it";
+  const std::string info = (inversion() / "pelorus_cluster_init_000003.info").string();
+  const std::string list = (inversion() / "Pelorus_job_000003_finished.lst").string();
+  EXPECT_EQ(view.messages,
+            (std::vector<std::string>{
+                "The finished tasks that are not assembled could not be kept: cannot write '" +
+                    list + "': " + fate,
+                "The run goes on without this log: cannot write '" + info + "': " + fate}));
+  // The record went from the folder the run held.
+  EXPECT_FALSE(fs::exists(moved / "Pelorus_cluster_run.lst"));
+}
+
+// A run that cannot go on once its folder is replaced says what became of the folder, not
+// only that a file of it is missing.
+TEST_F(HeronShared, ARunEndedByItsFolderReplacedSaysWhatBecameOfIt) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  const fs::path other = root / "other";
+  fs::create_directories(other);
+  fs::rename(inversion(), root / "inv_moved");
+  fs::create_directory_symlink(other, inversion());
+  // The next task start copies the job's marker template from the folder.
+  ASSERT_TRUE(step_until([&] {
+    finish_running_tasks();
+    return run.phase() == RunPhase::idle;
+  }));
+  const std::string said = prompt().last_text();
+  EXPECT_TRUE(said.starts_with("An error was encountered while running the calculation: ")) << said;
+  EXPECT_TRUE(said.ends_with("; the inversion folder " + inversion().string() +
+                             " was replaced by a symbolic link while the run held it"))
+      << said;
+  EXPECT_TRUE(fs::is_empty(other));
+}
+
 TEST(RunRecord, TheRefusalNamesWhatHoldsTheFolder) {
-  const auto runs = [](long long id) { return id == 100 || id == 300; };
+  const auto runs = [](long long id) { return id == 100 || id == 300 || id == 555; };
+  const FolderHold::Holder unknown;
+  const FolderHold::Holder heron{100, "heron"};
+  const FolderHold::Holder other{555, "flock"};
+  const std::string other_holds =
+      "Process 555 (flock) holds this inversion folder: only one cluster run at a time may use it.";
   const struct {
     const char* name;
     std::optional<RunRecord> holder;
+    FolderHold::Holder process;
     std::string message;
   } cases[] = {
       {"a controller that runs", RunRecord{"000007", "HERONHOST", 100, "15-Dec-2026 06:00:00", 0},
+       heron,
        "Job 000007 is running in this inversion folder (Heron, process 100 on HERONHOST, "
        "started 15-Dec-2026 06:00:00): only one cluster run at a time may use it."},
-      {"a controller on another computer", RunRecord{"000007", "otherhost", 200, "", 0},
+      {"a controller on another computer", RunRecord{"000007", "otherhost", 200, "", 0}, unknown,
        "Job 000007 is running in this inversion folder (Heron, process 200 on otherhost): "
        "only one cluster run at a time may use it."},
       {"a dead controller whose assembly program runs",
-       RunRecord{"000007", "heronhost", 200, "", 300},
+       RunRecord{"000007", "heronhost", 200, "", 300}, unknown,
+       "The run of job 000007 has ended, but its assembly program (process 300) still works in "
+       "this inversion folder: a new cluster run may start once it has ended."},
+      {"an ended run whose controller and assembly program run",
+       RunRecord{"000007", "heronhost", 0, "", 300}, heron,
        "The run of job 000007 has ended, but its assembly program (process 300) still works in "
        "this inversion folder: a new cluster run may start once it has ended."},
       {"a dead controller, something else of it holds",
-       RunRecord{"000007", "heronhost", 200, "", 400},
+       RunRecord{"000007", "heronhost", 200, "", 400}, unknown,
        "The run of job 000007 has ended, but a program it started still works in this "
        "inversion folder: a new cluster run may start once it has ended."},
-      {"no record", std::nullopt,
-       "Another cluster run holds this inversion folder: only one cluster run at a time may use "
-       "it."},
+      {"no record", std::nullopt, unknown,
+       "A process holds this inversion folder: only one cluster run at a time may use it."},
+      {"no record, the system names the holder", std::nullopt, other, other_holds},
+      {"a dead controller's record, another process holds",
+       RunRecord{"000007", "heronhost", 200, "", 0}, other, other_holds},
+      {"a record naming a process that does not hold", RunRecord{"000007", "heronhost", 100, "", 0},
+       other, other_holds},
+      {"a record of another computer, a process of this one holds",
+       RunRecord{"000007", "otherhost", 200, "", 0}, other, other_holds},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(folder_held_message(c.holder, "heronhost", runs), c.message) << c.name;
+    EXPECT_EQ(folder_held_message(c.holder, c.process, "heronhost", runs), c.message) << c.name;
   }
 }
 

@@ -96,7 +96,7 @@ TEST(AssemblyFile, GrowsItsTableAndDecodesFixedColumns) {
   std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d", 6000, 4001, 4500, "", 1.5, "",
                 1048576 * 3);
   write_file(folder / "a.dat", std::string(" TaskID  nStart    nEnd\r\n") + line + "\r\nxx\r\n");
-  const auto read = read_assembly_file(folder / "a.dat");
+  const auto read = read_assembly_file(folder / "a.dat", 6000);
   ASSERT_TRUE(read) << read.failure().what();
   const AssemblyTable& table = *read;
   EXPECT_EQ(table.lines.size(), 10241u);
