@@ -10,6 +10,7 @@
 #include "fileio/file_error.h"
 #include "fileio/run_files.h"
 #include "kestrel/definition/definition_file_writer.h"
+#include "kestrel/inversion/folder_road.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_memory.h"
 
@@ -116,14 +117,8 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
 }
 
 int write_folder(create_command& c, prepared_create& prepared) {
-  mesh_design& design = c.design;
-  inversion_writer writer{design.current,  c.checked,        design.state,
-                          design.existing, c.existing_model, design.prompt,
-                          c.progress,      c.steps,          {}};
-  add_topography_steps(writer, c.topography);
-  if (c.writer_steps) c.writer_steps(writer);
   // The files are kept before the run says it is complete.
-  return create_inversion(writer, prepared.folder, prepared.mode, [&prepared] {
+  return write_inversion_folder(c, prepared.folder, prepared.mode, [&prepared] {
     if (prepared.files) prepared.files->keep();
   });
 }

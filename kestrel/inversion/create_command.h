@@ -12,36 +12,41 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_dialogs.h"
 #include "common/progress.h"
 #include "common/prompt.h"
 #include "fileio/run_files.h"
+#include "kestrel/files/inversion_model.h"
 #include "kestrel/inversion/definition_checks.h"
-#include "kestrel/inversion/topography_steps.h"
 #include "kestrel/mesh/mesh_design.h"
-#include "kestrel/writer/inversion_folder_writer.h"
+#include "kestrel/writer/inversion_run.h"
 
 namespace ostrel::kestrel {
+
+class GeosoftSession;
 
 // The buttons of the command.
 inline constexpr int create_button = 0, update_button = 1, variation_button = 2;
 
 // What the command works on: the mesh design (the current definition, the existing mesh,
 // the Mesh tab boxes, the new mesh and the prompt), the existing model, the progress box,
-// and what the checks and the writer need of the rest of Kestrel. The checks' mesh
-// services are bound to the mesh design by the command itself.
+// and what the checks and the road of the folder need of the rest of Kestrel. The checks'
+// mesh services are bound to the mesh design by the command itself.
 struct create_command {
   mesh_design& design;
   // The existing model of refinement mode, interpolated onto the new mesh.
   inversion_model& existing_model;
   Progress& progress;
-  check_services services;
-  create_inversion_steps steps;
+  check_services services;  // its transformer also serves the reading of the data
   checked_values checked;
-  // What the topography steps take from the data steps; the topography steps left empty
-  // in `steps` are filled with Kestrel's own.
-  topography_services topography = {};
-  // Adds further steps to the writer of a run once it is made (the refinement steps).
-  std::function<void(inversion_writer&)> writer_steps = {};
+  // The Geosoft session that data and topography databases are read through; none: a
+  // session of this system's backend, where no database opens.
+  GeosoftSession* session = nullptr;
+  // Locates the coarse model's sensitivity file of refinement mode; none answers as a
+  // cancel.
+  FileDialogs* dialogs = nullptr;
+  // Tests: a step of their own, run as the observed data are about to be read.
+  std::function<void()> before_reading_data = {};
   // The tiles marked to be skipped in the tiling layout, tile (ix, jy) at
   // [(jy - 1) x number of x tiles + ix - 1]: they replace the skip flags of the tiles that
   // the checks build anew, when the counts agree.

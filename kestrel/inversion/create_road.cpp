@@ -10,16 +10,12 @@
 #include "failure/failure.h"
 #include "fileio/file_error.h"
 #include "kestrel/coords/point_transform_component.h"
-#include "kestrel/datasources/geosoft_session.h"
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
 #include "kestrel/inversion/create_command.h"
 #include "kestrel/inversion/geotiff_grids.h"
-#include "kestrel/inversion/vertical_range.h"
 #include "kestrel/mesh/mesh_box_loading.h"
-#include "kestrel/observations/observed_data_steps.h"
 #include "kestrel/refinement/existing_inversion.h"
-#include "kestrel/refinement/refinement_steps.h"
 #include "numlib/grid_reading.h"
 
 namespace ostrel::kestrel {
@@ -67,61 +63,6 @@ bool is_readable_grid(const std::string& path) {
   numlib::GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), int_header, real_header,
                  buffer, static_cast<std::int32_t>(sizeof buffer), status);
   return (status == 0 && int_header[0] != 0) || is_float_geotiff(path);
-}
-
-std::shared_ptr<observed_data_run> install_run_services(create_command& command,
-                                                        point_transformer* transformer,
-                                                        output_mode mode, FileDialogs& dialogs,
-                                                        GeosoftSession* session) {
-  command.services.transformer = transformer;
-  command.services.is_grid_or_image = is_readable_grid;
-  auto run = install_observed_data_steps(
-      command.steps, {command.design, command.checked, command.progress, transformer}, mode);
-  if (session == nullptr) {
-    run->unavailable_geosoft = platform::make_unavailable_geosoft();
-    run->own_session = std::make_unique<GeosoftSession>(*run->unavailable_geosoft,
-                                                        command.design.prompt, "kestrel");
-    session = run->own_session.get();
-  }
-  run->session = session;
-  command.topography.session = session;
-  // Data grids given as float GeoTIFFs are read through their converted grids.
-  auto process = command.steps.process_data;
-  // Their messages name the user's files.
-  command.steps.process_data = [process, run, &design = command.design](long long& count) {
-    converted_data_grids grids(design.current, design.prompt);
-    if (grids.status() != 0) return -1;
-    struct named_while_read {
-      Prompt*& prompt;
-      ~named_while_read() { prompt = nullptr; }
-    } named{run->prompt};
-    run->prompt = &grids.prompt();
-    return process(count);
-  };
-  // Data that lie wholly below the mesh are refused before their file is written.
-  auto write = command.steps.write_observations;
-  command.steps.write_observations =
-      [write, run, &design = command.design](const std::filesystem::path& folder) {
-        if (design.current.inversion_method != inversion_method::corvex) {
-          try {
-            check_data_in_mesh(design.state.mesh, run->data);
-          } catch (const Failure& below) {
-            design.prompt.show_message(below.what());
-            return -1;
-          }
-        }
-        return write(folder);
-      };
-  if (command.design.current.refinement_mode == refinement_mode::refined) {
-    refinement_services refinement;
-    refinement.model = &command.existing_model;
-    refinement.dialogs = &dialogs;
-    refinement.data = std::shared_ptr<const placed_observations>(run, &run->data);
-    command.writer_steps = [refinement](inversion_writer& writer) {
-      add_refinement_steps(writer, refinement);
-    };
-  }
-  return run;
 }
 
 int create_inversion_from_definition(const std::filesystem::path& working_folder,
@@ -178,11 +119,13 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
 
   mesh_design_state state;
   mesh_design design{current, existing, mesh_boxes, state, prompt};
-  create_command command{design, existing_model, progress, {}, {}, {}, {}};
+  create_command command{design, existing_model, progress, {}, {}};
+  command.services.transformer = &transformer;
+  command.services.is_grid_or_image = is_readable_grid;
+  command.session = services.session;
+  command.dialogs = &services.dialogs;
   command.skip_tiles.assign(request.skip_flags.begin(), request.skip_flags.end());
   command.wait_for_folder = true;
-  const auto observed =
-      install_run_services(command, &transformer, request.mode, services.dialogs, services.session);
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt, {});

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "common/progress.h"
 #include "common/prompt.h"
 #include "kestrel/inversion/create_command.h"
-#include "kestrel/observations/observed_data_steps.h"
 #include "kestrel/writer/inversion_run.h"
 
 namespace ostrel::kestrel {
@@ -46,18 +44,6 @@ struct create_road_services {
 // Returns true when the file holds a grid whose header can be read, or is a GeoTIFF of float
 // samples, which is read as a grid (the checks' test of a grid or georeferenced image).
 bool is_readable_grid(const std::string& path);
-
-// Gives a create command what every run of it needs, from the window or from a definition
-// file: the point transformer, the grid test of the checks, the observed-data steps, the
-// Geosoft session that data and topography databases are read through (without one, a
-// session of this system's backend, which opens no database) and, in refinement mode, the
-// interpolation of the existing model and the tile steps (the dialogs locate the coarse
-// model's sensitivity file). Returns the state of the data steps, which must live as long
-// as the command.
-std::shared_ptr<observed_data_run> install_run_services(create_command& command,
-                                                        point_transformer* transformer,
-                                                        output_mode mode, FileDialogs& dialogs,
-                                                        GeosoftSession* session = nullptr);
 
 // Runs the road. Relative paths of the request are taken from working_folder. The chosen
 // folder is the current folder while the command runs (relative names of the definition

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/number_format.h"
 #include "common/path_text.h"
@@ -11,6 +12,7 @@
 #include "kestrel/datasources/location_file_reader.h"
 #include "kestrel/inversion/geotiff_grids.h"
 #include "kestrel/inversion/vertical_range.h"
+#include "kestrel/topography/air_cells.h"
 #include "kestrel/topography/topography_file_writer.h"
 #include "kestrel/topography/topography_gridding.h"
 #include "numlib/grid_reading.h"
@@ -52,8 +54,8 @@ int read_definition_points(const inversion_definition& d, GeosoftSession* sessio
   return 0;
 }
 
-int grid_topography(inversion_writer& w, const topography_services& services,
-                    mesh_topography& topography) {
+int grid_topography_file(inversion_writer& w, GeosoftSession* session) {
+  mesh_topography& topography = w.topography;
   const inversion_definition& d = w.current;
   const new_mesh& mesh = w.design.mesh;
   const std::string& file = d.data_files[topography_data_file];
@@ -83,9 +85,7 @@ int grid_topography(inversion_writer& w, const topography_services& services,
     return interpolate_topo_file(file, d.elevation_offsets[1], mesh, d.inversion_method,
                                  d.point_transform, topography, w.progress, w.prompt);
   std::vector<double> xyz;
-  const int status = services.read_points
-                         ? services.read_points(xyz)
-                         : read_definition_points(d, services.session, xyz, w.prompt, w.progress);
+  const int status = read_definition_points(d, session, xyz, w.prompt, w.progress);
   if (status == 0 && xyz.empty())
     w.prompt.show_message("No topography points could be read from '" + file + "'" +
                           (not_grid.empty() ? "" : " (" + not_grid + ")"));
@@ -124,41 +124,38 @@ void report_columns_outside(inversion_writer& w, const mesh_topography& topograp
 
 }  // namespace
 
-void add_topography_steps(inversion_writer& writer, const topography_services& services) {
-  create_inversion_steps& steps = writer.steps;
-  inversion_writer* w = &writer;
-  // The topography comes first; steps already installed (the observed data's) follow it.
-  auto then_grid = steps.grid_topography;
-  steps.grid_topography = [w, services, then_grid](mesh_topography& topography) {
-    if (grid_topography(*w, services, topography) != 0) return -1;
-    report_columns_outside(*w, topography);
-    // The Corvex mesh hangs from the topography (its z range is relative to its top).
-    if (w->current.inversion_method != inversion_method::corvex) {
-      try {
-        check_topography_in_mesh(w->design.mesh, topography);
-      } catch (const Failure& outside) {
-        w->prompt.show_message(outside.what());
-        return -1;
-      }
-    }
-    return then_grid ? then_grid(topography) : 0;
-  };
-  auto then_process = steps.process_topography;
-  steps.process_topography = [w, services, then_process] {
-    if (process_inversion_topo(w->design.mesh, w->current.inversion_method, w->topography,
-                               services.lift_data, w->progress, w->prompt) != 0)
-      return -1;
-    return then_process ? then_process() : 0;
-  };
-  if (!steps.write_topography)
-    steps.write_topography = [w](const std::filesystem::path& folder) {
-      const new_mesh& mesh = w->design.mesh;
-      const bool corvex = w->current.inversion_method == inversion_method::corvex;
-      const topography_window window{1, mesh.nx + 1, 1, mesh.ny + 1};
-      return write_topo_file(folder / "topo.dat", w->current.inversion_method,
-                             w->current.topo_shift_option, mesh, w->topography, window,
-                             corvex ? topo_nodes_and_columns : topo_columns_only, w->prompt);
-    };
+int grid_topography(inversion_writer& w, GeosoftSession* session) {
+  w.progress.add_line("Gridding topo data ");
+  w.progress.set_caption("Generate topo data");
+  if (grid_topography_file(w, session) != 0) return -1;
+  report_columns_outside(w, w.topography);
+  // The Corvex mesh hangs from the topography (its z range is relative to its top).
+  if (w.current.inversion_method == inversion_method::corvex) return 0;
+  try {
+    check_topography_in_mesh(w.design.mesh, w.topography);
+  } catch (const Failure& outside) {
+    w.prompt.show_message(outside.what());
+    return -1;
+  }
+  return 0;
+}
+
+int null_air_cells(inversion_writer& w) {
+  w.progress.add_line("Ensuring reading elevations are consistent with topo");
+  w.progress.set_caption("Process topo data");
+  return process_inversion_topo(w.design.mesh, w.current.inversion_method, w.topography, {},
+                                w.progress, w.prompt);
+}
+
+int write_topography(inversion_writer& w, const std::filesystem::path& folder) {
+  w.progress.add_line("Writing topo data for use in the inversion");
+  w.progress.set_caption("Write topo data file");
+  const new_mesh& mesh = w.design.mesh;
+  const bool corvex = w.current.inversion_method == inversion_method::corvex;
+  const topography_window window{1, mesh.nx + 1, 1, mesh.ny + 1};
+  return write_topo_file(folder / "topo.dat", w.current.inversion_method,
+                         w.current.topo_shift_option, mesh, w.topography, window,
+                         corvex ? topo_nodes_and_columns : topo_columns_only, w.prompt);
 }
 
 }  // namespace ostrel::kestrel

@@ -1,32 +1,26 @@
-// The topography steps of a run: gridding the topography (points of a column text file or
-// a Geosoft database, or a grid file) onto the new mesh, nulling the model's air cells with the
-// lift of the data to the ground, and writing "topo.dat".
+// The topography steps of a run, on the writer's new mesh and its topography: the
+// definition's topography (points of a column text file or a Geosoft database, or a grid
+// file) gridded onto the mesh, the model's air cells nulled, and "topo.dat" written. Each
+// returns 0, or -1 after its message, and adds its own progress texts.
 #pragma once
 
-#include <functional>
-#include <vector>
+#include <filesystem>
 
-#include "kestrel/topography/air_cells.h"
 #include "kestrel/writer/inversion_folder_writer.h"
 
 namespace ostrel::kestrel {
 
 class GeosoftSession;
 
-// What the topography steps take from the data half of a run.
-struct topography_services {
-  // Reads the topography points (x, y, elevation in mesh coordinates); returns 0, or -1
-  // after its message. Empty: the definition's topography file is read as locations, a
-  // Geosoft database (".gdb") through `session`, any other file as a column text file.
-  std::function<int(std::vector<double>& xyz)> read_points;
-  GeosoftSession* session = nullptr;
-  // Lifts the data of a column that lie below its ground.
-  column_lift lift_data;
-};
+// Grids the topography file onto the new mesh (a Geosoft database read through `session`)
+// and names the core columns it does not reach. A topography that lies wholly above or
+// below the mesh is refused, except for the Corvex mesh, which hangs from it.
+int grid_topography(inversion_writer& w, GeosoftSession* session);
 
-// Puts the topography gridding and processing before the writer's grid_topography and
-// process_topography steps, and fills an empty write_topography step; they work on the
-// writer's new mesh and topography.
-void add_topography_steps(inversion_writer& writer, const topography_services& services);
+// Sets the air cells of the new model to the null value.
+int null_air_cells(inversion_writer& w);
+
+// Writes "topo.dat" into the folder.
+int write_topography(inversion_writer& w, const std::filesystem::path& folder);
 
 }  // namespace ostrel::kestrel

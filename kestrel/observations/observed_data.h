@@ -1,7 +1,7 @@
 // The observed data placed on the new mesh: the datum kept in each cell, the list of every
 // datum kept (when more than one a cell may be written), and their counts. Filled by the
-// observed-data processing, lifted to the ground by the topography step and written by the
-// observation file writer.
+// observed-data processing, lifted to the ground once the model's air cells are known and
+// written by the observation file writer.
 #pragma once
 
 #include <cstdint>

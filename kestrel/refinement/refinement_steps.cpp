@@ -66,10 +66,6 @@ class tile_run {
         magnetic_(uses_magnetic_names(d_)) {}
 
   int interpolate(model_values& values) {
-    if (s_.model == nullptr) {
-      std::fill(values.begin(), values.end(), 0.0f);
-      return 0;
-    }
     const interpolation_request request = writer_interpolation(
         corvex_, w_.existing_mesh, w_.topography.node_grid,
         d_.topo_type == topography_type::data_file ? std::span<const float>(w_.topography.cell_grid)
@@ -195,7 +191,7 @@ class tile_run {
         const int jy = y_of(by_row ? outer : inner);
         const std::string numbers = tile_numbers(ix, jy);
         w_.progress.add_line("Processing tile " + numbers);
-        const long long n = write_tile_data(folder, ix, jy);
+        const long long n = write_data_of_tile(folder, ix, jy);
         if (n < 0) return -1;
         const std::string p = n > d_.tile_min_points && !skipped(ix, jy) ? "" : "rem ";
         iterate.add("rem Num data " + integer_text(n));
@@ -352,7 +348,7 @@ class tile_run {
     return fs::path(native);
   }
 
-  long long write_tile_data(const fs::path& folder, int ix, int jy) {
+  long long write_data_of_tile(const fs::path& folder, int ix, int jy) {
     if (!s_.data) return 0;
     const tile_window& xw = tiling_.x_tile_windows.at(ix - 1);
     const tile_window& yw = tiling_.y_tile_windows.at(jy - 1);
@@ -378,17 +374,37 @@ class tile_run {
 
 }  // namespace
 
-void add_refinement_steps(inversion_writer& writer, const refinement_services& services) {
-  auto shared = std::make_shared<refinement_services>(services);
-  inversion_writer* w = &writer;
-  create_inversion_steps& steps = writer.steps;
-  const auto run = [w, shared] { return tile_run(*w, *shared); };
-  steps.interpolate_model = [run](model_values& values) { return run().interpolate(values); };
-  steps.tile_folders = [run](const fs::path& folder) { return run().folders(folder); };
-  steps.tile_meshes = [run](const fs::path& folder) { return run().meshes(folder); };
-  steps.tile_models = [run](const fs::path& folder) { return run().models(folder); };
-  steps.tile_data = [run](const fs::path& folder) { return run().data(folder); };
-  steps.tile_topography = [run](const fs::path& folder) { return run().topography(folder); };
+int interpolate_existing_model(inversion_writer& w, const refinement_services& s) {
+  w.progress.add_line("Interpolating current inversion model");
+  w.progress.set_caption("Interpolate current model file");
+  model_values& model = w.design.mesh.model;
+  if (s.model == nullptr || !w.existing_model.model_loaded) {
+    std::fill(model.begin(), model.end(), 0.0f);
+    return 0;
+  }
+  return tile_run(w, s).interpolate(model);
+}
+
+int write_tile_folders(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
+  w.progress.set_caption("Write inversion run files");
+  return tile_run(w, s).folders(folder);
+}
+
+int write_tile_meshes(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
+  return tile_run(w, s).meshes(folder);
+}
+
+int write_tile_models(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
+  return tile_run(w, s).models(folder);
+}
+
+int write_tile_data(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
+  return tile_run(w, s).data(folder);
+}
+
+int write_tile_topography(inversion_writer& w, const refinement_services& s,
+                          const fs::path& folder) {
+  return tile_run(w, s).topography(folder);
 }
 
 }  // namespace ostrel::kestrel

@@ -4,9 +4,7 @@
 // "insert_all.bat", and topography files.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <vector>
+#include <filesystem>
 
 #include "common/file_dialogs.h"
 #include "kestrel/files/inversion_model.h"
@@ -21,12 +19,30 @@ struct refinement_services {
   // The dialog that locates the coarse model's sensitivity file; none answers as a cancel.
   FileDialogs* dialogs = nullptr;
   // The placed observed data of the run, cut into the tiles' observation files.
-  std::shared_ptr<const placed_observations> data;
+  const placed_observations* data = nullptr;
 };
 
-// Installs the interpolation and the tile steps into the writer's steps. The tiles
-// marked in the tiling's skip flags have their lines in "iter_all.bat" and
-// "insert_all.bat" remarked.
-void add_refinement_steps(inversion_writer& writer, const refinement_services& services);
+// The steps of a run in refinement mode, each on the writer's new mesh and tiling. Each
+// returns 0, or -1 after its message.
+
+// Fills the new mesh's model with the existing model interpolated onto it (zeros when no
+// model was read).
+int interpolate_existing_model(inversion_writer& w, const refinement_services& s);
+// The tile folders, with their batch files and inputs.
+int write_tile_folders(inversion_writer& w, const refinement_services& s,
+                       const std::filesystem::path& folder);
+// The tile meshes and their weighting files.
+int write_tile_meshes(inversion_writer& w, const refinement_services& s,
+                      const std::filesystem::path& folder);
+// The tile models, and copies of the models the tile batch files start from.
+int write_tile_models(inversion_writer& w, const refinement_services& s,
+                      const std::filesystem::path& folder);
+// "insert_all.bat", "iter_all.bat" and the tile observation files; the tiles marked in the
+// tiling's skip flags have their lines remarked.
+int write_tile_data(inversion_writer& w, const refinement_services& s,
+                    const std::filesystem::path& folder);
+// The tile topography files.
+int write_tile_topography(inversion_writer& w, const refinement_services& s,
+                          const std::filesystem::path& folder);
 
 }  // namespace ostrel::kestrel

@@ -493,7 +493,7 @@ class Form_mag3d final : public QMainWindow {
   // Checks a box when the user's editing of it ends (its LostFocus): `check` returns 0
   // when it took the text, else not 0 (edit_checks.h).
   void on_edit_finished(QLineEdit* box, std::function<int()> check);
-  std::unique_ptr<pending_create> make_pending_create(int Index);
+  std::unique_ptr<pending_create> make_pending_create();
   void write_pending_create(std::unique_ptr<pending_create> pending);
   void give_up_pending_create();
   // Takes the column boxes of a data file into the definition as they read; 0, or -1

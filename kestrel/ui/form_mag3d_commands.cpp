@@ -473,19 +473,11 @@ int Form_mag3d::check_window_definition() {
                                      checks);
 }
 
-std::unique_ptr<Form_mag3d::pending_create> Form_mag3d::make_pending_create(int Index) {
+std::unique_ptr<Form_mag3d::pending_create> Form_mag3d::make_pending_create() {
   auto pending = std::make_unique<pending_create>(*this);
   create_command& command = pending->command;
-  const bool update_data = Check_update_data_files->isChecked();
-  const output_mode mode = Index != variation_button ? static_cast<output_mode>(Index)
-                           : update_data             ? output_mode::variation_with_data
-                                                     : output_mode::variation;
-  pending->observed = install_run_services(command, &point_transformer, mode, services_.dialogs);
-  command.services.locate_data_file = [this](std::string_view description, std::string& path) {
-    return find_definition_data_file(description, path, {}, relocation, services_.dialogs,
-                                     services_.prompt, {});
-  };
-  command.services.take_column_boxes = [this](int index) { return take_column_boxes(index); };
+  command.services = window_check_services();
+  command.dialogs = &services_.dialogs;
   if (prepare_create_run) prepare_create_run(command);
   return pending;
 }
@@ -494,7 +486,7 @@ void Form_mag3d::Command_create_inversion_Click(int Index) {
   auto lock = lock_run();
   if (!lock) return;
   Text_progress->clear();
-  auto pending = make_pending_create(Index);
+  auto pending = make_pending_create();
   const bool update_data = Check_update_data_files->isChecked();
   if (prepare_create_command(pending->command, window_box_texts(), dir1_path(),
                              text_of(Text_directory_name), Index, update_data,

@@ -7,7 +7,6 @@
 
 #include "common/qt/qt_progress.h"
 #include "kestrel/inversion/create_command.h"
-#include "kestrel/observations/observed_data_steps.h"
 #include "kestrel/ui/form_mag3d.h"
 #include "kestrel/ui/run_lock.h"
 
@@ -15,11 +14,9 @@ namespace ostrel::kestrel::ui {
 
 struct Form_mag3d::pending_create {
   explicit pending_create(Form_mag3d& form)
-      : design(form.design()), command{design, form.existing_model, *form.progress_, {}, {}, {}, {},
-                                       {}} {}
+      : design(form.design()), command{design, form.existing_model, *form.progress_, {}, {}} {}
   mesh_design design;
   create_command command;
-  std::shared_ptr<observed_data_run> observed;
   prepared_create prepared;
   std::unique_ptr<run_lock> lock;
 };

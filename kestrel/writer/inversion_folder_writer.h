@@ -1,18 +1,11 @@
-// Writing an inversion folder from the checked definition and the new mesh, in a fixed
-// order with progress texts: the input files of the method, the batch files and "w.dat",
-// then (unless only the parameters are updated) the topography, mesh, model and
-// observation files. A failure ends the run with one message; what was written is undone by
-// the caller's record of the run (fileio/run_files.h).
-//
-// The steps that read and place observed data and topography, interpolate an existing
-// model and write the tiles of refinement mode are handed in as create_inversion_steps;
-// a step left empty is passed over.
+// The files of an inversion folder that belong to no other part of Kestrel: the input files
+// of the method, its batch files and "w.dat", the mesh file and the model file of the new
+// mesh, each written with its progress texts. The road of a run (kestrel/inversion/
+// folder_road.h) calls them in their place among the data, topography and tile steps.
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "common/progress.h"
 #include "common/prompt.h"
@@ -25,30 +18,6 @@
 
 namespace ostrel::kestrel {
 
-// The steps of a run that belong to the data, topography and tile parts of Kestrel. Each
-// returns 0, or -1 after its own message, which ends the run.
-struct create_inversion_steps {
-  // Grids the topography data onto the new mesh.
-  std::function<int(mesh_topography&)> grid_topography;
-  // Refinement mode: interpolates the existing model onto the new mesh's model.
-  std::function<int(model_values& model)> interpolate_model;
-  // Reads and selects the observed data; sets the count reported in the progress box.
-  std::function<int(long long& count)> process_data;
-  // Adds to the progress box what became of the data read (after the count of process_data).
-  std::function<void()> report_data;
-  // Makes the readings' elevations consistent with the topography.
-  std::function<int()> process_topography;
-  // Writes the observation files into the folder.
-  std::function<int(const std::filesystem::path& folder)> write_observations;
-  // Writes "topo.dat" into the folder.
-  std::function<int(const std::filesystem::path& folder)> write_topography;
-  // Refinement mode: the tile folders with their batch files and inputs; the tile meshes
-  // and weighting files; the tile models and model copies; "insert_all.bat", "iter_all.bat"
-  // and the tile observation files; the tile topography files.
-  std::function<int(const std::filesystem::path&folder)> tile_folders, tile_meshes, tile_models,
-      tile_data, tile_topography;
-};
-
 // What one run reads and writes.
 struct inversion_writer {
   const inversion_definition& current;
@@ -58,20 +27,32 @@ struct inversion_writer {
   const inversion_model& existing_model;
   Prompt& prompt;
   Progress& progress;
-  create_inversion_steps steps;
-  mesh_topography topography;
+  mesh_topography topography;  // the topography gridded onto the new mesh
 };
 
-// The message that ends a run which wrote its folder: "Output complete: " and the folder,
-// so that the user sees where the files went.
-std::string output_complete_message(const std::filesystem::path& folder);
+// Writes the input files of the method: the weighting and sensitivity inputs of a run that
+// computes sensitivities (the weighting input gives the run's batch lines their thread
+// count), and the inversion input with, in refinement mode, its ".restart" twin. A file
+// that cannot be written throws FileError.
+void write_input_files(const inversion_writer& w, const std::filesystem::path& folder,
+                       inversion_run& run);
 
-// Writes the inversion folder fpath in the output mode (inversion_run.h). Calls `written`
-// once every file is written, then shows the output_complete_message and returns 0; on a
-// failure shows "An error occurred while generating the inversion files: " and the reason,
-// and returns -1. The new mesh is released at the end of a run that completes; it must be
-// built again for the next.
-int create_inversion(inversion_writer& writer, const std::filesystem::path& fpath,
-                     output_mode outputMode, const std::function<void()>& written = {});
+// Writes the batch files of the method and, with smoothness weights, "w.dat". Returns 0, or
+// -1 after the message of "w.dat"; a batch file that cannot be written throws FileError.
+int write_run_files(const inversion_writer& w, const std::filesystem::path& folder,
+                    const inversion_run& run);
+
+// Writes "mesh", the new mesh; for the Corvex method with its topography gridded, with the
+// drape and the topography block. Returns 0, or -1 after its message.
+int write_new_mesh(const inversion_writer& w, const std::filesystem::path& folder);
+
+// The model file of the new mesh: "model.sus" or "model.den", in refinement mode
+// "refined.sus" or "refined.den".
+std::string new_model_name(const inversion_definition& d);
+
+// Writes the new mesh's model (air cells and, in refinement mode, the existing model
+// interpolated onto it as they stand) under new_model_name. Returns 0, or -1 after its
+// message.
+int write_new_model(const inversion_writer& w, const std::filesystem::path& folder);
 
 }  // namespace ostrel::kestrel

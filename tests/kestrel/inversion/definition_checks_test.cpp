@@ -319,16 +319,18 @@ TEST_F(CreateCommand, TakesAnEmptyTopographyFileAsNoTopography) {
 TEST_F(CreateCommand, ReportsEachStepOfACreateRun) {
   inversion_definition d = passing_definition();
   EXPECT_EQ(create(d, box_texts_of(d), "inv"), 0);
-  EXPECT_EQ(progress.lines,
-            (std::vector<std::string>{
-                "Checking inversion definitions", "Creating inversion directory",
-                "Saving the inversion definitions", "Creating inversion parameter files",
-                "Creating inversion batch file", "Gridding topo data ",
-                "Creating inversion mesh files", "Writing inversion model file",
-                "Reading inversion data file", "Number of data read from file: 0",
-                "Ensuring reading elevations are consistent with topo",
-                "Writing observed data for use in the inversion",
-                "Writing topo data for use in the inversion", "Inversion processing complete"}));
+  EXPECT_EQ(
+      progress.lines,
+      (std::vector<std::string>{
+          "Checking inversion definitions", "Creating inversion directory",
+          "Saving the inversion definitions", "Creating inversion parameter files",
+          "Creating inversion batch file", "Gridding topo data ", "Creating inversion mesh files",
+          "Writing inversion model file", "Reading inversion data file",
+          "Number of data read from file: 3", "Number of data outside the data region: 0",
+          "Ensuring reading elevations are consistent with topo",
+          "Writing observed data for use in the inversion", "Number of data merged into cells: 0",
+          "Number of data written: 3", "Writing topo data for use in the inversion",
+          "Inversion processing complete"}));
   EXPECT_FALSE(progress.busy);
 }
 

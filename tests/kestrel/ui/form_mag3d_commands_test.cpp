@@ -68,20 +68,18 @@ void replace(std::string& text, std::string_view from, std::string_view to) {
   text.replace(at, from.size(), to);
 }
 
-// A slow step for the observed data: after `during` has run, it reports its progress in a
-// few steps 60 ms apart (each lets the window process the events queued meanwhile, as the
-// window does at most every 50 ms), then reads the data.
+// A slow step before the observed data are read: after `during` has run, it reports its
+// progress in a few steps 60 ms apart (each lets the window process the events queued
+// meanwhile, as the window does at most every 50 ms); then the data are read.
 void slow_data_step(kestrel::create_command& command, std::function<void()> during) {
-  auto read = command.steps.process_data;
   kestrel::create_command* run = &command;
-  command.steps.process_data = [run, read, during](long long& count) {
+  command.before_reading_data = [run, during] {
     during();
     run->progress.start_bar();
     for (int percent = 20; percent <= 100; percent += 20) {
       QThread::msleep(60);
       run->progress.update_percentage(percent);
     }
-    return read(count);
   };
 }
 
