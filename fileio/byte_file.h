@@ -37,8 +37,6 @@ class ByteFile {
 
   // Sets the position to `offset` bytes from the start.
   void seek(std::int64_t offset);
-  // Returns the current position.
-  std::int64_t position() const;
   // Returns the size of the file in bytes.
   std::int64_t size() const;
   // Reads up to `count` bytes at the current position; returns how many were read,
