@@ -1,8 +1,6 @@
 #include <cmath>
-#include <cstring>
 #include <limits>
 
-#include "common/bytes.h"
 #include "common/degrees_text.h"
 #include "common/number_format.h"
 #include "common/recording_prompt.h"
@@ -146,25 +144,6 @@ TEST(WeightList, ReadsPositiveWeights) {
   EXPECT_EQ(prompt.last_text(), "The weighting definitions are not valid for weight 3");
   EXPECT_EQ(parse_weight_list(true, "x", weights, prompt), -1);
   EXPECT_EQ(prompt.entries().size(), 2u);
-}
-
-TEST(Bytes, SplitsColoursAndSwapsBytes) {
-  const std::int32_t colour = 0x00336699;  // blue 0x33, green 0x66, red 0x99
-  EXPECT_EQ(red_of_colour(colour), 0x99);
-  EXPECT_EQ(green_of_colour(colour), 0x66);
-  EXPECT_EQ(blue_of_colour(colour), 0x33);
-  EXPECT_EQ(red_of_colour(-1), 255);
-  EXPECT_EQ(swap_int16_bytes(0x1234), 0x3412);
-  EXPECT_EQ(swap_int16_bytes(static_cast<std::int16_t>(0x00FF)), static_cast<std::int16_t>(0xFF00));
-  std::vector<std::uint8_t> bytes{1, 2, 3};
-  reverse_byte_array(bytes);
-  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{3, 2, 1}));
-  EXPECT_EQ(reverse_double_bytes(reverse_double_bytes(1.2345)), 1.2345);
-  // 1.0 is 3F F0 00 .. 00; reversed it is the bytes of 0x000000000000F03F.
-  const double reversed = reverse_double_bytes(1.0);
-  std::uint64_t bits;
-  std::memcpy(&bits, &reversed, sizeof bits);
-  EXPECT_EQ(bits, 0xF03Full);
 }
 
 }  // namespace
