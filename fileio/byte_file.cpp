@@ -132,10 +132,6 @@ void ByteFile::close() {
 NewFile::NewFile(const std::filesystem::path& path)
     : output_(path), file_(ByteFile::borrow(output_.descriptor(), output_.path())) {}
 
-NewFile::NewFile(const std::filesystem::path& path, ByteFile::Mode mode, bool created_here)
-    : output_(path, OutputFile::InPlace{mode == ByteFile::Mode::create, created_here}),
-      file_(ByteFile::borrow(output_.descriptor(), output_.path())) {}
-
 void remove_quietly(const std::filesystem::path& path) noexcept {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
