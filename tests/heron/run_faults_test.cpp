@@ -5,7 +5,7 @@
 // Stop leaves kept for the next Start, and a batch run that never leaves a matrix it did not
 // complete where the inversion would take it.
 #include "heron/kept_tasks.h"
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "tests/heron/run_fixture.h"
 
 using namespace ostrel;

@@ -3,7 +3,7 @@
 // fails its set-up step.
 #include <sys/stat.h>
 
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "tests/heron/run_fixture.h"
 
 using namespace ostrel;
