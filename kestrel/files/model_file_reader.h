@@ -3,7 +3,6 @@
 // the binary "UBC" form, and the layered model of a layered mesh.
 #pragma once
 
-
 #include "common/progress.h"
 #include "kestrel/files/inversion_mesh.h"
 #include "kestrel/files/inversion_model.h"

@@ -112,9 +112,8 @@ TEST(GridReading, RefusesAWindowWithoutNodesAndFilesThatAreNoGrids) {
   const std::string name = write_test_grid(folder, 1);
   const std::string window = (folder / "w.grd").string();
   Headers h;
-  EXPECT_THROW(
-      write_grid_window(name, window, h.ints, h.reals, 131.0, 140.0, 1, 199.0, 210.0, 1),
-      Failure);
+  EXPECT_THROW(write_grid_window(name, window, h.ints, h.reals, 131.0, 140.0, 1, 199.0, 210.0, 1),
+               Failure);
   EXPECT_FALSE(std::filesystem::exists(window));
 
   test::write_file(folder / "text.xyz", "1 2 3\n4 5 6\n");

@@ -87,9 +87,9 @@ TEST(SluiceProperties, EverySetterRefusesWhileListeningOrConnected) {
   ASSERT_EQ(server.serve_while([&] { return client->OpenPipe(); }), 0);
   for (Sluice* sluice : {&server.sluice, client.get()}) {
     const std::function<void()> setters[] = {
-        [&] { sluice->SetMaxClients(2); },     [&] { sluice->SetMaxRequest(10); },
-        [&] { sluice->SetMaxResponse(10); },   [&] { sluice->SetPipeName("other"); },
-        [&] { sluice->SetServer("."); },       [&] { sluice->SetTimeout(5); }};
+        [&] { sluice->SetMaxClients(2); },   [&] { sluice->SetMaxRequest(10); },
+        [&] { sluice->SetMaxResponse(10); }, [&] { sluice->SetPipeName("other"); },
+        [&] { sluice->SetServer("."); },     [&] { sluice->SetTimeout(5); }};
     for (const auto& set : setters) {
       EXPECT_EQ(
           raised_by(set),

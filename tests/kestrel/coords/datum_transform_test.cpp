@@ -83,10 +83,9 @@ TEST(DatumTransforms, TheNumericLibraryMakesTheBlocksOfTheBuiltInRows) {
     std::memcpy(parameters.data(), list.rows[i].block.data(), sizeof parameters);
     double scale;
     std::memcpy(&scale, list.rows[i].block.data() + 128, sizeof scale);
-    EXPECT_EQ(parameters,
-              (std::array<double, 7>{list.rows[i].Dx, list.rows[i].Dy, list.rows[i].Dz,
-                                     list.rows[i].Rx, list.rows[i].Ry, list.rows[i].Rz,
-                                     list.rows[i].Sc}));
+    EXPECT_EQ(parameters, (std::array<double, 7>{list.rows[i].Dx, list.rows[i].Dy, list.rows[i].Dz,
+                                                 list.rows[i].Rx, list.rows[i].Ry, list.rows[i].Rz,
+                                                 list.rows[i].Sc}));
     EXPECT_NE(scale, 1.0) << list.rows[i].name;
   }
 }
