@@ -34,8 +34,6 @@ std::optional<double> finite_value(double value) {
 
 std::optional<std::int32_t> whole_int32(double value) { return rounded_into<std::int32_t>(value); }
 
-std::optional<std::int64_t> whole_int64(double value) { return rounded_into<std::int64_t>(value); }
-
 std::optional<std::size_t> whole_index(double value, std::size_t count) {
   const auto whole = rounded_into<std::int64_t>(value);
   if (!whole || *whole < 0 || static_cast<std::uint64_t>(*whole) >= count) return std::nullopt;

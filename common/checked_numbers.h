@@ -24,7 +24,6 @@ std::optional<double> finite_value(double value);
 // Returns the value rounded to a whole number (halves to even) when it is finite and the
 // whole number fits the type.
 std::optional<std::int32_t> whole_int32(double value);
-std::optional<std::int64_t> whole_int64(double value);
 
 // Returns the value as an index below `count` when it is a finite number that rounds
 // (halves to even) to 0 .. count - 1.

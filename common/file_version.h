@@ -1,15 +1,9 @@
-// The version number of a Windows program or library file (its fixed version resource),
-// and the numeric comparison of version texts such as "6.3.0.2665".
+// The numeric comparison of version texts such as "6.3.0.2665" (a library's file version).
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace ostrel {
-
-// Returns the file's version as four numbers joined by "." ("6.3.0.2665"), or empty when
-// the file has no version resource, cannot be read or a number is above 32767.
-std::string file_version_text(std::string_view path) noexcept;
 
 // Compares two version texts number by number (missing numbers count as 0, so "6.3" equals
 // "6.3.0.0" and "6.10" is above "6.9"); returns -1, 0 or 1.

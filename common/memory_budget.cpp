@@ -62,9 +62,4 @@ std::string memory_size_text(std::uint64_t bytes) {
   return format_number(size, "0.0") + " " + units[unit];
 }
 
-bool memory_fits(std::uint64_t bytes) {
-  const auto room = available_memory();
-  return !room || bytes <= *room;
-}
-
 }  // namespace ostrel

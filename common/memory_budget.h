@@ -18,7 +18,4 @@ std::optional<std::uint64_t> available_memory();
 // "8.3 GB" (units of 1024).
 std::string memory_size_text(std::uint64_t bytes);
 
-// Returns true when `bytes` fit into available_memory() (always when it is unknown).
-bool memory_fits(std::uint64_t bytes);
-
 }  // namespace ostrel

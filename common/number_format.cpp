@@ -448,11 +448,6 @@ char* write_exponent_form(char* out, double value, int decimals) {
   return write_exponent_digits(out, std::abs(exponent));
 }
 
-void append_exponent_form(std::string& out, double value, int decimals) {
-  char text[kLongestExponentForm];
-  out.append(text, static_cast<std::size_t>(write_exponent_form(text, value, decimals) - text));
-}
-
 std::string general_text(double value) { return general_form(value, 15); }
 std::string general_text(float value) { return general_form(value, 7); }
 

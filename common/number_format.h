@@ -28,13 +28,10 @@ namespace ostrel {
 // Returns the value written with the pattern (see above).
 std::string format_number(double value, std::string_view pattern);
 
-// Appends the value exactly as format_number(value, "0.<decimals zeros>E+00") writes it,
-// without taking a pattern apart: for writers of millions of values. Decimals 0 to 14.
-void append_exponent_form(std::string& out, double value, int decimals);
-
-// Writes what append_exponent_form appends at `out`, which has room for
-// kLongestExponentForm bytes, and returns the end. Allocates nothing for all but a few
-// values in ten million.
+// Writes the value at `out`, which has room for kLongestExponentForm bytes, exactly as
+// format_number(value, "0.<decimals zeros>E+00") writes it, without taking a pattern apart:
+// for writers of millions of values. Decimals 0 to 14. Returns the end. Allocates nothing for
+// all but a few values in ten million.
 inline constexpr int kLongestExponentForm = 32;
 char* write_exponent_form(char* out, double value, int decimals);
 

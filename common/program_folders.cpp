@@ -1,6 +1,5 @@
 #include "common/program_folders.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,19 +66,6 @@ const ProgramFolders& program_folders() {
   return *fixed_folders();
 }
 
-std::string special_folder_path(int folder_number) {
-  switch (folder_number) {
-    case kPersonalFolder:
-      return environment_folder("HOME", "");
-    case kApplicationDataFolder:
-      return environment_folder("XDG_CONFIG_HOME", ".config");
-    case kLocalApplicationDataFolder:
-      return environment_folder("XDG_DATA_HOME", ".local/share");
-    default:
-      return {};
-  }
-}
-
 std::string executable_folder() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
@@ -130,14 +116,6 @@ Result<std::string> make_temporary_file_name(std::string_view folder, std::strin
     if (errno != EEXIST) break;
   }
   return FileError("create a temporary file in", *native, errno);
-}
-
-void* load_library_checked(std::string_view library, Prompt& prompt) {
-  void* handle = ::dlopen(std::string(library).c_str(), RTLD_NOW);
-  if (handle == nullptr) {
-    prompt.show_message(" Loadlib error return for " + std::string(library) + " : 0");
-  }
-  return handle;
 }
 
 }  // namespace ostrel

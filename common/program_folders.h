@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/prompt.h"
 #include "failure/failure.h"
 
 namespace ostrel {
@@ -27,15 +26,6 @@ const ProgramFolders& set_program_folders();
 // Returns the program folders, fixing them at the first call.
 const ProgramFolders& program_folders();
 
-// Special folder numbers that special_folder_path knows.
-inline constexpr int kPersonalFolder = 5;
-inline constexpr int kApplicationDataFolder = 26;
-inline constexpr int kLocalApplicationDataFolder = 28;
-
-// Returns the folder of a special folder number (home, configuration or data folder), or
-// empty for a number it does not know.
-std::string special_folder_path(int folder_number);
-
 // Returns the folder of the running program (no trailing separator).
 std::string executable_folder();
 
@@ -52,9 +42,5 @@ std::string locate_data_file(std::string_view target) noexcept;
 // when the run ends, unless its owner removes it first (and says so, run_record::
 // temporary_gone).
 Result<std::string> make_temporary_file_name(std::string_view folder, std::string_view prefix);
-
-// Loads a shared library; when that fails shows " Loadlib error return for <name> : 0" and
-// returns null.
-void* load_library_checked(std::string_view library, Prompt& prompt);
 
 }  // namespace ostrel

@@ -14,10 +14,6 @@ std::string shell_quoted(std::string_view text) {
   return quoted;
 }
 
-bool holds_line_end(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 bool is_batch_safe_text(std::string_view text) {
   return text.find_first_of(" &|<>^%\"\r\n") == std::string_view::npos;
 }

@@ -14,9 +14,6 @@ namespace ostrel {
 // as '\'' (a'b gives 'a'\''b').
 std::string shell_quoted(std::string_view text);
 
-// Returns true when the text holds a carriage return or a line feed.
-bool holds_line_end(std::string_view text);
-
 // Returns true when a batch line carries the text as one word that the command
 // interpreter takes as it stands: no blank, none of & | < > ^ % and no double quote, and no
 // line end.

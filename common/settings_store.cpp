@@ -336,19 +336,4 @@ void save_setting(std::string_view section, std::string_view key, std::string_vi
   SettingsStore().save(section, key, text);
 }
 
-void delete_registry_setting(std::string_view application, std::string_view section,
-                             std::string_view key) noexcept {
-  try {
-    SettingsStore(application).remove(section, key);
-  } catch (...) {
-  }
-}
-
-std::vector<Setting> enumerate_settings(std::string_view application_and_section) {
-  const auto slash = application_and_section.find('\\');
-  if (slash == std::string_view::npos) return {};
-  return SettingsStore(application_and_section.substr(0, slash))
-      .list(application_and_section.substr(slash + 1));
-}
-
 }  // namespace ostrel

@@ -68,11 +68,5 @@ std::string get_setting(std::string_view section, std::string_view key,
                         std::string_view default_text = kNoValue);
 // Saves the value (throws FileError when the store cannot be read or written).
 void save_setting(std::string_view section, std::string_view key, std::string_view text);
-// Deletes one value of an application's store; never reports anything.
-void delete_registry_setting(std::string_view application, std::string_view section,
-                             std::string_view key) noexcept;
-// Returns every value of a section named as "<application>\<section>"
-// (e.g. "Ostrel\Projection"); empty when the section does not exist.
-std::vector<Setting> enumerate_settings(std::string_view application_and_section);
 
 }  // namespace ostrel

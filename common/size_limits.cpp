@@ -47,12 +47,6 @@ std::optional<std::string> read_grid_size_refusal(std::int64_t columns, std::int
          integer_text(kMostWorkingGridNodes) + " nodes a grid read from a file may have";
 }
 
-std::optional<std::string> model_size_refusal(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
-  if (product_within({nx, ny, nz}, kMostModelCells)) return std::nullopt;
-  return "a model of " + sizes_text({nx, ny, nz}) + " cells is outside the 1 to " +
-         integer_text(kMostModelCells) + " cells a model may have";
-}
-
 std::optional<std::string> free_space_refusal(double bytes, const std::filesystem::path& folder) {
   std::error_code error;
   const auto space =

@@ -36,9 +36,6 @@ std::optional<std::string> working_grid_size_refusal(std::int64_t columns, std::
 // nothing when they may be read.
 std::optional<std::string> read_grid_size_refusal(std::int64_t columns, std::int64_t rows);
 
-// Returns why a model of nx x ny x nz cells is refused; nothing when it may be made.
-std::optional<std::string> model_size_refusal(std::int64_t nx, std::int64_t ny, std::int64_t nz);
-
 // Returns why `bytes` more (below 2^63) cannot be written into the folder: more than its
 // free space, when the free space can be had; nothing otherwise.
 std::optional<std::string> free_space_refusal(double bytes, const std::filesystem::path& folder);

@@ -1,7 +1,6 @@
 #include "common/text_helpers.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace ostrel {
 
@@ -64,27 +63,7 @@ std::string cut_at_null(std::string_view text) {
   return std::string(trim_blanks(text));
 }
 
-std::string cut_at_null_and_trim(std::string_view text) { return cut_at_null(text); }
-
-std::string trim_null_terminated(std::string& text) {
-  const auto nul = text.find('\0');
-  if (nul != std::string::npos) text.erase(nul);
-  return std::string(trim_blanks(text));
-}
-
 void clean_definition_text(std::string& text) { text = cut_at_null(text); }
-
-std::string bytes_to_text(std::span<const std::uint8_t> bytes, int length, int& position) {
-  if (length <= 0) return {};
-  const std::size_t start = position < 1 ? 0 : static_cast<std::size_t>(position);
-  if (position >= 0)
-    position = static_cast<int>(std::min<long long>(std::numeric_limits<int>::max(),
-                                                    static_cast<long long>(position) + length));
-  // Bytes beyond the array read as NUL, which ends the text anyway.
-  if (start >= bytes.size()) return {};
-  const std::size_t count = std::min(static_cast<std::size_t>(length), bytes.size() - start);
-  return cut_at_null(std::string_view(reinterpret_cast<const char*>(bytes.data() + start), count));
-}
 
 std::string yes_no_text(int flag) { return flag != 0 ? "Yes" : "No"; }
 

@@ -5,8 +5,6 @@
 // blanks first where that matters).
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,18 +36,8 @@ std::string right_justify_text(std::string_view text, int width);
 // Returns the trimmed text cut before its first NUL and trimmed again (empty when the
 // NUL comes first).
 std::string cut_at_null(std::string_view text);
-// Returns the same as cut_at_null.
-std::string cut_at_null_and_trim(std::string_view text);
-// Cuts the text itself before its first NUL and returns it trimmed.
-std::string trim_null_terminated(std::string& text);
 // Replaces the text by cut_at_null of it.
 void clean_definition_text(std::string& text);
-
-// Returns length characters taken from the bytes after the first `position` bytes (from
-// the first byte when the position is below 1), cut at the first NUL and trimmed. The
-// position grows by the length unless it was negative. Empty for a length of 0 or less;
-// bytes beyond the end of the array count as NUL.
-std::string bytes_to_text(std::span<const std::uint8_t> bytes, int length, int& position);
 
 // Returns "Yes" when the flag is not 0, else "No".
 std::string yes_no_text(int flag);

@@ -95,40 +95,6 @@ std::vector<std::string> split_fields(std::string& text, char delimiter, int lim
   return fields;
 }
 
-std::string parse_key_value(char separator, std::string& text, std::string& value) {
-  const std::string_view trimmed = trim_blanks(text);
-  const auto at = trimmed.find(separator);
-  if (at == std::string_view::npos || at == 0) {
-    value.clear();
-    return {};
-  }
-  const std::string key(trim_blanks(trimmed.substr(0, at)));
-  auto give_up = [&] {
-    text.clear();
-    return std::string{};
-  };
-  if (at + 1 == trimmed.size()) return give_up();
-  std::string_view rest = trim_blanks(trimmed.substr(at + 1));
-  const char open = rest.front();
-  if (open == '"' || open == '(') {
-    const char close = open == '"' ? '"' : ')';
-    rest.remove_prefix(1);
-    const auto end = rest.find(close);
-    if (end == std::string_view::npos) return give_up();
-    const std::string taken(trim_blanks(rest.substr(0, end)));
-    text = std::string(trim_blanks(rest.substr(end + 1)));
-    value = taken;
-  } else if (rest.find('=') != std::string_view::npos) {
-    const std::string taken(next_token(rest));
-    text = std::string(rest);
-    value = taken;
-  } else {
-    value = std::string(rest);
-    text.clear();
-  }
-  return key;
-}
-
 std::string split_head_before(std::string& text, char delimiter) {
   std::string rest;
   const std::string head = split_head_at(delimiter, text, rest);

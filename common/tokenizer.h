@@ -24,11 +24,6 @@ std::string next_token(std::string& text);
 // ones empty. The text keeps the trimmed rest.
 std::vector<std::string> split_fields(std::string& text, char delimiter = ',', int limit = 0);
 
-// Splits "key<separator>value" (the value may be in double quotes or brackets); returns the
-// key and sets the value; the text keeps what follows the value. Returns an empty key (and
-// leaves the value alone) when no value can be taken.
-std::string parse_key_value(char separator, std::string& text, std::string& value);
-
 // Returns the trimmed text before the first delimiter; the text keeps the trimmed rest
 // behind it (the whole trimmed text and an empty rest when there is no delimiter).
 std::string split_head_before(std::string& text, char delimiter);

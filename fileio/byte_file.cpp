@@ -66,12 +66,6 @@ void ByteFile::seek(std::int64_t offset) {
     throw FileError("seek in", path_, offset < 0 ? EINVAL : errno);
 }
 
-std::int64_t ByteFile::position() const {
-  const off_t here = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (here < 0) throw FileError("seek in", path_, errno);
-  return here;
-}
-
 std::int64_t ByteFile::size() const {
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) throw FileError("measure", path_, errno);
@@ -137,10 +131,6 @@ void ByteFile::close() {
 
 NewFile::NewFile(const std::filesystem::path& path)
     : output_(path), file_(ByteFile::borrow(output_.descriptor(), output_.path())) {}
-
-NewFile::NewFile(const std::filesystem::path& path, ByteFile::Mode mode, bool created_here)
-    : output_(path, OutputFile::InPlace{mode == ByteFile::Mode::create, created_here}),
-      file_(ByteFile::borrow(output_.descriptor(), output_.path())) {}
 
 void remove_quietly(const std::filesystem::path& path) noexcept {
   std::error_code ignored;

@@ -37,8 +37,6 @@ class ByteFile {
 
   // Sets the position to `offset` bytes from the start.
   void seek(std::int64_t offset);
-  // Returns the current position.
-  std::int64_t position() const;
   // Returns the size of the file in bytes.
   std::int64_t size() const;
   // Reads up to `count` bytes at the current position; returns how many were read,
@@ -71,9 +69,6 @@ class NewFile {
   // it in place. So a failed writer leaves an older file of that name as it was, and an
   // output that is also the writer's input is read whole before it is replaced.
   explicit NewFile(const std::filesystem::path& path);
-  // Opens `path` itself with `mode` (create or read_write); only a file created here is
-  // removed on failure.
-  NewFile(const std::filesystem::path& path, ByteFile::Mode mode, bool created_here);
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 

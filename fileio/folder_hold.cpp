@@ -141,11 +141,4 @@ bool FolderHold::holds(const std::filesystem::path& folder) const {
          locked.st_ino == named.st_ino;
 }
 
-void FolderHold::keep_in_started_programs() {
-  const int descriptor = descriptor_.get();
-  if (descriptor < 0) return;
-  const int flags = ::fcntl(descriptor, F_GETFD);
-  if (flags >= 0) ::fcntl(descriptor, F_SETFD, flags & ~FD_CLOEXEC);
-}
-
 }  // namespace ostrel

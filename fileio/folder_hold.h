@@ -4,8 +4,8 @@
 // goes with the last descriptor of the process that took it however that process ends, so a
 // killed run holds nothing and the next run needs no clean-up. A program it starts that
 // should hold the folder until it has ended (an assembler writing into the folder) gets the
-// descriptor through keep_in_started_programs(). Holds taken twice in one process exclude
-// each other as between processes (each take opens the folder anew).
+// descriptor (descriptor()). Holds taken twice in one process exclude each other as between
+// processes (each take opens the folder anew).
 // A file system that cannot lock (some network shares) gives a hold that excludes nothing;
 // exclusive() tells.
 #pragma once
@@ -46,8 +46,6 @@ class FolderHold {
   // Returns whether `folder` is the folder held: false once the folder held was removed or
   // renamed (by the run that held it before, say) and another stands, or none, under its name.
   bool holds(const std::filesystem::path& folder) const;
-  // Lets the programs started from now on keep the hold open until they end.
-  void keep_in_started_programs();
   // Returns the hold's descriptor (-1 when not held), for a single program that is to keep
   // the hold until it ends (one duplicated onto its own number in that program only).
   int descriptor() const { return descriptor_.get(); }

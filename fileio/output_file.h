@@ -50,8 +50,6 @@ class OutputFile {
 
   // Returns the name the file has while it is written (temporary or final).
   const std::filesystem::path& path() const { return path_; }
-  // Returns the name the file has once committed.
-  const std::filesystem::path& final_path() const { return final_path_; }
   // Returns the open descriptor, for writing by position.
   int descriptor() const { return descriptor_; }
 

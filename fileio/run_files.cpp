@@ -346,12 +346,6 @@ void RunFiles::keep() {
   r.active = false;  // the run is over: a signal now has nothing to undo
 }
 
-void RunFiles::undo() {
-  Record& r = record();
-  const auto lock = take(r);
-  undo_locked(r);
-}
-
 void RunFiles::catch_stop_signals(std::FILE* stream, std::string_view message_lead) {
   ::signal(SIGXFSZ, SIG_IGN);
   sigset_t signals;

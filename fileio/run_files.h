@@ -87,8 +87,6 @@ class RunFiles {
   // The run has ended well: its files stay, the copies of the files it replaced go, and
   // nothing more is recorded.
   void keep();
-  // Undoes the run now (as the destructor does without keep()); the record is then empty.
-  void undo();
 
   // Catches SIGTERM, SIGHUP and SIGINT for the rest of the process (see above) and ignores
   // SIGXFSZ. On a signal `message_lead` followed by "the run was stopped by SIGTERM" (the

@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GRDRDH(grid.data(), length, ints, reals, header, 512, status);
   if (status != 0) return 0;
   const std::string window = (path.parent_path() / "window.grd").string();
-  GRDRDGD(grid.data(), length, window.data(), static_cast<std::int32_t>(window.size()), ints, reals,
-          reals[0], reals[1], 1, reals[2], reals[3], 1, status);
+  try {
+    write_grid_window(path, window, ints, reals, reals[0], reals[1], 1, reals[2], reals[3], 1);
+  } catch (const std::exception&) {
+  }
   double minimum, maximum, mean, deviation;
   GRDSTAT(grid.data(), length, ints, reals, minimum, maximum, mean, deviation, status);
   try {

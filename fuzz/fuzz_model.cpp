@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto path = ostrel::fuzz::input_file(data + 4, size - 4, "model");
   {
-    std::vector<float> values;
+    ostrel::kestrel::inversion_model model;
+    model.model_path = path.string();
     ostrel::NullProgress progress;
     ostrel::RecordingPrompt prompt;
-    ostrel::kestrel::read_model_file(path, mesh, values, progress, prompt);
+    ostrel::kestrel::read_inversion_model(mesh, model, progress, prompt);
   }
   try {
     std::vector<float> values;

@@ -39,18 +39,6 @@ std::int32_t interval_of(std::span<const double> knots, double x, IntervalMemory
   return INTERV(knots.data(), static_cast<std::int32_t>(knots.size()) - 1, x, memory).left;
 }
 
-// Sums piece(i, h) from xa to xb: each piece measured from its own left knot.
-template <typename Piece>
-double sum_over_intervals(std::span<const double> knots, double xa, double xb, Piece piece) {
-  const auto knot = [&](std::int32_t i) { return knots[static_cast<std::size_t>(i - 1)]; };
-  IntervalMemory memory;
-  const std::int32_t a = interval_of(knots, xa, memory);
-  const std::int32_t b = interval_of(knots, xb, memory);
-  double sum = piece(b, xb - knot(b)) - piece(a, xa - knot(a));
-  for (std::int32_t i = a; i < b; ++i) sum += piece(i, knot(i + 1) - knot(i));
-  return sum;
-}
-
 }  // namespace
 
 void CUBSPL(std::span<const double> knots, std::span<double> table, std::int32_t kbeg,
@@ -145,22 +133,6 @@ double CUBVAL(std::span<const double> knots, std::span<const double> table, doub
   const double* c = &table[table_stride * static_cast<std::size_t>(i - 1)];
   const double h = x - knots[static_cast<std::size_t>(i - 1)];
   return c[0] + h * (c[1] + h * (c[2] + h * c[3] / 3.0) / 2.0);
-}
-
-double CUBINT(std::span<const double> knots, std::span<const double> table, double xa, double xb) {
-  knot_count(knots, table, 2);
-  return sum_over_intervals(knots, xa, xb, [&](std::int32_t i, double h) {
-    const double* c = &table[table_stride * static_cast<std::size_t>(i - 1)];
-    return h * (c[0] + h * (c[1] + h * (c[2] + h * c[3] / 4.0) / 3.0) / 2.0);
-  });
-}
-
-double CUBINT2(std::span<const double> knots, std::span<const double> table, double xa, double xb) {
-  knot_count(knots, table, 2);
-  return sum_over_intervals(knots, xa, xb, [&](std::int32_t i, double h) {
-    const double* c = &table[table_stride * static_cast<std::size_t>(i - 1)];
-    return h * h * (c[0] / 2.0 + h * (c[1] / 3.0 + h * (c[2] / 8.0 + h * c[3] / 30.0)));
-  });
 }
 
 }  // namespace ostrel::gridding

@@ -1,5 +1,5 @@
 // The interpolating cubic spline in piecewise-polynomial form (C. de Boor, "A Practical
-// Guide to Splines", routine CUBSPL), its evaluation and its integrals.
+// Guide to Splines", routine CUBSPL) and its evaluation.
 //
 // A coefficient table holds 4 values per knot, knot by knot: on input value 1 of knot i
 // is the data value there, and value 2 of the first and last knots carries end data
@@ -30,13 +30,5 @@ void CUBSPL(std::span<const double> knots, std::span<double> table, std::int32_t
 // (interval_search.h). Throws Failure for an empty or short table.
 double CUBVAL(std::span<const double> knots, std::span<const double> table, double x,
               IntervalMemory& memory);
-
-// Returns the integral of the spline from xa to xb (xa <= xb); beyond the knots the
-// polynomials of the end intervals are continued.
-double CUBINT(std::span<const double> knots, std::span<const double> table, double xa, double xb);
-
-// Returns the sum, over the intervals from xa to xb, of the first moment of each
-// interval's polynomial about its own left knot.
-double CUBINT2(std::span<const double> knots, std::span<const double> table, double xa, double xb);
 
 }  // namespace ostrel::gridding

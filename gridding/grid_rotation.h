@@ -133,22 +133,4 @@ GridRange resample_rotated(ResampledOutput& output, const GeorotRequest& rq,
   return finish_resampled_grid(output, rq, low, high, row);
 }
 
-struct RotgrdRequest {
-  std::filesystem::path infile;   // source float grid; only its KX is read from the header
-  std::string_view outfil;        // output-name argument
-  float xo = 0, yo = 0;           // source lower-left node in cells of the output spacing
-  std::int32_t nco = 0, nro = 0;  // source columns and rows
-  float delxi = 1, delyi = 1, xoi = 0, yoi = 0;  // output spacing and lower-left node
-  std::int32_t nci = 0, nri = 0;                 // output columns and rows
-  float rotang = 0;                              // degrees, counter-clockwise
-  float xorigin = 0, yorigin = 0;                // rotation centre
-  std::int32_t idir = 1;
-  GridRange header_range;  // ZMIN and ZMAX written into the header
-};
-
-// The earlier resampler: reads the source value by value, falls back along the edges of
-// a cell with empty corners, and takes the node itself on the last source row or column.
-// A failed file call removes the partial output and throws FileError.
-void ROTGRD(const RotgrdRequest& request);
-
 }  // namespace ostrel::gridding

@@ -7,7 +7,7 @@
 #include "common/text_helpers.h"
 #include "fileio/input_file.h"
 #include "fileio/output_file.h"
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "heron/task_split.h"
 
 namespace ostrel::heron {

@@ -11,7 +11,7 @@
 #include "fileio/file_error.h"
 #include "heron/kept_tasks.h"
 #include "heron/run_clock.h"
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "heron/run_steps.h"
 
 namespace ostrel::heron {

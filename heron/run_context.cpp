@@ -11,7 +11,7 @@
 #include "fileio/file_kind.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "heron/run_lines.h"
 
 namespace ostrel::heron {

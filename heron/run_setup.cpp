@@ -20,7 +20,7 @@
 #include "heron/kept_tasks.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "heron/run_lines.h"
 #include "heron/run_steps.h"
 #include "heron/setup_message.h"

@@ -24,20 +24,4 @@ void DEFINE_DATUM(const double& dx, const double& dy, const double& dz, const do
   std::memcpy(block + 136, &mark, sizeof mark);
 }
 
-DatumTransform read_datum_block(const std::uint8_t* block) {
-  DatumTransform t;
-  std::memcpy(t.parameters.data(), block, 56);
-  std::memcpy(t.rotation.data(), block + 56, 72);
-  std::memcpy(&t.scale, block + 128, 8);
-  return t;
-}
-
-std::array<double, 3> apply_datum_transform(const DatumTransform& t, std::array<double, 3> p) {
-  std::array<double, 3> out{};
-  for (int i = 0; i < 3; ++i)
-    out[i] = t.parameters[i] + t.scale * (t.rotation[3 * i] * p[0] + t.rotation[3 * i + 1] * p[1] +
-                                          t.rotation[3 * i + 2] * p[2]);
-  return out;
-}
-
 }  // namespace ostrel::numlib

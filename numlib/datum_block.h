@@ -8,27 +8,14 @@
 // bytes 136-139 the 32-bit mark 7 (seven parameters); the rest zero.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace ostrel::numlib {
 
 inline constexpr int datum_block_bytes = 256;
 
-struct DatumTransform {
-  std::array<double, 7> parameters{};  // Dx, Dy, Dz, Rx, Ry, Rz, Sc
-  std::array<double, 9> rotation{};
-  double scale = 1.0;
-};
-
 // Fills the 256-byte block.
 void DEFINE_DATUM(const double& dx, const double& dy, const double& dz, const double& rx,
                   const double& ry, const double& rz, const double& sc, std::uint8_t* block);
-
-// Reads a block back.
-DatumTransform read_datum_block(const std::uint8_t* block);
-
-// Applies the transform to geocentric coordinates (metres).
-std::array<double, 3> apply_datum_transform(const DatumTransform& t, std::array<double, 3> xyz);
 
 }  // namespace ostrel::numlib

@@ -216,20 +216,6 @@ void GRDRDH(const char* name, const std::int32_t name_length, std::int32_t* int_
   }
 }
 
-void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_name,
-             const std::int32_t new_name_length, std::int32_t* int_header, double* real_header,
-             const double& x1, const double& x2, const std::int32_t& x_step, const double& y1,
-             const double& y2, const std::int32_t& y_step, std::int32_t& status) {
-  status = -1;
-  try {
-    write_grid_window(argument_text(name, name_length), argument_text(new_name, new_name_length),
-                      int_header, real_header, x1, x2, x_step, y1, y2, y_step);
-    status = 0;
-  } catch (...) {
-    status = -1;
-  }
-}
-
 void GRDSTAT(const char* name, const std::int32_t name_length, std::int32_t* int_header,
              double* real_header, double& minimum, double& maximum, double& mean, double& deviation,
              std::int32_t& status) {

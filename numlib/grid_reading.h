@@ -85,12 +85,6 @@ void GRDRDH(const char* name, const std::int32_t name_length, std::int32_t* int_
             double* real_header, char* buffer, const std::int32_t& buffer_length,
             std::int32_t& status);
 
-// write_grid_window. Status 0, or -1 when it fails.
-void GRDRDGD(const char* name, const std::int32_t name_length, const char* new_name,
-             const std::int32_t new_name_length, std::int32_t* int_header, double* real_header,
-             const double& x1, const double& x2, const std::int32_t& x_step, const double& y1,
-             const double& y2, const std::int32_t& y_step, std::int32_t& status);
-
 // grid_statistics: minimum, maximum, mean and (population) standard deviation of the
 // grid's non-empty nodes; also put into real positions 10 to 13, and 14, 15 when the
 // display range is unset. Status 0, or -1 (outputs unset) when the grid cannot be read or

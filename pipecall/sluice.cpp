@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
-#include <limits>
 
 #include "platform/pipe_transport/pipe_names.h"
 #include "platform/pipe_transport/system_errors.h"
@@ -15,7 +13,6 @@ namespace {
 namespace error = platform::system_error;
 
 // The control's own texts.
-constexpr std::string_view text_copyright = "Copyright (C) the Ostrel developers";
 constexpr std::string_view text_only_while_free = "Can only be changed while State = pstFree";
 constexpr std::string_view text_max_clients = "MaxClients must be from 1 to 255 (unlimited)";
 constexpr std::string_view text_max_request = "MaxRequest must be from 1 to 65536";
@@ -27,7 +24,6 @@ constexpr std::string_view text_no_calls_while_listening = "Cannot make calls wh
 constexpr std::string_view text_pipe_name_required =
     "PipeName is required (cannot be empty) to make calls while State = pstFree";
 constexpr std::string_view text_invalid_while_connected = "Invalid call while connected";
-constexpr std::string_view text_copy_outside = "LengthInBytes is outside the buffers";
 
 constexpr auto poll_interval = std::chrono::milliseconds(16);
 constexpr int unlimited_clients = 255;
@@ -37,15 +33,6 @@ constexpr std::int32_t listening_default_timeout = 250;
 // The computer's name is asked for into a buffer of this many characters.
 constexpr size_t computer_name_buffer = 32;
 
-// The persisted properties with their defaults, in the order they are saved and loaded.
-constexpr std::string_view default_max_clients = "1";
-constexpr std::string_view default_max_request = "1024";
-constexpr std::string_view default_max_response = "1024";
-constexpr std::string_view default_multi_poll = "False";
-constexpr std::string_view default_pipe_name = "";
-constexpr std::string_view default_server = ".";
-constexpr std::string_view default_timeout = "0";
-
 SluiceError invalid(std::string_view text) {
   return SluiceError(error_invalid_call, std::string(text));
 }
@@ -54,27 +41,6 @@ std::string number_text(long long value) {
   char text[24];
   return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
-
-template <typename Integer>
-Integer number_or(const std::optional<std::string>& text, std::string_view fallback) {
-  long long value = 0;
-  const std::string_view digits = text ? std::string_view(*text) : fallback;
-  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (failure != std::errc() || end != digits.data() + digits.size() ||
-      value < std::numeric_limits<Integer>::min() || value > std::numeric_limits<Integer>::max()) {
-    return text ? number_or<Integer>(std::nullopt, fallback) : Integer{};
-  }
-  return static_cast<Integer>(value);
-}
-
-bool flag_or(const std::optional<std::string>& text, bool fallback) {
-  if (!text) return fallback;
-  if (*text == "True" || *text == "-1" || *text == "1") return true;
-  if (*text == "False" || *text == "0") return false;
-  return fallback;
-}
-
-std::string_view flag_text(bool value) { return value ? "True" : "False"; }
 
 }  // namespace
 
@@ -107,8 +73,6 @@ Sluice::~Sluice() {
   ReleasePipes();
 }
 
-std::string Sluice::Copyright() const { return std::string(text_copyright); }
-
 // --- setters ---
 
 void Sluice::CheckFree() const {
@@ -140,12 +104,6 @@ void Sluice::SetMaxResponse(std::int32_t value) {
   Changed("MaxResponse");
 }
 
-void Sluice::SetMultiPoll(bool value) {
-  CheckFree();
-  multi_poll_ = value;
-  Changed("MultiPoll");
-}
-
 void Sluice::SetPipeName(std::string_view value) {
   CheckFree();
   if (value.find('\\') != std::string_view::npos || value.find('\0') != std::string_view::npos) {
@@ -167,39 +125,7 @@ void Sluice::SetTimeout(std::int32_t value) {
   Changed("Timeout");
 }
 
-// --- persistence ---
-
-void Sluice::ReadProperties(const PropertyBag& bag) {
-  max_clients_ = number_or<std::int16_t>(bag.read("MaxClients"), default_max_clients);
-  max_request_ = number_or<std::int32_t>(bag.read("MaxRequest"), default_max_request);
-  max_response_ = number_or<std::int32_t>(bag.read("MaxResponse"), default_max_response);
-  multi_poll_ = flag_or(bag.read("MultiPoll"), false);
-  pipe_name_ = bag.read("PipeName").value_or(std::string(default_pipe_name));
-  server_ = bag.read("Server").value_or(std::string(default_server));
-  timeout_ = number_or<std::int32_t>(bag.read("Timeout"), default_timeout);
-}
-
-void Sluice::WriteProperties(PropertyBag& bag) const {
-  bag.write("MaxClients", number_text(max_clients_), default_max_clients);
-  bag.write("MaxRequest", number_text(max_request_), default_max_request);
-  bag.write("MaxResponse", number_text(max_response_), default_max_response);
-  bag.write("MultiPoll", flag_text(multi_poll_), default_multi_poll);
-  bag.write("PipeName", pipe_name_, default_pipe_name);
-  bag.write("Server", server_, default_server);
-  bag.write("Timeout", number_text(timeout_), default_timeout);
-}
-
 // --- methods ---
-
-void Sluice::CopyMemory(std::span<std::uint8_t> Dest, std::span<const std::uint8_t> Source,
-                        std::int32_t LengthInBytes) {
-  if (LengthInBytes < 0 || static_cast<size_t>(LengthInBytes) > Dest.size() ||
-      static_cast<size_t>(LengthInBytes) > Source.size()) {
-    throw invalid(text_copy_outside);
-  }
-  if (LengthInBytes > 0)
-    std::memmove(Dest.data(), Source.data(), static_cast<size_t>(LengthInBytes));
-}
 
 void Sluice::ClosePipe() {
   if (state_ == PipeState::pstConnected) {
@@ -365,25 +291,21 @@ void Sluice::Poll() {
   if (polling_ || state_ != PipeState::pstListening) return;
   polling_ = true;
   timer_->set_enabled(false);
-  bool served = false;
-  do {
-    served = false;
-    // The size is read again after every slot: an instance made meanwhile is swept too.
-    for (size_t slot = 0; slot < pipes_.size(); ++slot) {
-      if (!pipes_[slot].handle) continue;
-      if (!ServeSlot(slot, served)) {
-        // A handler closed the pipe (and perhaps listens anew): leave the timer as it is.
-        polling_ = false;
-        return;
-      }
+  // The size is read again after every slot: an instance made meanwhile is swept too.
+  for (size_t slot = 0; slot < pipes_.size(); ++slot) {
+    if (!pipes_[slot].handle) continue;
+    if (!ServeSlot(slot)) {
+      // A handler closed the pipe (and perhaps listens anew): leave the timer as it is.
+      polling_ = false;
+      return;
     }
-  } while (served);
+  }
   polling_ = false;
   timer_->set_enabled(true);
 }
 
 // Serves one instance; returns false when a handler ended this listening.
-bool Sluice::ServeSlot(size_t slot, bool& served) {
+bool Sluice::ServeSlot(size_t slot) {
   const std::uint64_t generation = generation_;
   // The first sign of a client: it no longer waits, a new instance waits in its place.
   const auto first_client = [&] {
@@ -442,7 +364,6 @@ bool Sluice::ServeSlot(size_t slot, bool& served) {
     pipes_[slot].handle->flush();
     if (written < response.size()) DisconnectPipe(slot, DisconnectReason::ResponseTooShort, 0);
   }
-  served = multi_poll_;
   return StillListening(generation);
 }
 

@@ -12,13 +12,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pipecall/poll_timer.h"
-#include "pipecall/property_bag.h"
 #include "pipecall/sluice_types.h"
 #include "platform/pipe_transport/pipe_client.h"
 #include "platform/pipe_transport/pipe_options.h"
@@ -40,7 +38,6 @@ class Sluice {
   // --- properties ---
   // Returns this computer's name, read once when the Sluice was made.
   const std::string& ComputerName() const { return computer_name_; }
-  std::string Copyright() const;
   // Returns the most server-side instances (255: unlimited).
   int MaxClients() const { return max_clients_; }
   // Sets MaxClients, 1 to 255.
@@ -53,9 +50,6 @@ class Sluice {
   std::int32_t MaxResponse() const { return max_response_; }
   // Sets MaxResponse, 1 to 65536.
   void SetMaxResponse(std::int32_t value);
-  // Returns true when one poll repeats its sweep while the last one served a request.
-  bool MultiPoll() const { return multi_poll_; }
-  void SetMultiPoll(bool value);
   // Returns the pipe's name without any prefix.
   const std::string& PipeName() const { return pipe_name_; }
   // Sets PipeName; it may hold neither "\" nor NUL.
@@ -77,10 +71,6 @@ class Sluice {
   // Ends the server side (raising Disconnected for every instance with a client), or closes
   // the client connection. Does nothing while free.
   void ClosePipe();
-  // Copies `LengthInBytes` bytes from `Source` to `Dest`; the ranges may overlap. Raises
-  // error 5 when the length is negative or longer than either buffer.
-  static void CopyMemory(std::span<std::uint8_t> Dest, std::span<const std::uint8_t> Source,
-                         std::int32_t LengthInBytes);
   // Starts the server side on PipeName.
   void Listen();
   // Opens a client connection to PipeName on Server. Returns 0, 121 when no instance became
@@ -111,12 +101,6 @@ class Sluice {
   // An error inside a poll, where no caller can take it; the poll goes on.
   std::function<void(const SluiceError& error)> PollFailed;
 
-  // --- persistence ---
-  // Loads the seven persisted properties, each value or its default, without checks.
-  void ReadProperties(const PropertyBag& bag);
-  // Saves the seven persisted properties; a value equal to its default is not kept.
-  void WriteProperties(PropertyBag& bag) const;
-
   // Returns the poll timer.
   PollTimer& tmrPoll() { return *timer_; }
 
@@ -129,7 +113,7 @@ class Sluice {
   void CheckFree() const;
   void Changed(std::string_view property);
   void Poll();
-  bool ServeSlot(size_t slot, bool& served);
+  bool ServeSlot(size_t slot);
   bool StillListening(std::uint64_t generation) const;
   void CreatePipeInstance();
   void ConnectPipe(size_t slot);
@@ -144,7 +128,6 @@ class Sluice {
   int max_clients_ = 1;
   std::int32_t max_request_ = 1024;
   std::int32_t max_response_ = 1024;
-  bool multi_poll_ = false;
   std::string pipe_name_;
   std::string server_ = ".";
   PipeState state_ = PipeState::pstFree;

@@ -63,11 +63,6 @@ ubc::MeshNodes nodes_of(const node_window& w, const mesh_geometry& g, const mesh
 
 }  // namespace
 
-mesh_geometry geometry_of(const inversion_mesh& mesh) {
-  return {mesh.x_nodes,  mesh.y_nodes,  mesh.z_nodes,         mesh.x_widths,
-          mesh.y_widths, mesh.z_widths, mesh.node_topography, mesh.trapezoid.node_xy};
-}
-
 int write_mesh_file(const std::filesystem::path& path, const node_window& window,
                     const mesh_geometry& geometry, const mesh_extension& extension,
                     Prompt& prompter) {

@@ -23,9 +23,6 @@ struct mesh_geometry {
 // What follows the widths. Nothing is written unless write_extension is set.
 using mesh_extension = ubc::MeshExtension;
 
-// Returns the geometry of a mesh record.
-mesh_geometry geometry_of(const inversion_mesh& mesh);
-
 // Writes the cells of the node window as a mesh file, replacing any file of that name.
 // Returns 0, or -1 after showing a message (no partial file is left).
 int write_mesh_file(const std::filesystem::path& path, const node_window& window,

@@ -143,10 +143,10 @@ struct value_scaling {
   float overflow_value = 0.0f;
 };
 
-// Reads the values of a plain model the fast way, scaled when asked; returns false, with
-// the values half read, when the file must be read the line-by-line way.
+// Reads the values of a plain model the fast way, scaled; returns false, with the values
+// half read, when the file must be read the line-by-line way.
 bool read_plain_blocks(TextFile& file, const inversion_mesh& mesh, std::vector<float>& values,
-                       progress_counter& counter, value_scaling* scaling) {
+                       progress_counter& counter, value_scaling& s) {
   TextBlocks blocks([&file](std::span<char> bytes) { return file.read(bytes); });
   // As the line road reads them: through a double, and lines no longer than it takes.
   BlockValueScanner stream(
@@ -156,29 +156,23 @@ bool read_plain_blocks(TextFile& file, const inversion_mesh& mesh, std::vector<f
     for (int x = 0; x < mesh.nx; ++x) {
       const std::size_t first = model_cell_index(mesh.nz, mesh.ny, 0, y, x);
       float* column = values.data() + first;
-      if (scaling == nullptr) {
-        for (int z = 0; z < mesh.nz; ++z)
-          if (!stream.next(column[z])) return false;
-      } else {
-        value_scaling& s = *scaling;
-        for (int z = 0; z < mesh.nz; ++z) {
-          float value;
-          if (!stream.next(value)) return false;
-          if (value > s.null_value) {
-            const float scaled = value * s.scale;
-            if (std::isinf(scaled)) {
-              if (first + static_cast<std::size_t>(z) < s.overflow_at) {
-                s.overflow_at = first + static_cast<std::size_t>(z);
-                s.overflow_value = value;
-              }
-            } else {
-              s.least = std::min(s.least, scaled);
-              s.most = std::max(s.most, scaled);
+      for (int z = 0; z < mesh.nz; ++z) {
+        float value;
+        if (!stream.next(value)) return false;
+        if (value > s.null_value) {
+          const float scaled = value * s.scale;
+          if (std::isinf(scaled)) {
+            if (first + static_cast<std::size_t>(z) < s.overflow_at) {
+              s.overflow_at = first + static_cast<std::size_t>(z);
+              s.overflow_value = value;
             }
-            column[z] = scaled;
           } else {
-            column[z] = unknown_value;
+            s.least = std::min(s.least, scaled);
+            s.most = std::max(s.most, scaled);
           }
+          column[z] = scaled;
+        } else {
+          column[z] = unknown_value;
         }
       }
       counter.done(done += mesh.nz);
@@ -243,12 +237,13 @@ void read_layered_values(TextFile& file, const inversion_mesh& mesh, std::vector
 }
 
 // How the values were read: as the file holds them, also scaled as `scaling` says (only
-// plain text models are, as they are read), or not at all when the user chose no component.
+// plain text models read the fast way are, as they are read), or not at all when the user
+// chose no component.
 enum class values_read { as_held, scaled, no_component };
 
 values_read read_model_values(const std::filesystem::path& path, const inversion_mesh& mesh,
                               std::vector<float>& values, Progress& progress, Prompt& prompter,
-                              value_scaling* scaling) {
+                              value_scaling& scaling) {
   if (mesh.nx < 1 || mesh.ny < 1 || mesh.nz < 1)
     throw Failure(std::string(read_failed) + "no mesh has been read");
   const std::size_t cells = static_cast<std::size_t>(mesh.nx) * mesh.ny * mesh.nz;
@@ -292,7 +287,7 @@ values_read read_model_values(const std::filesystem::path& path, const inversion
   else if (components)
     read_components(file, mesh, component, values, counter);
   else if (read_plain_blocks(file, mesh, values, counter, scaling))
-    return scaling != nullptr ? values_read::scaled : values_read::as_held;
+    return values_read::scaled;
   else {
     file.rewind();
     read_plain_values(file, mesh, values, counter);
@@ -303,7 +298,7 @@ values_read read_model_values(const std::filesystem::path& path, const inversion
 // Runs the read, turning its failures into a message and -1.
 int run_model_read(const std::filesystem::path& path, const inversion_mesh& mesh,
                    std::vector<float>& values, Progress& progress, Prompt& prompter,
-                   value_scaling* scaling, bool& scaled) {
+                   value_scaling& scaling, bool& scaled) {
   values_read read = values_read::as_held;
   try {
     read = read_model_values(path, mesh, values, progress, prompter, scaling);
@@ -329,12 +324,6 @@ std::string beyond_range(float value) {
 
 }  // namespace
 
-int read_model_file(const std::filesystem::path& path, const inversion_mesh& mesh,
-                    std::vector<float>& values, Progress& progress, Prompt& prompter) {
-  bool scaled = false;
-  return run_model_read(path, mesh, values, progress, prompter, nullptr, scaled);
-}
-
 int read_inversion_model(inversion_mesh& mesh, inversion_model& model, Progress& progress,
                          Prompt& prompter) {
   reset_model_state(model);
@@ -342,7 +331,7 @@ int read_inversion_model(inversion_mesh& mesh, inversion_model& model, Progress&
   const float null_value = model.model_null;
   value_scaling scaling{scale, null_value, model.model_min, model.model_max};
   bool scaled = false;
-  if (run_model_read(model.model_path, mesh, model.model_values, progress, prompter, &scaling,
+  if (run_model_read(model.model_path, mesh, model.model_values, progress, prompter, scaling,
                      scaled) != 0)
     return -1;
   if (scaled) {

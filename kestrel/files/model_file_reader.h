@@ -3,27 +3,18 @@
 // the binary "UBC" form, and the layered model of a layered mesh.
 #pragma once
 
-#include <filesystem>
-#include <vector>
-
 #include "common/progress.h"
 #include "kestrel/files/inversion_mesh.h"
 #include "kestrel/files/inversion_model.h"
 
 namespace ostrel::kestrel {
 
-// Reads the file's values for the mesh's cells into values (laid out as by
-// model_cell_index), unscaled. Returns 0, or -1 after a message; a cancelled component
-// question returns -1 without one. A value that is not a number, or that a 32-bit real
-// cannot hold, is an error.
-int read_model_file(const std::filesystem::path& path, const inversion_mesh& mesh,
-                    std::vector<float>& values, Progress& progress, Prompt& prompter);
-
-// Reads the file at model.model_path onto the loaded mesh: values above the model's null
-// value are held times its scale, the others as inactive (-1.0E32). Sets model_loaded and
-// the value range. For a layered mesh the top padding becomes the air and sea layers. A
-// value that the scale takes beyond a 32-bit real is an error.
-// Returns 0, or -1 after a message.
+// Reads the file at model.model_path onto the loaded mesh, its values laid out as by
+// model_cell_index: values above the model's null value are held times its scale, the others
+// as inactive (-1.0E32). Sets model_loaded and the value range. For a layered mesh the top
+// padding becomes the air and sea layers. A value that is not a number, that a 32-bit real
+// cannot hold, or that the scale takes beyond one, is an error.
+// Returns 0, or -1 after a message; a cancelled component question returns -1 without one.
 int read_inversion_model(inversion_mesh& mesh, inversion_model& model, Progress& progress,
                          Prompt& prompter);
 

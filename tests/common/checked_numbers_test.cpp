@@ -31,9 +31,6 @@ TEST(CheckedNumbers, RefusesValuesThatAreNotFiniteOrDoNotFit) {
       {-kInf, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(whole_int32(c.value), c.expected) << c.value;
-  EXPECT_EQ(whole_int64(9.2233720368547758e18), std::nullopt);  // 2^63
-  EXPECT_EQ(whole_int64(-9.2233720368547758e18), std::numeric_limits<std::int64_t>::min());
-  EXPECT_EQ(whole_int64(kNaN), std::nullopt);
   EXPECT_EQ(finite_value(kNaN), std::nullopt);
   EXPECT_EQ(finite_value(-0.5), -0.5);
 }
@@ -84,9 +81,6 @@ TEST(SizeLimits, RefusesGridsAndModelsBeyondTheirLimits) {
   EXPECT_EQ(working_grid_size_refusal(20000, 20000),
             "a grid of 20000 x 20000 nodes is outside the 1 to 134217728 nodes a working grid may "
             "have");
-  EXPECT_EQ(model_size_refusal(512, 512, 512), std::nullopt);
-  EXPECT_NE(model_size_refusal(4096, 4096, 9), std::nullopt);
-  EXPECT_NE(model_size_refusal(10, -1, 10), std::nullopt);
   test::ScratchFolder folder;
   EXPECT_EQ(free_space_refusal(1000, folder.path()), std::nullopt);
   EXPECT_NE(free_space_refusal(9e18, folder.path()), std::nullopt);
@@ -96,9 +90,6 @@ TEST(ScriptText, QuotesForTheShellAndRefusesOperatorsInBatchLines) {
   EXPECT_EQ(shell_quoted("mesh"), "'mesh'");
   EXPECT_EQ(shell_quoted("a'b"), "'a'\\''b'");
   EXPECT_EQ(shell_quoted("$(touch x);`y`"), "'$(touch x);`y`'");
-  EXPECT_TRUE(holds_line_end("a\nb"));
-  EXPECT_TRUE(holds_line_end("a\rb"));
-  EXPECT_FALSE(holds_line_end("a b"));
   for (const char* bad : {"a b", "a&b", "a|b", "a<b", "a>b", "a^b", "a%b", "a\"b", "a\r\nb"})
     EXPECT_FALSE(is_batch_safe_text(bad)) << bad;
   EXPECT_TRUE(is_batch_safe_text("..\\mesh_1.dat"));

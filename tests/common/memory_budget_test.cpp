@@ -30,7 +30,6 @@ TEST(MemoryBudget, ALoweredDataLimitBoundsTheMemoryAvailable) {
   GTEST_SKIP() << "the sanitizer's own mappings do not bear a lowered data limit";
 #endif
   ASSERT_TRUE(available_memory().has_value());
-  EXPECT_TRUE(memory_fits(1024));
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_DATA, &saved), 0);
   rlimit lowered = saved;
@@ -39,11 +38,9 @@ TEST(MemoryBudget, ALoweredDataLimitBoundsTheMemoryAvailable) {
     GTEST_SKIP() << "the data limit is lower already";
   ASSERT_EQ(setrlimit(RLIMIT_DATA, &lowered), 0);
   const auto room = available_memory();
-  const bool fits = memory_fits(std::uint64_t{1} << 30);
   ASSERT_EQ(setrlimit(RLIMIT_DATA, &saved), 0);
   ASSERT_TRUE(room.has_value());
   EXPECT_LE(*room, std::uint64_t{64} << 20);
-  EXPECT_FALSE(fits);
 }
 
 }  // namespace

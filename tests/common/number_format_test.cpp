@@ -79,8 +79,8 @@ TEST(NumberFormat, ExponentFormWritesAsThePatternDoes) {
                            -1e-300, 1.7e308,  123.456,   -0.000123,  1e32f, 0.1f};
   for (double value : values) {
     for (int decimals : {5, 0}) {
-      std::string fast;
-      ostrel::append_exponent_form(fast, value, decimals);
+      char text[ostrel::kLongestExponentForm];
+      const std::string fast(text, ostrel::write_exponent_form(text, value, decimals));
       const std::string pattern =
           decimals ? "0." + std::string(static_cast<size_t>(decimals), '0') + "E+00" : "0E+00";
       EXPECT_EQ(fast, format_number(value, pattern)) << value << " with " << pattern;
@@ -95,8 +95,8 @@ TEST(NumberFormat, ExponentFormWritesAsThePatternDoes) {
     double value = mantissa(random) * scale;
     if (n % 2) value = (std::floor(value / scale * 1e5) + 0.5) / 1e5 * scale;
     if (n % 4 == 3) value = std::nextafter(value, 0.0);
-    std::string fast;
-    ostrel::append_exponent_form(fast, value, 5);
+    char text[ostrel::kLongestExponentForm];
+    const std::string fast(text, ostrel::write_exponent_form(text, value, 5));
     ASSERT_EQ(fast, format_number(value, "0.00000E+00")) << std::setprecision(17) << value;
   }
 }

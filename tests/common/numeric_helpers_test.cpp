@@ -1,12 +1,7 @@
 #include <cmath>
-#include <cstring>
-#include <limits>
 
-#include "common/bytes.h"
 #include "common/degrees_text.h"
-#include "common/number_format.h"
 #include "common/recording_prompt.h"
-#include "common/small_math.h"
 #include "common/value_patterns.h"
 #include "common/weight_list.h"
 #include "failure/failure.h"
@@ -20,62 +15,6 @@ TEST(ValuePatterns, FormatsDecimals) {
   EXPECT_EQ(format_decimals(2.345, 1), "2.3");
   EXPECT_EQ(format_decimals(-2.5, 3), "-2.500");
   EXPECT_EQ(format_decimals(1, -4), "1");
-}
-
-TEST(ValuePatterns, ChoosesAPatternByMagnitude) {
-  const std::pair<float, const char*> cases[] = {
-      {0.0f, "0.00"},        {-0.00005f, "0.0000E+00;-0.0000E+00"},
-      {0.0005f, "0.000000"}, {0.005f, "0.00000"},
-      {0.05f, "0.0000"},     {-0.5f, "0.000"},
-      {1.0f, "0.00"},        {12345.0f, "0.00"},
-      {0.0001f, "0.000000"}, {std::numeric_limits<float>::quiet_NaN(), "0.00"},
-  };
-  for (const auto& [value, pattern] : cases)
-    EXPECT_EQ(number_format_for_magnitude(value), pattern) << value;
-}
-
-TEST(ValuePatterns, FitsAValueInAWidth) {
-  EXPECT_EQ(format_value_in_width(123.4, 10), "  000.000; -000.000");
-  EXPECT_EQ(format_value_in_width(0.00001, 10), "  0.000000E+00; -0.000000E+00");
-  EXPECT_EQ(format_value_in_width(0, 10), "  0.00; -0.00");
-  EXPECT_EQ(format_value_in_width(12345, 4), "  0.000000E+00; -0.000000E+00");
-  EXPECT_EQ(format_value_in_width(1234567, 10), "  0.00; -0.00");
-  EXPECT_EQ(format_value_in_width(0.5, 10), "  .000000; -.000000");
-  EXPECT_EQ(format_value_in_width(std::nan(""), 10), "  0.00; -0.00");
-  EXPECT_EQ(format_number(-123.4, format_value_in_width(-123.4, 10)), " -123.400");
-}
-
-TEST(SmallMath, LogarithmsAndMinMax) {
-  EXPECT_EQ(log10_abs(0), 0.0f);
-  EXPECT_EQ(log10_abs(-1000), 3.0f);
-  EXPECT_EQ(min_variant(2, 3), 2);
-  EXPECT_EQ(max_variant(2.0, 3.0), 3.0);
-  EXPECT_EQ(is_array_allocated(std::vector<int>{}), false);
-  EXPECT_EQ(is_array_allocated(std::vector<int>{1}), true);
-}
-
-TEST(SmallMath, AngleOfVectorIsTheTwoArgumentArcTangent) {
-  double x = -1;
-  EXPECT_CLOSE(3.14159265358979, angle_of_vector(0, x), 1e-15);
-  x = 0;
-  const double up = angle_of_vector(1, x);
-  EXPECT_EQ(x, 0.000000001);  // the caller's variable is replaced too
-  EXPECT_LT(up, M_PI / 2);
-  EXPECT_CLOSE(M_PI / 2, up, 1e-8);
-  for (const auto& [yy, xx] : {std::pair{1.0, 1.0}, {-1.0, 1.0}, {-2.0, -3.0}, {0.5, -4.0}}) {
-    double copy = xx;
-    EXPECT_CLOSE(std::atan2(yy, xx), angle_of_vector(yy, copy), 1e-14);
-  }
-}
-
-TEST(SmallMath, BearingsOfSegments) {
-  EXPECT_EQ(segment_bearing(0, 0, 1, 0), 90.0);
-  EXPECT_EQ(segment_bearing(0, 0, -1, 0), -90.0);
-  EXPECT_EQ(segment_bearing(0, 0, 100, 0.5), 90.0);             // within 0.01 of east
-  EXPECT_CLOSE(44.9999992, segment_bearing(0, 0, 1, 1), 1e-7);  // 3.1415926 for pi
-  EXPECT_CLOSE(-179.9999985, segment_bearing(0, 0, 0, -1), 1e-6);
-  EXPECT_CLOSE(0.0, segment_bearing(5, 5, 5, 10), 1e-5);
-  EXPECT_THROW(segment_bearing(1, 1, 1, 1), Failure);
 }
 
 TEST(DegreesText, FormatsDegreesMinutesSeconds) {
@@ -146,25 +85,6 @@ TEST(WeightList, ReadsPositiveWeights) {
   EXPECT_EQ(prompt.last_text(), "The weighting definitions are not valid for weight 3");
   EXPECT_EQ(parse_weight_list(true, "x", weights, prompt), -1);
   EXPECT_EQ(prompt.entries().size(), 2u);
-}
-
-TEST(Bytes, SplitsColoursAndSwapsBytes) {
-  const std::int32_t colour = 0x00336699;  // blue 0x33, green 0x66, red 0x99
-  EXPECT_EQ(red_of_colour(colour), 0x99);
-  EXPECT_EQ(green_of_colour(colour), 0x66);
-  EXPECT_EQ(blue_of_colour(colour), 0x33);
-  EXPECT_EQ(red_of_colour(-1), 255);
-  EXPECT_EQ(swap_int16_bytes(0x1234), 0x3412);
-  EXPECT_EQ(swap_int16_bytes(static_cast<std::int16_t>(0x00FF)), static_cast<std::int16_t>(0xFF00));
-  std::vector<std::uint8_t> bytes{1, 2, 3};
-  reverse_byte_array(bytes);
-  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{3, 2, 1}));
-  EXPECT_EQ(reverse_double_bytes(reverse_double_bytes(1.2345)), 1.2345);
-  // 1.0 is 3F F0 00 .. 00; reversed it is the bytes of 0x000000000000F03F.
-  const double reversed = reverse_double_bytes(1.0);
-  std::uint64_t bits;
-  std::memcpy(&bits, &reversed, sizeof bits);
-  EXPECT_EQ(bits, 0xF03Full);
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "common/program_folders.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 
 #include "common/file_version.h"
-#include "common/recording_prompt.h"
 #include "support/test_support.h"
 
 namespace ostrel {
@@ -22,9 +19,6 @@ TEST(ProgramFolders, LiveInTheUserDataFolderAndAreCreated) {
   EXPECT_TRUE(fs::is_directory(folders.application_data));
   EXPECT_TRUE(fs::is_directory(folders.program));
   EXPECT_EQ(&program_folders(), &folders);
-  EXPECT_EQ(special_folder_path(kLocalApplicationDataFolder), data);
-  EXPECT_EQ(special_folder_path(kApplicationDataFolder), std::getenv("XDG_CONFIG_HOME"));
-  EXPECT_EQ(special_folder_path(12345), "");
   EXPECT_TRUE(fs::is_directory(executable_folder()));
 }
 
@@ -65,39 +59,6 @@ TEST(ProgramFolders, MakesUniqueEmptyTemporaryFiles) {
   const auto on_a_drive = make_temporary_file_name("C:\\temp", "~VZ");
   ASSERT_FALSE(on_a_drive.ok());
   EXPECT_STREQ(on_a_drive.failure().what(), "the folder C:\\temp cannot be reached");
-}
-
-TEST(ProgramFolders, LoadsLibrariesAndSaysWhenOneIsMissing) {
-  RecordingPrompt prompt;
-  void* maths = load_library_checked("libm.so.6", prompt);
-  EXPECT_NE(maths, nullptr);
-  EXPECT_TRUE(prompt.entries().empty());
-  if (maths != nullptr) ::dlclose(maths);
-  EXPECT_EQ(load_library_checked("Zarn_Intel_Win32.dll", prompt), nullptr);
-  EXPECT_EQ(prompt.last_text(), " Loadlib error return for Zarn_Intel_Win32.dll : 0");
-}
-
-std::string version_block(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
-  auto word = [](std::uint32_t w) {
-    return std::string{static_cast<char>(w & 0xFF), static_cast<char>((w >> 8) & 0xFF),
-                       static_cast<char>((w >> 16) & 0xFF), static_cast<char>(w >> 24)};
-  };
-  return word(0xFEEF04BD) + word(0x00010000) + word((std::uint32_t{a} << 16) | b) +
-         word((std::uint32_t{c} << 16) | d) + std::string(36, '\0');
-}
-
-TEST(FileVersion, ReadsTheFixedVersionOfALibraryFile) {
-  test::ScratchFolder folder;
-  // Put the block across the reader's 64 KiB chunk boundary.
-  const std::string bytes = "MZ" + std::string(65530, '\x90') + version_block(6, 3, 0, 2665);
-  test::write_file(folder / "geodist.dll", bytes);
-  EXPECT_EQ(file_version_text((folder / "geodist.dll").string()), "6.3.0.2665");
-  test::write_file(folder / "plain.txt", "no version here");
-  EXPECT_EQ(file_version_text((folder / "plain.txt").string()), "");
-  test::write_file(folder / "big.dll", version_block(40000, 1, 0, 0));
-  EXPECT_EQ(file_version_text((folder / "big.dll").string()), "");
-  EXPECT_EQ(file_version_text((folder / "missing.dll").string()), "");
-  EXPECT_EQ(file_version_text(folder.path().string()), "");
 }
 
 TEST(FileVersion, ComparesVersionTextsNumerically) {

@@ -161,13 +161,13 @@ TEST(SettingsStore, ApplicationStoreLivesInTheUserConfigurationFolder) {
   save_setting("Projection", "UTM", "1;2");
   save_setting("Projection", "Lambert", "3;4");
   EXPECT_EQ(get_setting("Kestrel", "CWD"), "/data");
-  EXPECT_EQ(enumerate_settings("Ostrel\\Projection"),
+  EXPECT_EQ(SettingsStore().list("Projection"),
             (std::vector<Setting>{{"UTM", "1;2"}, {"Lambert", "3;4"}}));
-  EXPECT_TRUE(enumerate_settings("Ostrel\\Missing").empty());
-  EXPECT_TRUE(enumerate_settings("Other\\Projection").empty());
-  delete_registry_setting("Ostrel", "Projection", "UTM");
-  delete_registry_setting("Nobody", "Projection", "UTM");
-  EXPECT_EQ(enumerate_settings("Ostrel\\Projection").size(), 1u);
+  EXPECT_TRUE(SettingsStore().list("Missing").empty());
+  EXPECT_TRUE(SettingsStore("Other").list("Projection").empty());
+  SettingsStore().remove("Projection", "UTM");
+  SettingsStore("Nobody").remove("Projection", "UTM");
+  EXPECT_EQ(SettingsStore().list("Projection").size(), 1u);
   EXPECT_EQ(SettingsStore("../escape").file(), config / ".._escape" / "settings.ini");
 }
 

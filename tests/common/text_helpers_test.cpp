@@ -41,32 +41,9 @@ TEST(TextHelpers, CutsAtNull) {
   EXPECT_EQ(cut_at_null("\0abc"s), "");
   EXPECT_EQ(cut_at_null("  ab \0 cd  "s), "ab");
   EXPECT_EQ(cut_at_null("  ab  "), "ab");
-  EXPECT_EQ(cut_at_null_and_trim(" x\0"s), "x");
-  std::string text = " ab \0cd"s;
-  EXPECT_EQ(trim_null_terminated(text), "ab");
-  EXPECT_EQ(text, " ab ");
   std::string definition = " name\0\0\0"s;
   clean_definition_text(definition);
   EXPECT_EQ(definition, "name");
-}
-
-TEST(TextHelpers, TakesTextOutOfBytes) {
-  const std::vector<std::uint8_t> bytes{'A', 'B', 0, 'C', ' ', 'x', 'y', ' '};
-  int position = 0;
-  EXPECT_EQ(bytes_to_text(bytes, 4, position), "AB");
-  EXPECT_EQ(position, 4);
-  EXPECT_EQ(bytes_to_text(bytes, 4, position), "xy");
-  EXPECT_EQ(position, 8);
-  EXPECT_EQ(bytes_to_text(bytes, 4, position), "");  // beyond the end: nothing, no crash
-  EXPECT_EQ(position, 12);
-  position = -1;
-  EXPECT_EQ(bytes_to_text(bytes, 2, position), "AB");
-  EXPECT_EQ(position, -1);
-  EXPECT_EQ(bytes_to_text(bytes, 0, position), "");
-  // A length far beyond the bytes reads what there is without taking memory for the rest.
-  position = 5;
-  EXPECT_EQ(bytes_to_text(bytes, 2'000'000'000, position), "xy");
-  EXPECT_EQ(position, 2'000'000'005);
 }
 
 TEST(TextHelpers, SaysYesOrNo) {

@@ -76,29 +76,6 @@ TEST(Tokenizer, SplitsFields) {
   }
 }
 
-TEST(Tokenizer, ParsesKeyValuePairs) {
-  struct Case {
-    std::string text, key, value, rest;
-  };
-  const Case cases[] = {
-      {" red = 255 ", "red", "255", ""},
-      {"name=\"a b\" tail", "name", "a b", "tail"},
-      {"range=(1, 2) more", "range", "1, 2", "more"},
-      {"a=1 b=2", "a", "1", "b=2"},
-      {"=5", "", "", "=5"},
-      {"novalue", "", "", "novalue"},
-      {"key=", "", "old", ""},
-      {"key=\"open", "", "old", ""},
-      {"key=(open", "", "old", ""},
-  };
-  for (const auto& c : cases) {
-    std::string text = c.text, value = "old";
-    EXPECT_EQ(parse_key_value('=', text, value), c.key) << c.text;
-    EXPECT_EQ(value, c.value) << c.text;
-    EXPECT_EQ(text, c.rest) << c.text;
-  }
-}
-
 TEST(Tokenizer, SplitsHeadAndRest) {
   std::string text = " Number of x cells : 12 : z ";
   EXPECT_EQ(split_head_before(text, ':'), "Number of x cells");
@@ -132,9 +109,6 @@ TEST(Tokenizer, NeverHangsOrCrashesOnBinaryText) {
   EXPECT_LT(tokens, 10000);
   copy = text;
   split_fields(copy, ',', 0);
-  std::string value;
-  copy = text;
-  parse_key_value('=', copy, value);
 }
 
 }  // namespace

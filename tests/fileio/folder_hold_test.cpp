@@ -59,7 +59,6 @@ TEST(FolderHold, StartedProgramKeepsTheHoldUntilItEnds) {
   int to_child[2];
   ASSERT_EQ(::pipe(to_child), 0);
   FolderHold hold = FolderHold::try_take(scratch.path());
-  hold.keep_in_started_programs();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -83,24 +83,6 @@ TEST(CubicSpline, ValueIsConstantBeyondTheKnots) {
   EXPECT_EQ(CUBVAL(knots, table, 1e30, memory), cubic(3.0));
 }
 
-TEST(CubicSpline, IntegralsOfConstantAndCubicData) {
-  const std::vector<double> knots{0.0, 0.5, 2.0, 3.0, 5.0};
-  std::vector<double> constant(20, 0.0);
-  for (std::size_t i = 0; i < 5; ++i) constant[4 * i] = 7.0;
-  CUBSPL(knots, constant, 0, 0);
-  EXPECT_NEAR(CUBINT(knots, constant, 0.0, 5.0), 35.0, 1e-12);
-  // The first moments of each interval about its own left knot: 7 h^2 / 2 each.
-  EXPECT_NEAR(CUBINT2(knots, constant, 0.0, 5.0), 3.5 * (0.25 + 2.25 + 1.0 + 4.0), 1e-12);
-
-  std::vector<double> table = table_for(knots, cubic);
-  CUBSPL(knots, table, 0, 0);
-  const auto antiderivative = [](double x) {
-    return 2.0 * x - 1.5 * x * x + x * x * x / 6.0 + x * x * x * x / 16.0;
-  };
-  for (const auto& [a, b] : {std::pair{0.2, 4.1}, {1.0, 1.5}, {-1.0, 6.0}, {3.0, 3.0}})
-    EXPECT_NEAR(CUBINT(knots, table, a, b), antiderivative(b) - antiderivative(a), 1e-10) << a << b;
-}
-
 TEST(CubicSpline, RefusesTooFewKnotsAndKnotsThatDoNotIncrease) {
   IntervalMemory memory;
   std::vector<double> table(12, 1.0);

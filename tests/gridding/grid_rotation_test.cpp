@@ -165,30 +165,6 @@ TEST_F(GridRotation, AngleIsTurnedIntoRadiansAsDegreesTimesPiOver180) {
   }
 }
 
-TEST_F(GridRotation, EarlierResamplerFallsBackAlongUsableEdges) {
-  // 3 x 3 values x + 10 y with the node (1,1) empty.
-  write_float_grid("source.grd", 3, 3, {0, 1, 2, 10, -1.0e32f, 12, 20, 21, 22});
-  RotgrdRequest request;
-  request.infile = "source.grd";
-  request.outfil = "out.grd";
-  request.nco = request.nro = 3;
-  request.nci = 4;
-  request.nri = 1;
-  request.xoi = 0.5f;
-  request.yoi = 0.25f;
-  request.delxi = request.delyi = 1.0f;
-  request.header_range = {0.0f, 22.0f};
-  ROTGRD(request);
-  const auto out = read_grid("out.grd");
-  // (0.5, 0.25): the bottom edge of cell (0,0) is usable; (1.5, 0.25): so is that of
-  // cell (1,0); (2.5, 0.25) lies on the last column: its own node; (3.5) is beyond.
-  EXPECT_FLOAT_EQ(out.values[0], 0.5f);
-  EXPECT_FLOAT_EQ(out.values[1], 1.5f);
-  EXPECT_FLOAT_EQ(out.values[2], 2.0f);
-  EXPECT_EQ(out.values[3], grid_dummy);
-  EXPECT_EQ(out.header.maximum, 22.0f);
-}
-
 TEST_F(GridRotation, CRoutineReportsStatusAndFillsTheRowBuffer) {
   write_float_grid("source.grd", 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
   const std::string in("source.grd\0", 11), out = "c.grd";
@@ -233,14 +209,6 @@ TEST_F(GridRotation, HugeCallerCountsAreFileErrors) {
     rotation.nro = c.output_rows;
     rotation.row_pause_ms = 0;
     EXPECT_THROW(GEOROT(rotation), FileError) << c.source_columns;
-    RotgrdRequest earlier;
-    earlier.infile = "source.grd";
-    earlier.outfil = "out.grd";
-    earlier.nco = c.source_columns;
-    earlier.nro = c.source_rows;
-    earlier.nci = c.output_columns;
-    earlier.nri = c.output_rows;
-    EXPECT_THROW(ROTGRD(earlier), FileError) << c.source_columns;
     EXPECT_FALSE(std::filesystem::exists("out.grd"));
   }
 }

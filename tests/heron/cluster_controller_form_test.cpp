@@ -52,7 +52,7 @@ class HeronWindow : public ::testing::Test {
     application();
     for (const char* key : {"ServerList", "WorkDrive", "WorkFolder", "LocalPath", "JobID",
                             "MaxTasks", "NetworkShare", "UseRPC"}) {
-      delete_registry_setting(kApplicationName, kSettingsSection, key);
+      SettingsStore().remove(kSettingsSection, key);
     }
   }
   // A window whose run works over the fakes: its clock moves only when the test says.
@@ -370,7 +370,7 @@ TEST_F(HeronWindow, AStoredWaitThatIsNotValidRefusesEachStartUntilItIsCorrected)
   prompt.clear();
   QTest::mouseClick(f.Command_start_cluster_run[1], Qt::LeftButton);
   tick(f, 3);
-  delete_registry_setting(kApplicationName, "ClusterWaits", "SlotBackOff");
+  SettingsStore().remove("ClusterWaits", "SlotBackOff");
   EXPECT_EQ(f.run().phase(), RunPhase::running) << prompt.last_text();
   EXPECT_EQ(f.run().context().services.waits.slot_back_off_ms, 500);
 }

@@ -55,8 +55,8 @@ TEST(PathMapper, RootsComeFromTheSettingsOrTheHomeFolder) {
   std::filesystem::create_directories(folder / "drives" / "C");
   std::filesystem::create_directories(folder / "drives" / "not-a-drive");
   EXPECT_EQ(mapper.mapped_drives(), (std::vector<char>{'C', 'D'}));
-  delete_registry_setting(kApplicationName, "PathMapping", "DriveRoot");
-  delete_registry_setting(kApplicationName, "PathMapping", "ShareRoot");
+  SettingsStore().remove("PathMapping", "DriveRoot");
+  SettingsStore().remove("PathMapping", "ShareRoot");
 }
 
 TEST(CommandLine, TakesTheQuotedOrTheWholeText) {

@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "heron/kept_tasks.h"
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "tests/heron/run_fixture.h"
 
 using namespace ostrel;

@@ -12,7 +12,7 @@
 
 #include "common/recording_prompt.h"
 #include "heron/cluster_run.h"
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "heron/task_split.h"
 #include "support/scoped_environment.h"
 #include "tests/heron/run_fakes.h"

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "tests/heron/run_fixture.h"
 
 using namespace ostrel;

@@ -3,7 +3,7 @@
 // decision between a resumed and a fresh run.
 #include <algorithm>
 
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "tests/heron/run_fixture.h"
 
 using namespace ostrel;

@@ -7,7 +7,7 @@
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
 #include "heron/run_figures.h"
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 #include "heron/run_lines.h"
 #include "heron/task_split.h"
 #include "support/test_support.h"

@@ -16,7 +16,7 @@ class StoredSettings : public ::testing::Test {
   void SetUp() override {
     for (const char* key : {"ServerList", "WorkDrive", "WorkFolder", "LocalPath", "JobID",
                             "MaxTasks", "NetworkShare", "UseRPC"}) {
-      delete_registry_setting(kApplicationName, kSettingsSection, key);
+      SettingsStore().remove(kSettingsSection, key);
     }
   }
   static void store(std::string_view key, std::string_view value) {
@@ -110,7 +110,7 @@ constexpr const char* kWaitKeys[] = {
     "PipeRetry"};
 
 void forget_waits() {
-  for (const char* key : kWaitKeys) delete_registry_setting(kApplicationName, "ClusterWaits", key);
+  for (const char* key : kWaitKeys) SettingsStore().remove("ClusterWaits", key);
 }
 
 }  // namespace

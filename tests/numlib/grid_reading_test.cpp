@@ -81,10 +81,8 @@ TEST(GridReading, CopiesAWindowWithStepsAndComputesItsStatistics) {
     const std::string window = (folder / "w.grd").string();
     Headers h;
     // Columns x = 110..130 (3) and rows y = 200..210 (3), every 2nd column.
-    GRDRDGD(name.data(), static_cast<std::int32_t>(name.size()), window.data(),
-            static_cast<std::int32_t>(window.size()), h.ints, h.reals, 105.0, 131.0, 2, 199.0,
-            210.0, 1, h.status);
-    ASSERT_EQ(h.status, 0);
+    ASSERT_NO_THROW(
+        write_grid_window(name, window, h.ints, h.reals, 105.0, 131.0, 2, 199.0, 210.0, 1));
     const Headers w = read_header(window);
     ASSERT_EQ(w.status, 0);
     EXPECT_EQ(w.ints[7], 2);  // x = 110 and 130
@@ -114,10 +112,8 @@ TEST(GridReading, RefusesAWindowWithoutNodesAndFilesThatAreNoGrids) {
   const std::string name = write_test_grid(folder, 1);
   const std::string window = (folder / "w.grd").string();
   Headers h;
-  GRDRDGD(name.data(), static_cast<std::int32_t>(name.size()), window.data(),
-          static_cast<std::int32_t>(window.size()), h.ints, h.reals, 131.0, 140.0, 1, 199.0, 210.0,
-          1, h.status);
-  EXPECT_EQ(h.status, -1);
+  EXPECT_THROW(write_grid_window(name, window, h.ints, h.reals, 131.0, 140.0, 1, 199.0, 210.0, 1),
+               Failure);
   EXPECT_FALSE(std::filesystem::exists(window));
 
   test::write_file(folder / "text.xyz", "1 2 3\n4 5 6\n");
@@ -283,10 +279,8 @@ TEST(GdalGrids, ErMapperGridReadsAsItsGeosoftTwinThroughEveryRoutine) {
   for (const std::string& grid : {twins.geosoft, twins.ers}) {
     const std::string window = grid + ".window.grd";
     Headers w;
-    GRDRDGD(grid.data(), static_cast<std::int32_t>(grid.size()), window.data(),
-            static_cast<std::int32_t>(window.size()), w.ints, w.reals, 105.0, 141.0, 2, 204.0,
-            216.0, 1, w.status);
-    ASSERT_EQ(w.status, 0);
+    ASSERT_NO_THROW(
+        write_grid_window(grid, window, w.ints, w.reals, 105.0, 141.0, 2, 204.0, 216.0, 1));
     EXPECT_EQ(w.ints[7], 2);
     EXPECT_EQ(w.ints[8], 3);
     EXPECT_EQ(w.reals[0], 110);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "numlib/search_path.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::numlib {
@@ -61,16 +60,10 @@ std::vector<std::vector<double>> gmt_fields(const std::filesystem::path& gmt,
   return out;
 }
 
-std::filesystem::path find_gmt() {
-  char buffer[256];
-  const std::int32_t found = FINDFILEINPATH("gmt", 3, buffer, 256);
-  return found > 0 ? std::filesystem::path(buffer) : std::filesystem::path();
-}
-
 // Tolerances against GMT: 1 nT, 0.01 degree; secular variation (GMT values a year apart
 // within one five-year epoch) 1 nT and 0.5 minute a year.
 TEST(Igrf, AgreesWithGmtBeforeTwentyFifteen) {
-  const std::filesystem::path gmt = find_gmt();
+  const std::filesystem::path gmt = test::installed_program("gmt");
   if (gmt.empty()) GTEST_SKIP() << "gmt is not installed";
   const std::vector<Place> places = {
       {1902.5, 10.0, 20.0, 0.0},     {1955.3, -45.5, -70.25, 0.0}, {1987.0, 60.0, 100.0, 3000.0},

@@ -7,7 +7,6 @@
 #include "numlib/datum_block.h"
 #include "numlib/gridding_adapters.h"
 #include "numlib/library_version.h"
-#include "numlib/search_path.h"
 #include "tests/support/test_support.h"
 
 namespace ostrel::numlib {
@@ -21,44 +20,39 @@ TEST(LibraryVersion, PassesTheStartUpCheck) {
   EXPECT_GT(third, 0);
 }
 
-TEST(SearchPath, FindsAProgramOnThePathAndNothingElse) {
-  char buffer[256];
-  std::memset(buffer, ' ', sizeof buffer);
-  const std::int32_t found = FINDFILEINPATH("sh", 2, buffer, 256);
-  ASSERT_GT(found, 0);
-  EXPECT_EQ(static_cast<std::size_t>(found), std::strlen(buffer));
-  EXPECT_TRUE(std::filesystem::is_regular_file(buffer));
-  EXPECT_EQ(std::filesystem::path(buffer).filename(), "sh");
-  EXPECT_EQ(FINDFILEINPATH("no-such-program-anywhere.dll", 28, buffer, 256), 0);
-  EXPECT_EQ(FINDFILEINPATH("bin/sh", 6, buffer, 256), 0);
-  EXPECT_EQ(FINDFILEINPATH("sh", 2, buffer, 3), 0);  // no room for the path
+// The real at byte `at` of a datum block.
+double real_at(const std::uint8_t* block, int at) {
+  double value;
+  std::memcpy(&value, block + at, sizeof value);
+  return value;
 }
 
-TEST(ByteOrder, ReversesFourBytesInPlace) {
-  std::uint32_t value = 0x11223344u;
-  REVBYT(&value);
-  EXPECT_EQ(value, 0x44332211u);
-  float real = 1.5f, copy = real;
-  REVBYT(&real);
-  REVBYT(&real);
-  EXPECT_EQ(real, copy);
+// Geocentric coordinates moved as the block says: shift + scale times rotation (bytes 56 on,
+// row by row) times the point.
+std::array<double, 3> transformed(const std::uint8_t* block, std::array<double, 3> p) {
+  std::array<double, 3> out{};
+  for (int i = 0; i < 3; ++i) {
+    double turned = 0;
+    for (int k = 0; k < 3; ++k) turned += real_at(block, 56 + 8 * (3 * i + k)) * p[k];
+    out[i] = real_at(block, 8 * i) + real_at(block, 128) * turned;
+  }
+  return out;
 }
 
 TEST(DatumBlock, HoldsTheParametersAndAppliesTheTransform) {
   std::uint8_t block[datum_block_bytes];
   std::memset(block, 0xAB, sizeof block);
   DEFINE_DATUM(-87.0, -98.0, -121.0, 0.0, 0.0, 0.0, 0.0, block);
-  const DatumTransform t = read_datum_block(block);
-  EXPECT_EQ(t.parameters[0], -87.0);
-  EXPECT_EQ(t.parameters[2], -121.0);
-  EXPECT_EQ(t.scale, 1.0);
+  EXPECT_EQ(real_at(block, 0), -87.0);
+  EXPECT_EQ(real_at(block, 2 * 8), -121.0);
+  EXPECT_EQ(real_at(block, 128), 1.0);  // the scale
   EXPECT_EQ(block[255], 0);
-  const auto moved = apply_datum_transform(t, {4000000.0, 1000000.0, 4800000.0});
+  const auto moved = transformed(block, {4000000.0, 1000000.0, 4800000.0});
   EXPECT_EQ(moved[0], 4000000.0 - 87.0);
   EXPECT_EQ(moved[1], 1000000.0 - 98.0);
   // One second of arc about z turns x towards y; 1 ppm of scale.
   DEFINE_DATUM(0, 0, 0, 0, 0, 1.0, 1.0, block);
-  const auto turned = apply_datum_transform(read_datum_block(block), {6378137.0, 0.0, 0.0});
+  const auto turned = transformed(block, {6378137.0, 0.0, 0.0});
   EXPECT_NEAR(turned[0], 6378137.0 * (1 + 1e-6), 1e-6);
   EXPECT_NEAR(turned[1], 6378137.0 * (1 + 1e-6) * 4.84813681109536e-6, 1e-6);
 }

@@ -1,5 +1,4 @@
-// Sluice's properties: fresh values, setter rules and texts, persistence, and the checked
-// memory copy.
+// Sluice's properties: fresh values, setter rules and texts.
 #include "pipecall/sluice.h"
 #include "pipecall/sluice_test_support.h"
 #include "platform/pipe_transport/pipe_names.h"
@@ -18,11 +17,9 @@ TEST(SluiceProperties, FreshValues) {
   EXPECT_EQ(sluice.MaxClients(), 1);
   EXPECT_EQ(sluice.MaxRequest(), 1024);
   EXPECT_EQ(sluice.MaxResponse(), 1024);
-  EXPECT_FALSE(sluice.MultiPoll());
   EXPECT_DOUBLE_EQ(sluice.Version(), 1.0001);
   EXPECT_EQ(sluice.VersionMajor(), 1);
   EXPECT_EQ(sluice.VersionMinor(), 1);
-  EXPECT_FALSE(sluice.Copyright().empty());
   EXPECT_EQ(sluice.ComputerName(), ostrel::platform::local_computer_name());
   EXPECT_FALSE(sluice.tmrPoll().enabled());
 }
@@ -79,8 +76,7 @@ TEST(SluiceProperties, SettersCheckTheirRulesAndKeepTheOldValue) {
   changed.clear();
   sluice.SetTimeout(-7);
   sluice.SetServer("node07");
-  sluice.SetMultiPoll(true);
-  EXPECT_EQ(changed, (std::vector<std::string>{"Timeout", "Server", "MultiPoll"}));
+  EXPECT_EQ(changed, (std::vector<std::string>{"Timeout", "Server"}));
   EXPECT_EQ(sluice.Timeout(), -7);
 }
 
@@ -91,10 +87,9 @@ TEST(SluiceProperties, EverySetterRefusesWhileListeningOrConnected) {
   ASSERT_EQ(server.serve_while([&] { return client->OpenPipe(); }), 0);
   for (Sluice* sluice : {&server.sluice, client.get()}) {
     const std::function<void()> setters[] = {
-        [&] { sluice->SetMaxClients(2); },     [&] { sluice->SetMaxRequest(10); },
-        [&] { sluice->SetMaxResponse(10); },   [&] { sluice->SetMultiPoll(true); },
-        [&] { sluice->SetPipeName("other"); }, [&] { sluice->SetServer("."); },
-        [&] { sluice->SetTimeout(5); }};
+        [&] { sluice->SetMaxClients(2); },   [&] { sluice->SetMaxRequest(10); },
+        [&] { sluice->SetMaxResponse(10); }, [&] { sluice->SetPipeName("other"); },
+        [&] { sluice->SetServer("."); },     [&] { sluice->SetTimeout(5); }};
     for (const auto& set : setters) {
       EXPECT_EQ(
           raised_by(set),
@@ -103,51 +98,6 @@ TEST(SluiceProperties, EverySetterRefusesWhileListeningOrConnected) {
   }
   EXPECT_EQ(server.sluice.MaxClients(), 1);
   EXPECT_EQ(client->PipeName(), test_pipe);
-}
-
-TEST(SluiceProperties, LoadingTakesValuesWithoutChecksAndSavingKeepsOnlyDifferences) {
-  PropertyBag stored;
-  stored.write("maxclients", "300", "1");
-  stored.write("MultiPoll", "True", "False");
-  stored.write("PipeName", "a\\b", "");
-  stored.write("Timeout", "not a number", "0");
-  Sluice sluice;
-  sluice.SetServer("node07");
-  sluice.ReadProperties(stored);
-  EXPECT_EQ(sluice.MaxClients(), 300);
-  EXPECT_EQ(sluice.MaxRequest(), 1024);
-  EXPECT_TRUE(sluice.MultiPoll());
-  EXPECT_EQ(sluice.PipeName(), "a\\b");
-  EXPECT_EQ(sluice.Server(), ".");
-  EXPECT_EQ(sluice.Timeout(), 0);
-
-  PropertyBag saved;
-  Sluice().WriteProperties(saved);
-  EXPECT_TRUE(saved.entries().empty());
-  sluice.SetMaxResponse(20000);
-  sluice.WriteProperties(saved);
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"MaxClients", "300"}, {"MaxResponse", "20000"}, {"MultiPoll", "True"}, {"PipeName", "a\\b"}};
-  EXPECT_EQ(saved.entries(), expected);
-
-  Sluice reloaded;
-  reloaded.ReadProperties(saved);
-  PropertyBag again;
-  reloaded.WriteProperties(again);
-  EXPECT_EQ(again.entries(), expected);
-}
-
-TEST(SluiceProperties, CopyMemoryStaysInsideBothBuffers) {
-  Bytes bytes = bytes_of("abcdef");
-  Sluice::CopyMemory(std::span(bytes).subspan(2), bytes, 4);  // overlapping
-  EXPECT_EQ(text_of(bytes), "ababcd");
-  Bytes small(3);
-  for (const std::int32_t length : {-1, 4}) {
-    EXPECT_EQ(raised_by([&] { Sluice::CopyMemory(small, bytes, length); }),
-              std::pair(std::int32_t{5}, std::string("LengthInBytes is outside the buffers")));
-  }
-  EXPECT_EQ(raised_by([&] { Sluice::CopyMemory(bytes, small, 6); }).first, 5);
-  EXPECT_EQ(text_of(bytes), "ababcd");
 }
 
 TEST(SluiceProperties, ReasonNames) {

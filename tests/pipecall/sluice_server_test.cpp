@@ -28,22 +28,17 @@ TEST(SluiceServer, ListenSetsTheDefaultTimeoutAndRefusesASecondListen) {
 
 TEST(SluiceServer, AFailedListenStaysFree) {
   ServedSluice server;
-  PropertyBag stored;
-  stored.write("MaxClients", "300", "1");
-  stored.write("PipeName", "survey", "");
-  server.sluice.ReadProperties(stored);
-  EXPECT_EQ(raised_by([&] { server.sluice.Listen(); }),
-            std::pair(std::int32_t(0x80048A00), std::string("Pipe #0, System error 87")));
-  EXPECT_EQ(server.sluice.State(), PipeState::pstFree);
-  EXPECT_FALSE(server.timer().enabled());
-
+  server.sluice.SetPipeName("survey");
   // The pipe's name is served by another program.
   ostrel::platform::LocalPipePaths paths;
   ASSERT_EQ(ostrel::platform::local_pipe_paths("survey", paths), 0);
   const int held = ::open(paths.info.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   server.sluice.SetMaxClients(4);
-  EXPECT_EQ(raised_by([&] { server.sluice.Listen(); }).second, "Pipe #0, System error 231");
+  EXPECT_EQ(raised_by([&] { server.sluice.Listen(); }),
+            std::pair(std::int32_t(0x80048A00), std::string("Pipe #0, System error 231")));
+  EXPECT_EQ(server.sluice.State(), PipeState::pstFree);
+  EXPECT_FALSE(server.timer().enabled());
   ::close(held);
   server.sluice.Listen();
   EXPECT_EQ(server.sluice.State(), PipeState::pstListening);

@@ -99,7 +99,7 @@ class SkuaWindow : public ::testing::Test {
  protected:
   SkuaWindow() {
     application();
-    delete_registry_setting("Ostrel", "RPC", "Number");
+    SettingsStore().remove("RPC", "Number");
   }
 
   std::unique_ptr<SluiceServerForm> open_window() {

@@ -24,7 +24,7 @@ namespace {
 class TaskServerTest : public ::testing::Test {
  protected:
   TaskServerTest() {
-    delete_registry_setting("Ostrel", "RPC", "Number");
+    SettingsStore().remove("RPC", "Number");
     server.log = [this](std::string_view line) { log.emplace_back(line); };
     server.time_text = [] { return std::string("21:51:20"); };
     server.process_events = [this] { ++event_passes; };

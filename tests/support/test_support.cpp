@@ -28,6 +28,16 @@ std::filesystem::path program_path(std::string_view name) {
   return std::filesystem::path(bin ? bin : OSTREL_BIN_DIR) / name;
 }
 
+std::filesystem::path installed_program(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path == nullptr ? "" : path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const auto candidate = std::filesystem::path(folder) / name;
+    if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
 ScratchFolder::ScratchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "scratch-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr)

@@ -18,6 +18,10 @@ std::filesystem::path data_path(std::string_view relative = {});
 // Returns the path of a program built by the project (build/bin/<name>).
 std::filesystem::path program_path(std::string_view name);
 
+// Returns the first program of that name in the folders of PATH that may be run; empty
+// when there is none (a tool the test compares with is not installed).
+std::filesystem::path installed_program(std::string_view name);
+
 // A fresh, empty folder that is removed when the object goes out of scope.
 class ScratchFolder {
  public:

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 #include <filesystem>
 
@@ -7,7 +8,6 @@
 #include "kestrel/coords/datum_csv.h"
 #include "kestrel/coords/datum_transform_loading.h"
 #include "kestrel/coords/numlib_datum.h"
-#include "numlib/datum_block.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -78,12 +78,15 @@ TEST(DatumTransforms, TheNumericLibraryMakesTheBlocksOfTheBuiltInRows) {
   const datum_transform_list& list = lists.datums.list;
   ASSERT_EQ(list.count(), 2);
   for (int i = 1; i <= 2; ++i) {
-    const numlib::DatumTransform made = numlib::read_datum_block(list.rows[i].block.data());
-    EXPECT_EQ(
-        made.parameters,
-        (std::array<double, 7>{list.rows[i].Dx, list.rows[i].Dy, list.rows[i].Dz, list.rows[i].Rx,
-                               list.rows[i].Ry, list.rows[i].Rz, list.rows[i].Sc}));
-    EXPECT_NE(made.scale, 1.0) << list.rows[i].name;
+    // The block begins with the seven parameters; its scale is at byte 128.
+    std::array<double, 7> parameters;
+    std::memcpy(parameters.data(), list.rows[i].block.data(), sizeof parameters);
+    double scale;
+    std::memcpy(&scale, list.rows[i].block.data() + 128, sizeof scale);
+    EXPECT_EQ(parameters, (std::array<double, 7>{list.rows[i].Dx, list.rows[i].Dy, list.rows[i].Dz,
+                                                 list.rows[i].Rx, list.rows[i].Ry, list.rows[i].Rz,
+                                                 list.rows[i].Sc}));
+    EXPECT_NE(scale, 1.0) << list.rows[i].name;
   }
 }
 

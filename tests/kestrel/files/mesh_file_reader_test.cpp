@@ -27,6 +27,12 @@ void read_mesh_text(std::string_view text, read_result& result) {
   result.status = read_mesh_file(result.mesh, model, result.prompt, result.dialog);
 }
 
+// The arrays of a mesh read from a file, to write it again.
+mesh_geometry geometry_of(const inversion_mesh& mesh) {
+  return {mesh.x_nodes,  mesh.y_nodes,  mesh.z_nodes,         mesh.x_widths,
+          mesh.y_widths, mesh.z_widths, mesh.node_topography, mesh.trapezoid.node_xy};
+}
+
 TEST(MeshFileReader, ReadsKestrelsOwnMeshFile) {
   read_result r;
   read_mesh_text(test::read_file(test::data_path("kestrel/files/mesh_whole.msh")), r);

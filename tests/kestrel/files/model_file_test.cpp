@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -31,11 +32,19 @@ struct model_read {
   RecordingPrompt prompt;
 };
 
+// Reads the text as a model of scale 1 that has no null value: the values as the file holds
+// them.
 void read_model_text(std::string_view text, const inversion_mesh& mesh, model_read& r) {
   test::ScratchFolder folder;
   test::write_file(folder / "model", text);
+  inversion_mesh read_onto = mesh;
+  inversion_model model;
+  model.model_path = (folder / "model").string();
+  model.model_scale = 1.0f;
+  model.model_null = -std::numeric_limits<float>::infinity();
   NullProgress bar;
-  r.status = read_model_file(folder / "model", mesh, r.values, bar, r.prompt);
+  r.status = read_inversion_model(read_onto, model, bar, r.prompt);
+  r.values = std::move(model.model_values);
 }
 
 // The text the writer is to give: the cells of the window in file order (y, x, then z),

@@ -1,4 +1,4 @@
-#include "heron/run_files.h"
+#include "heron/run_file_names.h"
 
 #include <cmath>
 
