@@ -877,6 +877,47 @@ TEST_F(HeronFaults, FilesGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(40, 5));  // computed anew
 }
 
+// Initialisation logs grown to 2 GB (sparse files) are refused at once naming them: another
+// job's is passed over with the reason while the results of the job beside it are offered,
+// and this job's own ends the set-up.
+TEST_F(HeronFaults, InitialisationLogsGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  const fs::path other = inversion() / "pelorus_cluster_init_000001.log";
+  write_file(other, "Cluster File: pelorus_job_000001.dat\r\n");
+  fs::resize_file(other, 2ULL << 30);
+  write_file(inversion() / "pelorus_cluster_init_000002.log",
+             "Number of observed data: 103\r\nCluster File: pelorus_job_000002.dat\r\n");
+  write_earlier_result("pelorus_job_000002.dat");
+  prompt().queue_answer(Answer::yes);  // go on from job 2's result
+  auto began = std::chrono::steady_clock::now();
+  start();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_EQ(view.messages,
+            Lines{"The results of job 000001 are passed over: cannot read '" + other.string() +
+                  "': it holds 2147483648 bytes, more than an initialisation log "
+                  "ever holds (16777216 at most)"});
+  EXPECT_EQ(view.field(RunField::tasks_assembled), "4");
+  ASSERT_TRUE(run_to_end());
+
+  clean_folder();
+  starter.hold_init = true;
+  run.start(1, values.boxes(), folder_text(), false);
+  step();  // the initialisation has written its log and is held
+  const fs::path own = inversion() / "pelorus_cluster_init_000003.log";
+  ASSERT_TRUE(fs::exists(own));
+  fs::resize_file(own, 2ULL << 30);
+  began = std::chrono::steady_clock::now();
+  starter.release("<init>", 0);
+  for (int tick = 0; tick < 20 && run.phase() == RunPhase::setting_up; ++tick) step();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  EXPECT_EQ(run.phase(), RunPhase::idle);
+  EXPECT_EQ(prompt().last_text(),
+            "An error occurred while setting up the cluster run: cannot read '" + own.string() +
+                "': it holds 2147483648 bytes, more than an initialisation log ever holds "
+                "(16777216 at most) at stage 16 while performing action: Read the init log file");
+}
+
 // --- a batch run never leaves a matrix it did not complete or confirm ---
 
 TEST_F(HeronFaults, ABatchRunThatDoesNotCompleteSetsTheMatrixAside) {
