@@ -12,11 +12,11 @@
 //
 // The folder: output_file.h (an output that appears whole or not at all), append_file.h
 // (a log that grows while it is watched), file_copy.h (a plain file copied over another),
-// input_file.h (a plain file read whole), text_file.h and text_line_reader.h (text read
-// through a buffer, line by line), byte_file.h (raw bytes by position, for grids),
-// block_value_scanner.h (the model readers' block-wise values), descriptor.h, run_files.h
-// (what a run wrote, undone when it fails or is stopped by a signal), folder_hold.h (one run
-// at a time owns a folder).
+// input_file.h (a plain file read whole, within a bound, or at its two ends), text_file.h
+// and text_line_reader.h (text read through a buffer, line by line), byte_file.h (raw bytes
+// by position, for grids), block_value_scanner.h (the model readers' block-wise values),
+// descriptor.h, run_files.h (what a run wrote, undone when it fails or is stopped by a
+// signal), folder_hold.h (one run at a time owns a folder).
 #pragma once
 
 #include <filesystem>

@@ -103,6 +103,54 @@ std::string read_bounded_file(const std::filesystem::path& path, std::uint64_t m
   return bytes;
 }
 
+namespace {
+
+// Returns the `count` bytes of the file from `offset` on. Throws FileError when the file
+// holds fewer.
+std::string read_at(int file, const std::filesystem::path& path, std::uint64_t offset,
+                    std::uint64_t count) {
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      throw FileError("read all of", path, 0, ": the file became shorter while it was read");
+    } else if (errno != EINTR) {
+      throw FileError("read", path, errno);
+    }
+  }
+  return bytes;
+}
+
+constexpr std::string_view kLineEnds = "\r\n";
+
+}  // namespace
+
+FileEnds read_file_ends(const std::filesystem::path& path, std::uint64_t most_bytes) {
+  const Descriptor file(open_regular_input(path));
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throw FileError("measure", path, errno);
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  FileEnds ends;
+  if (size - std::min(size, most_bytes) <= most_bytes) {
+    ends.head = read_at(file.get(), path, 0, size);
+    return ends;
+  }
+  ends.head = read_at(file.get(), path, 0, most_bytes);
+  const std::size_t head_end = ends.head.find_last_of(kLineEnds);
+  ends.head.resize(head_end == std::string::npos ? 0 : head_end + 1);
+  // One byte before the tail is read too: it tells whether the tail begins a line.
+  std::string tail = read_at(file.get(), path, size - most_bytes - 1, most_bytes + 1);
+  std::size_t tail_start = tail.find_first_of(kLineEnds);
+  if (tail_start == std::string::npos) return ends;
+  if (tail.compare(tail_start, 2, "\r\n") == 0) ++tail_start;
+  ends.tail = tail.substr(tail_start + 1);
+  return ends;
+}
+
 bool same_content(const std::filesystem::path& first, const std::filesystem::path& second) {
   try {
     const Descriptor a(open_regular_input(first));

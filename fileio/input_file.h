@@ -38,6 +38,19 @@ std::string read_text_file(const std::filesystem::path& path);
 std::string read_bounded_file(const std::filesystem::path& path, std::uint64_t most_bytes,
                               std::string_view what);
 
+// The first and the last whole lines of a text file, each within a bound.
+struct FileEnds {
+  std::string head;  // the whole file, or its first whole lines
+  std::string tail;  // its last whole lines; empty when `head` holds the whole file
+};
+
+// Returns the ends of a plain file of any size: a file of at most 2 * `most_bytes` bytes
+// whole in `head`; a larger one as its first and last `most_bytes` bytes at most, each
+// without the line that the bound cuts (lines end at LF or CR). Only these bytes are read
+// or held, however large the file. Throws FileError, also when the file becomes shorter
+// while it is read.
+FileEnds read_file_ends(const std::filesystem::path& path, std::uint64_t most_bytes);
+
 // Returns whether two plain files hold the same bytes, read a block at a time (files of
 // any size); false when either cannot be read.
 bool same_content(const std::filesystem::path& first, const std::filesystem::path& second);

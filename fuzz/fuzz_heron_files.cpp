@@ -1,16 +1,17 @@
 // Heron's files, the first byte choosing which: its settings file, the outside
-// initialisation's log, the assembly file with each of its data lines decoded, a list of
-// kept tasks and the run record (with the message a run refused the folder shows from it).
+// initialisation's log (also read as a task's log), the assembly file with each of its
+// data lines decoded, a list of kept tasks and the run record (with the message a run
+// refused the folder shows from it).
 #include <cstdint>
 #include <string>
 
 #include "common/recording_prompt.h"
-#include "fileio/input_file.h"
 #include "fuzz/fuzz_input.h"
 #include "heron/assembly_file.h"
 #include "heron/cluster_settings_file.h"
 #include "heron/init_log.h"
 #include "heron/kept_tasks.h"
+#include "heron/outside_logs.h"
 #include "heron/run_record.h"
 #include "heron/settings_boxes.h"
 
@@ -29,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
       h::RunValues values;
       try {
-        h::read_init_log(ostrel::read_lines(path), path.parent_path(), values);
+        h::read_init_log(h::read_init_log_lines(path), path.parent_path(), values);
       } catch (const ostrel::Failure&) {
         // A log the set-up refuses, with its reason.
       }
+      (void)h::read_task_clock(path);  // read as a task's log too
       break;
     }
     case 2: {

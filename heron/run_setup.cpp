@@ -18,6 +18,7 @@
 #include "heron/cluster_settings_file.h"
 #include "heron/init_log.h"
 #include "heron/kept_tasks.h"
+#include "heron/outside_logs.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
 #include "heron/run_file_names.h"
@@ -196,12 +197,13 @@ void prepare_servers(RunContext& run) {
   }
 }
 
-// Returns the cluster data file that another job's initialisation log names, empty when none
-// (also when the log cannot be read: it is only a hint).
-std::string data_file_of_other_log(const fs::path& log) {
+// Returns the cluster data file that another job's initialisation log names, empty when none.
+// A log that cannot be read is only a hint lost: it is passed over with the reason.
+std::string data_file_of_other_log(RunContext& run, const fs::path& log, std::string_view job) {
   try {
-    return data_file_of_init_log(read_lines(log));
-  } catch (const FileError&) {
+    return data_file_of_init_log(read_init_log_lines(log));
+  } catch (const FileError& failure) {
+    run.trouble("The results of job " + std::string(job) + " are passed over: " + failure.what());
     return {};
   }
 }
@@ -217,7 +219,7 @@ fs::path earlier_assembly_file(RunContext& run) {
   for (const auto& entry : fs::directory_iterator(run.inversion(), error)) {
     const auto job = job_of_init_log(entry.path().filename().string());
     if (!job || *job == run.state.settings.job_text) continue;
-    const std::string data_file = data_file_of_other_log(entry.path());
+    const std::string data_file = data_file_of_other_log(run, entry.path(), *job);
     if (data_file.empty() || data_file.find('/') != std::string::npos) continue;
     const fs::path candidate = run.inversion() / assembly_file_name(data_file);
     if (!fs::is_regular_file(candidate, error)) continue;
@@ -886,7 +888,7 @@ void after_init(RunContext& run) {
   run.info("Read the init log file: " + log.string());
   run.services.view.append_run_log("\r\rRead the init log file");
   stage(run, 16, "Read the init log file");
-  read_init_log(read_lines(log), run.inversion(), values);
+  read_init_log(read_init_log_lines(log), run.inversion(), values);
   if (values.cluster_data_file.find(' ') != std::string::npos) {
     throw SetupMessage(std::string(kBlankDataFile));
   }

@@ -10,8 +10,9 @@
 
 #include "common/number_format.h"
 #include "fileio/file_copy.h"
-#include "fileio/input_file.h"
+#include "fileio/file_error.h"
 #include "heron/assembly_check.h"
+#include "heron/outside_logs.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
 #include "heron/run_figures.h"
@@ -202,26 +203,20 @@ void task_failed(RunContext& run, int s, const std::string& why) {
   }
 }
 
-// Reads a whole small file; nothing when it cannot be read yet (the task may still hold it).
-std::optional<std::string> file_text(const fs::path& file) {
-  try {
-    return read_regular_file(file);
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
-}
-
-// Takes the slot's task as finished on its server. Returns false when its log cannot be
-// read yet.
-bool complete_task(RunContext& run, int s) {
+// Takes the slot's task as finished on its server; a task whose log cannot be read (one
+// that is no plain file) has failed.
+void complete_task(RunContext& run, int s) {
   auto& state = run.state;
   auto& slot = slot_of(run, s);
   auto& task = state.tasks[slot.current_task - 1];
-  const fs::path job = run.local_job();
-  const auto log = file_text(job / (task.task_name + ".log"));
-  if (!log) return false;  // looked at again on the next tick
+  TaskClock clock;
+  try {
+    clock = read_task_clock(run.local_job() / (task.task_name + ".log"));
+  } catch (const FileError& failure) {
+    task_failed(run, s, failure.what());
+    return;
+  }
   slot.last_run_ms = run.active_ms() - slot.start_ms;
-  const TaskClock clock = task_clock(*log);
   slot.clock_ms += clock.clock_ms;
   if (slot.last_run_ms - clock.clock_ms > 0) slot.overhead_ms += slot.last_run_ms - clock.clock_ms;
   if (state.flags.elapsed_seconds > 0) {
@@ -238,7 +233,6 @@ bool complete_task(RunContext& run, int s) {
   --state.progress.running_count;
   ++state.progress.done_count;
   run.log_event(completion_line(t, slot.label(), clock.clock_ms, slot.last_run_ms, clock.line));
-  return true;
 }
 
 // Asks the slot's server whether its task still runs.
@@ -334,7 +328,7 @@ void judge_task_state(RunContext& run, int s, const std::string& reply, bool sto
   } else if (finished) {
     if (!slot.confirmed) confirm_start(run, s);
     slot.held = false;
-    if (!complete_task(run, s)) slot.next_ask_ms = run.active_ms();
+    complete_task(run, s);
   } else if (stop) {
     task_failed(run, s, slot.stop_cause);
   } else if (!slot.confirmed && said.kind == Kind::not_running) {
@@ -862,7 +856,7 @@ void check_for_completed_tasks(RunContext& run) {
       if (!may_ask(run, s)) {
         if (!slot.confirmed) confirm_start(run, s);
         slot.held = false;
-        if (!complete_task(run, s)) return;  // looked at again on the next tick
+        complete_task(run, s);
       } else if (!slot.asking && now >= slot.finished_ask_ms) {
         ask_task_state(run, s);
         slot.finished_ask_ms = now + kFinishedAskMs;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,51 @@ TEST(ReadBoundedLines, AFileLargerThanItsKindHoldsIsRefusedUnreadWithItsName) {
   ASSERT_EQ(::mkfifo((folder / "pipe.lst").c_str(), 0600), 0);
   EXPECT_EQ(bounded_read_failure(folder / "pipe.lst", 4096),
             "cannot read '" + (folder / "pipe.lst").string() + "': it is not a regular file");
+}
+
+TEST(ReadFileEnds, ReadsTheWholeLinesWithinTheBoundAtEachEnd) {
+  test::ScratchFolder folder;
+  const struct {
+    std::string bytes;
+    std::string head;
+    std::string tail;
+  } cases[] = {
+      {"", "", ""},
+      // A file no longer than both ends is read whole, its last line with or without end.
+      {"ab\ncdefg", "ab\ncdefg", ""},
+      // The lines that the bounds cut are left out, at LF, CR LF or CR alone.
+      {"ab\ncdefg\nhi\n", "ab\n", "hi\n"},
+      {"ab\ncdefgh\nhij\n", "ab\n", "hij\n"},
+      {"a\r\nbcdefghi\r\nj\r\n", "a\r\n", "j\r\n"},
+      {"ab\rcdefgh\rij", "ab\r", "ij"},
+      // A line longer than the bound leaves nothing at that end.
+      {"abcdefghijkl", "", ""},
+  };
+  for (const auto& c : cases) {
+    test::write_file(folder / "log.txt", c.bytes);
+    const FileEnds ends = read_file_ends(folder / "log.txt", 4);
+    EXPECT_EQ(ends.head, c.head) << c.bytes;
+    EXPECT_EQ(ends.tail, c.tail) << c.bytes;
+  }
+  EXPECT_THROW(read_file_ends(folder / "missing.txt", 4), FileError);
+  EXPECT_THROW(read_file_ends(folder.path(), 4), FileError);
+}
+
+TEST(ReadFileEnds, ReadsOnlyTheEndsOfAHugeFile) {
+  // A sparse file of 2 GB: a line at its start, NUL bytes, and a line at its end.
+  test::ScratchFolder folder;
+  const auto huge = folder / "runaway.log";
+  test::write_file(huge, "first line\n");
+  ASSERT_EQ(::truncate(huge.c_str(), 2LL << 30), 0);
+  {
+    std::ofstream end(huge, std::ios::binary | std::ios::app);
+    end << "\nlast line\n";
+  }
+  const auto began = std::chrono::steady_clock::now();
+  const FileEnds ends = read_file_ends(huge, 1 << 16);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(100));
+  EXPECT_EQ(ends.head, "first line\n");
+  EXPECT_EQ(ends.tail, "last line\n");
 }
 
 }  // namespace

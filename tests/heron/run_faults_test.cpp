@@ -7,6 +7,7 @@
 // matrix it did not complete where the inversion would take it.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 
 #include "heron/kept_tasks.h"
 #include "heron/run_file_names.h"
@@ -150,6 +151,60 @@ TEST_F(HeronFaults, ATasksEndIsJudgedByItsExitStatusAndItsFiles) {
     EXPECT_EQ(starts_of(1), 2);
     EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
   }
+}
+
+// A task's log is its program's own, of any length: a long output with its clock line at
+// the end, or a runaway program's log of 2 GB (a sparse file), is judged at once by the
+// lines at its ends, the first clock line counting; a log that is no file fails its task
+// with the reason, and the run goes on.
+TEST_F(HeronFaults, ATasksLogOfAnyLengthIsJudgedByItsEndsAndOneThatIsNoFileFailsItsTask) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  step();  // tasks 1 and 2 handed out
+  step();  // and started
+  const auto file_of = [&](int task, std::string_view end) {
+    return job() / (task_name(job_text(), task) + std::string(end));
+  };
+  {
+    std::ofstream log(file_of(1, ".log"), std::ios::binary);
+    const std::string output(98, 'x');
+    for (int line = 0; line < 100000; ++line) log << output << "\r\n";  // 10 MB
+    log << "Clock time taken: 2.5\r\n";
+  }
+  write_file(file_of(2, ".log"), "Pelorus cluster task 2\r\nClock time taken: 0.5\r\n");
+  fs::resize_file(file_of(2, ".log"), 2ULL << 30);
+  {
+    std::ofstream log(file_of(2, ".log"), std::ios::binary | std::ios::app);
+    log << "\r\nClock time taken: 9\r\n";
+  }
+  fs::remove(file_of(1, ".sem"));
+  fs::remove(file_of(2, ".sem"));
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(step_until([&] { return done() == 2; }, 20));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
+  EXPECT_EQ(log_holding(" complete on server "), 2);
+  EXPECT_EQ(log_holding("Job 1 complete on server heronhost/0 CPU: 150.0 Overhead: 0.0 Clock "
+                        "time taken: 2.5"),
+            1);
+  EXPECT_EQ(log_holding("Job 2 complete on server heronhost/1 CPU: 30.0 Overhead: 0.0 Clock "
+                        "time taken: 0.5"),
+            1);
+  fs::remove(file_of(1, ".log"));
+  fs::remove(file_of(2, ".log"));
+
+  // Task 3 leaves a folder in its log's place: it has failed, and runs again elsewhere.
+  ASSERT_TRUE(step_until([&] { return state.tasks[2].state == TaskState::running; }, 20));
+  fs::create_directory(file_of(3, ".log"));
+  fs::remove(file_of(3, ".sem"));
+  const std::string failed =
+      "task 3 failed: cannot read '" + file_of(3, ".log").string() + "': it is not a regular file";
+  ASSERT_TRUE(step_until([&] { return log_holding(failed) == 1; }, 20));
+  EXPECT_EQ(messages_starting("Slot heronhost/"), 1);
+  fs::remove(file_of(3, ".log"));
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(starts_of(3), 2);
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
 }
 
 // --- a run that cannot go on ends by itself ---
@@ -820,6 +875,47 @@ TEST_F(HeronFaults, FilesGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
                 "(33080 at most)"});
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(40, 5));  // computed anew
+}
+
+// Initialisation logs grown to 2 GB (sparse files) are refused at once naming them: another
+// job's is passed over with the reason while the results of the job beside it are offered,
+// and this job's own ends the set-up.
+TEST_F(HeronFaults, InitialisationLogsGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  const fs::path other = inversion() / "pelorus_cluster_init_000001.log";
+  write_file(other, "Cluster File: pelorus_job_000001.dat\r\n");
+  fs::resize_file(other, 2ULL << 30);
+  write_file(inversion() / "pelorus_cluster_init_000002.log",
+             "Number of observed data: 103\r\nCluster File: pelorus_job_000002.dat\r\n");
+  write_earlier_result("pelorus_job_000002.dat");
+  prompt().queue_answer(Answer::yes);  // go on from job 2's result
+  auto began = std::chrono::steady_clock::now();
+  start();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_EQ(view.messages,
+            Lines{"The results of job 000001 are passed over: cannot read '" + other.string() +
+                  "': it holds 2147483648 bytes, more than an initialisation log "
+                  "ever holds (16777216 at most)"});
+  EXPECT_EQ(view.field(RunField::tasks_assembled), "4");
+  ASSERT_TRUE(run_to_end());
+
+  clean_folder();
+  starter.hold_init = true;
+  run.start(1, values.boxes(), folder_text(), false);
+  step();  // the initialisation has written its log and is held
+  const fs::path own = inversion() / "pelorus_cluster_init_000003.log";
+  ASSERT_TRUE(fs::exists(own));
+  fs::resize_file(own, 2ULL << 30);
+  began = std::chrono::steady_clock::now();
+  starter.release("<init>", 0);
+  for (int tick = 0; tick < 20 && run.phase() == RunPhase::setting_up; ++tick) step();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  EXPECT_EQ(run.phase(), RunPhase::idle);
+  EXPECT_EQ(prompt().last_text(),
+            "An error occurred while setting up the cluster run: cannot read '" + own.string() +
+                "': it holds 2147483648 bytes, more than an initialisation log ever holds "
+                "(16777216 at most) at stage 16 while performing action: Read the init log file");
 }
 
 // --- a batch run never leaves a matrix it did not complete or confirm ---
