@@ -285,7 +285,7 @@ void RunContext::bring_slot_back(int s) {
   slot.disabled = false;
   slot.probing = false;
   slot.return_at_ms = -1;
-  if (!slot.held) slot.out_cause.clear();  // a task held there still waits for that cause
+  if (!slot.use.held) slot.out_cause.clear();  // a task held there still waits for that cause
   services.view.set_slot_enabled(s, true);
   trouble("Slot " + slot.label() + " is back in the run");
 }

@@ -394,9 +394,7 @@ void open_slots(RunContext& run) {
     const auto& server = run.state.servers[slot.server_index - 1];
     slot.work_path = server.is_local ? local_drive_text(settings.work_drive) + settings.job_folder
                                      : settings.network_work_path;
-    slot.busy = false;
-    slot.starting = false;
-    slot.current_task = 0;
+    slot.use = SlotUse{};
     if (settings.use_rpc) {
       slot.disabled = true;
       run.setup.open_tries[s - 1] = 1;

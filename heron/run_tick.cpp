@@ -87,22 +87,8 @@ std::string with_room_of(RunContext& run, const std::string& cause) {
                         job.string());
 }
 
-// Frees the slot of its task.
-void release_slot(TaskServerSlot& slot) {
-  slot.busy = false;
-  slot.starting = false;
-  slot.confirmed = false;
-  slot.asking = false;
-  slot.stopping = false;
-  slot.held = false;
-  slot.ended_ms = -1;
-  slot.current_task = 0;
-  slot.task_command.clear();
-  slot.process_id = 0;
-  slot.stop_cause.clear();
-  slot.finished_ask_ms = 0;
-  slot.hung_suspect = false;
-}
+// Frees the slot of its task: what the slot has done stays, its use starts afresh.
+void release_slot(TaskServerSlot& slot) { slot.use = SlotUse{}; }
 
 // Hands the start of a task to the slot's line: the marker in place, the command logged.
 void hand_out_task(RunContext& run, int s, int t) {
@@ -130,28 +116,24 @@ void hand_out_task(RunContext& run, int s, int t) {
   }
   run.await(ticket, {AwaitedWork::Kind::task_start, s, 0, t});
   task.state = TaskState::running;
-  slot.busy = true;
-  slot.starting = true;
-  slot.confirmed = false;
-  slot.current_task = t;
-  slot.task_command = command;
+  slot.use = SlotUse{.busy = true, .current_task = t, .starting = true, .task_command = command};
   ++state.progress.running_count;
 }
 
 // The slot's server has said that its task runs: the task counts as started from now.
 void confirm_start(RunContext& run, int s) {
   auto& slot = slot_of(run, s);
-  auto& task = run.state.tasks[slot.current_task - 1];
-  slot.starting = false;
-  slot.confirmed = true;
-  slot.start_ms = run.active_ms();
-  slot.next_ask_ms = slot.start_ms + run.services.waits.task_state_poll_ms;
+  auto& task = run.state.tasks[slot.use.current_task - 1];
+  slot.use.starting = false;
+  slot.use.confirmed = true;
+  slot.use.start_ms = run.active_ms();
+  slot.use.next_ask_ms = slot.use.start_ms + run.services.waits.task_state_poll_ms;
   task.slot = s;
   task.slot_label = slot.label();
   ++slot.tasks_started;
-  slot.current_task_points = task.last_datum - task.first_datum + 1;
-  slot.data_points_done += slot.current_task_points;
-  run.log_event("Task ID started " + integer_text(slot.current_task));
+  slot.use.current_task_points = task.last_datum - task.first_datum + 1;
+  slot.data_points_done += slot.use.current_task_points;
+  run.log_event("Task ID started " + integer_text(slot.use.current_task));
 }
 
 // The task did not start (its server said so, or the request never reached it): it goes
@@ -159,7 +141,7 @@ void confirm_start(RunContext& run, int s) {
 // false: its server has just answered that a start it took too long to answer never ran).
 void task_not_started(RunContext& run, int s, const std::string& why, bool slot_to_blame = true) {
   auto& slot = slot_of(run, s);
-  const int t = slot.current_task;
+  const int t = slot.use.current_task;
   run.state.tasks[t - 1].state = TaskState::pending;
   --run.state.progress.running_count;
   release_slot(slot);
@@ -176,18 +158,18 @@ void task_not_started(RunContext& run, int s, const std::string& why, bool slot_
 // taken out until its server answers again, and is started nowhere else meanwhile.
 void hold_task(RunContext& run, int s, const std::string& why) {
   auto& slot = slot_of(run, s);
-  slot.held = true;
-  slot.starting = false;
-  slot.asking = false;
-  slot.stopping = false;
-  run.take_slot_out(s, "task " + integer_text(slot.current_task) + " waits for it: " + why);
+  slot.use.held = true;
+  slot.use.starting = false;
+  slot.use.asking = false;
+  slot.use.stopping = false;
+  run.take_slot_out(s, "task " + integer_text(slot.use.current_task) + " waits for it: " + why);
 }
 
 // The run of the slot's task has failed: the task goes back to pending and its slot is
 // taken out. A task that has failed kTaskAttemptLimit times ends the run.
 void task_failed(RunContext& run, int s, const std::string& why) {
   auto& slot = slot_of(run, s);
-  const int t = slot.current_task;
+  const int t = slot.use.current_task;
   auto& task = run.state.tasks[t - 1];
   const std::string cause = with_room_of(run, why);
   task.state = TaskState::pending;
@@ -216,11 +198,11 @@ std::optional<std::string> file_text(const fs::path& file) {
 bool complete_task(RunContext& run, int s) {
   auto& state = run.state;
   auto& slot = slot_of(run, s);
-  auto& task = state.tasks[slot.current_task - 1];
+  auto& task = state.tasks[slot.use.current_task - 1];
   const fs::path job = run.local_job();
   const auto log = file_text(job / (task.task_name + ".log"));
   if (!log) return false;  // looked at again on the next tick
-  slot.last_run_ms = run.active_ms() - slot.start_ms;
+  slot.last_run_ms = run.active_ms() - slot.use.start_ms;
   const TaskClock clock = task_clock(*log);
   slot.clock_ms += clock.clock_ms;
   if (slot.last_run_ms - clock.clock_ms > 0) slot.overhead_ms += slot.last_run_ms - clock.clock_ms;
@@ -233,7 +215,7 @@ bool complete_task(RunContext& run, int s) {
   slot.failures_in_a_row = 0;
   run.services.view.set_slot_cell(s, 2, integer_text(slot.tasks_started));
   run.services.view.set_slot_cell(s, 3, one_decimal(slot.points_per_minute));
-  const int t = slot.current_task;
+  const int t = slot.use.current_task;
   release_slot(slot);
   --state.progress.running_count;
   ++state.progress.done_count;
@@ -244,25 +226,25 @@ bool complete_task(RunContext& run, int s) {
 // Asks the slot's server whether its task still runs.
 void ask_task_state(RunContext& run, int s) {
   auto& slot = slot_of(run, s);
-  slot.asking = true;
+  slot.use.asking = true;
   const Ticket ticket =
       run.state.settings.use_rpc
-          ? run.services.starter.pipe_call(s, task_state_request(slot.task_command))
-          : run.services.starter.program_state(s, computer_of(run, s), slot.process_id);
-  run.await(ticket, {AwaitedWork::Kind::task_state, s, 0, slot.current_task});
+          ? run.services.starter.pipe_call(s, task_state_request(slot.use.task_command))
+          : run.services.starter.program_state(s, computer_of(run, s), slot.use.process_id);
+  run.await(ticket, {AwaitedWork::Kind::task_state, s, 0, slot.use.current_task});
 }
 
 // Asks the slot's server to end its task; the task goes elsewhere only once it has ended.
 void stop_task(RunContext& run, int s, const std::string& why) {
   auto& slot = slot_of(run, s);
-  slot.stopping = true;
-  slot.stop_cause = why;
+  slot.use.stopping = true;
+  slot.use.stop_cause = why;
   const Ticket ticket =
       run.state.settings.use_rpc
-          ? run.services.starter.pipe_call(s, task_stop_request(slot.task_command))
-          : run.services.starter.stop_program(s, computer_of(run, s), slot.process_id);
-  run.await(ticket, {AwaitedWork::Kind::task_stop, s, 0, slot.current_task});
-  run.log_event("Task " + integer_text(slot.current_task) + " on " + slot.label() +
+          ? run.services.starter.pipe_call(s, task_stop_request(slot.use.task_command))
+          : run.services.starter.stop_program(s, computer_of(run, s), slot.use.process_id);
+  run.await(ticket, {AwaitedWork::Kind::task_stop, s, 0, slot.use.current_task});
+  run.log_event("Task " + integer_text(slot.use.current_task) + " on " + slot.label() +
                 " is being stopped: " + why);
 }
 
@@ -271,12 +253,12 @@ void stop_task(RunContext& run, int s, const std::string& why) {
 std::string hung_cause(RunContext& run, int s) {
   const auto& slot = slot_of(run, s);
   const auto& progress = run.state.progress;
-  const double running = run.active_ms() - slot.start_ms;
-  if (!task_is_hung(running, slot.current_task_points, progress.slowest_speed,
+  const double running = run.active_ms() - slot.use.start_ms;
+  if (!task_is_hung(running, slot.use.current_task_points, progress.slowest_speed,
                     progress.completed_slot_count)) {
     return {};
   }
-  const double expected = expected_task_ms(slot.current_task_points, progress.slowest_speed);
+  const double expected = expected_task_ms(slot.use.current_task_points, progress.slowest_speed);
   return "hung (it ran " + one_decimal(running / 1000) + " s, " + one_decimal(expected / 1000) +
          " s were expected)";
 }
@@ -301,24 +283,24 @@ void judge_task_state(RunContext& run, int s, const std::string& reply, bool sto
         server.name + " answered " + quoted_text(reply) +
         (stop ? " when asked to end it" : " when asked whether it still runs");
     hold_task(run, s,
-              stop ? "it could not be stopped (" + slot.stop_cause + "): " + answer : answer);
+              stop ? "it could not be stopped (" + slot.use.stop_cause + "): " + answer : answer);
     return;
   }
   if (said.kind == Kind::unknown) {
     // An older task server knows no such request: its tasks are judged by their files.
     server.tells_task_state = false;
     if (stop) {
-      hold_task(run, s, "its task server cannot stop it (" + slot.stop_cause + ")");
-    } else if (slot.held) {
-      slot.held = false;  // its files will tell
+      hold_task(run, s, "its task server cannot stop it (" + slot.use.stop_cause + ")");
+    } else if (slot.use.held) {
+      slot.use.held = false;  // its files will tell
     }
     return;
   }
-  const bool suspect = std::exchange(slot.hung_suspect, false);
+  const bool suspect = std::exchange(slot.use.hung_suspect, false);
   if (said.kind == Kind::running) {
-    if (!slot.confirmed) confirm_start(run, s);
-    slot.held = false;
-    slot.ended_ms = -1;
+    if (!slot.use.confirmed) confirm_start(run, s);
+    slot.use.held = false;
+    slot.use.ended_ms = -1;
     if (stop) {
       hold_task(run, s, "it still runs after it was asked to end");
     } else if (const std::string why = suspect ? hung_cause(run, s) : ""; !why.empty()) {
@@ -326,23 +308,23 @@ void judge_task_state(RunContext& run, int s, const std::string& reply, bool sto
     }
     return;
   }
-  const bool finished = files_say_finished(run, run.state.tasks[slot.current_task - 1]);
+  const bool finished = files_say_finished(run, run.state.tasks[slot.use.current_task - 1]);
   if (said.kind == Kind::stopped) {
-    task_failed(run, s, slot.stop_cause + "; its program was ended");
+    task_failed(run, s, slot.use.stop_cause + "; its program was ended");
   } else if (said.kind == Kind::ended && said.status && *said.status != 0) {
     task_failed(run, s, exit_text(said));
   } else if (finished) {
-    if (!slot.confirmed) confirm_start(run, s);
-    slot.held = false;
-    if (!complete_task(run, s)) slot.next_ask_ms = run.active_ms();
+    if (!slot.use.confirmed) confirm_start(run, s);
+    slot.use.held = false;
+    if (!complete_task(run, s)) slot.use.next_ask_ms = run.active_ms();
   } else if (stop) {
-    task_failed(run, s, slot.stop_cause);
-  } else if (!slot.confirmed && said.kind == Kind::not_running) {
+    task_failed(run, s, slot.use.stop_cause);
+  } else if (!slot.use.confirmed && said.kind == Kind::not_running) {
     // Its start never reached the program (the server dropped it): nothing runs it.
     task_not_started(run, s, "its start did not reach the program", false);
   } else {
-    slot.held = false;
-    if (slot.ended_ms < 0) slot.ended_ms = run.active_ms();
+    slot.use.held = false;
+    if (slot.use.ended_ms < 0) slot.use.ended_ms = run.active_ms();
   }
 }
 
@@ -372,7 +354,7 @@ void probe_failed(RunContext& run, int s, const std::string& why) {
 void slot_answers_again(RunContext& run, int s) {
   auto& slot = slot_of(run, s);
   run.bring_slot_back(s);
-  if (slot.busy && slot.held && may_ask(run, s)) ask_task_state(run, s);
+  if (slot.use.busy && slot.use.held && may_ask(run, s)) ask_task_state(run, s);
 }
 
 void update_estimates(RunContext& run, int task, double size_mb) {
@@ -695,12 +677,12 @@ std::string stalled_cause(RunContext& run) {
     // A task held on its slot moves on once its server answers again, if it can say what
     // became of the task; else only its files can still tell.
     const bool server_tells = state.servers[slot.server_index - 1].tells_task_state;
-    if (slot.busy && (!slot.held || (!slot.out_for_good && server_tells))) return {};
-    if (pending && !slot.out_for_good && !slot.busy) return {};
+    if (slot.use.busy && (!slot.use.held || (!slot.out_for_good && server_tells))) return {};
+    if (pending && !slot.out_for_good && !slot.use.busy) return {};
   }
   std::string slots;
   for (const auto& slot : state.task_slots) {
-    if (!slot.out_for_good && !(slot.busy && slot.held)) continue;
+    if (!slot.out_for_good && !(slot.use.busy && slot.use.held)) continue;
     slots += (slots.empty() ? "" : "; ") + slot.label() + ": " +
              (slot.out_cause.empty() ? std::string("taken out of the run") : slot.out_cause);
   }
@@ -747,13 +729,13 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
   auto& slot = slot_of(run, s);
   switch (work.kind) {
     case Kind::task_start: {
-      if (!slot.starting || slot.current_task != work.task) return;
-      slot.starting = false;
+      if (!slot.use.starting || slot.use.current_task != work.task) return;
+      slot.use.starting = false;
       if (!state.settings.use_rpc) {
         if (outcome.code != 0) {
           task_not_started(run, s, outcome.error);
         } else {
-          slot.process_id = outcome.process_id;
+          slot.use.process_id = outcome.process_id;
           confirm_start(run, s);
         }
       } else if (outcome.code == 0 && task_start_passes(outcome.reply)) {
@@ -772,18 +754,18 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
     case Kind::task_state:
     case Kind::task_stop: {
       const bool stop = work.kind == Kind::task_stop;
-      if (!slot.busy || slot.current_task != work.task) return;
+      if (!slot.use.busy || slot.use.current_task != work.task) return;
       if (stop) {
-        slot.stopping = false;
+        slot.use.stopping = false;
       } else {
-        slot.asking = false;
+        slot.use.asking = false;
       }
-      slot.next_ask_ms = run.active_ms() + run.services.waits.task_state_poll_ms;
+      slot.use.next_ask_ms = run.active_ms() + run.services.waits.task_state_poll_ms;
       if (outcome.code != 0) {
         const std::string why =
             state.settings.use_rpc ? pipe_failure_text(outcome.code) : outcome.error;
         hold_task(run, s,
-                  (stop ? "it could not be stopped (" + slot.stop_cause + "): " : "") +
+                  (stop ? "it could not be stopped (" + slot.use.stop_cause + "): " : "") +
                       std::string("no answer from its server: ") + why);
         return;
       }
@@ -828,7 +810,7 @@ void allocate_task_to_server(RunContext& run) {
   const int slots = static_cast<int>(run.state.task_slots.size());
   for (int s = 1; s <= slots && next != 0; ++s) {
     const auto& slot = slot_of(run, s);
-    if (slot.busy || slot.disabled) continue;
+    if (slot.use.busy || slot.disabled) continue;
     hand_out_task(run, s, next);
     next = pending_after(run, next);
   }
@@ -854,27 +836,27 @@ void check_for_completed_tasks(RunContext& run) {
   const int slots = static_cast<int>(state.task_slots.size());
   for (int s = 1; s <= slots; ++s) {
     auto& slot = slot_of(run, s);
-    if (!slot.busy || slot.starting || slot.stopping) continue;
+    if (!slot.use.busy || slot.use.starting || slot.use.stopping) continue;
     const double now = run.active_ms();
-    const auto& task = state.tasks[slot.current_task - 1];
+    const auto& task = state.tasks[slot.use.current_task - 1];
     if (files_say_finished(run, task)) {
       // The exit status has the last word where the server can tell it.
       if (!may_ask(run, s)) {
-        if (!slot.confirmed) confirm_start(run, s);
-        slot.held = false;
+        if (!slot.use.confirmed) confirm_start(run, s);
+        slot.use.held = false;
         if (!complete_task(run, s)) return;  // looked at again on the next tick
-      } else if (!slot.asking && now >= slot.finished_ask_ms) {
+      } else if (!slot.use.asking && now >= slot.use.finished_ask_ms) {
         ask_task_state(run, s);
-        slot.finished_ask_ms = now + kFinishedAskMs;
+        slot.use.finished_ask_ms = now + kFinishedAskMs;
       }
       continue;
     }
-    if (slot.held) continue;
-    if (slot.ended_ms >= 0 && now - slot.ended_ms > run.services.waits.output_grace_ms) {
+    if (slot.use.held) continue;
+    if (slot.use.ended_ms >= 0 && now - slot.use.ended_ms > run.services.waits.output_grace_ms) {
       task_failed(run, s, "its program ended without its output (its log, or its marker gone)");
       continue;
     }
-    if (may_ask(run, s) && !slot.asking && now >= slot.next_ask_ms) ask_task_state(run, s);
+    if (may_ask(run, s) && !slot.use.asking && now >= slot.use.next_ask_ms) ask_task_state(run, s);
   }
 }
 
@@ -900,17 +882,18 @@ void check_for_hung_server(RunContext& run) {
     auto& slot = slot_of(run, s);
     // A task whose server has not yet answered what became of it, or whose files say that
     // it has finished, is not taken for hung: the answer decides.
-    if (!slot.busy || slot.disabled || !slot.confirmed || slot.stopping || slot.held ||
-        slot.asking || files_say_finished(run, state.tasks[slot.current_task - 1])) {
+    if (!slot.use.busy || slot.disabled || !slot.use.confirmed || slot.use.stopping ||
+        slot.use.held || slot.use.asking ||
+        files_say_finished(run, state.tasks[slot.use.current_task - 1])) {
       continue;
     }
-    if (slot.ended_ms >= 0) continue;  // its program has ended: its end decides
+    if (slot.use.ended_ms >= 0) continue;  // its program has ended: its end decides
     const std::string why = hung_cause(run, s);
     if (why.empty()) continue;
     if (server_of(run, s).tells_task_state) {
       // Only a task that its server says still runs is hung; one that has ended is judged
       // by its end.
-      slot.hung_suspect = true;
+      slot.use.hung_suspect = true;
       ask_task_state(run, s);
     } else {
       hold_task(run, s, why + "; its task server cannot stop it");
