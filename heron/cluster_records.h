@@ -166,14 +166,11 @@ struct RunProgress {
   bool matrix_rejected = false;     // the matrix does not agree with its assembly file
 };
 
-struct AssemblyState {
-  bool assembly_running = false;
-  int last_assembled = 0;
-  double estimated_duration = 0;
-  std::int64_t expected_finish = 0;
-  // The assembly program of the last assembly: its tasks, whether it still runs, how it
-  // ended, when it last showed progress, and the sizes of the files it adds to before it
-  // started (-1: no such file), so that a failed assembly can be undone.
+// One assembly: the tasks its program takes, whether that program still runs, how it
+// ended, when it last showed progress, and the sizes of the files it adds to before it
+// started (-1: no such file), so that a failed assembly can be undone. Each assembly starts
+// from a fresh value.
+struct Assembly {
   int first = 0;
   int count = 0;
   bool program_running = false;
@@ -190,7 +187,17 @@ struct AssemblyState {
   bool checked = false;   // its matrix files were checked against its record once it ended
   bool lingered = false;  // it did not end after its last task and was ended
   bool stop_asked = false;
+};
+
+// Where the run's assembly stands: the tasks assembled so far, the estimates they allow,
+// and the assembly under way or the last one.
+struct AssemblyState {
+  bool assembly_running = false;  // the assembly under way is taking its tasks
+  int last_assembled = 0;
+  double estimated_duration = 0;
+  std::int64_t expected_finish = 0;
   bool broken = false;  // an assembly failed: no further one starts in this run
+  Assembly current;
 };
 
 // Everything Heron keeps beside its window's controls.

@@ -131,7 +131,7 @@ std::shared_ptr<const platform::UniqueFd> RunContext::hold_for_program() const {
 void RunContext::release_folder() {
   job_hold.release();
   if (!folder_hold.held()) return;
-  if (state.assembly.program_running) {
+  if (state.assembly.current.program_running) {
     // The run has ended, its assembly program has not: it still holds the folder.
     record.controller = 0;
     write_log([&] { write_run_record(own_file(kRunRecordName), record); }, kRecordNotWritten);

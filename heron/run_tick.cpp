@@ -407,19 +407,21 @@ long long size_or_none(const fs::path& file) {
 // sizes of the files it adds to noted first.
 void start_assembly(RunContext& run, int next, int n) {
   auto& state = run.state;
-  auto& assembly = state.assembly;
   std::error_code error;
   for (int t = next; t < next + n; ++t) {
     auto& task = state.tasks[t - 1];
     fs::remove(run.local_job() / (task.task_name + ".old"), error);  // a stale marker
     task.assemble_more = t < next + n - 1 ? 1 : 0;
   }
-  assembly.matrix_sizes.clear();
+  Assembly started;
+  started.first = next;
+  started.count = n;
+  started.program_running = true;
   const auto outputs = assembly_outputs(run);
   for (size_t i = 0; i + 1 < outputs.size(); ++i) {
-    assembly.matrix_sizes.push_back(size_or_none(outputs[i]));
+    started.matrix_sizes.push_back(size_or_none(outputs[i]));
   }
-  assembly.assembly_file_size = size_or_none(outputs.back());
+  started.assembly_file_size = size_or_none(outputs.back());
   const std::string& label = state.tasks[next - 1].slot_label;
   const std::string command =
       assembly_command(run.command_path(true), state.values.cluster_data_file, next, label, n);
@@ -436,20 +438,10 @@ void start_assembly(RunContext& run, int next, int n) {
     state.tasks[t - 1].state = TaskState::assembling;
     state.tasks[t - 1].assembly_start = run.active_ms();
   }
-  assembly.assembly_running = true;
-  assembly.last_assembled = next;
-  assembly.first = next;
-  assembly.count = n;
-  assembly.program_running = true;
-  assembly.process_id = 0;
-  assembly.ended = false;
-  assembly.ended_ms = -1;
-  assembly.failure.clear();
-  assembly.bad_task = 0;
-  assembly.checked = false;
-  assembly.lingered = false;
-  assembly.stop_asked = false;
-  assembly.progress_ms = run.active_ms();
+  started.progress_ms = run.active_ms();
+  state.assembly.assembly_running = true;
+  state.assembly.last_assembled = next;
+  state.assembly.current = std::move(started);
 }
 
 }  // namespace
@@ -457,7 +449,7 @@ void start_assembly(RunContext& run, int next, int n) {
 // The assembly under way has failed: its program is asked to end (the assembly is undone
 // once it has ended).
 void assembly_failed(RunContext& run, const std::string& why, int bad_task) {
-  auto& assembly = run.state.assembly;
+  auto& assembly = run.state.assembly.current;
   if (assembly.failure.empty()) {
     assembly.failure = why;
     assembly.bad_task = bad_task;
@@ -509,10 +501,11 @@ std::string line_fault(RunContext& run, int id) {
 void follow_assembly(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
+  auto& current = assembly.current;
   auto& values = state.values;
   const auto& waits = run.services.waits;
   const int count = static_cast<int>(state.tasks.size());
-  while (assembly.assembly_running && assembly.failure.empty()) {
+  while (assembly.assembly_running && current.failure.empty()) {
     const int id = assembly.last_assembled;
     auto& task = state.tasks[id - 1];
     const fs::path marker = run.local_job() / (task.task_name + ".old");
@@ -520,18 +513,17 @@ void follow_assembly(RunContext& run) {
     if (!fs::exists(marker, error)) {
       const double now = run.active_ms();
       // A program that has ended could not take the part of the task it was on.
-      if (!assembly.program_running && assembly.ended && assembly.exit_status != 0) {
-        std::string why =
-            "its program ended with exit status " + integer_text(assembly.exit_status);
-        if (!assembly.error_line.empty()) why += ": " + assembly.error_line;
+      if (!current.program_running && current.ended && current.exit_status != 0) {
+        std::string why = "its program ended with exit status " + integer_text(current.exit_status);
+        if (!current.error_line.empty()) why += ": " + current.error_line;
         assembly_failed(run, why, id);
-      } else if (!assembly.program_running && assembly.ended &&
-                 now - assembly.ended_ms > waits.assembly_end_grace_ms) {
+      } else if (!current.program_running && current.ended &&
+                 now - current.ended_ms > waits.assembly_end_grace_ms) {
         assembly_failed(
             run, "its program ended (exit status 0) without finishing task " + integer_text(id),
             id);
-      } else if (assembly.program_running &&
-                 now - assembly.progress_ms > waits.assembly_marker_limit_ms) {
+      } else if (current.program_running &&
+                 now - current.progress_ms > waits.assembly_marker_limit_ms) {
         assembly_failed(run, "its program finished no task in " +
                                  duration_text(waits.assembly_marker_limit_ms));
       }
@@ -563,7 +555,7 @@ void follow_assembly(RunContext& run) {
     }
     for (int k = 1; k <= 6; ++k) task.matrix_size[k] = decoded.size_mb[k];
     task.state = TaskState::assembled;
-    assembly.progress_ms = run.active_ms();
+    current.progress_ms = run.active_ms();
     if (task.slot >= 1) {
       const auto& slot = state.task_slots[task.slot - 1];
       view.set_slot_cell(task.slot, 4, one_decimal(slot.clock_ms / 60000));
@@ -584,7 +576,7 @@ void follow_assembly(RunContext& run) {
 // Once the program of an assembly that took all its tasks has ended, judges its exit status
 // and checks the matrix files against the line of its last task.
 void check_ended_assembly(RunContext& run) {
-  auto& assembly = run.state.assembly;
+  auto& assembly = run.state.assembly.current;
   const auto& values = run.state.values;
   if (assembly.count < 1 || assembly.checked) return;
   if (assembly.program_running) {
@@ -634,10 +626,11 @@ void remove_task_files(RunContext& run, const ClusterTask& task) {
 // computed again, once; the run then goes on. Any other failure ends the run.
 void end_failed_assembly(RunContext& run) {
   auto& assembly = run.state.assembly;
-  const std::string why = assembly.failure;
-  const int first = assembly.first;
-  const int last = assembly.first + assembly.count - 1;
-  const int bad = assembly.bad_task;
+  auto& current = assembly.current;
+  const std::string why = current.failure;
+  const int first = current.first;
+  const int last = current.first + current.count - 1;
+  const int bad = current.bad_task;
   const std::string tasks =
       "the assembly of tasks " + integer_text(first) + " to " + integer_text(last);
   undo_assembly(run);
@@ -654,7 +647,7 @@ void end_failed_assembly(RunContext& run) {
   task.state = TaskState::pending;
   remove_task_files(run, task);
   assembly.broken = false;
-  assembly.failure.clear();
+  current.failure.clear();
   std::string text = tasks + part + "; task " + integer_text(bad) + " is computed again";
   text[0] = 'T';
   run.trouble(text);
@@ -695,7 +688,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
   auto& state = run.state;
   using Kind = AwaitedWork::Kind;
   if (work.kind == Kind::assembly_start || work.kind == Kind::assembly_end) {
-    auto& assembly = state.assembly;
+    auto& assembly = state.assembly.current;
     if (work.task != assembly.first) return;  // an assembly undone before
     if (!outcome.ended) {
       const long long result = state.settings.use_rpc ? outcome.process_id : outcome.code;
@@ -904,41 +897,42 @@ void check_for_hung_server(RunContext& run) {
 void assemble_completed_tasks(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
+  const auto& current = assembly.current;
   const int count = static_cast<int>(state.tasks.size());
-  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
+  if (!assembly.assembly_running && current.failure.empty() && !assembly.broken) {
     check_ended_assembly(run);
   }
-  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
+  if (!assembly.assembly_running && current.failure.empty() && !assembly.broken) {
     if (assembly.last_assembled >= count) return;
     const int next = assembly.last_assembled + 1;
     const int n = completed_in_a_row(state.tasks, next);
     const bool stopping = state.progress.phase == RunPhase::stopping;
     // One assembly program at a time: the next waits until the last one has ended.
-    if (assembly.program_running ||
-        !assembly_may_start(assembly.last_assembled, n, count, stopping,
-                            static_cast<int>(state.task_slots.size()))) {
+    if (current.program_running || !assembly_may_start(assembly.last_assembled, n, count, stopping,
+                                                       static_cast<int>(state.task_slots.size()))) {
       check_for_hung_server(run);
       return;
     }
     start_assembly(run, next, n);
   }
   follow_assembly(run);
-  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
+  if (!assembly.assembly_running && current.failure.empty() && !assembly.broken) {
     check_ended_assembly(run);
   }
-  if (!assembly.failure.empty() && !assembly.program_running) end_failed_assembly(run);
+  if (!current.failure.empty() && !current.program_running) end_failed_assembly(run);
 }
 
 void undo_assembly(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
-  if (assembly.count < 1) return;
+  auto& current = assembly.current;
+  if (current.count < 1) return;
   const auto outputs = assembly_outputs(run);
   std::string kept_apart;
   for (size_t i = 0; i < outputs.size(); ++i) {
-    const long long before =
-        i + 1 < outputs.size() ? (i < assembly.matrix_sizes.size() ? assembly.matrix_sizes[i] : -1)
-                               : assembly.assembly_file_size;
+    const long long before = i + 1 < outputs.size()
+                                 ? (i < current.matrix_sizes.size() ? current.matrix_sizes[i] : -1)
+                                 : current.assembly_file_size;
     std::error_code error;
     const long long now = size_or_none(outputs[i]);
     if (now < 0) continue;
@@ -955,21 +949,21 @@ void undo_assembly(RunContext& run) {
   auto read = read_assembly_file(
       run.inversion() / assembly_file_name(state.values.cluster_data_file), run.task_count());
   run.assembly_lines = read ? std::move(*read) : AssemblyTable{};
-  const int first = assembly.first;
-  const int last = std::min(first + assembly.count - 1, static_cast<int>(state.tasks.size()));
+  const int first = current.first;
+  const int last = std::min(first + current.count - 1, static_cast<int>(state.tasks.size()));
   for (int t = first; t <= last; ++t) {
     auto& task = state.tasks[t - 1];
     if (task.state == TaskState::assembling || task.state == TaskState::assembled) {
       // A task whose line did not fit it left output that is not to be used again.
-      task.state = t == assembly.bad_task ? TaskState::pending : TaskState::completed;
+      task.state = t == current.bad_task ? TaskState::pending : TaskState::completed;
     }
     task.assemble_more = 0;
   }
-  assembly.bad_task = 0;
+  current.bad_task = 0;
   assembly.last_assembled = first - 1;
   assembly.assembly_running = false;
   assembly.broken = true;
-  assembly.count = 0;
+  current.count = 0;
   std::string line = "Cluster assembly " + integer_text(first) + " to " + integer_text(last) +
                      " undone: the files are as they were before it";
   if (!kept_apart.empty()) line += ", but for" + kept_apart + ", which could not be put back";
