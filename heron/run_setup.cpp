@@ -308,7 +308,9 @@ void choose_resume(RunContext& run) {
   run.setup.offered_source = source;
   if (run.ask(kUseExisting, Answer::yes, Answer::yes) != Answer::yes) return;
   std::string fault;
-  if (auto read = read_assembly_file(source, most_tasks_over(values), run.assembly_lines); !read) {
+  if (auto read =
+          read_assembly_file(source, most_tasks_over(values), values.ncomp, run.assembly_lines);
+      !read) {
     fault = read.failure().what();
     run.note(std::string(kAssemblyLoadFailed) + fault);
   } else {
@@ -324,8 +326,7 @@ void choose_resume(RunContext& run) {
     return;
   }
   const int last = run.assembly_lines.lines_read;
-  DecodedAssemblyLine line;
-  decode_cluster_assembly_line(run.assembly_lines.lines[last], values.ncomp, line);
+  const AssemblyLine& line = run.assembly_lines.lines[last];
   values.last_assembled_task = last;
   values.last_assembled_datum = line.last_datum;
   if (line.last_datum >= values.ndata) {
@@ -354,8 +355,7 @@ void split_into_tasks(RunContext& run) {
   if (run.setup.resumed) {
     for (int id = 1; id <= values.last_assembled_task; ++id) {
       if (id >= static_cast<int>(run.assembly_lines.lines.size())) break;
-      DecodedAssemblyLine line;
-      decode_cluster_assembly_line(run.assembly_lines.lines[id], values.ncomp, line);
+      const AssemblyLine& line = run.assembly_lines.lines[id];
       if (line.task_id < 1 || line.task_id > values.task_count) continue;
       auto& task = run.state.tasks[line.task_id - 1];
       task.first_datum = line.first_datum;
@@ -818,7 +818,7 @@ void start_run(RunContext& run) {
     view.append_run_log("\r" + run.assembly_lines.header + "\r");
     for (int id = 1; id <= state.values.last_assembled_task; ++id) {
       if (id < static_cast<int>(run.assembly_lines.lines.size())) {
-        view.append_run_log(run.assembly_lines.lines[id] + "\r");
+        view.append_run_log(run.assembly_lines.lines[id].text + "\r");
       }
     }
   }

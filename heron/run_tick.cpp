@@ -469,16 +469,15 @@ std::string line_fault(RunContext& run, int id) {
   const auto& task = run.state.tasks[id - 1];
   const auto& table = run.assembly_lines;
   if (table.lines_read < id || id >= static_cast<int>(table.lines.size()) ||
-      table.lines[id].empty()) {
+      table.lines[id].text.empty()) {
     return "its program wrote no line for task " + integer_text(id);
   }
   if (table.repeated.count(id)) return "task " + integer_text(id) + " has more than one line";
-  DecodedAssemblyLine decoded;
-  decode_cluster_assembly_line(table.lines[id], run.state.values.ncomp, decoded);
-  if (decoded.task_id != id || decoded.first_datum != task.first_datum ||
-      decoded.last_datum != task.last_datum) {
+  const AssemblyLine& line = table.lines[id];
+  if (line.task_id != id || line.first_datum != task.first_datum ||
+      line.last_datum != task.last_datum) {
     return "the line of task " + integer_text(id) + " gives data " +
-           integer_text(decoded.first_datum) + " to " + integer_text(decoded.last_datum) +
+           integer_text(line.first_datum) + " to " + integer_text(line.last_datum) +
            ", the task covers " + integer_text(task.first_datum) + " to " +
            integer_text(task.last_datum);
   }
@@ -532,7 +531,7 @@ void follow_assembly(RunContext& run) {
     run.log_event("Cluster assembly " + integer_text(id) + " finished");
     if (run.assembly_lines.lines_read < id) {
       auto read = read_assembly_file(run.inversion() / assembly_file_name(values.cluster_data_file),
-                                     run.task_count(), run.assembly_lines);
+                                     run.task_count(), values.ncomp, run.assembly_lines);
       if (!read) {
         const std::string failure = read.failure().what();
         run.note(std::string(kAssemblyLoadFailed) + failure);
@@ -547,13 +546,12 @@ void follow_assembly(RunContext& run) {
     }
     auto& view = run.services.view;
     if (id == 1) view.append_run_log("\r" + run.assembly_lines.header);
-    DecodedAssemblyLine decoded;
-    view.append_run_log("\r" + run.assembly_lines.lines[id]);
-    decode_cluster_assembly_line(run.assembly_lines.lines[id], values.ncomp, decoded);
-    if (decoded.ierr == 0 && decoded.assembly_seconds > 0 && task.slot >= 1) {
-      state.task_slots[task.slot - 1].overhead_ms += decoded.assembly_seconds * 1000;
+    const AssemblyLine& line = run.assembly_lines.lines[id];
+    view.append_run_log("\r" + line.text);
+    if (line.has_size && line.assembly_seconds > 0 && task.slot >= 1) {
+      state.task_slots[task.slot - 1].overhead_ms += line.assembly_seconds * 1000;
     }
-    for (int k = 1; k <= 6; ++k) task.matrix_size[k] = decoded.size_mb[k];
+    for (int k = 1; k <= 6; ++k) task.matrix_size[k] = line.size_mb[k];
     task.state = TaskState::assembled;
     current.progress_ms = run.active_ms();
     if (task.slot >= 1) {
@@ -561,7 +559,7 @@ void follow_assembly(RunContext& run) {
       view.set_slot_cell(task.slot, 4, one_decimal(slot.clock_ms / 60000));
       view.set_slot_cell(task.slot, 5, one_decimal(slot.overhead_ms / 1000));
     }
-    if (id % 5 == 0 || id == count) update_estimates(run, id, decoded.size_mb[1]);
+    if (id % 5 == 0 || id == count) update_estimates(run, id, line.size_mb[1]);
     fs::remove(marker, error);
     run.log_event("Cluster assembly stats updated");
     if (task.assemble_more < 1) {
@@ -946,8 +944,9 @@ void undo_assembly(RunContext& run) {
     if (error) kept_apart += " " + outputs[i].filename().string();
   }
   // A file that cannot be read leaves no line: the next assembly reads it again.
-  auto read = read_assembly_file(
-      run.inversion() / assembly_file_name(state.values.cluster_data_file), run.task_count());
+  auto read =
+      read_assembly_file(run.inversion() / assembly_file_name(state.values.cluster_data_file),
+                         run.task_count(), state.values.ncomp);
   run.assembly_lines = read ? std::move(*read) : AssemblyTable{};
   const int first = current.first;
   const int last = std::min(first + current.count - 1, static_cast<int>(state.tasks.size()));
@@ -975,7 +974,7 @@ void undo_assembly(RunContext& run) {
 std::string complete_matrix_fault(RunContext& run) {
   const auto& values = run.state.values;
   const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
-  const auto read = read_assembly_file(file, run.task_count());
+  const auto read = read_assembly_file(file, run.task_count(), values.ncomp);
   std::string fault = read ? std::string() : std::string(read.failure().what());
   const AssemblyTable table = read ? *read : AssemblyTable{};
   const int count = static_cast<int>(run.state.tasks.size());
@@ -984,8 +983,7 @@ std::string complete_matrix_fault(RunContext& run) {
     fault = "it has lines beyond the last task, " + integer_text(count);
   }
   if (fault.empty()) {
-    DecodedAssemblyLine last;
-    decode_cluster_assembly_line(table.lines[count], values.ncomp, last);
+    const AssemblyLine& last = table.lines[count];
     if (last.last_datum != values.ndata) {
       fault = "its last line ends at datum " + integer_text(last.last_datum) + " of " +
               integer_text(values.ndata);
