@@ -127,9 +127,9 @@ Result<platform::ProcessStart> task_start_command(std::string_view text) {
 Result<platform::ProcessStart> directory_or_copy_command(std::string_view text) {
   const auto words = split_command_words(text);
   if (!words) return words.failure();
-  if (!words->empty() && words->front() == request_word(directory_request))
-    return directory_command(*words);
-  if (!words->empty() && words->front() == request_word(copy_request)) return copy_command(*words);
+  const std::string_view command = words->empty() ? std::string_view() : words->front();
+  if (command == request_word(directory_request)) return directory_command(*words);
+  if (command == request_word(copy_request)) return copy_command(*words);
   return Failure("only directory and copy requests are run");
 }
 
