@@ -38,13 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 2: {
-      const auto table = h::read_assembly_file(path, 100);
-      if (!table) break;
-      for (const std::string& line : table->lines) {
-        if (line.empty()) continue;
-        h::DecodedAssemblyLine decoded;
-        h::decode_cluster_assembly_line(line, 6, decoded);
-      }
+      // Each data line is decoded as it is read.
+      (void)h::read_assembly_file(path, 100, 6);
       break;
     }
     case 3: {

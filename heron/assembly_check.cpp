@@ -16,13 +16,12 @@ std::string assembly_chain_fault(const AssemblyTable& table, int last, int ndata
   int before = 0;
   std::vector<double> sizes(ncomp + 1, 0);
   for (int id = 1; id <= last; ++id) {
-    if (id >= static_cast<int>(table.lines.size()) || table.lines[id].empty()) {
+    if (id >= static_cast<int>(table.lines.size()) || table.lines[id].text.empty()) {
       return "it has no line for " + task_text(id);
     }
     if (table.repeated.count(id)) return task_text(id) + " has more than one line";
-    DecodedAssemblyLine line;
-    decode_cluster_assembly_line(table.lines[id], ncomp, line);
-    if (line.ierr != 0 || line.task_id != id || line.first_datum != before + 1 ||
+    const AssemblyLine& line = table.lines[id];
+    if (!line.has_size || line.task_id != id || line.first_datum != before + 1 ||
         line.last_datum < line.first_datum || line.last_datum > ndata) {
       return "the line of " + task_text(id) + " gives data " + integer_text(line.first_datum) +
              " to " + integer_text(line.last_datum) + " after data 1 to " + integer_text(before);
@@ -41,8 +40,7 @@ std::string assembly_chain_fault(const AssemblyTable& table, int last, int ndata
 std::vector<long long> recorded_matrix_sizes(const AssemblyTable& table, int task, int ncomp) {
   std::vector<long long> sizes(ncomp, -1);
   if (task < 1 || task >= static_cast<int>(table.lines.size())) return sizes;
-  DecodedAssemblyLine line;
-  decode_cluster_assembly_line(table.lines[task], ncomp, line);
+  const AssemblyLine& line = table.lines[task];
   for (int k = 1; k <= ncomp; ++k) {
     if (line.size_bytes[k] >= 0 && line.size_bytes[k] < 9.0e15) {
       sizes[k - 1] = static_cast<long long>(line.size_bytes[k]);

@@ -34,7 +34,7 @@ void AssemblyTable::clear() {
 }
 
 Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int most_tasks,
-                                         AssemblyTable table) {
+                                         int ncomp, AssemblyTable table) {
   std::error_code error;
   if (!std::filesystem::exists(file, error)) return table;
   std::vector<std::string> lines;
@@ -62,33 +62,36 @@ Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int 
       const size_t steps = (index - table.lines.size()) / kAssemblyTableStep + 1;
       table.lines.resize(table.lines.size() + steps * kAssemblyTableStep);
     }
-    table.lines[index] = line;
+    AssemblyLine& entry = table.lines[index];
+    entry = AssemblyLine{};
+    decode_cluster_assembly_line(line, ncomp, entry);
+    entry.text = std::move(line);
     table.lines_read = static_cast<int>(index);
   }
   return table;
 }
 
-void decode_cluster_assembly_line(std::string_view line, int ncomp, DecodedAssemblyLine& decoded) {
-  decoded.ierr = -1;
-  if (trim_blanks(line).empty()) return;
-  const auto id = field_number(line, 1, 7);
+void decode_cluster_assembly_line(std::string_view text, int ncomp, AssemblyLine& line) {
+  line.has_size = false;
+  if (trim_blanks(text).empty()) return;
+  const auto id = field_number(text, 1, 7);
   if (!id) return;
   const auto task_id = whole_int32(*id);
   if (!task_id) return;
-  decoded.task_id = *task_id;
-  if (const auto first = field_number(line, 8, 15)) {
-    if (const auto whole = whole_int32(*first)) decoded.first_datum = *whole;
+  line.task_id = *task_id;
+  if (const auto first = field_number(text, 8, 15)) {
+    if (const auto whole = whole_int32(*first)) line.first_datum = *whole;
   }
-  if (const auto last = field_number(line, 16, 23)) {
-    if (const auto whole = whole_int32(*last)) decoded.last_datum = *whole;
+  if (const auto last = field_number(text, 16, 23)) {
+    if (const auto whole = whole_int32(*last)) line.last_datum = *whole;
   }
-  if (const auto seconds = field_number(line, 47, 56)) decoded.assembly_seconds = *seconds;
+  if (const auto seconds = field_number(text, 47, 56)) line.assembly_seconds = *seconds;
   for (int k = 1; k <= ncomp && k <= 6; ++k) {
     const size_t first = 25 * k + 45;
-    if (const auto size = field_number(line, first, first + 11)) {
-      decoded.size_mb[k] = *size / 1024 / 1024;
-      decoded.size_bytes[k] = *size;
-      decoded.ierr = 0;
+    if (const auto size = field_number(text, first, first + 11)) {
+      line.size_mb[k] = *size / 1024 / 1024;
+      line.size_bytes[k] = *size;
+      line.has_size = true;
     }
   }
 }

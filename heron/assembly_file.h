@@ -16,24 +16,9 @@ namespace ostrel::heron {
 
 inline constexpr int kAssemblyTableStep = 5120;
 
-struct AssemblyTable {
-  std::vector<std::string> lines = std::vector<std::string>(kAssemblyTableStep + 1);
-  std::string header;      // the last line read that holds "TaskID"
-  int lines_read = 0;      // task id of the last data line read
-  std::set<int> repeated;  // task ids that have more than one line in the file
-
-  // Forgets every line: an empty header, no line read, 5121 empty entries.
-  void clear();
-};
-
-// Returns the table with the assembly file's lines read into it (a missing file leaves it
-// as it is), or why the file cannot be read: also a file larger than the assembly of
-// `most_tasks` tasks ever makes, which is refused unread. The table grows to fit any task
-// id up to kMostTasks; a line of a higher id is passed over.
-Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int most_tasks,
-                                         AssemblyTable table = {});
-
-struct DecodedAssemblyLine {
+// One data line of the assembly file, decoded when it is read.
+struct AssemblyLine {
+  std::string text;  // as written, for the run's log; empty: the file has no line for the task
   int task_id = 0;
   int first_datum = 0;
   int last_datum = 0;
@@ -42,11 +27,30 @@ struct DecodedAssemblyLine {
   // The same sizes in bytes as written: the size of each component's matrix file once the
   // task's part is in it; -1 where the field holds no number.
   std::array<double, 7> size_bytes = {-1, -1, -1, -1, -1, -1, -1};
-  int ierr = -1;  // 0 once a component size was read
+  bool has_size = false;  // a component's size was read
 };
 
-// Decodes a data line of the assembly file for ncomp components. Outputs whose field holds
-// no number, or one beyond a 32-bit whole number, keep the values passed in.
-void decode_cluster_assembly_line(std::string_view line, int ncomp, DecodedAssemblyLine& decoded);
+// The data lines of the assembly file by task id, each decoded for the run's components.
+struct AssemblyTable {
+  std::vector<AssemblyLine> lines = std::vector<AssemblyLine>(kAssemblyTableStep + 1);
+  std::string header;      // the last line read that holds "TaskID"
+  int lines_read = 0;      // task id of the last data line read
+  std::set<int> repeated;  // task ids that have more than one line in the file
+
+  // Forgets every line: an empty header, no line read, 5121 empty entries.
+  void clear();
+};
+
+// Returns the table with the assembly file's lines read into it and decoded for `ncomp`
+// components (a missing file leaves it as it is), or why the file cannot be read: also a
+// file larger than the assembly of `most_tasks` tasks ever makes, which is refused unread.
+// The table grows to fit any task id up to kMostTasks; a line of a higher id is passed over.
+Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int most_tasks,
+                                         int ncomp, AssemblyTable table = {});
+
+// Decodes the text of a data line for ncomp components into `line`, whose text it leaves
+// as it is. Outputs whose field holds no number, or one beyond a 32-bit whole number, keep
+// the values passed in.
+void decode_cluster_assembly_line(std::string_view text, int ncomp, AssemblyLine& line);
 
 }  // namespace ostrel::heron

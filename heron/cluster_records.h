@@ -41,7 +41,33 @@ struct ServerEntry {
   bool tells_task_state = true;
 };
 
-// One task slot (numbered from 1; the slots of a server follow one another).
+// One use of a task slot: the task it runs, from the task's hand-out to the slot's
+// release. A slot is released by putting a fresh value in its place.
+struct SlotUse {
+  bool busy = false;
+  int current_task = 0;
+  bool starting = false;  // its task's start is on its way; no outcome yet
+  // The task beyond its files: its command line and program, whether its server has said
+  // that it started (start_ms is taken then), a state or stop request on its way, and a
+  // task whose run can be neither confirmed nor stopped now (its server does not answer):
+  // such a task waits on the slot, and is started nowhere else meanwhile.
+  std::string task_command;
+  long long process_id = 0;
+  bool confirmed = false;
+  double start_ms = 0;
+  int current_task_points = 0;
+  bool asking = false;
+  double next_ask_ms = 0;      // when the task's state is asked next
+  double finished_ask_ms = 0;  // ... once its files say that it has finished
+  double ended_ms = -1;        // when its program was seen ended without its files; -1: not
+  bool stopping = false;
+  std::string stop_cause = {};  // why its task is being stopped
+  bool hung_suspect = false;    // it ran past its limit: its server is asked whether it runs
+  bool held = false;
+};
+
+// One task slot (numbered from 1; the slots of a server follow one another): what it is,
+// what it has done over the run, whether it is out of the run, and its present use.
 struct TaskServerSlot {
   std::string server_name;
   int server_index = 0;  // from 1
@@ -50,39 +76,19 @@ struct TaskServerSlot {
   bool disabled = false;
   int tasks_started = 0;
   int data_points_done = 0;
-  int current_task_points = 0;
   std::string work_path;
-  bool busy = false;
-  int current_task = 0;
-  double start_ms = 0;
   double last_run_ms = 0;
   double clock_ms = 0;
   double overhead_ms = 0;
   int tasks_completed = 0;
   float points_per_minute = 0;
-  bool starting = false;  // its task's start is on its way; no outcome yet
-
-  // The slot's task beyond its files: its command line and program, whether its server
-  // has said that it started (start_ms is taken then), a state or stop request on its way,
-  // and a task whose run can be neither confirmed nor stopped now (its server does not
-  // answer): such a task waits on the slot, and is started nowhere else meanwhile.
-  std::string task_command;
-  long long process_id = 0;
-  bool confirmed = false;
-  bool asking = false;
-  double next_ask_ms = 0;      // when the task's state is asked next
-  double finished_ask_ms = 0;  // ... once its files say that it has finished
-  double ended_ms = -1;        // when its program was seen ended without its files; -1: not
-  bool stopping = false;
-  std::string stop_cause;     // why its task is being stopped
-  bool hung_suspect = false;  // it ran past its limit: its server is asked whether it runs
-  bool held = false;
   // Out of the run: why, how many failures in a row, whether it is tried again, when.
   std::string out_cause;
   int failures_in_a_row = 0;
   bool out_for_good = false;
   double return_at_ms = -1;
   bool probing = false;
+  SlotUse use;
 
   // Returns the slot's label, "<server_name>/<slot_number>".
   std::string label() const;
@@ -160,14 +166,11 @@ struct RunProgress {
   bool matrix_rejected = false;     // the matrix does not agree with its assembly file
 };
 
-struct AssemblyState {
-  bool assembly_running = false;
-  int last_assembled = 0;
-  double estimated_duration = 0;
-  std::int64_t expected_finish = 0;
-  // The assembly program of the last assembly: its tasks, whether it still runs, how it
-  // ended, when it last showed progress, and the sizes of the files it adds to before it
-  // started (-1: no such file), so that a failed assembly can be undone.
+// One assembly: the tasks its program takes, whether that program still runs, how it
+// ended, when it last showed progress, and the sizes of the files it adds to before it
+// started (-1: no such file), so that a failed assembly can be undone. Each assembly starts
+// from a fresh value.
+struct Assembly {
   int first = 0;
   int count = 0;
   bool program_running = false;
@@ -184,7 +187,17 @@ struct AssemblyState {
   bool checked = false;   // its matrix files were checked against its record once it ended
   bool lingered = false;  // it did not end after its last task and was ended
   bool stop_asked = false;
+};
+
+// Where the run's assembly stands: the tasks assembled so far, the estimates they allow,
+// and the assembly under way or the last one.
+struct AssemblyState {
+  bool assembly_running = false;  // the assembly under way is taking its tasks
+  int last_assembled = 0;
+  double estimated_duration = 0;
+  std::int64_t expected_finish = 0;
   bool broken = false;  // an assembly failed: no further one starts in this run
+  Assembly current;
 };
 
 // Everything Heron keeps beside its window's controls.

@@ -118,14 +118,15 @@ void ClusterRun::run_tick() {
   if (state.progress.end_now) {
     // The assembly under way is ended and undone first, within bounds.
     auto& assembly = state.assembly;
-    if (assembly.program_running) {
-      if (!assembly.stop_asked) assembly_failed(run_, "the run was stopped at once");
+    auto& current = assembly.current;
+    if (current.program_running) {
+      if (!current.stop_asked) assembly_failed(run_, "the run was stopped at once");
       if (run_.active_ms() - state.progress.end_now_ms <
           run_.services.waits.assembly_stop_wait_ms) {
         flags.tick_busy = 0;
         return;
       }
-    } else if (assembly.assembly_running || !assembly.failure.empty()) {
+    } else if (assembly.assembly_running || !current.failure.empty()) {
       undo_assembly(run_);
     }
     flags.tick_busy = 0;
@@ -170,14 +171,15 @@ void ClusterRun::run_tick() {
 bool ClusterRun::run_is_over() const {
   const auto& state = run_.state;
   const auto& assembly = state.assembly;
+  const auto& current = assembly.current;
   if (state.tasks.empty()) return true;
   // A complete run ends once its last assembly program has ended and been judged.
   if (run_complete(state)) {
-    return !assembly.program_running && assembly.failure.empty() &&
-           (assembly.count < 1 || assembly.checked);
+    return !current.program_running && current.failure.empty() &&
+           (current.count < 1 || current.checked);
   }
   if (state.progress.phase != RunPhase::stopping || assembly.assembly_running ||
-      assembly.program_running) {
+      current.program_running) {
     return false;
   }
   for (const auto& [ticket, work] : run_.awaited) {

@@ -131,7 +131,7 @@ std::shared_ptr<const platform::UniqueFd> RunContext::hold_for_program() const {
 void RunContext::release_folder() {
   job_hold.release();
   if (!folder_hold.held()) return;
-  if (state.assembly.program_running) {
+  if (state.assembly.current.program_running) {
     // The run has ended, its assembly program has not: it still holds the folder.
     record.controller = 0;
     write_log([&] { write_run_record(own_file(kRunRecordName), record); }, kRecordNotWritten);
@@ -285,7 +285,7 @@ void RunContext::bring_slot_back(int s) {
   slot.disabled = false;
   slot.probing = false;
   slot.return_at_ms = -1;
-  if (!slot.held) slot.out_cause.clear();  // a task held there still waits for that cause
+  if (!slot.use.held) slot.out_cause.clear();  // a task held there still waits for that cause
   services.view.set_slot_enabled(s, true);
   trouble("Slot " + slot.label() + " is back in the run");
 }

@@ -310,7 +310,9 @@ void choose_resume(RunContext& run) {
   run.setup.offered_source = source;
   if (run.ask(kUseExisting, Answer::yes, Answer::yes) != Answer::yes) return;
   std::string fault;
-  if (auto read = read_assembly_file(source, most_tasks_over(values), run.assembly_lines); !read) {
+  if (auto read =
+          read_assembly_file(source, most_tasks_over(values), values.ncomp, run.assembly_lines);
+      !read) {
     fault = read.failure().what();
     run.note(std::string(kAssemblyLoadFailed) + fault);
   } else {
@@ -326,8 +328,7 @@ void choose_resume(RunContext& run) {
     return;
   }
   const int last = run.assembly_lines.lines_read;
-  DecodedAssemblyLine line;
-  decode_cluster_assembly_line(run.assembly_lines.lines[last], values.ncomp, line);
+  const AssemblyLine& line = run.assembly_lines.lines[last];
   values.last_assembled_task = last;
   values.last_assembled_datum = line.last_datum;
   if (line.last_datum >= values.ndata) {
@@ -356,8 +357,7 @@ void split_into_tasks(RunContext& run) {
   if (run.setup.resumed) {
     for (int id = 1; id <= values.last_assembled_task; ++id) {
       if (id >= static_cast<int>(run.assembly_lines.lines.size())) break;
-      DecodedAssemblyLine line;
-      decode_cluster_assembly_line(run.assembly_lines.lines[id], values.ncomp, line);
+      const AssemblyLine& line = run.assembly_lines.lines[id];
       if (line.task_id < 1 || line.task_id > values.task_count) continue;
       auto& task = run.state.tasks[line.task_id - 1];
       task.first_datum = line.first_datum;
@@ -396,9 +396,7 @@ void open_slots(RunContext& run) {
     const auto& server = run.state.servers[slot.server_index - 1];
     slot.work_path = server.is_local ? local_drive_text(settings.work_drive) + settings.job_folder
                                      : settings.network_work_path;
-    slot.busy = false;
-    slot.starting = false;
-    slot.current_task = 0;
+    slot.use = SlotUse{};
     if (settings.use_rpc) {
       slot.disabled = true;
       run.setup.open_tries[s - 1] = 1;
@@ -822,7 +820,7 @@ void start_run(RunContext& run) {
     view.append_run_log("\r" + run.assembly_lines.header + "\r");
     for (int id = 1; id <= state.values.last_assembled_task; ++id) {
       if (id < static_cast<int>(run.assembly_lines.lines.size())) {
-        view.append_run_log(run.assembly_lines.lines[id] + "\r");
+        view.append_run_log(run.assembly_lines.lines[id].text + "\r");
       }
     }
   }

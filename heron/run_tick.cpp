@@ -88,22 +88,8 @@ std::string with_room_of(RunContext& run, const std::string& cause) {
                         job.string());
 }
 
-// Frees the slot of its task.
-void release_slot(TaskServerSlot& slot) {
-  slot.busy = false;
-  slot.starting = false;
-  slot.confirmed = false;
-  slot.asking = false;
-  slot.stopping = false;
-  slot.held = false;
-  slot.ended_ms = -1;
-  slot.current_task = 0;
-  slot.task_command.clear();
-  slot.process_id = 0;
-  slot.stop_cause.clear();
-  slot.finished_ask_ms = 0;
-  slot.hung_suspect = false;
-}
+// Frees the slot of its task: what the slot has done stays, its use starts afresh.
+void release_slot(TaskServerSlot& slot) { slot.use = SlotUse{}; }
 
 // Hands the start of a task to the slot's line: the marker in place, the command logged.
 void hand_out_task(RunContext& run, int s, int t) {
@@ -131,28 +117,24 @@ void hand_out_task(RunContext& run, int s, int t) {
   }
   run.await(ticket, {AwaitedWork::Kind::task_start, s, 0, t});
   task.state = TaskState::running;
-  slot.busy = true;
-  slot.starting = true;
-  slot.confirmed = false;
-  slot.current_task = t;
-  slot.task_command = command;
+  slot.use = SlotUse{.busy = true, .current_task = t, .starting = true, .task_command = command};
   ++state.progress.running_count;
 }
 
 // The slot's server has said that its task runs: the task counts as started from now.
 void confirm_start(RunContext& run, int s) {
   auto& slot = slot_of(run, s);
-  auto& task = run.state.tasks[slot.current_task - 1];
-  slot.starting = false;
-  slot.confirmed = true;
-  slot.start_ms = run.active_ms();
-  slot.next_ask_ms = slot.start_ms + run.services.waits.task_state_poll_ms;
+  auto& task = run.state.tasks[slot.use.current_task - 1];
+  slot.use.starting = false;
+  slot.use.confirmed = true;
+  slot.use.start_ms = run.active_ms();
+  slot.use.next_ask_ms = slot.use.start_ms + run.services.waits.task_state_poll_ms;
   task.slot = s;
   task.slot_label = slot.label();
   ++slot.tasks_started;
-  slot.current_task_points = task.last_datum - task.first_datum + 1;
-  slot.data_points_done += slot.current_task_points;
-  run.log_event("Task ID started " + integer_text(slot.current_task));
+  slot.use.current_task_points = task.last_datum - task.first_datum + 1;
+  slot.data_points_done += slot.use.current_task_points;
+  run.log_event("Task ID started " + integer_text(slot.use.current_task));
 }
 
 // The task did not start (its server said so, or the request never reached it): it goes
@@ -160,7 +142,7 @@ void confirm_start(RunContext& run, int s) {
 // false: its server has just answered that a start it took too long to answer never ran).
 void task_not_started(RunContext& run, int s, const std::string& why, bool slot_to_blame = true) {
   auto& slot = slot_of(run, s);
-  const int t = slot.current_task;
+  const int t = slot.use.current_task;
   run.state.tasks[t - 1].state = TaskState::pending;
   --run.state.progress.running_count;
   release_slot(slot);
@@ -177,18 +159,18 @@ void task_not_started(RunContext& run, int s, const std::string& why, bool slot_
 // taken out until its server answers again, and is started nowhere else meanwhile.
 void hold_task(RunContext& run, int s, const std::string& why) {
   auto& slot = slot_of(run, s);
-  slot.held = true;
-  slot.starting = false;
-  slot.asking = false;
-  slot.stopping = false;
-  run.take_slot_out(s, "task " + integer_text(slot.current_task) + " waits for it: " + why);
+  slot.use.held = true;
+  slot.use.starting = false;
+  slot.use.asking = false;
+  slot.use.stopping = false;
+  run.take_slot_out(s, "task " + integer_text(slot.use.current_task) + " waits for it: " + why);
 }
 
 // The run of the slot's task has failed: the task goes back to pending and its slot is
 // taken out. A task that has failed kTaskAttemptLimit times ends the run.
 void task_failed(RunContext& run, int s, const std::string& why) {
   auto& slot = slot_of(run, s);
-  const int t = slot.current_task;
+  const int t = slot.use.current_task;
   auto& task = run.state.tasks[t - 1];
   const std::string cause = with_room_of(run, why);
   task.state = TaskState::pending;
@@ -208,7 +190,7 @@ void task_failed(RunContext& run, int s, const std::string& why) {
 void complete_task(RunContext& run, int s) {
   auto& state = run.state;
   auto& slot = slot_of(run, s);
-  auto& task = state.tasks[slot.current_task - 1];
+  auto& task = state.tasks[slot.use.current_task - 1];
   TaskClock clock;
   try {
     clock = read_task_clock(run.local_job() / (task.task_name + ".log"));
@@ -216,7 +198,7 @@ void complete_task(RunContext& run, int s) {
     task_failed(run, s, failure.what());
     return;
   }
-  slot.last_run_ms = run.active_ms() - slot.start_ms;
+  slot.last_run_ms = run.active_ms() - slot.use.start_ms;
   slot.clock_ms += clock.clock_ms;
   if (slot.last_run_ms - clock.clock_ms > 0) slot.overhead_ms += slot.last_run_ms - clock.clock_ms;
   if (state.flags.elapsed_seconds > 0) {
@@ -228,7 +210,7 @@ void complete_task(RunContext& run, int s) {
   slot.failures_in_a_row = 0;
   run.services.view.set_slot_cell(s, 2, integer_text(slot.tasks_started));
   run.services.view.set_slot_cell(s, 3, one_decimal(slot.points_per_minute));
-  const int t = slot.current_task;
+  const int t = slot.use.current_task;
   release_slot(slot);
   --state.progress.running_count;
   ++state.progress.done_count;
@@ -238,25 +220,25 @@ void complete_task(RunContext& run, int s) {
 // Asks the slot's server whether its task still runs.
 void ask_task_state(RunContext& run, int s) {
   auto& slot = slot_of(run, s);
-  slot.asking = true;
+  slot.use.asking = true;
   const Ticket ticket =
       run.state.settings.use_rpc
-          ? run.services.starter.pipe_call(s, task_state_request(slot.task_command))
-          : run.services.starter.program_state(s, computer_of(run, s), slot.process_id);
-  run.await(ticket, {AwaitedWork::Kind::task_state, s, 0, slot.current_task});
+          ? run.services.starter.pipe_call(s, task_state_request(slot.use.task_command))
+          : run.services.starter.program_state(s, computer_of(run, s), slot.use.process_id);
+  run.await(ticket, {AwaitedWork::Kind::task_state, s, 0, slot.use.current_task});
 }
 
 // Asks the slot's server to end its task; the task goes elsewhere only once it has ended.
 void stop_task(RunContext& run, int s, const std::string& why) {
   auto& slot = slot_of(run, s);
-  slot.stopping = true;
-  slot.stop_cause = why;
+  slot.use.stopping = true;
+  slot.use.stop_cause = why;
   const Ticket ticket =
       run.state.settings.use_rpc
-          ? run.services.starter.pipe_call(s, task_stop_request(slot.task_command))
-          : run.services.starter.stop_program(s, computer_of(run, s), slot.process_id);
-  run.await(ticket, {AwaitedWork::Kind::task_stop, s, 0, slot.current_task});
-  run.log_event("Task " + integer_text(slot.current_task) + " on " + slot.label() +
+          ? run.services.starter.pipe_call(s, task_stop_request(slot.use.task_command))
+          : run.services.starter.stop_program(s, computer_of(run, s), slot.use.process_id);
+  run.await(ticket, {AwaitedWork::Kind::task_stop, s, 0, slot.use.current_task});
+  run.log_event("Task " + integer_text(slot.use.current_task) + " on " + slot.label() +
                 " is being stopped: " + why);
 }
 
@@ -265,12 +247,12 @@ void stop_task(RunContext& run, int s, const std::string& why) {
 std::string hung_cause(RunContext& run, int s) {
   const auto& slot = slot_of(run, s);
   const auto& progress = run.state.progress;
-  const double running = run.active_ms() - slot.start_ms;
-  if (!task_is_hung(running, slot.current_task_points, progress.slowest_speed,
+  const double running = run.active_ms() - slot.use.start_ms;
+  if (!task_is_hung(running, slot.use.current_task_points, progress.slowest_speed,
                     progress.completed_slot_count)) {
     return {};
   }
-  const double expected = expected_task_ms(slot.current_task_points, progress.slowest_speed);
+  const double expected = expected_task_ms(slot.use.current_task_points, progress.slowest_speed);
   return "hung (it ran " + one_decimal(running / 1000) + " s, " + one_decimal(expected / 1000) +
          " s were expected)";
 }
@@ -295,24 +277,24 @@ void judge_task_state(RunContext& run, int s, const std::string& reply, bool sto
         server.name + " answered " + quoted_text(reply) +
         (stop ? " when asked to end it" : " when asked whether it still runs");
     hold_task(run, s,
-              stop ? "it could not be stopped (" + slot.stop_cause + "): " + answer : answer);
+              stop ? "it could not be stopped (" + slot.use.stop_cause + "): " + answer : answer);
     return;
   }
   if (said.kind == Kind::unknown) {
     // An older task server knows no such request: its tasks are judged by their files.
     server.tells_task_state = false;
     if (stop) {
-      hold_task(run, s, "its task server cannot stop it (" + slot.stop_cause + ")");
-    } else if (slot.held) {
-      slot.held = false;  // its files will tell
+      hold_task(run, s, "its task server cannot stop it (" + slot.use.stop_cause + ")");
+    } else if (slot.use.held) {
+      slot.use.held = false;  // its files will tell
     }
     return;
   }
-  const bool suspect = std::exchange(slot.hung_suspect, false);
+  const bool suspect = std::exchange(slot.use.hung_suspect, false);
   if (said.kind == Kind::running) {
-    if (!slot.confirmed) confirm_start(run, s);
-    slot.held = false;
-    slot.ended_ms = -1;
+    if (!slot.use.confirmed) confirm_start(run, s);
+    slot.use.held = false;
+    slot.use.ended_ms = -1;
     if (stop) {
       hold_task(run, s, "it still runs after it was asked to end");
     } else if (const std::string why = suspect ? hung_cause(run, s) : ""; !why.empty()) {
@@ -320,23 +302,23 @@ void judge_task_state(RunContext& run, int s, const std::string& reply, bool sto
     }
     return;
   }
-  const bool finished = files_say_finished(run, run.state.tasks[slot.current_task - 1]);
+  const bool finished = files_say_finished(run, run.state.tasks[slot.use.current_task - 1]);
   if (said.kind == Kind::stopped) {
-    task_failed(run, s, slot.stop_cause + "; its program was ended");
+    task_failed(run, s, slot.use.stop_cause + "; its program was ended");
   } else if (said.kind == Kind::ended && said.status && *said.status != 0) {
     task_failed(run, s, exit_text(said));
   } else if (finished) {
-    if (!slot.confirmed) confirm_start(run, s);
-    slot.held = false;
+    if (!slot.use.confirmed) confirm_start(run, s);
+    slot.use.held = false;
     complete_task(run, s);
   } else if (stop) {
-    task_failed(run, s, slot.stop_cause);
-  } else if (!slot.confirmed && said.kind == Kind::not_running) {
+    task_failed(run, s, slot.use.stop_cause);
+  } else if (!slot.use.confirmed && said.kind == Kind::not_running) {
     // Its start never reached the program (the server dropped it): nothing runs it.
     task_not_started(run, s, "its start did not reach the program", false);
   } else {
-    slot.held = false;
-    if (slot.ended_ms < 0) slot.ended_ms = run.active_ms();
+    slot.use.held = false;
+    if (slot.use.ended_ms < 0) slot.use.ended_ms = run.active_ms();
   }
 }
 
@@ -366,7 +348,7 @@ void probe_failed(RunContext& run, int s, const std::string& why) {
 void slot_answers_again(RunContext& run, int s) {
   auto& slot = slot_of(run, s);
   run.bring_slot_back(s);
-  if (slot.busy && slot.held && may_ask(run, s)) ask_task_state(run, s);
+  if (slot.use.busy && slot.use.held && may_ask(run, s)) ask_task_state(run, s);
 }
 
 void update_estimates(RunContext& run, int task, double size_mb) {
@@ -419,19 +401,21 @@ long long size_or_none(const fs::path& file) {
 // sizes of the files it adds to noted first.
 void start_assembly(RunContext& run, int next, int n) {
   auto& state = run.state;
-  auto& assembly = state.assembly;
   std::error_code error;
   for (int t = next; t < next + n; ++t) {
     auto& task = state.tasks[t - 1];
     fs::remove(run.local_job() / (task.task_name + ".old"), error);  // a stale marker
     task.assemble_more = t < next + n - 1 ? 1 : 0;
   }
-  assembly.matrix_sizes.clear();
+  Assembly started;
+  started.first = next;
+  started.count = n;
+  started.program_running = true;
   const auto outputs = assembly_outputs(run);
   for (size_t i = 0; i + 1 < outputs.size(); ++i) {
-    assembly.matrix_sizes.push_back(size_or_none(outputs[i]));
+    started.matrix_sizes.push_back(size_or_none(outputs[i]));
   }
-  assembly.assembly_file_size = size_or_none(outputs.back());
+  started.assembly_file_size = size_or_none(outputs.back());
   const std::string& label = state.tasks[next - 1].slot_label;
   const std::string command =
       assembly_command(run.command_path(true), state.values.cluster_data_file, next, label, n);
@@ -448,20 +432,10 @@ void start_assembly(RunContext& run, int next, int n) {
     state.tasks[t - 1].state = TaskState::assembling;
     state.tasks[t - 1].assembly_start = run.active_ms();
   }
-  assembly.assembly_running = true;
-  assembly.last_assembled = next;
-  assembly.first = next;
-  assembly.count = n;
-  assembly.program_running = true;
-  assembly.process_id = 0;
-  assembly.ended = false;
-  assembly.ended_ms = -1;
-  assembly.failure.clear();
-  assembly.bad_task = 0;
-  assembly.checked = false;
-  assembly.lingered = false;
-  assembly.stop_asked = false;
-  assembly.progress_ms = run.active_ms();
+  started.progress_ms = run.active_ms();
+  state.assembly.assembly_running = true;
+  state.assembly.last_assembled = next;
+  state.assembly.current = std::move(started);
 }
 
 }  // namespace
@@ -469,7 +443,7 @@ void start_assembly(RunContext& run, int next, int n) {
 // The assembly under way has failed: its program is asked to end (the assembly is undone
 // once it has ended).
 void assembly_failed(RunContext& run, const std::string& why, int bad_task) {
-  auto& assembly = run.state.assembly;
+  auto& assembly = run.state.assembly.current;
   if (assembly.failure.empty()) {
     assembly.failure = why;
     assembly.bad_task = bad_task;
@@ -489,16 +463,15 @@ std::string line_fault(RunContext& run, int id) {
   const auto& task = run.state.tasks[id - 1];
   const auto& table = run.assembly_lines;
   if (table.lines_read < id || id >= static_cast<int>(table.lines.size()) ||
-      table.lines[id].empty()) {
+      table.lines[id].text.empty()) {
     return "its program wrote no line for task " + integer_text(id);
   }
   if (table.repeated.count(id)) return "task " + integer_text(id) + " has more than one line";
-  DecodedAssemblyLine decoded;
-  decode_cluster_assembly_line(table.lines[id], run.state.values.ncomp, decoded);
-  if (decoded.task_id != id || decoded.first_datum != task.first_datum ||
-      decoded.last_datum != task.last_datum) {
+  const AssemblyLine& line = table.lines[id];
+  if (line.task_id != id || line.first_datum != task.first_datum ||
+      line.last_datum != task.last_datum) {
     return "the line of task " + integer_text(id) + " gives data " +
-           integer_text(decoded.first_datum) + " to " + integer_text(decoded.last_datum) +
+           integer_text(line.first_datum) + " to " + integer_text(line.last_datum) +
            ", the task covers " + integer_text(task.first_datum) + " to " +
            integer_text(task.last_datum);
   }
@@ -521,10 +494,11 @@ std::string line_fault(RunContext& run, int id) {
 void follow_assembly(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
+  auto& current = assembly.current;
   auto& values = state.values;
   const auto& waits = run.services.waits;
   const int count = static_cast<int>(state.tasks.size());
-  while (assembly.assembly_running && assembly.failure.empty()) {
+  while (assembly.assembly_running && current.failure.empty()) {
     const int id = assembly.last_assembled;
     auto& task = state.tasks[id - 1];
     const fs::path marker = run.local_job() / (task.task_name + ".old");
@@ -532,18 +506,17 @@ void follow_assembly(RunContext& run) {
     if (!fs::exists(marker, error)) {
       const double now = run.active_ms();
       // A program that has ended could not take the part of the task it was on.
-      if (!assembly.program_running && assembly.ended && assembly.exit_status != 0) {
-        std::string why =
-            "its program ended with exit status " + integer_text(assembly.exit_status);
-        if (!assembly.error_line.empty()) why += ": " + assembly.error_line;
+      if (!current.program_running && current.ended && current.exit_status != 0) {
+        std::string why = "its program ended with exit status " + integer_text(current.exit_status);
+        if (!current.error_line.empty()) why += ": " + current.error_line;
         assembly_failed(run, why, id);
-      } else if (!assembly.program_running && assembly.ended &&
-                 now - assembly.ended_ms > waits.assembly_end_grace_ms) {
+      } else if (!current.program_running && current.ended &&
+                 now - current.ended_ms > waits.assembly_end_grace_ms) {
         assembly_failed(
             run, "its program ended (exit status 0) without finishing task " + integer_text(id),
             id);
-      } else if (assembly.program_running &&
-                 now - assembly.progress_ms > waits.assembly_marker_limit_ms) {
+      } else if (current.program_running &&
+                 now - current.progress_ms > waits.assembly_marker_limit_ms) {
         assembly_failed(run, "its program finished no task in " +
                                  duration_text(waits.assembly_marker_limit_ms));
       }
@@ -552,7 +525,7 @@ void follow_assembly(RunContext& run) {
     run.log_event("Cluster assembly " + integer_text(id) + " finished");
     if (run.assembly_lines.lines_read < id) {
       auto read = read_assembly_file(run.inversion() / assembly_file_name(values.cluster_data_file),
-                                     run.task_count(), run.assembly_lines);
+                                     run.task_count(), values.ncomp, run.assembly_lines);
       if (!read) {
         const std::string failure = read.failure().what();
         run.note(std::string(kAssemblyLoadFailed) + failure);
@@ -567,21 +540,20 @@ void follow_assembly(RunContext& run) {
     }
     auto& view = run.services.view;
     if (id == 1) view.append_run_log("\r" + run.assembly_lines.header);
-    DecodedAssemblyLine decoded;
-    view.append_run_log("\r" + run.assembly_lines.lines[id]);
-    decode_cluster_assembly_line(run.assembly_lines.lines[id], values.ncomp, decoded);
-    if (decoded.ierr == 0 && decoded.assembly_seconds > 0 && task.slot >= 1) {
-      state.task_slots[task.slot - 1].overhead_ms += decoded.assembly_seconds * 1000;
+    const AssemblyLine& line = run.assembly_lines.lines[id];
+    view.append_run_log("\r" + line.text);
+    if (line.has_size && line.assembly_seconds > 0 && task.slot >= 1) {
+      state.task_slots[task.slot - 1].overhead_ms += line.assembly_seconds * 1000;
     }
-    for (int k = 1; k <= 6; ++k) task.matrix_size[k] = decoded.size_mb[k];
+    for (int k = 1; k <= 6; ++k) task.matrix_size[k] = line.size_mb[k];
     task.state = TaskState::assembled;
-    assembly.progress_ms = run.active_ms();
+    current.progress_ms = run.active_ms();
     if (task.slot >= 1) {
       const auto& slot = state.task_slots[task.slot - 1];
       view.set_slot_cell(task.slot, 4, one_decimal(slot.clock_ms / 60000));
       view.set_slot_cell(task.slot, 5, one_decimal(slot.overhead_ms / 1000));
     }
-    if (id % 5 == 0 || id == count) update_estimates(run, id, decoded.size_mb[1]);
+    if (id % 5 == 0 || id == count) update_estimates(run, id, line.size_mb[1]);
     fs::remove(marker, error);
     run.log_event("Cluster assembly stats updated");
     if (task.assemble_more < 1) {
@@ -596,7 +568,7 @@ void follow_assembly(RunContext& run) {
 // Once the program of an assembly that took all its tasks has ended, judges its exit status
 // and checks the matrix files against the line of its last task.
 void check_ended_assembly(RunContext& run) {
-  auto& assembly = run.state.assembly;
+  auto& assembly = run.state.assembly.current;
   const auto& values = run.state.values;
   if (assembly.count < 1 || assembly.checked) return;
   if (assembly.program_running) {
@@ -646,10 +618,11 @@ void remove_task_files(RunContext& run, const ClusterTask& task) {
 // computed again, once; the run then goes on. Any other failure ends the run.
 void end_failed_assembly(RunContext& run) {
   auto& assembly = run.state.assembly;
-  const std::string why = assembly.failure;
-  const int first = assembly.first;
-  const int last = assembly.first + assembly.count - 1;
-  const int bad = assembly.bad_task;
+  auto& current = assembly.current;
+  const std::string why = current.failure;
+  const int first = current.first;
+  const int last = current.first + current.count - 1;
+  const int bad = current.bad_task;
   const std::string tasks =
       "the assembly of tasks " + integer_text(first) + " to " + integer_text(last);
   undo_assembly(run);
@@ -666,7 +639,7 @@ void end_failed_assembly(RunContext& run) {
   task.state = TaskState::pending;
   remove_task_files(run, task);
   assembly.broken = false;
-  assembly.failure.clear();
+  current.failure.clear();
   std::string text = tasks + part + "; task " + integer_text(bad) + " is computed again";
   text[0] = 'T';
   run.trouble(text);
@@ -689,12 +662,12 @@ std::string stalled_cause(RunContext& run) {
     // A task held on its slot moves on once its server answers again, if it can say what
     // became of the task; else only its files can still tell.
     const bool server_tells = state.servers[slot.server_index - 1].tells_task_state;
-    if (slot.busy && (!slot.held || (!slot.out_for_good && server_tells))) return {};
-    if (pending && !slot.out_for_good && !slot.busy) return {};
+    if (slot.use.busy && (!slot.use.held || (!slot.out_for_good && server_tells))) return {};
+    if (pending && !slot.out_for_good && !slot.use.busy) return {};
   }
   std::string slots;
   for (const auto& slot : state.task_slots) {
-    if (!slot.out_for_good && !(slot.busy && slot.held)) continue;
+    if (!slot.out_for_good && !(slot.use.busy && slot.use.held)) continue;
     slots += (slots.empty() ? "" : "; ") + slot.label() + ": " +
              (slot.out_cause.empty() ? std::string("taken out of the run") : slot.out_cause);
   }
@@ -707,7 +680,7 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
   auto& state = run.state;
   using Kind = AwaitedWork::Kind;
   if (work.kind == Kind::assembly_start || work.kind == Kind::assembly_end) {
-    auto& assembly = state.assembly;
+    auto& assembly = state.assembly.current;
     if (work.task != assembly.first) return;  // an assembly undone before
     if (!outcome.ended) {
       const long long result = state.settings.use_rpc ? outcome.process_id : outcome.code;
@@ -741,13 +714,13 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
   auto& slot = slot_of(run, s);
   switch (work.kind) {
     case Kind::task_start: {
-      if (!slot.starting || slot.current_task != work.task) return;
-      slot.starting = false;
+      if (!slot.use.starting || slot.use.current_task != work.task) return;
+      slot.use.starting = false;
       if (!state.settings.use_rpc) {
         if (outcome.code != 0) {
           task_not_started(run, s, outcome.error);
         } else {
-          slot.process_id = outcome.process_id;
+          slot.use.process_id = outcome.process_id;
           confirm_start(run, s);
         }
       } else if (outcome.code == 0 && task_start_passes(outcome.reply)) {
@@ -766,18 +739,18 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
     case Kind::task_state:
     case Kind::task_stop: {
       const bool stop = work.kind == Kind::task_stop;
-      if (!slot.busy || slot.current_task != work.task) return;
+      if (!slot.use.busy || slot.use.current_task != work.task) return;
       if (stop) {
-        slot.stopping = false;
+        slot.use.stopping = false;
       } else {
-        slot.asking = false;
+        slot.use.asking = false;
       }
-      slot.next_ask_ms = run.active_ms() + run.services.waits.task_state_poll_ms;
+      slot.use.next_ask_ms = run.active_ms() + run.services.waits.task_state_poll_ms;
       if (outcome.code != 0) {
         const std::string why =
             state.settings.use_rpc ? pipe_failure_text(outcome.code) : outcome.error;
         hold_task(run, s,
-                  (stop ? "it could not be stopped (" + slot.stop_cause + "): " : "") +
+                  (stop ? "it could not be stopped (" + slot.use.stop_cause + "): " : "") +
                       std::string("no answer from its server: ") + why);
         return;
       }
@@ -822,7 +795,7 @@ void allocate_task_to_server(RunContext& run) {
   const int slots = static_cast<int>(run.state.task_slots.size());
   for (int s = 1; s <= slots && next != 0; ++s) {
     const auto& slot = slot_of(run, s);
-    if (slot.busy || slot.disabled) continue;
+    if (slot.use.busy || slot.disabled) continue;
     hand_out_task(run, s, next);
     next = pending_after(run, next);
   }
@@ -848,27 +821,27 @@ void check_for_completed_tasks(RunContext& run) {
   const int slots = static_cast<int>(state.task_slots.size());
   for (int s = 1; s <= slots; ++s) {
     auto& slot = slot_of(run, s);
-    if (!slot.busy || slot.starting || slot.stopping) continue;
+    if (!slot.use.busy || slot.use.starting || slot.use.stopping) continue;
     const double now = run.active_ms();
-    const auto& task = state.tasks[slot.current_task - 1];
+    const auto& task = state.tasks[slot.use.current_task - 1];
     if (files_say_finished(run, task)) {
       // The exit status has the last word where the server can tell it.
       if (!may_ask(run, s)) {
-        if (!slot.confirmed) confirm_start(run, s);
-        slot.held = false;
+        if (!slot.use.confirmed) confirm_start(run, s);
+        slot.use.held = false;
         complete_task(run, s);
-      } else if (!slot.asking && now >= slot.finished_ask_ms) {
+      } else if (!slot.use.asking && now >= slot.use.finished_ask_ms) {
         ask_task_state(run, s);
-        slot.finished_ask_ms = now + kFinishedAskMs;
+        slot.use.finished_ask_ms = now + kFinishedAskMs;
       }
       continue;
     }
-    if (slot.held) continue;
-    if (slot.ended_ms >= 0 && now - slot.ended_ms > run.services.waits.output_grace_ms) {
+    if (slot.use.held) continue;
+    if (slot.use.ended_ms >= 0 && now - slot.use.ended_ms > run.services.waits.output_grace_ms) {
       task_failed(run, s, "its program ended without its output (its log, or its marker gone)");
       continue;
     }
-    if (may_ask(run, s) && !slot.asking && now >= slot.next_ask_ms) ask_task_state(run, s);
+    if (may_ask(run, s) && !slot.use.asking && now >= slot.use.next_ask_ms) ask_task_state(run, s);
   }
 }
 
@@ -894,17 +867,18 @@ void check_for_hung_server(RunContext& run) {
     auto& slot = slot_of(run, s);
     // A task whose server has not yet answered what became of it, or whose files say that
     // it has finished, is not taken for hung: the answer decides.
-    if (!slot.busy || slot.disabled || !slot.confirmed || slot.stopping || slot.held ||
-        slot.asking || files_say_finished(run, state.tasks[slot.current_task - 1])) {
+    if (!slot.use.busy || slot.disabled || !slot.use.confirmed || slot.use.stopping ||
+        slot.use.held || slot.use.asking ||
+        files_say_finished(run, state.tasks[slot.use.current_task - 1])) {
       continue;
     }
-    if (slot.ended_ms >= 0) continue;  // its program has ended: its end decides
+    if (slot.use.ended_ms >= 0) continue;  // its program has ended: its end decides
     const std::string why = hung_cause(run, s);
     if (why.empty()) continue;
     if (server_of(run, s).tells_task_state) {
       // Only a task that its server says still runs is hung; one that has ended is judged
       // by its end.
-      slot.hung_suspect = true;
+      slot.use.hung_suspect = true;
       ask_task_state(run, s);
     } else {
       hold_task(run, s, why + "; its task server cannot stop it");
@@ -915,41 +889,42 @@ void check_for_hung_server(RunContext& run) {
 void assemble_completed_tasks(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
+  const auto& current = assembly.current;
   const int count = static_cast<int>(state.tasks.size());
-  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
+  if (!assembly.assembly_running && current.failure.empty() && !assembly.broken) {
     check_ended_assembly(run);
   }
-  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
+  if (!assembly.assembly_running && current.failure.empty() && !assembly.broken) {
     if (assembly.last_assembled >= count) return;
     const int next = assembly.last_assembled + 1;
     const int n = completed_in_a_row(state.tasks, next);
     const bool stopping = state.progress.phase == RunPhase::stopping;
     // One assembly program at a time: the next waits until the last one has ended.
-    if (assembly.program_running ||
-        !assembly_may_start(assembly.last_assembled, n, count, stopping,
-                            static_cast<int>(state.task_slots.size()))) {
+    if (current.program_running || !assembly_may_start(assembly.last_assembled, n, count, stopping,
+                                                       static_cast<int>(state.task_slots.size()))) {
       check_for_hung_server(run);
       return;
     }
     start_assembly(run, next, n);
   }
   follow_assembly(run);
-  if (!assembly.assembly_running && assembly.failure.empty() && !assembly.broken) {
+  if (!assembly.assembly_running && current.failure.empty() && !assembly.broken) {
     check_ended_assembly(run);
   }
-  if (!assembly.failure.empty() && !assembly.program_running) end_failed_assembly(run);
+  if (!current.failure.empty() && !current.program_running) end_failed_assembly(run);
 }
 
 void undo_assembly(RunContext& run) {
   auto& state = run.state;
   auto& assembly = state.assembly;
-  if (assembly.count < 1) return;
+  auto& current = assembly.current;
+  if (current.count < 1) return;
   const auto outputs = assembly_outputs(run);
   std::string kept_apart;
   for (size_t i = 0; i < outputs.size(); ++i) {
-    const long long before =
-        i + 1 < outputs.size() ? (i < assembly.matrix_sizes.size() ? assembly.matrix_sizes[i] : -1)
-                               : assembly.assembly_file_size;
+    const long long before = i + 1 < outputs.size()
+                                 ? (i < current.matrix_sizes.size() ? current.matrix_sizes[i] : -1)
+                                 : current.assembly_file_size;
     std::error_code error;
     const long long now = size_or_none(outputs[i]);
     if (now < 0) continue;
@@ -963,24 +938,25 @@ void undo_assembly(RunContext& run) {
     if (error) kept_apart += " " + outputs[i].filename().string();
   }
   // A file that cannot be read leaves no line: the next assembly reads it again.
-  auto read = read_assembly_file(
-      run.inversion() / assembly_file_name(state.values.cluster_data_file), run.task_count());
+  auto read =
+      read_assembly_file(run.inversion() / assembly_file_name(state.values.cluster_data_file),
+                         run.task_count(), state.values.ncomp);
   run.assembly_lines = read ? std::move(*read) : AssemblyTable{};
-  const int first = assembly.first;
-  const int last = std::min(first + assembly.count - 1, static_cast<int>(state.tasks.size()));
+  const int first = current.first;
+  const int last = std::min(first + current.count - 1, static_cast<int>(state.tasks.size()));
   for (int t = first; t <= last; ++t) {
     auto& task = state.tasks[t - 1];
     if (task.state == TaskState::assembling || task.state == TaskState::assembled) {
       // A task whose line did not fit it left output that is not to be used again.
-      task.state = t == assembly.bad_task ? TaskState::pending : TaskState::completed;
+      task.state = t == current.bad_task ? TaskState::pending : TaskState::completed;
     }
     task.assemble_more = 0;
   }
-  assembly.bad_task = 0;
+  current.bad_task = 0;
   assembly.last_assembled = first - 1;
   assembly.assembly_running = false;
   assembly.broken = true;
-  assembly.count = 0;
+  current.count = 0;
   std::string line = "Cluster assembly " + integer_text(first) + " to " + integer_text(last) +
                      " undone: the files are as they were before it";
   if (!kept_apart.empty()) line += ", but for" + kept_apart + ", which could not be put back";
@@ -992,7 +968,7 @@ void undo_assembly(RunContext& run) {
 std::string complete_matrix_fault(RunContext& run) {
   const auto& values = run.state.values;
   const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
-  const auto read = read_assembly_file(file, run.task_count());
+  const auto read = read_assembly_file(file, run.task_count(), values.ncomp);
   std::string fault = read ? std::string() : std::string(read.failure().what());
   const AssemblyTable table = read ? *read : AssemblyTable{};
   const int count = static_cast<int>(run.state.tasks.size());
@@ -1001,8 +977,7 @@ std::string complete_matrix_fault(RunContext& run) {
     fault = "it has lines beyond the last task, " + integer_text(count);
   }
   if (fault.empty()) {
-    DecodedAssemblyLine last;
-    decode_cluster_assembly_line(table.lines[count], values.ncomp, last);
+    const AssemblyLine& last = table.lines[count];
     if (last.last_datum != values.ndata) {
       fault = "its last line ends at datum " + integer_text(last.last_datum) + " of " +
               integer_text(values.ndata);

@@ -336,11 +336,12 @@ StartOutcome program_answer(const std::string& computer, long long process_id,
     outcome.code = 1;
     return outcome;
   }
-  // The other computer's shell says "Running" or "Stopped", else the program is not there;
-  // the run reads the answer as a task server's reply.
-  outcome.reply = *answer == "Running"   ? std::string(skua::reply_running)
-                  : *answer == "Stopped" ? std::string(skua::reply_stopped)
-                                         : std::string(skua::reply_not_running);
+  // The other computer's shell says that the program runs or was stopped, else it is not
+  // there; the run reads the answer as a task server's reply.
+  namespace shell = platform::remote_shell;
+  outcome.reply = *answer == shell::running   ? std::string(skua::reply_running)
+                  : *answer == shell::stopped ? std::string(skua::reply_stopped)
+                                              : std::string(skua::reply_not_running);
   return outcome;
 }
 

@@ -2,14 +2,13 @@
 
 #include "common/folders.h"
 #include "common/path_text.h"
+#include "skua/task_protocol.h"
 
 namespace ostrel::skua {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view task_program = "pelorus_cluster_task";
 
 bool has_wildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
@@ -128,8 +127,9 @@ Result<platform::ProcessStart> task_start_command(std::string_view text) {
 Result<platform::ProcessStart> directory_or_copy_command(std::string_view text) {
   const auto words = split_command_words(text);
   if (!words) return words.failure();
-  if (!words->empty() && words->front() == "dir") return directory_command(*words);
-  if (!words->empty() && words->front() == "copy") return copy_command(*words);
+  const std::string_view command = words->empty() ? std::string_view() : words->front();
+  if (command == request_word(directory_request)) return directory_command(*words);
+  if (command == request_word(copy_request)) return copy_command(*words);
   return Failure("only directory and copy requests are run");
 }
 

@@ -33,10 +33,15 @@ inline constexpr std::size_t max_reply_bytes = 20000;
 // characters, keeping its cause.
 inline constexpr std::size_t max_error_line = 200;
 
-// The requests, by the start of their text (letter case counts).
+// The one program a task request may start.
+inline constexpr std::string_view task_program = "pelorus_cluster_task";
+
+// The requests, by the start of their text (letter case counts). A task request is the task
+// program's command line; a directory or copy request is its command's word, a blank and
+// the command's arguments.
 inline constexpr std::string_view work_path_request = "Work path:";
 inline constexpr std::string_view pipe_count_request = "Num pipes:";
-inline constexpr std::string_view task_start_request = "pelorus_cluster_task";
+inline constexpr std::string_view task_start_request = task_program;
 inline constexpr std::string_view directory_request = "dir ";
 inline constexpr std::string_view copy_request = "copy ";
 // Whether a task started by a task request still runs, or how it ended; and the end of a
@@ -59,6 +64,11 @@ inline constexpr std::string_view reply_running = "Running";
 inline constexpr std::string_view reply_ended = "Ended";
 inline constexpr std::string_view reply_not_running = "Not running";
 inline constexpr std::string_view reply_stopped = "Stopped";
+
+// Returns the command word of a directory or copy request: "dir", "copy".
+constexpr std::string_view request_word(std::string_view request) {
+  return request.substr(0, request.find(' '));
+}
 
 // What a reply to a state or stop request says.
 struct TaskReport {

@@ -13,6 +13,7 @@
 
 #include "platform/pipe_transport/pipe_names.h"
 #include "platform/posix/posix_helpers.h"
+#include "platform/process/remote_shell_words.h"
 
 extern char** environ;
 
@@ -32,6 +33,15 @@ bool same_name_case_blind(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+// Returns the shell command that prints the word: the word as it stands when it is letters
+// only, else quoted.
+std::string echo_word(std::string_view word) {
+  const bool letters =
+      word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
+      std::string_view::npos;
+  return "echo " + (letters ? std::string(word) : quoted_for_shell(word));
 }
 
 // The command line for the remote shell: go to the folder, check that the program is
@@ -133,9 +143,10 @@ Result<std::string> ask_there(std::string_view computer, const std::string& comm
 Result<std::string> process_state_on(std::string_view computer, long long process_id,
                                      const RemoteStartOptions& options) {
   const std::string id = std::to_string(process_id);
-  return ask_there(
-      computer, "if kill -0 " + id + " 2>/dev/null; then echo Running; else echo 'Not running'; fi",
-      options);
+  return ask_there(computer,
+                   "if kill -0 " + id + " 2>/dev/null; then " + echo_word(remote_shell::running) +
+                       "; else " + echo_word(remote_shell::not_running) + "; fi",
+                   options);
 }
 
 Result<std::string> end_process_on(std::string_view computer, long long process_id,
@@ -144,8 +155,9 @@ Result<std::string> end_process_on(std::string_view computer, long long process_
   return ask_there(computer,
                    "if kill -0 " + id + " 2>/dev/null; then kill -TERM -- -" + id +
                        " 2>/dev/null || kill -TERM " + id + "; sleep 1; kill -KILL -- -" + id +
-                       " 2>/dev/null || kill -KILL " + id +
-                       " 2>/dev/null; echo Stopped; else echo 'Not running'; fi",
+                       " 2>/dev/null || kill -KILL " + id + " 2>/dev/null; " +
+                       echo_word(remote_shell::stopped) + "; else " +
+                       echo_word(remote_shell::not_running) + "; fi",
                    options);
 }
 

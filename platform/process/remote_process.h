@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/process/process.h"
+#include "platform/process/remote_shell_words.h"
 
 namespace ostrel::platform {
 
@@ -35,14 +36,15 @@ std::vector<std::string> ssh_start_command(std::string_view computer, const Proc
 Result<StartedProcess> start_process_on(std::string_view computer, const ProcessStart& start,
                                         const RemoteStartOptions& options = {});
 
-// Returns whether the process with that id on another computer still runs: "Running" or
-// "Not running"; or why there is no answer (the computer cannot be reached).
+// Returns whether the process with that id on another computer still runs: the word
+// remote_shell::running or remote_shell::not_running (remote_shell_words.h); or why there is
+// no answer (the computer cannot be reached).
 Result<std::string> process_state_on(std::string_view computer, long long process_id,
                                      const RemoteStartOptions& options = {});
 
 // Ends the process with that id on another computer, with its process group when it leads
-// one: asked to end first, forced a second later. Returns "Stopped" or "Not running", or
-// why there is no answer.
+// one: asked to end first, forced a second later. Returns remote_shell::stopped or
+// remote_shell::not_running, or why there is no answer.
 Result<std::string> end_process_on(std::string_view computer, long long process_id,
                                    const RemoteStartOptions& options = {});
 

@@ -96,8 +96,8 @@ class HeronWindow : public ::testing::Test {
   void play_programs(ClusterControllerForm& form, int last_task = 999999) {
     const fs::path job = roots / "drives" / "C" / "temp" / "inv_temp" / "Job_000001";
     for (const auto& slot : form.state().task_slots) {
-      if (!slot.busy || slot.starting || slot.current_task > last_task) continue;
-      const std::string name = task_name("1", slot.current_task);
+      if (!slot.use.busy || slot.use.starting || slot.use.current_task > last_task) continue;
+      const std::string name = task_name("1", slot.use.current_task);
       write_file(job / (name + ".log"), "Clock time taken: 0.01\r\n");
       fs::remove(job / (name + ".sem"));
     }

@@ -61,14 +61,14 @@ TEST(AssemblyFile, TaskIdsBeyondARunArePassedOver) {
                    "  1e300      11      20\n"
                    "1000000      11      20\n"
                    "      2   1e300      20\n");
-  const auto read = read_assembly_file(folder / "a.dat", 6000);
+  const auto read = read_assembly_file(folder / "a.dat", 6000, 1);
   ASSERT_TRUE(read) << read.failure().what();
   const AssemblyTable& table = *read;
   EXPECT_EQ(table.lines.size(), 5121u);
   EXPECT_EQ(table.lines_read, 2);
-  DecodedAssemblyLine decoded;
+  AssemblyLine decoded;
   decoded.first_datum = 7;
-  decode_cluster_assembly_line(table.lines[2], 1, decoded);
+  decode_cluster_assembly_line(table.lines[2].text, 1, decoded);
   EXPECT_EQ(decoded.task_id, 2);
   EXPECT_EQ(decoded.first_datum, 7);  // beyond 32 bits: kept
   EXPECT_EQ(decoded.last_datum, 20);
@@ -153,7 +153,7 @@ TEST(HeronRecords, ARecordLargerThanItsRunWritesIsRefusedUnread) {
   const auto run = grown("Pelorus_cluster_run.lst", "Cluster run of job 000007\r\n");
   const auto began = std::chrono::steady_clock::now();
   const auto kept = read_kept_tasks(list, 10);
-  const auto table = read_assembly_file(assembly, 10);
+  const auto table = read_assembly_file(assembly, 10, 1);
   const auto record = read_run_record(run);
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200));
   ASSERT_FALSE(kept);

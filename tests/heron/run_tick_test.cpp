@@ -155,11 +155,11 @@ TEST_F(HeronRun, AHungTaskIsEndedThroughItsServerBeforeItRunsElsewhere) {
   EXPECT_NE(starter.stopped.front().find(" 4 31 40"), std::string::npos) << starter.stopped.front();
   // Until its server says it has ended, the task stays on its slot and nowhere else.
   EXPECT_EQ(state.tasks[3].state, TaskState::running);
-  EXPECT_EQ(state.task_slots[3].current_task, 4);
+  EXPECT_EQ(state.task_slots[3].use.current_task, 4);
   EXPECT_EQ(log_count(" Task ID started 4"), 1);
   step();
   EXPECT_TRUE(state.task_slots[3].disabled);
-  EXPECT_NE(state.task_slots[3].current_task, 4);
+  EXPECT_NE(state.task_slots[3].use.current_task, 4);
   const std::string taken_out =
       "Slot heronhost/3 taken out of the run: task 4 failed: hung (it ran ";
   EXPECT_NE(view.run_log.find(taken_out), std::string::npos);
@@ -269,7 +269,7 @@ TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlotAndItsTask) {
     answer_assemblies();
     return log_count(" Task ID started 5") == 1;
   }));
-  EXPECT_TRUE(state.task_slots[1].starting);  // beta's first start has no answer yet
+  EXPECT_TRUE(state.task_slots[1].use.starting);  // beta's first start has no answer yet
   EXPECT_EQ(view.field(RunField::tasks_done), "3");
 
   // No reply in time: beta may have started the task all the same, so it goes nowhere else
@@ -296,8 +296,8 @@ TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlotAndItsTask) {
     return log_count(" Slot beta/0 is back in the run") == 1;
   }));
   step();
-  EXPECT_TRUE(state.task_slots[1].confirmed);
-  EXPECT_FALSE(state.task_slots[1].held);
+  EXPECT_TRUE(state.task_slots[1].use.confirmed);
+  EXPECT_FALSE(state.task_slots[1].use.held);
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(
       starter.sent("pelorus_cluster_task " + job().string() + "/pelorus_job_000003.dat 2 ").size(),

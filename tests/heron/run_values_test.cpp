@@ -96,15 +96,15 @@ TEST(AssemblyFile, GrowsItsTableAndDecodesFixedColumns) {
   std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d", 6000, 4001, 4500, "", 1.5, "",
                 1048576 * 3);
   write_file(folder / "a.dat", std::string(" TaskID  nStart    nEnd\r\n") + line + "\r\nxx\r\n");
-  const auto read = read_assembly_file(folder / "a.dat", 6000);
+  const auto read = read_assembly_file(folder / "a.dat", 6000, 1);
   ASSERT_TRUE(read) << read.failure().what();
   const AssemblyTable& table = *read;
   EXPECT_EQ(table.lines.size(), 10241u);
   EXPECT_EQ(table.lines_read, 6000);
   EXPECT_EQ(table.header, " TaskID  nStart    nEnd");
-  DecodedAssemblyLine decoded;
-  decode_cluster_assembly_line(table.lines[6000], 1, decoded);
-  EXPECT_EQ(decoded.ierr, 0);
+  const AssemblyLine& decoded = table.lines[6000];
+  EXPECT_EQ(decoded.text, line);
+  EXPECT_TRUE(decoded.has_size);
   EXPECT_EQ(decoded.task_id, 6000);
   EXPECT_EQ(decoded.first_datum, 4001);
   EXPECT_EQ(decoded.last_datum, 4500);

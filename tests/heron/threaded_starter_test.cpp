@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "pipecall/sluice.h"
+#include "platform/fake_ssh.h"
 #include "skua/task_protocol.h"
 
 using namespace ostrel;
@@ -158,6 +159,20 @@ TEST(ThreadedStarter, ToldHowItsProgramsEndedAndEndsThem) {
   EXPECT_EQ(outcomes.of(starter.program_state(1, "", id))->reply, "Ended 143");
   EXPECT_EQ(outcomes.of(starter.stop_program(1, "", id))->reply, "Ended 143");
   EXPECT_EQ(outcomes.of(starter.program_state(1, "", 1))->reply, "Not running");
+
+  // A program on another computer is asked about through its shell, whose answers read as
+  // a task server's replies.
+  test::ScratchFolder folder;
+  platform::RemoteStartOptions remote;
+  remote.ssh_program = test::write_ssh_script(folder, test::fake_ssh).string();
+  ThreadedStarter over_ssh({}, remote);
+  Outcomes there(over_ssh);
+  const auto far = there.of(over_ssh.start_program(1, "node07", sleeper, 0ms));
+  ASSERT_TRUE(far);
+  ASSERT_GT(far->process_id, 0) << far->error;
+  const long long far_id = far->process_id;
+  EXPECT_EQ(there.of(over_ssh.program_state(1, "node07", far_id))->reply, "Running");
+  EXPECT_EQ(there.of(over_ssh.stop_program(1, "node07", far_id))->reply, "Stopped");
 
   // A pipe that nobody serves is named as such, not as a wait that ran out.
   const auto missing = outcomes.of(starter.open_pipe(2, "."));
