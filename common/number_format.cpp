@@ -458,13 +458,6 @@ std::string signed_general_text(float value) {
   return (value < 0 ? "" : " ") + general_text(value);
 }
 
-std::string round_trip_text(double value) {
-  NumberBuffer buffer;
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  if (error != std::errc{}) return general_text(value);
-  return std::string(buffer.data(), end);
-}
-
 std::string integer_text(long long value) {
   std::array<char, 24> buffer;
   const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);

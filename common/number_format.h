@@ -46,9 +46,6 @@ std::string general_text(float value);
 std::string signed_general_text(double value);
 std::string signed_general_text(float value);
 
-// Returns the shortest text that reads back to exactly the same double.
-std::string round_trip_text(double value);
-
 // Returns the decimal integer, with no padding.
 std::string integer_text(long long value);
 

@@ -39,15 +39,6 @@ std::size_t model_cells(const UtilityMesh& mesh, AllocationMessages messages) {
   return cells;
 }
 
-std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages messages) {
-  const std::size_t cells = model_cells(mesh, messages);
-  try {
-    return std::vector<float>(cells);
-  } catch (const std::exception&) {
-    fail_allocation(messages);
-  }
-}
-
 void read_model(const std::string& name, std::span<float> values) {
   try {
     ubc::read_model_values(native_path(name), values);

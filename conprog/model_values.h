@@ -23,12 +23,9 @@ inline std::size_t cell_index(const UtilityMesh& mesh, int i, int j, int k) {
 }
 
 // Returns NX × NY × NZ, stopping as a failed allocation of the model when no array can
-// hold that many values.
+// hold that many values: with " error allocating sus" where the program reports its own
+// allocation failures.
 std::size_t model_cells(const UtilityMesh& mesh, AllocationMessages messages);
-
-// Returns a model of NX × NY × NZ values, stopping with " error allocating sus" when it
-// cannot be had and the program reports its own allocation failures.
-std::vector<float> allocate_model(const UtilityMesh& mesh, AllocationMessages messages);
 
 // Reads the model file into `values` (already sized) with one free-format read. Throws
 // Failure.
@@ -36,7 +33,7 @@ void read_model(const std::string& name, std::span<float> values);
 
 // Reads `count` values of the model file into `values`, which is sized as the values are
 // read: a count far beyond what the file holds ends at its end, not at an allocation. A
-// failed allocation stops as allocate_model does. Throws Failure.
+// failed allocation stops as model_cells does. Throws Failure.
 void read_model(const std::string& name, std::vector<float>& values, std::size_t count,
                 AllocationMessages messages);
 

@@ -79,29 +79,22 @@ void Sluice::CheckFree() const {
   if (state_ != PipeState::pstFree) throw invalid(text_only_while_free);
 }
 
-void Sluice::Changed(std::string_view property) {
-  if (PropertyChanged) PropertyChanged(property);
-}
-
 void Sluice::SetMaxClients(int value) {
   CheckFree();
   if (value < 1 || value > unlimited_clients) throw invalid(text_max_clients);
   max_clients_ = value;
-  Changed("MaxClients");
 }
 
 void Sluice::SetMaxRequest(std::int32_t value) {
   CheckFree();
   if (value < 1 || value > largest_buffer) throw invalid(text_max_request);
   max_request_ = value;
-  Changed("MaxRequest");
 }
 
 void Sluice::SetMaxResponse(std::int32_t value) {
   CheckFree();
   if (value < 1 || value > largest_buffer) throw invalid(text_max_response);
   max_response_ = value;
-  Changed("MaxResponse");
 }
 
 void Sluice::SetPipeName(std::string_view value) {
@@ -110,19 +103,16 @@ void Sluice::SetPipeName(std::string_view value) {
     throw invalid(text_pipe_name);
   }
   pipe_name_ = value;
-  Changed("PipeName");
 }
 
 void Sluice::SetServer(std::string_view value) {
   CheckFree();
   server_ = value;
-  Changed("Server");
 }
 
 void Sluice::SetTimeout(std::int32_t value) {
   CheckFree();
   timeout_ = value;
-  Changed("Timeout");
 }
 
 // --- methods ---

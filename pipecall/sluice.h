@@ -96,8 +96,6 @@ class Sluice {
   // Instance Pipe was disconnected and closed.
   std::function<void(std::int32_t Pipe, DisconnectReason Reason, std::int32_t SystemError)>
       Disconnected;
-  // A property was set, so that the host saves it with the window.
-  std::function<void(std::string_view property)> PropertyChanged;
   // An error inside a poll, where no caller can take it; the poll goes on.
   std::function<void(const SluiceError& error)> PollFailed;
 
@@ -111,7 +109,6 @@ class Sluice {
   };
 
   void CheckFree() const;
-  void Changed(std::string_view property);
   void Poll();
   bool ServeSlot(size_t slot);
   bool StillListening(std::uint64_t generation) const;

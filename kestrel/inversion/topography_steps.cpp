@@ -143,8 +143,7 @@ int grid_topography(inversion_writer& w, GeosoftSession* session) {
 int null_air_cells(inversion_writer& w) {
   w.progress.add_line("Ensuring reading elevations are consistent with topo");
   w.progress.set_caption("Process topo data");
-  return process_inversion_topo(w.design.mesh, w.current.inversion_method, w.topography, {},
-                                w.progress, w.prompt);
+  return process_inversion_topo(w.design.mesh, w.topography, w.progress, w.prompt);
 }
 
 int write_topography(inversion_writer& w, const std::filesystem::path& folder) {

@@ -9,8 +9,7 @@
 namespace ostrel::kestrel {
 namespace {
 
-void process(new_mesh& mesh, inversion_method method, const mesh_topography& t,
-             const column_lift& lift, Progress& progress) {
+void process(new_mesh& mesh, const mesh_topography& t, Progress& progress) {
   const int nx = mesh.nx, ny = mesh.ny, nz = mesh.nz;
   const double columns = static_cast<double>(nx) * ny;
   progress.start_bar();
@@ -19,8 +18,6 @@ void process(new_mesh& mesh, inversion_method method, const mesh_topography& t,
       const int air = std::min(t.air_cells.at(static_cast<std::size_t>(y - 1) * nx + (x - 1)), nz);
       for (int z = 0; z < air; ++z)
         mesh.model[model_cell_index(nz, ny, z, y - 1, x - 1)] = air_cell_value;
-      if (method != inversion_method::corvex && lift)
-        lift(x, y, lowest_datum_elevation(mesh, t, x, y));
       progress.update_fraction(static_cast<double>(y - 1) * nx + x, columns);
     }
 }
@@ -34,11 +31,10 @@ float lowest_datum_elevation(const mesh_grid& mesh, const mesh_topography& topog
   return static_cast<float>(ground_level(mesh.z_nodes, air) + 0.1);
 }
 
-int process_inversion_topo(new_mesh& mesh, inversion_method method,
-                           const mesh_topography& topography, const column_lift& lift,
-                           Progress& progress, Prompt& prompt) {
+int process_inversion_topo(new_mesh& mesh, const mesh_topography& topography, Progress& progress,
+                           Prompt& prompt) {
   try {
-    process(mesh, method, topography, lift, progress);
+    process(mesh, topography, progress);
     return 0;
   } catch (const std::exception& error) {
     show_error(prompt, "processing the reading elevations", describe_exception(error));

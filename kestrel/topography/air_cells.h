@@ -2,11 +2,8 @@
 // cells of every column become null and no datum stays below the ground of its column.
 #pragma once
 
-#include <functional>
-
 #include "common/progress.h"
 #include "common/prompt.h"
-#include "kestrel/definition/inversion_methods.h"
 #include "kestrel/mesh/new_mesh.h"
 #include "kestrel/topography/mesh_topography.h"
 
@@ -20,15 +17,10 @@ inline constexpr float air_cell_value = -1.0f;
 float lowest_datum_elevation(const mesh_grid& mesh, const mesh_topography& topography, int x,
                              int y);
 
-// Receives each column (x, y, 1-based) with the lowest elevation of its data.
-using column_lift = std::function<void(int x, int y, float lowest)>;
-
 // Sets the air cells of every column of the mesh's model to the null value (rows south to
-// north, each row west to east) and, unless the method is Corvex, hands each column to
-// `lift` (when given). Returns 0, or -1 after "An error occurred while processing the
-// reading elevations: " and the reason.
-int process_inversion_topo(new_mesh& mesh, inversion_method method,
-                           const mesh_topography& topography, const column_lift& lift,
-                           Progress& progress, Prompt& prompt);
+// north, each row west to east). Returns 0, or -1 after "An error occurred while processing
+// the reading elevations: " and the reason.
+int process_inversion_topo(new_mesh& mesh, const mesh_topography& topography, Progress& progress,
+                           Prompt& prompt);
 
 }  // namespace ostrel::kestrel

@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "support/round_trip_text.h"
 #include "support/test_support.h"
 
 namespace ostrel {

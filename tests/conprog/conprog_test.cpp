@@ -58,7 +58,7 @@ TEST(ModelValues, ReadRepeatsAndWriteTheFourteenColumnForm) {
   write_file(folder / "in", "2*0.5\r\n0.0123 -1\n-1.0E32\n1 2 3 junk after the last value\n");
   UtilityMesh mesh;
   mesh.NX = 1, mesh.NY = 1, mesh.NZ = 6;
-  std::vector<float> values = allocate_model(mesh, AllocationMessages::Own);
+  std::vector<float> values(model_cells(mesh, AllocationMessages::Own));
   read_model((folder / "in").string(), values);
   EXPECT_EQ(values, (std::vector<float>{0.5f, 0.5f, 0.0123f, -1.0f, -1.0e32f, 1.0f}));
   write_model((folder / "out").string(), values, mesh, {1, 1, 1, 1, 2, 5});
@@ -91,7 +91,7 @@ TEST(ModelValues, LargeModelsReadAlikeWhateverTheirSeparators) {
   for (const char* name : {"fast", "list"}) {
     UtilityMesh mesh;
     mesh.NX = 1, mesh.NY = 1, mesh.NZ = static_cast<int>(expected.size());
-    std::vector<float> values = allocate_model(mesh, AllocationMessages::Own);
+    std::vector<float> values(model_cells(mesh, AllocationMessages::Own));
     read_model((folder / name).string(), values);
     EXPECT_EQ(values, expected) << name;
   }
@@ -110,7 +110,7 @@ TEST(ModelValues, ShortFilesBadValuesAndOtherFilesAreReadErrors) {
   };
   UtilityMesh mesh;
   mesh.NX = 1, mesh.NY = 1, mesh.NZ = 3;
-  std::vector<float> values = allocate_model(mesh, AllocationMessages::Own);
+  std::vector<float> values(model_cells(mesh, AllocationMessages::Own));
   for (const auto& c : cases) {
     write_file(folder / "model", c.text);
     try {
@@ -142,12 +142,12 @@ TEST(ModelValues, ACellCountBeyondMemoryIsAFailedAllocation) {
   UtilityMesh mesh;
   mesh.NX = 1 << 22, mesh.NY = 1 << 21, mesh.NZ = 1 << 21;
   try {
-    allocate_model(mesh, AllocationMessages::Own);
+    (void)model_cells(mesh, AllocationMessages::Own);
     ADD_FAILURE() << "a model of 2^64 cells was allocated";
   } catch (const Stop& stop) {
     EXPECT_STREQ(stop.what(), " error allocating sus");
   }
-  EXPECT_THROW(allocate_model(mesh, AllocationMessages::Platform), std::bad_alloc);
+  EXPECT_THROW((void)model_cells(mesh, AllocationMessages::Platform), std::bad_alloc);
 }
 
 TEST(ModelValues, NullValueFollowsTheModelName) {

@@ -26,8 +26,6 @@ TEST(SluiceProperties, FreshValues) {
 
 TEST(SluiceProperties, SettersCheckTheirRulesAndKeepTheOldValue) {
   Sluice sluice;
-  std::vector<std::string> changed;
-  sluice.PropertyChanged = [&](std::string_view name) { changed.emplace_back(name); };
   struct Case {
     std::function<void()> set;
     std::string description;  // empty: accepted
@@ -56,27 +54,22 @@ TEST(SluiceProperties, SettersCheckTheirRulesAndKeepTheOldValue) {
   for (const auto& c : cases) {
     const auto before = std::tuple(sluice.MaxClients(), sluice.MaxRequest(), sluice.MaxResponse(),
                                    sluice.PipeName());
-    changed.clear();
     const auto [number, description] = raised_by(c.set);
     if (c.description.empty()) {
       EXPECT_EQ(number, 0) << description;
-      EXPECT_EQ(changed.size(), 1u);
     } else {
       EXPECT_EQ(number, 5);
       EXPECT_EQ(description, c.description);
       EXPECT_EQ(before, std::tuple(sluice.MaxClients(), sluice.MaxRequest(), sluice.MaxResponse(),
                                    sluice.PipeName()));
-      EXPECT_TRUE(changed.empty());
     }
   }
   EXPECT_EQ(sluice.MaxClients(), 1);
   EXPECT_EQ(sluice.MaxRequest(), 65536);
   EXPECT_EQ(sluice.MaxResponse(), 65536);
   EXPECT_EQ(sluice.PipeName(), "Pelorus_Server");
-  changed.clear();
   sluice.SetTimeout(-7);
   sluice.SetServer("node07");
-  EXPECT_EQ(changed, (std::vector<std::string>{"Timeout", "Server"}));
   EXPECT_EQ(sluice.Timeout(), -7);
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/number_format.h"
 #include "kestrel/definition/inversion_definition.h"
+#include "support/round_trip_text.h"
 
 namespace ostrel::kestrel::test {
 

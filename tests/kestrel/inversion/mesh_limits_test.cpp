@@ -8,6 +8,7 @@
 #include "common/recording_prompt.h"
 #include "kestrel/inversion/mesh_limits_from_data.h"
 #include "numlib/gridding_adapters.h"
+#include "support/round_trip_text.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {

@@ -14,6 +14,7 @@
 #include "kestrel/files/mesh_file_reader.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_design.h"
+#include "support/round_trip_text.h"
 #include "support/test_support.h"
 #include "tests/kestrel/mesh/mesh_design_records.h"
 

@@ -11,26 +11,13 @@
 namespace ostrel::kestrel {
 namespace {
 
-struct lifted {
-  int x, y;
-  float lowest;
-  bool operator==(const lifted&) const = default;
-};
-
-TEST(AirCells, NullsTheAirCellsAndHandsEveryColumnItsLowestDatumElevation) {
+TEST(AirCells, NullsTheAirCellsAndGivesEveryColumnItsLowestDatumElevation) {
   new_mesh mesh = test::small_mesh();
   mesh_topography t;
   t.air_cells = {0, 1, 4, 2, 5, 0, 0, 0, 3};
   RecordingPrompt prompt;
   RecordingProgress progress;
-  std::vector<lifted> columns;
-  ASSERT_EQ(process_inversion_topo(
-                mesh, inversion_method::ubc_magnetic_v3, t,
-                [&](int x, int y, float lowest) {
-                  columns.push_back({x, y, lowest});
-                },
-                progress, prompt),
-            0);
+  ASSERT_EQ(process_inversion_topo(mesh, t, progress, prompt), 0);
   // The model held x outermost, then y, then z from the top: the columns' air counts,
   // from air_cells row by row from the south, are 0 2 0 | 1 4 0 | 4 0 3 (5 is all four).
   const std::vector<float> expected = {
@@ -38,25 +25,19 @@ TEST(AirCells, NullsTheAirCellsAndHandsEveryColumnItsLowestDatumElevation) {
       -1, 0,  0,  0,  -1, -1, -1, -1, 0,  0,  0,  0,   // x 2
       -1, -1, -1, -1, 0,  0,  0,  0,  -1, -1, -1, 0};  // x 3
   EXPECT_EQ(std::vector<float>(mesh.model.begin(), mesh.model.end()), expected);
-  ASSERT_EQ(columns.size(), 9u);
-  EXPECT_EQ(columns[0], (lifted{1, 1, 0.1f}));
-  EXPECT_EQ(columns[1], (lifted{2, 1, static_cast<float>(-10 + 0.1)}));
-  EXPECT_EQ(columns[4], (lifted{2, 2, static_cast<float>(-40 + 0.1)}));  // all air: the bottom
+  EXPECT_EQ(lowest_datum_elevation(mesh, t, 1, 1), 0.1f);
+  EXPECT_EQ(lowest_datum_elevation(mesh, t, 2, 1), static_cast<float>(-10 + 0.1));
+  EXPECT_EQ(lowest_datum_elevation(mesh, t, 2, 2), static_cast<float>(-40 + 0.1));  // all air
   EXPECT_EQ(progress.percentages.back(), 100);
 }
 
-TEST(AirCells, LiftsNoDatumForCorvexAndLiftsOnlyBelowTheLowest) {
+TEST(AirCells, NullsTheAirCellsAtopEveryColumnAndPlacesTheLowestDatumAboveTheGround) {
   new_mesh mesh = test::small_mesh();
   mesh_topography t;
   t.air_cells.assign(9, 2);
   RecordingPrompt prompt;
   RecordingProgress progress;
-  int calls = 0;
-  ASSERT_EQ(
-      process_inversion_topo(
-          mesh, inversion_method::corvex, t, [&](int, int, float) { ++calls; }, progress, prompt),
-      0);
-  EXPECT_EQ(calls, 0);
+  ASSERT_EQ(process_inversion_topo(mesh, t, progress, prompt), 0);
   for (std::size_t k = 0; k < mesh.model.size(); ++k)  // two air cells atop each column
     EXPECT_EQ(mesh.model[k], k % 4 < 2 ? -1.0f : 0.0f) << k;
 
