@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <string_view>
 
 #include "fileio/descriptor.h"
@@ -28,16 +29,21 @@ int open_regular_input(const std::filesystem::path& path) {
   return file.release();
 }
 
-std::string read_regular_file(const std::filesystem::path& path) {
-  const Descriptor file(open_regular_input(path));
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) throw FileError("measure", path, errno);
-  const auto expected = static_cast<std::size_t>(status.st_size);
-  std::string bytes(expected, '\0');
+namespace {
+
+// Reads the open file of `size` bytes (as measured) to its end, or until `limit` bytes are
+// read, whichever comes first. Throws FileError when it ends before `size`.
+std::string read_open_file(int file, const std::filesystem::path& path, std::uint64_t size,
+                           std::uint64_t limit) {
+  std::string bytes(static_cast<std::size_t>(std::min(size, limit)), '\0');
   std::size_t done = 0;
   for (;;) {
-    if (done == bytes.size()) bytes.resize(bytes.size() + (1 << 16));  // grown since measured
-    const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+    if (done == bytes.size()) {  // grown since it was measured
+      if (bytes.size() >= limit) break;
+      bytes.resize(
+          static_cast<std::size_t>(std::min<std::uint64_t>(limit, bytes.size() + (1 << 16))));
+    }
+    const ssize_t n = ::read(file, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n == 0) {
@@ -46,10 +52,24 @@ std::string read_regular_file(const std::filesystem::path& path) {
       throw FileError("read", path, errno);
     }
   }
-  if (done < expected)
+  if (done < size)
     throw FileError("read all of", path, 0, ": the file became shorter while it was read");
   bytes.resize(done);
   return bytes;
+}
+
+std::uint64_t measured_size(int file, const std::filesystem::path& path) {
+  struct stat status {};
+  if (::fstat(file, &status) != 0) throw FileError("measure", path, errno);
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+}  // namespace
+
+std::string read_regular_file(const std::filesystem::path& path) {
+  const Descriptor file(open_regular_input(path));
+  return read_open_file(file.get(), path, measured_size(file.get(), path),
+                        std::numeric_limits<std::size_t>::max());
 }
 
 std::string_view without_byte_order_mark(std::string_view text) {
@@ -73,33 +93,11 @@ std::string read_bounded_file(const std::filesystem::path& path, std::uint64_t m
                          std::string(what) + " ever holds (" + std::to_string(most_bytes) +
                          " at most)");
   };
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) throw FileError("measure", path, errno);
-  const auto size = static_cast<std::uint64_t>(status.st_size);
+  const std::uint64_t size = measured_size(file.get(), path);
   if (size > most_bytes) throw refuse(size);
   // Up to one byte more than the bound is read: a file that grew past it is refused too.
-  const std::uint64_t limit = most_bytes + 1;
-  std::string bytes(static_cast<std::size_t>(size + 1), '\0');
-  std::size_t done = 0;
-  for (;;) {
-    if (done == bytes.size()) {
-      if (bytes.size() >= limit) break;
-      bytes.resize(
-          static_cast<std::size_t>(std::min<std::uint64_t>(limit, bytes.size() + (1 << 16))));
-    }
-    const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      throw FileError("read", path, errno);
-    }
-  }
-  if (done > most_bytes) throw refuse(done);
-  if (done < size)
-    throw FileError("read all of", path, 0, ": the file became shorter while it was read");
-  bytes.resize(done);
+  std::string bytes = read_open_file(file.get(), path, size, most_bytes + 1);
+  if (bytes.size() > most_bytes) throw refuse(bytes.size());
   return bytes;
 }
 

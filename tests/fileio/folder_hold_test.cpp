@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fileio/file_error.h"
+#include "support/folder_held_by_child.h"
 #include "support/test_support.h"
 
 namespace ostrel {
@@ -79,39 +80,16 @@ TEST(FolderHold, StartedProgramKeepsTheHoldUntilItEnds) {
 TEST(FolderHold, NamesTheProcessThatHoldsAFolder) {
   ScratchFolder scratch;
   EXPECT_EQ(FolderHold::holder(scratch.path()).process, 0);
-  int from_child[2];
-  int to_child[2];
-  ASSERT_EQ(::pipe(from_child), 0);
-  ASSERT_EQ(::pipe(to_child), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(from_child[0]);
-    ::close(to_child[1]);
-    const FolderHold hold = FolderHold::try_take(scratch.path());
-    const char held = hold.held() ? 'y' : 'n';
-    char byte;
-    const bool told = ::write(from_child[1], &held, 1) == 1;
-    const ssize_t got = ::read(to_child[0], &byte, 1);  // waits for the word to end
-    ::_exit(told && got >= 0 ? 0 : 1);
+  {
+    const test::FolderHeldByChild child(scratch.path());
+    ASSERT_TRUE(child.held());
+    const FolderHold::Holder holder = FolderHold::holder(scratch.path());
+    EXPECT_EQ(holder.process, child.process());
+    EXPECT_EQ(holder.program, test::FolderHeldByChild::program_name());
+    // Another folder on the same file system is not held by it.
+    std::filesystem::create_directory(scratch / "other");
+    EXPECT_EQ(FolderHold::holder(scratch / "other").process, 0);
   }
-  ::close(from_child[1]);
-  ::close(to_child[0]);
-  char held = 'n';
-  ASSERT_EQ(::read(from_child[0], &held, 1), 1);
-  ASSERT_EQ(held, 'y');
-  const FolderHold::Holder holder = FolderHold::holder(scratch.path());
-  EXPECT_EQ(holder.process, child);
-  std::string program = test::read_file("/proc/self/comm");
-  if (!program.empty() && program.back() == '\n') program.pop_back();
-  EXPECT_EQ(holder.program, program);
-  // Another folder on the same file system is not held by it.
-  std::filesystem::create_directory(scratch / "other");
-  EXPECT_EQ(FolderHold::holder(scratch / "other").process, 0);
-  ::close(to_child[1]);
-  ::close(from_child[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(FolderHold::holder(scratch.path()).process, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "fileio/folder_hold.h"
 #include "heron/kept_tasks.h"
 #include "heron/run_record.h"
+#include "support/folder_held_by_child.h"
 #include "tests/heron/run_fixture.h"
 
 using namespace ostrel;
@@ -178,30 +179,10 @@ TEST_F(HeronShared, AKeptTaskListOfAnotherInversionFolderLeavesARunningJobFolder
 // process, also beside a record that a killed controller left.
 TEST_F(HeronShared, AFolderHeldByAnotherProcessIsRefusedNamingThatProcess) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
-  int from_child[2];
-  int to_child[2];
-  ASSERT_EQ(::pipe(from_child), 0);
-  ASSERT_EQ(::pipe(to_child), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(from_child[0]);
-    ::close(to_child[1]);
-    const FolderHold hold = FolderHold::try_take(inversion());
-    const char held = hold.held() ? 'y' : 'n';
-    char byte;
-    const bool told = ::write(from_child[1], &held, 1) == 1;
-    const ssize_t got = ::read(to_child[0], &byte, 1);  // until the test is done
-    ::_exit(told && got >= 0 ? 0 : 1);
-  }
-  ::close(from_child[1]);
-  ::close(to_child[0]);
-  char held = 'n';
-  ASSERT_EQ(::read(from_child[0], &held, 1), 1);
-  ASSERT_EQ(held, 'y');
-  std::string program = read_file("/proc/self/comm");
-  if (!program.empty() && program.back() == '\n') program.pop_back();
-  const std::string refusal = "Process " + std::to_string(child) + " (" + program +
+  const test::FolderHeldByChild child(inversion());
+  ASSERT_TRUE(child.held());
+  const std::string refusal = "Process " + std::to_string(child.process()) + " (" +
+                              test::FolderHeldByChild::program_name() +
                               ") holds this inversion folder: only one cluster run at a time "
                               "may use it.";
   start();
@@ -220,10 +201,6 @@ TEST_F(HeronShared, AFolderHeldByAnotherProcessIsRefusedNamingThatProcess) {
             refusal + " Its run record was not read: cannot read '" +
                 (inversion() / "Pelorus_cluster_run.lst").string() +
                 "': it holds 2147483648 bytes, more than a run record ever holds (4096 at most)");
-  ::close(to_child[1]);
-  ::close(from_child[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
 }
 
 // The inversion folder replaced by a link while the run holds it: the run writes none of
