@@ -10,6 +10,7 @@
 #include "common/path_text.h"
 #include "failure/failure.h"
 #include "fileio/run_files.h"
+#include "kestrel/coords/map_range_text.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/inversion/geotiff_grids.h"
 #include "kestrel/inversion/vertical_range.h"
@@ -62,10 +63,18 @@ std::string no_data_reason(const placed_observations& data, std::string_view fil
   std::string text =
       "no observed datum lies on the mesh, so \"" + std::string(file) + "\" was not written: ";
   if (data.points_read == 0) return text + "no point was read from " + std::string(source);
-  return text + "of the " + integer_text(data.points_read) + " points read from " +
-         std::string(source) + ", " + integer_text(data.without_value) + " had no value, " +
-         integer_text(data.outside_region) + " lay outside the data region of the mesh and " +
-         integer_text(data.outside_topography) + " outside the topography";
+  text += "of the " + integer_text(data.points_read) + " points read from " + std::string(source) +
+          ", " + integer_text(data.without_value) + " had no value, " +
+          integer_text(data.outside_region) + " lay outside the data region of the mesh and " +
+          integer_text(data.outside_topography) + " outside the topography";
+  if (data.grid_apart) {
+    const auto& [nodes, region] = *data.grid_apart;
+    text += "; its nodes span x " + map_range_text(nodes.west, nodes.east) + ", y " +
+            map_range_text(nodes.south, nodes.north) + ", the data region x " +
+            map_range_text(region.west, region.east) + ", y " +
+            map_range_text(region.south, region.north) + ", in map coordinates";
+  }
+  return text;
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kestrel/mesh/new_mesh.h"
@@ -137,6 +139,13 @@ struct placed_observations {
   int64_t first_without_value_line = 0;  // the line of a point file of the first (0: none known)
   long long records_passed_over = 0;     // records of a point file that gave no point
   std::string passed_over_note;          // what the reader says of them (empty when none)
+  // For a data grid none of whose nodes with a value lies in the data region: where its
+  // nodes and the data region lie on the map, which tells another area or another
+  // coordinate system (nothing otherwise).
+  struct map_box {
+    double west = 0, east = 0, south = 0, north = 0;
+  };
+  std::optional<std::pair<map_box, map_box>> grid_apart;  // the grid's nodes, the region
 
   // Empties the cells of an nx x ny mesh and the list.
   void reset(int cells_x, int cells_y) {
@@ -152,6 +161,7 @@ struct placed_observations {
     first_without_value_line = 0;
     records_passed_over = 0;
     passed_over_note.clear();
+    grid_apart.reset();
   }
   // The cell of 1-based column and row.
   cell_datum& cell(int column, int row) {

@@ -449,7 +449,8 @@ class data_placer {
 
   // The nodes of the data grid, with a value, that lie outside the data region once carried
   // into the mesh's axes: the cells take data from inside it only. A node on its edge is in.
-  long long grid_nodes_outside(const std::string& file, const working_transform& transform) const {
+  // When every such node lies outside, keeps where the grid and the region lie on the map.
+  long long grid_nodes_outside(const std::string& file, const working_transform& transform) {
     const numlib::GridData grid = numlib::read_grid_data(file);
     const auto edge = [](const std::vector<double>& nodes, int index) {
       return nodes[static_cast<std::size_t>(index - 1)];
@@ -460,16 +461,41 @@ class data_placer {
     const double north = edge(mesh_.y_nodes, y_region_.last);
     const double slack = 1e-9 * std::max({1.0, std::fabs(west), std::fabs(east), std::fabs(south),
                                           std::fabs(north)});
-    long long outside = 0;
+    long long valued = 0, outside = 0;
+    placed_observations::map_box nodes{
+        std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+        std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
     for (std::int32_t row = 0; row < grid.rows; ++row)
       for (std::int32_t column = 0; column < grid.columns; ++column) {
         if (!(grid.at(column, row) > kLowest)) continue;
         double x = grid.x0 + column * grid.dx, y = grid.y0 + row * grid.dy;
+        ++valued;
+        nodes = {std::min(nodes.west, x), std::max(nodes.east, x), std::min(nodes.south, y),
+                 std::max(nodes.north, y)};
         transform.move(map_to_mesh, x, y);
         if (x < west - slack || x > east + slack || y < south - slack || y > north + slack)
           ++outside;
       }
+    if (valued > 0 && outside == valued)
+      data_.grid_apart.emplace(nodes, region_on_map(west, east, south, north, transform));
     return outside;
+  }
+
+  // The box on the map that holds the region's corners.
+  static placed_observations::map_box region_on_map(double west, double east, double south,
+                                                    double north,
+                                                    const working_transform& transform) {
+    placed_observations::map_box box{
+        std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+        std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+    for (const auto& [cx, cy] : {std::pair(west, south), std::pair(east, south),
+                                 std::pair(west, north), std::pair(east, north)}) {
+      double x = cx, y = cy;
+      transform.move(mesh_to_map, x, y);
+      box = {std::min(box.west, x), std::max(box.east, x), std::min(box.south, y),
+             std::max(box.north, y)};
+    }
+    return box;
   }
 
   void apply_sensor_grid(const working_transform& transform) {

@@ -12,6 +12,7 @@
 #include "common/number_format.h"
 #include "common/program_folders.h"
 #include "fileio/run_files.h"
+#include "kestrel/coords/map_range_text.h"
 #include "numlib/cell_interpolation.h"
 #include "numlib/grid_reading.h"
 #include "numlib/triangulation.h"
@@ -126,14 +127,6 @@ std::string with_cause(std::string_view text, const std::exception& failure) {
   return std::string(text) + ": " + failure.what();
 }
 
-// A range of map coordinates, to a millionth of a unit (of a degree: 0.1 m).
-std::string span(double low, double high) {
-  const auto text = [](double v) {
-    return general_text(std::fabs(v) < 1e9 ? std::nearbyint(v * 1e6) / 1e6 : v);
-  };
-  return text(low) + " to " + text(high);
-}
-
 // A window of a grid copied into a file of its own, removed with the object.
 class window_grid {
  public:
@@ -162,9 +155,10 @@ class window_grid {
     const double ax = 1e-6 * reals[4], ay = 1e-6 * reals[5];
     if (reals[1] < x1 - ax || reals[0] > x2 + ax || reals[3] < y1 - ay || reals[2] > y2 + ay) {
       prompt.show_message("The grid '" + grid + "' lies outside the mesh: its nodes span x " +
-                          span(reals[0], reals[1]) + ", y " + span(reals[2], reals[3]) +
-                          ", the mesh with a cell round it x " + span(x1, x2) + ", y " +
-                          span(y1, y2) + ", in map coordinates");
+                          map_range_text(reals[0], reals[1]) + ", y " +
+                          map_range_text(reals[2], reals[3]) +
+                          ", the mesh with a cell round it x " + map_range_text(x1, x2) + ", y " +
+                          map_range_text(y1, y2) + ", in map coordinates");
       return false;
     }
     // A temporary of the run: a run that fails or is stopped leaves none behind.

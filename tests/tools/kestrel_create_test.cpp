@@ -426,13 +426,14 @@ TEST(KestrelCreate, AGeoTiffRefusedAfterItsConversionIsNamedByItsFile) {
     const char* name;
     std::vector<std::pair<std::string, std::string>> definition;  // lines replaced
     std::vector<std::string> tiff;  // gdal_create's arguments after the type
-    std::string message;            // after the example's folder
+    std::string message;            // <folder>: the example's folder
   } cases[] = {
       {"a topography in degrees",
        {{"Topo data file", "Topo data file : dem.tif"}},
        {"-outsize", "10", "10", "-burn", "100", "-a_srs", "EPSG:4326", "-a_ullr", "137", "-32",
         "138", "-33", "dem.tif"},
-       "dem.tif' lies outside the mesh: its nodes span x 137.05 to 137.95, y -32.95 to -32.05, "
+       "<folder>dem.tif' lies outside the mesh: its nodes span x 137.05 to 137.95, y -32.95 to "
+       "-32.05, "
        "the mesh with a cell round it x 499350 to 501650, y 6999350 to 7001650, in map "
        "coordinates\n"},
       {"a data grid scaled past the range",
@@ -442,8 +443,17 @@ TEST(KestrelCreate, AGeoTiffRefusedAfterItsConversionIsNamedByItsFile) {
         {"Obs data scale value", "Obs data scale value: 10"}},
        {"-outsize", "61", "61", "-burn", "3e38", "-a_ullr", "498975", "7002025", "502025",
         "6998975", "data.tif"},
-       "data.tif': the reading 3E+38 at x 499925, y 6999925 becomes 3.00000000549776E+39 with "
+       "<folder>data.tif': the reading 3E+38 at x 499925, y 6999925 becomes 3.00000000549776E+39 "
+       "with "
        "the base value 0 and the scale 10, outside the range of a 32-bit real\n"},
+      {"a data grid in degrees",
+       {{"Data file type", "Data file type: 1"}, {"Obs data grid", "Obs data grid  : data.tif"}},
+       {"-outsize", "10", "10", "-burn", "100", "-a_srs", "EPSG:4326", "-a_ullr", "137", "-32",
+        "138", "-33", "data.tif"},
+       "of the 576 points read from the data grid \"data.tif\", 576 had no value, 100 lay outside "
+       "the data region of the mesh and 0 outside the topography; its nodes span x 137.05 to "
+       "137.95, y -32.95 to -32.05, the data region x 499900 to 501100, y 6999900 to 7001100, in "
+       "map coordinates\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,7 +467,9 @@ TEST(KestrelCreate, AGeoTiffRefusedAfterItsConversionIsNamedByItsFile) {
     const auto result = run_program(program_path("kestrel_create"),
                                     {definition.string(), "runs", "ridge"}, {}, scratch.path());
     EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
-    EXPECT_NE(result.out.find((folder / "").string() + c.message), std::string::npos) << result.out;
+    std::string message = c.message;
+    if (message.starts_with("<folder>")) message.replace(0, 8, (folder / "").string());
+    EXPECT_NE(result.out.find(message), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("~VZ"), std::string::npos) << result.out;
   }
 }
