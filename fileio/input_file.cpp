@@ -64,6 +64,44 @@ std::uint64_t measured_size(int file, const std::filesystem::path& path) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+// Returns the `count` bytes of the file from `offset` on. Throws FileError when the file
+// holds fewer.
+std::string read_at(int file, const std::filesystem::path& path, std::uint64_t offset,
+                    std::uint64_t count) {
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      throw FileError("read all of", path, 0, ": the file became shorter while it was read");
+    } else if (errno != EINTR) {
+      throw FileError("read", path, errno);
+    }
+  }
+  return bytes;
+}
+
+constexpr std::string_view kLineEnds = "\r\n";
+
+// Reads up to `size` bytes, as many calls as it takes; fewer only at the file's end.
+std::size_t read_full(int file, const std::filesystem::path& path, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(file, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      throw FileError("read", path, errno);
+    }
+  }
+  return done;
+}
+
 }  // namespace
 
 std::string read_regular_file(const std::filesystem::path& path) {
@@ -101,37 +139,9 @@ std::string read_bounded_file(const std::filesystem::path& path, std::uint64_t m
   return bytes;
 }
 
-namespace {
-
-// Returns the `count` bytes of the file from `offset` on. Throws FileError when the file
-// holds fewer.
-std::string read_at(int file, const std::filesystem::path& path, std::uint64_t offset,
-                    std::uint64_t count) {
-  std::string bytes(static_cast<std::size_t>(count), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      throw FileError("read all of", path, 0, ": the file became shorter while it was read");
-    } else if (errno != EINTR) {
-      throw FileError("read", path, errno);
-    }
-  }
-  return bytes;
-}
-
-constexpr std::string_view kLineEnds = "\r\n";
-
-}  // namespace
-
 FileEnds read_file_ends(const std::filesystem::path& path, std::uint64_t most_bytes) {
   const Descriptor file(open_regular_input(path));
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) throw FileError("measure", path, errno);
-  const auto size = static_cast<std::uint64_t>(status.st_size);
+  const std::uint64_t size = measured_size(file.get(), path);
   FileEnds ends;
   if (size - std::min(size, most_bytes) <= most_bytes) {
     ends.head = read_at(file.get(), path, 0, size);
@@ -153,35 +163,14 @@ bool same_content(const std::filesystem::path& first, const std::filesystem::pat
   try {
     const Descriptor a(open_regular_input(first));
     const Descriptor b(open_regular_input(second));
-    struct stat sa {
-    }, sb{};
-    if (::fstat(a.get(), &sa) != 0 || ::fstat(b.get(), &sb) != 0 || sa.st_size != sb.st_size)
-      return false;
+    if (measured_size(a.get(), first) != measured_size(b.get(), second)) return false;
     std::string block_a(1 << 16, '\0');
     std::string block_b(1 << 16, '\0');
     for (;;) {
-      const ssize_t got = ::read(a.get(), block_a.data(), block_a.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return false;
-      // The same count from the second, however many calls it takes.
-      std::size_t done = 0;
-      while (done < static_cast<std::size_t>(got)) {
-        const ssize_t n =
-            ::read(b.get(), block_b.data() + done, static_cast<std::size_t>(got) - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-      }
-      if (got == 0) {
-        char extra;
-        ssize_t n;
-        do {
-          n = ::read(b.get(), &extra, 1);
-        } while (n < 0 && errno == EINTR);
-        return n == 0;
-      }
-      if (std::string_view(block_a.data(), done) != std::string_view(block_b.data(), done))
-        return false;
+      const std::size_t got_a = read_full(a.get(), first, block_a.data(), block_a.size());
+      const std::size_t got_b = read_full(b.get(), second, block_b.data(), block_b.size());
+      if (got_a != got_b || block_a.compare(0, got_a, block_b, 0, got_b) != 0) return false;
+      if (got_a < block_a.size()) return true;  // both ended here
     }
   } catch (const FileError&) {
     return false;

@@ -126,5 +126,24 @@ TEST(ReadFileEnds, ReadsOnlyTheEndsOfAHugeFile) {
   EXPECT_EQ(ends.tail, "last line\n");
 }
 
+TEST(SameContent, ComparesTheBytesOfTwoPlainFilesBlockByBlock) {
+  test::ScratchFolder folder;
+  // More than one block of the comparison, differing only in the second block.
+  std::string text(200000, 'a');
+  test::write_file(folder / "a", text);
+  test::write_file(folder / "b", text);
+  text[150000] = 'b';
+  test::write_file(folder / "c", text);
+  test::write_file(folder / "short", text.substr(0, 199999));
+  EXPECT_TRUE(same_content(folder / "a", folder / "b"));
+  EXPECT_FALSE(same_content(folder / "a", folder / "c"));
+  EXPECT_FALSE(same_content(folder / "a", folder / "short"));
+  EXPECT_FALSE(same_content(folder / "a", folder / "missing"));
+  EXPECT_FALSE(same_content(folder / "a", folder.path()));
+  test::write_file(folder / "empty1", "");
+  test::write_file(folder / "empty2", "");
+  EXPECT_TRUE(same_content(folder / "empty1", folder / "empty2"));
+}
+
 }  // namespace
 }  // namespace ostrel
