@@ -83,9 +83,11 @@ Parsed parse(std::string_view text, float& value) { return parse_real(text, valu
 Parsed parse(std::string_view text, double& value) { return parse_real(text, value); }
 Parsed parse(std::string_view text, std::int32_t& value) {
   if (!drop_plus(text)) return Parsed::not_a_number;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() ? Parsed::number
-                                                                  : Parsed::not_a_number;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (stop != end) return Parsed::not_a_number;
+  if (error == std::errc::result_out_of_range) return Parsed::too_large;
+  return error == std::errc() ? Parsed::number : Parsed::not_a_number;
 }
 
 bool is_finite(float value) { return std::isfinite(value); }
@@ -102,7 +104,9 @@ constexpr const char* kind_name() {
 
 template <typename T>
 constexpr const char* type_name() {
-  if constexpr (std::is_same_v<T, float>)
+  if constexpr (std::is_same_v<T, std::int32_t>)
+    return "a 32-bit integer";
+  else if constexpr (std::is_same_v<T, float>)
     return "a 32-bit real";
   else
     return "a 64-bit real";
@@ -244,7 +248,7 @@ void ListReader::read_list(std::span<T> values) {
   end_record();
 }
 
-void ListReader::read(std::vector<float>& values, std::size_t count) {
+void ListReader::read(std::vector<float>& values, std::size_t count, const Refusal& refusal) {
   values.clear();
   begin_record();
   if (count == 0 && !fetch_line())
@@ -252,6 +256,10 @@ void ListReader::read(std::vector<float>& values, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     float value = 0.0f;
     read_value(value);
+    if (refusal) {
+      const std::string why = refusal(value);
+      if (!why.empty()) fail(ReadError::Kind::BadValue, why);
+    }
     values.push_back(value);
   }
   end_record();

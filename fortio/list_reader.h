@@ -7,12 +7,13 @@
 // a comma or line ends; "r*v" stands for r copies of v. An empty value (two commas in a
 // row), a slash or any text among the values is a read error, and so is the end of the
 // input before the list is full. Numbers are read without regard to the locale; a real
-// may carry a D exponent. A real beyond the range of its type is a read error; a reader
+// may carry a D exponent. A number beyond the range of its type is a read error; a reader
 // for values that must be finite numbers (meshes, models, data) also refuses "inf" and
 // "nan". A message quotes at most the start of a long token.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <span>
@@ -94,10 +95,13 @@ class ListReader {
   void read(std::span<double> values);
   void read(std::span<std::int32_t> values);
 
+  // Returns why a value read is refused, or an empty text when it is taken.
+  using Refusal = std::function<std::string(float value)>;
+
   // One read of `count` values into `values`, which grows as they come: a count far
-  // beyond what the input holds ends at the input's end, not at an allocation. Throws
-  // ReadError.
-  void read(std::vector<float>& values, std::size_t count);
+  // beyond what the input holds ends at the input's end, not at an allocation. A value
+  // that `refusal` refuses ends the read at the line it stands on. Throws ReadError.
+  void read(std::vector<float>& values, std::size_t count, const Refusal& refusal = {});
 
   // One read of a few values of one kind, e.g. read_values(x, y, z).
   template <typename T, typename... Rest>

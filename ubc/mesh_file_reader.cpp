@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/number_format.h"
 #include "failure/failure.h"
 
 namespace ostrel::ubc {
@@ -26,20 +27,28 @@ void MeshFileReader::read_counts_and_origin() {
   std::int32_t& nz = counts_[2];
   try {
     reader_.read_values(nx, ny, nz);
+    // Checked before the origin is read, so that the message names the counts' line.
+    if (nx < 1 || ny < 1 || nz < 1)
+      fail("the cell counts must be at least 1, not " + std::to_string(nx) + " " +
+           std::to_string(ny) + " " + std::to_string(nz));
     reader_.read_values(mesh_.x0, mesh_.y0, mesh_.z0);
   } catch (const fortio::ReadError& error) {
     fail(error.what());
   }
-  if (nx < 1 || ny < 1 || nz < 1)
-    fail("the cell counts must be at least 1, not " + std::to_string(nx) + " " +
-         std::to_string(ny) + " " + std::to_string(nz));
 }
 
 void MeshFileReader::read_widths() {
   std::vector<float>* lists[] = {&mesh_.x_widths, &mesh_.y_widths, &mesh_.z_widths};
   const int axis = axes_read_++;
+  // A cell of no width, or of a negative one, has no place in a mesh: its nodes would
+  // stand still or run back, and every grid and box laid on them would be wrong.
+  const auto refusal = [letter = "xyz"[axis]](float width) {
+    if (width > 0) return std::string();
+    return std::string("the ") + letter + " cell widths must be above 0, not " +
+           general_text(width);
+  };
   try {
-    reader_.read(*lists[axis], static_cast<std::size_t>(counts_[axis]));
+    reader_.read(*lists[axis], static_cast<std::size_t>(counts_[axis]), refusal);
   } catch (const fortio::ReadError& error) {
     fail(error.what());
   } catch (const std::length_error&) {  // an absurd size

@@ -1,8 +1,9 @@
 // Reading a UBC mesh file as the console programs read it: the counts, the origin, then the
 // x, y and z widths, each read in free format starting on a new line (a list may run over
 // several lines, and "r*w" stands for r widths w); whatever follows the z widths (the
-// extension lines of the setup program) is not read. Values are finite 32-bit reals. The setup
-// program reads the same file by rules of its own (ubc/setup_mesh_reader.h).
+// extension lines of the setup program) is not read. Values are finite 32-bit reals, the
+// widths above 0. The setup program reads the same file by rules of its own
+// (ubc/setup_mesh_reader.h).
 #pragma once
 
 #include <filesystem>
@@ -25,9 +26,9 @@ class MeshFileReader {
 
   // Reads the counts and the origin; a count below 1 is refused.
   void read_counts_and_origin();
-  // Reads the widths of the next axis: x, then y, then z. A list is held as it is read, so a
-  // count far beyond what the file holds ends at its end, not at an allocation; a list that
-  // cannot be held throws std::bad_alloc.
+  // Reads the widths of the next axis: x, then y, then z; a width of 0 or below is refused
+  // at its line. A list is held as it is read, so a count far beyond what the file holds
+  // ends at its end, not at an allocation; a list that cannot be held throws std::bad_alloc.
   void read_widths();
   // Returns the mesh read.
   Mesh32 take() && { return std::move(mesh_); }

@@ -77,6 +77,21 @@ horizontal_component_places horizontal_components_of(const inversion_definition&
   return places;
 }
 
+std::string data_type_listed_twice(const inversion_definition& d, int data_type_count) {
+  // By the name, so that two codes of one type (2 and 12, both Gzz) count as one: both would
+  // write the one sensitivity matrix of that name.
+  const int count = std::min(data_type_count, static_cast<int>(d.obs_data_types.size()));
+  for (int k = 1; k < count; ++k) {
+    const std::string_view name = corvex_data_type_of(d.obs_data_types[k]).short_name;
+    for (int j = 0; j < k; ++j)
+      if (corvex_data_type_of(d.obs_data_types[j]).short_name == name)
+        return "The " + std::string(name) +
+               " data type is listed twice: each data type is listed once, with its own column "
+               "of readings and its own sensitivity matrix";
+  }
+  return {};
+}
+
 std::string lone_horizontal_component(const inversion_definition& d, int data_type_count) {
   const horizontal_component_places places = horizontal_components_of(d, data_type_count);
   if (!turns_directions(d.point_transform) || (places.tx < 0) == (places.ty < 0)) return {};

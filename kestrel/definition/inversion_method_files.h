@@ -45,6 +45,10 @@ struct horizontal_component_places {
 horizontal_component_places horizontal_components_of(const inversion_definition& d,
                                                      int data_type_count);
 
+// Returns why the Corvex data types in use cannot be run: one of them, by its name, listed
+// twice; empty when each is listed once.
+std::string data_type_listed_twice(const inversion_definition& d, int data_type_count);
+
 // Returns why the readings cannot go into the mesh's axes: a Tx or Ty reading without its
 // partner when the point transform turns directions; empty when they can.
 std::string lone_horizontal_component(const inversion_definition& d, int data_type_count);

@@ -287,6 +287,8 @@ class definition_checker {
         checked.data_type_names[i] = type.short_name;
         checked.sensitivity_files[i] = type.sensitivity_file;
       }
+      const std::string twice = data_type_listed_twice(d_, count);
+      if (!twice.empty()) return fail(twice);
       const std::string lone = lone_horizontal_component(d_, count);
       if (!lone.empty()) return fail(lone);
     }

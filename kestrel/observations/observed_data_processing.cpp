@@ -295,6 +295,11 @@ class data_placer {
     for (int k = 1; k < 3; ++k)
       if (in_.data_type_count > k && !take_value(point.values[k], interval, values[k]))
         return without_value(point);
+    // With an interval integrated the station is kept and written without the value it
+    // lacks: it is counted all the same, as where it is dropped.
+    if (std::any_of(values, values + std::min(in_.data_type_count, 3),
+                    [](double value) { return !(value > kLowest); }))
+      without_value(point);
     const int32_t line = d_.line_column > 0 ? point.line : 0;
     const double extra = d_.extra_value_column > 0 ? extra_read : kNoDataValue;
     if (!inside_region(x, y)) return void(++data_.outside_region);

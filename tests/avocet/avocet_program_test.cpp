@@ -198,6 +198,33 @@ TEST_F(AvocetProgram, FailedRunRemovesWhatItWrote) {
   EXPECT_FALSE(exists("grddat.dat"));
 }
 
+// A cell width of 0 or below in the inversion's mesh stops the run with the file, the line
+// and the reason, before the output folder is made.
+TEST_F(AvocetProgram, AMeshWidthAtOrBelowZeroIsRefusedBeforeWriting) {
+  const std::string mesh = file("ubc_grav/mesh");
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {"5*10 20", "5*0 20", "line 3: the x cell widths must be above 0, not 0"},
+      {"10 20 40 80 160", "10 20 -50 80 160", "line 5: the z cell widths must be above 0, not -50"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string changed = mesh;
+    changed.replace(changed.find(c.from), std::string_view(c.from).size(), c.to);
+    write("ubc_grav/mesh", changed);
+    const ProgramResult run = avocet({"grav_setup.inp"});
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_TRUE(run.out.ends_with(" cannot read the mesh file 'ubc_grav/mesh', " +
+                                  std::string(c.message) + "\n"))
+        << run.out;
+    EXPECT_FALSE(exists("out_grav"));
+    EXPECT_FALSE(exists("grddat.dat"));
+  }
+}
+
 TEST_F(AvocetProgram, AFullDiskLeavesNothingOfTheRun) {
   // Files may grow to 8 KB only, as on a disk that fills while the run writes: the inputs
   // and tile folders are written, the gridding of the topography fails.

@@ -88,10 +88,10 @@ TEST(ListReader, RefusesWhatIsNotANumberOfTheKindAsked) {
   for (const auto& c : cases) EXPECT_EQ(failure_of(c.text, 3), c.kind) << c.text;
 }
 
-// Where values must be finite numbers "inf" and "nan" are refused; a real beyond its type
-// is refused everywhere, as too large. A message quotes the start of a long token, cut at a
-// whole UTF-8 character.
-TEST(ListReader, RefusesRealsThatAreNoFiniteNumberOfTheirType) {
+// Where values must be finite numbers "inf" and "nan" are refused; a real or an integer
+// beyond its type is refused everywhere, as too large. A message quotes the start of a long token,
+// cut at a whole UTF-8 character.
+TEST(ListReader, RefusesNumbersThatAreNoFiniteNumberOfTheirType) {
   const std::string long_token = "1." + std::string(37, '5') + "\xC3\xA9" + std::string(100, 'x');
   const struct {
     const char* kind;  // of the values read
@@ -115,6 +115,11 @@ TEST(ListReader, RefusesRealsThatAreNoFiniteNumberOfTheirType) {
        "'1." + std::string(37, '5') + "...' is not a real number"},
       {"float", "1 2 a*" + long_token, Reals::finite,
        "'a*1." + std::string(36, '5') + "...' is not a repeat count and value"},
+      {"int32", "1 2147483647 -2147483648", Reals::finite, ""},
+      {"int32", "1 2147483648 3", Reals::finite, "'2147483648' is too large for a 32-bit integer"},
+      {"int32", "1 2 -2147483649", Reals::any, "'-2147483649' is too large for a 32-bit integer"},
+      {"int32", "1 2 +99999999999", Reals::any, "'+99999999999' is too large for a 32-bit integer"},
+      {"int32", "1 2 2147483648.0", Reals::any, "'2147483648.0' is not an integer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));
@@ -122,11 +127,14 @@ TEST(ListReader, RefusesRealsThatAreNoFiniteNumberOfTheirType) {
     ListReader reader(lines, c.reals);
     float floats[3];
     double doubles[3];
+    std::int32_t integers[3];
     try {
       if (std::string_view(c.kind) == "float")
         reader.read(floats);
-      else
+      else if (std::string_view(c.kind) == "double")
         reader.read(doubles);
+      else
+        reader.read(integers);
       EXPECT_EQ(c.message, "");
     } catch (const ReadError& error) {
       EXPECT_EQ(error.what(), c.message);

@@ -349,6 +349,29 @@ TEST_F(PloverProgram, NumbersThatAreNoFiniteRealsAreRefusedWithTheirFileAndLine)
        "",
        " cannot read the mesh file 'mesh', line 3: 'inf' is not a finite number\n",
        false},
+      // A middle cell of width 0 would grid at 0.5 apart (D below 1 becomes 1).
+      {{"mag.obs", "maginv3d.pre", "error.dat", "mesh"},
+       "mesh",
+       "20*10.0",
+       "9*10.0 0 10*10.0",
+       "",
+       " cannot read the mesh file 'mesh', line 3: the x cell widths must be above 0, not 0\n",
+       false},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "mesh"},
+       "mesh",
+       "8*25.0",
+       "8*-50",
+       "",
+       " cannot read the mesh file 'mesh', line 5: the z cell widths must be above 0, not -50\n",
+       false},
+      {{"mag.obs", "maginv3d.pre", "error.dat", "mesh"},
+       "mesh",
+       "20 20 8",
+       "20 -20 8",
+       "",
+       " cannot read the mesh file 'mesh', line 1: the cell counts must be at least 1, not 20 -20 "
+       "8\n",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file + (" " + c.to.substr(0, 20)));

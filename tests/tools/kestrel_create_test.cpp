@@ -402,6 +402,40 @@ TEST(KestrelCreate, NamesTheRowsOfPointFilesThatHoldNoNumbers) {
   EXPECT_EQ(topo.find("-1"), std::string::npos) << topo.substr(0, 400);
 }
 
+// Stations whose reading is missing are counted alike whether they are dropped (no
+// integration interval) or written without a value (an interval above 0).
+TEST(KestrelCreate, CountsTheDataWithoutAValueWhateverTheIntegrationInterval) {
+  long long written[2] = {0, 0};
+  for (const int interval : {0, 1}) {
+    SCOPED_TRACE(interval);
+    ScratchFolder scratch;
+    const fs::path definition =
+        changed_example(scratch, "Number of Obs data per cell",
+                        "Number of Obs data per cell: 1 " + std::to_string(interval) + ".0000");
+    const fs::path csv = scratch / "magnetic" / "ridge_mag.csv";
+    replace_line(csv, 5, "500300,7000000,63.0,*");
+    replace_line(csv, 9, "500700,7000000,67.0,-99999");
+    const auto result = run_program(program_path("kestrel_create"),
+                                    {definition.string(), "runs", "ridge"}, {}, scratch.path());
+    ASSERT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_NE(result.out.find("Number of data without a value: 2, the first on line 5\n"),
+              std::string::npos)
+        << result.out;
+    const std::string head = "Number of data written: ";
+    const auto at = result.out.find(head);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    written[interval] = std::stoll(result.out.substr(at + head.size()));
+    // The two stations are written without a value only with an interval.
+    const std::string obs = read_file(scratch / "runs" / "ridge" / "mag.obs");
+    long long stars = 0;
+    for (auto p = obs.find("             *"); p != std::string::npos;
+         p = obs.find("             *", p + 1))
+      ++stars;
+    EXPECT_EQ(stars, interval > 0 ? 2 : 0);
+  }
+  EXPECT_EQ(written[1], written[0] + 2);
+}
+
 // The example with its topography as a grid over the mesh: "topo.ers" (ER Mapper) or
 // "topo.tif" (a float GeoTIFF, turned into a temporary grid before it is read).
 fs::path example_with_topography_grid(const ScratchFolder& scratch, const std::string& name) {

@@ -361,6 +361,30 @@ TEST_P(ThreeComponentSurvey, ALoneHorizontalComponentIsRefusedOnATurnedGrid) {
   EXPECT_FALSE(fs::exists(scratch / "runs" / "inv"));
 }
 
+// A data type listed twice is refused by the checks on every grid, turned or not, naming
+// it, before any file is written.
+TEST_P(ThreeComponentSurvey, ADataTypeListedTwiceIsRefusedOnEveryGrid) {
+  prepare("20 21 21 -1 -1 -1");
+  for (const auto& [types, named] :
+       {std::pair{"20 21 21 -1 -1 -1", "Ty"}, std::pair{"20 20 21 -1 -1 -1", "Tx"},
+        std::pair{"22 20 21 22 -1 -1", "Tz"}}) {
+    SCOPED_TRACE(types);
+    std::string definition = read_file(scratch / "survey.inp");
+    set_line(definition, "Obs data types", std::string("Obs data types  : ") + types);
+    write_file(scratch / "survey.inp", definition);
+    const auto run = create();
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE((run.out + run.err)
+                  .find("The " + std::string(named) +
+                        " data type is listed twice: each data type is listed once, with its "
+                        "own column of readings and its own sensitivity matrix"),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_EQ((run.out + run.err).find("Output complete"), std::string::npos);
+    EXPECT_FALSE(fs::exists(scratch / "runs" / "inv"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Grids, ThreeComponentSurvey,
                          ::testing::Values(turned_grid{0, 1}, turned_grid{30, 1},
                                            turned_grid{-20, 1}, turned_grid{0, -1},

@@ -47,8 +47,19 @@ TEST(MeshFileReader, FailuresNameTheFileAndLine) {
   } cases[] = {
       {"2 1 1\n0 0 0\n10 x 10\n1\n1\n", "line 3: 'x' is not a real number"},
       {"2 1 1\n0 0 0\n10\n", "line 3: the input ends before all values are read"},
-      {"2 0 1\n0 0 0\n", "line 2: the cell counts must be at least 1, not 2 0 1"},
+      {"2 0 1\n0 0 0\n", "line 1: the cell counts must be at least 1, not 2 0 1"},
+      {"2 -5 1\n0 0 0\n10 10\n", "line 1: the cell counts must be at least 1, not 2 -5 1"},
       {"2.5 1 1\n", "line 1: '2.5' is not an integer"},
+      {"2147483648 1 1\n0 0 0\n", "line 1: '2147483648' is too large for a 32-bit integer"},
+      {"2 1 1\n0 0 0\n10 0\n5\n3\n", "line 3: the x cell widths must be above 0, not 0"},
+      {"2 1 1\n0 0 0\n-50 10\n5\n3\n", "line 3: the x cell widths must be above 0, not -50"},
+      {"2 1 1\n0 0 0\n10 10\n0\n3\n", "line 4: the y cell widths must be above 0, not 0"},
+      {"2 1 1\n0 0 0\n10 10\n-50\n3\n", "line 4: the y cell widths must be above 0, not -50"},
+      {"2 1 1\n0 0 0\n10 10\n5\n0\n", "line 5: the z cell widths must be above 0, not 0"},
+      {"2 1 1\n0 0 0\n10 10\n5\n-50\n", "line 5: the z cell widths must be above 0, not -50"},
+      // The line the width stands on, in a list over several lines or in a repeat.
+      {"3 1 1\n0 0 0\n10\n10\n-0.0\n5\n3\n", "line 5: the x cell widths must be above 0, not 0"},
+      {"2 1 3\n0 0 0\n10 10\n5\n2*0 3\n", "line 5: the z cell widths must be above 0, not 0"},
   };
   for (const auto& c : cases) {
     write_file(folder / "mesh", c.text);

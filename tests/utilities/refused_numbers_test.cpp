@@ -1,6 +1,6 @@
 // Numbers no mesh, model or data file can hold (widths, values and errors that are not
-// finite, a negative count, a token of a megabyte): each utility refuses them with the
-// file, the line and the reason before it writes anything.
+// finite, widths of 0 or below, a negative count, a token of a megabyte): each utility
+// refuses them with the file, the line and the reason before it writes anything.
 #include <string>
 #include <vector>
 
@@ -79,6 +79,50 @@ TEST(RefusedNumbers, MeshesModelsAndDataThatNoInversionHoldsAreRefusedBeforeWrit
     SCOPED_TRACE(std::string(c.program) + " " + c.file + " " + c.to.substr(0, 20));
     Inversion inversion;
     inversion.edit(c.file, c.from, c.to);
+    inversion.snapshot();
+    const ProgramResult result = inversion.run(c.program, c.arguments);
+    EXPECT_EQ(result.exit_code, 1) << result.out;
+    EXPECT_EQ(result.err, " " + c.message + "\n");
+    inversion.expect_unchanged();
+  }
+}
+
+// A cell width of 0 or below, a negative count and a count beyond 32 bits: each utility
+// stops with the file, the line the number stands on and the reason, and writes nothing.
+TEST(RefusedNumbers, WidthsAtOrBelowZeroAndCountsNoMeshHoldsAreRefusedAtTheirLine) {
+  const struct {
+    const char* program;
+    const std::vector<std::string>& arguments;
+    std::string from, to;
+    std::string message;  // on standard error, behind one blank
+  } cases[] = {
+      {"sparrow", kSparrow, "100.0 50.0", "100.0 0",
+       "cannot read the mesh file 'mesh', line 3: the x cell widths must be above 0, not 0"},
+      {"sparrow", kSparrow, "10.0 20.0", "10.0 -50",
+       "cannot read the mesh file 'mesh', line 6: the z cell widths must be above 0, not -50"},
+      {"linnet", kLinnet, "50.0 100.0", "-50.0 100.0",
+       "cannot read the mesh file 'mesh', line 4: the x cell widths must be above 0, not -50"},
+      {"linnet", kLinnet, "40.0 2*20.0", "40.0 2*0.0",
+       "cannot read the mesh file 'mesh', line 5: the y cell widths must be above 0, not 0"},
+      {"petrel", kPetrel, "40.0 2*20.0", "-50 2*20.0",
+       "cannot read the mesh file 'mesh', line 5: the y cell widths must be above 0, not -50"},
+      {"petrel", kPetrel, "10.0 20.0", "0.0 20.0",
+       "cannot read the mesh file 'mesh', line 6: the z cell widths must be above 0, not 0"},
+      {"dunlin", kDunlin, "2*25.0", "2*0",
+       "cannot read the mesh file 'inv\\mesh', line 3: the x cell widths must be above 0, not 0"},
+      {"dunlin", kDunlin, "10.0 20.0", "10.0 -50.0",
+       "cannot read the mesh file 'inv\\mesh', line 6: the z cell widths must be above 0, not "
+       "-50"},
+      {"sparrow", kSparrow, "6 4 2", "6 -4 2",
+       "cannot read the mesh file 'mesh', line 1: the cell counts must be at least 1, not 6 -4 2"},
+      {"linnet", kLinnet, "6 4 2", "6 4 2147483648",
+       "cannot read the mesh file 'mesh', line 1: '2147483648' is too large for a 32-bit "
+       "integer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.to);
+    Inversion inversion;
+    inversion.edit("mesh", c.from, c.to);
     inversion.snapshot();
     const ProgramResult result = inversion.run(c.program, c.arguments);
     EXPECT_EQ(result.exit_code, 1) << result.out;

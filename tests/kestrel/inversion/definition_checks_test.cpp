@@ -415,6 +415,42 @@ TEST_F(DefinitionChecks, RefuseAHorizontalComponentWithoutItsPartnerOnATurnedMes
   }
 }
 
+// A data type listed twice among those in use is refused whatever the transform, by its name:
+// two codes of one name (2 and 12, Gzz) are one type listed twice.
+TEST_F(DefinitionChecks, RefuseADataTypeListedTwice) {
+  d.inversion_method = inversion_method::corvex;
+  const auto twice = [](const char* name) {
+    return std::string("The ") + name +
+           " data type is listed twice: each data type is listed once, with its own column of "
+           "readings and its own sensitivity matrix";
+  };
+  const struct {
+    std::array<int32_t, 6> types;
+    double rotation;
+    std::string refusal;  // empty: passes
+  } cases[] = {
+      {{20, 21, 21, -1, -1, -1}, 30, twice("Ty")},
+      {{20, 20, 21, -1, -1, -1}, 30, twice("Tx")},
+      {{20, 21, 21, -1, -1, -1}, 0, twice("Ty")},
+      {{21, 21, -1, -1, -1, -1}, 30, twice("Ty")},  // not a lone Ty
+      {{1, 5, 22, 6, 5, -1}, 0, twice("Gne")},      // beyond the three values written
+      {{2, 12, -1, -1, -1, -1}, 0, twice("Gzz")},
+      {{20, 21, 22, -1, 20, -1}, 30, ""},  // the types in use end at the first missing one
+      {{10, 11, 12, 13, 14, 15}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    d.obs_data_types = c.types;
+    d.point_transform.defined = -1;
+    d.point_transform.rotation = c.rotation;
+    prompt.clear();
+    SCOPED_TRACE(std::to_string(c.types[0]) + " " + std::to_string(c.types[1]) + " " +
+                 std::to_string(c.types[2]) + ", rotation " + std::to_string(c.rotation));
+    EXPECT_EQ(check(), c.refusal.empty() ? 0 : -1);
+    EXPECT_EQ(prompt.texts(),
+              c.refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.refusal});
+  }
+}
+
 TEST_F(DefinitionChecks, KeepWholeNumbersBeyondThirtyTwoBitsWithinRange) {
   boxes.values_per_cell = "3e9";
   boxes.first_data_line[0] = "1e10";

@@ -158,7 +158,8 @@ TEST_F(PlacedPoints, AReadingWithoutANumberLosesNoStationWhereverItsColumnStands
           ASSERT_EQ(place(csv), 0);
           EXPECT_EQ(data.points_read, 3);
           EXPECT_EQ(data.records_passed_over, 0);
-          EXPECT_EQ(data.without_value, interval > 0 ? 0 : 1);
+          EXPECT_EQ(data.without_value, 1);
+          EXPECT_EQ(data.first_without_value_line, 3);
           EXPECT_EQ(data.cells_with_data, interval > 0 ? 3 : 2);
           EXPECT_EQ(data.cell(4, 4).values[0], 7);
           EXPECT_EQ(data.cell(6, 6).values[0], 9);
@@ -166,8 +167,6 @@ TEST_F(PlacedPoints, AReadingWithoutANumberLosesNoStationWhereverItsColumnStands
           if (interval > 0) {
             EXPECT_EQ(data.cell(5, 5).values[0], kNoDataValue);
             EXPECT_EQ(data.cell(5, 5).z, 2);
-          } else {
-            EXPECT_EQ(data.first_without_value_line, 3);
           }
         }
       }
