@@ -723,11 +723,22 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
           slot.use.process_id = outcome.process_id;
           confirm_start(run, s);
         }
-      } else if (outcome.code == 0 && task_start_passes(outcome.reply)) {
-        confirm_start(run, s);
       } else if (outcome.code == 0) {
-        task_not_started(run, s,
-                         server_of(run, s).name + " answered " + quoted_text(outcome.reply));
+        const std::string answer =
+            server_of(run, s).name + " answered " + quoted_text(outcome.reply);
+        switch (read_start_reply(outcome.reply)) {
+          case StartReply::started:
+            confirm_start(run, s);
+            break;
+          case StartReply::refused:
+            task_not_started(run, s, answer);
+            break;
+          case StartReply::unclear:
+            // The server may have started the task all the same: it waits on its slot until
+            // the server says whether it runs there.
+            hold_task(run, s, answer + " to its start");
+            break;
+        }
       } else if (!outcome.sent) {
         task_not_started(run, s, pipe_failure_text(outcome.code));
       } else {

@@ -81,6 +81,49 @@ TEST(HeronBatchFaults, ATaskServerThatAnswersOddlyEndsTheRunNamingItsReply) {
   EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
 }
 
+TEST(HeronBatchFaults, AStartWhoseReplyIsBentRunsNowhereElseWhileItMayRunThere) {
+  const Watchdog watchdog(200s);
+  const struct {
+    const char* name;
+    const char* reply;  // alpha's reply to every start it made, escaped for its command line
+    const char* said;   // what Heron says of it; nothing: it is "OK"
+  } cases[] = {
+      {"CR LF after OK", "OK\\r\\n", nullptr},
+      {"NUL bytes inside OK", "O\\0\\0\\0\\0\\0K",
+       "Slot alpha/0 taken out of the run: task 1 waits for it: alpha answered "
+       "\"O\\x00\\x00\\x00\\x00\\x00K\" to its start"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocalCluster cluster;
+    const fs::path record = cluster.root() / "tasks.txt";
+    fs::create_directories(cluster.root() / "running");
+    {
+      // Every task runs a while and records its start; one that finds itself already
+      // running (on any server) records "twice".
+      const ScopedEnvironment slow({{"FAKE_TASK_SECONDS", "0.3"},
+                                    {"FAKE_TASK_RECORD", record.string()},
+                                    {"FAKE_RUNNING_DIR", (cluster.root() / "running").string()}});
+      cluster.start_server_program("alpha",
+                                   {program_path("heron_bent_task_server").string(), c.reply});
+      cluster.start_task_server("beta");
+    }
+    write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+    const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 120s);
+    ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+    EXPECT_EQ(heron.status, 0) << heron.errors;
+    EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+    const auto starts = file_lines(record);
+    EXPECT_EQ(count_holding(starts, "twice"), 0) << heron.errors;
+    if (c.said) {
+      EXPECT_TRUE(holds(heron.errors, c.said)) << heron.errors;
+    } else {
+      EXPECT_EQ(starts.size(), 10u) << heron.errors;  // each task once
+      EXPECT_FALSE(holds(heron.errors, "taken out")) << heron.errors;
+    }
+  }
+}
+
 TEST(HeronBatchFaults, AFailingAssemblyProgramEndsTheRunWithItsMessage) {
   const Watchdog watchdog(120s);
   LocalCluster cluster;
