@@ -44,6 +44,11 @@ std::string duration_text(double ms) {
   return one_decimal(ms / 1000) + " s";
 }
 
+// Returns "the <n> tasks of this run", which bound the tables read from its records.
+std::string tasks_of_this_run(const RunContext& run) {
+  return "the " + integer_text(run.task_count()) + " tasks of this run";
+}
+
 TaskServerSlot& slot_of(RunContext& run, int s) { return run.state.task_slots[s - 1]; }
 
 const ServerEntry& server_of(RunContext& run, int s) {
@@ -524,14 +529,15 @@ void follow_assembly(RunContext& run) {
     }
     run.log_event("Cluster assembly " + integer_text(id) + " finished");
     if (run.assembly_lines.lines_read < id) {
-      auto read = read_assembly_file(run.inversion() / assembly_file_name(values.cluster_data_file),
-                                     run.task_count(), values.ncomp, run.assembly_lines);
+      const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
+      auto read = read_assembly_file(file, run.task_count(), values.ncomp, run.assembly_lines);
       if (!read) {
         const std::string failure = read.failure().what();
         run.note(std::string(kAssemblyLoadFailed) + failure);
         assembly_failed(run, "its file cannot be read: " + failure);
         return;
       }
+      run.name_lines_beyond_run(file, *read, tasks_of_this_run(run));
       run.assembly_lines = std::move(*read);
     }
     if (const std::string fault = line_fault(run, id); !fault.empty()) {
@@ -949,9 +955,9 @@ void undo_assembly(RunContext& run) {
     if (error) kept_apart += " " + outputs[i].filename().string();
   }
   // A file that cannot be read leaves no line: the next assembly reads it again.
-  auto read =
-      read_assembly_file(run.inversion() / assembly_file_name(state.values.cluster_data_file),
-                         run.task_count(), state.values.ncomp);
+  const fs::path file = run.inversion() / assembly_file_name(state.values.cluster_data_file);
+  auto read = read_assembly_file(file, run.task_count(), state.values.ncomp);
+  if (read) run.name_lines_beyond_run(file, *read, tasks_of_this_run(run));
   run.assembly_lines = read ? std::move(*read) : AssemblyTable{};
   const int first = current.first;
   const int last = std::min(first + current.count - 1, static_cast<int>(state.tasks.size()));

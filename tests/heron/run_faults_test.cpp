@@ -964,6 +964,23 @@ TEST_F(HeronFaults, FilesGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(40, 5));  // computed anew
 }
 
+// A line of the assembly file that names a task far beyond the run is named once, whenever
+// the file is read again, and passed over: it costs the run nothing and decides nothing.
+TEST_F(HeronFaults, AnAssemblyLineNamingATaskBeyondTheRunIsNamedOnceAndPassedOver) {
+  write_file(inversion() / "pelorus.inp", "ndata 400\n");
+  values.max_tasks.set_text("40");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  write_file(assembly_file(), " TaskID  nStart    nEnd\n" + assembly_line(999999, 1, 10, 8));
+  ASSERT_TRUE(run_to_end(2000));
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(400, 10));
+  EXPECT_GE(log_holding("Start cluster assembly"), 2);  // each reads the file again
+  EXPECT_EQ(view.messages, Lines{"Line 2 of '" + assembly_file().string() +
+                                 "' is passed over: it names task 999999, beyond the 40 tasks "
+                                 "of this run"});
+  EXPECT_EQ(log_holding("is passed over"), 1);
+}
+
 // Initialisation logs grown to 2 GB (sparse files) are refused at once naming them: another
 // job's is passed over with the reason while the results of the job beside it are offered,
 // and this job's own ends the set-up.
