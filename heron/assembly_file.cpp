@@ -31,6 +31,7 @@ void AssemblyTable::clear() {
   header.clear();
   lines_read = 0;
   repeated.clear();
+  beyond_run.clear();
 }
 
 Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int most_tasks,
@@ -38,15 +39,16 @@ Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int 
   std::error_code error;
   if (!std::filesystem::exists(file, error)) return table;
   std::vector<std::string> lines;
+  const auto most = static_cast<std::uint64_t>(std::clamp(most_tasks, 0, kMostTasks));
   try {
-    const auto most = static_cast<std::uint64_t>(std::max(most_tasks, 0));
     lines = read_bounded_lines(file, kMostHeadBytes + most * kMostBytesPerTask,
                                "the assembly file of " + integer_text(most) + " tasks");
   } catch (const FileError& failure) {
     return Failure(failure.what(), file);
   }
   std::set<size_t> seen;
-  for (std::string& line : lines) {
+  for (size_t number = 1; number <= lines.size(); ++number) {
+    std::string& line = lines[number - 1];
     if (trim_blanks(line).empty()) continue;
     if (line.find("TaskID") != std::string::npos) {
       table.header = line;
@@ -54,8 +56,13 @@ Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int 
     }
     const auto id = field_number(line, 1, 7);
     if (!id) continue;
-    const auto found = whole_index(*id, kMostTasks + 1);
-    if (!found) continue;
+    const auto found = whole_index(*id, most + 1);
+    if (!found) {
+      if (*id > static_cast<double>(most)) {
+        table.beyond_run[static_cast<int>(number)] = std::string(trim_blanks(line.substr(0, 7)));
+      }
+      continue;
+    }
     const size_t index = *found;
     if (!seen.insert(index).second) table.repeated.insert(static_cast<int>(index));
     if (index >= table.lines.size()) {

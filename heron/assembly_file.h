@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ struct AssemblyTable {
   std::string header;      // the last line read that holds "TaskID"
   int lines_read = 0;      // task id of the last data line read
   std::set<int> repeated;  // task ids that have more than one line in the file
+  // The lines passed over because they name a task beyond the run's: line number (from 1)
+  // and the task as the line writes it.
+  std::map<int, std::string> beyond_run;
 
   // Forgets every line: an empty header, no line read, 5121 empty entries.
   void clear();
@@ -44,7 +48,8 @@ struct AssemblyTable {
 // Returns the table with the assembly file's lines read into it and decoded for `ncomp`
 // components (a missing file leaves it as it is), or why the file cannot be read: also a
 // file larger than the assembly of `most_tasks` tasks ever makes, which is refused unread.
-// The table grows to fit any task id up to kMostTasks; a line of a higher id is passed over.
+// The table grows to fit the task ids up to `most_tasks`, so that it never costs more than
+// the run it serves; a line of a higher id is passed over and noted in `beyond_run`.
 Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int most_tasks,
                                          int ncomp, AssemblyTable table = {});
 

@@ -247,6 +247,24 @@ void RunContext::trouble(std::string_view line) {
   if (batch()) std::fprintf(stderr, "heron: %s\n", std::string(line).c_str());
 }
 
+void RunContext::name_lines_beyond_run(const std::filesystem::path& file,
+                                       const AssemblyTable& table, std::string_view tasks) {
+  // A file of many such lines is named by its first ones, so that the messages stay few.
+  constexpr size_t kMostLinesNamed = 10;
+  const std::string beyond = "beyond " + std::string(tasks);
+  for (const auto& [number, task] : table.beyond_run) {
+    std::string line = "Line " + integer_text(number) + " of '" + file.string() +
+                       "' is passed over: it names task " + task + ", " + beyond;
+    if (lines_passed_over_.count(line)) continue;
+    if (lines_passed_over_.size() >= kMostLinesNamed) {
+      line = "More lines of '" + file.string() + "' are passed over: they name tasks " + beyond;
+      if (lines_passed_over_.count(line)) return;
+    }
+    lines_passed_over_.insert(line);
+    trouble(line);
+  }
+}
+
 void RunContext::take_slot_out(int s, std::string_view reason) {
   auto& slot = state.task_slots[s - 1];
   slot.disabled = true;

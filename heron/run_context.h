@@ -180,8 +180,11 @@ class RunContext {
   }
   // Writes "hh:mm:ss <event>" to the process log while it is open.
   void log_event(std::string_view event);
-  // Forgets which logs failed, for a new set-up.
-  void forget_failed_logs() { failed_logs_.clear(); }
+  // Forgets which logs failed and which lines were passed over, for a new set-up.
+  void forget_said_once() {
+    failed_logs_.clear();
+    lines_passed_over_.clear();
+  }
   // Shows a message. A batch run has nobody to click it away: it goes to the process log
   // (and the standard error) and marks the run failed.
   void message(std::string_view text);
@@ -210,6 +213,10 @@ class RunContext {
   // Says that the run goes on after a trouble: a line in the run log, the process log and
   // the window's message list (a batch run also writes it to its standard error).
   void trouble(std::string_view line);
+  // Names (see trouble()), once each, the lines of an assembly file that its table passed
+  // over for naming a task beyond the run's `tasks` ("the 30 tasks of this run").
+  void name_lines_beyond_run(const std::filesystem::path& file, const AssemblyTable& table,
+                             std::string_view tasks);
   // Ends the run before it is complete: it starts no further task, assembles what it can
   // and ends, keeping the finished tasks; the first cause is the one its end names.
   void end_run(std::string_view cause);
@@ -239,6 +246,7 @@ class RunContext {
 
   RunPrompt run_prompt_{*this};
   std::set<std::filesystem::path> failed_logs_;  // each shown once
+  std::set<std::string> lines_passed_over_;      // each named once
 };
 
 }  // namespace ostrel::heron

@@ -316,6 +316,9 @@ void choose_resume(RunContext& run) {
     fault = read.failure().what();
     run.note(std::string(kAssemblyLoadFailed) + fault);
   } else {
+    run.name_lines_beyond_run(
+        source, *read,
+        "the " + integer_text(most_tasks_over(values)) + " tasks a run over these data can have");
     run.assembly_lines = std::move(*read);
     fault = earlier_result_fault(run, matrices);
   }
@@ -957,7 +960,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
   run.setup.index = index;
   run.recorded_tasks.reset();
   run.info_path.clear();
-  run.forget_failed_logs();
+  run.forget_said_once();
   state.progress.failed = false;
   state.progress.confirmed_complete = false;
   state.progress.held_folder = false;

@@ -44,6 +44,11 @@ std::string duration_text(double ms) {
   return one_decimal(ms / 1000) + " s";
 }
 
+// Returns "the <n> tasks of this run", which bound the tables read from its records.
+std::string tasks_of_this_run(const RunContext& run) {
+  return "the " + integer_text(run.task_count()) + " tasks of this run";
+}
+
 TaskServerSlot& slot_of(RunContext& run, int s) { return run.state.task_slots[s - 1]; }
 
 const ServerEntry& server_of(RunContext& run, int s) {
@@ -524,14 +529,15 @@ void follow_assembly(RunContext& run) {
     }
     run.log_event("Cluster assembly " + integer_text(id) + " finished");
     if (run.assembly_lines.lines_read < id) {
-      auto read = read_assembly_file(run.inversion() / assembly_file_name(values.cluster_data_file),
-                                     run.task_count(), values.ncomp, run.assembly_lines);
+      const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
+      auto read = read_assembly_file(file, run.task_count(), values.ncomp, run.assembly_lines);
       if (!read) {
         const std::string failure = read.failure().what();
         run.note(std::string(kAssemblyLoadFailed) + failure);
         assembly_failed(run, "its file cannot be read: " + failure);
         return;
       }
+      run.name_lines_beyond_run(file, *read, tasks_of_this_run(run));
       run.assembly_lines = std::move(*read);
     }
     if (const std::string fault = line_fault(run, id); !fault.empty()) {
@@ -723,11 +729,22 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
           slot.use.process_id = outcome.process_id;
           confirm_start(run, s);
         }
-      } else if (outcome.code == 0 && task_start_passes(outcome.reply)) {
-        confirm_start(run, s);
       } else if (outcome.code == 0) {
-        task_not_started(run, s,
-                         server_of(run, s).name + " answered " + quoted_text(outcome.reply));
+        const std::string answer =
+            server_of(run, s).name + " answered " + quoted_text(outcome.reply);
+        switch (read_start_reply(outcome.reply)) {
+          case StartReply::started:
+            confirm_start(run, s);
+            break;
+          case StartReply::refused:
+            task_not_started(run, s, answer);
+            break;
+          case StartReply::unclear:
+            // The server may have started the task all the same: it waits on its slot until
+            // the server says whether it runs there.
+            hold_task(run, s, answer + " to its start");
+            break;
+        }
       } else if (!outcome.sent) {
         task_not_started(run, s, pipe_failure_text(outcome.code));
       } else {
@@ -938,9 +955,9 @@ void undo_assembly(RunContext& run) {
     if (error) kept_apart += " " + outputs[i].filename().string();
   }
   // A file that cannot be read leaves no line: the next assembly reads it again.
-  auto read =
-      read_assembly_file(run.inversion() / assembly_file_name(state.values.cluster_data_file),
-                         run.task_count(), state.values.ncomp);
+  const fs::path file = run.inversion() / assembly_file_name(state.values.cluster_data_file);
+  auto read = read_assembly_file(file, run.task_count(), state.values.ncomp);
+  if (read) run.name_lines_beyond_run(file, *read, tasks_of_this_run(run));
   run.assembly_lines = read ? std::move(*read) : AssemblyTable{};
   const int first = current.first;
   const int last = std::min(first + current.count - 1, static_cast<int>(state.tasks.size()));

@@ -1,7 +1,6 @@
 #include "heron/task_requests.h"
 
 #include "common/number_format.h"
-#include "common/text_helpers.h"
 #include "skua/task_protocol.h"
 
 namespace ostrel::heron {
@@ -31,7 +30,14 @@ bool pipe_count_passes(std::string_view reply, int slot_count) {
   return pipes && *pipes >= slot_count;
 }
 
-bool task_start_passes(std::string_view reply) { return trim_blanks(reply) == skua::reply_ok; }
+StartReply read_start_reply(std::string_view reply) {
+  const auto first = reply.find_first_not_of(" \r\n");
+  const auto last = reply.find_last_not_of(" \r\n");
+  if (first != std::string_view::npos && reply.substr(first, last - first + 1) == skua::reply_ok) {
+    return StartReply::started;
+  }
+  return skua::is_start_refusal(reply) ? StartReply::refused : StartReply::unclear;
+}
 
 std::string task_state_request(std::string_view task_command) {
   return std::string(skua::task_state_request) + std::string(task_command);

@@ -23,9 +23,11 @@ std::string task_command(std::string_view path, std::string_view cluster_data_fi
 // is a number of at least `slot_count`.
 bool pipe_count_passes(std::string_view reply, int slot_count);
 
-// Returns true when the reply to a task's start says that the program started: "OK". Any
-// other reply is the server's reason why it did not.
-bool task_start_passes(std::string_view reply);
+// What the reply to a task's start says: the program started ("OK", with blanks, CR and
+// LF around it); the server refused the start (one of its own refusals, which name why);
+// or it is unclear: a bent reply from a server that may well have started the task.
+enum class StartReply { started, refused, unclear };
+StartReply read_start_reply(std::string_view reply);
 
 // Returns "Task state: <task command>" and "Stop task: <task command>".
 std::string task_state_request(std::string_view task_command);

@@ -98,7 +98,7 @@ Result<std::vector<std::string>> split_command_words(std::string_view text) {
     for (; at < text.size() && (quoted || text[at] != ' '); ++at) {
       const char c = text[at];
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-        return Failure("the request holds a control character");
+        return Failure(std::string(refusal_control_character));
       }
       if (c == '"') {
         quoted = !quoted;
@@ -107,7 +107,7 @@ Result<std::vector<std::string>> split_command_words(std::string_view text) {
       }
     }
     if (quoted) {
-      return Failure("the request has a double quote without its partner");
+      return Failure(std::string(refusal_unpaired_quote));
     }
     words.push_back(std::move(word));
   }
@@ -117,7 +117,7 @@ Result<platform::ProcessStart> task_start_command(std::string_view text) {
   auto words = split_command_words(text);
   if (!words) return words.failure();
   if (words->empty() || words->front() != task_program) {
-    return Failure("only " + std::string(task_program) + " may be started");
+    return Failure(std::string(refusal_other_program));
   }
   platform::ProcessStart start;
   start.arguments = std::move(*words);

@@ -163,6 +163,19 @@ TaskReport read_task_report(std::string_view reply) {
   return report;
 }
 
+bool is_start_refusal(std::string_view reply) {
+  const bool plain = std::none_of(reply.begin(), reply.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  if (!plain) return false;
+  for (const std::string_view refusal :
+       {reply_error, refusal_control_character, refusal_unpaired_quote, refusal_other_program,
+        refusal_caller_gone}) {
+    if (reply == refusal) return true;
+  }
+  return reply.starts_with(std::string(refusal_program_start) + ":");
+}
+
 std::string fitted_reply(std::string_view reply) {
   // A UTF-8 text has at least as many bytes as it has UTF-16 units.
   return shortened_line(reply, max_reply_bytes / 2);

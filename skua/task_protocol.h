@@ -65,6 +65,19 @@ inline constexpr std::string_view reply_ended = "Ended";
 inline constexpr std::string_view reply_not_running = "Not running";
 inline constexpr std::string_view reply_stopped = "Stopped";
 
+// The replies of a server that did not start a task it was asked to start: a request it
+// refuses, a caller that has gone before the start, or a program that could not be started
+// (the process starter's failure, "cannot start 'pelorus_cluster_task': <cause>").
+inline constexpr std::string_view refusal_control_character =
+    "the request holds a control character";
+inline constexpr std::string_view refusal_unpaired_quote =
+    "the request has a double quote without its partner";
+inline constexpr std::string_view refusal_other_program =
+    "only pelorus_cluster_task may be started";
+inline constexpr std::string_view refusal_caller_gone =
+    "the caller has gone: the task is not started";
+inline constexpr std::string_view refusal_program_start = "cannot start 'pelorus_cluster_task'";
+
 // Returns the command word of a directory or copy request: "dir", "copy".
 constexpr std::string_view request_word(std::string_view request) {
   return request.substr(0, request.find(' '));
@@ -97,6 +110,11 @@ std::string ended_reply(std::optional<int> status, std::string_view error_line);
 
 // Returns what a reply to a state or stop request says.
 TaskReport read_task_report(std::string_view reply);
+
+// Returns true when the reply to a task's start is one of the refusals above, or "Error"
+// (a server that does not know the request), as plain text: the server has started
+// nothing. A reply that is neither this nor "OK" leaves open whether the task started.
+bool is_start_refusal(std::string_view reply);
 
 // Returns the reply cut to fit max_reply_bytes (a failure's description may be long).
 std::string fitted_reply(std::string_view reply);

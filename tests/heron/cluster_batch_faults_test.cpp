@@ -5,6 +5,7 @@
 // status that is not 0 and a message on its standard error that names the cause.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "tests/heron/cluster_run_support.h"
@@ -31,6 +32,27 @@ std::vector<std::string> matrix_without_faults(int ndata, int step) {
 
 bool holds(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
+}
+
+// Returns the peak memory of a process in kB (its "VmHWM"), 0 once it has gone.
+long peak_memory_kb(pid_t process) {
+  const std::string status = read_file("/proc/" + std::to_string(process) + "/status");
+  const auto at = status.find("VmHWM:");
+  return at == std::string::npos ? 0 : std::stol(status.substr(at + 6));
+}
+
+// Runs a batch Heron over the cluster without a display; returns how it ended and its peak
+// memory in kB, read while it runs.
+std::pair<BatchOutcome, long> run_measured(LocalCluster& cluster, const std::string& server_list,
+                                           const std::string& max_tasks) {
+  BatchHeron heron = start_heron_batch(cluster, server_list, max_tasks, "heron.err", Display::none);
+  long peak = 0;
+  if (heron.process && heron.process->handle) {
+    do {
+      peak = std::max(peak, peak_memory_kb(heron.process->process_id));
+    } while (heron.process->handle->wait(5ms) == platform::WaitResult::still_running);
+  }
+  return {finish_heron_batch(heron, 90s), peak};
 }
 
 TEST(HeronBatchFaults, ARunThatCannotGoOnEndsByItselfAndSaysWhy) {
@@ -79,6 +101,86 @@ TEST(HeronBatchFaults, ATaskServerThatAnswersOddlyEndsTheRunNamingItsReply) {
                     "task 2 waits for it: alpha answered \"Huh?\""))
       << heron.errors;
   EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+}
+
+TEST(HeronBatchFaults, AStartWhoseReplyIsBentRunsNowhereElseWhileItMayRunThere) {
+  const Watchdog watchdog(200s);
+  const struct {
+    const char* name;
+    const char* reply;  // alpha's reply to every start it made, escaped for its command line
+    const char* said;   // what Heron says of it; nothing: it is "OK"
+  } cases[] = {
+      {"CR LF after OK", "OK\\r\\n", nullptr},
+      {"NUL bytes inside OK", "O\\0\\0\\0\\0\\0K",
+       "Slot alpha/0 taken out of the run: task 1 waits for it: alpha answered "
+       "\"O\\x00\\x00\\x00\\x00\\x00K\" to its start"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocalCluster cluster;
+    const fs::path record = cluster.root() / "tasks.txt";
+    fs::create_directories(cluster.root() / "running");
+    {
+      // Every task runs a while and records its start; one that finds itself already
+      // running (on any server) records "twice".
+      const ScopedEnvironment slow({{"FAKE_TASK_SECONDS", "0.3"},
+                                    {"FAKE_TASK_RECORD", record.string()},
+                                    {"FAKE_RUNNING_DIR", (cluster.root() / "running").string()}});
+      cluster.start_server_program("alpha",
+                                   {program_path("heron_bent_task_server").string(), c.reply});
+      cluster.start_task_server("beta");
+    }
+    write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+    const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 120s);
+    ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+    EXPECT_EQ(heron.status, 0) << heron.errors;
+    EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+    const auto starts = file_lines(record);
+    EXPECT_EQ(count_holding(starts, "twice"), 0) << heron.errors;
+    if (c.said) {
+      EXPECT_TRUE(holds(heron.errors, c.said)) << heron.errors;
+    } else {
+      EXPECT_EQ(starts.size(), 10u) << heron.errors;  // each task once
+      EXPECT_FALSE(holds(heron.errors, "taken out")) << heron.errors;
+    }
+  }
+}
+
+TEST(HeronBatchFaults, AnAssemblyRecordNamingAFarTaskCostsNoMoreThanAnOrdinaryOne) {
+  const Watchdog watchdog(200s);
+  long ordinary_kb = 0;
+  for (const int named : {9, 999999}) {
+    SCOPED_TRACE(named);
+    LocalCluster cluster;
+    cluster.start_task_server("alpha");
+    write_file(cluster.inversion() / "pelorus.inp", "ndata 300\n");
+    // An earlier result to go on from, whose record of 106 bytes names one task.
+    char line[96];
+    std::snprintf(line, sizeof line, "%7d%8d%8d%23s%10.3f%13s%12d\n", named, 1, 10, "", 0.01, "",
+                  8);
+    write_file(cluster.inversion() / "pelorus_job_000007_assembly.dat",
+               " TaskID  nStart    nEnd\n" + std::string(line));
+    ASSERT_EQ(fs::file_size(cluster.inversion() / "pelorus_job_000007_assembly.dat"), 106u);
+    write_file(cluster.inversion() / "corvex.mtx", "1 10\n");
+    const auto [heron, peak_kb] = run_measured(cluster, "alpha/2", "30");
+    ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+    EXPECT_EQ(heron.status, 0) << heron.errors;
+    EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(300, 10));
+    EXPECT_TRUE(holds(heron.errors, "The mtx assembly file is not valid")) << heron.errors;
+    ASSERT_GT(peak_kb, 0);
+    if (named == 9) {
+      ordinary_kb = peak_kb;
+      EXPECT_FALSE(holds(heron.errors, "passed over")) << heron.errors;
+      continue;
+    }
+    EXPECT_TRUE(holds(heron.errors,
+                      "heron: Line 2 of '" +
+                          (cluster.inversion() / "pelorus_job_000007_assembly.dat").string() +
+                          "' is passed over: it names task 999999, beyond the 300 tasks a run "
+                          "over these data can have\n"))
+        << heron.errors;
+    EXPECT_LT(peak_kb, ordinary_kb + 16 * 1024) << "ordinary run: " << ordinary_kb << " kB";
+  }
 }
 
 TEST(HeronBatchFaults, AFailingAssemblyProgramEndsTheRunWithItsMessage) {

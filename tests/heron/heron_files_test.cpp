@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 #include "heron/assembly_file.h"
 #include "heron/init_log.h"
@@ -66,12 +67,38 @@ TEST(AssemblyFile, TaskIdsBeyondARunArePassedOver) {
   const AssemblyTable& table = *read;
   EXPECT_EQ(table.lines.size(), 5121u);
   EXPECT_EQ(table.lines_read, 2);
+  EXPECT_EQ(table.beyond_run,
+            (std::map<int, std::string>{{1, "1e8"}, {2, "1e300"}, {3, "1000000"}}));
   AssemblyLine decoded;
   decoded.first_datum = 7;
   decode_cluster_assembly_line(table.lines[2].text, 1, decoded);
   EXPECT_EQ(decoded.task_id, 2);
   EXPECT_EQ(decoded.first_datum, 7);  // beyond 32 bits: kept
   EXPECT_EQ(decoded.last_datum, 20);
+}
+
+// The table costs what the run it serves holds: a line naming a task far beyond it is
+// passed over, and noted with its line number, however small the file.
+TEST(AssemblyFile, ItsTableIsBoundedByTheRunsTasks) {
+  test::ScratchFolder folder;
+  test::write_file(folder / "a.dat",
+                   " TaskID  nStart    nEnd\n"
+                   " 999999       1      10\n"
+                   "     30     291     300\n"
+                   "   30.6     291     300\n"
+                   "   6000     291     300\n");
+  const auto read = read_assembly_file(folder / "a.dat", 30, 1);
+  ASSERT_TRUE(read) << read.failure().what();
+  EXPECT_LE(read->lines.size(), 5121u);
+  EXPECT_EQ(read->lines_read, 30);
+  EXPECT_EQ(read->lines[30].last_datum, 300);
+  EXPECT_EQ(read->beyond_run,
+            (std::map<int, std::string>{{2, "999999"}, {4, "30.6"}, {5, "6000"}}));
+  // Read again into the same table, the same lines are noted, and nothing grows.
+  const auto again = read_assembly_file(folder / "a.dat", 30, 1, *read);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->beyond_run, read->beyond_run);
+  EXPECT_LE(again->lines.size(), 5121u);
 }
 
 TEST(TaskSplit, StaysWithinSixDigitTaskNames) {

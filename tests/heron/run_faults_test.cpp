@@ -321,10 +321,11 @@ TEST_F(HeronFaults, AReplyQuotedInAMessageIsCutAndShowsItsControlCharacters) {
   ASSERT_TRUE(run_until([&] { return !view.messages.empty(); }, {}, 20));
   const std::string& line = view.messages.front();
   EXPECT_TRUE(
-      line.starts_with("Slot alpha/0 taken out of the run: task 1 did not start: alpha "
+      line.starts_with("Slot alpha/0 taken out of the run: task 1 waits for it: alpha "
                        "answered \"cannot start: xxx"))
       << line;
-  EXPECT_NE(line.find("xxx...: Permission denied\"; it is tried again in 3 s"), std::string::npos)
+  EXPECT_NE(line.find("xxx...: Permission denied\" to its start; it is tried again in 3 s"),
+            std::string::npos)
       << line;
   EXPECT_LT(line.size(), 400u);
   EXPECT_EQ(line.find('\0'), std::string::npos);
@@ -653,6 +654,92 @@ TEST_F(HeronFaults, AStartWithoutAReplyRunsElsewhereOnlyOnceItsServerSaysItNever
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
 }
 
+TEST_F(HeronFaults, AStartAnsweredOKWithCRAndLFAroundItHasStarted) {
+  for (const std::string reply : {"OK\r\n", " OK \r\n", "\r\nOK"}) {
+    SCOPED_TRACE(testing::PrintToString(reply));
+    clean_folder();
+    use_pipes(103, "alpha/1\r\nbeta/1");
+    starter.start_replies["alpha"] = reply;
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    ASSERT_TRUE(step_until([&] { return state.task_slots[0].use.confirmed; }, 20));
+    EXPECT_EQ(state.task_slots[0].use.current_task, 1);
+    EXPECT_TRUE(view.messages.empty()) << view.messages.front();
+    ASSERT_TRUE(run_to_end());
+  }
+}
+
+TEST_F(HeronFaults, AStartTheServerRefusedIsHandedOnAtOnce) {
+  for (const std::string reply : {"cannot start 'pelorus_cluster_task': No such file or directory",
+                                  "the caller has gone: the task is not started",
+                                  "only pelorus_cluster_task may be started", "Error"}) {
+    SCOPED_TRACE(reply);
+    clean_folder();
+    use_pipes(103, "alpha/1\r\nbeta/1");
+    starter.start_replies["alpha"] = reply;
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    ASSERT_TRUE(step_until([&] { return !view.messages.empty(); }, 20));
+    EXPECT_EQ(view.messages.front(),
+              "Slot alpha/0 taken out of the run: task 1 did not start: alpha answered \"" + reply +
+                  "\"; it is tried again in 3 s");
+    EXPECT_EQ(state.tasks[0].state, TaskState::pending);
+    EXPECT_TRUE(starter.sent("Task state: ").empty());
+    starter.start_replies.clear();
+    ASSERT_TRUE(run_to_end(2000));
+  }
+}
+
+TEST_F(HeronFaults, AStartWithABentReplyRunsElsewhereOnlyOnceItsServerSaysItDoesNotRunThere) {
+  const std::string bent("O\0\0\0\0\0K", 7);
+  for (const bool runs : {true, false}) {
+    SCOPED_TRACE(runs ? "alpha runs task 1" : "alpha does not run task 1");
+    clean_folder();
+    use_pipes(103, "alpha/1\r\nbeta/1");
+    starter.start_replies["alpha"] = bent;
+    if (!runs) starter.task_states[1] = "Not running";
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    ASSERT_TRUE(step_until([&] { return !view.messages.empty(); }, 20));
+    EXPECT_EQ(view.messages.front(),
+              "Slot alpha/0 taken out of the run: task 1 waits for it: alpha answered "
+              "\"O\\x00\\x00\\x00\\x00\\x00K\" to its start; it is tried again in 3 s");
+    EXPECT_EQ(state.tasks[0].state, TaskState::running);
+    // Task 1 waits on alpha (beta's tasks end meanwhile) until alpha answers again and says
+    // what became of it.
+    ASSERT_TRUE(
+        run_until([&] { return state.task_slots[0].use.confirmed || starts_of(1) == 2; }, {1}, 60));
+    const auto asked = std::find_if(starter.requests.begin(), starter.requests.end(), [](auto& r) {
+      return r.text.starts_with("Task state: ") && r.text.ends_with(".dat 1 1 10");
+    });
+    ASSERT_NE(asked, starter.requests.end());
+    if (runs) {
+      EXPECT_EQ(state.task_slots[0].use.current_task, 1);
+      EXPECT_EQ(starts_of(1), 1);
+    } else {
+      // Only once alpha has said so is task 1 started again.
+      const auto again = std::find_if(asked, starter.requests.end(), [](auto& r) {
+        return r.text.starts_with("pelorus_cluster_task ") && r.text.ends_with(".dat 1 1 10");
+      });
+      EXPECT_NE(again, starter.requests.end());
+      EXPECT_EQ(starts_of(1), 2);
+      starter.task_states.clear();
+    }
+    // Every start on alpha is answered so; the run completes, each task started once more
+    // only where its server said it did not run.
+    ASSERT_TRUE(step_until(
+        [&] {
+          finish_running_tasks();
+          answer_assemblies();
+          return run.phase() == RunPhase::idle;
+        },
+        600, 1000));
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+    for (int task = 2; task <= 10; ++task) EXPECT_EQ(starts_of(task), 1) << task;
+    EXPECT_EQ(starts_of(1), runs ? 1 : 2);
+  }
+}
+
 TEST_F(HeronFaults, AHungTaskItsServerCannotEndRunsNowhereElse) {
   use_pipes(103, "alpha/2\r\nbeta/1");
   starter.older = {"beta"};  // an older task server: it knows no state or stop request
@@ -875,6 +962,23 @@ TEST_F(HeronFaults, FilesGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
                 "(33080 at most)"});
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(40, 5));  // computed anew
+}
+
+// A line of the assembly file that names a task far beyond the run is named once, whenever
+// the file is read again, and passed over: it costs the run nothing and decides nothing.
+TEST_F(HeronFaults, AnAssemblyLineNamingATaskBeyondTheRunIsNamedOnceAndPassedOver) {
+  write_file(inversion() / "pelorus.inp", "ndata 400\n");
+  values.max_tasks.set_text("40");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  write_file(assembly_file(), " TaskID  nStart    nEnd\n" + assembly_line(999999, 1, 10, 8));
+  ASSERT_TRUE(run_to_end(2000));
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(400, 10));
+  EXPECT_GE(log_holding("Start cluster assembly"), 2);  // each reads the file again
+  EXPECT_EQ(view.messages, Lines{"Line 2 of '" + assembly_file().string() +
+                                 "' is passed over: it names task 999999, beyond the 40 tasks "
+                                 "of this run"});
+  EXPECT_EQ(log_holding("is passed over"), 1);
 }
 
 // Initialisation logs grown to 2 GB (sparse files) are refused at once naming them: another

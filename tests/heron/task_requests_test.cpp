@@ -32,10 +32,33 @@ TEST(TaskRequests, JudgesPipeCountReplies) {
 }
 
 TEST(TaskRequests, JudgesWhatAServerSaysOfATask) {
-  EXPECT_TRUE(task_start_passes("OK"));
-  for (const char* reply : {"", "Error", "cannot start 'pelorus_cluster_task': No such file",
-                            "the caller has gone: the task is not started"}) {
-    EXPECT_FALSE(task_start_passes(reply)) << reply;
+  using enum StartReply;
+  const std::pair<std::string, StartReply> starts[] = {
+      {"OK", started},
+      {"OK\r\n", started},
+      {" \r\n OK \n", started},
+      {"Error", refused},
+      {"cannot start 'pelorus_cluster_task': No such file or directory", refused},
+      {"cannot start 'pelorus_cluster_task': Permission denied", refused},
+      {"the caller has gone: the task is not started", refused},
+      {"only pelorus_cluster_task may be started", refused},
+      {"the request holds a control character", refused},
+      {"the request has a double quote without its partner", refused},
+      // Bent replies leave open whether the task started.
+      {"", unclear},
+      {"ok", unclear},
+      {"O K", unclear},
+      {"OK\t", unclear},
+      {std::string("O\0\0\0\0\0K", 7), unclear},
+      {std::string("OK\0", 3), unclear},
+      {std::string("Error\0", 6), unclear},
+      {"cannot start 'pelorus_cluster_task'\r\n: No such file", unclear},
+      {"cannot start 'sh': No such file or directory", unclear},
+      {"Request failed", unclear},
+      {"std::bad_alloc", unclear},
+  };
+  for (const auto& [reply, said] : starts) {
+    EXPECT_EQ(read_start_reply(reply), said) << testing::PrintToString(reply);
   }
   EXPECT_EQ(task_state_request("pelorus_cluster_task /w/c.dat 3 21 30"),
             "Task state: pelorus_cluster_task /w/c.dat 3 21 30");

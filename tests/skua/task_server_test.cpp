@@ -197,11 +197,19 @@ TEST_F(TaskServerTest, TaskRequestsThatCannotStartAreAnsweredWithTheReason) {
   EXPECT_EQ(log, (Lines{"21:51:20 " + padded("pelorus_cluster_taskmaster 1 2"),
                         "Error in Call only pelorus_cluster_task may be started"}));
 
+  EXPECT_EQ(ask("pelorus_cluster_task \"1"), "the request has a double quote without its partner");
+  EXPECT_EQ(ask("pelorus_cluster_task 1\t2"), "the request holds a control character");
+
   const ScopedEnvironment no_programs{{{"PATH", (work / "empty").string()}}};
   EXPECT_EQ(ask("pelorus_cluster_task 1"),
             "cannot start 'pelorus_cluster_task': No such file or directory");
   EXPECT_EQ(log.back(),
             "Error in Call cannot start 'pelorus_cluster_task': No such file or directory");
+  // A controller takes each of them for a refusal: nothing was started.
+  for (const char* request : {"pelorus_cluster_taskmaster 1 2", "pelorus_cluster_task \"1",
+                              "pelorus_cluster_task 1\t2", "pelorus_cluster_task 1"}) {
+    EXPECT_TRUE(is_start_refusal(ask(request))) << request;
+  }
 }
 
 TEST_F(TaskServerTest, DirectoryAndCopyRequestsRunAndAreWaitedFor) {
@@ -326,6 +334,7 @@ TEST_F(TaskServerTest, ATaskIsNotStartedForACallerThatHasGone) {
   log.clear();
   const Bytes reply = server.answer(utf16le_bytes(task), [] { return true; });
   EXPECT_EQ(utf16le_text(reply), "the caller has gone: the task is not started");
+  EXPECT_TRUE(is_start_refusal(utf16le_text(reply)));
   EXPECT_EQ(log.back(), "Error in Call the caller has gone: the task is not started");
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(std::filesystem::exists(programs / "task.args"));
