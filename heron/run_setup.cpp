@@ -8,6 +8,7 @@
 
 #include "common/folders.h"
 #include "common/number_format.h"
+#include "common/settings_store.h"
 #include "common/text_helpers.h"
 #include "fileio/file_copy.h"
 #include "fileio/file_kind.h"
@@ -72,6 +73,8 @@ constexpr std::string_view kDeleteEarlier =
     "The inversion folder holds the results of an earlier cluster run, which a new run "
     "replaces:";
 constexpr std::string_view kDeleteQuestion = "Delete them and start a new run?";
+constexpr std::string_view kNotStored = "The settings were not stored in ";
+constexpr std::string_view kRunGoesOnWithout = ", and the run goes on without them: ";
 
 constexpr int kPipeTries = 5;
 constexpr double kListingFirstLookMs = 100;
@@ -832,15 +835,33 @@ void start_run(RunContext& run) {
   record_finished_tasks(run, false);
 }
 
+// Stores the settings for the next start of Heron; returns whether they were stored. The run
+// needs none of them: a batch run read them from the store, and each set-up takes a job
+// number that its folder has not used, whatever job the store holds. So a store that cannot
+// be written (a home mounted read-only) ends nothing; the set-up says why and goes on.
+bool store_settings(RunContext& run) {
+  try {
+    save_stored_settings(run.state.settings, run.setup.server_list);
+    return true;
+  } catch (const FileError& failure) {
+    const std::string text = std::string(kNotStored) + SettingsStore().file().string() +
+                             std::string(run.setup.index == 1 ? kRunGoesOnWithout : ": ") +
+                             failure.what();
+    run.info(text);
+    run.note(text);
+    return false;
+  }
+}
+
 void finish_setup(RunContext& run) {
   auto& settings = run.state.settings;
   run.setup.step = SetupProgress::Step::none;
   stage(run, 27, "Save the settings");
-  save_stored_settings(settings, run.setup.server_list);
+  const bool stored = store_settings(run);
   stage(run, 28, "Save the settings");
   save_cluster_settings(run.inversion() / job_settings_name(settings.job_text), settings,
                         run.setup.server_list);
-  run.info("Settings saved");
+  if (stored) run.info("Settings saved");
 
   int enabled = 0;
   for (const auto& slot : run.state.task_slots) enabled += slot.disabled ? 0 : 1;

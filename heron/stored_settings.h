@@ -29,7 +29,7 @@ struct StoredStart {
 StoredStart apply_stored_settings(const SettingsBoxes& boxes);
 
 // Saves the eight keys from the checked settings and the server list box text. Throws
-// std::system_error when the store cannot be written.
+// FileError when the store cannot be written.
 void save_stored_settings(const ClusterRunSettings& settings, std::string_view server_list);
 
 // Returns the run's waits: a key of the section "ClusterWaits" replaces its default with a

@@ -1,30 +1,15 @@
 #include "skua/windowless_skua.h"
 
-#include <signal.h>
-
-#include <csignal>
 #include <cstdio>
 #include <thread>
 
 #include "common/recording_prompt.h"
+#include "skua/stop_signals.h"
 #include "skua/task_server.h"
 
 namespace ostrel::skua {
 
 namespace {
-
-volatile std::sig_atomic_t stop_asked = 0;
-
-extern "C" void ask_stop(int) { stop_asked = 1; }
-
-// Lets the stop signals end the serving between two polls, so that the pipe is closed
-// (and its connections logged) before the program ends.
-void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = ask_stop;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
-}
 
 void log_line(std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -42,7 +27,7 @@ int serve_without_window() {
   log_line(server.caption());
   const auto count = TaskServer::stored_client_count();
   if (!server.listen(count ? *count : std::string(default_client_count))) return 1;
-  while (stop_asked == 0) {
+  while (!stop_asked()) {
     if (!timer.enabled()) {
       // Without a window nobody can make it listen again.
       log_line("The pipe no longer listens: the task server ends");

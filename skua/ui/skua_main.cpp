@@ -1,17 +1,33 @@
 // Skua, the task server. It takes no arguments: it listens as soon as its window is up and
-// runs until the window is closed. Where there is no display it serves without a window,
-// its log on the standard error, until it is sent a stop signal.
+// runs until the window is closed or it is sent a stop signal (SIGTERM, SIGINT, SIGHUP),
+// which ends it as closing the window does. Where there is no display it serves without a
+// window, its log on the standard error, until it is sent a stop signal.
 #include <QApplication>
+#include <QSocketNotifier>
+#include <memory>
 
 #include "common/display_check.h"
+#include "skua/stop_signals.h"
 #include "skua/ui/sluice_server_form.h"
 #include "skua/windowless_skua.h"
 
 int main(int argc, char** argv) {
+  ostrel::skua::catch_stop_signals();
   if (!ostrel::display_available()) return ostrel::skua::serve_without_window();
   QApplication application(argc, argv);
   application.setApplicationName("Skua");
   ostrel::skua::SluiceServerForm form;
+  // A stop signal ends the event loop; the window is closed after it, outside any request
+  // the server may be answering.
+  std::unique_ptr<QSocketNotifier> stop;
+  if (ostrel::skua::stop_descriptor() >= 0) {
+    stop =
+        std::make_unique<QSocketNotifier>(ostrel::skua::stop_descriptor(), QSocketNotifier::Read);
+    QObject::connect(stop.get(), &QSocketNotifier::activated, &application,
+                     &QCoreApplication::quit);
+  }
   form.show();
-  return application.exec();
+  const int status = application.exec();
+  if (form.isVisible()) form.close();
+  return status;
 }

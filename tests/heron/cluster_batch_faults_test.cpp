@@ -1,6 +1,7 @@
 // Batch runs end to end when something outside fails, with real task servers and the fake
 // outside programs: tasks that fail or cannot be started, an assembly program that fails,
-// an assembly line that does not fit its task, and a task server stopped for a while. Each
+// an assembly line that does not fit its task, a task server stopped for a while, and a
+// settings store that cannot be written. Each
 // run either completes with the matrix of a run without faults, or ends by itself with a
 // status that is not 0 and a message on its standard error that names the cause.
 #include <gtest/gtest.h>
@@ -84,6 +85,33 @@ TEST(HeronBatchFaults, ARunThatCannotGoOnEndsByItselfAndSaysWhy) {
     EXPECT_TRUE(holds(heron.errors, "alpha/0") && holds(heron.errors, "beta/0")) << heron.errors;
     EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
   }
+}
+
+// As on a node whose home is mounted read-only: the run takes its settings from the store
+// and needs nothing stored, so it goes on to the matrix, saying once why they were not.
+TEST(HeronBatchFaults, SettingsThatCannotBeStoredAreSaidOnceAndTheRunCompletes) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  cluster.start_task_server("alpha");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  store_heron_settings(cluster, "alpha/2");
+  // A lock that is a folder refuses every save, also to root.
+  const fs::path store = cluster.config("heron") / "Ostrel" / "settings.ini";
+  const fs::path lock = store.string() + ".lock";
+  fs::remove(lock);
+  fs::create_directory(lock);
+  const std::string stored_before = read_file(store);
+
+  BatchHeron started = start_stored_heron(cluster, "heron.err", Display::none);
+  const BatchOutcome heron = finish_heron_batch(started, 90s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_EQ(heron.status, 0) << heron.errors;
+  EXPECT_EQ(heron.errors, "heron: The settings were not stored in " + store.string() +
+                              ", and the run goes on without them: cannot open the settings "
+                              "lock '" +
+                              lock.string() + "': Is a directory\n");
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+  EXPECT_EQ(read_file(store), stored_before);
 }
 
 TEST(HeronBatchFaults, ATaskServerThatAnswersOddlyEndsTheRunNamingItsReply) {

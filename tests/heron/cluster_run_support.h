@@ -191,34 +191,36 @@ struct BatchHeron {
   fs::path error_file;
 };
 
-// Stores Heron's run settings (servers, job 6 so that the run is job 7, 10 tasks by default,
-// and waits short enough for tests) and starts "heron <inversion folder>" as a batch; its
-// standard error goes to `error_name` in the cluster's root.
-inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& server_list,
-                                    const std::string& max_tasks = "10",
-                                    const std::string& error_name = "heron.err",
-                                    Display display = Display::offscreen) {
-  cluster.await_task_servers();
-  {
-    const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
-    save_setting("PathMapping", "DriveRoot", cluster.drives().string());
-    save_setting("PathMapping", "ShareRoot", cluster.shares().string());
-    save_setting("ClusterController", "ServerList", server_list);
-    save_setting("ClusterController", "WorkDrive", "C");
-    save_setting("ClusterController", "WorkFolder", "\\temp\\inv_temp");
-    save_setting("ClusterController", "JobID", "6");
-    save_setting("ClusterController", "MaxTasks", max_tasks);
-    save_setting("ClusterController", "UseRPC", "Yes");
-    for (const auto& [key, ms] : {std::pair{"Tick", "20"},
-                                  {"TaskStatePoll", "100"},
-                                  {"SlotBackOff", "100"},
-                                  {"SlotBackOffMost", "300"},
-                                  {"OutputGrace", "1000"},
-                                  {"AssemblyEndGrace", "1000"},
-                                  {"AssemblyStopWait", "2000"}}) {
-      save_setting("ClusterWaits", key, ms);
-    }
+// Stores Heron's run settings: servers, job 6 so that the run is job 7, 10 tasks by default,
+// and waits short enough for tests.
+inline void store_heron_settings(LocalCluster& cluster, const std::string& server_list,
+                                 const std::string& max_tasks = "10") {
+  const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
+  save_setting("PathMapping", "DriveRoot", cluster.drives().string());
+  save_setting("PathMapping", "ShareRoot", cluster.shares().string());
+  save_setting("ClusterController", "ServerList", server_list);
+  save_setting("ClusterController", "WorkDrive", "C");
+  save_setting("ClusterController", "WorkFolder", "\\temp\\inv_temp");
+  save_setting("ClusterController", "JobID", "6");
+  save_setting("ClusterController", "MaxTasks", max_tasks);
+  save_setting("ClusterController", "UseRPC", "Yes");
+  for (const auto& [key, ms] : {std::pair{"Tick", "20"},
+                                {"TaskStatePoll", "100"},
+                                {"SlotBackOff", "100"},
+                                {"SlotBackOffMost", "300"},
+                                {"OutputGrace", "1000"},
+                                {"AssemblyEndGrace", "1000"},
+                                {"AssemblyStopWait", "2000"}}) {
+    save_setting("ClusterWaits", key, ms);
   }
+}
+
+// Starts "heron <inversion folder>" as a batch with the settings stored; its standard error
+// goes to `error_name` in the cluster's root.
+inline BatchHeron start_stored_heron(LocalCluster& cluster,
+                                     const std::string& error_name = "heron.err",
+                                     Display display = Display::offscreen) {
+  cluster.await_task_servers();
   ScopedEnvironment heron_environment({{"XDG_CONFIG_HOME", cluster.config("heron").string()},
                                        {"XDG_RUNTIME_DIR", cluster.runtime("heron").string()}});
   choose_display(heron_environment, display);
@@ -226,6 +228,15 @@ inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& se
   start.arguments = {program_path("heron").string(), cluster.inversion().string()};
   start.error_file = cluster.root() / error_name;
   return {platform::start_process(start), start.error_file};
+}
+
+// Stores Heron's run settings and starts it as a batch.
+inline BatchHeron start_heron_batch(LocalCluster& cluster, const std::string& server_list,
+                                    const std::string& max_tasks = "10",
+                                    const std::string& error_name = "heron.err",
+                                    Display display = Display::offscreen) {
+  store_heron_settings(cluster, server_list, max_tasks);
+  return start_stored_heron(cluster, error_name, display);
 }
 
 // Waits until the batch Heron ends by itself, or ends it once `limit` has passed.

@@ -1,9 +1,11 @@
 // What a run does with files it cannot write: a log (or the run record) gives one message in
-// the window's list and the run goes on to its end; the semaphore template, which every task
-// start copies, fails its set-up step. None is ever written through a link or waited on.
+// the window's list and the run goes on to its end, and so do settings that cannot be stored;
+// the semaphore template, which every task start copies, fails its set-up step. None is ever
+// written through a link or waited on.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/settings_store.h"
 #include "heron/run_file_names.h"
 #include "tests/heron/run_fixture.h"
 
@@ -146,6 +148,57 @@ TEST_F(HeronRun, ASemaphoreTemplateThatCannotBeMadeFailsItsSetUpStep) {
   EXPECT_FALSE(fs::exists(root / "made_elsewhere"));
   EXPECT_TRUE(starter.sent("pelorus_cluster_task").empty());
   EXPECT_TRUE(view.messages.empty());
+}
+
+// Settings that cannot be stored (a home mounted read-only) lose the run nothing: a batch
+// run reads them from the store, and a set-up takes the next job number that this folder has
+// not used, whatever the store says. The run goes on, saying once why they were not stored.
+TEST_F(HeronRun, SettingsThatCannotBeStoredAreSaidOnceAndTheRunGoesOn) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  const SettingsStore store;
+  // A lock that is a folder refuses every save, also to root.
+  const fs::path lock = store.file().string() + ".lock";
+  fs::create_directories(lock);
+  const std::string said = "The settings were not stored in " + store.file().string() +
+                           ", and the run goes on without them: cannot open the settings lock '" +
+                           lock.string() + "': Is a directory";
+
+  start(0);  // "Test Cluster Setup" in the window: its message box, then the outcome
+  const Lines tested = {"The settings were not stored in " + store.file().string() +
+                            ": cannot open the settings lock '" + lock.string() +
+                            "': Is a directory",
+                        "Setup appears to be correct"};
+  EXPECT_EQ(prompt().texts(), tested);
+  prompt().clear();
+  start();  // "Start Cluster Run"
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_EQ(prompt().texts(), Lines{said});
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(view.field(RunField::tasks_assembled), "10");
+
+  // A batch run says it once on its standard error and ends well; it is job 5, as jobs 3 and
+  // 4 were run in this folder, though the store still holds no job.
+  prompt().clear();
+  view.ends.clear();
+  forget_assemblies();
+  starter.requests.clear();
+  fs::remove(inversion() / "corvex.mtx");
+  fs::remove(assembly_file());
+  testing::internal::CaptureStderr();
+  start(1, true);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(run.phase(), RunPhase::running) << errors;
+  EXPECT_TRUE(prompt().entries().empty());
+  EXPECT_NE(errors.find("heron: " + said + "\n"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("The settings were not stored"),
+            errors.rfind("The settings were not stored"));
+  EXPECT_EQ(state.settings.job_text, "000005");
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(view.ends, std::vector<int>{0});
+  const std::string notes = read_file(inversion() / info_file_name("000005"));
+  EXPECT_NE(notes.find("\r\n" + said + "\r\n"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("Settings saved"), std::string::npos) << notes;
+  EXPECT_EQ(store.get("ClusterController", "JobID"), kNoValue);
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// The task server program ended by a stop signal (a desktop's logout, Ctrl-C, a closed
+// terminal), with its window and without one: it closes its pipe, removes the folder of its
+// tasks' error files and ends with status 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "pipecall/sluice.h"
+#include "platform/process/process.h"
+#include "skua/task_protocol.h"
+#include "skua_test_support.h"
+
+using namespace ostrel;
+using namespace ostrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Returns the entries of the folder whose names begin with "skua-".
+std::vector<fs::path> error_folders(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().filename().string().starts_with("skua-")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// Starts Skua (with its window offscreen, or without a display), has it start a task, sends
+// it the signal and checks how it ended.
+void end_by_signal(bool window, int signal) {
+  const FakePrograms programs;  // the task program the server starts
+  const ScratchFolder root;
+  for (const char* folder : {"runtime", "tmp"}) {
+    fs::create_directories(root / folder);
+    fs::permissions(root / folder, fs::perms::owner_all);
+  }
+  ScopedEnvironment environment({{"XDG_CONFIG_HOME", (root / "config").string()},
+                                 {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+                                 {"TMPDIR", (root / "tmp").string()}});
+  for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    environment.unset(variable);
+  }
+  if (window) environment.set("QT_QPA_PLATFORM", "offscreen");
+  platform::ProcessStart start;
+  start.arguments = {program_path("skua").string()};
+  start.error_file = root / "skua.err";
+  auto skua = platform::start_process(start);
+  ASSERT_TRUE(skua && skua->handle) << (skua ? "" : skua.failure().what());
+
+  const fs::path pipe = root / "runtime" / "ostrel" / "pipe" / "Pelorus_Server";
+  for (int look = 0; look < 400 && !fs::exists(pipe); ++look) std::this_thread::sleep_for(25ms);
+  {
+    pipecall::Sluice client;
+    client.SetPipeName("Pelorus_Server");
+    ASSERT_EQ(client.OpenPipe(), 0);
+    pipecall::Bytes reply(256);
+    ASSERT_EQ(client.PipeCall(skua::utf16le_bytes("pelorus_cluster_task job.dat 1 1 10"), reply),
+              0);
+    EXPECT_EQ(skua::utf16le_text(reply), "OK");
+  }
+  const auto folders = error_folders(root / "tmp");
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(fs::exists(folders.front() / "task_1.err"));
+
+  ::kill(skua->process_id, signal);
+  const bool ended = skua->handle->wait(20s) == platform::WaitResult::ended;
+  if (!ended) ::kill(skua->process_id, SIGKILL);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(skua->handle->exit_status_within(1s), 0) << read_file(root / "skua.err");
+  EXPECT_FALSE(fs::exists(pipe));
+  EXPECT_TRUE(error_folders(root / "tmp").empty());
+}
+
+TEST(SkuaStopSignals, EachStopSignalClosesThePipeRemovesTheErrorFolderAndEndsWithStatusZero) {
+  for (const bool window : {true, false}) {
+    for (const auto& [signal, name] :
+         {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+      SCOPED_TRACE(std::string(window ? "window, " : "no display, ") + name);
+      end_by_signal(window, signal);
+    }
+  }
+}
+
+}  // namespace
