@@ -2,6 +2,7 @@
 
 #include <array>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,13 +139,15 @@ TEST(Tiling, InnerCoreEdgesMoveOntoExistingNodes) {
 
 // A refinement laid out through the mesh boxes: an existing mesh of `pad` cells (0, or 2 of 400 m
 // and 200 m) at each side of `existing` cells of `width` from x = y = 0 (so the refined area
-// starts at node pad + 1), refined from 0 to `extent` (x, then y) by `size` metres.
+// starts at node pad + 1), refined from 0 to `extent` (x, then y) by `size` metres; where
+// given, where the last x tile's window and core start (metres).
 struct refined_layout {
   const char* name;
   int pad, existing;
   double width, size;
   std::array<double, 2> extent;
   int tile_size, overlap;
+  std::optional<std::array<double, 2>> last_x_starts = std::nullopt;
 };
 
 // Checks the tile windows along one axis against the refined cells first .. first + cells
@@ -181,11 +184,13 @@ TEST(Tiling, EveryRefinedCellLiesInExactlyOneCore) {
       // The survey of 80 tiles: 60 x 80 cells of 25 m under existing cells of 100 m.
       {"80 tiles", 2, 20, 100, 25, {1500, 2000}, 16, 4},
       // 100 cells of 10 m under cells of 200 m, 4 tiles: inner core edges move down onto
-      // the existing nodes 21, 41 and 61, and the last core of 40 cells with the overlap of
-      // 5 before it would span 45 cells, above the 40 (and one) of the tile size.
-      {"last core over the tile size", 2, 5, 200, 10, {1000, 1000}, 40, 5},
-      // The same with tiles of 35: the last core alone is too long for a tile.
-      {"last core alone over the tile size", 2, 5, 200, 10, {1000, 1000}, 35, 5},
+      // the existing nodes at 200, 400 and 600 m, and the last core of 40 cells with the
+      // overlap of 5 before it would span 45 cells, above the 40 (and one) of the tile size:
+      // 4 cells of its overlap go.
+      {"last core over the tile size", 2, 5, 200, 10, {1000, 1000}, 40, 5, {{590, 600}}},
+      // The same with tiles of 35: the last core alone is too long for a tile. Its start
+      // moves on to 640 m, 36 cells from the far edge, and it keeps no overlap.
+      {"last core alone over the tile size", 2, 5, 200, 10, {1000, 1000}, 35, 5, {{640, 640}}},
       {"no overlap", 2, 10, 100, 50, {1000, 700}, 6, 0},
       {"one refined cell", 2, 10, 100, 100, {100, 100}, 128, 20},
   };
@@ -219,6 +224,13 @@ TEST(Tiling, EveryRefinedCellLiesInExactlyOneCore) {
                              l.extent[1], "y");
     if (std::string_view(l.name) == "80 tiles") {
       EXPECT_EQ(t.nxt * t.nyt, 80);
+    }
+    if (l.last_x_starts) {
+      const tile_window& last = t.x_tile_windows.back();
+      EXPECT_EQ(t.nxt, 4) << l.name;
+      EXPECT_EQ(tab.state.mesh.x_nodes.at(last.start_with_overlap - 1), (*l.last_x_starts)[0])
+          << l.name;
+      EXPECT_EQ(tab.state.mesh.x_nodes.at(last.core_start - 1), (*l.last_x_starts)[1]) << l.name;
     }
   }
 }
