@@ -43,33 +43,61 @@ tile_count count_tiles(std::int64_t n, std::int64_t size, std::int64_t overlap) 
   return {static_cast<int>(tiles), static_cast<int>(core)};
 }
 
-// The windows of `tiles` tiles along one axis of the new mesh (nodes) over the refined
-// cells first to last; inner core edges move onto nodes of the existing mesh.
-std::vector<tile_window> axis_windows(int tiles, int first, int last, double span, int overlap,
-                                      int size, std::span<const double> nodes,
-                                      std::span<const double> existing_nodes) {
-  std::vector<tile_window> windows(static_cast<std::size_t>(std::max(tiles, 0)));
-  const int last_node = static_cast<int>(nodes.size());
-  int next_start = first;
-  for (int k = 1; k <= tiles; ++k) {
-    tile_window& w = windows[k - 1];
-    w.core_start = next_start;
+// The core edges (nodes) of `tiles` tiles along one axis over the refined cells first to
+// last: the first tile's core starts at `first`, the last one's ends at last + 1, the far
+// edge of the refined area, and the inner edges move onto nodes of the existing mesh.
+std::vector<int> core_edges(int tiles, int first, int last, double span,
+                            std::span<const double> nodes, std::span<const double> existing_nodes) {
+  std::vector<int> edges(static_cast<std::size_t>(tiles) + 1);
+  edges[0] = first;
+  for (int k = 1; k < tiles; ++k) {
     int end = static_cast<int>(std::nearbyint(first + k * span / tiles));
-    if (end > last || k == tiles) {
+    if (end > last) {
       end = last;
     } else {
       const int existing = node_at_or_below(existing_nodes, nodes[end - 1]);
       end = node_at_or_below(nodes, existing_nodes[existing - 1]);
     }
-    w.core_end = end;
-    if (k < tiles) next_start = end;
+    edges[k] = end;
+  }
+  edges[tiles] = last + 1;
+  return edges;
+}
+
+// Moves inner core edges so that no core holds more than `most` cells, as the windows may
+// not cut a core short: a long core hands its excess on to the next one, and a last core
+// still too long takes cells back from the cores before it.
+void limit_core_lengths(std::vector<int>& edges, std::int64_t most) {
+  const std::size_t tiles = edges.size() - 1;
+  for (std::size_t k = 1; k < tiles; ++k)
+    edges[k] = static_cast<int>(std::min<std::int64_t>(edges[k], edges[k - 1] + most));
+  for (std::size_t k = tiles - 1; k >= 1; --k)
+    edges[k] = static_cast<int>(std::max<std::int64_t>(edges[k], edges[k + 1] - most));
+}
+
+// The windows of `tiles` tiles along one axis of the new mesh (nodes) over the refined
+// cells first to last. Each refined cell lies in exactly one core. A window longer than
+// the tile size (and one cell) loses overlap, first past its core's end, then before its
+// start.
+std::vector<tile_window> axis_windows(int tiles, int first, int last, double span, int overlap,
+                                      int size, std::span<const double> nodes,
+                                      std::span<const double> existing_nodes) {
+  if (tiles <= 0) return {};
+  std::vector<int> edges = core_edges(tiles, first, last, span, nodes, existing_nodes);
+  limit_core_lengths(edges, std::int64_t{std::max(size, 0)} + 1);
+  std::vector<tile_window> windows(static_cast<std::size_t>(tiles));
+  const int last_node = static_cast<int>(nodes.size());
+  for (int k = 1; k <= tiles; ++k) {
+    tile_window& w = windows[k - 1];
+    w.core_start = edges[k - 1];
+    w.core_end = edges[k];
     w.start_with_overlap = std::max(k == 1 ? w.core_start : w.core_start - overlap, 1);
     w.end_with_overlap = k == tiles ? w.core_end : w.core_end + overlap;
-    const int excess = w.end_with_overlap - w.start_with_overlap - 1 - size;
-    if (excess > 0) {
-      w.core_end -= excess;
-      w.end_with_overlap -= excess;
-    }
+    int excess = w.end_with_overlap - w.start_with_overlap - 1 - size;
+    const int after = std::clamp(excess, 0, w.end_with_overlap - w.core_end);
+    w.end_with_overlap -= after;
+    excess -= after;
+    w.start_with_overlap += std::clamp(excess, 0, w.core_start - w.start_with_overlap);
     w.end_with_overlap = std::min(w.end_with_overlap, last_node);
   }
   return windows;

@@ -53,8 +53,9 @@ inline int32_t& skip_flag(tiling_state& tiling, int ix, int jy) {
 int determine_number_of_tiles(const inversion_definition& current, tiling_state& tiling,
                               Prompt& prompt);
 
-// Computes the tile windows along x and y over the refined cells first to last (1-based,
-// taken as node indices) of the new mesh, moving inner core edges onto nodes of the
+// Computes the tile windows along x and y over the refined cells first to last (1-based)
+// of the new mesh: every refined cell in exactly one core, the last core ending at node
+// last + 1, the refined area's far edge, and inner core edges moved onto nodes of the
 // existing mesh; allocates the skip flags with no tile skipped.
 void compute_tile_windows(const inversion_definition& current, const new_mesh& mesh,
                           const inversion_mesh& existing, std::array<int, 2> x_refined,

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
@@ -95,6 +97,38 @@ TEST(RefinementRoad, WritesTheTileFoldersAsChecked) {
   EXPECT_EQ(read_file(scratch / "old_model.sus"), model_before);
   // The tile batch files insert into the refined model under the inversion's name.
   EXPECT_EQ(read_file(folder / "maginv3d.sus"), read_file(folder / "refined.sus"));
+}
+
+// Stations one to a cell of 50 m over the whole existing mesh (none on a node): every one
+// inside the refined area, 300 to 900 by 400 to 800, reaches a tile's data file, the last
+// row and column included, and no other does.
+TEST(RefinementRoad, EveryStationOfTheRefinedAreaReachesATile) {
+  ScratchFolder scratch;
+  lay_out(scratch);
+  std::string stations = "x,y,elev,tmi\r\n";
+  std::set<std::pair<int, int>> inside;
+  for (int x = 13; x < 1200; x += 50)
+    for (int y = 29; y < 1200; y += 50) {
+      stations += std::to_string(x) + "," + std::to_string(y) + ",20,5.0\r\n";
+      if (x > 300 && x < 900 && y > 400 && y < 800) inside.insert({x, y});
+    }
+  ASSERT_EQ(inside.size(), 12u * 8u);
+  write_file(scratch / "data.csv", stations);
+  const ProgramResult result = create(scratch);
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+
+  std::set<std::pair<int, int>> found;
+  for (const char* tile :
+       {"tile0101", "tile0102", "tile0201", "tile0202", "tile0301", "tile0302"}) {
+    std::istringstream file(read_file(scratch / "runs" / "ref" / tile / "mag.dat"));
+    std::string line;
+    for (int header = 0; header < 3; ++header) std::getline(file, line);
+    double x = 0, y = 0;
+    while (std::getline(file, line) && std::istringstream(line) >> x >> y)
+      found.insert({static_cast<int>(x), static_cast<int>(y)});
+  }
+  EXPECT_EQ(found.size(), inside.size());
+  EXPECT_EQ(found, inside);
 }
 
 TEST(RefinementRoad, ExpandedTilesShareOneLayout) {
@@ -200,10 +234,10 @@ TEST(RefinementRoad, SkippedTilesAndTheMinimumPointsAreRemarked) {
   // Tile 1,1 keeps its folder and files; tiles with 2 data or fewer are not run.
   EXPECT_EQ(read_file(folder / "tile0101.bat"), read_file(expected / "tile0101.bat"));
   EXPECT_EQ(read_file(folder / "iter_all.bat"),
-            "rem Num data 2\r\nrem call tile0101.bat\r\nrem Num data 0\r\nrem call "
+            "rem Num data 2\r\nrem call tile0101.bat\r\nrem Num data 1\r\nrem call "
             "tile0102.bat\r\n\r\nrem Num data 3\r\ncall tile0201.bat\r\nrem Num data 1\r\nrem "
             "call tile0202.bat\r\n\r\nrem Num data 2\r\nrem call tile0301.bat\r\nrem Num data "
-            "2\r\nrem call tile0302.bat\r\n\r\n");
+            "3\r\ncall tile0302.bat\r\n\r\n");
   const std::string insert = read_file(folder / "insert_all.bat");
   EXPECT_NE(insert.find("rem Boundaries: 300.00000 500.00000 400.00000 600.00000\r\n"
                         "rem cd tile0101\r\n"

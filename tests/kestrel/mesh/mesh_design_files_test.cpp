@@ -117,8 +117,9 @@ TEST(MeshDesignFiles, RefinedExistingMesh) {
 }
 
 // Tiles of 8 cells overlapping by 2 over the 12 refined cells of each axis: three tiles a
-// side, with x windows 3-9, 5-11, 7-14 (inner core ends moved onto existing nodes 800 and
-// 900) and y windows 3-9, 5-13, 9-14.
+// side, with x windows 3-9, 5-11, 7-15 (inner core ends moved onto existing nodes 800 and
+// 900, the last core ending at node 15, 1200, the refined area's east edge) and y windows
+// 3-9, 5-13, 9-15.
 TEST(MeshDesignFiles, TileMeshesAndExpandedTile) {
   MeshTab tab;
   read_refinement_example(tab);

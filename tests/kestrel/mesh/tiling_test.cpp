@@ -1,5 +1,12 @@
 #include "kestrel/mesh/tiling.h"
 
+#include <array>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "kestrel/files/inversion_model.h"
 #include "mesh_design_fixture.h"
 #include "support/test_support.h"
@@ -86,22 +93,25 @@ TEST(Tiling, WindowsWithOverlap) {
   tab.windows();
   const auto& t = tab.state.tiling;
   ASSERT_EQ(t.x_tile_windows.size(), 2u);
+  // The last core ends at node 101, the far edge of the 100 refined cells.
   expect_window(t.x_tile_windows[0], 1, 1, 50, 70);
-  expect_window(t.x_tile_windows[1], 30, 50, 100, 100);
+  expect_window(t.x_tile_windows[1], 30, 50, 101, 101);
   // Along y the span counts one more cell.
   expect_window(t.y_tile_windows[0], 1, 1, 51, 71);
-  expect_window(t.y_tile_windows[1], 31, 51, 100, 100);
+  expect_window(t.y_tile_windows[1], 31, 51, 101, 101);
   EXPECT_EQ(t.skip_flags, std::vector<int32_t>(4, 0));
 }
 
-TEST(Tiling, LongWindowsAreShortenedAtTheirFarEnd) {
+TEST(Tiling, LongWindowsLoseOverlapNotCore) {
   EqualMeshes tab;
   tab.current.x_tile_size = 60;
   tab.windows();
   const auto& t = tab.state.tiling;
-  // 1 to 70 spans 68 cells: 8 too many. The next core still starts at 50.
-  expect_window(t.x_tile_windows[0], 1, 1, 42, 62);
-  expect_window(t.x_tile_windows[1], 30, 50, 91, 91);
+  // 1 to 70 spans 68 cells: 8 too many, taken off the overlap past the core's end.
+  expect_window(t.x_tile_windows[0], 1, 1, 50, 62);
+  // 30 to 101 spans 70: the last tile has no overlap past its core, so its start moves
+  // 10 nodes on.
+  expect_window(t.x_tile_windows[1], 40, 50, 101, 101);
 }
 
 TEST(Tiling, InnerCoreEdgesMoveOntoExistingNodes) {
@@ -122,9 +132,107 @@ TEST(Tiling, InnerCoreEdgesMoveOntoExistingNodes) {
   // which moves down to node 13 (600 m).
   expect_window(x[0], 1, 1, 7, 9);
   expect_window(x[1], 5, 7, 13, 15);
-  expect_window(x[2], 11, 13, 20, 20);
-  expect_window(tab.state.tiling.y_tile_windows[0], 1, 1, 20, 20);
+  expect_window(x[2], 11, 13, 21, 21);
+  expect_window(tab.state.tiling.y_tile_windows[0], 1, 1, 21, 21);
   EXPECT_EQ(skip_flag(tab.state.tiling, 3, 1), 0);
+}
+
+// A refinement laid out through the mesh boxes: an existing mesh of `pad` cells (0, or 2 of 400 m
+// and 200 m) at each side of `existing` cells of `width` from x = y = 0 (so the refined area
+// starts at node pad + 1), refined from 0 to `extent` (x, then y) by `size` metres; where
+// given, where the last x tile's window and core start (metres).
+struct refined_layout {
+  const char* name;
+  int pad, existing;
+  double width, size;
+  std::array<double, 2> extent;
+  int tile_size, overlap;
+  std::optional<std::array<double, 2>> last_x_starts = std::nullopt;
+};
+
+// Checks the tile windows along one axis against the refined cells first .. first + cells
+// - 1 that lie between 0 and `extent` metres.
+void expect_cells_in_one_core(const refined_layout& l, const std::vector<tile_window>& windows,
+                              const std::vector<double>& nodes, int first, int cells, double extent,
+                              const char* axis) {
+  SCOPED_TRACE(std::string(l.name) + " " + axis);
+  ASSERT_FALSE(windows.empty());
+  const int nodes_count = static_cast<int>(nodes.size());
+  for (int cell = 1; cell < nodes_count; ++cell) {
+    int cores = 0;
+    for (const tile_window& w : windows) cores += w.core_start <= cell && cell < w.core_end;
+    const bool refined = cell >= first && cell < first + cells;
+    EXPECT_EQ(cores, refined ? 1 : 0) << "cell " << cell;
+  }
+  EXPECT_EQ(nodes.at(windows.front().core_start - 1), 0);
+  EXPECT_EQ(nodes.at(windows.back().core_end - 1), extent);
+  for (const tile_window& w : windows) {
+    EXPECT_GE(w.start_with_overlap, 1);
+    EXPECT_LE(w.start_with_overlap, w.core_start);
+    EXPECT_LE(w.core_start, w.core_end);
+    EXPECT_LE(w.core_end, w.end_with_overlap);
+    EXPECT_LE(w.end_with_overlap, nodes_count);
+    // A window holds at most the tile size and one cell.
+    EXPECT_LE(w.end_with_overlap - w.start_with_overlap - 1, l.tile_size);
+  }
+}
+
+TEST(Tiling, EveryRefinedCellLiesInExactlyOneCore) {
+  const refined_layout layouts[] = {
+      // Refined cells equal to the existing ones: 100 cells, 2 tiles a side.
+      {"equal cells", 0, 100, 10, 10, {1000, 1000}, 128, 20},
+      // The survey of 80 tiles: 60 x 80 cells of 25 m under existing cells of 100 m.
+      {"80 tiles", 2, 20, 100, 25, {1500, 2000}, 16, 4},
+      // 100 cells of 10 m under cells of 200 m, 4 tiles: inner core edges move down onto
+      // the existing nodes at 200, 400 and 600 m, and the last core of 40 cells with the
+      // overlap of 5 before it would span 45 cells, above the 40 (and one) of the tile size:
+      // 4 cells of its overlap go.
+      {"last core over the tile size", 2, 5, 200, 10, {1000, 1000}, 40, 5, {{590, 600}}},
+      // The same with tiles of 35: the last core alone is too long for a tile. Its start
+      // moves on to 640 m, 36 cells from the far edge, and it keeps no overlap.
+      {"last core alone over the tile size", 2, 5, 200, 10, {1000, 1000}, 35, 5, {{640, 640}}},
+      {"no overlap", 2, 10, 100, 50, {1000, 700}, 6, 0},
+      {"one refined cell", 2, 10, 100, 100, {100, 100}, 128, 20},
+  };
+  for (const refined_layout& l : layouts) {
+    MeshTab tab;
+    const std::vector<double> pad =
+        l.pad == 0 ? std::vector<double>{} : std::vector<double>{400, 200};
+    std::vector<double> reversed(pad.rbegin(), pad.rend());
+    const std::vector<double> axis = join({pad, widths(l.existing, l.width), reversed});
+    const double origin = -std::accumulate(pad.begin(), pad.end(), 0.0);
+    tab.read_existing(origin, origin, 0, axis, axis, widths(5, 50));
+    const auto text = [](double metres) { return integer_text(static_cast<long long>(metres)); };
+    tab.axis(0, "0", text(l.extent[0]), text(l.size));
+    tab.axis(1, "0", text(l.extent[1]), text(l.size));
+    tab.axis(2, "-200", "0", "50");
+    tab.boxes.Text_x_tile_size->set_text(integer_text(l.tile_size));
+    tab.boxes.Text_y_tile_size->set_text(integer_text(l.tile_size));
+    tab.boxes.Text_tile_overlap->set_text(integer_text(l.overlap));
+    tab.boxes.Text_blend_overlap->set_text(integer_text(l.overlap));
+    tab.boxes.Text_z_blend->set_text(integer_text(l.overlap));
+    tab.boxes.Text_number_x_tiles->set_text("1");
+    tab.boxes.Text_number_y_tiles->set_text("1");
+    ASSERT_EQ(unload_mesh_from_form(tab.design, -1, 0), 0) << l.name << tab.prompt.last_text();
+    const tiling_state& t = tab.state.tiling;
+    const int first = l.pad + 1;
+    const int x_cells = static_cast<int>(l.extent[0] / l.size);
+    const int y_cells = static_cast<int>(l.extent[1] / l.size);
+    expect_cells_in_one_core(l, t.x_tile_windows, tab.state.mesh.x_nodes, first, x_cells,
+                             l.extent[0], "x");
+    expect_cells_in_one_core(l, t.y_tile_windows, tab.state.mesh.y_nodes, first, y_cells,
+                             l.extent[1], "y");
+    if (std::string_view(l.name) == "80 tiles") {
+      EXPECT_EQ(t.nxt * t.nyt, 80);
+    }
+    if (l.last_x_starts) {
+      const tile_window& last = t.x_tile_windows.back();
+      EXPECT_EQ(t.nxt, 4) << l.name;
+      EXPECT_EQ(tab.state.mesh.x_nodes.at(last.start_with_overlap - 1), (*l.last_x_starts)[0])
+          << l.name;
+      EXPECT_EQ(tab.state.mesh.x_nodes.at(last.core_start - 1), (*l.last_x_starts)[1]) << l.name;
+    }
+  }
 }
 
 TEST(Tiling, ExpandedWindowNearTheMeshEdges) {
@@ -170,8 +278,8 @@ TEST(Tiling, ExpandedWindowNearTheMeshEdges) {
   EXPECT_EQ(values[model_cell_index(3, ey, 0, ey - 1, ex - 1)], 10000 * 68 + 10 * 59);
 }
 
-// A refined axis of one cell gives windows without cells (the last tile's core ends one
-// node short of the refined area); the expansion cells then repeat the cell at the window.
+// A window without cells (a core between two edges moved onto the same existing node, with
+// overlap 0): the expansion cells repeat the cell at the window.
 TEST(Tiling, ExpandedModelOfAWindowWithoutCells) {
   EqualMeshes tab;
   auto& t = tab.state.tiling;

@@ -12,9 +12,9 @@ cd tile0101
 Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 3 6 4 7 1 8 1 1
 cd ..
 
-rem Boundaries: 300.00000 500.00000 600.00000 750.00000
+rem Boundaries: 300.00000 500.00000 600.00000 800.00000
 rem cd tile0102
-rem Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 3 6 8 10 1 8 1 1
+rem Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 3 6 8 11 1 8 1 1
 rem cd ..
 
 
@@ -23,20 +23,20 @@ cd tile0201
 Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 7 8 4 7 1 8 1 1
 cd ..
 
-rem Boundaries: 500.00000 600.00000 600.00000 750.00000
+rem Boundaries: 500.00000 600.00000 600.00000 800.00000
 rem cd tile0202
-rem Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 7 8 8 10 1 8 1 1
+rem Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 7 8 8 11 1 8 1 1
 rem cd ..
 
 
-rem Boundaries: 600.00000 850.00000 400.00000 600.00000
+rem Boundaries: 600.00000 900.00000 400.00000 600.00000
 cd tile0301
-Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 9 13 4 7 1 8 1 1
+Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 9 14 4 7 1 8 1 1
 cd ..
 
-rem Boundaries: 600.00000 850.00000 600.00000 750.00000
+rem Boundaries: 600.00000 900.00000 600.00000 800.00000
 cd tile0302
-Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 9 13 8 10 1 8 1 1
+Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 9 14 8 11 1 8 1 1
 cd ..
 
 

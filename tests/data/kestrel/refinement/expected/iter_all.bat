@@ -1,6 +1,6 @@
 rem Num data 2
 call tile0101.bat
-rem Num data 0
+rem Num data 1
 rem call tile0102.bat
 
 rem Num data 3
@@ -10,6 +10,6 @@ rem call tile0202.bat
 
 rem Num data 2
 call tile0301.bat
-rem Num data 2
+rem Num data 3
 call tile0302.bat
 

@@ -1,8 +1,8 @@
-rem Num data 0
+rem Num data 1
 rem call tile0102.bat
 rem Num data 1
 rem call tile0202.bat
-rem Num data 2
+rem Num data 3
 call tile0302.bat
 
 rem Num data 2

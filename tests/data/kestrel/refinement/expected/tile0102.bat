@@ -1,5 +1,5 @@
-rem Coord Boundaries: 300.00000 500.00000 600.00000 750.00000
-rem Cell Boundaries: 3 7 8 11
+rem Coord Boundaries: 300.00000 500.00000 600.00000 800.00000
+rem Cell Boundaries: 3 7 8 12
  
 cd tile0102
  
@@ -8,7 +8,7 @@ rem run coarse forward model and calculate residual
  
 @if exist mag.obs goto skipForwardModel:
  
-Petrel ..\mesh ..\refined.sus maginv3d.mod  3 7 7 10 1 9 ..\mag.obs ..\topo.dat
+Petrel ..\mesh ..\refined.sus maginv3d.mod  3 7 7 11 1 9 ..\mag.obs ..\topo.dat
  
 copy mag.dat mag.obs
  
@@ -30,7 +30,7 @@ maginv3d maginv3d.restart
 :FinishInversion
  
 plover mag.obs maginv3d.pre error.dat mesh
-Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 3 6 8 10 1 9 1 1
+Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 3 6 8 11 1 9 1 1
  
  
 cd ..

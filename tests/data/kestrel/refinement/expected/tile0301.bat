@@ -1,5 +1,5 @@
-rem Coord Boundaries: 600.00000 850.00000 400.00000 600.00000
-rem Cell Boundaries: 9 14 4 8
+rem Coord Boundaries: 600.00000 900.00000 400.00000 600.00000
+rem Cell Boundaries: 9 15 4 8
  
 cd tile0301
  
@@ -8,7 +8,7 @@ rem run coarse forward model and calculate residual
  
 @if exist mag.obs goto skipForwardModel:
  
-Petrel ..\mesh ..\refined.sus maginv3d.mod  8 13 4 8 1 9 ..\mag.obs ..\topo.dat
+Petrel ..\mesh ..\refined.sus maginv3d.mod  8 14 4 8 1 9 ..\mag.obs ..\topo.dat
  
 copy mag.dat mag.obs
  
@@ -30,7 +30,7 @@ maginv3d maginv3d.restart
 :FinishInversion
  
 plover mag.obs maginv3d.pre error.dat mesh
-Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 9 13 4 7 1 9 1 1
+Ferrule mesh maginv3d.sus ..\mesh ..\maginv3d.sus 9 14 4 7 1 9 1 1
  
  
 cd ..
