@@ -59,7 +59,8 @@ void report_data(Progress& progress, const placed_observations& data) {
 
 // Names the data written that were raised onto ground the topography given does not reach
 // (drawn from the ring of its mean elevation round the mesh): how many, and the largest
-// rise. Raising onto the topography given stays unsaid, as the discretised ground needs it.
+// rise. Data raised over the topography given are not named: there the ground of a column
+// is the topography's own, to within a cell.
 void report_raised_outside(const inversion_writer& w, const placed_observations& data,
                            const observation_window& window) {
   if (w.current.topo_type != topography_type::data_file) return;
