@@ -57,6 +57,23 @@ void report_data(Progress& progress, const placed_observations& data) {
                       integer_text(data.outside_topography));
 }
 
+// Names the data written that were raised onto ground the topography given does not reach
+// (drawn from the ring of its mean elevation round the mesh): how many, and the largest
+// rise. Data raised over the topography given are not named: there the ground of a column
+// is the topography's own, to within a cell.
+void report_raised_outside(const inversion_writer& w, const placed_observations& data,
+                           const observation_window& window) {
+  if (w.current.topo_type != topography_type::data_file) return;
+  const topography_cover& given = w.topography.given;
+  const raised_data raised =
+      raised_written_data(w.current, w.checked.data_type_count, data, window,
+                          [&given](double x, double y) { return !given.covers(x, y); });
+  if (raised.count == 0) return;
+  w.progress.add_line(
+      "Number of data raised onto ground outside the topography: " + integer_text(raised.count) +
+      ", by up to " + format_number(raised.largest, "0.0") + " m");
+}
+
 // Why a run placed no datum: what became of the points read.
 std::string no_data_reason(const placed_observations& data, std::string_view file,
                            std::string_view source) {
@@ -152,6 +169,7 @@ int write_observation_files(const inversion_writer& w, const placed_observations
     w.progress.add_line("Number of data merged into cells: " +
                         integer_text(data.observed_data_count - nout));
   w.progress.add_line("Number of data written: " + integer_text(nout));
+  report_raised_outside(w, data, whole);
   if (mode == output_mode::variation_with_data || !labelled) return 0;
   if (labels_replace) return write(labelled_observations, folder / name);
   return write(labelled_observations, folder / with_extension(name, ".ref"));

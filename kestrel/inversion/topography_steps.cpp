@@ -128,15 +128,17 @@ int grid_topography(inversion_writer& w, GeosoftSession* session) {
   w.progress.add_line("Gridding topo data ");
   w.progress.set_caption("Generate topo data");
   if (grid_topography_file(w, session) != 0) return -1;
-  report_columns_outside(w, w.topography);
-  // The Corvex mesh hangs from the topography (its z range is relative to its top).
-  if (w.current.inversion_method == inversion_method::corvex) return 0;
-  try {
-    check_topography_in_mesh(w.design.mesh, w.topography);
-  } catch (const Failure& outside) {
-    w.prompt.show_message(outside.what());
-    return -1;
+  // The Corvex mesh hangs from the topography (its z range is relative to its top). A
+  // topography refused says only why.
+  if (w.current.inversion_method != inversion_method::corvex) {
+    try {
+      check_topography_in_mesh(w.design.mesh, w.topography);
+    } catch (const Failure& outside) {
+      w.prompt.show_message(outside.what());
+      return -1;
+    }
   }
+  report_columns_outside(w, w.topography);
   return 0;
 }
 

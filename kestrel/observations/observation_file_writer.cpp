@@ -200,4 +200,19 @@ int write_inversion_data(const inversion_definition& d, int data_type_count,
   }
 }
 
+raised_data raised_written_data(const inversion_definition& d, int data_type_count,
+                                const placed_observations& data, const observation_window& window,
+                                const std::function<bool(double x, double y)>& counted) {
+  raised_data raised;
+  const observation_lines lines(d, data_type_count, data, plain_observations, window);
+  lines.walk([&](const cell_datum* cell, std::size_t place) {
+    const double rise = cell ? cell->raised : data.list.raised(place);
+    if (!(rise > 0)) return;
+    if (!counted(cell ? cell->x : data.list.x(place), cell ? cell->y : data.list.y(place))) return;
+    ++raised.count;
+    raised.largest = std::max(raised.largest, rise);
+  });
+  return raised;
+}
+
 }  // namespace ostrel::kestrel

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/progress.h"
@@ -37,5 +38,16 @@ int write_inversion_data(const inversion_definition& d, int data_type_count,
                          const placed_observations& data, int imode,
                          const std::filesystem::path& fname, const observation_window& window,
                          int& nout, Prompt& prompt, Progress& progress);
+
+// Of the data a file of the window holds, those the run raised (by the minimum height above
+// the ground or the lift onto it) at a place where `counted` holds: how many, and the
+// largest rise.
+struct raised_data {
+  long long count = 0;
+  double largest = 0;
+};
+raised_data raised_written_data(const inversion_definition& d, int data_type_count,
+                                const placed_observations& data, const observation_window& window,
+                                const std::function<bool(double x, double y)>& counted);
 
 }  // namespace ostrel::kestrel

@@ -28,6 +28,7 @@ struct cell_datum {
   float distance = 0;  // from the cell centre
   int32_t line = 0;    // the datum's line (1-based into line_names), 0 when none
   double extra = 0;
+  float raised = 0;  // how far the run raised its elevation towards the ground
 };
 
 // One datum in file order, with its cell (1-based column and row).
@@ -37,13 +38,14 @@ struct listed_datum {
   double x = 0, y = 0, z = 0;
   double values[3] = {0, 0, 0};
   double extra = 0;
+  float raised = 0;  // how far the run raised its elevation towards the ground
 };
 
 // Every datum kept, in file order, held quantity by quantity: a datum costs the room of the
 // quantities that vary (a second or third value or a line that stays 0 from the start, or
 // an extra value that stays absent, takes none; a height or value takes 32 bits while every
 // one is exactly a single real, the no-data marker counted as one): 28 to 36 bytes for one
-// value. Every value comes back as it went in.
+// value, 4 more once a datum has been raised. Every value comes back as it went in.
 class listed_data {
  public:
   // Empties the list of an nx-column mesh.
@@ -54,6 +56,7 @@ class listed_data {
     for (narrowed_column* c : {&z_, &first_, &second_, &third_, &extra_}) c->clear();
     cell_.clear();
     line_.clear();
+    raised_.clear();
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -68,6 +71,7 @@ class listed_data {
     add_if_kept(third_, held(datum.values[2]), 0.0);
     add_if_kept(extra_, held(datum.extra), kHeldNoData);
     add_if_kept(line_, datum.line, 0);
+    add_if_kept(raised_, datum.raised, 0.0f);
     ++size_;
   }
 
@@ -80,6 +84,7 @@ class listed_data {
     d.x = x(i), d.y = y(i), d.z = z(i);
     for (int k = 0; k < 3; ++k) d.values[k] = value(i, k);
     d.extra = extra(i);
+    d.raised = raised(i);
     return d;
   }
   // The cell of a datum, (row - 1) * nx + column - 1, and its 1-based column and row.
@@ -97,7 +102,12 @@ class listed_data {
   }
   int32_t line(std::size_t i) const { return line_.size() > i ? line_[i] : 0; }
   double extra(std::size_t i) const { return extra_.size() > i ? given(extra_[i]) : kNoDataValue; }
+  float raised(std::size_t i) const { return raised_.size() > i ? raised_[i] : 0.0f; }
   void set_z(std::size_t i, double z) { z_.set(i, z); }
+  void set_raised(std::size_t i, float raised) {
+    if (raised_.size() < size_) raised_.resize(size_, 0.0f);
+    raised_[i] = raised;
+  }
 
  private:
   // Keeps a quantity only once it first differs from the value it has when absent.
@@ -119,6 +129,7 @@ class listed_data {
   // Heights and values are often single reals.
   narrowed_column z_, first_, second_, third_, extra_;
   grown_column<int32_t> line_;
+  grown_column<float> raised_;
 };
 
 struct placed_observations {

@@ -206,14 +206,17 @@ class data_placer {
                                    static_cast<std::size_t>(column - 1)];
   }
 
-  // Raises z to the minimum height above the ground, counting the shift.
-  void keep_above(double& z, double ground) {
+  // Raises z to the minimum height above the ground, counting the shift; returns the rise.
+  double keep_above(double& z, double ground) {
     if (min_height_ > 0 && static_cast<float>(z - ground) < min_height_) {
       const double raised = ground + min_height_;
-      shifts_.total += raised - z;
+      const double rise = raised - z;
+      shifts_.total += rise;
       ++shifts_.count;
       z = raised;
+      return rise;
     }
+    return 0;
   }
 
   int place_points() {
@@ -316,20 +319,21 @@ class data_placer {
       if (!given_topography(x, y)) ++data_.outside_topography;
     }
     if (d_.sensor_height_option == 0) z += ground;
-    keep_above(z, ground);
+    const auto raised = static_cast<float>(keep_above(z, ground));
     if (!fits(z))
       throw point_failure(point, "the sensor elevation " + general_text(z) +
                                      " lies outside the range of a 32-bit real");
     ++data_.observed_data_count;
     if (listed)
-      data_.list.push_back(
-          listed_datum{column, row, line, x, y, z, {values[0], values[1], values[2]}, extra});
+      data_.list.push_back(listed_datum{
+          column, row, line, x, y, z, {values[0], values[1], values[2]}, extra, raised});
     const double dx = x - mesh_.x_centres[static_cast<std::size_t>(column - 1)];
     const double dy = y - mesh_.y_centres[static_cast<std::size_t>(row - 1)];
     const auto distance = static_cast<float>(std::sqrt(dx * dx + dy * dy));
     const std::size_t at = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(mesh_.nx) +
                            static_cast<std::size_t>(column - 1);
-    claim(at, cell_datum{1, x, y, z, {values[0], values[1], values[2]}, distance, line, extra});
+    claim(at,
+          cell_datum{1, x, y, z, {values[0], values[1], values[2]}, distance, line, extra, raised});
   }
 
   // A datum's claim on its cell is settled a few points later, in the order the claims
@@ -523,7 +527,7 @@ class data_placer {
           continue;
         }
         double z = cell.z + sensor[i];
-        keep_above(z, cell_ground(column, row));
+        cell.raised += static_cast<float>(keep_above(z, cell_ground(column, row)));
         if (!fits(z))
           throw Failure("the sensor grid '" + d_.data_files[sensor_grid] +
                             "' makes the elevation " + general_text(z) + " at " +
@@ -592,11 +596,15 @@ void lift_data_to_ground(placed_observations& data, const new_mesh& mesh,
       cell_datum& cell = data.cell(column, row);
       if (cell.count <= 0) continue;
       const double lowest = ground_of(column, row);
-      if (cell.z < lowest) cell.z = lowest;
+      if (!(cell.z < lowest)) continue;
+      cell.raised += static_cast<float>(lowest - cell.z);
+      cell.z = lowest;
     }
   for (std::size_t i = 0; i < data.list.size(); ++i) {
     const double lowest = ground_of(data.list.column(i), data.list.row(i));
-    if (data.list.z(i) < lowest) data.list.set_z(i, lowest);
+    if (!(data.list.z(i) < lowest)) continue;
+    data.list.set_raised(i, data.list.raised(i) + static_cast<float>(lowest - data.list.z(i)));
+    data.list.set_z(i, lowest);
   }
 }
 

@@ -53,8 +53,8 @@ int process_inversion_data(const observed_data_inputs& inputs, placed_observatio
                            long long& readings, Prompt& prompt, Progress& progress);
 
 // Lifts each datum (of the cells and of the list) that lies below 0.1 above the ground of
-// its column, the top of the first cell below its air cells, to that height. air_cells
-// holds ny rows of nx counts, south row first.
+// its column, the top of the first cell below its air cells, to that height, adding the
+// lift to the datum's rise. air_cells holds ny rows of nx counts, south row first.
 void lift_data_to_ground(placed_observations& data, const new_mesh& mesh,
                          const std::vector<int>& air_cells);
 

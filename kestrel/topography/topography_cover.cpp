@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ostrel::kestrel {
 namespace {
@@ -53,7 +54,11 @@ topography_cover::topography_cover(const std::vector<double>& x, const std::vect
                : 1e-9 * std::max({1.0, std::fabs(points.front().x), std::fabs(points.front().y)});
 }
 
+topography_cover::topography_cover(grid_cell_cover cells)
+    : cells_(std::make_shared<const grid_cell_cover>(std::move(cells))) {}
+
 bool topography_cover::covers(double x, double y) const {
+  if (cells_) return cells_->covers(x, y);
   if (lower_.empty()) return true;
   const double west = lower_.front().x, east = lower_.back().x;
   if (!(x >= west - tolerance_ && x <= east + tolerance_)) return false;

@@ -181,6 +181,14 @@ class window_grid {
     }
     return false;
   }
+  // The cells of the window whose four corners hold a value, reached from the mesh through
+  // the transform. The window read for sampling is let go first: one copy at a time.
+  grid_cell_cover valued_cells(const point_transform_definition& transform) const {
+    numlib::release_cell_interpolation_grid();
+    const numlib::GridData grid = numlib::read_grid_data(path_);
+    return grid_cell_cover(grid.columns, grid.rows, grid.x0, grid.y0, grid.dx, grid.dy, grid.values,
+                           transform);
+  }
   // Samples one row of points; values at or below -1.0E30 are empty.
   void sample(const std::vector<double>& x, const std::vector<double>& y,
               std::vector<double>& values) const {
@@ -285,7 +293,9 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
   std::copy(ry.begin(), ry.end(), s.y.begin());
   std::copy(rz.begin(), rz.end(), s.z.begin());
   if (triangulate(s) < 0) return -1;
-  topography.given = topography_cover(s.x, s.y, rx.size());
+  // The ground made over a hole or beyond the grid's edge is counted, not the hull of the
+  // samples, which would cover the holes inside it.
+  topography.given = topography_cover(window.valued_cells(transform));
   sample_mesh(mesh, method, topography);
   return 0;
 }

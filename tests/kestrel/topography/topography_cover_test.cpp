@@ -63,5 +63,41 @@ TEST(TopographyCover, CoversTheHullOfThePointsGivenAndItsEdge) {
   EXPECT_TRUE(topography_cover({1, 2}, {1, 2}, 2).covers(1e9, -1e9));
 }
 
+// A grid of 4 x 3 nodes 10 apart from (100, 200) whose node (2, 1) is empty: of its six
+// cells only the two in the west column have four valued corners. A place is covered in
+// such a cell or on its edge, also where that edge borders an empty cell.
+TEST(TopographyCover, AGridCoversItsCellsWhoseFourCornersHoldAValue) {
+  std::vector<float> values(12, 5.0f);
+  values[1 * 4 + 2] = -1.0E32f;
+  const point_transform_definition none;
+  const topography_cover cover(grid_cell_cover(4, 3, 100, 200, 10, 10, values, none));
+  const place places[] = {
+      {105, 205, true},         // the south-west cell
+      {105, 215, true},         // the north-west cell
+      {110, 212, true},         // on the edge the north-west cell shares with an empty one
+      {100, 200, true},         // the grid's corner
+      {100 - 1e-6, 205, true},  // on the grid's edge, within a millionth of a cell
+      {115, 205, false},        // cells with the empty node at a corner
+      {125, 215, false},       {135, 205, false},  // east of the grid
+      {99.9, 205, false},                          // west of it
+      {105, 220.1, false},                         // north of it
+  };
+  for (const place& p : places)
+    EXPECT_EQ(cover.covers(p.x, p.y), p.covered) << "x " << p.x << ", y " << p.y;
+
+  // The same grid reached from a mesh turned 90 degrees: the mesh point (x, y) lies on the
+  // grid at (y + 100, -x + 200).
+  point_transform_definition turned;
+  turned.defined = -1;
+  turned.rotation = 90;
+  turned.x_target_origin = 100;
+  turned.y_target_origin = 200;
+  const topography_cover on_mesh(grid_cell_cover(4, 3, 100, 200, 10, 10, values, turned));
+  EXPECT_TRUE(on_mesh.covers(-5, 5));    // the grid's (105, 205)
+  EXPECT_TRUE(on_mesh.covers(-15, 5));   // (105, 215)
+  EXPECT_FALSE(on_mesh.covers(-5, 15));  // (115, 205)
+  EXPECT_FALSE(on_mesh.covers(5, 5));    // (105, 195), south of the grid
+}
+
 }  // namespace
 }  // namespace ostrel::kestrel

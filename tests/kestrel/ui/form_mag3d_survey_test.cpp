@@ -212,17 +212,30 @@ TEST(KestrelNewSurvey, SetLimitsWorkFromTheWindowAndTheMeshHoldsEveryStation) {
   EXPECT_GE(w.box("Text_max_val(2)"), 872);
   EXPECT_LE(w.box("Text_min_val(2)"), 800);
 
-  // Every station is read and accounted for: none outside the data region.
+  // Every station is read and accounted for: none outside the data region, and those over
+  // the DEM's hole (in a 20 m cell with a no-data pixel at a corner) outside the topography,
+  // whose ground is drawn over the hole, with a warning.
+  int over_hole = 0;
+  for (const station& s : gravity_stations()) {
+    const int c = static_cast<int>(std::floor((s.x - 511810) / 20));
+    const int r = static_cast<int>(std::floor((s.y - 7009810) / 20));
+    over_hole += c + 1 >= 30 && c < 33 && r + 1 >= 40 && r < 43 ? 1 : 0;
+  }
+  ASSERT_GT(over_hole, 0);
   const texts shown = w.create("grav");
-  ASSERT_FALSE(shown.empty());
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(shown[0].starts_with("Warning: The topography '" + (w.raw() / "dem.tif").string() +
+                                   "' does not reach "))
+      << shown[0];
   EXPECT_EQ(shown.back(), "Output complete: " + (w.out() / "grav").string());
   const texts counts = count_lines(w.form->Text_progress->toPlainText().toStdString());
-  ASSERT_EQ(counts.size(), 4u);
+  ASSERT_EQ(counts.size(), 5u);
   EXPECT_EQ(counts[0], "Number of data read from file: 120");
   EXPECT_EQ(counts[1], "Number of data outside the data region: 0");
-  const long long merged = *parse_integer(counts[2].substr(counts[2].rfind(' ') + 1));
-  EXPECT_EQ(counts[2], "Number of data merged into cells: " + std::to_string(merged));
-  EXPECT_EQ(counts[3], "Number of data written: " + std::to_string(120 - merged));
+  EXPECT_EQ(counts[2], "Number of data outside the topography: " + std::to_string(over_hole));
+  const long long merged = *parse_integer(counts[3].substr(counts[3].rfind(' ') + 1));
+  EXPECT_EQ(counts[3], "Number of data merged into cells: " + std::to_string(merged));
+  EXPECT_EQ(counts[4], "Number of data written: " + std::to_string(120 - merged));
 
   // The same counts from kestrel_create on the definition the window wrote.
   const ProgramResult road =
