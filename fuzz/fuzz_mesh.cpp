@@ -5,7 +5,7 @@
 #include "common/recording_prompt.h"
 #include "conprog/utility_mesh.h"
 #include "fuzz/fuzz_input.h"
-#include "kestrel/files/mesh_file_reader.h"
+#include "kestrel/files/existing_mesh_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = ostrel::fuzz::input_file(data, size, "mesh");

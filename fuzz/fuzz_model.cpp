@@ -8,7 +8,7 @@
 #include "common/recording_prompt.h"
 #include "conprog/model_values.h"
 #include "fuzz/fuzz_input.h"
-#include "kestrel/files/model_file_reader.h"
+#include "kestrel/files/existing_model_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;

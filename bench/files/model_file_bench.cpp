@@ -12,7 +12,7 @@
 
 #include "common/progress.h"
 #include "common/recording_prompt.h"
-#include "kestrel/files/model_file_reader.h"
+#include "kestrel/files/existing_model_reader.h"
 #include "kestrel/files/model_file_writer.h"
 #include "support/plain_loops.h"
 

@@ -19,7 +19,7 @@
 
 #include "common/progress.h"
 #include "common/recording_prompt.h"
-#include "kestrel/observations/observation_file_writer.h"
+#include "kestrel/observations/inversion_data_writer.h"
 #include "kestrel/observations/observed_data_processing.h"
 #include "support/plain_loops.h"
 #include "support/timed_run.h"

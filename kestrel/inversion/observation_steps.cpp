@@ -14,7 +14,7 @@
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/inversion/geotiff_grids.h"
 #include "kestrel/inversion/vertical_range.h"
-#include "kestrel/observations/observation_file_writer.h"
+#include "kestrel/observations/inversion_data_writer.h"
 #include "kestrel/observations/observed_data_processing.h"
 
 namespace ostrel::kestrel {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "kestrel/files/mesh_file_writer.h"
 #include "kestrel/files/mesh_grid.h"
+#include "kestrel/files/mesh_window_writer.h"
 
 namespace ostrel::kestrel {
 

@@ -5,7 +5,7 @@
 #include "common/folders.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
-#include "kestrel/files/model_file_reader.h"
+#include "kestrel/files/existing_model_reader.h"
 
 namespace ostrel::kestrel {
 namespace {

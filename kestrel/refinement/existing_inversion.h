@@ -8,9 +8,9 @@
 #include "common/file_dialogs.h"
 #include "common/progress.h"
 #include "common/prompt.h"
+#include "kestrel/files/existing_mesh_reader.h"
 #include "kestrel/files/inversion_mesh.h"
 #include "kestrel/files/inversion_model.h"
-#include "kestrel/files/mesh_file_reader.h"
 
 namespace ostrel::kestrel {
 

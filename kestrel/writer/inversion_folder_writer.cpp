@@ -5,7 +5,7 @@
 #include "common/number_format.h"
 #include "fileio/run_files.h"
 #include "kestrel/definition/inversion_method_files.h"
-#include "kestrel/files/mesh_file_writer.h"
+#include "kestrel/files/mesh_window_writer.h"
 #include "kestrel/files/model_file_writer.h"
 #include "kestrel/files/weighting_file.h"
 #include "kestrel/writer/inversion_input_files.h"

@@ -11,7 +11,7 @@
 
 #include "common/number_format.h"
 #include "files_test_support.h"
-#include "kestrel/files/model_file_reader.h"
+#include "kestrel/files/existing_model_reader.h"
 #include "kestrel/files/model_file_writer.h"
 #include "support/test_support.h"
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/files/mesh_file_writer.h"
+#include "kestrel/files/mesh_window_writer.h"
 #include "mesh_design_fixture.h"
 #include "support/test_support.h"
 

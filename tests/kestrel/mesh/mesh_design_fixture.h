@@ -9,9 +9,9 @@
 
 #include "common/number_format.h"
 #include "common/recording_prompt.h"
+#include "kestrel/files/existing_mesh_reader.h"
 #include "kestrel/files/inversion_mesh.h"
 #include "kestrel/files/inversion_model.h"
-#include "kestrel/files/mesh_file_reader.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_design.h"
 #include "support/round_trip_text.h"

@@ -8,7 +8,7 @@
 
 #include "common/recording_progress.h"
 #include "common/recording_prompt.h"
-#include "kestrel/observations/observation_file_writer.h"
+#include "kestrel/observations/inversion_data_writer.h"
 #include "numlib/gridding_adapters.h"
 #include "support/gdal_tools.h"
 #include "support/test_support.h"

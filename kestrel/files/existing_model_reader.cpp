@@ -3,7 +3,7 @@
 // read with a message rather than becoming 0, and so does one that a 32-bit real cannot hold
 // (it would be held as infinity and written back as such). Sizes are weighed against the file's
 // size before the values are allocated.
-#include "kestrel/files/model_file_reader.h"
+#include "kestrel/files/existing_model_reader.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "kestrel/files/mesh_file_reader.h"
+#include "kestrel/files/existing_mesh_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files_test_support.h"
-#include "kestrel/files/mesh_file_writer.h"
+#include "kestrel/files/mesh_window_writer.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {

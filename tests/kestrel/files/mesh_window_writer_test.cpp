@@ -1,4 +1,4 @@
-#include "kestrel/files/mesh_file_writer.h"
+#include "kestrel/files/mesh_window_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // numbers: an inversion file). Counts are checked before anything is sized for them, and
 // the width lists are gathered as they are read, so that the arrays are sized only for what
 // the file describes (a run such as 1000*50 describes its cells).
-#include "kestrel/files/mesh_file_reader.h"
+#include "kestrel/files/existing_mesh_reader.h"
 
 #include <algorithm>
 #include <cctype>

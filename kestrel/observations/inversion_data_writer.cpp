@@ -1,4 +1,4 @@
-#include "kestrel/observations/observation_file_writer.h"
+#include "kestrel/observations/inversion_data_writer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The observation file: magnetic field lines, the count line, 14-character fields, "*" for
 // a value without data, one datum a cell or several from the list, and label mode.
-#include "kestrel/observations/observation_file_writer.h"
+#include "kestrel/observations/inversion_data_writer.h"
 
 #include <gtest/gtest.h>
 
