@@ -73,6 +73,7 @@ inline constexpr topography_type topography_type_of(int32_t code) {
 // Option lists whose code is the item's position.
 inline constexpr std::array<std::string_view, 4> positivity_flag_texts{
     "Default", "All Negative", "Unconstrained", "All Positive"};
+inline constexpr std::array<std::string_view, 2> data_file_type_texts{"Point Data", "Grid Data"};
 inline constexpr std::array<std::string_view, 3> background_removal_texts{
     "None", "Terrain correlation", "Specified value"};
 inline constexpr std::array<std::string_view, 3> rock_properties_application_texts{
