@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "fileio/text_line_reader.h"
-#include "kestrel/definition/definition_fields.h"
+#include "kestrel/definition/definition_field_table.h"
 #include "kestrel/definition/definition_file_sections.h"
 
 namespace ostrel::kestrel::detail {

@@ -1,6 +1,6 @@
-// The keyed lines of a definition file ("Version 3.0"): "Key: values", read by the table of
-// definition fields (definition_fields.h). The values of a line are taken from the front one
-// at a time, as the older positional file takes the values of its lines.
+// The keyed lines of a definition file ("Version 3.0"): "Key: values", read through the
+// table of definition fields (definition_field_table.h). The values of a line are taken
+// from the front one at a time, as the older positional file takes the values of its lines.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "fileio/output_file.h"
-#include "kestrel/definition/definition_fields.h"
+#include "kestrel/definition/definition_field_table.h"
 #include "kestrel/definition/definition_file_sections.h"
 
 namespace ostrel::kestrel {

@@ -5,7 +5,7 @@
 
 #include "common/number_format.h"
 #include "failure/failure.h"
-#include "kestrel/definition/definition_fields.h"
+#include "kestrel/definition/definition_field_table.h"
 
 namespace ostrel::kestrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "kestrel/definition/definition_fields.h"
+#include "kestrel/definition/definition_field_table.h"
 
 #include <cmath>
 #include <type_traits>
