@@ -54,10 +54,10 @@ inline constexpr std::array<code_item, 11> observation_data_type_list{{
     {22, "22: Tz"},
 }};
 
-// Whether the mesh is built anew or refines an existing one ("Refinement Mode").
+// Whether the mesh is built anew or refines an existing one.
 enum class refinement_mode : int32_t { simple = 0, refined = 1 };
 
-// Where the top of the inversion comes from ("Topo type").
+// Where the top of the inversion comes from.
 enum class topography_type : int32_t { data_file = 0, mesh_top = 1 };
 
 // The codes the definition files store; any code survives the round trip.
