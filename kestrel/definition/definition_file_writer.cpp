@@ -78,13 +78,12 @@ std::string with_crlf_line_ends(std::string_view text) {
 // line whose only value is a code list without codes is left out.
 void write_line(std::string& out, const definition_line& line, inversion_definition& d) {
   std::string text(line.key);
-  bool first = true;
-  for (const definition_value& value : line.entries()) {
+  for (std::size_t i = 0; i < line.count; ++i) {
+    const definition_value& value = line.values[i];
     const std::string written = value_text(value, d);
     if (written.empty() && value.access.kind == value_kind::codes && line.count == 1) return;
-    if (!first) text += ' ';
+    if (i > 0) text += ' ';
     text += written;
-    first = false;
   }
   out += text;
   out += line_end;
@@ -93,15 +92,20 @@ void write_line(std::string& out, const definition_line& line, inversion_definit
 }  // namespace
 
 std::string inversion_definition_text(inversion_definition& d, point_transformer* transformer) {
-  std::string out = std::string(version_line) + std::string(line_end);
+  std::string out;
+  const auto add_line = [&out](std::string_view text) {
+    out += text;
+    out += line_end;
+  };
+  add_line(version_line);
   for (const definition_line& line : definition_lines()) write_line(out, line, d);
   if (transformer) transformer->set(d.point_transform);
   if (d.point_transform.is_defined()) {
-    out += std::string(detail::transform_heading) + std::string(line_end);
+    add_line(detail::transform_heading);
     write_point_transform_definition(out, d.point_transform);
   }
-  out += std::string(detail::comments_heading) + std::string(line_end);
-  out += with_crlf_line_ends(d.description) + std::string(line_end);
+  add_line(detail::comments_heading);
+  add_line(with_crlf_line_ends(d.description));
   return out;
 }
 
