@@ -1,6 +1,6 @@
-// The keyed lines of a definition file ("Version 3.0"): "Key: values", one key per group
-// of fields. The values of a line are taken from the front one at a time. The older
-// positional file reads the lines that hold the same values through the same keys.
+// The keyed lines of a definition file ("Version 3.0"): "Key: values", read through the
+// table of definition fields (definition_field_table.h). The values of a line are taken
+// from the front one at a time, as the older positional file takes the values of its lines.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +37,6 @@ class value_list {
  private:
   std::string text_;
 };
-
-// Fills the fields of a "Version 3.0" key from the values of its line; returns false for
-// a key that is not known. The older file's lines that hold the same values use it too.
-bool read_key_values(std::string_view key, value_list& values, inversion_definition& d,
-                     int version = 3);
 
 // The keyed reader, from the line after the version line to the comments line.
 void read_inversion_parameters(TextFile& file, int version, inversion_definition& d);

@@ -277,7 +277,7 @@ class version1_reader {
       const std::string alphas = required_line();
       if (in(groups_0_and_1) && !alphas.empty() && !is_null_name(alphas)) {
         value_list v(alphas);
-        read_key_values("Alpha values", v, d_);
+        read_alphas(v);
         if (!v.empty()) d_.alpha_method = v.whole();
       }
     }
@@ -370,22 +370,22 @@ class version1_reader {
   void read_tail() {
     std::string line;
     if (!tail_line(line)) return;
-    read_tail_line(line, "Mag field");
+    if (in(groups_0_and_1)) read_field_line(value_list(line));
     if (!tail_line(line)) return;
     read_method_line(value_list(line));
     if (!tail_line(line)) return;
     if (in(groups_0_and_1)) {
       value_list v(line);
       d_.alpha_mode = v.whole();
-      read_key_values("Alpha values", v, d_);
+      read_alphas(v);
       if (!v.empty()) d_.alpha_method = v.whole();
     }
     if (!tail_line(line)) return;
-    read_tail_line(line, "Depth weighting");
+    if (in(groups_0_and_1)) read_depth_weighting_line(value_list(line));
     if (!tail_line(line)) return;
-    read_tail_line(line, "Wavelet definitions");
+    if (in(groups_0_and_1)) read_wavelet_line(value_list(line));
     if (!tail_line(line)) return;
-    read_tail_line(line, "Grav3D V2");
+    if (in(groups_0_and_1)) read_gravity_line(value_list(line));
     if (!tail_line(line)) return;
     std::string z_padding;
     const bool has_z_padding = tail_line(z_padding);
@@ -395,11 +395,38 @@ class version1_reader {
     }
   }
 
-  // A tail line of the inversion parameters that holds the values of a keyed line.
-  void read_tail_line(const std::string& line, std::string_view key) {
-    if (!in(groups_0_and_1)) return;
-    value_list v(line);
-    read_key_values(key, v, d_);
+  // The four alphas s, e, n and v.
+  void read_alphas(value_list& v) {
+    d_.alpha_s = v.single();
+    d_.alpha_e = v.single();
+    d_.alpha_n = v.single();
+    d_.alpha_v = v.single();
+  }
+
+  // The tail's lines of the inversion parameters: the field, the depth weighting (its
+  // smoothness method optional), the wavelet and the gravity V2 values.
+  void read_field_line(value_list v) {
+    d_.mag_inclination = v.single();
+    d_.mag_declination = v.single();
+    d_.mag_intensity = v.single();
+  }
+  void read_depth_weighting_line(value_list v) {
+    d_.depth_weighting = v.whole();
+    d_.depth_weighting_type = v.whole();
+    d_.weighting_beta = v.single();
+    d_.weighting_znot = v.single();
+    if (!v.empty()) d_.smoothness_method = v.whole();
+  }
+  void read_wavelet_line(value_list v) {
+    d_.wavelet_definition = v.whole();
+    d_.wavelet_type = v.whole();
+    d_.wavelet_itol = v.single();
+    d_.wavelet_eps = v.single();
+  }
+  void read_gravity_line(value_list v) {
+    d_.grav3d_v2_iterations = v.whole();
+    d_.grav3d_v2_chi_factor = v.single();
+    d_.grav3d_v2_subspace = v.whole();
   }
 
   // The method line of the tail: the method and its run options, the mesh options, and

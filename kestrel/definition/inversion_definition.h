@@ -54,10 +54,10 @@ inline constexpr std::array<code_item, 11> observation_data_type_list{{
     {22, "22: Tz"},
 }};
 
-// Whether the mesh is built anew or refines an existing one ("Refinement Mode").
+// Whether the mesh is built anew or refines an existing one.
 enum class refinement_mode : int32_t { simple = 0, refined = 1 };
 
-// Where the top of the inversion comes from ("Topo type").
+// Where the top of the inversion comes from.
 enum class topography_type : int32_t { data_file = 0, mesh_top = 1 };
 
 // The codes the definition files store; any code survives the round trip.
@@ -73,6 +73,7 @@ inline constexpr topography_type topography_type_of(int32_t code) {
 // Option lists whose code is the item's position.
 inline constexpr std::array<std::string_view, 4> positivity_flag_texts{
     "Default", "All Negative", "Unconstrained", "All Positive"};
+inline constexpr std::array<std::string_view, 2> data_file_type_texts{"Point Data", "Grid Data"};
 inline constexpr std::array<std::string_view, 3> background_removal_texts{
     "None", "Terrain correlation", "Specified value"};
 inline constexpr std::array<std::string_view, 3> rock_properties_application_texts{

@@ -1,4 +1,4 @@
-// The padding multipliers of the Mesh tab ("X/Y padding", "Z padding"): a comma list of
+// The padding multipliers of the Mesh tab (x and y, and z): a comma list of
 // numbers above 0, kept as typed and as values with their sum.
 #pragma once
 

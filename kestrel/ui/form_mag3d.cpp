@@ -86,6 +86,7 @@ Form_mag3d::Form_mag3d(window_services services, QWidget* parent)
   Tab_inversion = named(new QTabWidget, "Tab_inversion");
   // Each page scrolls when the screen is smaller than the page; the commands of the last
   // page stay below its scrolled part.
+  // In the order of inversion_page.
   Tab_inversion->addTab(scrolled(build_parameters_page()), "Parameters");
   Tab_inversion->addTab(scrolled(build_observed_data_page()), "Observed Data");
   Tab_inversion->addTab(scrolled(build_topo_data_page()), "Topo Data");

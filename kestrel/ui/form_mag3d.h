@@ -86,6 +86,9 @@ inline constexpr std::string_view batch_runner_key = "BatchRunner";
 class TilingLayoutPicture;
 class edit_checks;
 
+// The pages of Tab_inversion.
+enum inversion_page : int { parameters_page, observed_data_page, topo_data_page, mesh_page };
+
 // An arrow pair (up and down) of the layout and the Mesh tab.
 struct UpDown {
   QToolButton* up = nullptr;
@@ -502,6 +505,10 @@ class Form_mag3d final : public QMainWindow {
   void show_layout_status(const layout_status& status);
   void place_tiling_layout();
   void connect_field_handlers();
+  // The boxes named by the table of definition fields: showing those of a page from the
+  // current copy, and storing what the user types or chooses into it.
+  void show_field_boxes(const QWidget* page);
+  void connect_field_boxes();
   void connect_commands();
   void apply_method_layout();
   void apply_corvex_data_type_layout();

@@ -18,22 +18,6 @@
 namespace ostrel::kestrel::ui {
 namespace {
 
-enum class number_test { none, above_zero, zero_or_above, not_zero };
-
-bool passes(double value, number_test test) {
-  switch (test) {
-    case number_test::above_zero:
-      return value > 0;
-    case number_test::zero_or_above:
-      return value >= 0;
-    case number_test::not_zero:
-      return value != 0;
-    case number_test::none:
-      return true;
-  }
-  return true;
-}
-
 std::optional<double> number_in(const QLineEdit* box) {
   return parse_number(box->text().toStdString());
 }
@@ -43,62 +27,22 @@ int32_t rounded(double value) { return static_cast<int32_t>(std::nearbyint(value
 }  // namespace
 
 void Form_mag3d::connect_field_handlers() {
-  auto real = [this](QLineEdit* box, float* field, number_test test) {
-    on(box, &QLineEdit::textChanged, [box, field, test] {
-      if (const auto value = number_in(box); value && passes(*value, test))
-        *field = static_cast<float>(*value);
-    });
-  };
-  auto real64 = [this](QLineEdit* box, double* field, number_test test) {
-    on(box, &QLineEdit::textChanged, [box, field, test] {
-      if (const auto value = number_in(box); value && passes(*value, test)) *field = *value;
-    });
-  };
-  auto integer = [this](QLineEdit* box, int32_t* field, number_test test) {
-    on(box, &QLineEdit::textChanged, [box, field, test] {
-      if (const auto value = number_in(box); value && passes(*value, test))
-        *field = rounded(*value);
-    });
-  };
-  inversion_definition& d = current_;
-  real(Text_mag_intensity, &d.mag_intensity, number_test::none);
-  real(Text_mag_inclination, &d.mag_inclination, number_test::none);
-  real(Text_mag_declination, &d.mag_declination, number_test::none);
-  real(Text_line_azimuth, &d.line_azimuth, number_test::none);
-  real(Text_inversion_par, &d.trade_off_parameter, number_test::above_zero);
-  real(Text_inversion_tolc, &d.misfit_tolerance, number_test::above_zero);
+  connect_field_boxes();
+  // The boxes with rules of their own: no iterations given, no background topography given.
   on(Text_max_iter, &QLineEdit::textChanged, [this] {
     const auto value = number_in(Text_max_iter);
     current_.maximum_iterations = value ? rounded(*value) : 0;
   });
-  real(Text_alpha_s, &d.alpha_s, number_test::none);
-  real(Text_alpha_e, &d.alpha_e, number_test::none);
-  real(Text_alpha_n, &d.alpha_n, number_test::none);
-  real(Text_alpha_v, &d.alpha_v, number_test::none);
-  real(Text_weighting_beta, &d.weighting_beta, number_test::none);
-  real(Text_weighting_znot, &d.weighting_znot, number_test::none);
-  real(Text_wavelet_itol, &d.wavelet_itol, number_test::zero_or_above);
-  real(Text_wavelet_eps, &d.wavelet_eps, number_test::above_zero);
-  real(Text_percent_error, &d.error_percent, number_test::zero_or_above);
-  real(Text_error_floor, &d.error_floor, number_test::zero_or_above);
-  real64(Text_UBC_regional_field, &d.obs_data_base_value, number_test::none);
-  real64(Text_UBC_regional_scale, &d.obs_data_scale_value, number_test::not_zero);
-  integer(Text_UBC_locations_valcount, &d.obs_data_per_cell, number_test::zero_or_above);
-  real(Text_UBC_integration_interval, &d.integration_interval, number_test::none);
-  real(Text_UBC_elevation_offset[0], &d.elevation_offsets[0], number_test::none);
-  real(Text_UBC_elevation_offset[1], &d.elevation_offsets[1], number_test::none);
-  real(Text_UBC_elevation_offset[2], &d.elevation_offsets[2], number_test::none);
-  real(Text_inversion_background_value, &d.background_value, number_test::none);
   on(Text_inversion_background_topo, &QLineEdit::textChanged, [this] {
     if (Text_inversion_background_topo->text().trimmed().isEmpty())
       current_.background_topo = no_background_topo;
     else if (const auto value = number_in(Text_inversion_background_topo))
       current_.background_topo = static_cast<float>(*value);
   });
-  integer(Text_NumThreads, &d.number_of_threads, number_test::none);
-  integer(Text_z_blend, &d.tile_z_blend, number_test::zero_or_above);
-  on(Text_weight_multipliers, &QLineEdit::textChanged,
-     [this] { current_.smoothness_weights = Text_weight_multipliers->text().toStdString(); });
+  on(Text_z_blend, &QLineEdit::textChanged, [this] {
+    if (const auto value = number_in(Text_z_blend); value && *value >= 0)
+      current_.tile_z_blend = rounded(*value);
+  });
   connect_column_handlers();
   on(Text_description, &QPlainTextEdit::textChanged, [this] {
     std::string text = Text_description->toPlainText().toStdString();
@@ -113,18 +57,6 @@ void Form_mag3d::connect_field_handlers() {
       return 0;
     });
 
-  auto position = [this](QComboBox* box, int32_t* field) {
-    on(box, &QComboBox::currentIndexChanged, [box, field] { *field = box->currentIndex(); });
-  };
-  position(Combo_smoothness_method, &d.smoothness_method);
-  position(Combo_corvex_positivity, &d.positivity_flag);
-  position(Combo_positivity, &d.positivity_flag);
-  position(Combo_wavelet_type, &d.wavelet_type);
-  position(Combo_depth_weighting_type, &d.depth_weighting_type);
-  position(Combo_inversion_background_method, &d.background_removal);
-  position(Combo_forward_model, &d.tile_coarse_model);
-  position(Combo_rock_property_file, &d.rock_properties_application);
-  for (int i = 0; i < 3; ++i) position(Combo_tile_order[i], &d.tile_order[i]);
   on(Combo_alpha_method, &QComboBox::currentIndexChanged, [this] { Combo_alpha_method_Click(); });
   on(Combo_UBC_elevation_offset, &QComboBox::currentIndexChanged,
      [this] { Combo_UBC_elevation_offset_Click(); });
@@ -137,17 +69,6 @@ void Form_mag3d::connect_field_handlers() {
     on(option, &QRadioButton::toggled, [this] { Option_depth_weighting_parameters_Click(); });
   for (auto* option : Option_wavelet_parameters)
     on(option, &QRadioButton::toggled, [this] { Option_wavelet_parameters_Click(); });
-  auto check = [this](QCheckBox* box, int32_t* field) {
-    on(box, &QCheckBox::toggled, [box, field] { *field = box->isChecked() ? 1 : 0; });
-  };
-  check(Check_create_weighting_file, &d.smoothness_weighting);
-  check(Check_OutputDebugInformation, &d.output_debug_information);
-  check(Check_topo_shift, &d.topo_shift_option);
-  check(Check_do_expanded, &d.use_expanded_mesh);
-  check(Check_use_cluster_controller, &d.use_cluster_controller);
-  check(Check_include_regional_mesh, &d.include_regional_mesh);
-  check(Check_do_refinement, &d.tile_use_reference);
-  check(Check_add_padding_cells, &d.add_mesh_padding);
   for (int i = 0; i < 2; ++i)
     on(Check_topo_type[i], &QCheckBox::clicked, [this, i] { Check_topo_type_Click(i); });
   on(Check_generate_inversion_variation, &QCheckBox::toggled,

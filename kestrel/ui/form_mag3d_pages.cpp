@@ -264,8 +264,7 @@ QWidget* Form_mag3d::build_observed_data_page() {
 
   auto* files = frame("Frame_data_files", "Data Files");
   auto* g = new QGridLayout(files);
-  Combo_observed_data_file_type =
-      combo("Combo_observed_data_file_type", {"Point Data", "Grid Data"});
+  Combo_observed_data_file_type = combo_of("Combo_observed_data_file_type", data_file_type_texts);
   add_row(g, 0, "Observed Data File Type", Combo_observed_data_file_type);
   grid->addWidget(files, 0, 0);
 

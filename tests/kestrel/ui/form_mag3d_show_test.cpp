@@ -17,6 +17,7 @@
 #include <set>
 
 #include "common/folders.h"
+#include "kestrel/definition/definition_field_table.h"
 #include "numlib/gridding_adapters.h"
 #include "window_driver.h"
 #include "window_fixture.h"
@@ -223,6 +224,48 @@ TEST(KestrelShows, TheOptionBoxesStoreWhatTheyShow) {
   toggle("Check_do_expanded", d.use_expanded_mesh);
   w.drive.choose("Combo_inversion_method", "7");  // Corvex: the cluster controller box
   toggle("Check_use_cluster_controller", d.use_cluster_controller);
+}
+
+// Every box that the table of definition fields names is a control of one of the four
+// pages, and a whole definition read fills it: a text box with its value's text, a list
+// with its item, a check box with its state.
+TEST(KestrelShows, EveryBoxOfTheDefinitionFieldsShowsItsValue) {
+  driven_window w;
+  w.read(0, w.definitions() / "ridge_mag.inp");
+  const kestrel::inversion_definition& d = w.form.current_;
+  int shown = 0;
+  for (const auto& line : kestrel::definition_lines()) {
+    for (const auto& value : line.entries()) {
+      for (std::string_view name : {value.box.name, value.box.second_name}) {
+        if (name.empty()) continue;
+        SCOPED_TRACE(std::string(name));
+        const auto* box = w.form.findChild<QWidget*>(QString::fromUtf8(name.data(), name.size()));
+        ASSERT_NE(box, nullptr);
+        bool on_a_page = false;
+        for (int page = 0; page < 4; ++page)
+          on_a_page = on_a_page || w.form.Tab_inversion->widget(page)->isAncestorOf(box);
+        EXPECT_TRUE(on_a_page);
+        if (const auto* text = qobject_cast<const QLineEdit*>(box)) {
+          EXPECT_EQ(text->text().toStdString(), kestrel::box_text(value, d));
+          if (value.access.kind != kestrel::value_kind::text) {
+            EXPECT_FALSE(text->text().isEmpty());
+          }
+        } else if (const auto* list = qobject_cast<const QComboBox*>(box)) {
+          EXPECT_EQ(list->currentIndex(), kestrel::box_item(value, d));
+          EXPECT_GE(list->currentIndex(), 0);
+        } else {
+          const auto* check = qobject_cast<const QAbstractButton*>(box);
+          ASSERT_NE(check, nullptr);
+          EXPECT_EQ(check->isChecked(), kestrel::box_checked(value, d));
+        }
+        ++shown;
+      }
+    }
+  }
+  EXPECT_GT(shown, 0);
+  // A few by their texts in the example.
+  EXPECT_EQ(w.form.Text_data_locations[0]->text().toStdString(), "ridge_mag.csv");
+  EXPECT_EQ(w.form.Text_UBC_locations_nhead[0]->text().toStdString(), "2");
 }
 
 TEST(KestrelShows, TheTotalMeshFrameShowsTheWholeMeshAfterEachCommand) {
