@@ -41,7 +41,6 @@ struct mesh_topography {
   // Cells of each column, counted from the top, that lie above the ground (the cell that
   // holds the ground included); ny rows of nx counts.
   std::vector<int> air_cells;
-  std::vector<int> top_cell;  // index of the top active cell of each column (air cells + 1)
 };
 
 // The ground of a column after the air cells: the elevation of node (air cells + 1)
