@@ -34,6 +34,16 @@ bool holds(const Mesh& m, std::int32_t i, std::int32_t j, double x, double y) {
   return !(any_positive && any_negative);
 }
 
+// True when the turned coordinate w lies outside the band between node lines k and k + 1
+// (0-based) of a ranges table (four values a node line, the least and greatest turned
+// coordinate third and fourth); never without a table.
+bool outside_band(const double* ranges, std::int32_t k, double w, double slack) {
+  if (ranges == nullptr) return false;
+  const double* a = ranges + 4 * static_cast<std::size_t>(k);
+  const double* b = a + 4;
+  return w < std::fmin(a[2], b[2]) - slack || w > std::fmax(a[3], b[3]) + slack;
+}
+
 }  // namespace
 
 void FINDTRAPEZOID(const double& x, const double& y, const std::int32_t& nx, const std::int32_t& ny,
@@ -62,20 +72,9 @@ void FINDTRAPEZOID(const double& x, const double& y, const std::int32_t& nx, con
   const double v = angle_sin * (x - x11) + angle_cos * (y - y11);
   const double slack = 1.0e-9 * (1.0 + std::abs(u) + std::abs(v));
   for (std::int32_t i = 0; i < nx; ++i) {
-    if (column_ranges != nullptr) {
-      const double* a = column_ranges + 4 * static_cast<std::size_t>(i);
-      const double* b = a + 4;
-      const double low = std::fmin(a[2], b[2]), high = std::fmax(a[3], b[3]);
-      if (u < low - slack || u > high + slack) continue;
-    }
+    if (outside_band(column_ranges, i, u, slack)) continue;
     for (std::int32_t j = 0; j < ny; ++j) {
-      if (row_ranges != nullptr) {
-        const double* a = row_ranges + 4 * static_cast<std::size_t>(j);
-        const double* b = a + 4;
-        const double low = std::fmin(a[2], b[2]), high = std::fmax(a[3], b[3]);
-        if (v < low - slack || v > high + slack) continue;
-      }
-      if (!holds(mesh, i, j, x, y)) continue;
+      if (outside_band(row_ranges, j, v, slack) || !holds(mesh, i, j, x, y)) continue;
       ix = i + 1, iy = j + 1;
       search_hint = double(j) * nx + i + 1;
       return;

@@ -1,9 +1,7 @@
 #include "kestrel/inversion/observation_steps.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "common/error_message.h"
 #include "common/number_format.h"
@@ -115,10 +113,7 @@ int read_observed_data(inversion_writer& w, const data_sources& sources,
 
 void lift_observed_data(const inversion_writer& w, placed_observations& data) {
   if (w.current.inversion_method == inversion_method::corvex) return;
-  const std::vector<int>& top = w.topography.top_cell;
-  std::vector<int> air(top.size());
-  std::transform(top.begin(), top.end(), air.begin(), [](int cell) { return cell - 1; });
-  lift_data_to_ground(data, w.design.mesh, air);
+  lift_data_to_ground(data, w.design.mesh, w.topography.air_cells);
 }
 
 int write_observation_files(const inversion_writer& w, const placed_observations& data,

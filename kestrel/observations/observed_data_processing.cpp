@@ -12,6 +12,7 @@
 #include "common/number_format.h"
 #include "failure/failure.h"
 #include "kestrel/datasources/location_file_reader.h"
+#include "kestrel/topography/mesh_topography.h"
 #include "numlib/cell_interpolation.h"
 #include "numlib/grid_reading.h"
 
@@ -582,26 +583,22 @@ int process_inversion_data(const observed_data_inputs& inputs, placed_observatio
 void lift_data_to_ground(placed_observations& data, const new_mesh& mesh,
                          const std::vector<int>& air_cells) {
   if (air_cells.size() < data.cells.size()) return;
-  // In 64 bits, as the heights are: a lifted datum is written at the ground plus 0.1 to its
-  // last decimal, where a 32-bit sum would be off in the fourth from about 1000 m up.
-  const auto ground_of = [&](int column, int row) {
-    const int air =
-        std::clamp(air_cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(data.nx) +
-                             static_cast<std::size_t>(column - 1)],
-                   0, mesh.nz);
-    return mesh.z_nodes[static_cast<std::size_t>(air)] + 0.1;
+  const auto lowest_in = [&](int column, int row) {
+    const std::size_t at = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(data.nx) +
+                           static_cast<std::size_t>(column - 1);
+    return lowest_datum_elevation(mesh.z_nodes, air_cells[at]);
   };
   for (int row = 1; row <= data.ny; ++row)
     for (int column = 1; column <= data.nx; ++column) {
       cell_datum& cell = data.cell(column, row);
       if (cell.count <= 0) continue;
-      const double lowest = ground_of(column, row);
+      const double lowest = lowest_in(column, row);
       if (!(cell.z < lowest)) continue;
       cell.raised += static_cast<float>(lowest - cell.z);
       cell.z = lowest;
     }
   for (std::size_t i = 0; i < data.list.size(); ++i) {
-    const double lowest = ground_of(data.list.column(i), data.list.row(i));
+    const double lowest = lowest_in(data.list.column(i), data.list.row(i));
     if (!(data.list.z(i) < lowest)) continue;
     data.list.set_raised(i, data.list.raised(i) + static_cast<float>(lowest - data.list.z(i)));
     data.list.set_z(i, lowest);

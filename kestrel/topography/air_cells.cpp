@@ -24,13 +24,6 @@ void process(new_mesh& mesh, const mesh_topography& t, Progress& progress) {
 
 }  // namespace
 
-float lowest_datum_elevation(const mesh_grid& mesh, const mesh_topography& topography, int x,
-                             int y) {
-  const int air = std::min(
-      topography.air_cells.at(static_cast<std::size_t>(y - 1) * mesh.nx + (x - 1)), mesh.nz);
-  return static_cast<float>(ground_level(mesh.z_nodes, air) + 0.1);
-}
-
 int process_inversion_topo(new_mesh& mesh, const mesh_topography& topography, Progress& progress,
                            Prompt& prompt) {
   try {

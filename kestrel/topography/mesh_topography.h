@@ -6,6 +6,7 @@
 // both counted from 0, is at [j * nx + i]; node (i, j) at [j * (nx + 1) + i].
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,14 +41,21 @@ struct mesh_topography {
   // Cells of each column, counted from the top, that lie above the ground (the cell that
   // holds the ground included); ny rows of nx counts.
   std::vector<int> air_cells;
-  std::vector<int> top_cell;  // index of the top active cell of each column (air cells + 1)
 };
 
 // The ground of a column after the air cells: the elevation of node (air cells + 1)
-// counted from the top (z_nodes from the top down, nz + 1 of them).
+// counted from the top (z_nodes from the top down, nz + 1 of them); a column all air
+// stands on the bottom of the mesh.
 inline double ground_level(const std::vector<double>& z_nodes, int air_cells) {
-  const std::size_t top = static_cast<std::size_t>(air_cells);
-  return z_nodes[top < z_nodes.size() ? top : z_nodes.size() - 1];
+  const int bottom = static_cast<int>(z_nodes.size()) - 1;
+  return z_nodes[static_cast<std::size_t>(std::clamp(air_cells, 0, bottom))];
+}
+
+// The lowest elevation a datum of a column may have: 0.1 above its ground. Summed in 64
+// bits, as the heights are: a lifted datum is written at the ground plus 0.1 to its last
+// decimal, where a 32-bit sum would be off in the fourth from about 1000 m up.
+inline double lowest_datum_elevation(const std::vector<double>& z_nodes, int air_cells) {
+  return ground_level(z_nodes, air_cells) + 0.1;
 }
 
 }  // namespace ostrel::kestrel

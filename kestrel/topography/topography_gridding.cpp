@@ -78,7 +78,6 @@ void sample_mesh(const mesh_grid& mesh, inversion_method method, mesh_topography
   const int nx = mesh.nx, ny = mesh.ny;
   t.cell_grid.assign(static_cast<std::size_t>(nx) * ny, 0.0f);
   t.air_cells.assign(t.cell_grid.size(), 0);
-  t.top_cell.assign(t.cell_grid.size(), 1);
   std::int32_t hint = 0;
   for (int k = 0; k < ny; ++k)
     for (int j = 0; j < nx; ++j) {
@@ -87,7 +86,6 @@ void sample_mesh(const mesh_grid& mesh, inversion_method method, mesh_topography
           static_cast<float>(t.surface.elevation_at(mesh.x_centres[j], mesh.y_centres[k], hint));
       t.cell_grid[at] = ground;
       t.air_cells[at] = air_cell_count(ground, mesh.z_nodes, mesh.nz, method);
-      t.top_cell[at] = t.air_cells[at] + 1;
     }
   t.node_grid.clear();
   if (method != inversion_method::corvex) return;

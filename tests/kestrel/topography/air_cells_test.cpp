@@ -11,7 +11,7 @@
 namespace ostrel::kestrel {
 namespace {
 
-TEST(AirCells, NullsTheAirCellsAndGivesEveryColumnItsLowestDatumElevation) {
+TEST(AirCells, NullsTheAirCellsOfEveryColumnUpToItsCount) {
   new_mesh mesh = test::small_mesh();
   mesh_topography t;
   t.air_cells = {0, 1, 4, 2, 5, 0, 0, 0, 3};
@@ -25,13 +25,10 @@ TEST(AirCells, NullsTheAirCellsAndGivesEveryColumnItsLowestDatumElevation) {
       -1, 0,  0,  0,  -1, -1, -1, -1, 0,  0,  0,  0,   // x 2
       -1, -1, -1, -1, 0,  0,  0,  0,  -1, -1, -1, 0};  // x 3
   EXPECT_EQ(std::vector<float>(mesh.model.begin(), mesh.model.end()), expected);
-  EXPECT_EQ(lowest_datum_elevation(mesh, t, 1, 1), 0.1f);
-  EXPECT_EQ(lowest_datum_elevation(mesh, t, 2, 1), static_cast<float>(-10 + 0.1));
-  EXPECT_EQ(lowest_datum_elevation(mesh, t, 2, 2), static_cast<float>(-40 + 0.1));  // all air
   EXPECT_EQ(progress.percentages.back(), 100);
 }
 
-TEST(AirCells, NullsTheAirCellsAtopEveryColumnAndPlacesTheLowestDatumAboveTheGround) {
+TEST(AirCells, NullsTheAirCellsAtopEveryColumn) {
   new_mesh mesh = test::small_mesh();
   mesh_topography t;
   t.air_cells.assign(9, 2);
@@ -40,10 +37,6 @@ TEST(AirCells, NullsTheAirCellsAtopEveryColumnAndPlacesTheLowestDatumAboveTheGro
   ASSERT_EQ(process_inversion_topo(mesh, t, progress, prompt), 0);
   for (std::size_t k = 0; k < mesh.model.size(); ++k)  // two air cells atop each column
     EXPECT_EQ(mesh.model[k], k % 4 < 2 ? -1.0f : 0.0f) << k;
-
-  // Two air cells of 10 m below the top at 0: the ground at -20, data no lower than -19.9.
-  const float lowest = static_cast<float>(-20 + 0.1);
-  EXPECT_EQ(lowest_datum_elevation(mesh, t, 1, 1), lowest);
 }
 
 }  // namespace
