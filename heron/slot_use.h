@@ -21,13 +21,13 @@
 //   stop_asked       running → stopping
 //   hold             starting, running, asking, stopping, held_asking → held
 //   release          every phase but idle → idle
-// How the run's events use them: a start answered "started" confirms it; one refused, or
-// never sent, releases the slot; one answered neither way, or not at all, holds the task.
-// A state answer that the task runs, has ended without its files, or cannot be told (an
-// older server) is answered (a hung task is then asked to stop); one that it finished or
-// failed releases the slot; no answer, or no word of the protocol, holds the task. A stop
-// answer holds the task or releases the slot. Files that say the task finished release the
-// slot when its server cannot be asked; a hung task whose server cannot stop it is held.
+// How the run's events move it: a start answered "started" is start_confirmed; one refused,
+// or never sent, is release; one answered neither way, or not at all, is hold. An answer
+// that the task runs, has ended without its files, or cannot be told (an older server) is
+// answered, followed by stop_asked for a hung task; one that it finished or failed is
+// release; no answer, or no word of the protocol, is hold. A stop's answer is hold or
+// release. Files that say the task finished are release when its server cannot be asked; a
+// hung task whose server cannot stop it is hold.
 #pragma once
 
 #include <initializer_list>

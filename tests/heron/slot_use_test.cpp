@@ -52,7 +52,7 @@ struct Move {
   std::array<const char*, 7> after;
 };
 
-TEST(SlotUse, EachEventFromEachPhaseGivesItsPhaseOrIsRefused) {
+TEST(HeronSlotUse, EachEventFromEachPhaseGivesItsPhaseOrIsRefused) {
   const std::vector<Move> moves = {
       //                                 idle        starting   running     asking
       //                                 stopping    held       held_asking
@@ -104,7 +104,7 @@ TEST(SlotUse, EachEventFromEachPhaseGivesItsPhaseOrIsRefused) {
   }
 }
 
-TEST(SlotUse, AHungSuspicionOutlivesAHoldAndIsSpentByTheAnswer) {
+TEST(HeronSlotUse, AHungSuspicionOutlivesAHoldAndIsSpentByTheAnswer) {
   // The answer to a question that a hold cut off still decides whether the task is stopped.
   SlotUse use = use_in(SlotPhase::running);
   use.state_asked(true);
@@ -123,7 +123,7 @@ TEST(SlotUse, AHungSuspicionOutlivesAHoldAndIsSpentByTheAnswer) {
   EXPECT_FALSE(stopped.hung_suspect());
 }
 
-TEST(SlotUse, TheStartAndTheStopCauseLastTheUseAndTheReleaseForgetsAll) {
+TEST(HeronSlotUse, TheStartAndTheStopCauseLastTheUseAndTheReleaseForgetsAll) {
   SlotUse use = use_in(SlotPhase::starting);
   EXPECT_FALSE(use.confirmed());
   use.start_confirmed(1000, 10, 2000, 4242);
