@@ -792,21 +792,11 @@ void take_probe_outcome(RunContext& run, const AwaitedWork& work, const StartOut
 
 void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
   using Kind = AwaitedWork::Kind;
-  switch (work.kind) {
-    case Kind::assembly_start:
-    case Kind::assembly_end:
-      take_assembly_outcome(run, work, outcome);
-      return;
-    case Kind::task_start:
-    case Kind::task_state:
-    case Kind::task_stop:
-    case Kind::probe_open:
-    case Kind::probe_count:
-    case Kind::probe_program:
-      break;
-    default:
-      return;  // an assembly's stop: its end tells the rest
+  if (work.kind == Kind::assembly_start || work.kind == Kind::assembly_end) {
+    take_assembly_outcome(run, work, outcome);
+    return;
   }
+  // The rest is work of a slot (an assembly's stop is none: its end tells the rest).
   if (work.slot < 1 || work.slot > static_cast<int>(run.state.task_slots.size())) return;
   switch (work.kind) {
     case Kind::task_start:
@@ -816,8 +806,12 @@ void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutco
     case Kind::task_stop:
       take_task_answer(run, work, outcome);
       return;
-    default:
+    case Kind::probe_open:
+    case Kind::probe_count:
+    case Kind::probe_program:
       take_probe_outcome(run, work, outcome);
+      return;
+    default:
       return;
   }
 }
