@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "heron/slot_use.h"
+
 namespace ostrel::heron {
 
 struct ClusterRunSettings {
@@ -41,33 +43,9 @@ struct ServerEntry {
   bool tells_task_state = true;
 };
 
-// One use of a task slot: the task it runs, from the task's hand-out to the slot's
-// release. A slot is released by putting a fresh value in its place.
-struct SlotUse {
-  bool busy = false;
-  int current_task = 0;
-  bool starting = false;  // its task's start is on its way; no outcome yet
-  // The task beyond its files: its command line and program, whether its server has said
-  // that it started (start_ms is taken then), a state or stop request on its way, and a
-  // task whose run can be neither confirmed nor stopped now (its server does not answer):
-  // such a task waits on the slot, and is started nowhere else meanwhile.
-  std::string task_command;
-  long long process_id = 0;
-  bool confirmed = false;
-  double start_ms = 0;
-  int current_task_points = 0;
-  bool asking = false;
-  double next_ask_ms = 0;      // when the task's state is asked next
-  double finished_ask_ms = 0;  // ... once its files say that it has finished
-  double ended_ms = -1;        // when its program was seen ended without its files; -1: not
-  bool stopping = false;
-  std::string stop_cause = {};  // why its task is being stopped
-  bool hung_suspect = false;    // it ran past its limit: its server is asked whether it runs
-  bool held = false;
-};
-
 // One task slot (numbered from 1; the slots of a server follow one another): what it is,
-// what it has done over the run, whether it is out of the run, and its present use.
+// what it has done over the run, whether it is out of the run, and its present use (a slot
+// is released by its use's release(), or by a fresh value at the set-up).
 struct TaskServerSlot {
   std::string server_name;
   int server_index = 0;  // from 1
@@ -131,11 +109,9 @@ struct RunValues {
   int last_assembled_datum = 0;
 };
 
-// Run flags: the run is active only while run_stopped is 0; tick_busy holds the phase of the
-// tick under way (0: idle); batch is 1 for a run started from the command line.
+// Run flags: batch is 1 for a run started from the command line. Where the run is, is its
+// progress's phase (RunPhase).
 struct RunFlags {
-  int run_stopped = -1;
-  int tick_busy = 0;
   int batch = 0;
   std::int64_t run_start = 0;  // seconds since the epoch
   double elapsed_seconds = 0;

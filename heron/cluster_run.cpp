@@ -69,7 +69,6 @@ void ClusterRun::tick() {
         run_tick();
       }
     } catch (const std::exception& failure) {
-      run_.state.flags.tick_busy = 0;
       // A failure that comes of a folder no longer held says so.
       const std::string fate = run_.folder_not_held();
       run_.message(std::string(kRunFailed) + failure.what() + (fate.empty() ? "" : "; " + fate));
@@ -111,8 +110,6 @@ void ClusterRun::take_outcomes() {
 void ClusterRun::run_tick() {
   auto& state = run_.state;
   auto& view = run_.services.view;
-  auto& flags = state.flags;
-  flags.tick_busy = 1;
   view.set_lamp(1, true);
   show_run_times(run_);
   if (state.progress.end_now) {
@@ -123,32 +120,26 @@ void ClusterRun::run_tick() {
       if (!current.stop_asked) assembly_failed(run_, "the run was stopped at once");
       if (run_.active_ms() - state.progress.end_now_ms <
           run_.services.waits.assembly_stop_wait_ms) {
-        flags.tick_busy = 0;
         return;
       }
     } else if (assembly.assembly_running || !current.failure.empty()) {
       undo_assembly(run_);
     }
-    flags.tick_busy = 0;
     show_run_figures(run_);
     cluster_cleanup(run_);
     return;
   }
-  flags.tick_busy = 2;
   allocate_task_to_server(run_);
   return_slots(run_);
-  flags.tick_busy = 3;
   view.set_lamp(1, false);
   view.set_lamp(2, true);
   if (state.progress.phase != RunPhase::stopping) check_for_completed_tasks(run_);
-  flags.tick_busy = 4;
   update_speed_stats(state);
   view.set_lamp(2, false);
   view.set_lamp(3, true);
   assemble_completed_tasks(run_);
   record_finished_tasks(run_, false);
   check_run_can_go_on(run_);
-  flags.tick_busy = 6;
   view.set_lamp(3, false);
   view.set_lamp(4, true);
   show_run_figures(run_);
@@ -163,7 +154,6 @@ void ClusterRun::run_tick() {
     cluster_cleanup(run_);
   }
   view.set_lamp(4, false);
-  flags.tick_busy = 0;
 }
 
 // The run is over when every task is assembled, or when a stopping run has assembled every
@@ -211,7 +201,6 @@ void ClusterRun::stop_run(bool close_afterwards) {
     progress.paused_ms += run_.services.clock.steady_ms() - progress.pause_started_ms;
     progress.pause_started_ms = -1;
   }
-  run_.state.flags.run_stopped = -1;
   progress.phase = RunPhase::stopping;
   progress.close_when_ended = progress.close_when_ended || close_afterwards;
   run_.services.view.show_phase(RunPhase::stopping, run_.services.waits.tick_ms);

@@ -303,7 +303,7 @@ void RunContext::bring_slot_back(int s) {
   slot.disabled = false;
   slot.probing = false;
   slot.return_at_ms = -1;
-  if (!slot.use.held) slot.out_cause.clear();  // a task held there still waits for that cause
+  if (!slot.use.held()) slot.out_cause.clear();  // a task held there still waits for that cause
   services.view.set_slot_enabled(s, true);
   trouble("Slot " + slot.label() + " is back in the run");
 }
@@ -321,7 +321,6 @@ void RunContext::end_run(std::string_view cause) {
       progress.paused_ms += services.clock.steady_ms() - progress.pause_started_ms;
       progress.pause_started_ms = -1;
     }
-    state.flags.run_stopped = -1;
     progress.phase = RunPhase::stopping;
     services.view.show_phase(RunPhase::stopping, services.waits.tick_ms);
   }

@@ -109,7 +109,6 @@ void guarded(RunContext& run, Step step) {
       run.message(message.what());
     }
   } catch (const std::exception& failure) {
-    run.state.flags.run_stopped = -1;
     end_setup(run);
     run.message(std::string(kSetupFailed) + failure.what() + " at stage " +
                 integer_text(run.setup.stage) + " while performing action: " + run.setup.action);
@@ -801,8 +800,6 @@ void start_run(RunContext& run) {
   run.open_process_log(date_time_text(now) + " Pelorus Cluster started");
   if (!run.setup.job_note.empty()) run.trouble(run.setup.job_note);
   run.show(RunField::overheads, "");
-  state.flags.run_stopped = 0;
-  state.flags.tick_busy = 0;
   state.flags.elapsed_seconds = 0;
   state.flags.run_start = now;
   state.assembly = AssemblyState{};

@@ -93,9 +93,6 @@ std::string with_room_of(RunContext& run, const std::string& cause) {
                         job.string());
 }
 
-// Frees the slot of its task: what the slot has done stays, its use starts afresh.
-void release_slot(TaskServerSlot& slot) { slot.use = SlotUse{}; }
-
 // Hands the start of a task to the slot's line: the marker in place, the command logged.
 void hand_out_task(RunContext& run, int s, int t) {
   auto& state = run.state;
@@ -122,24 +119,22 @@ void hand_out_task(RunContext& run, int s, int t) {
   }
   run.await(ticket, {AwaitedWork::Kind::task_start, s, 0, t});
   task.state = TaskState::running;
-  slot.use = SlotUse{.busy = true, .current_task = t, .starting = true, .task_command = command};
+  slot.use.start_sent(t, command);
   ++state.progress.running_count;
 }
 
-// The slot's server has said that its task runs: the task counts as started from now.
-void confirm_start(RunContext& run, int s) {
+// The slot's server has said that its task runs: the task counts as started from now. A
+// task started without a task server gives its program's id.
+void confirm_start(RunContext& run, int s, long long process_id = 0) {
   auto& slot = slot_of(run, s);
-  auto& task = run.state.tasks[slot.use.current_task - 1];
-  slot.use.starting = false;
-  slot.use.confirmed = true;
-  slot.use.start_ms = run.active_ms();
-  slot.use.next_ask_ms = slot.use.start_ms + run.services.waits.task_state_poll_ms;
+  auto& task = run.state.tasks[slot.use.task() - 1];
+  slot.use.start_confirmed(run.active_ms(), task.last_datum - task.first_datum + 1,
+                           run.services.waits.task_state_poll_ms, process_id);
   task.slot = s;
   task.slot_label = slot.label();
   ++slot.tasks_started;
-  slot.use.current_task_points = task.last_datum - task.first_datum + 1;
-  slot.data_points_done += slot.use.current_task_points;
-  run.log_event("Task ID started " + integer_text(slot.use.current_task));
+  slot.data_points_done += slot.use.task_points();
+  run.log_event("Task ID started " + integer_text(slot.use.task()));
 }
 
 // The task did not start (its server said so, or the request never reached it): it goes
@@ -147,10 +142,10 @@ void confirm_start(RunContext& run, int s) {
 // false: its server has just answered that a start it took too long to answer never ran).
 void task_not_started(RunContext& run, int s, const std::string& why, bool slot_to_blame = true) {
   auto& slot = slot_of(run, s);
-  const int t = slot.use.current_task;
+  const int t = slot.use.task();
   run.state.tasks[t - 1].state = TaskState::pending;
   --run.state.progress.running_count;
-  release_slot(slot);
+  slot.use.release();
   run.log_event("Server failed to start task: " + slot.label());
   const std::string line = "task " + integer_text(t) + " did not start: " + why;
   if (slot_to_blame) {
@@ -164,25 +159,22 @@ void task_not_started(RunContext& run, int s, const std::string& why, bool slot_
 // taken out until its server answers again, and is started nowhere else meanwhile.
 void hold_task(RunContext& run, int s, const std::string& why) {
   auto& slot = slot_of(run, s);
-  slot.use.held = true;
-  slot.use.starting = false;
-  slot.use.asking = false;
-  slot.use.stopping = false;
-  run.take_slot_out(s, "task " + integer_text(slot.use.current_task) + " waits for it: " + why);
+  slot.use.hold();
+  run.take_slot_out(s, "task " + integer_text(slot.use.task()) + " waits for it: " + why);
 }
 
 // The run of the slot's task has failed: the task goes back to pending and its slot is
 // taken out. A task that has failed kTaskAttemptLimit times ends the run.
 void task_failed(RunContext& run, int s, const std::string& why) {
   auto& slot = slot_of(run, s);
-  const int t = slot.use.current_task;
+  const int t = slot.use.task();
   auto& task = run.state.tasks[t - 1];
   const std::string cause = with_room_of(run, why);
   task.state = TaskState::pending;
   ++task.failures;
   task.last_failure = slot.label() + ": " + cause;
   --run.state.progress.running_count;
-  release_slot(slot);
+  slot.use.release();
   run.take_slot_out(s, "task " + integer_text(t) + " failed: " + cause);
   if (task.failures >= kTaskAttemptLimit) {
     run.end_run("task " + integer_text(t) + " failed " + integer_text(task.failures) +
@@ -195,7 +187,8 @@ void task_failed(RunContext& run, int s, const std::string& why) {
 void complete_task(RunContext& run, int s) {
   auto& state = run.state;
   auto& slot = slot_of(run, s);
-  auto& task = state.tasks[slot.use.current_task - 1];
+  const int t = slot.use.task();
+  auto& task = state.tasks[t - 1];
   TaskClock clock;
   try {
     clock = read_task_clock(run.local_job() / (task.task_name + ".log"));
@@ -203,7 +196,7 @@ void complete_task(RunContext& run, int s) {
     task_failed(run, s, failure.what());
     return;
   }
-  slot.last_run_ms = run.active_ms() - slot.use.start_ms;
+  slot.last_run_ms = run.active_ms() - slot.use.start_ms();
   slot.clock_ms += clock.clock_ms;
   if (slot.last_run_ms - clock.clock_ms > 0) slot.overhead_ms += slot.last_run_ms - clock.clock_ms;
   if (state.flags.elapsed_seconds > 0) {
@@ -215,49 +208,48 @@ void complete_task(RunContext& run, int s) {
   slot.failures_in_a_row = 0;
   run.services.view.set_slot_cell(s, 2, integer_text(slot.tasks_started));
   run.services.view.set_slot_cell(s, 3, one_decimal(slot.points_per_minute));
-  const int t = slot.use.current_task;
-  release_slot(slot);
+  slot.use.release();
   --state.progress.running_count;
   ++state.progress.done_count;
   run.log_event(completion_line(t, slot.label(), clock.clock_ms, slot.last_run_ms, clock.line));
 }
 
-// Asks the slot's server whether its task still runs.
-void ask_task_state(RunContext& run, int s) {
+// Asks the slot's server whether its task still runs (`hung`: because it ran past its
+// limit).
+void ask_task_state(RunContext& run, int s, bool hung = false) {
   auto& slot = slot_of(run, s);
-  slot.use.asking = true;
+  slot.use.state_asked(hung);
   const Ticket ticket =
       run.state.settings.use_rpc
-          ? run.services.starter.pipe_call(s, task_state_request(slot.use.task_command))
-          : run.services.starter.program_state(s, computer_of(run, s), slot.use.process_id);
-  run.await(ticket, {AwaitedWork::Kind::task_state, s, 0, slot.use.current_task});
+          ? run.services.starter.pipe_call(s, task_state_request(slot.use.command()))
+          : run.services.starter.program_state(s, computer_of(run, s), slot.use.process_id());
+  run.await(ticket, {AwaitedWork::Kind::task_state, s, 0, slot.use.task()});
 }
 
 // Asks the slot's server to end its task; the task goes elsewhere only once it has ended.
 void stop_task(RunContext& run, int s, const std::string& why) {
   auto& slot = slot_of(run, s);
-  slot.use.stopping = true;
-  slot.use.stop_cause = why;
+  slot.use.stop_asked(why);
   const Ticket ticket =
       run.state.settings.use_rpc
-          ? run.services.starter.pipe_call(s, task_stop_request(slot.use.task_command))
-          : run.services.starter.stop_program(s, computer_of(run, s), slot.use.process_id);
-  run.await(ticket, {AwaitedWork::Kind::task_stop, s, 0, slot.use.current_task});
-  run.log_event("Task " + integer_text(slot.use.current_task) + " on " + slot.label() +
+          ? run.services.starter.pipe_call(s, task_stop_request(slot.use.command()))
+          : run.services.starter.stop_program(s, computer_of(run, s), slot.use.process_id());
+  run.await(ticket, {AwaitedWork::Kind::task_stop, s, 0, slot.use.task()});
+  run.log_event("Task " + integer_text(slot.use.task()) + " on " + slot.label() +
                 " is being stopped: " + why);
 }
 
 // Returns "hung (it ran <s> s, <s> s were expected)" for the slot's task when it has run
 // past its limit, empty otherwise.
 std::string hung_cause(RunContext& run, int s) {
-  const auto& slot = slot_of(run, s);
+  const auto& use = slot_of(run, s).use;
   const auto& progress = run.state.progress;
-  const double running = run.active_ms() - slot.use.start_ms;
-  if (!task_is_hung(running, slot.use.current_task_points, progress.slowest_speed,
+  const double running = run.active_ms() - use.start_ms();
+  if (!task_is_hung(running, use.task_points(), progress.slowest_speed,
                     progress.completed_slot_count)) {
     return {};
   }
-  const double expected = expected_task_ms(slot.use.current_task_points, progress.slowest_speed);
+  const double expected = expected_task_ms(use.task_points(), progress.slowest_speed);
   return "hung (it ran " + one_decimal(running / 1000) + " s, " + one_decimal(expected / 1000) +
          " s were expected)";
 }
@@ -272,7 +264,9 @@ std::string exit_text(const skua::TaskReport& state) {
 // Judges what the slot's server said of its task (`stop`: the reply to a stop request).
 void judge_task_state(RunContext& run, int s, const std::string& reply, bool stop) {
   auto& slot = slot_of(run, s);
+  auto& use = slot.use;
   auto& server = run.state.servers[slot.server_index - 1];
+  const double next_ask = run.active_ms() + run.services.waits.task_state_poll_ms;
   const skua::TaskReport said = skua::read_task_report(reply);
   using Kind = skua::TaskReport::Kind;
   if (said.kind == Kind::other) {
@@ -282,48 +276,49 @@ void judge_task_state(RunContext& run, int s, const std::string& reply, bool sto
         server.name + " answered " + quoted_text(reply) +
         (stop ? " when asked to end it" : " when asked whether it still runs");
     hold_task(run, s,
-              stop ? "it could not be stopped (" + slot.use.stop_cause + "): " + answer : answer);
+              stop ? "it could not be stopped (" + use.stop_cause() + "): " + answer : answer);
     return;
   }
   if (said.kind == Kind::unknown) {
     // An older task server knows no such request: its tasks are judged by their files.
     server.tells_task_state = false;
     if (stop) {
-      hold_task(run, s, "its task server cannot stop it (" + slot.use.stop_cause + ")");
-    } else if (slot.use.held) {
-      slot.use.held = false;  // its files will tell
+      hold_task(run, s, "its task server cannot stop it (" + use.stop_cause() + ")");
+    } else {
+      use.answered(next_ask);  // its files will tell
     }
     return;
   }
-  const bool suspect = std::exchange(slot.use.hung_suspect, false);
+  const bool suspect = use.hung_suspect();
   if (said.kind == Kind::running) {
-    if (!slot.use.confirmed) confirm_start(run, s);
-    slot.use.held = false;
-    slot.use.ended_ms = -1;
+    if (!use.confirmed()) confirm_start(run, s);
+    use.program_runs();
     if (stop) {
       hold_task(run, s, "it still runs after it was asked to end");
-    } else if (const std::string why = suspect ? hung_cause(run, s) : ""; !why.empty()) {
+      return;
+    }
+    use.answered(next_ask);
+    if (const std::string why = suspect ? hung_cause(run, s) : ""; !why.empty()) {
       stop_task(run, s, why);
     }
     return;
   }
-  const bool finished = files_say_finished(run, run.state.tasks[slot.use.current_task - 1]);
+  const bool finished = files_say_finished(run, run.state.tasks[use.task() - 1]);
   if (said.kind == Kind::stopped) {
-    task_failed(run, s, slot.use.stop_cause + "; its program was ended");
+    task_failed(run, s, use.stop_cause() + "; its program was ended");
   } else if (said.kind == Kind::ended && said.status && *said.status != 0) {
     task_failed(run, s, exit_text(said));
   } else if (finished) {
-    if (!slot.use.confirmed) confirm_start(run, s);
-    slot.use.held = false;
+    if (!use.confirmed()) confirm_start(run, s);
     complete_task(run, s);
   } else if (stop) {
-    task_failed(run, s, slot.use.stop_cause);
-  } else if (!slot.use.confirmed && said.kind == Kind::not_running) {
+    task_failed(run, s, use.stop_cause());
+  } else if (!use.confirmed() && said.kind == Kind::not_running) {
     // Its start never reached the program (the server dropped it): nothing runs it.
     task_not_started(run, s, "its start did not reach the program", false);
   } else {
-    slot.use.held = false;
-    if (slot.use.ended_ms < 0) slot.use.ended_ms = run.active_ms();
+    use.answered(next_ask);
+    use.program_ended(run.active_ms());
   }
 }
 
@@ -353,7 +348,7 @@ void probe_failed(RunContext& run, int s, const std::string& why) {
 void slot_answers_again(RunContext& run, int s) {
   auto& slot = slot_of(run, s);
   run.bring_slot_back(s);
-  if (slot.use.busy && slot.use.held && may_ask(run, s)) ask_task_state(run, s);
+  if (slot.use.phase() == SlotPhase::held && may_ask(run, s)) ask_task_state(run, s);
 }
 
 void update_estimates(RunContext& run, int task, double size_mb) {
@@ -668,138 +663,153 @@ std::string stalled_cause(RunContext& run) {
     // A task held on its slot moves on once its server answers again, if it can say what
     // became of the task; else only its files can still tell.
     const bool server_tells = state.servers[slot.server_index - 1].tells_task_state;
-    if (slot.use.busy && (!slot.use.held || (!slot.out_for_good && server_tells))) return {};
-    if (pending && !slot.out_for_good && !slot.use.busy) return {};
+    if (slot.use.busy() && (!slot.use.held() || (!slot.out_for_good && server_tells))) return {};
+    if (pending && !slot.out_for_good && !slot.use.busy()) return {};
   }
   std::string slots;
   for (const auto& slot : state.task_slots) {
-    if (!slot.out_for_good && !(slot.use.busy && slot.use.held)) continue;
+    if (!slot.out_for_good && !slot.use.held()) continue;
     slots += (slots.empty() ? "" : "; ") + slot.label() + ": " +
              (slot.out_cause.empty() ? std::string("taken out of the run") : slot.out_cause);
   }
   return "no task slot can take or finish the tasks left (" + slots + ")";
 }
 
+// Takes the outcome of an assembly program's start (its end is then awaited) or of its end.
+void take_assembly_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
+  auto& assembly = run.state.assembly.current;
+  if (work.task != assembly.first) return;  // an assembly undone before
+  if (!outcome.ended) {
+    const long long result = run.state.settings.use_rpc ? outcome.process_id : outcome.code;
+    run.log_event(integer_text(result) + " " + work.command);
+    if (outcome.code != 0) {
+      assembly.program_running = false;
+      assembly_failed(run, "its program could not be started: " + outcome.error);
+      return;
+    }
+    assembly.process_id = outcome.process_id;
+    run.record.assembly = outcome.process_id;
+    run.write_record();
+    AwaitedWork end = work;
+    end.kind = AwaitedWork::Kind::assembly_end;
+    run.await(outcome.ticket, end);
+    return;
+  }
+  assembly.program_running = false;
+  run.record.assembly = 0;
+  run.write_record();
+  assembly.ended = true;
+  assembly.exit_status = outcome.exit_status;
+  assembly.error_line = outcome.error_line;
+  assembly.ended_ms = run.active_ms();
+  // Its status is judged with its markers: the task it was on is the one it failed.
+}
+
+// Takes its server's word on the start of a slot's task: the task runs, did not start, or
+// (a reply that says neither, or none) waits on its slot until the server says whether it
+// runs there.
+void take_start_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
+  const int s = work.slot;
+  const auto& use = slot_of(run, s).use;
+  if (use.phase() != SlotPhase::starting || use.task() != work.task) return;
+  if (!run.state.settings.use_rpc) {
+    if (outcome.code != 0) {
+      task_not_started(run, s, outcome.error);
+    } else {
+      confirm_start(run, s, outcome.process_id);
+    }
+    return;
+  }
+  if (outcome.code != 0) {
+    if (!outcome.sent) {
+      task_not_started(run, s, pipe_failure_text(outcome.code));
+    } else {
+      // The server may have taken the request: the task may run there.
+      hold_task(run, s, "no reply to its start: " + pipe_failure_text(outcome.code));
+    }
+    return;
+  }
+  const std::string answer = server_of(run, s).name + " answered " + quoted_text(outcome.reply);
+  switch (read_start_reply(outcome.reply)) {
+    case StartReply::started:
+      confirm_start(run, s);
+      break;
+    case StartReply::refused:
+      task_not_started(run, s, answer);
+      break;
+    case StartReply::unclear:
+      // The server may have started the task all the same: it waits on its slot until the
+      // server says whether it runs there.
+      hold_task(run, s, answer + " to its start");
+      break;
+  }
+}
+
+// Takes its server's answer to the question whether a slot's task still runs, or to the
+// request to end it.
+void take_task_answer(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
+  const int s = work.slot;
+  const auto& use = slot_of(run, s).use;
+  const bool stop = work.kind == AwaitedWork::Kind::task_stop;
+  const bool awaited = stop ? use.phase() == SlotPhase::stopping : use.asking();
+  if (!awaited || use.task() != work.task) return;
+  if (outcome.code != 0) {
+    const std::string why =
+        run.state.settings.use_rpc ? pipe_failure_text(outcome.code) : outcome.error;
+    hold_task(run, s,
+              (stop ? "it could not be stopped (" + use.stop_cause() + "): " : "") +
+                  std::string("no answer from its server: ") + why);
+    return;
+  }
+  judge_task_state(run, s, outcome.reply, stop);
+}
+
+// Takes the outcome of a try of a slot taken out: its pipe, its server's pipe count, or a
+// program started on its computer.
+void take_probe_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
+  const int s = work.slot;
+  if (!slot_of(run, s).probing) return;
+  using Kind = AwaitedWork::Kind;
+  if (work.kind == Kind::probe_program) {
+    if (outcome.code != 0) {
+      probe_failed(run, s, outcome.error);
+    } else {
+      slot_answers_again(run, s);
+    }
+  } else if (outcome.code != 0) {
+    probe_failed(run, s, pipe_failure_text(outcome.code));
+  } else if (work.kind == Kind::probe_open) {
+    run.await(run.services.starter.pipe_call(s, std::string(skua::pipe_count_request)),
+              {Kind::probe_count, s, work.server, 0});
+  } else if (!pipe_count_passes(outcome.reply, server_of(run, s).slot_count)) {
+    probe_failed(run, s, "its task server answered " + quoted_text(outcome.reply));
+  } else {
+    slot_answers_again(run, s);
+  }
+}
+
 }  // namespace
 
 void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
-  auto& state = run.state;
   using Kind = AwaitedWork::Kind;
   if (work.kind == Kind::assembly_start || work.kind == Kind::assembly_end) {
-    auto& assembly = state.assembly.current;
-    if (work.task != assembly.first) return;  // an assembly undone before
-    if (!outcome.ended) {
-      const long long result = state.settings.use_rpc ? outcome.process_id : outcome.code;
-      run.log_event(integer_text(result) + " " + work.command);
-      if (outcome.code != 0) {
-        assembly.program_running = false;
-        assembly_failed(run, "its program could not be started: " + outcome.error);
-        return;
-      }
-      assembly.process_id = outcome.process_id;
-      run.record.assembly = outcome.process_id;
-      run.write_record();
-      AwaitedWork end = work;
-      end.kind = Kind::assembly_end;
-      run.await(outcome.ticket, end);
-      return;
-    }
-    assembly.program_running = false;
-    run.record.assembly = 0;
-    run.write_record();
-    assembly.ended = true;
-    assembly.exit_status = outcome.exit_status;
-    assembly.error_line = outcome.error_line;
-    assembly.ended_ms = run.active_ms();
-    // Its status is judged with its markers: the task it was on is the one it failed.
+    take_assembly_outcome(run, work, outcome);
     return;
   }
-  if (work.kind == Kind::assembly_stop) return;  // its end tells the rest
-  if (work.slot < 1 || work.slot > static_cast<int>(state.task_slots.size())) return;
-  const int s = work.slot;
-  auto& slot = slot_of(run, s);
+  // The rest is work of a slot (an assembly's stop is none: its end tells the rest).
+  if (work.slot < 1 || work.slot > static_cast<int>(run.state.task_slots.size())) return;
   switch (work.kind) {
-    case Kind::task_start: {
-      if (!slot.use.starting || slot.use.current_task != work.task) return;
-      slot.use.starting = false;
-      if (!state.settings.use_rpc) {
-        if (outcome.code != 0) {
-          task_not_started(run, s, outcome.error);
-        } else {
-          slot.use.process_id = outcome.process_id;
-          confirm_start(run, s);
-        }
-      } else if (outcome.code == 0) {
-        const std::string answer =
-            server_of(run, s).name + " answered " + quoted_text(outcome.reply);
-        switch (read_start_reply(outcome.reply)) {
-          case StartReply::started:
-            confirm_start(run, s);
-            break;
-          case StartReply::refused:
-            task_not_started(run, s, answer);
-            break;
-          case StartReply::unclear:
-            // The server may have started the task all the same: it waits on its slot until
-            // the server says whether it runs there.
-            hold_task(run, s, answer + " to its start");
-            break;
-        }
-      } else if (!outcome.sent) {
-        task_not_started(run, s, pipe_failure_text(outcome.code));
-      } else {
-        // The server may have taken the request: the task may run there.
-        hold_task(run, s, "no reply to its start: " + pipe_failure_text(outcome.code));
-      }
+    case Kind::task_start:
+      take_start_outcome(run, work, outcome);
       return;
-    }
     case Kind::task_state:
-    case Kind::task_stop: {
-      const bool stop = work.kind == Kind::task_stop;
-      if (!slot.use.busy || slot.use.current_task != work.task) return;
-      if (stop) {
-        slot.use.stopping = false;
-      } else {
-        slot.use.asking = false;
-      }
-      slot.use.next_ask_ms = run.active_ms() + run.services.waits.task_state_poll_ms;
-      if (outcome.code != 0) {
-        const std::string why =
-            state.settings.use_rpc ? pipe_failure_text(outcome.code) : outcome.error;
-        hold_task(run, s,
-                  (stop ? "it could not be stopped (" + slot.use.stop_cause + "): " : "") +
-                      std::string("no answer from its server: ") + why);
-        return;
-      }
-      judge_task_state(run, s, outcome.reply, stop);
+    case Kind::task_stop:
+      take_task_answer(run, work, outcome);
       return;
-    }
     case Kind::probe_open:
-      if (!slot.probing) return;
-      if (outcome.code != 0) {
-        probe_failed(run, s, pipe_failure_text(outcome.code));
-      } else {
-        run.await(run.services.starter.pipe_call(s, std::string(skua::pipe_count_request)),
-                  {Kind::probe_count, s, work.server, 0});
-      }
-      return;
     case Kind::probe_count:
-      if (!slot.probing) return;
-      if (outcome.code != 0) {
-        probe_failed(run, s, pipe_failure_text(outcome.code));
-      } else if (!pipe_count_passes(outcome.reply, server_of(run, s).slot_count)) {
-        probe_failed(run, s, "its task server answered " + quoted_text(outcome.reply));
-      } else {
-        slot_answers_again(run, s);
-      }
-      return;
     case Kind::probe_program:
-      if (!slot.probing) return;
-      if (outcome.code != 0) {
-        probe_failed(run, s, outcome.error);
-      } else {
-        slot_answers_again(run, s);
-      }
+      take_probe_outcome(run, work, outcome);
       return;
     default:
       return;
@@ -812,7 +822,7 @@ void allocate_task_to_server(RunContext& run) {
   const int slots = static_cast<int>(run.state.task_slots.size());
   for (int s = 1; s <= slots && next != 0; ++s) {
     const auto& slot = slot_of(run, s);
-    if (slot.use.busy || slot.disabled) continue;
+    if (slot.use.busy() || slot.disabled) continue;
     hand_out_task(run, s, next);
     next = pending_after(run, next);
   }
@@ -837,28 +847,29 @@ void check_for_completed_tasks(RunContext& run) {
   auto& state = run.state;
   const int slots = static_cast<int>(state.task_slots.size());
   for (int s = 1; s <= slots; ++s) {
-    auto& slot = slot_of(run, s);
-    if (!slot.use.busy || slot.use.starting || slot.use.stopping) continue;
+    auto& use = slot_of(run, s).use;
+    const SlotPhase phase = use.phase();
+    if (phase == SlotPhase::idle || phase == SlotPhase::starting || phase == SlotPhase::stopping) {
+      continue;
+    }
     const double now = run.active_ms();
-    const auto& task = state.tasks[slot.use.current_task - 1];
-    if (files_say_finished(run, task)) {
+    if (files_say_finished(run, state.tasks[use.task() - 1])) {
       // The exit status has the last word where the server can tell it.
       if (!may_ask(run, s)) {
-        if (!slot.use.confirmed) confirm_start(run, s);
-        slot.use.held = false;
+        if (!use.confirmed()) confirm_start(run, s);
         complete_task(run, s);
-      } else if (!slot.use.asking && now >= slot.use.finished_ask_ms) {
+      } else if (!use.asking() && now >= use.finished_ask_ms()) {
         ask_task_state(run, s);
-        slot.use.finished_ask_ms = now + kFinishedAskMs;
+        use.ask_finished_again_at(now + kFinishedAskMs);
       }
       continue;
     }
-    if (slot.use.held) continue;
-    if (slot.use.ended_ms >= 0 && now - slot.use.ended_ms > run.services.waits.output_grace_ms) {
+    if (use.held()) continue;
+    if (use.ended_ms() >= 0 && now - use.ended_ms() > run.services.waits.output_grace_ms) {
       task_failed(run, s, "its program ended without its output (its log, or its marker gone)");
       continue;
     }
-    if (may_ask(run, s) && !slot.use.asking && now >= slot.use.next_ask_ms) ask_task_state(run, s);
+    if (may_ask(run, s) && !use.asking() && now >= use.next_ask_ms()) ask_task_state(run, s);
   }
 }
 
@@ -882,21 +893,20 @@ void check_for_hung_server(RunContext& run) {
   const int slots = static_cast<int>(state.task_slots.size());
   for (int s = 1; s <= slots; ++s) {
     auto& slot = slot_of(run, s);
-    // A task whose server has not yet answered what became of it, or whose files say that
-    // it has finished, is not taken for hung: the answer decides.
-    if (!slot.use.busy || slot.disabled || !slot.use.confirmed || slot.use.stopping ||
-        slot.use.held || slot.use.asking ||
-        files_say_finished(run, state.tasks[slot.use.current_task - 1])) {
+    // Only a task that runs with nothing on its way about it is judged: one whose server has
+    // not yet answered what became of it, or whose files say that it has finished, is not
+    // taken for hung (the answer decides).
+    if (slot.use.phase() != SlotPhase::running || !slot.use.confirmed() || slot.disabled ||
+        files_say_finished(run, state.tasks[slot.use.task() - 1])) {
       continue;
     }
-    if (slot.use.ended_ms >= 0) continue;  // its program has ended: its end decides
+    if (slot.use.ended_ms() >= 0) continue;  // its program has ended: its end decides
     const std::string why = hung_cause(run, s);
     if (why.empty()) continue;
     if (server_of(run, s).tells_task_state) {
       // Only a task that its server says still runs is hung; one that has ended is judged
       // by its end.
-      slot.use.hung_suspect = true;
-      ask_task_state(run, s);
+      ask_task_state(run, s, true);
     } else {
       hold_task(run, s, why + "; its task server cannot stop it");
     }

@@ -406,8 +406,6 @@ void ClusterControllerForm::add_message(const QString& text) {
 
 void ClusterControllerForm::Form_Load(const std::vector<std::string>& arguments) {
   try {
-    state_.flags.run_stopped = -1;
-    state_.flags.tick_busy = 0;
     state_.flags.batch = 0;
     state_.pipe_control_count = 0;
     setWindowTitle(qt_text(std::string(kCaptionOn) + computer_name_));

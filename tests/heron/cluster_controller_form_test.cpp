@@ -96,8 +96,10 @@ class HeronWindow : public ::testing::Test {
   void play_programs(ClusterControllerForm& form, int last_task = 999999) {
     const fs::path job = roots / "drives" / "C" / "temp" / "inv_temp" / "Job_000001";
     for (const auto& slot : form.state().task_slots) {
-      if (!slot.use.busy || slot.use.starting || slot.use.current_task > last_task) continue;
-      const std::string name = task_name("1", slot.use.current_task);
+      if (!slot.use.busy() || slot.use.phase() == SlotPhase::starting ||
+          slot.use.task() > last_task)
+        continue;
+      const std::string name = task_name("1", slot.use.task());
       write_file(job / (name + ".log"), "Clock time taken: 0.01\r\n");
       fs::remove(job / (name + ".sem"));
     }
@@ -295,7 +297,6 @@ TEST_F(HeronWindow, StartUpAppliesTheStoredKeys) {
   EXPECT_EQ(form->Text_server->toPlainText(), "alpha/2\nbeta");
   EXPECT_EQ(form->boxes().server_list.text(), "alpha/2\r\nbeta");
   EXPECT_EQ(form->inversion_folder(), fs::canonical(inversion.path()).string() + "/");
-  EXPECT_EQ(form->state().flags.run_stopped, -1);
   EXPECT_EQ(form->state().flags.batch, 0);
   EXPECT_EQ(form->run().phase(), RunPhase::idle);
   EXPECT_TRUE(prompt.entries().empty());

@@ -76,7 +76,7 @@ TEST(ServerList, MergesRepeatedNamesAndRewritesTheBox) {
     EXPECT_EQ(slots[s].slot_number, s);
     EXPECT_EQ(slots[s].threads, 8);
     EXPECT_FALSE(slots[s].disabled);
-    EXPECT_FALSE(slots[s].use.busy);
+    EXPECT_FALSE(slots[s].use.busy());
   }
   EXPECT_EQ(slots[3].server_name, "beta");
   EXPECT_EQ(slots[3].server_index, 2);

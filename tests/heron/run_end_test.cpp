@@ -21,8 +21,8 @@ class HeronEnd : public HeronRun {
     ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
     ASSERT_TRUE(step_until([&] {
       for (const auto& slot : state.task_slots) {
-        if (slot.use.busy && !slot.use.starting && slot.use.current_task <= 10)
-          finish_task(slot.use.current_task);
+        if (slot.use.busy() && slot.use.phase() != SlotPhase::starting && slot.use.task() <= 10)
+          finish_task(slot.use.task());
       }
       return view.field(RunField::tasks_done) == "10";
     }));

@@ -79,8 +79,9 @@ class HeronFaults : public HeronRun {
     return step_until(
         [&] {
           for (const auto& slot : state.task_slots) {
-            if (slot.use.busy && !slot.use.starting && !stuck.count(slot.use.current_task)) {
-              finish_task(slot.use.current_task);
+            if (slot.use.busy() && slot.use.phase() != SlotPhase::starting &&
+                !stuck.count(slot.use.task())) {
+              finish_task(slot.use.task());
             }
           }
           return done();
@@ -596,14 +597,14 @@ TEST_F(HeronFaults, ATaskIsTimedFromTheReplyToItsStart) {
   starter.held = {"beta"};
   ASSERT_TRUE(run_until([&] { return state.progress.completed_slot_count >= 2; }));
   for (int second = 0; second < 60; ++second) run_until([] { return false; }, {}, 1);
-  const int task = state.task_slots[2].use.current_task;
-  ASSERT_TRUE(state.task_slots[2].use.starting);
+  const int task = state.task_slots[2].use.task();
+  ASSERT_TRUE(state.task_slots[2].use.phase() == SlotPhase::starting);
   starter.release("beta", 0);
   // Once its start is answered the task runs from then on: a minute's wait is no run time.
   run_until([] { return false; }, {task}, 8);
   EXPECT_TRUE(starter.stopped.empty());
   EXPECT_FALSE(state.task_slots[2].disabled);
-  EXPECT_EQ(state.task_slots[2].use.current_task, task);
+  EXPECT_EQ(state.task_slots[2].use.task(), task);
   EXPECT_EQ(starts_of(task), 1);
 }
 
@@ -614,17 +615,17 @@ TEST_F(HeronFaults, ATaskIsNotTakenForHungWhileItsServerOwesAnAnswer) {
   // Beta's first task, task 3, runs on.
   const int task = 3;
   ASSERT_TRUE(run_until([&] { return state.progress.completed_slot_count == 2; }, {task}));
-  ASSERT_EQ(state.task_slots[2].use.current_task, task);
+  ASSERT_EQ(state.task_slots[2].use.task(), task);
   // Beta stops: its task's state is asked and not answered, far past the hung limit.
   starter.held = {"beta"};
-  ASSERT_TRUE(run_until([&] { return state.task_slots[2].use.asking; }, {task}));
+  ASSERT_TRUE(run_until([&] { return state.task_slots[2].use.asking(); }, {task}));
   run_until([] { return false; }, {task}, 120);
   EXPECT_TRUE(starter.stopped.empty());
   EXPECT_EQ(starts_of(task), 1);
   // No answer in time: the task waits on its slot for beta to answer again.
   starter.release("beta", platform::system_error::sem_timeout);
   step();
-  EXPECT_TRUE(state.task_slots[2].use.held);
+  EXPECT_TRUE(state.task_slots[2].use.held());
   EXPECT_EQ(starts_of(task), 1);
 }
 
@@ -637,7 +638,7 @@ TEST_F(HeronFaults, AStartWithoutAReplyRunsElsewhereOnlyOnceItsServerSaysItNever
   step();
   starter.release("beta", platform::system_error::sem_timeout);
   step();
-  ASSERT_TRUE(state.task_slots[1].use.held);
+  ASSERT_TRUE(state.task_slots[1].use.held());
   // Until beta answers again, task 2 waits for it. Beta then says that the start never
   // reached the program (its caller had gone): task 2 goes to the next free slot, and beta,
   // which answered, stays in the run.
@@ -662,8 +663,8 @@ TEST_F(HeronFaults, AStartAnsweredOKWithCRAndLFAroundItHasStarted) {
     starter.start_replies["alpha"] = reply;
     start();
     ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
-    ASSERT_TRUE(step_until([&] { return state.task_slots[0].use.confirmed; }, 20));
-    EXPECT_EQ(state.task_slots[0].use.current_task, 1);
+    ASSERT_TRUE(step_until([&] { return state.task_slots[0].use.confirmed(); }, 20));
+    EXPECT_EQ(state.task_slots[0].use.task(), 1);
     EXPECT_TRUE(view.messages.empty()) << view.messages.front();
     ASSERT_TRUE(run_to_end());
   }
@@ -707,14 +708,14 @@ TEST_F(HeronFaults, AStartWithABentReplyRunsElsewhereOnlyOnceItsServerSaysItDoes
     EXPECT_EQ(state.tasks[0].state, TaskState::running);
     // Task 1 waits on alpha (beta's tasks end meanwhile) until alpha answers again and says
     // what became of it.
-    ASSERT_TRUE(
-        run_until([&] { return state.task_slots[0].use.confirmed || starts_of(1) == 2; }, {1}, 60));
+    ASSERT_TRUE(run_until([&] { return state.task_slots[0].use.confirmed() || starts_of(1) == 2; },
+                          {1}, 60));
     const auto asked = std::find_if(starter.requests.begin(), starter.requests.end(), [](auto& r) {
       return r.text.starts_with("Task state: ") && r.text.ends_with(".dat 1 1 10");
     });
     ASSERT_NE(asked, starter.requests.end());
     if (runs) {
-      EXPECT_EQ(state.task_slots[0].use.current_task, 1);
+      EXPECT_EQ(state.task_slots[0].use.task(), 1);
       EXPECT_EQ(starts_of(1), 1);
     } else {
       // Only once alpha has said so is task 1 started again.
@@ -747,14 +748,14 @@ TEST_F(HeronFaults, AHungTaskItsServerCannotEndRunsNowhereElse) {
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   step();
   step();
-  const int task = state.task_slots[2].use.current_task;
+  const int task = state.task_slots[2].use.task();
   ASSERT_GT(task, 0);
   // Beta's task never ends; the run ends by itself once it can do nothing else.
   ASSERT_TRUE(step_until(
       [&] {
         for (const auto& slot : state.task_slots) {
-          if (slot.use.busy && !slot.use.starting && slot.use.current_task != task)
-            finish_task(slot.use.current_task);
+          if (slot.use.busy() && slot.use.phase() != SlotPhase::starting && slot.use.task() != task)
+            finish_task(slot.use.task());
         }
         answer_assemblies();
         return run.phase() == RunPhase::idle;

@@ -126,8 +126,9 @@ class HeronRun : public ::testing::Test {
   // Finishes every task that runs now, but `except`.
   void finish_running_tasks(int except = 0) {
     for (const auto& slot : state.task_slots) {
-      if (slot.use.busy && !slot.use.starting && slot.use.current_task != except) {
-        finish_task(slot.use.current_task, "Clock time taken: 0.01", task_line_end);
+      if (slot.use.busy() && slot.use.phase() != heron::SlotPhase::starting &&
+          slot.use.task() != except) {
+        finish_task(slot.use.task(), "Clock time taken: 0.01", task_line_end);
       }
     }
   }

@@ -224,7 +224,7 @@ TEST_F(HeronShared, AFolderReplacedByALinkDuringTheRunGetsNoneOfItsFiles) {
   run.pause();
   ASSERT_TRUE(step_until([&] {
     return std::none_of(state.task_slots.begin(), state.task_slots.end(),
-                        [](const auto& slot) { return slot.use.starting; });
+                        [](const auto& slot) { return slot.use.phase() == SlotPhase::starting; });
   }));
   const int done = state.progress.done_count;
   finish_running_tasks(1);

@@ -155,11 +155,11 @@ TEST_F(HeronRun, AHungTaskIsEndedThroughItsServerBeforeItRunsElsewhere) {
   EXPECT_NE(starter.stopped.front().find(" 4 31 40"), std::string::npos) << starter.stopped.front();
   // Until its server says it has ended, the task stays on its slot and nowhere else.
   EXPECT_EQ(state.tasks[3].state, TaskState::running);
-  EXPECT_EQ(state.task_slots[3].use.current_task, 4);
+  EXPECT_EQ(state.task_slots[3].use.task(), 4);
   EXPECT_EQ(log_count(" Task ID started 4"), 1);
   step();
   EXPECT_TRUE(state.task_slots[3].disabled);
-  EXPECT_NE(state.task_slots[3].use.current_task, 4);
+  EXPECT_NE(state.task_slots[3].use.task(), 4);
   const std::string taken_out =
       "Slot heronhost/3 taken out of the run: task 4 failed: hung (it ran ";
   EXPECT_NE(view.run_log.find(taken_out), std::string::npos);
@@ -234,11 +234,9 @@ TEST_F(HeronRun, ATickThatComesWhileATickWorksReturnsAtOnce) {
   // ticks again while the message waits for its click.
   fs::create_directories(inversion() / "pelorus_job_000003_assembly.dat");
   write_file(job() / (task_name("3", 1) + ".old"), "");
-  int busy_seen = 0;
   size_t nested_requests = 99;
   bool lamp_seen = false;
   hooked.on_message = [&] {
-    busy_seen = state.flags.tick_busy;
     view.lamps[0] = false;
     const size_t before = starter.requests.size();
     const std::string elapsed = view.field(RunField::logging_time);
@@ -252,11 +250,14 @@ TEST_F(HeronRun, ATickThatComesWhileATickWorksReturnsAtOnce) {
   EXPECT_EQ(
       prompt().last_text().rfind("An error occurred while loading the assembly log file: ", 0), 0u)
       << prompt().last_text();
-  EXPECT_GT(busy_seen, 0);
   EXPECT_EQ(nested_requests, 0u);
   EXPECT_TRUE(lamp_seen);  // the nested tick only turned lamp 0 red
-  EXPECT_EQ(state.flags.tick_busy, 0);
   EXPECT_FALSE(view.lamps[0]);
+  // The tick after it works again.
+  const std::string elapsed = view.field(RunField::logging_time);
+  clock.advance(5000);
+  step();
+  EXPECT_NE(view.field(RunField::logging_time), elapsed);
 }
 
 TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlotAndItsTask) {
@@ -269,7 +270,8 @@ TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlotAndItsTask) {
     answer_assemblies();
     return log_count(" Task ID started 5") == 1;
   }));
-  EXPECT_TRUE(state.task_slots[1].use.starting);  // beta's first start has no answer yet
+  EXPECT_TRUE(state.task_slots[1].use.phase() ==
+              SlotPhase::starting);  // beta's first start has no answer yet
   EXPECT_EQ(view.field(RunField::tasks_done), "3");
 
   // No reply in time: beta may have started the task all the same, so it goes nowhere else
@@ -296,8 +298,8 @@ TEST_F(HeronRun, AServerThatDoesNotAnswerHoldsOnlyItsOwnSlotAndItsTask) {
     return log_count(" Slot beta/0 is back in the run") == 1;
   }));
   step();
-  EXPECT_TRUE(state.task_slots[1].use.confirmed);
-  EXPECT_FALSE(state.task_slots[1].use.held);
+  EXPECT_TRUE(state.task_slots[1].use.confirmed());
+  EXPECT_FALSE(state.task_slots[1].use.held());
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(
       starter.sent("pelorus_cluster_task " + job().string() + "/pelorus_job_000003.dat 2 ").size(),
