@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,6 +85,7 @@ struct SetupProgress {
   std::vector<int> open_tries;           // per slot (index s - 1)
   std::vector<int> open_codes;           // per slot: the last failure's system error
   std::vector<double> retry_at_ms;       // per slot: when the next try is due; -1: none
+  int opening = 0;                       // pipe opens under way
   int server = 0;                        // the server under test (from 1)
   double look_from_ms = -1;              // the listing is looked for from then on ...
   double look_until_ms = -1;             // ... until then; -1: not looking
@@ -210,6 +212,15 @@ class RunContext {
   // Says that the run goes on after a trouble: a line in the run log, the process log and
   // the window's message list (a batch run also writes it to its standard error).
   void trouble(std::string_view line);
+  // Reports what an ssh to the server printed on its standard error (its own lines and the
+  // remote shell's): each line not said before for that server since the set-up began, as
+  // "<server>: <line>" made visible and shortened as a reply is quoted, in the set-up's
+  // notes while they are open and as a trouble. After kShellLinesPerServer lines, one more
+  // says that the server's further lines are not shown.
+  void report_shell_errors(const std::string& server, std::string_view text);
+  // Forgets the lines reported so far, for a new set-up.
+  void forget_shell_lines() { shell_lines_.clear(); }
+  static constexpr std::size_t kShellLinesPerServer = 10;
   // Ends the run before it is complete: it starts no further task, assembles what it can
   // and ends, keeping the finished tasks; the first cause is the one its end names.
   void end_run(std::string_view cause);
@@ -238,7 +249,8 @@ class RunContext {
   void log_failed(const FileError& failure, std::string_view lead);
 
   RunPrompt run_prompt_{*this};
-  std::set<std::filesystem::path> failed_logs_;  // each shown once
+  std::set<std::filesystem::path> failed_logs_;               // each shown once
+  std::map<std::string, std::set<std::string>> shell_lines_;  // per server, those reported
 };
 
 }  // namespace ostrel::heron
