@@ -93,6 +93,7 @@ void ClusterRun::take_outcomes() {
     if (found == run_.awaited.end()) continue;  // work of an earlier set-up or run
     const AwaitedWork work = found->second;
     run_.awaited.erase(found);
+    if (!outcome.shell_errors.empty()) report_shell_errors(work, outcome.shell_errors);
     using Kind = AwaitedWork::Kind;
     const bool for_run = work.kind != Kind::init && work.kind != Kind::open_pipe &&
                          work.kind != Kind::pipe_count && work.kind != Kind::listing;
@@ -104,6 +105,21 @@ void ClusterRun::take_outcomes() {
       take_setup_outcome(run_, work, outcome);
     }
   }
+}
+
+// Reports what the ssh of the work printed under the name of the server it was for: the
+// server under test, else the server of its slot.
+void ClusterRun::report_shell_errors(const AwaitedWork& work, std::string_view text) {
+  const auto& state = run_.state;
+  std::string server;
+  if (work.server >= 1 && work.server <= static_cast<int>(state.servers.size())) {
+    server = state.servers[work.server - 1].name;
+  } else if (work.slot >= 1 && work.slot <= static_cast<int>(state.task_slots.size())) {
+    server = state.task_slots[work.slot - 1].server_name;
+  } else {
+    server = run_.services.computer_name;
+  }
+  run_.report_shell_errors(server, text);
 }
 
 // The phases of the run's tick, each lighting its lamp while it works.

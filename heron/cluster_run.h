@@ -47,6 +47,7 @@ class ClusterRun {
  private:
   void run_tick();
   void take_outcomes();
+  void report_shell_errors(const AwaitedWork& work, std::string_view text);
   bool run_is_over() const;
   void stop_run(bool close_afterwards);
   void after(RunPhase before);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "common/number_format.h"
+#include "common/text_helpers.h"
 #include "fileio/file_kind.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
@@ -262,6 +263,22 @@ void RunContext::name_lines_beyond_run(const std::filesystem::path& file,
     }
     lines_passed_over_.insert(line);
     trouble(line);
+  }
+}
+
+void RunContext::report_shell_errors(const std::string& server, std::string_view text) {
+  auto& said = shell_lines_[server];
+  for (std::string_view line : split_text(text, '\n')) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (trim_blanks(line).empty()) continue;
+    std::string reported = server + ": " + visible_text(line);
+    if (said.size() > kShellLinesPerServer || said.count(reported) != 0) continue;
+    if (said.size() == kShellLinesPerServer) {
+      reported = server + ": further lines of its ssh are not shown";
+    }
+    said.insert(reported);
+    info(reported);
+    trouble(reported);
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,6 +85,7 @@ struct SetupProgress {
   std::vector<int> open_tries;           // per slot (index s - 1)
   std::vector<int> open_codes;           // per slot: the last failure's system error
   std::vector<double> retry_at_ms;       // per slot: when the next try is due; -1: none
+  int opening = 0;                       // pipe opens under way
   int server = 0;                        // the server under test (from 1)
   double look_from_ms = -1;              // the listing is looked for from then on ...
   double look_until_ms = -1;             // ... until then; -1: not looking
@@ -180,10 +182,12 @@ class RunContext {
   }
   // Writes "hh:mm:ss <event>" to the process log while it is open.
   void log_event(std::string_view event);
-  // Forgets which logs failed and which lines were passed over, for a new set-up.
+  // Forgets which logs failed, which lines were passed over and which lines of the
+  // servers' ssh were reported, for a new set-up.
   void forget_said_once() {
     failed_logs_.clear();
     lines_passed_over_.clear();
+    shell_lines_.clear();
   }
   // Shows a message. A batch run has nobody to click it away: it goes to the process log
   // (and the standard error) and marks the run failed.
@@ -217,6 +221,13 @@ class RunContext {
   // over for naming a task beyond the run's `tasks` ("the 30 tasks of this run").
   void name_lines_beyond_run(const std::filesystem::path& file, const AssemblyTable& table,
                              std::string_view tasks);
+  // Reports what an ssh to the server printed on its standard error (its own lines and the
+  // remote shell's): each line not said before for that server since the set-up began, as
+  // "<server>: <line>" made visible and shortened as a reply is quoted, in the set-up's
+  // notes while they are open and as a trouble. After kShellLinesPerServer lines, one more
+  // says that the server's further lines are not shown.
+  void report_shell_errors(const std::string& server, std::string_view text);
+  static constexpr std::size_t kShellLinesPerServer = 10;
   // Ends the run before it is complete: it starts no further task, assembles what it can
   // and ends, keeping the finished tasks; the first cause is the one its end names.
   void end_run(std::string_view cause);
@@ -245,8 +256,9 @@ class RunContext {
   void log_failed(const FileError& failure, std::string_view lead);
 
   RunPrompt run_prompt_{*this};
-  std::set<std::filesystem::path> failed_logs_;  // each shown once
-  std::set<std::string> lines_passed_over_;      // each named once
+  std::set<std::filesystem::path> failed_logs_;               // each shown once
+  std::set<std::string> lines_passed_over_;                   // each named once
+  std::map<std::string, std::set<std::string>> shell_lines_;  // per server, those reported
 };
 
 }  // namespace ostrel::heron

@@ -43,6 +43,12 @@ struct RunWaits {
   double assembly_stop_wait_ms = 10000;
   // The set-up's pipe tries are this far apart.
   double pipe_retry_ms = 500;
+  // Not a wait, but set beside them: the most connections to task servers that the set-up
+  // opens at once. Each one to another computer is an ssh process of its own, so a long
+  // server list must not start them all together: a head node's process limit is shared
+  // with its other users, and a node's ssh server drops handshakes beyond about ten at once
+  // (its MaxStartups), which 16 stays near for a node with many slots.
+  int connections_at_once = 16;
 };
 // A folder with less free room than this is taken as full when a task there fails.
 inline constexpr unsigned long long kLowSpaceBytes = 1024 * 1024;

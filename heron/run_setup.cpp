@@ -382,6 +382,26 @@ void split_into_tasks(RunContext& run) {
 
 void finish_opening(RunContext& run);
 
+// Opens the pipes whose try is due, lowest slot first, no more at once than the setting
+// allows: a pipe on another computer is opened through an ssh process of its own.
+void open_due_pipes(RunContext& run) {
+  auto& setup = run.setup;
+  const double now = run.services.clock.steady_ms();
+  for (int s = 1; s <= static_cast<int>(setup.retry_at_ms.size()) &&
+                  setup.opening < run.services.waits.connections_at_once;
+       ++s) {
+    double& at = setup.retry_at_ms[s - 1];
+    if (at < 0 || now < at) continue;
+    at = -1;
+    ++setup.open_tries[s - 1];
+    ++setup.opening;
+    const auto& slot = run.state.task_slots[s - 1];
+    const auto& server = run.state.servers[slot.server_index - 1];
+    run.await(run.services.starter.open_pipe(s, server.is_local ? "." : server.name),
+              {AwaitedWork::Kind::open_pipe, s, 0, 0});
+  }
+}
+
 // Opens the pipe of every slot (Use RPC), each tried up to 5 times, 500 ms apart.
 void open_slots(RunContext& run) {
   auto& settings = run.state.settings;
@@ -395,6 +415,7 @@ void open_slots(RunContext& run) {
   run.setup.open_codes.assign(slots, 0);
   run.setup.retry_at_ms.assign(slots, -1);
   run.setup.opened = 0;
+  run.setup.opening = 0;
   for (int s = 1; s <= slots; ++s) {
     auto& slot = run.state.task_slots[s - 1];
     view.append_run_log("\r\rServer: " + slot.label());
@@ -404,15 +425,17 @@ void open_slots(RunContext& run) {
     slot.use = SlotUse{};
     if (settings.use_rpc) {
       slot.disabled = true;
-      run.setup.open_tries[s - 1] = 1;
-      run.await(run.services.starter.open_pipe(s, server.is_local ? "." : server.name),
-                {AwaitedWork::Kind::open_pipe, s, 0, 0});
+      run.setup.retry_at_ms[s - 1] = 0;  // the first try is due at once
     } else {
       ++run.setup.opened;
     }
   }
   run.setup.step = SetupProgress::Step::opening_pipes;
-  if (!settings.use_rpc) finish_opening(run);
+  if (settings.use_rpc) {
+    open_due_pipes(run);
+  } else {
+    finish_opening(run);
+  }
 }
 
 bool pipes_settled(const RunContext& run) {
@@ -1087,6 +1110,7 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
         break;
       case AwaitedWork::Kind::open_pipe: {
         const int s = work.slot;
+        --setup.opening;
         if (outcome.code == 0) {
           run.info("RPC pipe " + integer_text(s) + " opened");
           ++setup.opened;
@@ -1099,7 +1123,11 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
                 run.services.clock.steady_ms() + run.services.waits.pipe_retry_ms;
           }
         }
-        if (pipes_settled(run)) finish_opening(run);
+        if (pipes_settled(run)) {
+          finish_opening(run);
+        } else {
+          open_due_pipes(run);
+        }
         break;
       }
       case AwaitedWork::Kind::pipe_count:
@@ -1141,17 +1169,7 @@ void advance_setup(RunContext& run) {
   auto& setup = run.setup;
   guarded(run, [&] {
     if (setup.step == SetupProgress::Step::opening_pipes) {
-      const double now = run.services.clock.steady_ms();
-      for (int s = 1; s <= static_cast<int>(setup.retry_at_ms.size()); ++s) {
-        double& at = setup.retry_at_ms[s - 1];
-        if (at < 0 || now < at) continue;
-        at = -1;
-        ++setup.open_tries[s - 1];
-        const auto& slot = run.state.task_slots[s - 1];
-        const auto& server = run.state.servers[slot.server_index - 1];
-        run.await(run.services.starter.open_pipe(s, server.is_local ? "." : server.name),
-                  {AwaitedWork::Kind::open_pipe, s, 0, 0});
-      }
+      open_due_pipes(run);
     } else if (setup.step == SetupProgress::Step::testing_servers) {
       look_for_listing(run);
     }

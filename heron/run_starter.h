@@ -38,6 +38,9 @@ struct StartOutcome {
   bool ended = false;
   int exit_status = 0;
   std::string error_line;
+  // What the ssh of the work printed on its standard error, the remote shell's lines among
+  // them (at most its last 4 KB a call): the run reports it under the server's name.
+  std::string shell_errors;
 };
 
 class RunStarter {

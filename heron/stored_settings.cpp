@@ -19,6 +19,8 @@ constexpr std::string_view kWaitsSection = "ClusterWaits";
 constexpr long long kMinuteMs = 60000;
 constexpr long long kHourMs = 60 * kMinuteMs;
 constexpr long long kDayMs = 24 * kHourMs;
+// The most connections the set-up may open at once.
+constexpr long long kMostConnectionsAtOnce = 256;
 
 std::optional<std::string> stored(std::string_view key) {
   std::string value = get_setting(kSettingsSection, key);
@@ -78,10 +80,13 @@ void save_stored_settings(const ClusterRunSettings& settings, std::string_view s
 Result<RunWaits> stored_run_waits() {
   RunWaits waits;
   double tick = waits.tick_ms;
+  double connections = waits.connections_at_once;
+  constexpr std::string_view kMilliseconds = "a whole number of milliseconds";
   const struct {
     std::string_view key;
-    double* wait;
+    double* value;
     long long most;
+    std::string_view what = kMilliseconds;
   } keys[] = {{"Tick", &tick, kMinuteMs},
               {"TaskStatePoll", &waits.task_state_poll_ms, kDayMs},
               {"SlotBackOff", &waits.slot_back_off_ms, kHourMs},
@@ -90,21 +95,23 @@ Result<RunWaits> stored_run_waits() {
               {"AssemblyEndGrace", &waits.assembly_end_grace_ms, kDayMs},
               {"AssemblyMarkerLimit", &waits.assembly_marker_limit_ms, kDayMs},
               {"AssemblyStopWait", &waits.assembly_stop_wait_ms, kDayMs},
-              {"PipeRetry", &waits.pipe_retry_ms, kDayMs}};
+              {"PipeRetry", &waits.pipe_retry_ms, kDayMs},
+              {"ConnectionsAtOnce", &connections, kMostConnectionsAtOnce, "a whole number"}};
   const SettingsStore store;
-  for (const auto& [key, wait, most] : keys) {
-    const std::string value = store.get(kWaitsSection, key);
-    if (value == kNoValue) continue;
-    const auto ms = parse_integer(value);
-    if (!ms || *ms < 1 || *ms > most) {
+  for (const auto& [key, value, most, what] : keys) {
+    const std::string text = store.get(kWaitsSection, key);
+    if (text == kNoValue) continue;
+    const auto number = parse_integer(text);
+    if (!number || *number < 1 || *number > most) {
       return Failure("The setting " + std::string(key) + " of the section " +
                      std::string(kWaitsSection) + " in " + store.file().string() +
-                     " is not valid: " + quoted_text(value) +
-                     " is not a whole number of milliseconds from 1 to " + integer_text(most));
+                     " is not valid: " + quoted_text(text) + " is not " + std::string(what) +
+                     " from 1 to " + integer_text(most));
     }
-    *wait = static_cast<double>(*ms);
+    *value = static_cast<double>(*number);
   }
   waits.tick_ms = static_cast<int>(tick);
+  waits.connections_at_once = static_cast<int>(connections);
   return waits;
 }
 

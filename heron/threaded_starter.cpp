@@ -239,6 +239,7 @@ Ticket ThreadedStarter::open_pipe(int index, const std::string& server) {
     if (outcome.code == platform::system_error::sem_timeout && line.sluice->LastWaitError() != 0) {
       outcome.code = line.sluice->LastWaitError();
     }
+    outcome.shell_errors = line.sluice->TakeShellErrors();
     return outcome;
   });
   return ticket;
@@ -258,6 +259,7 @@ Ticket ThreadedStarter::pipe_call(int index, const std::string& request) {
     outcome.code = line.sluice->PipeCall(skua::utf16le_bytes(request), reply);
     if (outcome.code == platform::system_error::more_data) outcome.code = 0;
     if (outcome.code == 0) outcome.reply = skua::utf16le_text(reply);
+    outcome.shell_errors = line.sluice->TakeShellErrors();
     return outcome;
   });
   return ticket;
@@ -288,11 +290,14 @@ Ticket ThreadedStarter::start_program(int index, const std::string& computer,
       // Not waited for: remembered, so that the run can ask about it and end it.
       return start_outcome(line.programs->start(start).first);
     }
+    std::string shell_errors;
     const auto started = platform::is_this_computer(computer)
                              ? platform::start_process(start)
-                             : platform::start_process_on(computer, start, options);
+                             : platform::start_process_on(computer, start, options, &shell_errors);
     if (started && started->handle && wait.count() != 0) started->handle->wait(wait);
-    return start_outcome(started);
+    StartOutcome outcome = start_outcome(started);
+    outcome.shell_errors = std::move(shell_errors);
+    return outcome;
   });
   return ticket;
 }
@@ -322,14 +327,14 @@ namespace {
 // or from the other computer through ssh (no answer when it cannot be reached).
 StartOutcome program_answer(const std::string& computer, long long process_id,
                             const std::function<std::string()>& here,
-                            const std::function<Result<std::string>()>& elsewhere) {
+                            const std::function<Result<std::string>(std::string*)>& elsewhere) {
   StartOutcome outcome;
   outcome.process_id = process_id;
   if (platform::is_this_computer(computer)) {
     outcome.reply = here();
     return outcome;
   }
-  const Result<std::string> answer = elsewhere();
+  const Result<std::string> answer = elsewhere(&outcome.shell_errors);
   if (!answer) {
     outcome.reply = std::string(skua::reply_not_running);
     outcome.error = answer.failure().what();
@@ -353,7 +358,9 @@ Ticket ThreadedStarter::program_state(int index, const std::string& computer,
   line(index).add(ticket, [computer, process_id, options = remote_options_](Line& line) {
     return program_answer(
         computer, process_id, [&] { return line.programs->state(process_id); },
-        [&] { return platform::process_state_on(computer, process_id, options); });
+        [&](std::string* shell_errors) {
+          return platform::process_state_on(computer, process_id, options, shell_errors);
+        });
   });
   return ticket;
 }
@@ -363,7 +370,9 @@ Ticket ThreadedStarter::stop_program(int index, const std::string& computer, lon
   line(index).add(ticket, [computer, process_id, options = remote_options_](Line& line) {
     return program_answer(
         computer, process_id, [&] { return line.programs->stop(process_id); },
-        [&] { return platform::end_process_on(computer, process_id, options); });
+        [&](std::string* shell_errors) {
+          return platform::end_process_on(computer, process_id, options, shell_errors);
+        });
   });
   return ticket;
 }

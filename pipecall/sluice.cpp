@@ -159,10 +159,18 @@ std::int32_t Sluice::OpenPipe() {
   const auto opened = platform::PipeConnection::open(
       ClientPipeAddress(), std::chrono::milliseconds(timeout_), options_, client_);
   last_wait_error_ = opened.while_waiting ? opened.code : 0;
+  shell_errors_ = opened.shell_errors;
   if (opened.while_waiting) return error::sem_timeout;
   if (opened.code != error::success) return opened.code;
   state_ = PipeState::pstConnected;
   return 0;
+}
+
+std::string Sluice::TakeShellErrors() {
+  std::string text;
+  text.swap(shell_errors_);
+  if (client_) text += client_->take_shell_errors();
+  return text;
 }
 
 std::int32_t Sluice::PipeCall(const Bytes& Request, Bytes& Response) {

@@ -80,6 +80,10 @@ class Sluice {
   // became free in time, or the system error number of the failure behind it (2: no such
   // pipe, 53: the computer cannot be reached).
   std::int32_t LastWaitError() const { return last_wait_error_; }
+  // Returns what the ssh of a connection to another computer has printed on its standard
+  // error (the remote shell's lines among them) since the last call, from OpenPipe on; its
+  // caller reports it, since it never reaches this program's own standard error.
+  std::string TakeShellErrors();
   // Returns true when the client of server-side instance Pipe has gone (closed its end):
   // nobody reads the reply to its request any more.
   bool ClientGone(std::int32_t Pipe) const;
@@ -130,6 +134,7 @@ class Sluice {
   PipeState state_ = PipeState::pstFree;
   std::int32_t timeout_ = 0;
   std::int32_t last_wait_error_ = 0;
+  std::string shell_errors_;  // what the last OpenPipe's ssh printed, not yet taken
 
   // private state
   platform::PipeOptions options_;

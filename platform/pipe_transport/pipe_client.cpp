@@ -80,17 +80,19 @@ OpenResult PipeConnection::open(std::string_view address_text, std::chrono::mill
   if (const int code = parse_pipe_address(address_text, address)) return {code, true};
   UniqueFd socket;
   pid_t carrier = -1;
-  const OpenResult result = address.is_local()
-                                ? open_local_pipe(address.name, wait, options, socket)
-                                : open_remote_pipe(address, wait, options, socket, carrier);
+  ShellErrors shell_errors;
+  OpenResult result = address.is_local()
+                          ? open_local_pipe(address.name, wait, options, socket)
+                          : open_remote_pipe(address, wait, options, socket, carrier, shell_errors);
+  result.shell_errors = shell_errors.take_new();
   if (result.code == system_error::success) {
-    connection.reset(new PipeConnection(std::move(socket), carrier));
+    connection.reset(new PipeConnection(std::move(socket), carrier, std::move(shell_errors)));
   }
   return result;
 }
 
-PipeConnection::PipeConnection(UniqueFd fd, pid_t relay_carrier)
-    : fd_(std::move(fd)), carrier_(relay_carrier) {}
+PipeConnection::PipeConnection(UniqueFd fd, pid_t relay_carrier, ShellErrors shell_errors)
+    : fd_(std::move(fd)), carrier_(relay_carrier), shell_errors_(std::move(shell_errors)) {}
 
 PipeConnection::~PipeConnection() {
   fd_.reset();

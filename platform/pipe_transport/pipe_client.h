@@ -13,16 +13,22 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/pipe_transport/pipe_options.h"
 #include "platform/pipe_transport/socket_io.h"
+#include "platform/posix/shell_errors.h"
 
 namespace ostrel::platform {
 
 struct OpenResult {
   int code = 0;                // 0, or the system error number
   bool while_waiting = false;  // the failure came while waiting for a free instance
+  // What the ssh of a pipe on another computer printed on its standard error (the remote
+  // shell's lines among them) while the connection was made; the lines of an open
+  // connection are taken from it (take_shell_errors).
+  std::string shell_errors{};
 };
 
 class PipeConnection {
@@ -50,11 +56,17 @@ class PipeConnection {
   // Returns the socket of the connection.
   int native_handle() const { return fd_.get(); }
 
+  // Returns what the ssh of a pipe on another computer has printed on its standard error
+  // since the last call (at most its last ShellErrors::kMostTaken bytes); empty for a pipe
+  // of this computer.
+  std::string take_shell_errors() { return shell_errors_.take_new(); }
+
  private:
-  PipeConnection(UniqueFd fd, pid_t relay_carrier);
+  PipeConnection(UniqueFd fd, pid_t relay_carrier, ShellErrors shell_errors);
   int receive_reply(std::span<std::uint8_t> reply, size_t& count, Deadline deadline);
   UniqueFd fd_;
   pid_t carrier_ = -1;  // the ssh process of a pipe on another computer
+  ShellErrors shell_errors_;
 };
 
 // Waits for a free instance, sends one request, reads the reply and disconnects. The reply

@@ -21,11 +21,18 @@ namespace {
 // Waits a little for ssh to end by itself after its input closed, then ends it.
 constexpr auto carrier_grace = std::chrono::milliseconds(500);
 
-pid_t spawn_carrier(const std::vector<std::string>& words, int socket) {
+pid_t spawn_carrier(const std::vector<std::string>& words, int socket, int errors) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO);
+  // What ssh and the remote shell print is the owner's to report, never this program's
+  // own standard error.
+  if (errors >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   std::vector<char*> argv;
   for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -51,7 +58,8 @@ std::vector<std::string> ssh_relay_command(const PipeAddress& address,
 }
 
 OpenResult open_remote_pipe(const PipeAddress& address, std::chrono::milliseconds wait,
-                            const PipeOptions& options, UniqueFd& socket, pid_t& carrier) {
+                            const PipeOptions& options, UniqueFd& socket, pid_t& carrier,
+                            ShellErrors& shell_errors) {
   if (!is_safe_host_name(address.host)) return {system_error::bad_netpath, true};
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -59,7 +67,9 @@ OpenResult open_remote_pipe(const PipeAddress& address, std::chrono::millisecond
   }
   UniqueFd ours(ends[0]);
   UniqueFd theirs(ends[1]);
-  const pid_t pid = spawn_carrier(ssh_relay_command(address, wait, options), theirs.get());
+  shell_errors.open();
+  const pid_t pid =
+      spawn_carrier(ssh_relay_command(address, wait, options), theirs.get(), shell_errors.fd());
   theirs.reset();
   if (pid < 0) return {system_error::bad_netpath, true};
 

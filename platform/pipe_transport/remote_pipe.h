@@ -13,6 +13,7 @@
 #include "platform/pipe_transport/pipe_client.h"
 #include "platform/pipe_transport/pipe_names.h"
 #include "platform/posix/posix_helpers.h"
+#include "platform/posix/shell_errors.h"
 
 namespace ostrel::platform {
 
@@ -22,9 +23,11 @@ std::vector<std::string> ssh_relay_command(const PipeAddress& address,
                                            const PipeOptions& options);
 
 // Starts the relay for `address` and waits for its hand-over. Returns the socket and the
-// ssh process, or the failure (bad_netpath when ssh or the relay cannot run there).
+// ssh process, or the failure (bad_netpath when ssh or the relay cannot run there). What
+// ssh prints on its standard error goes to `shell_errors`, which this opens.
 OpenResult open_remote_pipe(const PipeAddress& address, std::chrono::milliseconds wait,
-                            const PipeOptions& options, UniqueFd& socket, pid_t& carrier);
+                            const PipeOptions& options, UniqueFd& socket, pid_t& carrier,
+                            ShellErrors& shell_errors);
 
 // Ends the ssh process of a remote connection whose socket is already closed, and reaps it.
 void end_carrier(pid_t carrier);

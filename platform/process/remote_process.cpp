@@ -13,6 +13,7 @@
 
 #include "platform/pipe_transport/pipe_names.h"
 #include "platform/posix/posix_helpers.h"
+#include "platform/posix/shell_errors.h"
 #include "platform/process/remote_shell_words.h"
 
 extern char** environ;
@@ -64,9 +65,12 @@ std::string remote_shell_command(const ProcessStart& start) {
 }
 
 // Runs ssh and collects what it prints until it ends or the time is up; returns the exit
-// code (-1 when it did not end by itself).
+// code (-1 when it did not end by itself). What it prints on its standard error goes to
+// `shell_errors` when one is given, and nowhere else.
 int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::duration limit,
-            std::string& printed, int& start_error) {
+            std::string& printed, int& start_error, std::string* shell_errors) {
+  ShellErrors errors;
+  if (shell_errors != nullptr) errors.open();
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
     start_error = errno;
@@ -78,7 +82,11 @@ int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::du
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (errors.fd() >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, errors.fd(), STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   std::vector<char*> argv;
   for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -114,13 +122,14 @@ int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::du
   int status = 0;
   while (::waitpid(ssh, &status, 0) < 0 && errno == EINTR) {
   }
+  if (shell_errors != nullptr) *shell_errors += errors.take_new();
   if (timed_out || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
 
 // Runs a short command there and returns the first line it printed.
 Result<std::string> ask_there(std::string_view computer, const std::string& command,
-                              const RemoteStartOptions& options) {
+                              const RemoteStartOptions& options, std::string* shell_errors) {
   if (!is_safe_host_name(computer)) {
     return Failure("'" + std::string(computer) + "' is not a computer name");
   }
@@ -129,7 +138,8 @@ Result<std::string> ask_there(std::string_view computer, const std::string& comm
   words.push_back(command);
   std::string printed;
   int start_error = 0;
-  const int code = run_ssh(words, options.connect_timeout + answer_allowance, printed, start_error);
+  const int code = run_ssh(words, options.connect_timeout + answer_allowance, printed, start_error,
+                           shell_errors);
   if (start_error != 0) {
     return Failure("cannot run '" + options.ssh_program +
                    "': " + std::system_category().message(start_error));
@@ -141,16 +151,16 @@ Result<std::string> ask_there(std::string_view computer, const std::string& comm
 }  // namespace
 
 Result<std::string> process_state_on(std::string_view computer, long long process_id,
-                                     const RemoteStartOptions& options) {
+                                     const RemoteStartOptions& options, std::string* shell_errors) {
   const std::string id = std::to_string(process_id);
   return ask_there(computer,
                    "if kill -0 " + id + " 2>/dev/null; then " + echo_word(remote_shell::running) +
                        "; else " + echo_word(remote_shell::not_running) + "; fi",
-                   options);
+                   options, shell_errors);
 }
 
 Result<std::string> end_process_on(std::string_view computer, long long process_id,
-                                   const RemoteStartOptions& options) {
+                                   const RemoteStartOptions& options, std::string* shell_errors) {
   const std::string id = std::to_string(process_id);
   return ask_there(computer,
                    "if kill -0 " + id + " 2>/dev/null; then kill -TERM -- -" + id +
@@ -158,7 +168,7 @@ Result<std::string> end_process_on(std::string_view computer, long long process_
                        " 2>/dev/null || kill -KILL " + id + " 2>/dev/null; " +
                        echo_word(remote_shell::stopped) + "; else " +
                        echo_word(remote_shell::not_running) + "; fi",
-                   options);
+                   options, shell_errors);
 }
 
 bool is_this_computer(std::string_view computer) {
@@ -175,7 +185,8 @@ std::vector<std::string> ssh_start_command(std::string_view computer, const Proc
 }
 
 Result<StartedProcess> start_process_on(std::string_view computer, const ProcessStart& start,
-                                        const RemoteStartOptions& options) {
+                                        const RemoteStartOptions& options,
+                                        std::string* shell_errors) {
   if (is_this_computer(computer)) return start_process(start);
   if (start.arguments.empty() || start.arguments.front().empty()) {
     return Failure("no program to start");
@@ -192,8 +203,9 @@ Result<StartedProcess> start_process_on(std::string_view computer, const Process
 
   std::string printed;
   int start_error = 0;
-  const int code = run_ssh(ssh_start_command(computer, start, options),
-                           options.connect_timeout + answer_allowance, printed, start_error);
+  const int code =
+      run_ssh(ssh_start_command(computer, start, options),
+              options.connect_timeout + answer_allowance, printed, start_error, shell_errors);
   if (start_error != 0) {
     return Failure("cannot run '" + options.ssh_program +
                    "': " + std::system_category().message(start_error));

@@ -6,6 +6,7 @@
 // once it is gone, unless the test says otherwise.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
@@ -109,6 +110,10 @@ class FakeStarter final : public heron::RunStarter {
   bool assembly_fails_to_start = false;
   bool programs_ignore_stop = false;  // a program asked to end goes on
   int closes = 0;
+  // What the ssh to a server prints on its standard error with each piece of its work.
+  std::map<std::string, std::string> shell_errors;
+  // The most pipe openings that were waiting for their answer at once.
+  int most_opens_at_once = 0;
 
   heron::Ticket open_pipe(int line, const std::string& server) override {
     line_server_[line] = server;
@@ -118,7 +123,10 @@ class FakeStarter final : public heron::RunStarter {
       code = platform::system_error::sem_timeout;  // every pipe it serves is taken
     }
     if (code == 0) ++opened_[server];
-    return add({Request::Kind::open_pipe, line, server, "", {}}, code);
+    const heron::Ticket ticket = add({Request::Kind::open_pipe, line, server, "", {}}, code);
+    opens_waiting_.insert(ticket);
+    most_opens_at_once = std::max(most_opens_at_once, static_cast<int>(opens_waiting_.size()));
+    return ticket;
   }
 
   heron::Ticket pipe_call(int line, const std::string& request) override {
@@ -278,6 +286,7 @@ class FakeStarter final : public heron::RunStarter {
       if (held.count(server)) {
         kept.emplace_back(server, std::move(outcome));
       } else {
+        opens_waiting_.erase(outcome.ticket);
         taken.push_back(std::move(outcome));
       }
     }
@@ -317,6 +326,9 @@ class FakeStarter final : public heron::RunStarter {
   }
   heron::Ticket add(Request request, heron::StartOutcome outcome) {
     outcome.ticket = ++last_;
+    if (const auto said = shell_errors.find(request.server); said != shell_errors.end()) {
+      outcome.shell_errors = said->second;
+    }
     request.start.kept_open.reset();  // held only by a program that runs
     const bool is_init = request.text.starts_with("pelorus pelorus.inp");
     waiting_.emplace_back(is_init && hold_init ? "<init>" : request.server, outcome);
@@ -365,6 +377,7 @@ class FakeStarter final : public heron::RunStarter {
   std::map<long long, std::shared_ptr<const platform::UniqueFd>> kept_open_;
   std::map<int, std::string> line_server_;
   std::map<std::string, int> opened_;
+  std::set<heron::Ticket> opens_waiting_;  // pipe openings not yet answered
   std::deque<std::pair<std::string, heron::StartOutcome>> waiting_;
 };
 

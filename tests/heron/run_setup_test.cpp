@@ -196,6 +196,78 @@ TEST_F(HeronServers, AWorkFolderTooLongForTheRequestsIsNamedAsTheCause) {
   EXPECT_TRUE(starter.sent("dir ").empty());
 }
 
+TEST_F(HeronServers, TheSetUpOpensNoMorePipesAtOnceThanItsSetting) {
+  // 30 servers of one slot each; the first 10 cannot be reached, so their pipes are tried
+  // five times while the others open.
+  std::string list;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string name = "node" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    list += (i > 1 ? "\r\n" : "") + name;
+    if (i <= 10) starter.unreachable.insert(name);
+  }
+  values.server_list.set_text(list);
+  for (const int at_once : {0, 4}) {  // 0: the setting's default, 16
+    SCOPED_TRACE(at_once);
+    forget_earlier_jobs();
+    starter.requests.clear();
+    starter.most_opens_at_once = 0;
+    run.context().services.waits.connections_at_once =
+        at_once == 0 ? RunWaits{}.connections_at_once : at_once;
+    start(0);
+    EXPECT_EQ(starter.most_opens_at_once, at_once == 0 ? 16 : 4);
+    EXPECT_EQ(tries_to("node01"), 5);
+    EXPECT_EQ(tries_to("node10"), 5);
+    EXPECT_EQ(tries_to("node30"), 1);
+    EXPECT_EQ(starter.sent("Num pipes:").size(), 20u);  // every server that opened is tested
+    EXPECT_EQ(prompt().last_text().rfind("Setup appears to be correct, but not all of the "
+                                         "requested task servers were opened",
+                                         0),
+              0u);
+  }
+}
+
+TEST_F(HeronServers, WhatAServersSshPrintsIsReportedOnceUnderItsName) {
+  starter.shell_errors["gamma"] =
+      "ssh: Could not resolve hostname gamma: Name or service not known\r\n";
+  std::string beta = "\x1b[1mWarning\x1b[0m: " + std::string(300, 'x') + "\n\n";
+  for (int i = 1; i <= 12; ++i) beta += "line " + std::to_string(i) + "\n";
+  starter.shell_errors["beta"] = beta;
+  start(0);
+  const std::string info = read_file(inversion() / "pelorus_cluster_init_000003.info");
+  const auto count_in = [](const std::string& text, const std::string& line) {
+    int count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const auto count_messages = [&](const std::string& line) {
+    return static_cast<int>(std::count(view.messages.begin(), view.messages.end(), line));
+  };
+  // gamma's five tries each printed it: it is said once.
+  const std::string gamma =
+      "gamma: ssh: Could not resolve hostname gamma: Name or service not known";
+  EXPECT_EQ(count_in(info, gamma + "\r\n"), 1);
+  EXPECT_EQ(count_in(view.run_log, "\r" + gamma), 1);
+  EXPECT_EQ(count_messages(gamma), 1);
+  // Shown as a reply is quoted: control characters as \xNN, a long line shortened.
+  ASSERT_FALSE(view.messages.empty());
+  const auto warning = std::find_if(view.messages.begin(), view.messages.end(), [](const auto& m) {
+    return m.starts_with("beta: \\x1B[1mWarning\\x1B[0m: xxx");
+  });
+  ASSERT_NE(warning, view.messages.end());
+  EXPECT_NE(warning->find("..."), std::string::npos) << *warning;
+  EXPECT_LT(warning->size(), 230u) << *warning;
+  // Ten lines a server at most, then one that says so.
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(count_messages("beta: line " + std::to_string(i)), 1) << i;
+  EXPECT_EQ(count_messages("beta: line 10"), 0);
+  EXPECT_EQ(count_messages("beta: further lines of its ssh are not shown"), 1);
+  EXPECT_EQ(count_in(info, "beta: further lines of its ssh are not shown\r\n"), 1);
+  for (const auto& message : view.messages) {
+    EXPECT_TRUE(message.starts_with("gamma: ") || message.starts_with("beta: ")) << message;
+  }
+}
+
 TEST_F(HeronServers, ASilentServerHoldsOnlyItsOwnTest) {
   values.server_list.set_text("beta/1\r\nheronhost/1");
   starter.max_pipes["beta"] = 255;

@@ -107,7 +107,7 @@ namespace {
 constexpr const char* kWaitKeys[] = {
     "Tick",        "TaskStatePoll",    "SlotBackOff",         "SlotBackOffMost",
     "OutputGrace", "AssemblyEndGrace", "AssemblyMarkerLimit", "AssemblyStopWait",
-    "PipeRetry"};
+    "PipeRetry",   "ConnectionsAtOnce"};
 
 void forget_waits() {
   for (const char* key : kWaitKeys) SettingsStore().remove("ClusterWaits", key);
@@ -121,9 +121,12 @@ TEST_F(StoredSettings, RunWaitsTakeStoredWholeMillisecondsUpToTheirMost) {
   save_setting("ClusterWaits", "Tick", "25");
   save_setting("ClusterWaits", "SlotBackOff", "3600000");
   save_setting("ClusterWaits", "PipeRetry", " 86400000 ");
+  save_setting("ClusterWaits", "ConnectionsAtOnce", "256");
   const auto waits = stored_run_waits();
   forget_waits();
   ASSERT_TRUE(waits) << waits.failure().what();
+  EXPECT_EQ(waits->connections_at_once, 256);
+  EXPECT_EQ(RunWaits{}.connections_at_once, 16);
   EXPECT_EQ(waits->task_state_poll_ms, 250);
   EXPECT_EQ(waits->tick_ms, 25);
   EXPECT_EQ(waits->slot_back_off_ms, 3600000);
@@ -159,6 +162,17 @@ TEST_F(StoredSettings, AStoredWaitThatIsNoWholeNumberOfMillisecondsInItsRangeIsR
               "The setting " + std::string(c.key) + " of the section ClusterWaits in " + file +
                   " is not valid: \"" + c.value +
                   "\" is not a whole number of milliseconds from 1 to " + c.most);
+  }
+  // The connections the set-up opens at once are a count, not a wait.
+  for (const char* value : {"0", "257", "-1", "8.5", "x16", ""}) {
+    SCOPED_TRACE(std::string("ConnectionsAtOnce ") + value);
+    forget_waits();
+    save_setting("ClusterWaits", "ConnectionsAtOnce", value);
+    const auto waits = stored_run_waits();
+    ASSERT_FALSE(waits);
+    EXPECT_EQ(std::string(waits.failure().what()),
+              "The setting ConnectionsAtOnce of the section ClusterWaits in " + file +
+                  " is not valid: \"" + value + "\" is not a whole number from 1 to 256");
   }
   // A value from outside is quoted as a line may carry it.
   save_setting("ClusterWaits", "Tick", "1\x01" + std::string(400, '9'));

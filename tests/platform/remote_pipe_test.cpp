@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "platform/fake_ssh.h"
 #include "platform/pipe_test_support.h"
 #include "platform/pipe_transport/pipe_server.h"
@@ -101,6 +103,53 @@ TEST(RemotePipe, FailuresOnTheOtherComputerComeBackAsTheirCodes) {
   const auto [unsafe, none] = call_remote(nullptr, R"(\\-oProxyCommand=x\pipe\p)", options);
   EXPECT_EQ(unsafe.code, system_error::bad_netpath);
   EXPECT_FALSE(std::filesystem::exists(folder / "ssh.words"));  // ssh never ran
+}
+
+TEST(RemotePipe, WhatSshPrintsComesBackToTheCallerNeverToThisProgramsStandardError) {
+  // A computer that cannot be reached: ssh says why and ends.
+  ScratchFolder unreachable;
+  const auto failing = remote_options(write_ssh_script(
+      unreachable,
+      "#!/bin/sh\necho 'ssh: Could not resolve hostname node07: Name or service not known' >&2\n"
+      "exit 255\n"));
+  testing::internal::CaptureStderr();
+  const auto [lost, nothing] = call_remote(nullptr, R"(\\node07\pipe\Pelorus_Server)", failing);
+  // A computer reached, whose ssh warns at once and says more while the connection lasts.
+  ScratchFolder folder;
+  const auto warning =
+      remote_options(write_ssh_script(folder,
+                                      "#!/bin/sh\necho 'Warning: Permanently added node07' >&2\n"
+                                      "(sleep 0.3; echo 'later line' >&2) &\n" +
+                                          std::string(fake_ssh.substr(fake_ssh.find('\n') + 1))));
+  auto instance = make_instance();
+  std::string at_open;
+  std::string at_once;
+  std::string later;
+  while_serving(
+      [&] {
+        std::unique_ptr<PipeConnection> connection;
+        at_open =
+            PipeConnection::open(R"(\\node07\pipe\Pelorus_Server)", 1000ms, warning, connection)
+                .shell_errors;
+        if (!connection) return 0;
+        at_once = connection->take_shell_errors();
+        std::this_thread::sleep_for(600ms);
+        later = connection->take_shell_errors();
+        return 0;
+      },
+      [&] {
+        std::vector<std::uint8_t> message(16);
+        size_t count = 0;
+        instance->read(message, count);
+      });
+  const std::string printed_here = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lost.code, system_error::bad_netpath);
+  EXPECT_EQ(lost.shell_errors,
+            "ssh: Could not resolve hostname node07: Name or service not known\n");
+  EXPECT_EQ(at_open, "Warning: Permanently added node07\n");
+  EXPECT_EQ(at_once, "");  // taken with the opening
+  EXPECT_EQ(later, "later line\n");
+  EXPECT_EQ(printed_here, "");
 }
 
 TEST(RemotePipe, RealSshToThisComputer) {

@@ -82,6 +82,34 @@ TEST(RemoteProcess, FailuresThereSayWhy) {
             "cannot reach 'node07'");
 }
 
+TEST(RemoteProcess, WhatTheRemoteShellPrintsComesBackToTheCallerOnly) {
+  ScratchFolder folder;
+  const auto options = options_with(folder, fake_ssh);
+  ScratchFolder unreachable;
+  const auto failing = options_with(
+      unreachable,
+      "#!/bin/sh\necho 'ssh: connect to host node07 port 22: No route to host' >&2\nexit 255\n");
+  testing::internal::CaptureStderr();
+  std::string missing_folder;
+  EXPECT_FALSE(
+      start_process_on("node07", {{"true"}, folder / "missing"}, options, &missing_folder));
+  std::string started;
+  EXPECT_TRUE(start_process_on("node07", {{"true"}}, options, &started));
+  std::string no_route;
+  EXPECT_FALSE(process_state_on("node07", 1, failing, &no_route));
+  EXPECT_FALSE(end_process_on("node07", 1, failing, &no_route));
+  EXPECT_FALSE(start_process_on("node07", {{"true"}}, failing));  // nobody asks: nowhere
+  const std::string printed_here = testing::internal::GetCapturedStderr();
+  EXPECT_NE(missing_folder.find("cd"), std::string::npos) << missing_folder;
+  EXPECT_NE(missing_folder.find((folder / "missing").string()), std::string::npos)
+      << missing_folder;
+  EXPECT_EQ(started, "");
+  EXPECT_EQ(no_route,
+            "ssh: connect to host node07 port 22: No route to host\n"
+            "ssh: connect to host node07 port 22: No route to host\n");
+  EXPECT_EQ(printed_here, "");
+}
+
 TEST(RemoteProcess, ThisComputerIsStartedHere) {
   EXPECT_TRUE(is_this_computer(""));
   EXPECT_TRUE(is_this_computer("."));
