@@ -47,10 +47,7 @@ struct ThreadedStarter::Programs {
   Programs() = default;
   Programs(const Programs&) = delete;
   Programs& operator=(const Programs&) = delete;
-  ~Programs() {
-    std::error_code error;
-    if (!error_folder.empty()) fs::remove_all(error_folder, error);
-  }
+  ~Programs() { platform::remove_error_folder(error_folder); }
 
   // Starts a program here with its standard error kept, and remembers it.
   std::pair<Result<platform::StartedProcess>, std::shared_ptr<Program>> start(

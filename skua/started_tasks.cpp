@@ -29,10 +29,7 @@ bool has_ended(const platform::ProcessHandle& handle) {
 
 StartedTasks::StartedTasks() : error_folder_(platform::make_error_folder("skua")) {}
 
-StartedTasks::~StartedTasks() {
-  std::error_code error;
-  if (!error_folder_.empty()) fs::remove_all(error_folder_, error);
-}
+StartedTasks::~StartedTasks() { platform::remove_error_folder(error_folder_); }
 
 Result<platform::StartedProcess> StartedTasks::start(platform::ProcessStart start) {
   fs::path error_file;

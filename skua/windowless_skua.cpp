@@ -1,10 +1,9 @@
 #include "skua/windowless_skua.h"
 
 #include <cstdio>
-#include <thread>
 
 #include "common/recording_prompt.h"
-#include "skua/stop_signals.h"
+#include "platform/process/stop_signals.h"
 #include "skua/task_server.h"
 
 namespace ostrel::skua {
@@ -18,7 +17,7 @@ void log_line(std::string_view line) {
 }  // namespace
 
 int serve_without_window() {
-  catch_stop_signals();
+  platform::catch_stop_signals();
   PrintingPrompt prompt(stderr);
   auto owned_timer = std::make_unique<pipecall::ManualPollTimer>();
   pipecall::ManualPollTimer& timer = *owned_timer;
@@ -27,13 +26,13 @@ int serve_without_window() {
   log_line(server.caption());
   const auto count = TaskServer::stored_client_count();
   if (!server.listen(count ? *count : std::string(default_client_count))) return 1;
-  while (!stop_asked()) {
+  while (!platform::stop_asked()) {
     if (!timer.enabled()) {
       // Without a window nobody can make it listen again.
       log_line("The pipe no longer listens: the task server ends");
       return 1;
     }
-    std::this_thread::sleep_for(timer.interval());
+    if (platform::wait_for_stop(static_cast<int>(timer.interval().count()))) break;
     timer.fire();
   }
   server.close_pipe();

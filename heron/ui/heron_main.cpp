@@ -1,16 +1,23 @@
 // Heron, the cluster controller. With one argument, an inversion folder, and the run
 // settings stored, it starts a cluster run at once and ends when the run is complete;
 // otherwise it waits for its user. Where there is no display it makes no window: a batch
-// run goes on without one, and any other start ends saying what it lacks.
+// run goes on without one, and any other start ends saying what it lacks. A stop signal
+// (SIGTERM, SIGINT, SIGHUP) ends it at once, with or without a window, its temporary folder
+// removed: the tasks it started go on where they run.
 #include <QApplication>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/display_check.h"
 #include "heron/ui/cluster_controller_form.h"
 #include "heron/windowless_heron.h"
+#include "platform/process/stop_signals.h"
 
 int main(int argc, char** argv) {
+  ostrel::platform::end_at_stop_signals([](std::string_view signal) {
+    std::fprintf(stderr, "heron: ended by %.*s\n", static_cast<int>(signal.size()), signal.data());
+  });
   if (!ostrel::display_available()) {
     return ostrel::heron::run_without_window(std::vector<std::string>(argv, argv + argc));
   }

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/posix/posix_helpers.h"
@@ -109,13 +111,52 @@ EndResult end_process_group(pid_t id, std::chrono::milliseconds grace) {
   return EndResult::ended;
 }
 
+namespace {
+
+// The error folders this process has made and not removed.
+struct ErrorFolders {
+  std::mutex mutex;
+  std::set<fs::path> made;
+};
+
+ErrorFolders& error_folders() {
+  static ErrorFolders* const folders = new ErrorFolders;  // outlives every owner
+  return *folders;
+}
+
+void remove_folder(const fs::path& folder) {
+  // A program being started may put a file in it meanwhile: the second pass takes it.
+  std::error_code error;
+  for (int pass = 0; pass < 2 && fs::exists(folder, error); ++pass) fs::remove_all(folder, error);
+}
+
+}  // namespace
+
 fs::path make_error_folder(std::string_view stem) {
   std::error_code error;
   const fs::path temporary = fs::temp_directory_path(error);
   if (error) return {};
   std::string pattern = (temporary / (std::string(stem) + "-XXXXXX")).string();
+  ErrorFolders& folders = error_folders();
+  const std::lock_guard guard(folders.mutex);
   if (::mkdtemp(pattern.data()) == nullptr) return {};
+  folders.made.insert(pattern);
   return pattern;
+}
+
+void remove_error_folder(const fs::path& folder) {
+  if (folder.empty()) return;
+  ErrorFolders& folders = error_folders();
+  const std::lock_guard guard(folders.mutex);
+  remove_folder(folder);
+  folders.made.erase(folder);
+}
+
+void remove_error_folders() {
+  ErrorFolders& folders = error_folders();
+  const std::lock_guard guard(folders.mutex);
+  for (const fs::path& folder : folders.made) remove_folder(folder);
+  folders.made.clear();
 }
 
 std::string last_line_of(const fs::path& file, std::size_t most) {

@@ -31,8 +31,15 @@ EndResult end_process_group(pid_t id, std::chrono::milliseconds grace);
 
 // Makes a new folder "<stem>-XXXXXX" in the system's temporary folder, for the files that
 // catch started programs' standard error; empty when it cannot be made (the programs then
-// keep no error lines).
+// keep no error lines). The process remembers it until remove_error_folder().
 std::filesystem::path make_error_folder(std::string_view stem);
+
+// Removes a folder made by make_error_folder() with what it holds.
+void remove_error_folder(const std::filesystem::path& folder);
+
+// Removes every folder made by make_error_folder() and not yet removed: for a program that
+// ends at once (by a stop signal) without the owners' own clean-up.
+void remove_error_folders();
 
 // Returns the last line that is not empty of what a program wrote to a file (its standard
 // error), without its line end and cut to at most `most` characters; empty when there is

@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "common/display_check.h"
-#include "skua/stop_signals.h"
+#include "platform/process/stop_signals.h"
 #include "skua/ui/sluice_server_form.h"
 #include "skua/windowless_skua.h"
 
 int main(int argc, char** argv) {
-  ostrel::skua::catch_stop_signals();
+  ostrel::platform::catch_stop_signals();
   if (!ostrel::display_available()) return ostrel::skua::serve_without_window();
   QApplication application(argc, argv);
   application.setApplicationName("Skua");
@@ -20,9 +20,9 @@ int main(int argc, char** argv) {
   // A stop signal ends the event loop; the window is closed after it, outside any request
   // the server may be answering.
   std::unique_ptr<QSocketNotifier> stop;
-  if (ostrel::skua::stop_descriptor() >= 0) {
-    stop =
-        std::make_unique<QSocketNotifier>(ostrel::skua::stop_descriptor(), QSocketNotifier::Read);
+  if (ostrel::platform::stop_descriptor() >= 0) {
+    stop = std::make_unique<QSocketNotifier>(ostrel::platform::stop_descriptor(),
+                                             QSocketNotifier::Read);
     QObject::connect(stop.get(), &QSocketNotifier::activated, &application,
                      &QCoreApplication::quit);
   }

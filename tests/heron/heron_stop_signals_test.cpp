@@ -1,0 +1,76 @@
+// Heron ended by a stop signal (a desktop's logout, Ctrl-C, a closed terminal) in the middle
+// of a batch run, with its window and without a display: it ends at once by the signal, says
+// so on its standard error, and leaves no folder of its own in the temporary folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "tests/heron/cluster_run_support.h"
+
+using namespace ostrel;
+using namespace ostrel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<fs::path> heron_folders(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().filename().string().starts_with("heron-")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+void stop_a_run(Display display, int signal, std::string_view name) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  {
+    const ScopedEnvironment slow(Variables{{"FAKE_TASK_SECONDS", "30"}});
+    cluster.start_task_server("alpha");
+  }
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 100\n");
+  const fs::path temporary = cluster.root() / "tmp";
+  fs::create_directories(temporary);
+  store_heron_settings(cluster, "alpha/2");
+  BatchHeron heron = [&] {
+    const ScopedEnvironment tmp(Variables{{"TMPDIR", temporary.string()}});
+    return start_stored_heron(cluster, "heron.err", display);
+  }();
+  ASSERT_TRUE(heron.process && heron.process->handle);
+  // Once its tasks run, its temporary folder is there.
+  const fs::path log = cluster.inversion() / "pelorus_job_000007_process.log";
+  bool running = false;
+  for (int look = 0; look < 2000 && !running; ++look) {
+    running = fs::exists(log) && count_holding(file_lines(log), " Task ID started ") >= 2;
+    if (!running) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(running) << read_file(heron.error_file);
+  EXPECT_EQ(heron_folders(temporary).size(), 1u);
+
+  ::kill(heron.process->process_id, signal);
+  auto& handle = *heron.process->handle;
+  const bool ended = handle.wait(10s) == platform::WaitResult::ended;
+  if (!ended) ::kill(heron.process->process_id, SIGKILL);
+  ASSERT_TRUE(ended) << "Heron did not end at the signal";
+  EXPECT_EQ(handle.exit_status_within(1s), 128 + signal);
+  EXPECT_NE(read_file(heron.error_file).find("heron: ended by " + std::string(name)),
+            std::string::npos)
+      << read_file(heron.error_file);
+  EXPECT_TRUE(heron_folders(temporary).empty());
+}
+
+TEST(HeronStopSignals, EachStopSignalEndsARunAtOnceAndRemovesHeronsTemporaryFolder) {
+  for (const Display display : {Display::offscreen, Display::none}) {
+    for (const auto& [signal, name] :
+         {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+      SCOPED_TRACE(std::string(display == Display::none ? "no display, " : "window, ") + name);
+      stop_a_run(display, signal, name);
+    }
+  }
+}
+
+}  // namespace
