@@ -547,8 +547,8 @@ void Form_mag3d::guarded(const std::function<void()>& handler) {
 
 void Form_mag3d::on_edit_finished(QLineEdit* box, std::function<int()> check) {
   if (!edit_checks_)
-    edit_checks_ = std::make_unique<edit_checks>(
-        services_.prompt, [this](const std::function<void()>& run) { guarded(run); });
+    edit_checks_ =
+        std::make_unique<edit_checks>([this](const std::function<void()>& run) { guarded(run); });
   edit_checks_->add(box, std::move(check));
 }
 
