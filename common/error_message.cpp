@@ -33,4 +33,15 @@ void show_error(Prompt& prompt, std::string_view action, std::string_view descri
   prompt.show_message(error_message(action, description), {}, MessageIcon::critical);
 }
 
+OwnMessage error_failure(std::string_view action, std::string_view description) {
+  return OwnMessage(error_message(action, description), MessageIcon::critical);
+}
+
+void show_failure(Prompt& prompt, std::string_view action, const std::exception& failure) {
+  if (const auto* own = dynamic_cast<const OwnMessage*>(&failure))
+    prompt.show_message(own->what(), {}, own->icon());
+  else
+    show_error(prompt, action, describe_exception(failure));
+}
+
 }  // namespace ostrel

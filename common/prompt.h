@@ -3,7 +3,6 @@
 // RecordingPrompt that records everything and never blocks.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,25 +21,19 @@ class Prompt {
   // Shows a message with an OK button. An empty title means the program's name.
   void show_message(std::string_view text, std::string_view title = {},
                     MessageIcon icon = MessageIcon::none) {
-    ++shown_;
     do_show_message(text, title, icon);
   }
   // Asks a question with the given buttons; returns the answer chosen. The default answer
   // is the one that the Enter key gives.
   Answer ask(std::string_view text, Buttons buttons, Answer default_answer,
              std::string_view title = {}, MessageIcon icon = MessageIcon::question) {
-    ++shown_;
     return do_ask(text, buttons, default_answer, title, icon);
   }
   // Asks for a line of text; returns nothing when the user cancels.
   std::optional<std::string> input_text(std::string_view prompt, std::string_view title = {},
                                         std::string_view default_text = {}) {
-    ++shown_;
     return do_input_text(prompt, title, default_text);
   }
-  // Returns how many messages, questions and input boxes have been shown: a routine that
-  // failed can tell whether its callee has told the user why.
-  std::size_t shown_count() const { return shown_; }
 
  protected:
   virtual void do_show_message(std::string_view text, std::string_view title, MessageIcon icon) = 0;
@@ -48,9 +41,6 @@ class Prompt {
                         std::string_view title, MessageIcon icon) = 0;
   virtual std::optional<std::string> do_input_text(std::string_view prompt, std::string_view title,
                                                    std::string_view default_text) = 0;
-
- private:
-  std::size_t shown_ = 0;
 };
 
 }  // namespace ostrel

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     scaled[i] = values[i] > unknown_value ? values[i] / scale : -1.0f;
   const auto model = bench_path("ostrel_bench_model.sus");
   const auto plain = bench_path("ostrel_bench_plain.sus");
-  RecordingPrompt prompt;
+  RecordingPrompt prompt;  // of the reader
   NullProgress progress;
   std::printf("model of %d x %d x %d = %zu cells, best of %d runs, load %s\n", nx, ny, nz,
               values.size(), runs, ostrel::bench::load_text().c_str());
@@ -67,9 +67,8 @@ int main(int argc, char** argv) {
   // The runs alternate, so that a change in the machine's load touches both sides alike.
   for (int run = 0; run < runs; ++run) {
     write = std::min(write, seconds_of([&] {
-                       if (write_model_file(model, whole_mesh_window(nx, ny, nz), nx, ny, nz,
-                                            values, -1, scale, progress, prompt) != 0)
-                         std::puts("the model was not written");
+                       write_model_file(model, whole_mesh_window(nx, ny, nz), nx, ny, nz, values,
+                                        -1, scale, progress);
                      }));
     plain_write = std::min(plain_write, ostrel::bench::plain_write(plain, scaled, "\r\n"));
     inversion_mesh mesh;

@@ -72,10 +72,8 @@ int run(const std::filesystem::path& folder, int per_cell) {
   long long readings = 0;
   const observed_data_inputs inputs{d, 1, mesh, {}, nullptr, nullptr};
   if (process_inversion_data(inputs, data, readings, prompt, progress) != 0) return 1;
-  int nout = 0;
-  if (write_inversion_data(d, 1, data, 0, folder / "mag.obs", {1, kCells + 1, 1, kCells + 1}, nout,
-                           prompt, progress) != 0)
-    return 1;
+  const int nout = write_inversion_data(d, 1, data, 0, folder / "mag.obs",
+                                        {1, kCells + 1, 1, kCells + 1}, progress);
   std::printf("  %lld readings, %d lines written\n", readings, nout);
   std::fflush(stdout);
   return 0;

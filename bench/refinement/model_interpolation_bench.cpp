@@ -45,10 +45,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     ostrel::NullProgress progress;
     const auto start = std::chrono::steady_clock::now();
-    if (interpolate_model_to_mesh({}, mesh, mesh.model, existing, model, progress, prompt) != 0) {
-      std::fprintf(stderr, "%s\n", prompt.last_text().c_str());
-      return 1;
-    }
+    interpolate_model_to_mesh({}, mesh, mesh.model, existing, model, progress);
     best = std::min(
         best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

@@ -11,7 +11,6 @@
 #include <random>
 
 #include "common/progress.h"
-#include "common/recording_prompt.h"
 #include "kestrel/mesh/new_mesh.h"
 #include "kestrel/topography/topography_file_writer.h"
 #include "kestrel/topography/topography_gridding.h"
@@ -43,14 +42,11 @@ void PointTopographyOntoMesh(benchmark::State& state) {
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "topo_bench.dat";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    RecordingPrompt prompt;
     NullProgress progress;
     mesh_topography t;
-    if (interpolate_topo_points(xyz, mesh, inversion_method::ubc_magnetic_v3, t, progress,
-                                prompt) != 0 ||
-        write_topo_file(file, inversion_method::ubc_magnetic_v3, 1, mesh, t, {1, 301, 1, 301},
-                        topo_columns_only, prompt) != 0)
-      state.SkipWithError("failed");
+    interpolate_topo_points(xyz, mesh, inversion_method::ubc_magnetic_v3, t, progress);
+    write_topo_file(file, inversion_method::ubc_magnetic_v3, 1, mesh, t, {1, 301, 1, 301},
+                    topo_columns_only);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf(

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 
 namespace ostrel::kestrel {
@@ -49,13 +50,11 @@ void output_file::commit() {
   file_->commit();
 }
 
-int commit_output(output_file& file, Prompt& prompter, std::string_view message_head) {
+void commit_output(output_file& file, std::string_view message_head) {
   try {
     file.commit();
-    return 0;
   } catch (const FileError& failure) {
-    prompter.show_message(std::string(message_head) + failure.what());
-    return -1;
+    throw OwnMessage(std::string(message_head) + failure.what());
   }
 }
 

@@ -1,6 +1,6 @@
 // Small helpers shared by the mesh, model and weighting file readers and writers: the
-// reason of a failed file call, messages and questions, and output files that leave
-// nothing behind when writing fails. Internal to kestrel/files.
+// reason of a failed file call, the progress bar, and output files that leave nothing
+// behind when writing fails. Internal to kestrel/files.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "common/progress.h"
-#include "common/prompt.h"
 #include "fileio/file_error.h"
 #include "fileio/output_file.h"
 #include "ubc/mesh_tokens.h"
@@ -72,8 +71,8 @@ class output_file {
   std::optional<FileError> failure_;
 };
 
-// Commits the file; on failure shows the message head followed by the file and the
-// system's reason. Returns 0 or -1.
-int commit_output(output_file& file, Prompt& prompter, std::string_view message_head);
+// Commits the file; on failure throws the OwnMessage of the message head followed by the
+// file and the system's reason.
+void commit_output(output_file& file, std::string_view message_head);
 
 }  // namespace ostrel::kestrel

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/error_message.h"
 #include "failure/failure.h"
 #include "ubc/mesh_file_writer.h"
 
@@ -63,18 +64,15 @@ ubc::MeshNodes nodes_of(const node_window& w, const mesh_geometry& g, const mesh
 
 }  // namespace
 
-int write_mesh_file(const std::filesystem::path& path, const node_window& window,
-                    const mesh_geometry& geometry, const mesh_extension& extension,
-                    Prompt& prompter) {
+void write_mesh_file(const std::filesystem::path& path, const node_window& window,
+                     const mesh_geometry& geometry, const mesh_extension& extension) {
   try {
     check_window(window, geometry);
     ubc::write_mesh_file(path, window_of(window, geometry), ubc::MeshNumbers::run_lengths,
                          extension, nodes_of(window, geometry, extension));
   } catch (const Failure& failure) {
-    prompter.show_message(std::string(write_failed) + failure.what());
-    return -1;
+    throw OwnMessage(std::string(write_failed) + failure.what());
   }
-  return 0;
 }
 
 }  // namespace ostrel::kestrel

@@ -23,10 +23,10 @@ struct mesh_geometry {
 // What follows the widths. Nothing is written unless write_extension is set.
 using mesh_extension = ubc::MeshExtension;
 
-// Writes the cells of the node window as a mesh file, replacing any file of that name.
-// Returns 0, or -1 after showing a message (no partial file is left).
-int write_mesh_file(const std::filesystem::path& path, const node_window& window,
-                    const mesh_geometry& geometry, const mesh_extension& extension,
-                    Prompt& prompter);
+// Writes the cells of the node window as a mesh file, replacing any file of that name. A
+// failure throws the OwnMessage "An error occurred while writing the mesh file: " and the
+// reason; no partial file is left.
+void write_mesh_file(const std::filesystem::path& path, const node_window& window,
+                     const mesh_geometry& geometry, const mesh_extension& extension);
 
 }  // namespace ostrel::kestrel

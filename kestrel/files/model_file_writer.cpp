@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/unwritten_pages.h"
 #include "kestrel/files/file_common.h"
@@ -156,14 +157,11 @@ class model_text {
 
 }  // namespace
 
-int write_model_file(const std::filesystem::path& path, const node_window& window, int nx, int ny,
-                     int nz, std::span<const float> values, float null_value, float scale,
-                     Progress& progress, Prompt& prompter) {
-  if (!window_inside(window, nx, ny, nz) ||
-      values.size() < static_cast<std::size_t>(nx) * ny * nz) {
-    prompter.show_message(std::string(write_failed) + "the cell window lies outside the model");
-    return -1;
-  }
+void write_model_file(const std::filesystem::path& path, const node_window& window, int nx, int ny,
+                      int nz, std::span<const float> values, float null_value, float scale,
+                      Progress& progress) {
+  if (!window_inside(window, nx, ny, nz) || values.size() < static_cast<std::size_t>(nx) * ny * nz)
+    throw OwnMessage(std::string(write_failed) + "the cell window lies outside the model");
   if (!(scale > 0)) scale = 1.0f;
   const node_window& w = window;
   const std::int64_t column_cells = w.z_last - w.z_first;
@@ -215,7 +213,7 @@ int write_model_file(const std::filesystem::path& path, const node_window& windo
     }
   }
   text.finish();
-  return commit_output(file, prompter, write_failed);
+  commit_output(file, write_failed);
 }
 
 }  // namespace ostrel::kestrel

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error_message.h"
 #include "common/weight_list.h"
 #include "kestrel/files/file_common.h"
 
@@ -32,14 +33,11 @@ void write_block(output_file& file, const std::string& line, long long lines) {
 
 }  // namespace
 
-int write_weighting_files(int /*mode*/, std::string_view weights, const std::filesystem::path& path,
-                          int nx, int ny, int nz, Prompt& prompter) {
-  std::vector<std::string> entries;
-  if (parse_weight_list(false, weights, entries, prompter) != 0) return -1;
-  if (nx < 1 || ny < 1 || nz < 1) {
-    prompter.show_message(std::string(write_failed) + "the mesh has no cells");
-    return -1;
-  }
+void write_weighting_files(int /*mode*/, std::string_view weights,
+                           const std::filesystem::path& path, int nx, int ny, int nz) {
+  const std::vector<std::string> entries = read_weight_list(weights).value();
+  if (nx < 1 || ny < 1 || nz < 1)
+    throw OwnMessage(std::string(write_failed) + "the mesh has no cells");
 
   const std::string ones = column_line({}, nz);
   const std::string weighted = column_line(entries, nz);
@@ -51,7 +49,7 @@ int write_weighting_files(int /*mode*/, std::string_view weights, const std::fil
   write_block(file, weighted, static_cast<long long>(nx - 1) * ny);
   write_block(file, weighted, static_cast<long long>(nx) * (ny - 1));
   write_block(file, z_faces, columns);
-  return commit_output(file, prompter, write_failed);
+  commit_output(file, write_failed);
 }
 
 }  // namespace ostrel::kestrel

@@ -29,10 +29,8 @@ bool name_conflicts(inversion_method method, std::string_view name) {
   return upper == upper_case(programs.program) || upper == upper_case(programs.sensitivity_program);
 }
 
-int refuse(Prompt& prompt, std::string_view sentence) {
-  prompt.show_message(sentence);
-  return -1;
-}
+// Refuses the command with its sentence, shown where the command ends.
+[[noreturn]] void refuse(std::string_view sentence) { throw OwnMessage(std::string(sentence)); }
 
 int prepare(create_command& c, const definition_box_texts& boxes, std::string_view chosen_folder,
             std::string_view name, int Index, bool update_data_files, prepared_create& prepared) {
@@ -40,13 +38,11 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   inversion_definition& d = design.current;
   Prompt& prompt = design.prompt;
 
-  if (trim_blanks(chosen_folder).empty())
-    return refuse(prompt, "No file location has been selected");
-  if (trim_blanks(name).empty())
-    return refuse(prompt, "No output directory name has been specified");
-  if (!is_single_folder_name(name)) return refuse(prompt, kNameLeavesFolder);
+  if (trim_blanks(chosen_folder).empty()) refuse("No file location has been selected");
+  if (trim_blanks(name).empty()) refuse("No output directory name has been specified");
+  if (!is_single_folder_name(name)) refuse(kNameLeavesFolder);
   if (name_conflicts(d.inversion_method, name))
-    return refuse(prompt, "The output directory name conflicts with the output file names");
+    refuse("The output directory name conflicts with the output file names");
   const std::string folder = inversion_folder_path(chosen_folder, name);
 
   const bool refinement = d.refinement_mode == refinement_mode::refined;
@@ -54,35 +50,29 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   if (refinement && d.tile_use_reference == 1 && !existing.mesh_path.empty()) {
     if (equal_case_blind(absolute_path_text(folder),
                          absolute_path_text(folder_of_path(existing.mesh_path))))
-      return refuse(
-          prompt,
-          "The refinement directory must be different from the original inversion directory");
+      refuse("The refinement directory must be different from the original inversion directory");
     if (existing.mesh_path.find(' ') != std::string::npos)
-      return refuse(prompt, "The original mesh path/file name cannot contain blank characters");
+      refuse("The original mesh path/file name cannot contain blank characters");
     if (c.existing_model.model_path.find(' ') != std::string::npos)
-      return refuse(prompt, "The original model path/file name cannot contain blank characters");
+      refuse("The original model path/file name cannot contain blank characters");
   }
   if (refinement && d.inversion_method == inversion_method::corvex) {
     if (Index == variation_button)
-      return refuse(prompt,
-                    "The inversion variation option is not available for refined inversions");
+      refuse("The inversion variation option is not available for refined inversions");
     if (d.tile_coarse_model == 0) d.tile_coarse_model = 1;
     if (d.use_expanded_mesh == 1) d.use_expanded_mesh = 0;
   }
   if (c.services.transformer) c.services.transformer->set(d.point_transform);
 
   c.progress.add_line("Checking inversion definitions");
-  check_services services = c.services;
-  services.unload_mesh_from_form = [&design] { return unload_mesh_from_form(design, -1, 0); };
-  services.determine_inversion_mesh = [&design] { return determine_inversion_mesh(design); };
-  services.existing_mesh = refinement ? &existing : nullptr;
-  if (check_inversion_definitions(boxes, d, c.checked, prompt, services) != 0) return -1;
+  if (check_inversion_definitions(boxes, d, c.checked, prompt,
+                                  with_mesh_design(c.services, design)) != 0)
+    return -1;
   std::vector<int32_t>& flags = design.state.tiling.skip_flags;
   if (!c.skip_tiles.empty() && c.skip_tiles.size() == flags.size())
     for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = c.skip_tiles[i] ? 1 : 0;
   if (Index == variation_button && c.checked.rock_model_used && d.rock_properties_application != 1)
-    return refuse(prompt,
-                  "The inversion variation option is not available for Rock Property inversions");
+    refuse("The inversion variation option is not available for Rock Property inversions");
 
   // A run that fails or is stopped from here on leaves every folder as it found it: the
   // files it replaced are put back (the definition of the current folder too, so that it
@@ -98,7 +88,7 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
                                                        ? std::function<void()>(say_waiting)
                                                        : std::function<void()>())) {
     prepared.files.reset();
-    return refuse(prompt, folder_in_use_message(folder));
+    refuse(folder_in_use_message(folder));
   }
   if (made) c.progress.add_line("Creating inversion directory");
   c.progress.add_line("Saving the inversion definitions");
@@ -123,7 +113,8 @@ int write_folder(create_command& c, prepared_create& prepared) {
   });
 }
 
-// Runs a part of the command; an error from below ends it with the command's message.
+// Runs a part of the command; a failure ends it, shown once: a refusal as its sentence, an
+// error from below with the command's message.
 template <class Part>
 int guarded(create_command& c, const Part& part) {
   try {
@@ -132,8 +123,8 @@ int guarded(create_command& c, const Part& part) {
     const new_mesh& mesh = c.design.state.mesh;
     show_error(c.design.prompt, "creating the inversion",
                mesh_memory_failure(mesh.nx, mesh.ny, mesh.nz));
-  } catch (const std::exception& error) {
-    show_error(c.design.prompt, "creating the inversion", describe_exception(error));
+  } catch (const std::exception& failure) {
+    show_failure(c.design.prompt, "creating the inversion", failure);
   }
   return -1;
 }
@@ -157,6 +148,14 @@ std::string waiting_for_folder_message(std::string_view folder) {
 std::string folder_in_use_message(std::string_view folder) {
   return "The folder " + std::string(without_end_separator(folder)) +
          " is being written by another run; create the inversion once that run has ended";
+}
+
+check_services with_mesh_design(check_services services, mesh_design& design) {
+  services.unload_mesh_from_form = [&design] { return unload_mesh_from_form(design, -1, 0); };
+  services.determine_inversion_mesh = [&design] { return determine_inversion_mesh(design); };
+  services.existing_mesh =
+      design.current.refinement_mode == refinement_mode::refined ? &design.existing : nullptr;
+  return services;
 }
 
 bool is_single_folder_name(std::string_view name) {

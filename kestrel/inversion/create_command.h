@@ -31,7 +31,7 @@ inline constexpr int create_button = 0, update_button = 1, variation_button = 2;
 // What the command works on: the mesh design (the current definition, the existing mesh,
 // the Mesh tab boxes, the new mesh and the prompt), the existing model, the progress box,
 // and what the checks and the road of the folder need of the rest of Kestrel. The checks'
-// mesh services are bound to the mesh design by the command itself.
+// mesh services are bound to the mesh design by the command itself (with_mesh_design).
 struct create_command {
   mesh_design& design;
   // The existing model of refinement mode, interpolated onto the new mesh.
@@ -71,6 +71,11 @@ inline constexpr std::string_view kNameLeavesFolder =
 std::string waiting_for_folder_message(std::string_view folder);
 std::string folder_in_use_message(std::string_view folder);
 
+// Returns the services with the mesh design's own steps bound, as every run of the checks
+// on a whole definition takes them: the Mesh tab's boxes of every axis taken, the new mesh
+// built, and in refinement mode the existing mesh.
+check_services with_mesh_design(check_services services, mesh_design& design);
+
 // Returns true when the trimmed name names one folder inside the chosen one: not "." or
 // "..", and without "\" or "/" (nor a NUL, which no path can hold).
 bool is_single_folder_name(std::string_view name);
@@ -94,7 +99,8 @@ struct prepared_create {
 // box) on the folder chosen and the name typed: the folder and name checked, the definition
 // checked (which builds the new mesh and its tiles), the folder made and the definition
 // saved. Returns 0 with `prepared` filled; -1 after one message (nothing written when a
-// check failed).
+// check failed): a refusal of the folder, name or mode is a failure shown here once it
+// ends the command, a check or the saving of the definition shows its own.
 int prepare_create_command(create_command& command, const definition_box_texts& boxes,
                            std::string_view chosen_folder, std::string_view name, int Index,
                            bool update_data_files, prepared_create& prepared);

@@ -57,7 +57,8 @@ struct check_services {
   std::function<bool(const std::string& path)> is_grid_or_image;
   // Receives the definition's point transform.
   point_transformer* transformer = nullptr;
-  // Takes the mesh boxes into the definition; returns 0, or -1 after its own message.
+  // Takes the mesh boxes into the definition; returns 0, or not 0 after its own message
+  // (or, without one, while the mesh waits for a box still empty).
   std::function<int()> unload_mesh_from_form;
   // Builds the new mesh from the definition; returns 0, or -1 after its own message.
   std::function<int()> determine_inversion_mesh;

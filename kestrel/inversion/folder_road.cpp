@@ -2,14 +2,12 @@
 
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "common/error_message.h"
 #include "common/folders.h"
-#include "failure/failure.h"
 #include "kestrel/datasources/geosoft_session.h"
-#include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/inversion/observation_steps.h"
+#include "kestrel/inversion/shown_failure.h"
 #include "kestrel/inversion/topography_steps.h"
 #include "kestrel/mesh/mesh_memory.h"
 #include "kestrel/refinement/refinement_steps.h"
@@ -17,13 +15,6 @@
 
 namespace ostrel::kestrel {
 namespace {
-
-// A step that failed after telling the user why: told apart so that the run ends without a
-// second message.
-class step_reported : public FailureKind<step_reported> {
- public:
-  step_reported() : FailureKind("the step has shown why it failed") {}
-};
 
 // One run of the road: what its steps share.
 class folder_road {
@@ -47,8 +38,7 @@ class folder_road {
              c.design.state.mesh.nx,
              c.design.state.mesh.ny,
              c.design.state.mesh.nz,
-             ""},
-        shown_(w_.prompt.shown_count()) {
+             ""} {
     // Without a session of the caller's, this system's, which opens no database.
     if (c.session == nullptr) {
       unavailable_geosoft_ = platform::make_unavailable_geosoft();
@@ -57,8 +47,8 @@ class folder_road {
     session_ = c.session != nullptr ? c.session : own_session_.get();
   }
 
-  // The steps in the order they run. A step returns 0, or -1 after its message; step()
-  // ends the run on -1, naming the step when it said nothing.
+  // The steps in the order they run. A step that fails throws, which ends the run: the
+  // failure goes as it is to the boundary that shows it.
   void write() {
     const bool refined = d_.refinement_mode == refinement_mode::refined;
     const bool topography = d_.topo_type == topography_type::data_file;
@@ -66,42 +56,29 @@ class folder_road {
     const refinement_services tiles{&c_.existing_model, c_.dialogs, &data_};
 
     write_input_files(w_, folder_, run_);  // weighting, sensitivity and inversion inputs
-    if (!refined) step(write_run_files(w_, folder_, run_), "writing the weighting file \"w.dat\"");
-    if (refined) step(write_tile_folders(w_, tiles, folder_), "writing the tile folders");
+    if (!refined) write_run_files(w_, folder_, run_);
+    if (refined) write_tile_folders(w_, tiles, folder_);
     if (mode_ == output_mode::update || mode_ == output_mode::variation) return;  // inputs only
 
-    if (topography) step(grid_topography(w_, session_), "gridding the topography");
+    if (topography) grid_topography(w_, session_);
     if (mode_ == output_mode::create) {
-      step(write_new_mesh(w_, folder_), "writing the mesh file \"mesh\"");
-      if (refined) step(write_tile_meshes(w_, tiles, folder_), "writing the tile meshes");
-      if (refined)
-        step(interpolate_existing_model(w_, tiles), "interpolating the model onto the new mesh");
-      step(write_new_model(w_, folder_), "writing the model file \"" + new_model_name(d_) + "\"");
-      if (refined) step(write_tile_models(w_, tiles, folder_), "writing the tile models");
+      write_new_mesh(w_, folder_);
+      if (refined) write_tile_meshes(w_, tiles, folder_);
+      if (refined) interpolate_existing_model(w_, tiles);
+      write_new_model(w_, folder_);
+      if (refined) write_tile_models(w_, tiles, folder_);
     }
     if (c_.before_reading_data) c_.before_reading_data();  // a test's own step
-    step(read_observed_data(w_, sources, data_), "reading the observed data");
-    if (topography) step(null_air_cells(w_), "setting the observed data on the topography");
+    read_observed_data(w_, sources, data_);
+    if (topography) null_air_cells(w_);
     if (topography) lift_observed_data(w_, data_);  // no datum below the ground
-    step(write_observation_files(w_, data_, mode_, folder_),
-         "writing the observation file \"" + std::string(observation_file_name(d_)) + "\"");
+    write_observation_files(w_, data_, mode_, folder_);
     if (mode_ == output_mode::variation_with_data) return;  // inputs and data only
 
-    if (refined) step(write_tile_data(w_, tiles, folder_), "writing the tile observation files");
+    if (refined) write_tile_data(w_, tiles, folder_);
     w_.progress.hide_bar();
-    if (topography) step(write_topography(w_, folder_), "writing the topography file \"topo.dat\"");
-    if (topography && refined)
-      step(write_tile_topography(w_, tiles, folder_), "writing the tile topography files");
-  }
-
-  // Ends the run when a step failed: quietly when a message came since the step before
-  // (the step's own), else with the step as the cause.
-  void step(int status, std::string_view what) {
-    const std::size_t shown = shown_;
-    shown_ = w_.prompt.shown_count();
-    if (status >= 0) return;
-    if (shown_ != shown) throw step_reported();
-    throw Failure(std::string(what) + " failed");
+    if (topography) write_topography(w_, folder_);
+    if (topography && refined) write_tile_topography(w_, tiles, folder_);
   }
 
  private:
@@ -111,12 +88,24 @@ class folder_road {
   const std::filesystem::path folder_;
   inversion_writer w_;
   inversion_run run_;
-  std::size_t shown_;  // the messages shown before the step that runs
   placed_observations data_;
   std::unique_ptr<platform::GeosoftEnvironment> unavailable_geosoft_;
   std::unique_ptr<GeosoftSession> own_session_;
   GeosoftSession* session_ = nullptr;
 };
+
+// Shows the failure that ended the run, once: its own message as it is, nothing for a
+// routine that has shown why itself, a failed allocation as the new mesh's need of memory,
+// and any other failure as the cause of "An error occurred while generating the inversion
+// files: ".
+void show_road_failure(Prompt& prompt, const std::exception& failure, const new_mesh& mesh) {
+  constexpr std::string_view action = "generating the inversion files";
+  if (dynamic_cast<const shown_failure*>(&failure) != nullptr) return;
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
+    show_error(prompt, action, mesh_memory_failure(mesh.nx, mesh.ny, mesh.nz));
+  else
+    show_failure(prompt, action, failure);
+}
 
 }  // namespace
 
@@ -131,23 +120,14 @@ int write_inversion_folder(create_command& command, const std::filesystem::path&
   Prompt& prompt = command.design.prompt;
   Progress& progress = command.progress;
   const std::string saved_folder = current_folder();
-  std::optional<std::string> failure;  // the cause to show; empty when a step showed its own
   try {
     progress.hide_bar();
     progress.set_busy(true);
     folder_road(command, folder, mode).write();
     if (written) written();
-  } catch (const step_reported&) {
-    failure.emplace();
-  } catch (const std::bad_alloc&) {
-    const new_mesh& mesh = command.design.state.mesh;
-    failure = mesh_memory_failure(mesh.nx, mesh.ny, mesh.nz);
-  } catch (const std::exception& error) {
-    failure = describe_exception(error);
-  }
-  if (failure) {
+  } catch (const std::exception& failure) {
     progress.set_busy(false);
-    if (!failure->empty()) show_error(prompt, "generating the inversion files", *failure);
+    show_road_failure(prompt, failure, command.design.state.mesh);
     change_to_folder(saved_folder);
     return -1;
   }

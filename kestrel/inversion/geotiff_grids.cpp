@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/program_folders.h"
 #include "common/text_helpers.h"
 #include "kestrel/images/geotiff_reader.h"
 #include "kestrel/images/image_definition.h"
@@ -26,27 +27,26 @@ bool is_float_geotiff(const std::string& path) { return float_tiff_tags(path).ha
 
 readable_grid::~readable_grid() { images::delete_temporary_image_files(temporary_); }
 
-int readable_grid::open(const std::string& path, Prompt& prompt) {
+void readable_grid::open(const std::string& path) {
   images::delete_temporary_image_files(temporary_);
   file_ = path_ = path;
   const auto tags = float_tiff_tags(path);
-  if (!tags) return 0;
-  // Said here, before the image reader, which takes such a file for a picture it cannot place.
-  if (!tags->georeferenced) {
-    prompt.show_message("cannot read '" + path + "': it has no georeference");
-    return -1;
-  }
-  images::IntHeader ih{};
-  images::RealHeader rh{};
-  images::GridWindow whole;  // no window: the whole image
-  if (images::read_grid_header(path, temporary_, ih, rh, whole, 1, 1, prompt) != 0) return -1;
+  if (!tags) return;
+  if (!tags->georeferenced) throw OwnMessage("cannot read '" + path + "': it has no georeference");
+  // A temporary of the run: a run that fails or is stopped leaves none behind.
+  temporary_ = make_temporary_file_name(program_folders().temporary, "~VZ").value();
+  const auto converted = images::read_geotiff_tags(images::GeoTiffMode::data, path, temporary_);
+  if (!converted) throw OwnMessage(converted.failure().what());
   path_ = temporary_;
-  return 0;
 }
 
 void converted_grid_names::add(const readable_grid& grid) {
   if (grid.path() != grid.file() && !grid.path().empty())
     names_.emplace_back(grid.path(), grid.file());
+}
+
+OwnMessage converted_grid_names::renamed(const OwnMessage& failure) const {
+  return OwnMessage(named(failure.what()), failure.icon());
 }
 
 std::string converted_grid_names::named(std::string_view text) const {
@@ -76,20 +76,25 @@ std::optional<std::string> converted_grid_names::do_input_text(std::string_view 
 
 converted_data_grids::converted_data_grids(inversion_definition& d, Prompt& prompt)
     : d_(d), prompt_(prompt) {
-  for (int i = observed_data_grid; i <= sensor_grid; ++i) {
-    std::string& name = d.data_files[static_cast<std::size_t>(i)];
-    if (!is_float_geotiff(name)) continue;
-    if (grids_[static_cast<std::size_t>(i)].open(name, prompt) != 0) {
-      status_ = -1;
-      return;
+  try {
+    for (int i = observed_data_grid; i <= sensor_grid; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      std::string& name = d.data_files[at];
+      if (!is_float_geotiff(name)) continue;
+      grids_[at].open(name);
+      names_[at] = name;
+      name = grids_[at].path();
+      prompt_.add(grids_[at]);
     }
-    names_[static_cast<std::size_t>(i)] = name;
-    name = grids_[static_cast<std::size_t>(i)].path();
-    prompt_.add(grids_[static_cast<std::size_t>(i)]);
+  } catch (...) {
+    give_names_back();  // no destructor runs after a constructor that throws
+    throw;
   }
 }
 
-converted_data_grids::~converted_data_grids() {
+converted_data_grids::~converted_data_grids() { give_names_back(); }
+
+void converted_data_grids::give_names_back() {
   for (std::size_t i = 0; i < names_.size(); ++i)
     if (!names_[i].empty()) d_.data_files[i] = names_[i];
 }

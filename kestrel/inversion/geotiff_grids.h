@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/error_message.h"
 #include "common/prompt.h"
 #include "kestrel/definition/inversion_definition.h"
 
@@ -30,9 +31,10 @@ class readable_grid {
   readable_grid(const readable_grid&) = delete;
   readable_grid& operator=(const readable_grid&) = delete;
 
-  // Takes the file; a float GeoTIFF is converted. Returns 0, or -1 after the message of
-  // the conversion.
-  int open(const std::string& path, Prompt& prompt);
+  // Takes the file; a float GeoTIFF is converted. A failure throws: the OwnMessage of a
+  // GeoTIFF without georeference or of one the conversion refuses, or the Failure of a
+  // temporary grid that cannot be made.
+  void open(const std::string& path);
   // The file to hand to the grid routines.
   const std::string& path() const { return path_; }
   // The file taken, which messages name.
@@ -50,6 +52,8 @@ class converted_grid_names final : public Prompt {
   // Names the grid's file where its converted grid's name stands (nothing when the grid
   // was not converted).
   void add(const readable_grid& grid);
+  // Returns the failure with each converted grid named by its file.
+  OwnMessage renamed(const OwnMessage& failure) const;
 
  protected:
   void do_show_message(std::string_view text, std::string_view title, MessageIcon icon) override;
@@ -67,24 +71,24 @@ class converted_grid_names final : public Prompt {
 
 // While it lives, the data grids of a definition (observed data grids and the sensor
 // grid) that are float GeoTIFFs are named by their converted grids; the names come back
-// when it ends.
+// when it ends. A conversion that fails throws as readable_grid::open does, the names
+// given back.
 class converted_data_grids {
  public:
   converted_data_grids(inversion_definition& d, Prompt& prompt);
   ~converted_data_grids();
   converted_data_grids(const converted_data_grids&) = delete;
   converted_data_grids& operator=(const converted_data_grids&) = delete;
-  // 0, or -1 when a conversion failed (its message shown).
-  int status() const { return status_; }
   // The prompt given, whose messages name the files of the converted grids.
   Prompt& prompt() { return prompt_; }
 
  private:
+  void give_names_back();
+
   inversion_definition& d_;
   std::array<std::string, 6> names_;
   std::array<readable_grid, 6> grids_;
   converted_grid_names prompt_;
-  int status_ = 0;
 };
 
 }  // namespace ostrel::kestrel

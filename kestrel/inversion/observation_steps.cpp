@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/path_text.h"
 #include "failure/failure.h"
@@ -11,6 +10,7 @@
 #include "kestrel/coords/map_range_text.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/inversion/geotiff_grids.h"
+#include "kestrel/inversion/shown_failure.h"
 #include "kestrel/inversion/vertical_range.h"
 #include "kestrel/observations/inversion_data_writer.h"
 #include "kestrel/observations/observed_data_processing.h"
@@ -94,21 +94,19 @@ std::string no_data_reason(const placed_observations& data, std::string_view fil
 
 }  // namespace
 
-int read_observed_data(inversion_writer& w, const data_sources& sources,
-                       placed_observations& data) {
+void read_observed_data(inversion_writer& w, const data_sources& sources,
+                        placed_observations& data) {
   w.progress.add_line("Reading inversion data file");
   w.progress.set_caption("Read observed data file");
   // Data grids given as float GeoTIFFs are read through their converted grids.
   converted_data_grids grids(sources.d, w.prompt);
-  if (grids.status() != 0) return -1;
   const observed_data_inputs inputs{sources.d,    w.checked.data_type_count, w.design.mesh,
                                     ground_of(w), sources.transformer,       sources.session};
   long long readings = 0;
-  if (process_inversion_data(inputs, data, readings, grids.prompt(), w.progress) != 0) return -1;
+  throw_if_failed(process_inversion_data(inputs, data, readings, grids.prompt(), w.progress));
   // The progress box counts every datum read, and says what became of them.
   report_data(w.progress, data);
   w.progress.set_caption("Read observed data file");
-  return 0;
 }
 
 void lift_observed_data(const inversion_writer& w, placed_observations& data) {
@@ -116,21 +114,14 @@ void lift_observed_data(const inversion_writer& w, placed_observations& data) {
   lift_data_to_ground(data, w.design.mesh, w.topography.air_cells);
 }
 
-int write_observation_files(const inversion_writer& w, const placed_observations& data,
-                            output_mode mode, const std::filesystem::path& folder) {
+void write_observation_files(const inversion_writer& w, const placed_observations& data,
+                             output_mode mode, const std::filesystem::path& folder) {
   const inversion_definition& d = w.current;
   const new_mesh& mesh = w.design.mesh;
   w.progress.add_line("Writing observed data for use in the inversion");
   w.progress.set_caption("Write observed data");
   // Data that lie wholly below the mesh are refused before their file is written.
-  if (d.inversion_method != inversion_method::corvex) {
-    try {
-      check_data_in_mesh(mesh, data);
-    } catch (const Failure& below) {
-      w.prompt.show_message(below.what());
-      return -1;
-    }
-  }
+  if (d.inversion_method != inversion_method::corvex) check_data_in_mesh(mesh, data);
   const observation_window whole{1, mesh.nx + 1, 1, mesh.ny + 1};
   const int types = w.checked.data_type_count;
   const std::string_view name = observation_file_name(d);
@@ -138,26 +129,22 @@ int write_observation_files(const inversion_writer& w, const placed_observations
   const bool labels_replace = labelled && mode != output_mode::variation_with_data &&
                               d.inversion_method == inversion_method::corvex &&
                               d.integration_interval > 0;
-  int nout = 0;
   const auto write = [&](int imode, const std::filesystem::path& path) {
-    const int status =
-        write_inversion_data(d, types, data, imode, path, whole, nout, w.prompt, w.progress);
+    const int nout = write_inversion_data(d, types, data, imode, path, whole, w.progress);
     // A run that places no datum leaves no file of an earlier run behind, and fails: the
     // batch files run on that file.
-    if (status == 0 && nout == 0) {
+    if (nout == 0) {
       run_record::remove_file(path);
       const std::string source =
           d.data_file_type == 0
               ? "\"" + file_name_of_path(d.data_files[observed_data_file]) + "\" (data column " +
                     integer_text(d.data_columns[0]) + ")"
               : "the data grid \"" + file_name_of_path(d.data_files[observed_data_grid]) + "\"";
-      show_error(w.prompt, "generating the inversion files",
-                 no_data_reason(data, path.filename().string(), source));
-      return -1;
+      throw Failure(no_data_reason(data, path.filename().string(), source));
     }
-    return status;
+    return nout;
   };
-  if (write(plain_observations, folder / name) != 0) return -1;
+  const int nout = write(plain_observations, folder / name);
   // Data of one cell beyond the number kept a cell are merged into it (the nearest its
   // centre is kept).
   if (d.data_file_type == 0)
@@ -165,9 +152,9 @@ int write_observation_files(const inversion_writer& w, const placed_observations
                         integer_text(data.observed_data_count - nout));
   w.progress.add_line("Number of data written: " + integer_text(nout));
   report_raised_outside(w, data, whole);
-  if (mode == output_mode::variation_with_data || !labelled) return 0;
-  if (labels_replace) return write(labelled_observations, folder / name);
-  return write(labelled_observations, folder / with_extension(name, ".ref"));
+  if (mode == output_mode::variation_with_data || !labelled) return;
+  write(labelled_observations,
+        labels_replace ? folder / name : folder / with_extension(name, ".ref"));
 }
 
 }  // namespace ostrel::kestrel

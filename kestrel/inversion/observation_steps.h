@@ -26,8 +26,10 @@ struct data_sources {
 // Reads the observed data and places them on the new mesh, on the ground of the writer's
 // gridded topography when the definition has a topography file; messages name the user's
 // files, never a converted grid. Says in the progress box how many data were read and
-// what became of them. Returns 0, or -1 after its message.
-int read_observed_data(inversion_writer& w, const data_sources& sources, placed_observations& data);
+// what became of them. A failure throws: the conversion's of a data grid, or shown_failure
+// after the placing's own message.
+void read_observed_data(inversion_writer& w, const data_sources& sources,
+                        placed_observations& data);
 
 // Lifts every datum below the ground of its column (the top of the first cell under its air
 // cells) to 0.1 above it; the Corvex method keeps its data where they were read.
@@ -35,9 +37,9 @@ void lift_observed_data(const inversion_writer& w, placed_observations& data);
 
 // Writes the observation file into the folder and, when the data are labelled, its
 // labelled twin (".ref", or in its place for a Corvex integration). Data that lie wholly
-// below the mesh are refused first; a run that places no datum fails and leaves no file
-// of an earlier run. Returns 0, or -1 after its message.
-int write_observation_files(const inversion_writer& w, const placed_observations& data,
-                            output_mode mode, const std::filesystem::path& folder);
+// below the mesh are refused first; a run that places no datum fails (a Failure naming
+// what became of the points read) and leaves no file of an earlier run. A failure throws.
+void write_observation_files(const inversion_writer& w, const placed_observations& data,
+                             output_mode mode, const std::filesystem::path& folder);
 
 }  // namespace ostrel::kestrel

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
 #include "failure/failure.h"
 #include "kestrel/datasources/location_file_reader.h"
 #include "kestrel/inversion/geotiff_grids.h"
+#include "kestrel/inversion/shown_failure.h"
 #include "kestrel/inversion/vertical_range.h"
 #include "kestrel/topography/air_cells.h"
 #include "kestrel/topography/topography_file_writer.h"
@@ -23,8 +25,8 @@ namespace {
 // The topography file of the definition read as locations, counted first and then read:
 // x, y and elevation (plus the topography offset), carried into the mesh's frame. Nothing
 // is read from a file without a point.
-int read_definition_points(const inversion_definition& d, GeosoftSession* session,
-                           std::vector<double>& xyz, Prompt& prompt, Progress& progress) {
+std::vector<double> read_definition_points(const inversion_definition& d, GeosoftSession* session,
+                                           Prompt& prompt, Progress& progress) {
   location_file_request request;
   request.file = d.data_files[topography_data_file];
   request.type = equal_case_blind(file_extension(request.file.string()), "GDB")
@@ -41,31 +43,35 @@ int read_definition_points(const inversion_definition& d, GeosoftSession* sessio
       transform_point(d.point_transform, map_to_mesh, x, y);
     };
   location_file_points points;
-  if (read_locations_file(request, count_and_size_pass, points, prompt, session) != 0) return -1;
+  throw_if_failed(read_locations_file(request, count_and_size_pass, points, prompt, session));
   // Records that gave no point, and points without an elevation (left out of the surface),
   // are named, the first of each by its line.
   for (const std::string& note : {points.passed_over.note(kPassedOverHead, request.file),
                                   points.not_numbers.note(kNotNumbersHead, request.file)})
     if (!note.empty()) progress.add_line(note);
-  if (points.count <= 0) return 0;
-  if (read_locations_file(request, fill_pass, points, prompt, session) != 0) return -1;
+  if (points.count <= 0) return {};
+  throw_if_failed(read_locations_file(request, fill_pass, points, prompt, session));
   const auto& table = points.tables.xyz;
-  xyz.assign(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(points.count) * 3);
-  return 0;
+  return {table.begin(), table.begin() + static_cast<std::ptrdiff_t>(points.count) * 3};
 }
 
-int grid_topography_file(inversion_writer& w, GeosoftSession* session) {
+void grid_topography_file(inversion_writer& w, GeosoftSession* session) {
   mesh_topography& topography = w.topography;
   const inversion_definition& d = w.current;
   const new_mesh& mesh = w.design.mesh;
   const std::string& file = d.data_files[topography_data_file];
   if (is_float_geotiff(file)) {
     readable_grid grid;
-    if (grid.open(file, w.prompt) != 0) return -1;
-    converted_grid_names prompt(w.prompt);
-    prompt.add(grid);
-    return interpolate_topo_file(grid.path(), d.elevation_offsets[1], mesh, d.inversion_method,
-                                 d.point_transform, topography, w.progress, prompt);
+    grid.open(file);
+    converted_grid_names names(w.prompt);
+    names.add(grid);
+    try {
+      interpolate_topo_file(grid.path(), d.elevation_offsets[1], mesh, d.inversion_method,
+                            d.point_transform, topography, w.progress);
+    } catch (const OwnMessage& failure) {
+      throw names.renamed(failure);  // the user never gave the converted grid's name
+    }
+    return;
   }
   // A file that is no grid is read as points; why it is no grid is told should it hold none.
   bool grid = true;
@@ -78,20 +84,19 @@ int grid_topography_file(inversion_writer& w, GeosoftSession* session) {
     grid = false;
     not_grid = failure.what();
   } catch (const std::exception& failure) {
-    w.prompt.show_message("Failed to determine grid format: " + std::string(failure.what()));
-    return -1;
+    throw OwnMessage("Failed to determine grid format: " + std::string(failure.what()));
   }
-  if (grid)
-    return interpolate_topo_file(file, d.elevation_offsets[1], mesh, d.inversion_method,
-                                 d.point_transform, topography, w.progress, w.prompt);
-  std::vector<double> xyz;
-  const int status = read_definition_points(d, session, xyz, w.prompt, w.progress);
-  if (status == 0 && xyz.empty())
-    w.prompt.show_message("No topography points could be read from '" + file + "'" +
-                          (not_grid.empty() ? "" : " (" + not_grid + ")"));
-  if (status != 0 || xyz.empty()) return -1;
+  if (grid) {
+    interpolate_topo_file(file, d.elevation_offsets[1], mesh, d.inversion_method, d.point_transform,
+                          topography, w.progress);
+    return;
+  }
+  const std::vector<double> xyz = read_definition_points(d, session, w.prompt, w.progress);
+  if (xyz.empty())
+    throw OwnMessage("No topography points could be read from '" + file + "'" +
+                     (not_grid.empty() ? "" : " (" + not_grid + ")"));
   w.progress.set_caption("Grid topo data");
-  return interpolate_topo_points(xyz, mesh, d.inversion_method, topography, w.progress, w.prompt);
+  interpolate_topo_points(xyz, mesh, d.inversion_method, topography, w.progress);
 }
 
 // The core columns of the mesh whose centre lies outside the topography given.
@@ -124,39 +129,30 @@ void report_columns_outside(inversion_writer& w, const mesh_topography& topograp
 
 }  // namespace
 
-int grid_topography(inversion_writer& w, GeosoftSession* session) {
+void grid_topography(inversion_writer& w, GeosoftSession* session) {
   w.progress.add_line("Gridding topo data ");
   w.progress.set_caption("Generate topo data");
-  if (grid_topography_file(w, session) != 0) return -1;
-  // The Corvex mesh hangs from the topography (its z range is relative to its top). A
-  // topography refused says only why.
-  if (w.current.inversion_method != inversion_method::corvex) {
-    try {
-      check_topography_in_mesh(w.design.mesh, w.topography);
-    } catch (const Failure& outside) {
-      w.prompt.show_message(outside.what());
-      return -1;
-    }
-  }
+  grid_topography_file(w, session);
+  // The Corvex mesh hangs from the topography (its z range is relative to its top).
+  if (w.current.inversion_method != inversion_method::corvex)
+    check_topography_in_mesh(w.design.mesh, w.topography);
   report_columns_outside(w, w.topography);
-  return 0;
 }
 
-int null_air_cells(inversion_writer& w) {
+void null_air_cells(inversion_writer& w) {
   w.progress.add_line("Ensuring reading elevations are consistent with topo");
   w.progress.set_caption("Process topo data");
-  return process_inversion_topo(w.design.mesh, w.topography, w.progress, w.prompt);
+  throw_if_failed(process_inversion_topo(w.design.mesh, w.topography, w.progress, w.prompt));
 }
 
-int write_topography(inversion_writer& w, const std::filesystem::path& folder) {
+void write_topography(inversion_writer& w, const std::filesystem::path& folder) {
   w.progress.add_line("Writing topo data for use in the inversion");
   w.progress.set_caption("Write topo data file");
   const new_mesh& mesh = w.design.mesh;
   const bool corvex = w.current.inversion_method == inversion_method::corvex;
   const topography_window window{1, mesh.nx + 1, 1, mesh.ny + 1};
-  return write_topo_file(folder / "topo.dat", w.current.inversion_method,
-                         w.current.topo_shift_option, mesh, w.topography, window,
-                         corvex ? topo_nodes_and_columns : topo_columns_only, w.prompt);
+  write_topo_file(folder / "topo.dat", w.current.inversion_method, w.current.topo_shift_option,
+                  mesh, w.topography, window, corvex ? topo_nodes_and_columns : topo_columns_only);
 }
 
 }  // namespace ostrel::kestrel

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
-#include "failure/failure.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -21,13 +21,13 @@ void check_topography_in_mesh(const new_mesh& mesh, const mesh_topography& topog
   // Ground a part of a cell above the top is ground the top cell holds, as discretised.
   const double top_cell = mesh.z_nodes.size() > 1 ? top - mesh.z_nodes[1] : 0.0;
   if (*low > top + top_cell)
-    throw Failure("The topography lies wholly above the mesh: its lowest point is " +
-                  elevation(*low) + " and the top of the mesh " + elevation(top) +
-                  "; set the Z Range of the mesh to hold the topography");
+    throw OwnMessage("The topography lies wholly above the mesh: its lowest point is " +
+                     elevation(*low) + " and the top of the mesh " + elevation(top) +
+                     "; set the Z Range of the mesh to hold the topography");
   if (*high < bottom)
-    throw Failure("The topography lies wholly below the mesh: its highest point is " +
-                  elevation(*high) + " and the bottom of the mesh " + elevation(bottom) +
-                  "; set the Z Range of the mesh to hold the topography");
+    throw OwnMessage("The topography lies wholly below the mesh: its highest point is " +
+                     elevation(*high) + " and the bottom of the mesh " + elevation(bottom) +
+                     "; set the Z Range of the mesh to hold the topography");
 }
 
 void check_data_in_mesh(const new_mesh& mesh, const placed_observations& data) {
@@ -45,9 +45,9 @@ void check_data_in_mesh(const new_mesh& mesh, const placed_observations& data) {
   }
   const double bottom = mesh.z_nodes.back();
   if (!any || !(highest < bottom)) return;
-  throw Failure("The observed data lie wholly below the mesh: the highest datum is at " +
-                elevation(highest) + " and the bottom of the mesh at " + elevation(bottom) +
-                "; set the Z Range of the mesh to hold the data");
+  throw OwnMessage("The observed data lie wholly below the mesh: the highest datum is at " +
+                   elevation(highest) + " and the bottom of the mesh at " + elevation(bottom) +
+                   "; set the Z Range of the mesh to hold the data");
 }
 
 }  // namespace ostrel::kestrel

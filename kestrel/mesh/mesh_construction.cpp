@@ -310,11 +310,16 @@ int build_refined(mesh_design& d) {
 
 }  // namespace
 
+bool every_axis_read(const inversion_definition& d) {
+  for (int axis = axis_x; axis <= axis_z; ++axis)
+    if (d.cell_count[axis] <= 0) return false;
+  return true;
+}
+
 int determine_inversion_mesh(mesh_design& d) {
   auto& cur = d.current;
   // An axis not read from the window yet has no cells; the window reports its own boxes.
-  for (int axis = axis_x; axis <= axis_z; ++axis)
-    if (cur.cell_count[axis] <= 0) return -1;
+  if (!every_axis_read(cur)) return -1;
   try {
     if (cur.inversion_method == inversion_method::corvex) {
       // Corvex meshes hang from the ground: the z range is measured from its top.

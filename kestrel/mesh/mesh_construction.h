@@ -7,6 +7,9 @@
 
 namespace ostrel::kestrel {
 
+// Returns true when every axis of the definition has its cells: the new mesh can be built.
+bool every_axis_read(const inversion_definition& d);
+
 // Builds design.state.mesh (and in refinement mode its tiles) anew from the current
 // definition. Returns 0, or -1: silently while an axis has no cells, else after one
 // message (a refused padding list, a refined area outside the existing mesh's core or

@@ -114,30 +114,39 @@ bool check_not_negative(mesh_design& d, const TextBox* box, std::string_view not
   return true;
 }
 
+// What the boxes of a reading say: they can be taken, one of them is refused (its message
+// shown), or the reading waits for a box still empty (nothing is said).
+enum class boxes_state { ready, refused, waiting };
+
+boxes_state refused(mesh_design& d, std::string_view message) {
+  refuse(d, message);
+  return boxes_state::refused;
+}
+
 // The tile boxes of refinement mode. An empty tile-count box ends the reading without a
 // message (the tiles are not counted yet).
-bool check_tile_boxes(mesh_design& d) {
+boxes_state check_tile_boxes(mesh_design& d) {
   const auto& b = d.boxes;
-  if (!number_in(b.Text_x_tile_size)) return refuse(d, x_tile_size_not_valid);
-  if (!number_in(b.Text_y_tile_size)) return refuse(d, y_tile_size_not_valid);
-  if (b.Text_number_x_tiles->text().empty()) return false;
+  if (!number_in(b.Text_x_tile_size)) return refused(d, x_tile_size_not_valid);
+  if (!number_in(b.Text_y_tile_size)) return refused(d, y_tile_size_not_valid);
+  if (b.Text_number_x_tiles->text().empty()) return boxes_state::waiting;
   if (!check_not_negative(d, b.Text_number_x_tiles, x_tiles_not_valid, x_tiles_negative))
-    return false;
-  if (b.Text_number_y_tiles->text().empty()) return false;
-  if (!check_not_negative(d, b.Text_number_y_tiles, y_tiles_not_valid, y_tiles_negative))
-    return false;
-  if (!check_not_negative(d, b.Text_tile_overlap, overlap_not_valid, overlap_negative))
-    return false;
-  if (!check_not_negative(d, b.Text_blend_overlap, blend_not_valid, blend_negative)) return false;
+    return boxes_state::refused;
+  if (b.Text_number_y_tiles->text().empty()) return boxes_state::waiting;
+  if (!check_not_negative(d, b.Text_number_y_tiles, y_tiles_not_valid, y_tiles_negative) ||
+      !check_not_negative(d, b.Text_tile_overlap, overlap_not_valid, overlap_negative) ||
+      !check_not_negative(d, b.Text_blend_overlap, blend_not_valid, blend_negative))
+    return boxes_state::refused;
   if (*number_in(b.Text_tile_overlap) < *number_in(b.Text_blend_overlap))
-    return refuse(d, overlap_below_blend);
-  if (!check_not_negative(d, b.Text_z_blend, z_blend_not_valid, z_blend_negative)) return false;
+    return refused(d, overlap_below_blend);
+  if (!check_not_negative(d, b.Text_z_blend, z_blend_not_valid, z_blend_negative))
+    return boxes_state::refused;
   if (*number_in(b.Text_tile_overlap) < *number_in(b.Text_z_blend))
-    return refuse(d, overlap_below_z_blend);
+    return refused(d, overlap_below_z_blend);
   const int64_t twice_overlap = 2 * static_cast<int64_t>(whole_in(b.Text_tile_overlap));
-  if (whole_in(b.Text_x_tile_size) <= twice_overlap) return refuse(d, x_tile_size_too_small);
-  if (whole_in(b.Text_y_tile_size) <= twice_overlap) return refuse(d, y_tile_size_too_small);
-  return true;
+  if (whole_in(b.Text_x_tile_size) <= twice_overlap) return refused(d, x_tile_size_too_small);
+  if (whole_in(b.Text_y_tile_size) <= twice_overlap) return refused(d, y_tile_size_too_small);
+  return boxes_state::ready;
 }
 
 // The count of cells of the range, halves to even; nothing (after a message) when the
@@ -219,18 +228,18 @@ namespace {
 
 // The boxes of the axes read (and, with z, of the non-uniform cells; in refinement mode of
 // the tiles, else of the padding) hold valid values; a refusal is shown.
-bool check_mesh_boxes(mesh_design& d, int first_axis, int last_axis, bool refining) {
+boxes_state check_mesh_boxes(mesh_design& d, int first_axis, int last_axis, bool refining) {
   for (int axis = first_axis; axis <= last_axis; ++axis)
-    if (!check_axis(d, axis)) return false;
+    if (!check_axis(d, axis)) return boxes_state::refused;
   const auto& b = d.boxes;
   if (last_axis == axis_z_core && !b.Text_num_cells[3]->text().empty() && !check_non_uniform(d))
-    return false;
+    return boxes_state::refused;
   if (refining) return check_tile_boxes(d);
   if (decode_padding_cells(d, 0) != 0) {
     d.prompt.show_message(padding_problem);
-    return false;
+    return boxes_state::refused;
   }
-  return true;
+  return boxes_state::ready;
 }
 
 // The counts of the axes read, and their limits moved onto the cell grid: the maximum,
@@ -325,11 +334,14 @@ int unload_mesh_from_form(mesh_design& d, int Index, int imode) {
   const int first_axis = Index < 0 ? 0 : Index, last_axis = Index < 0 ? 2 : Index;
   if (first_axis < 0 || last_axis > 2) return -1;
 
-  if (!check_mesh_boxes(d, first_axis, last_axis, refining)) return -1;
+  const boxes_state boxes = check_mesh_boxes(d, first_axis, last_axis, refining);
+  if (boxes != boxes_state::ready) return boxes == boxes_state::waiting ? mesh_waits : -1;
   if (!store_cell_counts(d, first_axis, last_axis, imode)) return -1;
   show_extents(d);
   if (d.state.mesh.nx == 0 || d.state.mesh.ny == 0 || refining) {
     store_tile_values(d);
+    // Until every axis is read, the mesh waits for the boxes of the others.
+    if (!every_axis_read(cur)) return mesh_waits;
     if (determine_inversion_mesh(d) != 0) return -1;
   }
   store_final_limits(d, first_axis, last_axis, refining);
@@ -392,6 +404,14 @@ void show_total_mesh(mesh_design& d) {
       min_elev, cur.range_max[axis_z_core]);
 }
 
+namespace {
+
+// The answer of a box's check to a reading of the boxes: -1 when it refused them (after its
+// message), else 0: a reading that waits for other boxes has taken this one.
+int box_answer(int status) { return status == mesh_waits ? 0 : status; }
+
+}  // namespace
+
 int Text_cell_size_LostFocus(mesh_design& d, int Index) {
   if (Index < 0 || Index > 3) return 0;
   const int axis = Index == 3 ? axis_z_core : Index;
@@ -401,34 +421,34 @@ int Text_cell_size_LostFocus(mesh_design& d, int Index) {
       !(is_positive_number(b.Text_cell_size[3]) && is_count(b.Text_num_cells[3])))
     return 0;
   if (std::abs(*number_in(b.Text_cell_size[Index]) - d.current.cell_size[Index]) < 0.1) return 0;
-  return unload_mesh_from_form(d, axis, 0);
+  return box_answer(unload_mesh_from_form(d, axis, 0));
 }
 
 int Text_num_cells_LostFocus(mesh_design& d, int Index) {
   if (Index != 3) return 0;
   if (!is_positive_number(d.boxes.Text_cell_size[3]) || !is_count(d.boxes.Text_num_cells[3]))
     return 0;
-  return unload_mesh_from_form(d, axis_z_core, 0);
+  return box_answer(unload_mesh_from_form(d, axis_z_core, 0));
 }
 
-int tile_box_LostFocus(mesh_design& d) { return unload_mesh_from_form(d, -1, 0); }
+int tile_box_LostFocus(mesh_design& d) { return box_answer(unload_mesh_from_form(d, -1, 0)); }
 
 int Text_min_val_LostFocus(mesh_design& d, int Index) {
   if (Index < 0 || Index > 2 || !axis_boxes_ready(d.boxes, Index)) return 0;
   if (std::abs(*number_in(d.boxes.Text_min_val[Index]) - d.current.range_min[Index]) < 0.1)
     return 0;
-  return unload_mesh_from_form(d, Index, -1);
+  return box_answer(unload_mesh_from_form(d, Index, -1));
 }
 
 int Text_max_val_LostFocus(mesh_design& d, int Index) {
   if (Index < 0 || Index > 2 || !axis_boxes_ready(d.boxes, Index)) return 0;
   if (std::abs(*number_in(d.boxes.Text_max_val[Index]) - d.current.range_max[Index]) < 0.1)
     return 0;
-  return unload_mesh_from_form(d, Index, 1);
+  return box_answer(unload_mesh_from_form(d, Index, 1));
 }
 
 int Command_update_Click(mesh_design& d, int Index) {
-  if (Index >= 0 && Index <= 2) return unload_mesh_from_form(d, Index, 0);
+  if (Index >= 0 && Index <= 2) return unload_mesh_from_form(d, Index, 0) == 0 ? 0 : -1;
   if (Index != 3 && Index != 4) return -1;
   // A refused box has shown its message; building on it would show a second one.
   if (unload_mesh_from_form(d, -1, 0) != 0) return -1;

@@ -39,16 +39,19 @@ struct mesh_design {
 // definition, checks them and the tile or padding boxes, rounds each count halves to even,
 // moves the limits onto the cell grid and writes the derived values back into the boxes;
 // builds the new mesh when it has no cells yet or in refinement mode. imode is 1 when the
-// maximum box was edited, -1 for the minimum box, else 0. Returns 0, or -1 after one
-// message (or none for an empty tile-count box in refinement mode).
+// maximum box was edited, -1 for the minimum box, else 0. Returns 0; mesh_waits, with no
+// message, when the boxes read were taken but the new mesh waits for boxes still empty (an
+// axis not read yet, an empty tile-count box in refinement mode); or -1 after one message.
 int unload_mesh_from_form(mesh_design& design, int Index, int imode);
+inline constexpr int mesh_waits = 1;
 
 // Shows the whole mesh in the "Total Mesh" frame: in refinement mode the new mesh once it
 // is built (empty boxes before), otherwise the core of the current definition with its
 // padding (the padding lists as last parsed; none with padding off).
 void show_total_mesh(mesh_design& design);
 
-// Box handlers. The LostFocus handlers return 0, or -1 when the boxes were refused.
+// Box handlers. The LostFocus handlers return 0, or -1 when the boxes were refused (after
+// the refusal's message).
 int Text_cell_size_LostFocus(mesh_design& design, int Index);
 int Text_num_cells_LostFocus(mesh_design& design, int Index);
 // The tile size, overlap and tile count boxes of the refinement frame.
@@ -58,7 +61,8 @@ int tile_box_LostFocus(mesh_design& design);
 int Text_min_val_LostFocus(mesh_design& design, int Index);
 int Text_max_val_LostFocus(mesh_design& design, int Index);
 // "Update": Index 0 to 2 reads that axis; 3 (refinement frame) and 4 ("Mesh Options") read
-// every axis and, when they pass, build the new mesh. Returns 0, or -1 after a refusal.
+// every axis and, when they pass, build the new mesh. Returns 0, or -1 after a refusal (or,
+// without a message, while the mesh waits for boxes still empty).
 int Command_update_Click(mesh_design& design, int Index);
 
 }  // namespace ostrel::kestrel

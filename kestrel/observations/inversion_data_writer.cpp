@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "failure/failure.h"
 #include "kestrel/definition/inversion_method_files.h"
@@ -173,8 +174,8 @@ bool writes_magnetic_header(const inversion_definition& d) {
 int write_inversion_data(const inversion_definition& d, int data_type_count,
                          const placed_observations& data, int imode,
                          const std::filesystem::path& fname, const observation_window& window,
-                         int& nout, Prompt& prompt, Progress& progress) {
-  nout = 0;
+                         Progress& progress) {
+  int nout = 0;
   try {
     progress.start_bar();
     const observation_lines lines(d, data_type_count, data, imode, window);
@@ -193,10 +194,9 @@ int write_inversion_data(const inversion_definition& d, int data_type_count,
       progress.update_fraction(static_cast<double>(nout), static_cast<double>(total));
     });
     file.commit();
-    return 0;
+    return nout;
   } catch (const std::exception& error) {
-    prompt.show_message(std::string(kWriteError) + error.what());
-    return -1;
+    throw OwnMessage(std::string(kWriteError) + error.what());
   }
 }
 

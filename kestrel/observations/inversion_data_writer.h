@@ -13,7 +13,6 @@
 #include <string>
 
 #include "common/progress.h"
-#include "common/prompt.h"
 #include "kestrel/definition/inversion_definition.h"
 #include "kestrel/observations/observed_data.h"
 
@@ -30,14 +29,15 @@ inline constexpr int plain_observations = 0, labelled_observations = 1;
 // methods, and Corvex when its first data type is -1, 1 or 20 and above.
 bool writes_magnetic_header(const inversion_definition& d);
 
-// Writes the file (replacing one of that name) and sets nout to the lines written; when no
-// datum lies in the window no file is created or changed. Returns 0; -1 after "An error
-// occurred while writing the inversion data file: " and the reason (a Tx or Ty reading
-// without its partner on a turned mesh among them, which the definition checks refuse first).
+// Writes the file (replacing one of that name) and returns the number of data lines
+// written; when no datum lies in the window no file is created or changed. A failure
+// throws the OwnMessage "An error occurred while writing the inversion data file: " and
+// the reason (a Tx or Ty reading without its partner on a turned mesh among them, which the
+// definition checks refuse first).
 int write_inversion_data(const inversion_definition& d, int data_type_count,
                          const placed_observations& data, int imode,
                          const std::filesystem::path& fname, const observation_window& window,
-                         int& nout, Prompt& prompt, Progress& progress);
+                         Progress& progress);
 
 // Of the data a file of the window holds, those the run raised (by the minimum height above
 // the ground or the lift onto it) at a place where `counted` holds: how many, and the

@@ -278,9 +278,9 @@ mesh_location find_mesh_cell(double x, double y, double z, int bound_mode, const
   return out;
 }
 
-int interpolate_model_to_mesh(const interpolation_request& request, const mesh_grid& grid,
-                              model_values& values, const inversion_mesh& existing,
-                              inversion_model& model, Progress& progress, Prompt& prompt) {
+void interpolate_model_to_mesh(const interpolation_request& request, const mesh_grid& grid,
+                               model_values& values, const inversion_mesh& existing,
+                               inversion_model& model, Progress& progress) {
   std::string failure;
   {
     bar_guard bar{progress};
@@ -289,13 +289,13 @@ int interpolate_model_to_mesh(const interpolation_request& request, const mesh_g
       std::fill(values.begin(), values.end(), unknown_value);
       if (request.fill) guard.fill();
       interpolate(request, grid, values, existing, model, progress);
-      return 0;
+      return;
     } catch (const std::exception& error) {
       failure = describe_exception(error);
     }
   }
-  show_error(prompt, "interpolating the model", failure);
-  return -1;
+  // Thrown once the bar is hidden and the existing model is whole again.
+  throw error_failure("interpolating the model", failure);
 }
 
 interpolation_request writer_interpolation(bool corvex, const inversion_mesh& existing,

@@ -11,7 +11,6 @@
 #include <span>
 
 #include "common/progress.h"
-#include "common/prompt.h"
 #include "kestrel/files/inversion_mesh.h"
 #include "kestrel/files/inversion_model.h"
 #include "kestrel/files/mesh_grid.h"
@@ -59,11 +58,11 @@ struct interpolation_request {
 
 // Fills `values` (laid out as by model_cell_index on the new mesh) from the existing model.
 // Cells outside the existing mesh stay -1.0E32. The existing model is the same afterwards
-// on every path. Returns 0, or -1 after "An error occurred while interpolating the model: "
-// and the reason.
-int interpolate_model_to_mesh(const interpolation_request& request, const mesh_grid& grid,
-                              model_values& values, const inversion_mesh& existing,
-                              inversion_model& model, Progress& progress, Prompt& prompt);
+// on every path. A failure throws the OwnMessage "An error occurred while interpolating the
+// model: " and the reason.
+void interpolate_model_to_mesh(const interpolation_request& request, const mesh_grid& grid,
+                               model_values& values, const inversion_mesh& existing,
+                               inversion_model& model, Progress& progress);
 
 // The interpolation the inversion writer runs: for the Corvex method, no mask, the existing
 // mesh's format as the frame and the new mesh's topography node grid for heights; for the

@@ -65,16 +65,15 @@ class tile_run {
         corvex_(d_.inversion_method == inversion_method::corvex),
         magnetic_(uses_magnetic_names(d_)) {}
 
-  int interpolate(model_values& values) {
+  void interpolate(model_values& values) {
     const interpolation_request request = writer_interpolation(
         corvex_, w_.existing_mesh, w_.topography.node_grid,
         d_.topo_type == topography_type::data_file ? std::span<const float>(w_.topography.cell_grid)
                                                    : std::span<const float>());
-    return interpolate_model_to_mesh(request, mesh_, values, w_.existing_mesh, *s_.model,
-                                     w_.progress, w_.prompt);
+    interpolate_model_to_mesh(request, mesh_, values, w_.existing_mesh, *s_.model, w_.progress);
   }
 
-  int folders(const fs::path& folder) {
+  void folders(const fs::path& folder) {
     const std::string suffix =
         is_v5_method(d_.inversion_method) ? " " + integer_text(d_.number_of_threads) : "";
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
@@ -98,10 +97,9 @@ class tile_run {
         for (const char* input : sensitivity_inputs()) replace_copy(folder / input, tile / input);
         copy_or_write_inputs(folder, tile, ix == 1 && jy == 1);
       }
-    return 0;
   }
 
-  int meshes(const fs::path& folder) {
+  void meshes(const fs::path& folder) {
     const int k = tile_z_cells(d_, mesh_);
     const mesh_extension extension = tile_mesh_extension();
     mesh_geometry whole = geometry_of(mesh_);
@@ -109,32 +107,28 @@ class tile_run {
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
         const fs::path path = folder / tile_name(ix, jy) / "mesh";
-        int status = 0;
         if (expanded()) {
           set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
           const expanded_tile_mesh tile = make_expanded_tile_mesh(mesh_, tiling_, ix, jy, k + 1);
-          status = write_mesh_file(path,
-                                   whole_mesh_window(static_cast<int>(tile.x_widths.size()),
-                                                     static_cast<int>(tile.y_widths.size()), k),
-                                   geometry_of(tile), extension, w_.prompt);
+          write_mesh_file(path,
+                          whole_mesh_window(static_cast<int>(tile.x_widths.size()),
+                                            static_cast<int>(tile.y_widths.size()), k),
+                          geometry_of(tile), extension);
         } else {
-          status = write_mesh_file(path, tile_nodes(ix, jy, k), whole, extension, w_.prompt);
+          write_mesh_file(path, tile_nodes(ix, jy, k), whole, extension);
         }
-        if (status != 0) return -1;
       }
-    if (d_.smoothness_weighting != 1 || d_.smoothness_weights.empty()) return 0;
+    if (d_.smoothness_weighting != 1 || d_.smoothness_weights.empty()) return;
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
         if (expanded()) set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
         const tile_axis x = x_axis(ix), y = y_axis(jy);
-        if (write_weighting_files(2, d_.smoothness_weights, folder / tile_name(ix, jy) / "w.dat",
-                                  x.count(), y.count(), k, w_.prompt) != 0)
-          return -1;
+        write_weighting_files(2, d_.smoothness_weights, folder / tile_name(ix, jy) / "w.dat",
+                              x.count(), y.count(), k);
       }
-    return 0;
   }
 
-  int models(const fs::path& folder) {
+  void models(const fs::path& folder) {
     const std::string refined = magnetic_ ? "refined.sus" : "refined.den";
     const std::string inserted = corvex_ ? (magnetic_ ? "corvex.sus" : "corvex.den")
                                          : (magnetic_ ? "maginv3d.sus" : "gzinv3d.den");
@@ -149,23 +143,20 @@ class tile_run {
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
         w_.progress.add_line("Writing model file for " + tile_name(ix, jy));
         const fs::path path = folder / tile_name(ix, jy) / name;
-        int status = 0;
         if (expanded()) {
           set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
           const std::vector<float> values = make_expanded_tile_model(mesh_, tiling_, ix, jy, k + 1);
           const int ex = x_axis(ix).count(), ey = y_axis(jy).count();
-          status = write_model_file(path, whole_mesh_window(ex, ey, k), ex, ey, k, values,
-                                    null_value, scale, w_.progress, w_.prompt);
+          write_model_file(path, whole_mesh_window(ex, ey, k), ex, ey, k, values, null_value, scale,
+                           w_.progress);
         } else {
-          status = write_model_file(path, tile_nodes(ix, jy, k), mesh_.nx, mesh_.ny, mesh_.nz,
-                                    mesh_.model, null_value, scale, w_.progress, w_.prompt);
+          write_model_file(path, tile_nodes(ix, jy, k), mesh_.nx, mesh_.ny, mesh_.nz, mesh_.model,
+                           null_value, scale, w_.progress);
         }
-        if (status != 0) return -1;
       }
-    return 0;
   }
 
-  int data(const fs::path& folder) {
+  void data(const fs::path& folder) {
     text_lines insert, iterate;
     insert.add("").add("rem Clean up any previously merged data files").add("");
     insert.add("@if exist corvex_weights.dat del corvex_weights.dat");
@@ -192,7 +183,6 @@ class tile_run {
         const std::string numbers = tile_numbers(ix, jy);
         w_.progress.add_line("Processing tile " + numbers);
         const long long n = write_data_of_tile(folder, ix, jy);
-        if (n < 0) return -1;
         const std::string p = n > d_.tile_min_points && !skipped(ix, jy) ? "" : "rem ";
         iterate.add("rem Num data " + integer_text(n));
         iterate.add(p + "call tile" + numbers + ".bat");
@@ -207,10 +197,9 @@ class tile_run {
     }
     write_generated_file(folder / "insert_all.bat", insert.text());
     write_generated_file(folder / "iter_all.bat", iterate.text());
-    return 0;
   }
 
-  int topography(const fs::path& folder) {
+  void topography(const fs::path& folder) {
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
         w_.progress.add_line("Processing tile " + tile_numbers(ix, jy));
@@ -219,12 +208,10 @@ class tile_run {
         mesh_topography part;
         tile_topography_part(mesh_, w_.topography, tiling_, ix, jy, expanded(), corvex_, grid,
                              part);
-        if (write_topo_file(folder / tile_name(ix, jy) / "topo.dat", d_.inversion_method,
-                            d_.topo_shift_option, grid, part, {1, grid.nx + 1, 1, grid.ny + 1},
-                            corvex_ ? topo_nodes_and_columns : topo_columns_only, w_.prompt) != 0)
-          return -1;
+        write_topo_file(folder / tile_name(ix, jy) / "topo.dat", d_.inversion_method,
+                        d_.topo_shift_option, grid, part, {1, grid.nx + 1, 1, grid.ny + 1},
+                        corvex_ ? topo_nodes_and_columns : topo_columns_only);
       }
-    return 0;
   }
 
  private:
@@ -354,14 +341,11 @@ class tile_run {
     const tile_window& yw = tiling_.y_tile_windows.at(jy - 1);
     const std::string stem = magnetic_ ? "mag" : "grav";
     const std::string extension = d_.tile_use_reference == 1 && !corvex_ ? ".dat" : ".obs";
-    int nout = 0;
-    if (write_inversion_data(d_, w_.checked.data_type_count, *s_.data, plain_observations,
-                             folder / tile_name(ix, jy) / (stem + extension),
-                             {xw.start_with_overlap, xw.end_with_overlap, yw.start_with_overlap,
-                              yw.end_with_overlap},
-                             nout, w_.prompt, w_.progress) != 0)
-      return -1;
-    return nout;
+    return write_inversion_data(
+        d_, w_.checked.data_type_count, *s_.data, plain_observations,
+        folder / tile_name(ix, jy) / (stem + extension),
+        {xw.start_with_overlap, xw.end_with_overlap, yw.start_with_overlap, yw.end_with_overlap},
+        w_.progress);
   }
 
   inversion_writer& w_;
@@ -374,37 +358,37 @@ class tile_run {
 
 }  // namespace
 
-int interpolate_existing_model(inversion_writer& w, const refinement_services& s) {
+void interpolate_existing_model(inversion_writer& w, const refinement_services& s) {
   w.progress.add_line("Interpolating current inversion model");
   w.progress.set_caption("Interpolate current model file");
   model_values& model = w.design.mesh.model;
   if (s.model == nullptr || !w.existing_model.model_loaded) {
     std::fill(model.begin(), model.end(), 0.0f);
-    return 0;
+    return;
   }
-  return tile_run(w, s).interpolate(model);
+  tile_run(w, s).interpolate(model);
 }
 
-int write_tile_folders(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
+void write_tile_folders(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
   w.progress.set_caption("Write inversion run files");
-  return tile_run(w, s).folders(folder);
+  tile_run(w, s).folders(folder);
 }
 
-int write_tile_meshes(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
-  return tile_run(w, s).meshes(folder);
+void write_tile_meshes(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
+  tile_run(w, s).meshes(folder);
 }
 
-int write_tile_models(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
-  return tile_run(w, s).models(folder);
+void write_tile_models(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
+  tile_run(w, s).models(folder);
 }
 
-int write_tile_data(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
-  return tile_run(w, s).data(folder);
+void write_tile_data(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
+  tile_run(w, s).data(folder);
 }
 
-int write_tile_topography(inversion_writer& w, const refinement_services& s,
-                          const fs::path& folder) {
-  return tile_run(w, s).topography(folder);
+void write_tile_topography(inversion_writer& w, const refinement_services& s,
+                           const fs::path& folder) {
+  tile_run(w, s).topography(folder);
 }
 
 }  // namespace ostrel::kestrel

@@ -22,27 +22,28 @@ struct refinement_services {
   const placed_observations* data = nullptr;
 };
 
-// The steps of a run in refinement mode, each on the writer's new mesh and tiling. Each
-// returns 0, or -1 after its message.
+// The steps of a run in refinement mode, each on the writer's new mesh and tiling. A step
+// that fails throws: the OwnMessage of the writer that failed, or the Failure of a file
+// call.
 
 // Fills the new mesh's model with the existing model interpolated onto it (zeros when no
 // model was read).
-int interpolate_existing_model(inversion_writer& w, const refinement_services& s);
+void interpolate_existing_model(inversion_writer& w, const refinement_services& s);
 // The tile folders, with their batch files and inputs.
-int write_tile_folders(inversion_writer& w, const refinement_services& s,
-                       const std::filesystem::path& folder);
+void write_tile_folders(inversion_writer& w, const refinement_services& s,
+                        const std::filesystem::path& folder);
 // The tile meshes and their weighting files.
-int write_tile_meshes(inversion_writer& w, const refinement_services& s,
-                      const std::filesystem::path& folder);
+void write_tile_meshes(inversion_writer& w, const refinement_services& s,
+                       const std::filesystem::path& folder);
 // The tile models, and copies of the models the tile batch files start from.
-int write_tile_models(inversion_writer& w, const refinement_services& s,
-                      const std::filesystem::path& folder);
+void write_tile_models(inversion_writer& w, const refinement_services& s,
+                       const std::filesystem::path& folder);
 // "insert_all.bat", "iter_all.bat" and the tile observation files; the tiles marked in the
 // tiling's skip flags have their lines remarked.
-int write_tile_data(inversion_writer& w, const refinement_services& s,
-                    const std::filesystem::path& folder);
+void write_tile_data(inversion_writer& w, const refinement_services& s,
+                     const std::filesystem::path& folder);
 // The tile topography files.
-int write_tile_topography(inversion_writer& w, const refinement_services& s,
-                          const std::filesystem::path& folder);
+void write_tile_topography(inversion_writer& w, const refinement_services& s,
+                           const std::filesystem::path& folder);
 
 }  // namespace ostrel::kestrel

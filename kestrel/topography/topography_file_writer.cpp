@@ -116,15 +116,13 @@ void write_file(const std::filesystem::path& path, inversion_method method, int 
 
 }  // namespace
 
-int write_topo_file(const std::filesystem::path& path, inversion_method method, int shift_option,
-                    const mesh_grid& mesh, const mesh_topography& topography,
-                    const topography_window& window, int point_mode, Prompt& prompt) {
+void write_topo_file(const std::filesystem::path& path, inversion_method method, int shift_option,
+                     const mesh_grid& mesh, const mesh_topography& topography,
+                     const topography_window& window, int point_mode) {
   try {
     write_file(path, method, shift_option, mesh, topography, window, point_mode);
-    return 0;
   } catch (const std::exception& error) {
-    show_error(prompt, "writing the topo file", describe_exception(error));
-    return -1;
+    throw error_failure("writing the topo file", describe_exception(error));
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "common/prompt.h"
 #include "kestrel/definition/inversion_methods.h"
 #include "kestrel/files/mesh_grid.h"
 #include "kestrel/topography/mesh_topography.h"
@@ -23,10 +22,10 @@ inline constexpr int topo_nodes_and_columns = -1, topo_columns_only = 0;
 
 // Writes the topography of the window to `path`, replacing any file of that name. With
 // shift option 1 the mesh-snapped ground comes before the true topography. The node grid
-// is used in the nodes-and-columns mode only. Returns 0, or -1 after "An error occurred
-// while writing the topo file: " and the reason.
-int write_topo_file(const std::filesystem::path& path, inversion_method method, int shift_option,
-                    const mesh_grid& mesh, const mesh_topography& topography,
-                    const topography_window& window, int point_mode, Prompt& prompt);
+// is used in the nodes-and-columns mode only. A failure throws the OwnMessage "An error
+// occurred while writing the topo file: " and the reason.
+void write_topo_file(const std::filesystem::path& path, inversion_method method, int shift_option,
+                     const mesh_grid& mesh, const mesh_topography& topography,
+                     const topography_window& window, int point_mode);
 
 }  // namespace ostrel::kestrel

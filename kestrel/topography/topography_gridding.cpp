@@ -56,6 +56,15 @@ int air_cell_count(float ground, const std::vector<double>& z_nodes, int nz,
   return nz;
 }
 
+// Points that gave no triangles for a reason the numeric library does not name: the run
+// says that the gridding of the topography failed.
+class triangulation_failed : public FailureKind<triangulation_failed> {
+ public:
+  triangulation_failed() : FailureKind("gridding the topography failed") {}
+};
+
+[[noreturn]] void refuse(std::string_view text) { throw OwnMessage(std::string(text)); }
+
 // Triangulates the surface's points; the status of the numeric library.
 std::int32_t triangulate(topography_surface& surface) {
   const auto n = static_cast<std::int32_t>(surface.x.size());
@@ -113,11 +122,6 @@ bool on_one_line(const topography_surface& s, std::size_t first) {
   return true;
 }
 
-int fail(Prompt& prompt, std::string_view text) {
-  prompt.show_message(text);
-  return -1;
-}
-
 // A message with the cause the numeric library gives for its failure (a file that is no grid
 // at all needs none).
 std::string with_cause(std::string_view text, const std::exception& failure) {
@@ -134,50 +138,43 @@ class window_grid {
     if (!path_.empty() && std::filesystem::remove(path_, ignored))
       run_record::temporary_gone(path_);
   }
-  // Copies the nodes of the grid in the window; false when the grid cannot be read (a
-  // grid that is no grid or is invalid is reported).
-  bool copy(const std::string& grid, double x1, double x2, double y1, double y2, Prompt& prompt) {
+  // Copies the nodes of the grid in the window; refuses a grid that cannot be read, is
+  // invalid, lies elsewhere or holds no value there.
+  void copy(const std::string& grid, double x1, double x2, double y1, double y2) {
     try {
       numlib::read_grid_header(grid, ints, reals);
     } catch (const std::exception& failure) {
-      prompt.show_message(with_cause("Failed to determine grid format", failure));
-      return false;
+      refuse(with_cause("Failed to determine grid format", failure));
     }
     if (ints[7] <= 0 || ints[8] <= 0 || reals[0] >= reals[1] || reals[2] >= reals[3] ||
-        reals[4] <= 0 || reals[5] <= 0) {
-      prompt.show_message("The specified grid is invalid");
-      return false;
-    }
+        reals[4] <= 0 || reals[5] <= 0)
+      refuse("The specified grid is invalid");
     // A grid that lies elsewhere (another area, or another coordinate system) is told by
     // where each lies; a millionth of a cell is allowed, as the window copy does.
     const double ax = 1e-6 * reals[4], ay = 1e-6 * reals[5];
-    if (reals[1] < x1 - ax || reals[0] > x2 + ax || reals[3] < y1 - ay || reals[2] > y2 + ay) {
-      prompt.show_message("The grid '" + grid + "' lies outside the mesh: its nodes span x " +
-                          map_range_text(reals[0], reals[1]) + ", y " +
-                          map_range_text(reals[2], reals[3]) +
-                          ", the mesh with a cell round it x " + map_range_text(x1, x2) + ", y " +
-                          map_range_text(y1, y2) + ", in map coordinates");
-      return false;
-    }
+    if (reals[1] < x1 - ax || reals[0] > x2 + ax || reals[3] < y1 - ay || reals[2] > y2 + ay)
+      refuse("The grid '" + grid + "' lies outside the mesh: its nodes span x " +
+             map_range_text(reals[0], reals[1]) + ", y " + map_range_text(reals[2], reals[3]) +
+             ", the mesh with a cell round it x " + map_range_text(x1, x2) + ", y " +
+             map_range_text(y1, y2) + ", in map coordinates");
     // A temporary of the run: a run that fails or is stopped leaves none behind.
     auto made = make_temporary_file_name(program_folders().temporary, "~VZ");
     if (!made) {
       path_.clear();
-      prompt.show_message(
+      refuse(
           "An error occurred while reading the grid file: no temporary grid can "
           "be made in " +
           program_folders().temporary);
-      return false;
     }
     path_ = std::move(*made);
+    long long values = 0;
     try {
       numlib::write_grid_window(grid, path_, ints, reals, x1, x2, 1, y1, y2, 1);
-      if (numlib::grid_statistics(path_).count > 0) return true;
-      prompt.show_message("The grid '" + grid + "' holds no value over the mesh");
+      values = numlib::grid_statistics(path_).count;
     } catch (const std::exception& failure) {
-      prompt.show_message(with_cause("An error occurred while reading the grid file", failure));
+      refuse(with_cause("An error occurred while reading the grid file", failure));
     }
-    return false;
+    if (values <= 0) refuse("The grid '" + grid + "' holds no value over the mesh");
   }
   // The cells of the window whose four corners hold a value, reached from the mesh through
   // the transform. The window read for sampling is let go first: one copy at a time.
@@ -209,9 +206,9 @@ double lattice_position(int position, const std::vector<double>& nodes,
   return position % 2 == 1 ? nodes[position / 2] : centres[position / 2 - 1];
 }
 
-int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
-                inversion_method method, const point_transform_definition& transform,
-                mesh_topography& topography, Progress& progress, Prompt& prompt) {
+void grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
+                 inversion_method method, const point_transform_definition& transform,
+                 mesh_topography& topography, Progress& progress) {
   const int nx = mesh.nx, ny = mesh.ny;
   progress.set_caption("Loading grid data");
   progress.start_bar();
@@ -230,10 +227,7 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
   s = {};
   topography.given = {};
   window_grid window;
-  if (!window.copy(grid, x1, x2, y1, y2, prompt)) {
-    progress.hide_bar();
-    return -1;
-  }
+  window.copy(grid, x1, x2, y1, y2);
   const bool corvex = method == inversion_method::corvex;
   const int kx = corvex ? 2 * nx + 1 : nx, ky = corvex ? 2 * ny + 1 : ny;
   const std::size_t capacity = static_cast<std::size_t>(kx) * ky + ring_size(mesh);
@@ -250,10 +244,6 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
   double sum = 0;
   long long kept = 0;
   std::vector<double> map_x(kx), map_y(kx);
-  const auto refuse = [&](const std::string& text) {
-    progress.hide_bar();
-    return fail(prompt, text);
-  };
   for (int j = 1; j <= ky; ++j) {
     double y = 0;
     if (corvex)
@@ -267,15 +257,15 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
     window.sample(map_x, map_y, values);
     for (int k = 0; k < kx; ++k) {
       if (std::isnan(values[k]) || std::isinf(values[k]))
-        return refuse("The grid '" + grid + "' gives " + general_text(values[k]) + " at x " +
-                      general_text(map_x[k]) + ", y " + general_text(map_y[k]) +
-                      ": not a finite elevation");
+        refuse("The grid '" + grid + "' gives " + general_text(values[k]) + " at x " +
+               general_text(map_x[k]) + ", y " + general_text(map_y[k]) +
+               ": not a finite elevation");
       if (static_cast<float>(values[k]) <= -1.0e30f) continue;
       const double z = values[k] + offset;
       if (!(std::fabs(z) <= kLargest32))
-        return refuse("The grid '" + grid + "' gives " + general_text(values[k]) + " at x " +
-                      general_text(map_x[k]) + ", y " + general_text(map_y[k]) +
-                      ", an elevation outside the range of a 32-bit real");
+        refuse("The grid '" + grid + "' gives " + general_text(values[k]) + " at x " +
+               general_text(map_x[k]) + ", y " + general_text(map_y[k]) +
+               ", an elevation outside the range of a 32-bit real");
       s.x.push_back(row_x[k]), s.y.push_back(y), s.z.push_back(z);
       sum += z;
       ++kept;
@@ -283,23 +273,22 @@ int grid_points(const std::string& grid, float offset, const mesh_grid& mesh,
     progress.update_percentage(whole_percent(j, ky));
   }
   progress.hide_bar();
-  if (kept <= 4) return fail(prompt, too_few_points);
+  if (kept <= 4) refuse(too_few_points);
 
   std::vector<double> rx, ry, rz;
   mesh_boundary_points(mesh, sum / static_cast<double>(kept), rx, ry, rz);
   std::copy(rx.begin(), rx.end(), s.x.begin());
   std::copy(ry.begin(), ry.end(), s.y.begin());
   std::copy(rz.begin(), rz.end(), s.z.begin());
-  if (triangulate(s) < 0) return -1;
+  if (triangulate(s) < 0) throw triangulation_failed();
   // The ground made over a hole or beyond the grid's edge is counted, not the hull of the
   // samples, which would cover the holes inside it.
   topography.given = topography_cover(window.valued_cells(transform));
   sample_mesh(mesh, method, topography);
-  return 0;
 }
 
-int scattered_points(const std::vector<double>& xyz, const mesh_grid& mesh, inversion_method method,
-                     mesh_topography& topography, Progress& progress, Prompt& prompt) {
+void scattered_points(const std::vector<double>& xyz, const mesh_grid& mesh,
+                      inversion_method method, mesh_topography& topography, Progress& progress) {
   const int nx = mesh.nx, ny = mesh.ny;
   const std::size_t n = xyz.size() / 3;
   const double west = mesh.x_nodes[0] - (mesh.x_nodes[1] - mesh.x_nodes[0]);
@@ -321,7 +310,7 @@ int scattered_points(const std::vector<double>& xyz, const mesh_grid& mesh, inve
     progress.update_percentage(whole_percent(static_cast<double>(i), static_cast<double>(n)));
   }
   progress.hide_bar();
-  if (count <= 4) return fail(prompt, too_few_points);
+  if (count <= 4) refuse(too_few_points);
 
   topography_surface& s = topography.surface;
   s = {};
@@ -343,38 +332,47 @@ int scattered_points(const std::vector<double>& xyz, const mesh_grid& mesh, inve
       s.y.push_back(xyz[3 * i + 1]);
       s.z.push_back(xyz[3 * i + 2]);
     }
-  if (on_one_line(s, s.x.size() - count)) return fail(prompt, colinear_points);
+  if (on_one_line(s, s.x.size() - count)) refuse(colinear_points);
   const std::int32_t status = triangulate(s);
-  if (status == numlib::all_points_colinear) return fail(prompt, colinear_points);
-  if (status != 0) return -1;
+  if (status == numlib::all_points_colinear) refuse(colinear_points);
+  if (status != 0) throw triangulation_failed();
   topography.given = topography_cover(s.x, s.y, s.x.size() - count);
   progress.set_caption("Interpolate topo values");
   sample_mesh(mesh, method, topography);
-  return 0;
+}
+
+// Runs a gridding with the bar hidden at its end on every way out: what it refuses with
+// its own message, or for points without triangles, goes on as it is; any other error
+// becomes the message of the topography file's processing.
+template <class Gridding>
+void gridded(Progress& progress, const Gridding& gridding) {
+  try {
+    gridding();
+  } catch (const OwnMessage&) {
+    progress.hide_bar();
+    throw;
+  } catch (const triangulation_failed&) {
+    progress.hide_bar();
+    throw;
+  } catch (const std::exception& error) {
+    progress.hide_bar();
+    throw OwnMessage(std::string(failure_head) + describe_exception(error));
+  }
 }
 
 }  // namespace
 
-int interpolate_topo_points(const std::vector<double>& xyz, const mesh_grid& mesh,
-                            inversion_method method, mesh_topography& topography,
-                            Progress& progress, Prompt& prompt) {
-  try {
-    return scattered_points(xyz, mesh, method, topography, progress, prompt);
-  } catch (const std::exception& error) {
-    progress.hide_bar();
-    return fail(prompt, std::string(failure_head) + describe_exception(error));
-  }
+void interpolate_topo_points(const std::vector<double>& xyz, const mesh_grid& mesh,
+                             inversion_method method, mesh_topography& topography,
+                             Progress& progress) {
+  gridded(progress, [&] { scattered_points(xyz, mesh, method, topography, progress); });
 }
 
-int interpolate_topo_file(const std::string& grid, float offset, const mesh_grid& mesh,
-                          inversion_method method, const point_transform_definition& transform,
-                          mesh_topography& topography, Progress& progress, Prompt& prompt) {
-  try {
-    return grid_points(grid, offset, mesh, method, transform, topography, progress, prompt);
-  } catch (const std::exception& error) {
-    progress.hide_bar();
-    return fail(prompt, std::string(failure_head) + describe_exception(error));
-  }
+void interpolate_topo_file(const std::string& grid, float offset, const mesh_grid& mesh,
+                           inversion_method method, const point_transform_definition& transform,
+                           mesh_topography& topography, Progress& progress) {
+  gridded(progress,
+          [&] { grid_points(grid, offset, mesh, method, transform, topography, progress); });
 }
 
 }  // namespace ostrel::kestrel

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/progress.h"
-#include "common/prompt.h"
 #include "kestrel/coords/point_transform_definition.h"
 #include "kestrel/definition/inversion_definition.h"
 #include "kestrel/files/mesh_boundary.h"
@@ -18,15 +17,20 @@
 namespace ostrel::kestrel {
 
 // Grids the points (x, y, elevation triples in mesh coordinates, in file order) onto the
-// mesh. Returns 0, or -1 after its message.
-int interpolate_topo_points(const std::vector<double>& xyz, const mesh_grid& mesh,
-                            inversion_method method, mesh_topography& topography,
-                            Progress& progress, Prompt& prompt);
+// mesh. A failure throws its OwnMessage (too few points, points on one line, any other
+// error as "The following error occurred while processing the topo data file : " and the
+// reason), or, for points the triangulation takes but gives no triangles, the Failure
+// "gridding the topography failed".
+void interpolate_topo_points(const std::vector<double>& xyz, const mesh_grid& mesh,
+                             inversion_method method, mesh_topography& topography,
+                             Progress& progress);
 
 // Grids the grid file (its elevations raised by `offset`) onto the mesh; `transform`, when
-// defined, carries mesh coordinates to the grid's. Returns 0, or -1 after its message.
-int interpolate_topo_file(const std::string& grid, float offset, const mesh_grid& mesh,
-                          inversion_method method, const point_transform_definition& transform,
-                          mesh_topography& topography, Progress& progress, Prompt& prompt);
+// defined, carries mesh coordinates to the grid's. A failure throws as for points, the
+// grid's own refusals (no grid, an invalid grid, a grid beside the mesh or without values
+// over it) among the OwnMessages.
+void interpolate_topo_file(const std::string& grid, float offset, const mesh_grid& mesh,
+                           inversion_method method, const point_transform_definition& transform,
+                           mesh_topography& topography, Progress& progress);
 
 }  // namespace ostrel::kestrel

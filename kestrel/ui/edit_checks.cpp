@@ -9,8 +9,8 @@
 
 namespace ostrel::kestrel::ui {
 
-edit_checks::edit_checks(Prompt& prompt, std::function<void(const std::function<void()>&)> run)
-    : prompt_(prompt), run_(std::move(run)) {}
+edit_checks::edit_checks(std::function<void(const std::function<void()>&)> run)
+    : run_(std::move(run)) {}
 
 void edit_checks::add(QLineEdit* box, std::function<int()> check) {
   boxes_[box].check = std::move(check);
@@ -49,11 +49,10 @@ void edit_checks::editing_finished(QLineEdit* box) {
   if (!state.edited || checking_) return;
   state.edited = false;
   checking_ = true;
-  const std::size_t shown = prompt_.shown_count();
   int status = 0;
   run_([&] { status = state.check(); });
   checking_ = false;
-  if (status == 0 || prompt_.shown_count() == shown) return;
+  if (status == 0) return;
   state.refused = true;
   // Once the message box has gone and the focus has settled: back to the refused text.
   QTimer::singleShot(0, box, [box] {

@@ -13,19 +13,17 @@
 #include <functional>
 #include <map>
 
-#include "common/prompt.h"
-
 class QLineEdit;
 
 namespace ostrel::kestrel::ui {
 
 class edit_checks final : public QObject {
  public:
-  // Runs each check through `run` (the window's handler guard); messages go to `prompt`.
-  edit_checks(Prompt& prompt, std::function<void(const std::function<void()>&)> run);
+  // Runs each check through `run` (the window's handler guard).
+  explicit edit_checks(std::function<void(const std::function<void()>&)> run);
 
-  // Checks the box when its editing ends: `check` returns 0 when it took the text, else
-  // not 0.
+  // Checks the box when its editing ends: `check` returns 0 when it took the text, or -1
+  // when it refused it after saying why.
   void add(QLineEdit* box, std::function<int()> check);
 
  protected:
@@ -40,7 +38,6 @@ class edit_checks final : public QObject {
   };
   void editing_finished(QLineEdit* box);
 
-  Prompt& prompt_;
   std::function<void(const std::function<void()>&)> run_;
   std::map<QLineEdit*, box_state> boxes_;
   bool checking_ = false;

@@ -22,7 +22,6 @@
 #include "kestrel/inversion/create_road.h"
 #include "kestrel/inversion/definition_checks.h"
 #include "kestrel/inversion/mesh_limits_from_data.h"
-#include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/refinement/existing_inversion.h"
 #include "kestrel/ui/edit_checks.h"
 #include "kestrel/ui/form_mag3d.h"
@@ -464,13 +463,9 @@ check_services Form_mag3d::window_check_services() {
 
 int Form_mag3d::check_window_definition() {
   checked_values checked;
-  check_services checks = window_check_services();
   auto mesh = design();
-  checks.unload_mesh_from_form = [&mesh] { return unload_mesh_from_form(mesh, -1, 0); };
-  checks.determine_inversion_mesh = [&mesh] { return determine_inversion_mesh(mesh); };
-  if (current_.refinement_mode == refinement_mode::refined) checks.existing_mesh = &existing_mesh;
   return check_inversion_definitions(window_box_texts(), current_, checked, services_.prompt,
-                                     checks);
+                                     with_mesh_design(window_check_services(), mesh));
 }
 
 std::unique_ptr<Form_mag3d::pending_create> Form_mag3d::make_pending_create() {
@@ -552,8 +547,8 @@ void Form_mag3d::guarded(const std::function<void()>& handler) {
 
 void Form_mag3d::on_edit_finished(QLineEdit* box, std::function<int()> check) {
   if (!edit_checks_)
-    edit_checks_ = std::make_unique<edit_checks>(
-        services_.prompt, [this](const std::function<void()>& run) { guarded(run); });
+    edit_checks_ =
+        std::make_unique<edit_checks>([this](const std::function<void()>& run) { guarded(run); });
   edit_checks_->add(box, std::move(check));
 }
 

@@ -58,19 +58,18 @@ void write_input_files(const inversion_writer& w, const std::filesystem::path& f
   if (refined(w.current)) write_file(folder, inversion_input_file(run, 1));
 }
 
-int write_run_files(const inversion_writer& w, const std::filesystem::path& folder,
-                    const inversion_run& run) {
+void write_run_files(const inversion_writer& w, const std::filesystem::path& folder,
+                     const inversion_run& run) {
   const inversion_definition& d = w.current;
   w.progress.add_line("Creating inversion batch file");
   w.progress.set_caption("Write inversion run file");
   for (const generated_file& file : run_batch_files(run)) write_file(folder, file);
-  if (d.smoothness_weighting != 1 || d.smoothness_weights.empty()) return 0;
+  if (d.smoothness_weighting != 1 || d.smoothness_weights.empty()) return;
   const new_mesh& mesh = w.design.mesh;
-  return write_weighting_files(2, d.smoothness_weights, folder / "w.dat", mesh.nx, mesh.ny, mesh.nz,
-                               w.prompt);
+  write_weighting_files(2, d.smoothness_weights, folder / "w.dat", mesh.nx, mesh.ny, mesh.nz);
 }
 
-int write_new_mesh(const inversion_writer& w, const std::filesystem::path& folder) {
+void write_new_mesh(const inversion_writer& w, const std::filesystem::path& folder) {
   const inversion_definition& d = w.current;
   const new_mesh& mesh = w.design.mesh;
   // The topography block of the Corvex mesh needs the gridded topography.
@@ -87,24 +86,23 @@ int write_new_mesh(const inversion_writer& w, const std::filesystem::path& folde
   w.progress.set_caption("Write mesh file");
   mesh_geometry geometry = geometry_of(mesh);
   if (extension.has_topography) geometry.node_topography = w.topography.node_grid;
-  return write_mesh_file(folder / "mesh", whole_mesh_window(mesh.nx, mesh.ny, mesh.nz), geometry,
-                         extension, w.prompt);
+  write_mesh_file(folder / "mesh", whole_mesh_window(mesh.nx, mesh.ny, mesh.nz), geometry,
+                  extension);
 }
 
 std::string new_model_name(const inversion_definition& d) {
   return std::string(refined(d) ? "refined" : "model") + (uses_magnetic_names(d) ? ".sus" : ".den");
 }
 
-int write_new_model(const inversion_writer& w, const std::filesystem::path& folder) {
+void write_new_model(const inversion_writer& w, const std::filesystem::path& folder) {
   const new_mesh& mesh = w.design.mesh;
   w.progress.add_line("Writing inversion model file");
   w.progress.set_caption("Write model file");
   const std::filesystem::path path = folder / new_model_name(w.current);
   run_record::remove_file(path);  // put back should the run fail
   const float scale = w.existing_model.model_scale > 0 ? w.existing_model.model_scale : 1.0f;
-  return write_model_file(path, whole_mesh_window(mesh.nx, mesh.ny, mesh.nz), mesh.nx, mesh.ny,
-                          mesh.nz, mesh.model, w.existing_model.model_null, scale, w.progress,
-                          w.prompt);
+  write_model_file(path, whole_mesh_window(mesh.nx, mesh.ny, mesh.nz), mesh.nx, mesh.ny, mesh.nz,
+                   mesh.model, w.existing_model.model_null, scale, w.progress);
 }
 
 }  // namespace ostrel::kestrel

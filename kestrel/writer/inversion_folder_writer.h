@@ -34,25 +34,26 @@ struct inversion_writer {
 // computes sensitivities (the weighting input gives the run's batch lines their thread
 // count), and the inversion input with, in refinement mode, its ".restart" twin. A file
 // that cannot be written throws FileError.
+//
+// The other steps here throw as well: the OwnMessage of the writer that failed, or the
+// FileError of a batch file.
 void write_input_files(const inversion_writer& w, const std::filesystem::path& folder,
                        inversion_run& run);
 
-// Writes the batch files of the method and, with smoothness weights, "w.dat". Returns 0, or
-// -1 after the message of "w.dat"; a batch file that cannot be written throws FileError.
-int write_run_files(const inversion_writer& w, const std::filesystem::path& folder,
-                    const inversion_run& run);
+// Writes the batch files of the method and, with smoothness weights, "w.dat".
+void write_run_files(const inversion_writer& w, const std::filesystem::path& folder,
+                     const inversion_run& run);
 
 // Writes "mesh", the new mesh; for the Corvex method with its topography gridded, with the
-// drape and the topography block. Returns 0, or -1 after its message.
-int write_new_mesh(const inversion_writer& w, const std::filesystem::path& folder);
+// drape and the topography block.
+void write_new_mesh(const inversion_writer& w, const std::filesystem::path& folder);
 
 // The model file of the new mesh: "model.sus" or "model.den", in refinement mode
 // "refined.sus" or "refined.den".
 std::string new_model_name(const inversion_definition& d);
 
 // Writes the new mesh's model (air cells and, in refinement mode, the existing model
-// interpolated onto it as they stand) under new_model_name. Returns 0, or -1 after its
-// message.
-int write_new_model(const inversion_writer& w, const std::filesystem::path& folder);
+// interpolated onto it as they stand) under new_model_name.
+void write_new_model(const inversion_writer& w, const std::filesystem::path& folder);
 
 }  // namespace ostrel::kestrel

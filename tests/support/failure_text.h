@@ -1,4 +1,5 @@
-// The text of a result's failure, for tests that compare what a refusal says.
+// The text of a result's failure, or of the failure a call throws, for tests that compare
+// what a refusal says.
 #pragma once
 
 #include <string>
@@ -11,6 +12,18 @@ namespace ostrel::test {
 template <class T>
 std::string failure_text(const Result<T>& result) {
   return result ? std::string() : std::string(result.failure().what());
+}
+
+// Returns the message of the failure of kind Kind that the call throws; empty when it
+// throws none (a failure of another kind goes on, failing the test).
+template <class Kind = Failure, class Call>
+std::string thrown_text(const Call& call) {
+  try {
+    call();
+  } catch (const Kind& failure) {
+    return failure.what();
+  }
+  return {};
 }
 
 }  // namespace ostrel::test

@@ -68,16 +68,13 @@ TEST(MeshFileReader, WriteReadWriteGivesTheSameBytes) {
     extension.air_cells = m.air_cells;
     extension.drape_top = m.drape_top;
     extension.drape_base = m.drape_base;
-    RecordingPrompt prompt;
-    ASSERT_EQ(write_mesh_file(folder / "first", whole_mesh_window(m.nx, m.ny, m.nz), geometry_of(m),
-                              extension, prompt),
-              0);
+    write_mesh_file(folder / "first", whole_mesh_window(m.nx, m.ny, m.nz), geometry_of(m),
+                    extension);
     read_result again;
     read_mesh_text(test::read_file(folder / "first"), again);
     ASSERT_EQ(again.status, 0) << fixture;
-    ASSERT_EQ(write_mesh_file(folder / "second", whole_mesh_window(m.nx, m.ny, m.nz),
-                              geometry_of(again.mesh), extension, prompt),
-              0);
+    write_mesh_file(folder / "second", whole_mesh_window(m.nx, m.ny, m.nz), geometry_of(again.mesh),
+                    extension);
     EXPECT_EQ(test::read_file(folder / "first"), test::read_file(folder / "second")) << fixture;
   }
 }

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/error_message.h"
 #include "files_test_support.h"
+#include "support/failure_text.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -40,13 +42,9 @@ struct sample_mesh {
 TEST(MeshFileWriter, WritesTheWholeMesh) {
   test::ScratchFolder folder;
   const sample_mesh mesh(500000);
-  RecordingPrompt prompt;
-  ASSERT_EQ(
-      write_mesh_file(folder / "mesh", whole_mesh_window(12, 4, 3), mesh.geometry(), {}, prompt),
-      0);
+  write_mesh_file(folder / "mesh", whole_mesh_window(12, 4, 3), mesh.geometry(), {});
   EXPECT_EQ(test::read_file(folder / "mesh"),
             test::read_file(test::data_path("kestrel/files/mesh_whole.msh")));
-  EXPECT_TRUE(prompt.entries().empty());
 }
 
 TEST(MeshFileWriter, WritesAWindowWithItsExtensionLines) {
@@ -59,9 +57,7 @@ TEST(MeshFileWriter, WritesAWindowWithItsExtensionLines) {
   extension.air_cells = 3;
   extension.drape_top = 250;
   extension.drape_base = -1234.5f;
-  RecordingPrompt prompt;
-  ASSERT_EQ(
-      write_mesh_file(folder / "mesh", {2, 12, 2, 4, 1, 4}, mesh.geometry(), extension, prompt), 0);
+  write_mesh_file(folder / "mesh", {2, 12, 2, 4, 1, 4}, mesh.geometry(), extension);
   EXPECT_EQ(test::read_file(folder / "mesh"),
             test::read_file(test::data_path("kestrel/files/mesh_window_extension.msh")));
 }
@@ -83,8 +79,7 @@ TEST(MeshFileWriter, ExtensionLinesFollowTheirSettings) {
   extension.sea_cells = 2;
   extension.trapezoid = true;
   extension.drape_top = 10;  // not written for format 0
-  RecordingPrompt prompt;
-  ASSERT_EQ(write_mesh_file(folder / "mesh", {1, 2, 1, 2, 1, 2}, geometry, extension, prompt), 0);
+  write_mesh_file(folder / "mesh", {1, 2, 1, 2, 1, 2}, geometry, extension);
   EXPECT_EQ(test::read_file(folder / "mesh"),
             "1 1 1\r\n 0  7000000  400\r\n1.0000\r\n50.0000\r\n10.0000\r\n"
             "Mesh format: 0\r\nNumber of sea cells: 2.0\r\nTrapezoidal nodes\r\n"
@@ -95,36 +90,32 @@ TEST(MeshFileWriter, ExtensionLinesFollowTheirSettings) {
   extension.write_extension = true;
   extension.format_code = 5;
   extension.drape_top = extension.drape_base = 7;
-  ASSERT_EQ(write_mesh_file(folder / "mesh", {1, 2, 1, 2, 1, 2}, geometry, extension, prompt), 0);
+  write_mesh_file(folder / "mesh", {1, 2, 1, 2, 1, 2}, geometry, extension);
   EXPECT_EQ(test::read_file(folder / "mesh"),
             "1 1 1\r\n 0  7000000  400\r\n1.0000\r\n50.0000\r\n10.0000\r\nMesh format: 5\r\n");
-  EXPECT_TRUE(prompt.entries().empty());
 }
 
 TEST(MeshFileWriter, RefusesBeforeWritingAndLeavesNoPartialFile) {
   test::ScratchFolder folder;
   const sample_mesh mesh(0);
-  RecordingPrompt prompt;
-  EXPECT_EQ(write_mesh_file(folder / "mesh", {1, 14, 1, 2, 1, 2}, mesh.geometry(), {}, prompt), -1);
+  std::vector<std::string> messages;
+  const auto write = [&](const std::filesystem::path& path, const node_window& window) {
+    messages.push_back(
+        test::thrown_text<OwnMessage>([&] { write_mesh_file(path, window, mesh.geometry(), {}); }));
+  };
+  write(folder / "mesh", {1, 14, 1, 2, 1, 2});
   EXPECT_FALSE(std::filesystem::exists(folder / "mesh"));
-  EXPECT_EQ(write_mesh_file(folder / "missing" / "mesh", whole_mesh_window(12, 4, 3),
-                            mesh.geometry(), {}, prompt),
-            -1);
-  test::with_file_size_limit(100, [&] {
-    EXPECT_EQ(
-        write_mesh_file(folder / "mesh", whole_mesh_window(12, 4, 3), mesh.geometry(), {}, prompt),
-        -1);
-  });
+  write(folder / "missing" / "mesh", whole_mesh_window(12, 4, 3));
+  test::with_file_size_limit(100, [&] { write(folder / "mesh", whole_mesh_window(12, 4, 3)); });
   EXPECT_FALSE(std::filesystem::exists(folder / "mesh"));
-  ASSERT_EQ(test::messages_of(prompt).size(), 3u);
-  EXPECT_EQ(test::messages_of(prompt)[0],
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0],
             "An error occurred while writing the mesh file: the node window lies outside the mesh");
-  EXPECT_EQ(test::messages_of(prompt)[1],
-            "An error occurred while writing the mesh file: cannot create '" +
-                (folder / "missing" / "mesh").string() + "': No such file or directory");
-  EXPECT_EQ(test::messages_of(prompt)[2],
-            "An error occurred while writing the mesh file: cannot write '" +
-                (folder / "mesh").string() + "': File too large");
+  EXPECT_EQ(messages[1], "An error occurred while writing the mesh file: cannot create '" +
+                             (folder / "missing" / "mesh").string() +
+                             "': No such file or directory");
+  EXPECT_EQ(messages[2], "An error occurred while writing the mesh file: cannot write '" +
+                             (folder / "mesh").string() + "': File too large");
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "files_test_support.h"
 #include "kestrel/files/existing_model_reader.h"
 #include "kestrel/files/model_file_writer.h"
+#include "support/failure_text.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -66,9 +68,8 @@ std::string expected_model_text(std::span<const float> values, const node_window
 // Writes the window of the model (null value -1) as "model" in the folder; returns its text.
 std::string written_model_text(const test::ScratchFolder& folder, std::span<const float> values,
                                const node_window& w, int nx, int ny, int nz, float scale) {
-  RecordingPrompt prompt;
   NullProgress bar;
-  EXPECT_EQ(write_model_file(folder / "model", w, nx, ny, nz, values, -1, scale, bar, prompt), 0);
+  write_model_file(folder / "model", w, nx, ny, nz, values, -1, scale, bar);
   return test::read_file(folder / "model");
 }
 
@@ -87,11 +88,9 @@ TEST(ModelFileWriter, WritesAWindowWithScaleAndInactiveCells) {
   at(0, 1, 2) = -1.5E32f;
   at(1, 1, 2) = -2500;
   test::ScratchFolder folder;
-  RecordingPrompt prompt;
   NullProgress bar;
-  ASSERT_EQ(write_model_file(folder / "model.sus", {2, 4, 1, 3, 1, 3}, nx, ny, nz, values, -1.0f,
-                             1.0E6f, bar, prompt),
-            0);
+  write_model_file(folder / "model.sus", {2, 4, 1, 3, 1, 3}, nx, ny, nz, values, -1.0f, 1.0E6f,
+                   bar);
   EXPECT_EQ(test::read_file(folder / "model.sus"),
             test::read_file(test::data_path("kestrel/files/model_window.sus")));
 }
@@ -112,31 +111,27 @@ TEST(ModelFileWriter, WritesEachValueAsThePatternFormatterDoes) {
   values.push_back(-0.0f);
   expected += " " + format_number(-0.0f, "0.00000E+00") + "\r\n";
   test::ScratchFolder folder;
-  RecordingPrompt prompt;
   NullProgress bar;
   const int nz = static_cast<int>(values.size());
-  ASSERT_EQ(write_model_file(folder / "m", whole_mesh_window(1, 1, nz), 1, 1, nz, values, -1, 1,
-                             bar, prompt),
-            0);
+  write_model_file(folder / "m", whole_mesh_window(1, 1, nz), 1, 1, nz, values, -1, 1, bar);
   EXPECT_EQ(test::read_file(folder / "m"), expected);
 }
 
 TEST(ModelFileWriter, RefusesABadWindowAndReportsAFailedWrite) {
   std::vector<float> values(8, 1.0f);
   test::ScratchFolder folder;
-  RecordingPrompt prompt;
   NullProgress bar;
-  EXPECT_EQ(write_model_file(folder / "m", {1, 4, 1, 3, 1, 3}, 2, 2, 2, values, -1, 1, bar, prompt),
-            -1);
+  std::vector<std::string> messages;
+  const auto write = [&](const node_window& w) {
+    messages.push_back(test::thrown_text<OwnMessage>(
+        [&] { write_model_file(folder / "m", w, 2, 2, 2, values, -1, 1, bar); }));
+  };
+  write({1, 4, 1, 3, 1, 3});
   EXPECT_FALSE(std::filesystem::exists(folder / "m"));
-  test::with_file_size_limit(50, [&] {
-    EXPECT_EQ(write_model_file(folder / "m", whole_mesh_window(2, 2, 2), 2, 2, 2, values, -1, 1,
-                               bar, prompt),
-              -1);
-  });
+  test::with_file_size_limit(50, [&] { write(whole_mesh_window(2, 2, 2)); });
   EXPECT_FALSE(std::filesystem::exists(folder / "m"));
   EXPECT_EQ(
-      test::messages_of(prompt),
+      messages,
       (std::vector<std::string>{
           "An error occured while writing the model file: the cell window lies outside the model",
           "An error occured while writing the model file: cannot write '" +
@@ -433,16 +428,14 @@ TEST(ModelFile, WriteReadWriteGivesTheSameBytes) {
   test::ScratchFolder folder;
   RecordingPrompt prompt;
   NullProgress bar;
-  ASSERT_EQ(write_model_file(folder / "first", whole_mesh_window(nx, ny, nz), nx, ny, nz, values,
-                             -1, 1.0E6f, bar, prompt),
-            0);
+  write_model_file(folder / "first", whole_mesh_window(nx, ny, nz), nx, ny, nz, values, -1, 1.0E6f,
+                   bar);
   auto mesh = mesh_of(nx, ny, nz);
   inversion_model model;
   model.model_path = (folder / "first").string();
   ASSERT_EQ(read_inversion_model(mesh, model, bar, prompt), 0);
-  ASSERT_EQ(write_model_file(folder / "second", whole_mesh_window(nx, ny, nz), nx, ny, nz,
-                             model.model_values, model.model_null, model.model_scale, bar, prompt),
-            0);
+  write_model_file(folder / "second", whole_mesh_window(nx, ny, nz), nx, ny, nz, model.model_values,
+                   model.model_null, model.model_scale, bar);
   EXPECT_EQ(test::read_file(folder / "first"), test::read_file(folder / "second"));
 }
 

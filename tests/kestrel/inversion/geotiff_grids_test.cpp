@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "common/recording_prompt.h"
+#include "support/failure_text.h"
 #include "support/gdal_tools.h"
 #include "support/test_support.h"
 
@@ -22,25 +22,23 @@ TEST(GeoTiffGrids, AFloatTiffIsAGridOnlyWhereItSaysWhereItLies) {
                  folder.path());
   test::write_file(folder / "points.csv", "1,2,3\n");
 
-  RecordingPrompt prompt;
   {
     readable_grid grid;
     const std::string placed = (folder / "placed.tif").string();
     EXPECT_TRUE(is_float_geotiff(placed));
-    ASSERT_EQ(grid.open(placed, prompt), 0);
+    grid.open(placed);
     EXPECT_NE(grid.path(), placed);  // the converted grid
     EXPECT_TRUE(std::filesystem::is_regular_file(grid.path()));
   }
   const std::string unplaced = (folder / "unplaced.tif").string();
   EXPECT_TRUE(is_float_geotiff(unplaced));  // a grid refused, not a file of columns
   readable_grid grid;
-  EXPECT_EQ(grid.open(unplaced, prompt), -1);
-  EXPECT_EQ(prompt.texts(),
-            std::vector<std::string>{"cannot read '" + unplaced + "': it has no georeference"});
+  EXPECT_EQ(test::thrown_text<OwnMessage>([&] { grid.open(unplaced); }),
+            "cannot read '" + unplaced + "': it has no georeference");
 
   const std::string points = (folder / "points.csv").string();
   EXPECT_FALSE(is_float_geotiff(points));
-  EXPECT_EQ(grid.open(points, prompt), 0);
+  grid.open(points);
   EXPECT_EQ(grid.path(), points);
 }
 

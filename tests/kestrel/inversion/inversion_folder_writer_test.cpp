@@ -152,5 +152,49 @@ TEST_F(FailedRun, FollowsTheMessageOfAWriterThatFailed) {
   EXPECT_FALSE(fs::exists(scratch / "inversion.inp"));  // so is the definition it saved
 }
 
+// A writer deep in the road that fails, its file's place taken by a folder the user keeps
+// there, ends the run with its own message, shown once and as it said it (after the
+// warning of the data read, for the files written once they are read), and the inversion
+// folder is left as it was.
+TEST_F(FailedRun, AWriterDeepInTheRoadEndsItWithItsOwnMessageShownOnce) {
+  const struct {
+    const char* file;
+    const char* head;
+    bool after_data;
+  } cases[] = {
+      {"w.dat", "An error occurred while setting up the weighting matrix: ", false},
+      {"mesh", "An error occurred while writing the mesh file: ", false},
+      {"model.sus", "An error occured while writing the model file: ", false},
+      {"mag.obs", "An error occurred while writing the inversion data file: ", true},
+      {"topo.dat", "An error occurred while writing the topo file: ", true},
+  };
+  std::string text = read_file(data_path("kestrel/writer/mag_v3/definition.inp"));
+  text.replace(text.find("Topo type: 1"), 12, "Topo type: 0");
+  write_file(scratch / "topo_used.inp", text);
+  for (const char* name : {"data.csv", "topo.csv"})
+    write_file(scratch / name, read_file(data_path("kestrel/writer") / name));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path inv = scratch / "inv";
+    fs::remove_all(inv);
+    fs::create_directories(inv / c.file / "kept");
+    prompt.clear();
+    EXPECT_EQ(
+        run_create_road({scratch / "topo_used.inp", scratch.path(), "inv", output_mode::create},
+                        prompt, progress),
+        -1);
+    std::vector<std::string> messages = prompt.texts();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.end() - 1),
+              c.after_data ? std::vector<std::string>{kOnlyThreeData} : std::vector<std::string>{});
+    EXPECT_TRUE(prompt.last_text().starts_with(c.head)) << prompt.last_text();
+    EXPECT_NE(prompt.last_text().find((fs::canonical(inv) / c.file).string()), std::string::npos)
+        << prompt.last_text();
+    EXPECT_EQ(file_names(inv), std::set<std::string>{c.file});
+    EXPECT_EQ(file_names(inv / c.file), std::set<std::string>{"kept"});
+    EXPECT_FALSE(progress.busy);
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::kestrel

@@ -40,8 +40,7 @@ std::string fixture(std::string_view name) {
 
 std::string written(const std::filesystem::path& path, const node_window& window,
                     const mesh_geometry& geometry) {
-  RecordingPrompt prompt;
-  EXPECT_EQ(write_mesh_file(path, window, geometry, {}, prompt), 0);
+  write_mesh_file(path, window, geometry, {});
   return read_file(path);
 }
 

@@ -227,7 +227,8 @@ TEST(MeshFromWindow, RefusedTileBoxes) {
     tab.boxes.Text_number_x_tiles->set_text("1");
     tab.boxes.Text_number_y_tiles->set_text("1");
     c.edit(tab.boxes);
-    EXPECT_EQ(unload_mesh_from_form(tab.design, -1, 0), -1) << c.message;
+    // An empty count box is no refusal: the tiles wait for it, without a word.
+    EXPECT_EQ(unload_mesh_from_form(tab.design, -1, 0), *c.message ? -1 : mesh_waits) << c.message;
     const std::vector<std::string> expected =
         *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
     EXPECT_EQ(tab.prompt.texts(), expected);
@@ -290,6 +291,21 @@ TEST(MeshFromWindow, Handlers) {
   Text_min_val_LostFocus(tab.design, 2);
   EXPECT_EQ(tab.current.range_min[2], -260);
   EXPECT_EQ(tab.current.range_max[2], -10);
+}
+
+// An axis typed before the others is taken without a word while the mesh waits for them:
+// its box's check does not refuse it, and "Update" of the axis builds nothing yet.
+TEST(MeshFromWindow, AnAxisReadBeforeTheOthersIsTakenAndTheMeshWaits) {
+  MeshTab tab;
+  tab.axis(0, "1000", "2000", "100");
+  EXPECT_EQ(unload_mesh_from_form(tab.design, 0, 0), mesh_waits);
+  EXPECT_EQ(tab.current.cell_count[0], 10);
+  tab.boxes.Text_max_val[0]->set_text("2500");
+  EXPECT_EQ(Text_max_val_LostFocus(tab.design, 0), 0);
+  EXPECT_EQ(tab.current.cell_count[0], 15);
+  EXPECT_EQ(Command_update_Click(tab.design, 0), -1);
+  EXPECT_TRUE(tab.prompt.texts().empty());
+  EXPECT_EQ(tab.state.mesh.nx, 0);
 }
 
 TEST(MeshFromWindow, UpdateBuildsNothingAfterARefusedBox) {

@@ -9,9 +9,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "common/recording_progress.h"
-#include "common/recording_prompt.h"
+#include "support/failure_text.h"
 #include "support/test_support.h"
 
 namespace ostrel::kestrel {
@@ -35,7 +36,6 @@ placed_observations two_by_two() {
 
 struct ObservationFile : ::testing::Test {
   ScratchFolder folder;
-  RecordingPrompt prompt;
   RecordingProgress progress;
   inversion_definition d;
   int nout = -1;
@@ -47,9 +47,7 @@ struct ObservationFile : ::testing::Test {
   }
   std::string write(const placed_observations& data, int types = 1, int imode = 0,
                     observation_window window = whole) {
-    EXPECT_EQ(write_inversion_data(d, types, data, imode, folder / "data.obs", window, nout, prompt,
-                                   progress),
-              0);
+    nout = write_inversion_data(d, types, data, imode, folder / "data.obs", window, progress);
     return std::filesystem::exists(folder / "data.obs") ? read_file(folder / "data.obs") : "";
   }
 };
@@ -90,7 +88,6 @@ TEST_F(ObservationFile, MagneticHeaderGivesTheDeclinationInTheMeshsAxes) {
             "       30.0000       20.0000       31.0000             *        0.0000\r\n"
             "       30.0000       40.0000       32.0000      -12.3457        1.6173\r\n");
   EXPECT_EQ(nout, 3);
-  EXPECT_TRUE(prompt.entries().empty());
 }
 
 TEST_F(ObservationFile, HeaderOnlyForMagneticData) {
@@ -226,7 +223,6 @@ TEST_F(ObservationFile, TxAndTyAreWrittenInTheMeshsAxes) {
             EXPECT_EQ(lines[1], (tz_first ? fields{tz, ty, no_value} : fields{no_value, ty, tz}));
           }
         }
-  EXPECT_TRUE(prompt.entries().empty());
 }
 
 // On a mirrored and stretched grid a reading along the field stays along the field the
@@ -267,10 +263,10 @@ TEST_F(ObservationFile, TxAndTyFollowTheDeclinationAndGoOnlyTogether) {
 
   d.obs_data_types = {21, 22, -1, -1, -1, -1};
   std::filesystem::remove(folder / "data.obs");
-  EXPECT_EQ(write_inversion_data(d, 2, data, plain_observations, folder / "data.obs", whole, nout,
-                                 prompt, progress),
-            -1);
-  EXPECT_EQ(prompt.last_text(),
+  EXPECT_EQ(test::thrown_text<OwnMessage>([&] {
+              write_inversion_data(d, 2, data, plain_observations, folder / "data.obs", whole,
+                                   progress);
+            }),
             "An error occurred while writing the inversion data file: The Ty data type needs the "
             "Tx data type when the coordinate transform turns the mesh: a horizontal component is "
             "turned into the mesh's axes only with its partner");
@@ -336,11 +332,11 @@ TEST_F(ObservationFile, AnEmptyWindowLeavesNoFile) {
 
 TEST_F(ObservationFile, AFileThatCannotBeWrittenIsReported) {
   d.inversion_method = inversion_method::ubc_gravity_v3;
-  EXPECT_EQ(write_inversion_data(d, 1, two_by_two(), 0, folder / "missing" / "data.obs", whole,
-                                 nout, prompt, progress),
-            -1);
-  EXPECT_TRUE(
-      prompt.last_text().starts_with("An error occurred while writing the inversion data file: "));
+  const std::string message = test::thrown_text<OwnMessage>([&] {
+    write_inversion_data(d, 1, two_by_two(), 0, folder / "missing" / "data.obs", whole, progress);
+  });
+  EXPECT_TRUE(message.starts_with("An error occurred while writing the inversion data file: "))
+      << message;
 }
 
 // Values just below a half of the fourth decimal in binary round as the number format's

@@ -212,10 +212,8 @@ TEST_F(PlacedPoints, ReadingsLessTheBaseAreWrittenToTheirLastDigitInBothModes) {
       SCOPED_TRACE(std::string(c.reading) + (per_cell == 1 ? ", one a cell" : ", every datum"));
       d.obs_data_per_cell = per_cell;
       ASSERT_EQ(place("x,y,z,v\r\n500025.5,7000041.41,12.5," + std::string(c.reading) + "\r\n"), 0);
-      int nout = 0;
-      ASSERT_EQ(write_inversion_data(d, 1, data, plain_observations, folder / "grav.obs",
-                                     {1, 11, 1, 11}, nout, prompt, progress),
-                0);
+      write_inversion_data(d, 1, data, plain_observations, folder / "grav.obs", {1, 11, 1, 11},
+                           progress);
       const std::string value = c.value;
       EXPECT_EQ(test::read_file(folder / "grav.obs"),
                 " 1\r\n   500025.5000  7000041.4100       12.5000" +

@@ -9,8 +9,10 @@
 #include <functional>
 #include <stdexcept>
 
+#include "common/error_message.h"
 #include "common/recording_prompt.h"
 #include "kestrel/files/model_cell_order.h"
+#include "support/failure_text.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -83,10 +85,8 @@ TEST(ModelInterpolation, ReproducesConstantAndLinearModels) {
     inversion_model model = model_of(existing, c.value);
     const auto before = model.model_values;
     new_mesh mesh = new_grid(8, 8, 50);
-    RecordingPrompt prompt;
     NullProgress progress;
-    ASSERT_EQ(interpolate_model_to_mesh({}, mesh, mesh.model, existing, model, progress, prompt), 0)
-        << c.name;
+    interpolate_model_to_mesh({}, mesh, mesh.model, existing, model, progress);
     EXPECT_EQ(model.model_values, before) << c.name;
     for (int i = 0; i < 8; ++i)
       for (int j = 0; j < 8; ++j)
@@ -128,10 +128,8 @@ TEST(ModelInterpolation, FillsTheAirWhileSamplingAndMasksUnderTheGround) {
     interpolation_request request;
     request.mask = c.mask;
     request.cell_topography = ground;
-    RecordingPrompt prompt;
     NullProgress progress;
-    ASSERT_EQ(
-        interpolate_model_to_mesh(request, mesh, mesh.model, existing, model, progress, prompt), 0);
+    interpolate_model_to_mesh(request, mesh, mesh.model, existing, model, progress);
     EXPECT_EQ(model.model_values, before) << c.name;
     for (int i : {0, 3, 7}) {
       std::vector<float> column;
@@ -146,9 +144,8 @@ TEST(ModelInterpolation, CellsOutsideTheExistingMeshStayInactive) {
   inversion_model model = model_of(existing, [](double, double, double) { return 2.0f; });
   // 600 m square, 600 m deep: the existing mesh covers 400 m of each.
   new_mesh mesh = new_grid(6, 6, 100);
-  RecordingPrompt prompt;
   NullProgress progress;
-  ASSERT_EQ(interpolate_model_to_mesh({}, mesh, mesh.model, existing, model, progress, prompt), 0);
+  interpolate_model_to_mesh({}, mesh, mesh.model, existing, model, progress);
   EXPECT_EQ(at(mesh, 3, 3, 3), 2.0f);
   EXPECT_EQ(at(mesh, 4, 3, 3), unknown_value);  // east of the existing mesh
   EXPECT_EQ(at(mesh, 3, 5, 3), unknown_value);  // north
@@ -161,18 +158,20 @@ TEST(ModelInterpolation, AFailureLeavesTheExistingModelAsItWas) {
       model_of(existing, [](double, double, double z) { return z > -100 ? unknown_value : 3.0f; });
   const auto before = model.model_values;
   new_mesh mesh = new_grid(8, 8, 50);
-  RecordingPrompt prompt;
   ThrowingProgress progress;
-  EXPECT_EQ(interpolate_model_to_mesh({}, mesh, mesh.model, existing, model, progress, prompt), -1);
-  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"An error occurred while interpolating the "
-                                                     "model: the window went away"});
+  EXPECT_EQ(test::thrown_text<OwnMessage>([&] {
+              interpolate_model_to_mesh({}, mesh, mesh.model, existing, model, progress);
+            }),
+            "An error occurred while interpolating the "
+            "model: the window went away");
   EXPECT_EQ(model.model_values, before);
 
   // A new model that does not fit its mesh is refused before anything is filled.
   mesh.model.resize(3);
-  prompt.clear();
   NullProgress quiet;
-  EXPECT_EQ(interpolate_model_to_mesh({}, mesh, mesh.model, existing, model, quiet, prompt), -1);
+  EXPECT_NE(test::thrown_text<OwnMessage>(
+                [&] { interpolate_model_to_mesh({}, mesh, mesh.model, existing, model, quiet); }),
+            "");
   EXPECT_EQ(model.model_values, before);
 }
 
@@ -193,10 +192,8 @@ TEST(ModelInterpolation, DrapedMeshesMeetInTheirFrame) {
   new_mesh mesh = new_grid(4, 4, 100);
   const interpolation_request request =
       writer_interpolation(true, existing, existing.node_topography, {});
-  RecordingPrompt prompt;
   NullProgress progress;
-  ASSERT_EQ(interpolate_model_to_mesh(request, mesh, mesh.model, existing, model, progress, prompt),
-            0);
+  interpolate_model_to_mesh(request, mesh, mesh.model, existing, model, progress);
   for (int i = 0; i < 4; ++i)
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(at(mesh, i, 2, k), 50 + 100 * k, 1e-3) << i << " " << k;
 }

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
-#include "common/recording_prompt.h"
+#include "support/failure_text.h"
 #include "support/test_support.h"
 #include "topography_fixture.h"
 
@@ -23,11 +24,8 @@ mesh_topography given_topography() {
 
 TEST(TopographyFileWriter, WritesAWindowByCellIndexWithTheWholeMeshIndices) {
   ScratchFolder scratch;
-  RecordingPrompt prompt;
-  ASSERT_EQ(
-      write_topo_file(scratch / "topo.dat", inversion_method::ubc_gravity_v2, 1, test::small_mesh(),
-                      given_topography(), {2, 4, 3, 4}, topo_columns_only, prompt),
-      0);
+  write_topo_file(scratch / "topo.dat", inversion_method::ubc_gravity_v2, 1, test::small_mesh(),
+                  given_topography(), {2, 4, 3, 4}, topo_columns_only);
   EXPECT_EQ(read_file(scratch / "topo.dat"),
             " 2  1 \r\n"
             "         2         3         4\r\n"
@@ -39,10 +37,8 @@ TEST(TopographyFileWriter, KeepsABlankBeforeAFieldThatFillsItsWidth) {
   mesh.x_centres[0] = 123456789.0;    // "123456789.0000", 14 characters
   mesh.y_centres[0] = -1234567890.5;  // wider than the field
   ScratchFolder scratch;
-  RecordingPrompt prompt;
-  ASSERT_EQ(write_topo_file(scratch / "topo.dat", inversion_method::ubc_magnetic_v3, 0, mesh,
-                            given_topography(), {1, 2, 1, 2}, topo_columns_only, prompt),
-            0);
+  write_topo_file(scratch / "topo.dat", inversion_method::ubc_magnetic_v3, 0, mesh,
+                  given_topography(), {1, 2, 1, 2}, topo_columns_only);
   EXPECT_EQ(read_file(scratch / "topo.dat"),
             " 1 \r\n"
             " 123456789.0000 -1234567890.5000       -3.0000      -10.0000\r\n");
@@ -54,10 +50,8 @@ TEST(TopographyFileWriter, RoundsHalvesAsThePatternAndTheObservationFileDo) {
   mesh.y_centres[0] = 0.00015;
   mesh.z_nodes[1] = 123.45675;  // the snapped ground of a column with one air cell
   ScratchFolder scratch;
-  RecordingPrompt prompt;
-  ASSERT_EQ(write_topo_file(scratch / "topo.dat", inversion_method::ubc_magnetic_v3, 1, mesh,
-                            given_topography(), {1, 2, 1, 2}, topo_columns_only, prompt),
-            0);
+  write_topo_file(scratch / "topo.dat", inversion_method::ubc_magnetic_v3, 1, mesh,
+                  given_topography(), {1, 2, 1, 2}, topo_columns_only);
   EXPECT_EQ(read_file(scratch / "topo.dat"),
             " 1 \r\n"
             "        2.0003        0.0002      123.4568       -3.0000\r\n");
@@ -67,13 +61,11 @@ TEST(TopographyFileWriter, RoundsHalvesAsThePatternAndTheObservationFileDo) {
 
 TEST(TopographyFileWriter, ReportsAFileThatCannotBeWritten) {
   ScratchFolder scratch;
-  RecordingPrompt prompt;
-  EXPECT_EQ(write_topo_file(scratch / "missing" / "topo.dat", inversion_method::ubc_magnetic_v3, 0,
-                            test::small_mesh(), given_topography(), {1, 4, 1, 4}, topo_columns_only,
-                            prompt),
-            -1);
-  ASSERT_EQ(prompt.texts().size(), 1u);
-  EXPECT_TRUE(prompt.texts()[0].starts_with("An error occurred while writing the topo file: "));
+  const std::string message = ostrel::test::thrown_text<OwnMessage>([&] {
+    write_topo_file(scratch / "missing" / "topo.dat", inversion_method::ubc_magnetic_v3, 0,
+                    test::small_mesh(), given_topography(), {1, 4, 1, 4}, topo_columns_only);
+  });
+  EXPECT_TRUE(message.starts_with("An error occurred while writing the topo file: ")) << message;
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/error_message.h"
 #include "common/recording_progress.h"
-#include "common/recording_prompt.h"
 #include "kestrel/topography/topography_file_writer.h"
 #include "numlib/gridding_adapters.h"
+#include "support/failure_text.h"
 #include "support/gdal_tools.h"
 #include "support/test_support.h"
 #include "topography_fixture.h"
@@ -64,21 +65,16 @@ TEST_P(TopographyOntoTheMesh, WritesTheSameHandCheckedFileFromPointsAndFromAGrid
       c.method == inversion_method::corvex ? topo_nodes_and_columns : topo_columns_only;
   for (const char* source : {"points", "grid", "ER Mapper grid"}) {
     SCOPED_TRACE(source);
-    RecordingPrompt prompt;
     RecordingProgress progress;
     mesh_topography t;
     const std::string kind = source;
-    const int status =
-        kind == "points"
-            ? interpolate_topo_points(plane_points(), mesh, c.method, t, progress, prompt)
-            : interpolate_topo_file(write_plane_grid(scratch, kind == "grid" ? "" : "ERS"), 0.0f,
-                                    mesh, c.method, {}, t, progress, prompt);
-    ASSERT_EQ(status, 0);
-    EXPECT_TRUE(prompt.entries().empty());
+    if (kind == "points")
+      interpolate_topo_points(plane_points(), mesh, c.method, t, progress);
+    else
+      interpolate_topo_file(write_plane_grid(scratch, kind == "grid" ? "" : "ERS"), 0.0f, mesh,
+                            c.method, {}, t, progress);
     EXPECT_FALSE(progress.bar_visible);
-    ASSERT_EQ(write_topo_file(scratch / "topo.dat", c.method, c.shift_option, mesh, t, window, mode,
-                              prompt),
-              0);
+    write_topo_file(scratch / "topo.dat", c.method, c.shift_option, mesh, t, window, mode);
     EXPECT_EQ(read_file(scratch / "topo.dat"), expected);
   }
 }
@@ -94,12 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TopographyOntoTheMesh, CountsAirCellsDownToTheBottomAndKeepsTheSurface) {
   const new_mesh mesh = small_mesh();
-  RecordingPrompt prompt;
   RecordingProgress progress;
   mesh_topography t;
-  ASSERT_EQ(interpolate_topo_points(plane_points(), mesh, inversion_method::ubc_gravity_v3, t,
-                                    progress, prompt),
-            0);
+  interpolate_topo_points(plane_points(), mesh, inversion_method::ubc_gravity_v3, t, progress);
   // Ground -3, -15, -27 / -13, -25, -37 / -23, -35, -47 against nodes 0, -10, ..., -40.
   EXPECT_EQ(t.air_cells, (std::vector<int>{1, 2, 3, 2, 3, 4, 3, 4, 4}));
   EXPECT_TRUE(t.node_grid.empty());
@@ -117,12 +110,9 @@ TEST(TopographyOntoTheMesh, UsesPointsOnTheRingButNotBeyondItNorNoValueElevation
   const new_mesh mesh = small_mesh();
   std::vector<double> xyz = plane_points();
   xyz.insert(xyz.end(), {-10, 2, 1, -11, 2, 1, 15, 41, 1, 15, 15, -9999.5, 15, 15, -999});
-  RecordingPrompt prompt;
   RecordingProgress progress;
   mesh_topography t;
-  ASSERT_EQ(
-      interpolate_topo_points(xyz, mesh, inversion_method::ubc_magnetic_v3, t, progress, prompt),
-      0);
+  interpolate_topo_points(xyz, mesh, inversion_method::ubc_magnetic_v3, t, progress);
   EXPECT_EQ(t.surface.x.size(), 2u * 3 + 2 * 3 + 7 + 82);
   EXPECT_EQ(t.surface.x.back(), -10);
 }
@@ -138,25 +128,23 @@ TEST(TopographyOntoTheMesh, RefusesTooFewAndColinearPoints) {
   for (const refusal& r :
        {refusal{&too_few, "The topo data file did not contain enough data points to be meaningful"},
         refusal{&on_a_line, "All Points in the topography file are colinear"}}) {
-    RecordingPrompt prompt;
     RecordingProgress progress;
     mesh_topography t;
-    EXPECT_EQ(interpolate_topo_points(*r.points, mesh, inversion_method::ubc_magnetic_v3, t,
-                                      progress, prompt),
-              -1);
-    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{r.message}));
+    EXPECT_EQ(ostrel::test::thrown_text<OwnMessage>([&] {
+                interpolate_topo_points(*r.points, mesh, inversion_method::ubc_magnetic_v3, t,
+                                        progress);
+              }),
+              r.message);
   }
 }
 
 TEST(TopographyOntoTheMesh, SamplesTheGridOnNodesAndCentresForCorvexAndAddsTheOffset) {
   const new_mesh mesh = small_mesh();
   ScratchFolder scratch;
-  RecordingPrompt prompt;
   RecordingProgress progress;
   mesh_topography t;
-  ASSERT_EQ(interpolate_topo_file(write_plane_grid(scratch), 2.5f, mesh, inversion_method::corvex,
-                                  {}, t, progress, prompt),
-            0);
+  interpolate_topo_file(write_plane_grid(scratch), 2.5f, mesh, inversion_method::corvex, {}, t,
+                        progress);
   // 7 x 7 samples on nodes and centres, after the ring.
   EXPECT_EQ(t.surface.x.size(), 2u * 3 + 2 * 3 + 7 + 49);
   ASSERT_EQ(t.node_grid.size(), 16u);
@@ -197,14 +185,9 @@ TEST(TopographyOntoTheMesh, SamplesAGridOnTheMapThroughThePointTransform) {
                  -1.0e32f, 0, minimum, maximum, status);
   ASSERT_EQ(status, 0);
 
-  RecordingPrompt prompt;
   RecordingProgress progress;
   mesh_topography t;
-  ASSERT_EQ(interpolate_topo_file(name, 0.0f, mesh, inversion_method::corvex, transform, t,
-                                  progress, prompt),
-            0)
-      << prompt.last_text();
-  EXPECT_TRUE(prompt.texts().empty());
+  interpolate_topo_file(name, 0.0f, mesh, inversion_method::corvex, transform, t, progress);
   // Every one of the 7 x 7 samples on nodes and centres is kept, in mesh coordinates.
   const std::size_t ring = 2u * 3 + 2 * 3 + 7;
   ASSERT_EQ(t.surface.x.size(), ring + 49);
@@ -220,10 +203,10 @@ TEST(TopographyOntoTheMesh, SamplesAGridOnTheMapThroughThePointTransform) {
 
   // The grid of the mesh's own coordinates lies nowhere near the map window: both are told
   // on the map, the window as the turned corners' box with a cell round it.
-  EXPECT_EQ(interpolate_topo_file(write_plane_grid(scratch), 0.0f, mesh, inversion_method::corvex,
-                                  transform, t, progress, prompt),
-            -1);
-  EXPECT_EQ(prompt.last_text(),
+  EXPECT_EQ(ostrel::test::thrown_text<OwnMessage>([&] {
+              interpolate_topo_file(write_plane_grid(scratch), 0.0f, mesh, inversion_method::corvex,
+                                    transform, t, progress);
+            }),
             "The grid '" + (scratch / "plane.grd").string() +
                 "' lies outside the mesh: its nodes span x -5 to 35, y -5 to "
                 "35, the mesh with a cell round it x 990 to 1050.980762, y 1975 to "
@@ -233,13 +216,13 @@ TEST(TopographyOntoTheMesh, SamplesAGridOnTheMapThroughThePointTransform) {
 TEST(TopographyOntoTheMesh, ReportsAFileThatIsNoGrid) {
   ScratchFolder scratch;
   ostrel::test::write_file(scratch / "topo.grd", "x,y,z\n1,2,3\n");
-  RecordingPrompt prompt;
   RecordingProgress progress;
   mesh_topography t;
-  EXPECT_EQ(interpolate_topo_file((scratch / "topo.grd").string(), 0.0f, small_mesh(),
-                                  inversion_method::ubc_magnetic_v3, {}, t, progress, prompt),
-            -1);
-  EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Failed to determine grid format"}));
+  EXPECT_EQ(ostrel::test::thrown_text<OwnMessage>([&] {
+              interpolate_topo_file((scratch / "topo.grd").string(), 0.0f, small_mesh(),
+                                    inversion_method::ubc_magnetic_v3, {}, t, progress);
+            }),
+            "Failed to determine grid format");
   EXPECT_FALSE(progress.bar_visible);
 }
 
@@ -265,14 +248,12 @@ TEST(TopographyOntoTheMesh, AGridThatCannotBeUsedIsReportedWithItsCause) {
     if (std::string_view(c.name) == "data file too short") std::filesystem::resize_file(data, 20);
     if (std::string_view(c.name) == "all nodes empty")
       ostrel::test::write_file(data, std::string(read_file(data).size(), '\xff'));
-    RecordingPrompt prompt;
     RecordingProgress progress;
     mesh_topography t;
-    EXPECT_EQ(interpolate_topo_file(grid, 0.0f, small_mesh(), inversion_method::ubc_magnetic_v3, {},
-                                    t, progress, prompt),
-              -1);
-    ASSERT_EQ(prompt.texts().size(), 1u);
-    const std::string text = prompt.texts()[0];
+    const std::string text = ostrel::test::thrown_text<OwnMessage>([&] {
+      interpolate_topo_file(grid, 0.0f, small_mesh(), inversion_method::ubc_magnetic_v3, {}, t,
+                            progress);
+    });
     EXPECT_TRUE(text.starts_with(c.message)) << text;
     EXPECT_NE(text.find(c.cause), std::string::npos) << text;
   }
@@ -284,15 +265,13 @@ TEST(TopographyOntoTheMesh, RefusesAGridThatLeavesTooFewSamples) {
   const std::string grid = write_plane_grid(scratch);
   for (double& x : mesh.x_nodes) x += 33;  // only the west edge of the mesh lies on the grid
   for (double& x : mesh.x_centres) x += 33;
-  RecordingPrompt prompt;
   RecordingProgress progress;
   mesh_topography t;
-  EXPECT_EQ(interpolate_topo_file(grid, 0.0f, mesh, inversion_method::ubc_magnetic_v3, {}, t,
-                                  progress, prompt),
-            -1);
-  EXPECT_EQ(prompt.texts(),
-            (std::vector<std::string>{
-                "The topo data file did not contain enough data points to be meaningful"}));
+  EXPECT_EQ(ostrel::test::thrown_text<OwnMessage>([&] {
+              interpolate_topo_file(grid, 0.0f, mesh, inversion_method::ubc_magnetic_v3, {}, t,
+                                    progress);
+            }),
+            "The topo data file did not contain enough data points to be meaningful");
 }
 
 }  // namespace

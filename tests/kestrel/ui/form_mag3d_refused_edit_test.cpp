@@ -176,6 +176,28 @@ TEST(KestrelRefusedEdit, ShowsItsMessageOnceAndKeepsTheFocusAndTheOtherEdits) {
   EXPECT_EQ(w.answerer.answered, 2);
 }
 
+// A box emptied while the tiles are still to be counted is no refusal: nothing is said and
+// the focus goes on to the next box.
+TEST(KestrelRefusedEdit, ABoxTheMeshWaitsOnIsLetGoWithoutAWord) {
+  refinement_window w;
+  Form_mag3d& form = w.form;
+  QLineEdit* count = form.Text_number_x_tiles;
+  QTest::mouseClick(count, Qt::LeftButton, Qt::NoModifier, count->rect().center());
+  QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(count, Qt::Key_Delete);
+  QTest::keyClick(count, Qt::Key_Tab);
+  settle();
+  EXPECT_EQ(w.prompt.texts, texts{});
+  EXPECT_FALSE(count->hasFocus());
+  EXPECT_EQ(count->text(), "");
+  // Until then the other tile boxes wait as well.
+  type_into(form.Text_tile_overlap, "6");
+  EXPECT_EQ(w.prompt.texts, texts{});
+  EXPECT_FALSE(form.Text_tile_overlap->hasFocus());
+  EXPECT_EQ(form.current_.tile_overlap, 4);
+  EXPECT_EQ(w.answerer.answered, 0);
+}
+
 TEST(KestrelRefusedEdit, AWarningOfTheRefinedMeshIsShownOncePerEdit) {
   refinement_window w;
   Form_mag3d& form = w.form;
