@@ -81,6 +81,8 @@ class converted_data_grids {
   converted_data_grids& operator=(const converted_data_grids&) = delete;
   // The prompt given, whose messages name the files of the converted grids.
   Prompt& prompt() { return prompt_; }
+  // Returns the failure with each converted grid named by its file.
+  OwnMessage renamed(const OwnMessage& failure) const { return prompt_.renamed(failure); }
 
  private:
   void give_names_back();

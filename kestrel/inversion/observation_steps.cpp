@@ -103,7 +103,11 @@ void read_observed_data(inversion_writer& w, const data_sources& sources,
   const observed_data_inputs inputs{sources.d,    w.checked.data_type_count, w.design.mesh,
                                     ground_of(w), sources.transformer,       sources.session};
   long long readings = 0;
-  throw_if_failed(process_inversion_data(inputs, data, readings, grids.prompt(), w.progress));
+  try {
+    throw_if_failed(process_inversion_data(inputs, data, readings, grids.prompt(), w.progress));
+  } catch (const OwnMessage& failure) {
+    throw grids.renamed(failure);  // the user never gave the converted grids' names
+  }
   // The progress box counts every datum read, and says what became of them.
   report_data(w.progress, data);
   w.progress.set_caption("Read observed data file");

@@ -1,8 +1,8 @@
 // The failure of a routine on the road that tells the user why itself and answers -1: the
-// readers of the data pages and the Geosoft session, which the window's commands share,
-// the placing of the observed data and the nulling of the air cells. Each answers -1 only
-// after its own message, so the step that calls it throws this failure, and the boundary
-// of the road shows nothing more.
+// readers of the data pages and the Geosoft session, which the window's commands share
+// (the placing of the observed data passes their -1 on). Each answers -1 only after its own
+// message, so the step that calls it throws this failure, and the boundary of the road shows
+// nothing more.
 #pragma once
 
 #include "failure/failure.h"

@@ -142,7 +142,7 @@ void grid_topography(inversion_writer& w, GeosoftSession* session) {
 void null_air_cells(inversion_writer& w) {
   w.progress.add_line("Ensuring reading elevations are consistent with topo");
   w.progress.set_caption("Process topo data");
-  throw_if_failed(process_inversion_topo(w.design.mesh, w.topography, w.progress, w.prompt));
+  process_inversion_topo(w.design.mesh, w.topography, w.progress);
 }
 
 void write_topography(inversion_writer& w, const std::filesystem::path& folder) {

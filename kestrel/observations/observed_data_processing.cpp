@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "common/error_message.h"
 #include "common/number_format.h"
 #include "failure/failure.h"
 #include "kestrel/datasources/location_file_reader.h"
@@ -575,8 +576,7 @@ int process_inversion_data(const observed_data_inputs& inputs, placed_observatio
     return placer.run(readings);
   } catch (const std::exception& error) {
     numlib::release_cell_interpolation_grid();
-    prompt.show_message(std::string(kSetupError) + error.what());
-    return -1;
+    throw OwnMessage(std::string(kSetupError) + error.what());
   }
 }
 

@@ -47,8 +47,9 @@ bool is_no_data(double reading);
 
 // Fills `data` (sized here for the mesh). `readings` becomes the count the progress box
 // reports: the data kept, or for point data listed for the selection the readings
-// gathered. Returns 0; -1 after "An error occurred while setting up the inversion data: "
-// and the reason, or after the reader's own message.
+// gathered. Returns 0; -1 after the data reader's own message (the readers of the data
+// pages show their failures themselves). Any other failure throws OwnMessage "An error
+// occurred while setting up the inversion data: " and the reason.
 int process_inversion_data(const observed_data_inputs& inputs, placed_observations& data,
                            long long& readings, Prompt& prompt, Progress& progress);
 

@@ -24,14 +24,11 @@ void process(new_mesh& mesh, const mesh_topography& t, Progress& progress) {
 
 }  // namespace
 
-int process_inversion_topo(new_mesh& mesh, const mesh_topography& topography, Progress& progress,
-                           Prompt& prompt) {
+void process_inversion_topo(new_mesh& mesh, const mesh_topography& topography, Progress& progress) {
   try {
     process(mesh, topography, progress);
-    return 0;
   } catch (const std::exception& error) {
-    show_error(prompt, "processing the reading elevations", describe_exception(error));
-    return -1;
+    throw error_failure("processing the reading elevations", describe_exception(error));
   }
 }
 

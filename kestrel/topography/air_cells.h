@@ -14,9 +14,8 @@ namespace ostrel::kestrel {
 inline constexpr float air_cell_value = -1.0f;
 
 // Sets the air cells of every column of the mesh's model to the null value (rows south to
-// north, each row west to east). Returns 0, or -1 after "An error occurred while processing
-// the reading elevations: " and the reason.
-int process_inversion_topo(new_mesh& mesh, const mesh_topography& topography, Progress& progress,
-                           Prompt& prompt);
+// north, each row west to east). Throws OwnMessage "An error occurred while processing the
+// reading elevations: " and the reason.
+void process_inversion_topo(new_mesh& mesh, const mesh_topography& topography, Progress& progress);
 
 }  // namespace ostrel::kestrel

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/recording_progress.h"
-#include "common/recording_prompt.h"
 #include "topography_fixture.h"
 
 namespace ostrel::kestrel {
@@ -15,9 +14,8 @@ TEST(AirCells, NullsTheAirCellsOfEveryColumnUpToItsCount) {
   new_mesh mesh = test::small_mesh();
   mesh_topography t;
   t.air_cells = {0, 1, 4, 2, 5, 0, 0, 0, 3};
-  RecordingPrompt prompt;
   RecordingProgress progress;
-  ASSERT_EQ(process_inversion_topo(mesh, t, progress, prompt), 0);
+  process_inversion_topo(mesh, t, progress);
   // The model held x outermost, then y, then z from the top: the columns' air counts,
   // from air_cells row by row from the south, are 0 2 0 | 1 4 0 | 4 0 3 (5 is all four).
   const std::vector<float> expected = {
@@ -32,9 +30,8 @@ TEST(AirCells, NullsTheAirCellsAtopEveryColumn) {
   new_mesh mesh = test::small_mesh();
   mesh_topography t;
   t.air_cells.assign(9, 2);
-  RecordingPrompt prompt;
   RecordingProgress progress;
-  ASSERT_EQ(process_inversion_topo(mesh, t, progress, prompt), 0);
+  process_inversion_topo(mesh, t, progress);
   for (std::size_t k = 0; k < mesh.model.size(); ++k)  // two air cells atop each column
     EXPECT_EQ(mesh.model[k], k % 4 < 2 ? -1.0f : 0.0f) << k;
 }
