@@ -19,6 +19,7 @@ constexpr std::string_view kWaitsSection = "ClusterWaits";
 constexpr long long kMinuteMs = 60000;
 constexpr long long kHourMs = 60 * kMinuteMs;
 constexpr long long kDayMs = 24 * kHourMs;
+constexpr std::string_view kMilliseconds = "a whole number of milliseconds";
 // The most connections the set-up may open at once.
 constexpr long long kMostConnectionsAtOnce = 256;
 
@@ -81,7 +82,6 @@ Result<RunWaits> stored_run_waits() {
   RunWaits waits;
   double tick = waits.tick_ms;
   double connections = waits.connections_at_once;
-  constexpr std::string_view kMilliseconds = "a whole number of milliseconds";
   const struct {
     std::string_view key;
     double* value;
