@@ -39,15 +39,32 @@ class Inversion : public InversionFixture {
   }
 };
 
+// A number put in place of another in one file, and what the program says of it.
+struct Refusal {
+  const char* program;
+  const std::vector<std::string>& arguments;
+  const char* file;
+  std::string from, to;
+  std::string message;  // on standard error, behind one blank
+};
+
+// Each program ends with 1 and its message, and leaves the folder as it was.
+void expect_refused(const std::vector<Refusal>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.file + " " + c.to.substr(0, 20));
+    Inversion inversion;
+    inversion.edit(c.file, c.from, c.to);
+    inversion.snapshot();
+    const ProgramResult result = inversion.run(c.program, c.arguments);
+    EXPECT_EQ(result.exit_code, 1) << result.out;
+    EXPECT_EQ(result.err, " " + c.message + "\n");
+    inversion.expect_unchanged();
+  }
+}
+
 TEST(RefusedNumbers, MeshesModelsAndDataThatNoInversionHoldsAreRefusedBeforeWriting) {
   const std::string long_token(1 << 20, '7');
-  const struct {
-    const char* program;
-    const std::vector<std::string>& arguments;
-    const char* file;
-    std::string from, to;
-    std::string message;  // on standard error, behind one blank
-  } cases[] = {
+  expect_refused({
       {"linnet", kLinnet, "mesh", "100.0 50.0", "100.0 inf",
        "cannot read the mesh file 'mesh', line 3: 'inf' is not a finite number"},
       {"sparrow", kSparrow, "mesh", "50.0 100.0", "nan 100.0",
@@ -74,61 +91,36 @@ TEST(RefusedNumbers, MeshesModelsAndDataThatNoInversionHoldsAreRefusedBeforeWrit
        "cannot read 'topo.dat', line 3: 'inf' is not a finite number"},
       {"dunlin", kDunlin, "topo.dat", "5\n", "-1\n",
        "cannot read 'inv\\topo.dat', line 1: the count must be at least 0, not -1"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.program) + " " + c.file + " " + c.to.substr(0, 20));
-    Inversion inversion;
-    inversion.edit(c.file, c.from, c.to);
-    inversion.snapshot();
-    const ProgramResult result = inversion.run(c.program, c.arguments);
-    EXPECT_EQ(result.exit_code, 1) << result.out;
-    EXPECT_EQ(result.err, " " + c.message + "\n");
-    inversion.expect_unchanged();
-  }
+  });
 }
 
 // A cell width of 0 or below, a negative count and a count beyond 32 bits: each utility
 // stops with the file, the line the number stands on and the reason, and writes nothing.
 TEST(RefusedNumbers, WidthsAtOrBelowZeroAndCountsNoMeshHoldsAreRefusedAtTheirLine) {
-  const struct {
-    const char* program;
-    const std::vector<std::string>& arguments;
-    std::string from, to;
-    std::string message;  // on standard error, behind one blank
-  } cases[] = {
-      {"sparrow", kSparrow, "100.0 50.0", "100.0 0",
+  expect_refused({
+      {"sparrow", kSparrow, "mesh", "100.0 50.0", "100.0 0",
        "cannot read the mesh file 'mesh', line 3: the x cell widths must be above 0, not 0"},
-      {"sparrow", kSparrow, "10.0 20.0", "10.0 -50",
+      {"sparrow", kSparrow, "mesh", "10.0 20.0", "10.0 -50",
        "cannot read the mesh file 'mesh', line 6: the z cell widths must be above 0, not -50"},
-      {"linnet", kLinnet, "50.0 100.0", "-50.0 100.0",
+      {"linnet", kLinnet, "mesh", "50.0 100.0", "-50.0 100.0",
        "cannot read the mesh file 'mesh', line 4: the x cell widths must be above 0, not -50"},
-      {"linnet", kLinnet, "40.0 2*20.0", "40.0 2*0.0",
+      {"linnet", kLinnet, "mesh", "40.0 2*20.0", "40.0 2*0.0",
        "cannot read the mesh file 'mesh', line 5: the y cell widths must be above 0, not 0"},
-      {"petrel", kPetrel, "40.0 2*20.0", "-50 2*20.0",
+      {"petrel", kPetrel, "mesh", "40.0 2*20.0", "-50 2*20.0",
        "cannot read the mesh file 'mesh', line 5: the y cell widths must be above 0, not -50"},
-      {"petrel", kPetrel, "10.0 20.0", "0.0 20.0",
+      {"petrel", kPetrel, "mesh", "10.0 20.0", "0.0 20.0",
        "cannot read the mesh file 'mesh', line 6: the z cell widths must be above 0, not 0"},
-      {"dunlin", kDunlin, "2*25.0", "2*0",
+      {"dunlin", kDunlin, "mesh", "2*25.0", "2*0",
        "cannot read the mesh file 'inv\\mesh', line 3: the x cell widths must be above 0, not 0"},
-      {"dunlin", kDunlin, "10.0 20.0", "10.0 -50.0",
+      {"dunlin", kDunlin, "mesh", "10.0 20.0", "10.0 -50.0",
        "cannot read the mesh file 'inv\\mesh', line 6: the z cell widths must be above 0, not "
        "-50"},
-      {"sparrow", kSparrow, "6 4 2", "6 -4 2",
+      {"sparrow", kSparrow, "mesh", "6 4 2", "6 -4 2",
        "cannot read the mesh file 'mesh', line 1: the cell counts must be at least 1, not 6 -4 2"},
-      {"linnet", kLinnet, "6 4 2", "6 4 2147483648",
+      {"linnet", kLinnet, "mesh", "6 4 2", "6 4 2147483648",
        "cannot read the mesh file 'mesh', line 1: '2147483648' is too large for a 32-bit "
        "integer"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.program) + " " + c.to);
-    Inversion inversion;
-    inversion.edit("mesh", c.from, c.to);
-    inversion.snapshot();
-    const ProgramResult result = inversion.run(c.program, c.arguments);
-    EXPECT_EQ(result.exit_code, 1) << result.out;
-    EXPECT_EQ(result.err, " " + c.message + "\n");
-    inversion.expect_unchanged();
-  }
+  });
 }
 
 // The bounds of the refusal: a null value of -1e32 and the largest 32-bit reals are values.
