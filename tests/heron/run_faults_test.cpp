@@ -11,6 +11,7 @@
 
 #include "heron/kept_tasks.h"
 #include "heron/run_file_names.h"
+#include "support/resource_limit.h"
 #include "tests/heron/run_fixture.h"
 
 using namespace ostrel;
@@ -857,6 +858,51 @@ TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRe
   for (const int task : kept_ids) EXPECT_EQ(starts_of(task), 0) << task;
   EXPECT_EQ(starts_of(3), 1);
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+}
+
+// A list of kept tasks that cannot be written at the end (a full disk: writes past a small
+// file size fail) never costs the finished tasks their files: the job folder stays, the run
+// says why, and the list written before still hands its tasks to the next Start.
+TEST_F(HeronFaults, AListOfKeptTasksThatCannotBeWrittenKeepsTheirJobFolder) {
+  write_file(inversion() / "pelorus.inp", "ndata 200\n");
+  values.max_tasks.set_text("20");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(run_until([&] { return done() >= 5; }, {1}));
+  const std::vector<int> listed = kept_tasks_of_job_3();
+  ASSERT_EQ(listed.size(), static_cast<size_t>(done()));
+  int finished = 0;
+  {
+    // A task's log still fits; no list of kept tasks does.
+    const ScopedResourceLimit full_disk(RLIMIT_FSIZE, 64);
+    ASSERT_TRUE(run_until([&] { return done() >= 8; }, {1}));
+    finished = done();
+    prompt().queue_answer(Answer::yes);
+    run.stop();
+    ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }));
+  }
+  const std::string list = (inversion() / kept_tasks_name("000003")).string();
+  const std::string said = std::to_string(finished) +
+                           " finished tasks that are not assembled are kept in " + job().string() +
+                           ", but their list Pelorus_job_000003_finished.lst could not be "
+                           "written: cannot write '" +
+                           list + "': File too large; the list written before names " +
+                           std::to_string(listed.size()) + " of the " + std::to_string(finished) +
+                           ", which the next Start takes over";
+  EXPECT_EQ(messages_starting(said), 1) << testing::PrintToString(view.messages);
+  EXPECT_EQ(kept_tasks_of_job_3(), listed);
+  for (int task = 2; task <= finished + 1; ++task) {
+    EXPECT_TRUE(fs::exists(job() / (task_name("3", task) + ".log"))) << task;
+  }
+
+  // The next Start takes over the tasks the list names.
+  prompt().clear();
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_NE(view.run_log.find("Job 000003 finished " + std::to_string(listed.size()) +
+                              " of the tasks of this run: they are taken over"),
+            std::string::npos)
+      << view.run_log;
 }
 
 TEST_F(HeronFaults, ARecordOfKeptTasksIsFollowedOnlyToItsOwnJobFolder) {
