@@ -7,11 +7,15 @@
 #include <memory>
 
 #include "common/display_check.h"
+#include "platform/posix/open_file_limit.h"
 #include "platform/process/stop_signals.h"
 #include "skua/ui/sluice_server_form.h"
 #include "skua/windowless_skua.h"
 
 int main(int argc, char** argv) {
+  // Each client holds a pipe, and each task it remembers (up to 1024) the handle of its
+  // program: a server of many clients and tasks needs more than the usual soft limit.
+  ostrel::platform::raise_open_file_limit();
   ostrel::platform::catch_stop_signals();
   if (!ostrel::display_available()) return ostrel::skua::serve_without_window();
   QApplication application(argc, argv);
