@@ -48,8 +48,9 @@ KeptTasksNote record_finished_tasks(RunContext& run, bool at_end) {
   const auto& state = run.state;
   std::vector<int> finished;
   for (size_t t = 1; t <= state.tasks.size(); ++t) {
-    const auto state_of_task = state.tasks[t - 1].state;
-    if (state_of_task == TaskState::completed || state_of_task == TaskState::assembling) {
+    const auto& task = state.tasks[t - 1];
+    if (task.state == TaskState::completed || task.state == TaskState::assembling ||
+        (task.state == TaskState::running && task.log_unread)) {
       finished.push_back(static_cast<int>(t));
     }
   }

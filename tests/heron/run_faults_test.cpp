@@ -90,6 +90,15 @@ class HeronFaults : public HeronRun {
         limit, 1000);
   }
 
+  // Ticks until every task handed out has started, then finishes those that run but `except`.
+  void finish_started_tasks(int except = 0) {
+    ASSERT_TRUE(step_until([&] {
+      return std::none_of(state.task_slots.begin(), state.task_slots.end(),
+                          [](const auto& slot) { return slot.use.phase() == SlotPhase::starting; });
+    }));
+    finish_running_tasks(except);
+  }
+
   // The matrix of a run without faults over `ndata` data in tasks of `step` points.
   static std::string matrix_without_faults(int ndata, int step) {
     std::string lines;
@@ -365,6 +374,88 @@ TEST_F(HeronFaults, ASlotTakenOutIsTriedAgainAfterAGrowingBackOff) {
       2000));
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(1000, 10));
   for (const auto& task : state.tasks) EXPECT_EQ(task.failures, 0);
+}
+
+// --- Heron's own lack of open files is no task's failure ---
+
+// Tasks that have finished while Heron cannot open their logs (its limit of open files is
+// reached) wait on their slots, failing nothing, and are taken once it can again.
+TEST_F(HeronFaults, AFinishedTaskWhoseLogHeronCannotOpenWaitsAndIsTakenLater) {
+  write_file(inversion() / "pelorus.inp", "ndata 200\n");
+  values.max_tasks.set_text("20");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(run_until([&] { return done() >= 4; }));
+  ASSERT_NO_FATAL_FAILURE(finish_started_tasks());
+  const int before = done();
+  std::string trouble;
+  {
+    const int limit = lowest_free_descriptor();
+    const ScopedResourceLimit no_more_files(RLIMIT_NOFILE, static_cast<rlim_t>(limit));
+    for (int tick = 0; tick < 20; ++tick) step(1000);
+    EXPECT_EQ(done(), before);
+    EXPECT_EQ(run.phase(), RunPhase::running);
+    trouble =
+        "has finished, but Heron cannot read its log now: cannot open '" + job().string() + "/";
+    const std::string cause = "' for reading: Too many open files (Heron's limit of open files, " +
+                              std::to_string(limit) +
+                              ", is reached: raise it (ulimit -n) or use fewer slots); it is "
+                              "tried again for up to 1 minute";
+    ASSERT_EQ(view.messages.size(), 1u) << testing::PrintToString(view.messages);
+    EXPECT_NE(view.messages[0].find(trouble), std::string::npos) << view.messages[0];
+    EXPECT_TRUE(view.messages[0].ends_with(cause)) << view.messages[0];
+  }
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+  for (int task = 1; task <= 20; ++task) EXPECT_EQ(starts_of(task), 1) << task;
+  for (const auto& task : state.tasks) EXPECT_EQ(task.failures, 0) << task.task_name;
+  for (const auto& [slot, enabled] : view.enabled) EXPECT_TRUE(enabled) << slot;
+}
+
+// A lack that lasts ends the run with its own cause, naming the limit; the finished tasks are
+// kept with their job folder, and none of them counts as failed.
+TEST_F(HeronFaults, HeronsLastingLackOfOpenFilesEndsTheRunWithItsOwnCause) {
+  write_file(inversion() / "pelorus.inp", "ndata 200\n");
+  values.max_tasks.set_text("20");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(run_until([&] { return done() >= 4; }, {1}));
+  ASSERT_NO_FATAL_FAILURE(finish_started_tasks(1));
+  {
+    const int limit = lowest_free_descriptor();
+    const ScopedResourceLimit no_more_files(RLIMIT_NOFILE, static_cast<rlim_t>(limit));
+    ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100, 1000));
+    const std::string said = prompt().last_text();
+    EXPECT_TRUE(said.starts_with(std::string(kEnded) +
+                                 "Heron has lacked the open files or the memory it needs for 1 "
+                                 "minute: cannot open '"))
+        << said;
+    EXPECT_NE(said.find("' for reading: Too many open files (Heron's limit of open files, " +
+                        std::to_string(limit) +
+                        ", is reached: raise it (ulimit -n) or use "
+                        "fewer slots)"),
+              std::string::npos)
+        << said;
+  }
+  for (const auto& task : state.tasks) EXPECT_EQ(task.failures, 0) << task.task_name;
+  // The task whose log was never read counts among the finished tasks kept with their job
+  // folder; their list could not be written then either, and the one before names the others.
+  const std::vector<int> listed = kept_tasks_of_job_3();
+  ASSERT_FALSE(listed.empty());
+  const int unread = listed.back() + 1;
+  EXPECT_NE(prompt().last_text().find(
+                "\r\n" + std::to_string(listed.size() + 1) +
+                " finished tasks that are not assembled are kept in " + job().string() +
+                ", but their list Pelorus_job_000003_finished.lst could not be written: cannot "
+                "create '" +
+                (inversion() / kept_tasks_name("000003")).string() +
+                "': Too many open files; the list written before names " +
+                std::to_string(listed.size()) + " of the " + std::to_string(listed.size() + 1)),
+            std::string::npos)
+      << prompt().last_text();
+  for (int task = 2; task <= unread; ++task) {
+    EXPECT_TRUE(fs::exists(job() / (task_name("3", task) + ".log"))) << task;
+  }
 }
 
 // --- the assembly program's end is judged ---
