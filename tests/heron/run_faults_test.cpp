@@ -53,12 +53,18 @@ class HeronFaults : public HeronRun {
     return count;
   }
 
-  // Starts a run of 20 tasks over 200 data and runs it until tasks 1, 2 and 4 to 9 have
-  // finished while task 3 runs on.
-  void start_with_task_3_running() {
+  // Starts a run of 20 tasks over 200 data.
+  void start_twenty_tasks() {
     write_file(inversion() / "pelorus.inp", "ndata 200\n");
     values.max_tasks.set_text("20");
     start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  }
+
+  // Starts a run of 20 tasks over 200 data and runs it until tasks 1, 2 and 4 to 9 have
+  // finished while task 3 runs on.
+  void start_with_task_3_running() {
+    ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
     ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
   }
 
@@ -88,6 +94,12 @@ class HeronFaults : public HeronRun {
           return done();
         },
         limit, 1000);
+  }
+
+  // Returns true when the run log says that `count` kept tasks of job 3 were taken over.
+  bool took_over_from_job_3(size_t count) const {
+    return view.run_log.find("Job 000003 finished " + std::to_string(count) +
+                             " of the tasks of this run: they are taken over") != std::string::npos;
   }
 
   // Ticks until every task handed out has started, then finishes those that run but `except`.
@@ -381,10 +393,7 @@ TEST_F(HeronFaults, ASlotTakenOutIsTriedAgainAfterAGrowingBackOff) {
 // Tasks that have finished while Heron cannot open their logs (its limit of open files is
 // reached) wait on their slots, failing nothing, and are taken once it can again.
 TEST_F(HeronFaults, AFinishedTaskWhoseLogHeronCannotOpenWaitsAndIsTakenLater) {
-  write_file(inversion() / "pelorus.inp", "ndata 200\n");
-  values.max_tasks.set_text("20");
-  start();
-  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
   ASSERT_TRUE(run_until([&] { return done() >= 4; }));
   ASSERT_NO_FATAL_FAILURE(finish_started_tasks());
   const int before = done();
@@ -415,10 +424,7 @@ TEST_F(HeronFaults, AFinishedTaskWhoseLogHeronCannotOpenWaitsAndIsTakenLater) {
 // A lack that lasts ends the run with its own cause, naming the limit; the finished tasks are
 // kept with their job folder, and none of them counts as failed.
 TEST_F(HeronFaults, HeronsLastingLackOfOpenFilesEndsTheRunWithItsOwnCause) {
-  write_file(inversion() / "pelorus.inp", "ndata 200\n");
-  values.max_tasks.set_text("20");
-  start();
-  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
   ASSERT_TRUE(run_until([&] { return done() >= 4; }, {1}));
   ASSERT_NO_FATAL_FAILURE(finish_started_tasks(1));
   {
@@ -910,10 +916,7 @@ TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
   prompt().queue_answer(Answer::yes);
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
-  EXPECT_NE(view.run_log.find("Job 000003 finished " + std::to_string(kept_ids.size()) +
-                              " of the tasks of this run: they are taken over"),
-            std::string::npos)
-      << view.run_log;
+  EXPECT_TRUE(took_over_from_job_3(kept_ids.size())) << view.run_log;
   EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("000003")));
   EXPECT_TRUE(fs::exists(job() / (task_name("4", 4) + ".log")));
   ASSERT_TRUE(run_to_end());
@@ -955,10 +958,7 @@ TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRe
 // file size fail) never costs the finished tasks their files: the job folder stays, the run
 // says why, and the list written before still hands its tasks to the next Start.
 TEST_F(HeronFaults, AListOfKeptTasksThatCannotBeWrittenKeepsTheirJobFolder) {
-  write_file(inversion() / "pelorus.inp", "ndata 200\n");
-  values.max_tasks.set_text("20");
-  start();
-  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
   ASSERT_TRUE(run_until([&] { return done() >= 5; }, {1}));
   const std::vector<int> listed = kept_tasks_of_job_3();
   ASSERT_EQ(listed.size(), static_cast<size_t>(done()));
@@ -990,10 +990,7 @@ TEST_F(HeronFaults, AListOfKeptTasksThatCannotBeWrittenKeepsTheirJobFolder) {
   prompt().clear();
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
-  EXPECT_NE(view.run_log.find("Job 000003 finished " + std::to_string(listed.size()) +
-                              " of the tasks of this run: they are taken over"),
-            std::string::npos)
-      << view.run_log;
+  EXPECT_TRUE(took_over_from_job_3(listed.size())) << view.run_log;
 }
 
 TEST_F(HeronFaults, ARecordOfKeptTasksIsFollowedOnlyToItsOwnJobFolder) {
