@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
 
 #include "common/number_format.h"
 #include "fileio/file_copy.h"
@@ -133,6 +134,12 @@ void short_of_own(RunContext& run, const std::string& now, const FileError& fail
 // Heron's own work on a task went well: a shortage is over.
 void shortage_over(RunContext& run) { run.state.progress.shortage_since_ms = -1; }
 
+// Returns true when Heron has lacked a resource of its own for longer than its limit.
+bool shortage_lasted(const RunContext& run) {
+  const double since = run.state.progress.shortage_since_ms;
+  return since >= 0 && run.active_ms() - since > run.services.waits.own_shortage_limit_ms;
+}
+
 // Hands the start of a task to the slot's line: the marker in place, the command logged.
 // Returns false, with nothing handed out, when Heron lacks the open files or the memory to
 // put the marker in place.
@@ -141,7 +148,6 @@ bool hand_out_task(RunContext& run, int s, int t) {
   auto& slot = slot_of(run, s);
   auto& task = state.tasks[t - 1];
   const auto& server = server_of(run, s);
-  run.log_event("Server available: " + slot.label());
   task.task_name = task_name(state.settings.job_text, t);
   try {
     copy_file_over(run.inversion() / job_semaphore_name(state.settings.job_text),
@@ -152,6 +158,7 @@ bool hand_out_task(RunContext& run, int s, int t) {
     return false;
   }
   shortage_over(run);
+  run.log_event("Server available: " + slot.label());
   const std::string command =
       task_command(run.command_path(server.is_local), state.values.cluster_data_file, t,
                    task.first_datum, task.last_datum, slot.threads);
@@ -593,18 +600,28 @@ void follow_assembly(RunContext& run) {
       }
       return;
     }
-    run.log_event("Cluster assembly " + integer_text(id) + " finished");
+    const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
+    std::optional<Result<AssemblyTable>> read;
     if (run.assembly_lines.lines_read < id) {
-      const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
-      auto read = read_assembly_file(file, run.task_count(), values.ncomp, run.assembly_lines);
-      if (!read) {
-        const std::string failure = read.failure().what();
+      read = read_assembly_file(file, run.task_count(), values.ncomp, run.assembly_lines);
+      const auto* file_failure = *read ? nullptr : dynamic_cast<const FileError*>(&read->failure());
+      if (file_failure != nullptr && own_shortage(*file_failure) && !shortage_lasted(run)) {
+        // Read again, the marker still there, on a later tick.
+        short_of_own(run, "Heron cannot read the assembly file now", *file_failure);
+        return;
+      }
+    }
+    run.log_event("Cluster assembly " + integer_text(id) + " finished");
+    if (read) {
+      if (!*read) {
+        const std::string failure = read->failure().what();
         run.note(std::string(kAssemblyLoadFailed) + failure);
         assembly_failed(run, "its file cannot be read: " + failure);
         return;
       }
-      run.name_lines_beyond_run(file, *read, tasks_of_this_run(run));
-      run.assembly_lines = std::move(*read);
+      shortage_over(run);
+      run.name_lines_beyond_run(file, **read, tasks_of_this_run(run));
+      run.assembly_lines = std::move(**read);
     }
     if (const std::string fault = line_fault(run, id); !fault.empty()) {
       assembly_failed(run, fault, id);
@@ -1096,11 +1113,9 @@ void check_run_can_go_on(RunContext& run) {
   const auto& progress = run.state.progress;
   if (progress.phase != RunPhase::running) return;
   std::string cause = stalled_cause(run);
-  const double limit = run.services.waits.own_shortage_limit_ms;
-  if (cause.empty() && progress.shortage_since_ms >= 0 &&
-      run.active_ms() - progress.shortage_since_ms > limit) {
-    cause = "Heron has lacked the open files or the memory it needs for " + duration_text(limit) +
-            ": " + progress.shortage;
+  if (cause.empty() && shortage_lasted(run)) {
+    cause = "Heron has lacked the open files or the memory it needs for " +
+            duration_text(run.services.waits.own_shortage_limit_ms) + ": " + progress.shortage;
   }
   if (!cause.empty()) run.end_run(cause);
 }

@@ -464,6 +464,36 @@ TEST_F(HeronFaults, HeronsLastingLackOfOpenFilesEndsTheRunWithItsOwnCause) {
   }
 }
 
+// The assembly file that Heron cannot open when an assembly's marker comes is read once it
+// can: the assembly is not failed for it.
+TEST_F(HeronFaults, AnAssemblyFileHeronCannotOpenIsReadOnceItCan) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
+  answer_assemblies();
+  {
+    const int limit = lowest_free_descriptor();
+    const ScopedResourceLimit no_more_files(RLIMIT_NOFILE, static_cast<rlim_t>(limit));
+    for (int tick = 0; tick < 5; ++tick) step(1000);
+    EXPECT_EQ(view.field(RunField::tasks_assembled), "0");
+    // (The run record is not written either meanwhile.)
+    const std::string said = "Heron cannot read the assembly file now: cannot open '" +
+                             assembly_file().string() +
+                             "' for reading: Too many open files (Heron's limit of open "
+                             "files, " +
+                             std::to_string(limit) +
+                             ", is reached: raise it (ulimit -n) or use fewer slots); it "
+                             "is tried again for up to 1 minute";
+    EXPECT_EQ(std::count(view.messages.begin(), view.messages.end(), said), 1)
+        << testing::PrintToString(view.messages);
+  }
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(view.field(RunField::tasks_assembled), "10");
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+  EXPECT_EQ(starter.sent("pelorus_cluster_assemble").size(), 1u);
+}
+
 // --- the assembly program's end is judged ---
 
 TEST_F(HeronFaults, AnAssemblyThatCannotTakeATasksPartHasTheTaskComputedAgain) {
