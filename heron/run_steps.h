@@ -53,7 +53,8 @@ void undo_assembly(RunContext& run);
 // assembly file, empty when it does: every task's range is recorded once, in order, and
 // each matrix file has the size that the last line records.
 std::string complete_matrix_fault(RunContext& run);
-// Ends a run that can make no more progress, naming why.
+// Ends a run that can make no more progress, or whose own lack of open files or memory has
+// lasted longer than its limit, naming why.
 void check_run_can_go_on(RunContext& run);
 // Works out the elapsed time and shows it with the time remaining.
 void show_run_times(RunContext& run);
