@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/error_message.h"
+#include "common/no_data_values.h"
 #include "common/number_format.h"
 #include "failure/failure.h"
 #include "kestrel/datasources/location_file_reader.h"
@@ -548,7 +549,7 @@ class data_placer {
 }  // namespace
 
 bool is_no_data(double reading) {
-  return reading < kLowest || std::fabs(reading + 99999) < 1 || std::fabs(reading + 9999) < 0.1 ||
+  return reading < kLowest || std::fabs(reading + 99999) < 1 || is_minus_9999(reading) ||
          std::fabs(reading + 999) < 0.01;
 }
 
