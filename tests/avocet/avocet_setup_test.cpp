@@ -333,21 +333,23 @@ TEST_F(AvocetStart, MagneticRunNeedsTheInversionsObservations) {
   EXPECT_FALSE(exists("grddat.dat"));
 }
 
-TEST_F(AvocetStart, MalformedRecordEndsTheRunWithTheLogSoFar) {
+// The log holds the echoes written so far, and ends with the message the console shows.
+TEST_F(AvocetStart, MalformedRecordEndsTheRunWithTheLogSoFarAndWhy) {
   std::vector<std::string> setup = gravity_setup();
   setup[4] = "5.0 x";
   write("run.inp", joined(setup));
   const ProgramResult run = avocet({"run.inp"});
   EXPECT_EQ(run.exit_code, 1);
+  const std::string why =
+      " read error in the setup file 'run.inp' on line 5: 'x' is not a real number\n";
   EXPECT_EQ(file("run.log"),
             " Input directory : ubc_grav\n"
             " Topo file : \n"
             " Observed data file : grav_data.txt\n"
-            " Mag read parameters :      1     1     2     3     4        0.00\n");
+            " Mag read parameters :      1     1     2     3     4        0.00\n" +
+                why);
   EXPECT_FALSE(exists("out_grav"));
-  EXPECT_NE(run.out.find(" read error in the setup file 'run.inp' on line 5: 'x' is not a real"),
-            std::string::npos)
-      << run.out;
+  EXPECT_TRUE(run.out.ends_with(why)) << run.out;
 
   // A value that a line record cannot read is reported on its own line of the file.
   const struct {
