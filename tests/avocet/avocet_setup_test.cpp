@@ -295,6 +295,34 @@ TEST_F(AvocetStart, LayoutsThatCannotBeTiledAreRefusedBeforeWriting) {
   }
 }
 
+// An overlap that takes tile windows outside the refined mesh is refused before anything
+// is written, naming an overlap and a tile size that fit. Without the refusal the first
+// writes tile meshes with widths from outside the refined mesh; the second writes 3,200
+// such tiles.
+TEST_F(AvocetStart, WindowsOutsideTheRefinedMeshAreRefusedBeforeWriting) {
+  const struct {
+    const char* tile_sizes;
+    const char* overlap;
+    const char* message;
+  } cases[] = {
+      // Cores of one cell with 8 cells of overlap: the second tile would start at cell -2.
+      {"2.5 17", "8",
+       " the overlap of 8 cells reaches outside the refined mesh with a maximum x tile size "
+       "of 17: use an overlap of 7 or a maximum x tile size of 20"},
+      {"0.5 2001", "1000",
+       " the overlap of 1000 cells reaches outside the refined mesh with a maximum x tile size "
+       "of 2001: use an overlap of 23 or a maximum x tile size of 2041"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> setup = gravity_setup();
+    setup[9] = setup[10] = c.tile_sizes;
+    setup[12] = c.overlap;
+    setup[13] = "1";
+    expect_refused(setup, c.message, c.message);
+  }
+}
+
 TEST_F(AvocetStart, MagneticRunNeedsTheInversionsObservations) {
   fs::remove(here_ / "ubc_mag/mag.obs");
   write("run.inp", file("mag_setup.inp"));
