@@ -1,6 +1,7 @@
 #include "kestrel/refinement/tile_batch_file.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/number_format.h"
 #include "common/path_text.h"
@@ -100,12 +101,16 @@ class tile_batch {
   std::string program() const { return std::string(traits_of(method_).programs().program); }
 
   // A line that runs a program, and the check that stops the batch file when it fails.
-  void add_step(const std::string& line) {
+  // `made` are the files of the step that a later run looks for to pass the step over: a
+  // failed step deletes them, so that a half-written one is not taken for done.
+  void add_step(const std::string& line, const std::vector<std::string>& made = {}) {
     out_.add(line);
     const std::string word = line.substr(0, line.find(' '));
+    std::string then;
+    for (const std::string& file : made) then += "del " + file + " 2>nul & ";
     out_.add(failure_check("%errorlevel% neq 0",
                            name_ + ": " + word + " failed with status %errorlevel%",
-                           goto_failure()));
+                           then + goto_failure()));
   }
 
   // The model and predicted data an earlier run left: gone before anything runs, so that
@@ -203,7 +208,7 @@ class tile_batch {
     out_.add(" ");
     if (corvex_ && value == 2) return;
     if (value == 2) {
-      add_step("copy " + tile_data() + " " + observed());
+      add_step("copy " + tile_data() + " " + observed(), {observed()});
       out_.add(" ").add(":skipForwardModel").add(" ");
       return;
     }
@@ -226,12 +231,13 @@ class tile_batch {
     }
     out_.add(" ");
     if (!corvex_) {
-      add_step(magnetic_ ? "Stilt mag.dat - magfor3d.mag mag.obs " +
-                               signed_general_text(d_.error_percent) + " " +
-                               signed_general_text(d_.error_floor)
-                         : "Stilt grav.dat - gzfor3d.grv grav.obs " +
-                               signed_general_text(d_.error_percent) + " " +
-                               signed_general_text(d_.error_floor));
+      add_step(
+          magnetic_
+              ? "Stilt mag.dat - magfor3d.mag mag.obs " + signed_general_text(d_.error_percent) +
+                    " " + signed_general_text(d_.error_floor)
+              : "Stilt grav.dat - gzfor3d.grv grav.obs " + signed_general_text(d_.error_percent) +
+                    " " + signed_general_text(d_.error_floor),
+          {observed()});
       out_.add(" ").add(":skipForwardModel");
     }
     out_.add(" ");
@@ -267,33 +273,41 @@ class tile_batch {
       case inversion_method::ubc_gravity_v3:
       case inversion_method::ubc_gravity_v5: {
         const method_traits& traits = traits_of(method_);
-        out_.add("@if exist " + std::string(traits.programs().program) + ".mtx goto skipsen:");
+        const std::string matrix = program() + ".mtx";
+        out_.add("@if exist " + matrix + " goto skipsen:");
         if (!traits.weights_input.empty())
           add_step("pfweight " + std::string(traits.weights_input) + c_.thread_suffix);
         add_step(std::string(traits.programs().sensitivity_program) + " " +
-                 std::string(traits.sensitivity_input));
+                     std::string(traits.sensitivity_input),
+                 {matrix});
         break;
       }
       case inversion_method::ubc_gravity_v2:
         out_.add("@if exist gzinv3d.mtx goto skipsen:");
-        add_step(topography() ? "gzsen3d mesh grav.obs topo.dat" : "gzsen3d mesh grav.obs");
+        add_step(topography() ? "gzsen3d mesh grav.obs topo.dat" : "gzsen3d mesh grav.obs",
+                 {"gzinv3d.mtx"});
         break;
       case inversion_method::corvex: {
         const int types = c_.checked.data_type_count;
+        std::vector<std::string> matrices{"corvex.mtx"};
         if (types <= 1) {
           out_.add("@if exist corvex.mtx goto skipsen:");
         } else {
-          for (int i = 0; i < types; ++i)
-            out_.add("@if not exist " + c_.checked.sensitivity_files[i] + " goto doMTX:");
+          matrices.clear();
+          for (int i = 0; i < types; ++i) {
+            matrices.push_back(c_.checked.sensitivity_files[i]);
+            out_.add("@if not exist " + matrices.back() + " goto doMTX:");
+          }
           out_.add("goto skipsen:").add(" ").add(":doMTX");
         }
         if (d_.use_cluster_controller == 1) {
           // START keeps the status of the task list search, so this line is not checked:
-          // Heron fails when it finds no task server.
+          // Heron fails when it finds no task server. A failed Heron run sets its matrix
+          // aside itself, for the next run to go on from.
           out_.add(start_task_server_line);
           add_step("heron \"%~dp0" + name_ + "\"");
         } else {
-          add_step("pelorus pelorus.inp");
+          add_step("pelorus pelorus.inp", matrices);
         }
         break;
       }

@@ -113,6 +113,10 @@ class Walk {
   Outcome statement(std::string text) {
     text = trimmed(text);
     if (text.starts_with('@')) text = trimmed(text.substr(1));
+    // Output sent to nul: nothing to keep.
+    for (const std::string_view redirection : {" 2>nul", " >nul"})
+      if (text.ends_with(redirection))
+        text = trimmed(text.substr(0, text.size() - redirection.size()));
     if (text.empty() || text.starts_with(':') || starts_with_word(text, "rem")) return {};
     if (text.starts_with('(')) {
       if (!text.ends_with(')')) throw std::runtime_error("open block: " + text);

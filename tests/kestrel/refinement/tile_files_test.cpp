@@ -2,8 +2,10 @@
 // batch file, the insertion line, and what the tile batch file does when a step fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,12 +179,16 @@ TEST(TileFiles, InsertLineBlends) {
 namespace fs = std::filesystem;
 
 // A tile batch file walked in a scratch inversion folder with stand-ins for the programs it
-// calls. An earlier run left its model and predicted data in the tile folder; the
-// inversion writes new ones unless told not to; the insertion records the model it finds.
+// calls. An earlier run left its model and predicted data in the tile folder. The stand-ins
+// write what their programs write: the residual its observation file, the sensitivity
+// programs the matrices, the inversion its model and predicted data (unless told not to);
+// a failing one has written half of it. Heron, failing, sets its matrix aside. The
+// insertion records the model it finds.
 class TileBatchWalk {
  public:
-  TileBatchWalk(const std::string& text, std::string inversion, std::string model)
-      : inversion_(std::move(inversion)), model_(std::move(model)) {
+  TileBatchWalk(const std::string& text, std::string inversion, std::string model,
+                std::vector<std::string> matrices)
+      : inversion_(std::move(inversion)), model_(std::move(model)), matrices_(std::move(matrices)) {
     fs::create_directories(tile());
     fs::create_directories(folder() / "old");
     test::write_file(folder() / "old" / "mesh", "mesh");
@@ -198,18 +204,28 @@ class TileBatchWalk {
 
   // Runs the batch file; the program run in the place `failing` (from 1) ends with status 7.
   int run(std::size_t failing = 0, bool inversion_writes = true) {
+    ran.clear();
+    inserted.clear();
     test::BatchWorld world;
     world.folder = fs::canonical(folder());
     world.program = [&](const std::string& line, const fs::path& where) {
       ran.push_back(line);
       // START leaves the status of the task list search: 1 when the server was not running.
       if (line.starts_with("tasklist")) return 1;
-      if (ran.size() == failing) return 7;
-      const std::string word = line.substr(0, line.find(' '));
+      const bool fails = ran.size() == failing;
+      const std::string written = fails ? "half" : "whole";
+      std::istringstream words(line);
+      std::string word, input, minus, response, output;
+      words >> word >> input >> minus >> response >> output;
+      if (word == "Stilt") test::write_file(where / output, written);
+      if (word == "magsen3d" || word == "gzsen3d" || word == "pelorus" ||
+          (word == "heron" && !fails))
+        for (const std::string& matrix : matrices_) test::write_file(where / matrix, written);
       if (word == inversion_ && inversion_writes) {
-        test::write_file(where / model_, "new");
-        test::write_file(where / (inversion_ + ".pre"), "new");
+        test::write_file(where / model_, written);
+        test::write_file(where / (inversion_ + ".pre"), written);
       }
+      if (fails) return 7;
       if (word == "Ferrule" || word == "Reamer") inserted = test::read_file(where / model_);
       return 0;
     };
@@ -227,6 +243,7 @@ class TileBatchWalk {
  private:
   test::ScratchFolder scratch_;
   std::string inversion_, model_;
+  std::vector<std::string> matrices_;
 };
 
 // Every section of the tile batch file, over the methods and options that write them.
@@ -235,6 +252,7 @@ TEST(TileFiles, EveryStepStopsTheTileWhenItFailsAndOnlyThisRunsModelIsInserted) 
     inversion_method method;
     std::function<void(OneTile&)> edit;
     std::string inversion, model;
+    std::vector<std::string> matrices;
   };
   const auto models = [](OneTile& t) {
     t.d.initial_model = "C:\\models\\start.sus";
@@ -243,7 +261,7 @@ TEST(TileFiles, EveryStepStopsTheTileWhenItFailsAndOnlyThisRunsModelIsInserted) 
     t.checked.reference_model_used = t.checked.bounds_model_used = true;
   };
   const Case cases[] = {
-      {inversion_method::ubc_magnetic_v4, models, "maginv3d", "maginv3d.sus"},
+      {inversion_method::ubc_magnetic_v4, models, "maginv3d", "maginv3d.sus", {"maginv3d.mtx"}},
       {inversion_method::ubc_magnetic_v4,
        [&](OneTile& t) {
          models(t);
@@ -251,22 +269,35 @@ TEST(TileFiles, EveryStepStopsTheTileWhenItFailsAndOnlyThisRunsModelIsInserted) 
          t.d.rock_property_model = "rocks.csv";
          t.d.rock_properties_application = 0;
        },
-       "maginv3d", "maginv3d.sus"},
+       "maginv3d",
+       "maginv3d.sus",
+       {"maginv3d.mtx"}},
       {inversion_method::ubc_gravity_v5,
        [&](OneTile& t) {
          models(t);
          t.d.tile_coarse_model = 1;
        },
-       "gzinv3d", "gzinv3d.den"},
-      {inversion_method::ubc_magnetic_v5, [](OneTile& t) { t.d.tile_coarse_model = 0; }, "maginv3d",
-       "maginv3d.sus"},
-      {inversion_method::ubc_gravity_v2, [](OneTile&) {}, "gzinv3d", "gzinv3d.den"},
+       "gzinv3d",
+       "gzinv3d.den",
+       {"gzinv3d.mtx"}},
+      {inversion_method::ubc_magnetic_v5,
+       [](OneTile& t) { t.d.tile_coarse_model = 0; },
+       "maginv3d",
+       "maginv3d.sus",
+       {"maginv3d.mtx"}},
+      {inversion_method::ubc_gravity_v2,
+       [](OneTile&) {},
+       "gzinv3d",
+       "gzinv3d.den",
+       {"gzinv3d.mtx"}},
       {inversion_method::corvex,
        [](OneTile& t) {
          t.d.tile_coarse_model = 1;
          t.d.use_cluster_controller = 1;
        },
-       "corvex", "corvex.sus"},
+       "corvex",
+       "corvex.sus",
+       {"corvex.mtx"}},
       {inversion_method::corvex,
        [](OneTile& t) {
          t.d.obs_data_types = {0, 2, -1, -1, -1, -1};
@@ -274,7 +305,9 @@ TEST(TileFiles, EveryStepStopsTheTileWhenItFailsAndOnlyThisRunsModelIsInserted) 
          t.checked.sensitivity_files = {"a.mtx", "b.mtx", "", "", "", ""};
          t.d.use_cluster_controller = 0;
        },
-       "corvex", "corvex.den"},
+       "corvex",
+       "corvex.den",
+       {"a.mtx", "b.mtx"}},
   };
   for (const Case& c : cases) {
     OneTile tile;
@@ -298,16 +331,19 @@ TEST(TileFiles, EveryStepStopsTheTileWhenItFailsAndOnlyThisRunsModelIsInserted) 
         continue;
       const std::string word = line.substr(0, line.find(' '));
       ASSERT_LT(i + 1, lines.size()) << line;
-      EXPECT_EQ(lines[i + 1], "@if %errorlevel% neq 0 (echo tile0101: " + word +
-                                  " failed with status %errorlevel% & goto TileFailed)")
-          << line;
+      const std::string& check = lines[i + 1];
+      EXPECT_TRUE(check.starts_with("@if %errorlevel% neq 0 (echo tile0101: " + word +
+                                    " failed with status %errorlevel% & ") &&
+                  check.ends_with(" goto TileFailed)"))
+          << line << "\n"
+          << check;
     }
 
     // Every program succeeds: this run's model is inserted, last, and the batch file ends
     // with status 0 in the inversion folder.
-    TileBatchWalk walk(text, c.inversion, c.model);
+    TileBatchWalk walk(text, c.inversion, c.model, c.matrices);
     ASSERT_EQ(walk.run(), 0) << walk.echoed;
-    EXPECT_EQ(walk.inserted, "new");
+    EXPECT_EQ(walk.inserted, "whole");
     ASSERT_FALSE(walk.ran.empty());
     EXPECT_TRUE(
         walk.ran.back().starts_with(c.method == inversion_method::corvex ? "Reamer " : "Ferrule "));
@@ -316,21 +352,27 @@ TEST(TileFiles, EveryStepStopsTheTileWhenItFailsAndOnlyThisRunsModelIsInserted) 
 
     // Each program failing in turn: nothing after it runs, the stale model is not
     // inserted, the step is named, and the batch file ends with status 1 where it began.
+    // Run again, the failed step runs again: what it half wrote is not taken for done.
     for (std::size_t failing = 1; failing <= steps.size(); ++failing) {
       const std::string& step = steps[failing - 1];
       if (step.starts_with("tasklist")) continue;
-      TileBatchWalk failed(text, c.inversion, c.model);
+      TileBatchWalk failed(text, c.inversion, c.model, c.matrices);
       EXPECT_EQ(failed.run(failing), 1) << step;
       EXPECT_EQ(failed.ran.size(), failing) << step;
       EXPECT_EQ(failed.inserted, "") << step;
       EXPECT_EQ(failed.echoed,
                 "tile0101: " + step.substr(0, step.find(' ')) + " failed with status 7\n");
       EXPECT_TRUE(failed.ended_in_inversion_folder) << step;
+      const std::string failed_line = failed.ran.back();
+      EXPECT_EQ(failed.run(), 0) << step;
+      EXPECT_NE(std::find(failed.ran.begin(), failed.ran.end(), failed_line), failed.ran.end())
+          << step;
+      EXPECT_EQ(failed.inserted, "whole") << step;
     }
 
     // An inversion that ends well but writes no model: the model of the earlier run is
     // not taken for it.
-    TileBatchWalk silent(text, c.inversion, c.model);
+    TileBatchWalk silent(text, c.inversion, c.model, c.matrices);
     EXPECT_EQ(silent.run(0, false), 1);
     EXPECT_EQ(silent.inserted, "");
     EXPECT_EQ(silent.echoed, "tile0101: " + c.inversion + " wrote no " + c.model + "\n");
@@ -338,14 +380,14 @@ TEST(TileFiles, EveryStepStopsTheTileWhenItFailsAndOnlyThisRunsModelIsInserted) 
 
     // A restart, with the inversion's restart file of the earlier run: it resumes, and its
     // model is inserted.
-    TileBatchWalk restart(text, c.inversion, c.model);
+    TileBatchWalk restart(text, c.inversion, c.model, c.matrices);
     const std::string restart_file = c.inversion + (c.model.ends_with(".sus") ? ".kap" : ".rho");
     test::write_file(restart.tile() / restart_file, "checkpoint");
     ASSERT_EQ(restart.run(), 0) << restart.echoed;
     EXPECT_NE(std::find(restart.ran.begin(), restart.ran.end(),
                         c.inversion + " " + c.inversion + ".restart"),
               restart.ran.end());
-    EXPECT_EQ(restart.inserted, "new");
+    EXPECT_EQ(restart.inserted, "whole");
     EXPECT_EQ(test::read_file(restart.tile() / restart_file), "checkpoint");
   }
 }
@@ -354,7 +396,8 @@ TEST(TileFiles, EveryStepStopsTheTileWhenItFailsAndOnlyThisRunsModelIsInserted) 
 // inversion folder's files.
 TEST(TileFiles, ATileBatchFileWithoutItsFolderStopsAtOnce) {
   OneTile tile;
-  TileBatchWalk walk(tile.batch(inversion_method::ubc_magnetic_v4), "maginv3d", "maginv3d.sus");
+  TileBatchWalk walk(tile.batch(inversion_method::ubc_magnetic_v4), "maginv3d", "maginv3d.sus",
+                     {"maginv3d.mtx"});
   test::write_file(walk.folder() / "maginv3d.sus", "whole model");
   fs::remove_all(walk.tile());
   EXPECT_EQ(walk.run(), 1);

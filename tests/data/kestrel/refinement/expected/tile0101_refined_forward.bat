@@ -27,13 +27,13 @@ magfor3d ..\mesh mag.dat tilenull.sus ..\topo.dat
 @if %errorlevel% neq 0 (echo tile0101: magfor3d failed with status %errorlevel% & goto TileFailed)
  
 Stilt mag.dat - magfor3d.mag mag.obs  0  1
-@if %errorlevel% neq 0 (echo tile0101: Stilt failed with status %errorlevel% & goto TileFailed)
+@if %errorlevel% neq 0 (echo tile0101: Stilt failed with status %errorlevel% & del mag.obs 2>nul & goto TileFailed)
  
 :skipForwardModel
  
 @if exist maginv3d.mtx goto skipsen:
 magsen3d magsen3d.inp
-@if %errorlevel% neq 0 (echo tile0101: magsen3d failed with status %errorlevel% & goto TileFailed)
+@if %errorlevel% neq 0 (echo tile0101: magsen3d failed with status %errorlevel% & del maginv3d.mtx 2>nul & goto TileFailed)
  
 :skipsen
  

@@ -21,13 +21,13 @@ Petrel ..\mesh ..\refined.sus maginv3d.mod  8 14 7 11 1 9 ..\mag.obs ..\topo.dat
 @if %errorlevel% neq 0 (echo tile0302: Petrel failed with status %errorlevel% & goto TileFailed)
  
 copy mag.dat mag.obs
-@if %errorlevel% neq 0 (echo tile0302: copy failed with status %errorlevel% & goto TileFailed)
+@if %errorlevel% neq 0 (echo tile0302: copy failed with status %errorlevel% & del mag.obs 2>nul & goto TileFailed)
  
 :skipForwardModel
  
 @if exist maginv3d.mtx goto skipsen:
 magsen3d magsen3d.inp
-@if %errorlevel% neq 0 (echo tile0302: magsen3d failed with status %errorlevel% & goto TileFailed)
+@if %errorlevel% neq 0 (echo tile0302: magsen3d failed with status %errorlevel% & del maginv3d.mtx 2>nul & goto TileFailed)
  
 :skipsen
  
