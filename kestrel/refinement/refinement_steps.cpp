@@ -131,9 +131,7 @@ class tile_run {
 
   void models(const fs::path& folder) {
     const std::string refined = magnetic_ ? "refined.sus" : "refined.den";
-    const std::string inserted = corvex_ ? (magnetic_ ? "corvex.sus" : "corvex.den")
-                                         : (magnetic_ ? "maginv3d.sus" : "gzinv3d.den");
-    replace_copy(folder / refined, folder / inserted);
+    replace_copy(folder / refined, folder / tile_result_name(d_));
     copy_source_models(folder);
     const int k = tile_z_cells(d_, mesh_);
     const std::string name = corvex_ ? (magnetic_ ? "mag_tile.sus" : "grav_tile.den")
@@ -159,6 +157,7 @@ class tile_run {
 
   void data(const fs::path& folder) {
     text_lines insert, iterate;
+    iterate.add(iter_all_opening_line);
     insert.add("").add("rem Clean up any previously merged data files").add("");
     insert.add("@if exist corvex_weights.dat del corvex_weights.dat");
     insert.add("@if exist corvex.old del corvex.old");
@@ -187,6 +186,7 @@ class tile_run {
         const std::string p = n > d_.tile_min_points && !skipped(ix, jy) ? "" : "rem ";
         iterate.add("rem Num data " + integer_text(n));
         iterate.add(p + "call tile" + numbers + ".bat");
+        iterate.add(p + iter_all_failure_note(tile_name(tiling_, ix, jy)));
         insert.add("rem Boundaries: " + tile_core_coordinates(mesh_, tiling_, ix, jy));
         insert.add(p + "cd tile" + numbers);
         insert.add(p + tile_insert_line(d_, tiling_, ix, jy, d_.cell_count[axis_z]));
@@ -196,6 +196,7 @@ class tile_run {
       insert.add("");
       iterate.add("");
     }
+    for (const std::string_view line : iter_all_closing_lines) iterate.add(line);
     write_generated_file(folder / "insert_all.bat", insert.text());
     write_generated_file(folder / "iter_all.bat", iterate.text());
   }

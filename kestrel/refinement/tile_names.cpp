@@ -27,6 +27,12 @@ std::string tile_rock_bounds_name(const inversion_definition& d) {
   return magnetic ? "mag3d_bounds.sus" : "grav3d_bounds.den";
 }
 
+std::string tile_result_name(const inversion_definition& d) {
+  const bool magnetic = uses_magnetic_names(d);
+  if (corvex(d)) return magnetic ? "corvex.sus" : "corvex.den";
+  return magnetic ? "maginv3d.sus" : "gzinv3d.den";
+}
+
 std::string tile_reference_name(const inversion_definition& d) {
   const bool magnetic = uses_magnetic_names(d);
   if (corvex(d)) return magnetic ? "corvex_tile.sus" : "corvex_tile.den";

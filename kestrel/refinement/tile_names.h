@@ -16,6 +16,10 @@ std::string tile_name(const tiling_state& tiling, int ix, int jy);
 std::string tile_rock_reference_name(const inversion_definition& d);
 std::string tile_rock_bounds_name(const inversion_definition& d);
 
+// Returns "maginv3d.sus", "gzinv3d.den", "corvex.sus" or "corvex.den": the model a tile's
+// inversion writes, which the insertion puts into the whole model of the same name.
+std::string tile_result_name(const inversion_definition& d);
+
 // Returns "maginv3d.mod", "gzinv3d.mod" or, for Corvex, "corvex_tile.sus" or
 // "corvex_tile.den": the tile's reference model cut from the refined model.
 std::string tile_reference_name(const inversion_definition& d);

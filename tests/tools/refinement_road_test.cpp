@@ -15,6 +15,7 @@
 #include "common/recording_prompt.h"
 #include "kestrel/inversion/create_road.h"
 #include "numlib/gridding_adapters.h"
+#include "support/batch_walk.h"
 #include "support/test_support.h"
 
 namespace ostrel::test {
@@ -370,11 +371,16 @@ TEST(RefinementRoad, SkippedTilesAndTheMinimumPointsAreRemarked) {
   const fs::path folder = scratch / "runs" / "ref";
   // Tile 1,1 keeps its folder and files; tiles with 2 data or fewer are not run.
   EXPECT_EQ(read_file(folder / "tile0101.bat"), read_file(expected / "tile0101.bat"));
+  const std::string note = "@if %errorlevel% neq 0 set failed_tiles=%failed_tiles% tile";
   EXPECT_EQ(read_file(folder / "iter_all.bat"),
-            "rem Num data 2\r\nrem call tile0101.bat\r\nrem Num data 1\r\nrem call "
-            "tile0102.bat\r\n\r\nrem Num data 3\r\ncall tile0201.bat\r\nrem Num data 1\r\nrem "
-            "call tile0202.bat\r\n\r\nrem Num data 2\r\nrem call tile0301.bat\r\nrem Num data "
-            "3\r\ncall tile0302.bat\r\n\r\n");
+            "@set failed_tiles=\r\nrem Num data 2\r\nrem call tile0101.bat\r\nrem " + note +
+                "0101\r\nrem Num data 1\r\nrem call tile0102.bat\r\nrem " + note +
+                "0102\r\n\r\nrem Num data 3\r\ncall tile0201.bat\r\n" + note +
+                "0201\r\nrem Num data 1\r\nrem call tile0202.bat\r\nrem " + note +
+                "0202\r\n\r\nrem Num data 2\r\nrem call tile0301.bat\r\nrem " + note +
+                "0301\r\nrem Num data 3\r\ncall tile0302.bat\r\n" + note +
+                "0302\r\n\r\n@if not defined failed_tiles exit /b 0\r\n@echo Tiles that "
+                "failed:%failed_tiles%\r\n@exit /b 1\r\n");
   const std::string insert = read_file(folder / "insert_all.bat");
   EXPECT_NE(insert.find("rem Boundaries: 300.00000 500.00000 400.00000 600.00000\r\n"
                         "rem cd tile0101\r\n"
@@ -383,6 +389,71 @@ TEST(RefinementRoad, SkippedTilesAndTheMinimumPointsAreRemarked) {
             std::string::npos)
       << insert;
   EXPECT_NE(insert.find("\r\ncd tile0201\r\n"), std::string::npos);
+}
+
+// The folder's "iter_all.bat" walked with stand-ins for the programs the tile batch files
+// call, three times into the same folder: every inversion ends well; every one fails (the
+// tiles keep the models of the first run); only tile 2,1's fails. Every tile runs each time,
+// only models of the run itself are inserted, and the tiles that failed are named.
+TEST(RefinementRoad, IterAllRunsEveryTileAndNamesThoseThatFailed) {
+  ScratchFolder scratch;
+  lay_out(scratch);
+  const ProgramResult result = create(scratch);
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  const fs::path folder = fs::canonical(scratch / "runs" / "ref");
+
+  struct Run {
+    std::string name;
+    std::set<std::string> failing;
+    int status;
+    std::vector<std::string> inserted;
+    std::string echoed;
+  };
+  const std::vector<std::string> called{"tile0101", "tile0201", "tile0301", "tile0302"};
+  const Run runs[] = {
+      {"first",
+       {},
+       0,
+       {"tile0101 first", "tile0201 first", "tile0301 first", "tile0302 first"},
+       ""},
+      {"second",
+       {"tile0101", "tile0201", "tile0301", "tile0302"},
+       1,
+       {},
+       "tile0101: maginv3d failed with status 3\ntile0201: maginv3d failed with status 3\n"
+       "tile0301: maginv3d failed with status 3\ntile0302: maginv3d failed with status 3\n"
+       "Tiles that failed: tile0101 tile0201 tile0301 tile0302\n"},
+      {"third",
+       {"tile0201"},
+       1,
+       {"tile0101 third", "tile0301 third", "tile0302 third"},
+       "tile0201: maginv3d failed with status 3\nTiles that failed: tile0201\n"},
+  };
+  for (const Run& run : runs) {
+    std::vector<std::string> inverted, inserted;
+    BatchWorld world;
+    world.folder = folder;
+    world.program = [&](const std::string& line, const fs::path& where) {
+      const std::string tile = where.filename().string();
+      std::istringstream words(line);
+      std::string word, mesh, model, cut;
+      words >> word >> mesh >> model >> cut;
+      if (word == "Petrel") write_file(where / cut, "cut");
+      if (word == "maginv3d") {
+        inverted.push_back(tile);
+        if (run.failing.contains(tile)) return 3;
+        write_file(where / "maginv3d.sus", run.name);
+        write_file(where / "maginv3d.pre", run.name);
+      }
+      if (word == "Ferrule") inserted.push_back(tile + " " + read_file(where / "maginv3d.sus"));
+      return 0;
+    };
+    EXPECT_EQ(walk_batch(world, folder / "iter_all.bat"), run.status) << run.name;
+    EXPECT_EQ(inverted, called) << run.name;
+    EXPECT_EQ(inserted, run.inserted) << run.name;
+    EXPECT_EQ(world.echoed, run.echoed) << run.name;
+    EXPECT_EQ(world.folder, folder) << run.name;
+  }
 }
 
 TEST(RefinementRoad, AsksForTheCoarseMatrixOfCorvexOncePerTile) {
