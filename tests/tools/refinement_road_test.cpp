@@ -398,6 +398,25 @@ TEST(RefinementRoad, SkippedTilesAndTheMinimumPointsAreRemarked) {
   EXPECT_NE(insert.find("\r\ncd tile0201\r\n"), std::string::npos);
 }
 
+// A walk through the batch files of an inversion folder: Petrel writes the model it cuts
+// out, `program` answers every other program line, given its first word and the tile folder.
+BatchWorld tile_walk(
+    const fs::path& folder,
+    std::function<int(const std::string& word, const std::string& line, const fs::path& tile)>
+        program) {
+  BatchWorld world;
+  world.folder = folder;
+  world.program = [program](const std::string& line, const fs::path& where) {
+    std::istringstream words(line);
+    std::string word, mesh, model, cut;
+    words >> word >> mesh >> model >> cut;
+    if (word != "Petrel") return program(word, line, where);
+    write_file(where / cut, "cut");
+    return 0;
+  };
+  return world;
+}
+
 // The folder's "iter_all.bat" walked with stand-ins for the programs the tile batch files
 // call, three times into the same folder: every inversion ends well; every one fails (the
 // tiles keep the models of the first run); only tile 2,1's fails. Every tile runs each time,
@@ -438,23 +457,18 @@ TEST(RefinementRoad, IterAllRunsEveryTileAndNamesThoseThatFailed) {
   };
   for (const Run& run : runs) {
     std::vector<std::string> inverted, inserted;
-    BatchWorld world;
-    world.folder = folder;
-    world.program = [&](const std::string& line, const fs::path& where) {
-      const std::string tile = where.filename().string();
-      std::istringstream words(line);
-      std::string word, mesh, model, cut;
-      words >> word >> mesh >> model >> cut;
-      if (word == "Petrel") write_file(where / cut, "cut");
-      if (word == "maginv3d") {
-        inverted.push_back(tile);
-        if (run.failing.contains(tile)) return 3;
-        write_file(where / "maginv3d.sus", run.name);
-        write_file(where / "maginv3d.pre", run.name);
-      }
-      if (word == "Ferrule") inserted.push_back(tile + " " + read_file(where / "maginv3d.sus"));
-      return 0;
-    };
+    BatchWorld world =
+        tile_walk(folder, [&](const std::string& word, const std::string&, const fs::path& where) {
+          const std::string tile = where.filename().string();
+          if (word == "maginv3d") {
+            inverted.push_back(tile);
+            if (run.failing.contains(tile)) return 3;
+            write_file(where / "maginv3d.sus", run.name);
+            write_file(where / "maginv3d.pre", run.name);
+          }
+          if (word == "Ferrule") inserted.push_back(tile + " " + read_file(where / "maginv3d.sus"));
+          return 0;
+        });
     EXPECT_EQ(walk_batch(world, folder / "iter_all.bat"), run.status) << run.name;
     EXPECT_EQ(inverted, called) << run.name;
     EXPECT_EQ(inserted, run.inserted) << run.name;
@@ -482,24 +496,30 @@ TEST(RefinementRoad, ARerunLeavesNothingOfTheEarlierRunForTheTilesToTake) {
     std::string method;
     definition_edits edits;
     std::vector<std::string> left;
-    std::vector<std::string> programs;  // the sensitivity and inversion lines; none: not walked
-    std::string data;                   // the tile's data and what its forward step makes of it
+    // The sensitivity and inversion programs (none: not walked), the tile's model and data.
+    std::string sensitivity, inversion, model, data;
   };
   const Case cases[] = {
       {"UBC magnetic",
        {},
        {"maginv3d.mtx", "maginv3d.kap", "mag.obs"},
-       {"magsen3d magsen3d.inp", "maginv3d maginv3d.inp"},
+       "magsen3d",
+       "maginv3d",
+       "maginv3d.sus",
        "mag"},
       {"UBC gravity",
        {{"Inversion method:", "Inversion method: 2"}},
        {"gzinv3d.mtx", "gzinv3d.rho", "grav.obs"},
-       {"gzsen3d gzsen3d.inp", "gzinv3d gzinv3d.inp"},
+       "gzsen3d",
+       "gzinv3d",
+       "gzinv3d.den",
        "grav"},
       {"Corvex",
        {{"Inversion method:", "Inversion method: 4"}},
        {"corvex.mtx", "CORVEX.MTX.partial", "corvex.kap"},
-       {},
+       "",
+       "",
+       "",
        ""},
   };
   for (const Case& c : cases) {
@@ -518,29 +538,22 @@ TEST(RefinementRoad, ARerunLeavesNothingOfTheEarlierRunForTheTilesToTake) {
     ASSERT_EQ(rerun.exit_code, 0) << rerun.out << rerun.err;
     EXPECT_EQ(changed(written, folder_tree(folder)), std::set<std::string>{});
     EXPECT_EQ(lines_starting(rerun.out, "Tiles of an earlier layout"), std::vector<std::string>{});
-    if (c.programs.empty()) continue;
+    if (c.inversion.empty()) continue;
 
     std::vector<std::string> ran;
-    BatchWorld world;
-    world.folder = folder;
-    world.program = [&](const std::string& line, const fs::path& where) {
-      const std::string tile = where.filename().string();
-      std::istringstream words(line);
-      std::string word, mesh, model, cut;
-      words >> word >> mesh >> model >> cut;
-      if (word == "Petrel") write_file(where / cut, "cut");
-      if (line == c.programs[0] || line.starts_with(c.programs[1].substr(0, 8))) {
-        ran.push_back(tile + ": " + line);
-        write_file(where / (c.data == "mag" ? "maginv3d.sus" : "gzinv3d.den"), "model");
-        write_file(where / (c.programs[1].substr(0, c.programs[1].find(' ')) + ".pre"), "data");
-      }
-      return 0;
-    };
+    BatchWorld world = tile_walk(
+        folder, [&](const std::string& word, const std::string& line, const fs::path& where) {
+          if (word != c.sensitivity && word != c.inversion) return 0;
+          ran.push_back(where.filename().string() + ": " + line);
+          write_file(where / c.model, "model");
+          write_file(where / (c.inversion + ".pre"), "data");
+          return 0;
+        });
     EXPECT_EQ(walk_batch(world, folder / "iter_all.bat"), 0) << world.echoed;
     std::vector<std::string> expected_runs;
     for (const char* tile : {"tile0101", "tile0201", "tile0301", "tile0302"}) {
-      for (const std::string& program : c.programs)
-        expected_runs.push_back(std::string(tile) + ": " + program);
+      for (const std::string& program : {c.sensitivity, c.inversion})
+        expected_runs.push_back(std::string(tile) + ": " + program + " " + program + ".inp");
       EXPECT_EQ(read_file(folder / tile / (c.data + ".obs")),
                 read_file(folder / tile / (c.data + ".dat")))
           << tile;
