@@ -12,8 +12,6 @@
 
 #include "platform/pipe_transport/system_errors.h"
 
-extern char** environ;
-
 namespace ostrel::platform {
 
 namespace {
@@ -33,11 +31,8 @@ pid_t spawn_carrier(const std::vector<std::string>& words, int socket, int error
   } else {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
   pid_t pid = -1;
-  const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int failed = spawn_helper(words, actions, pid);
   posix_spawn_file_actions_destroy(&actions);
   return failed ? -1 : pid;
 }

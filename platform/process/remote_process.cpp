@@ -16,8 +16,6 @@
 #include "platform/posix/shell_errors.h"
 #include "platform/process/remote_shell_words.h"
 
-extern char** environ;
-
 namespace ostrel::platform {
 
 namespace {
@@ -87,11 +85,8 @@ int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::du
   } else {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
   pid_t ssh = -1;
-  start_error = ::posix_spawnp(&ssh, argv[0], &actions, nullptr, argv.data(), environ);
+  start_error = spawn_helper(words, actions, ssh);
   posix_spawn_file_actions_destroy(&actions);
   theirs.reset();
   if (start_error != 0) return -1;

@@ -1,6 +1,7 @@
 // Heron ended by a stop signal (a desktop's logout, Ctrl-C, a closed terminal) in the middle
 // of a batch run, with its window and without a display: it ends at once by the signal, says
-// so on its standard error, and leaves no folder of its own in the temporary folder.
+// so on its standard error, and leaves no folder of its own in the temporary folder. One it
+// was started with ignored (nohup) passes it by.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -25,7 +26,10 @@ std::vector<fs::path> heron_folders(const fs::path& folder) {
   return found;
 }
 
-void stop_a_run(Display display, int signal, std::string_view name) {
+// Starts a batch run (through `launcher` when given), and once its tasks run sends it
+// `ignored` when given, which it must pass by, and then the signal, which ends it.
+void stop_a_run(Display display, int signal, std::string_view name,
+                const std::vector<std::string>& launcher = {}, int ignored = 0) {
   const Watchdog watchdog(120s);
   LocalCluster cluster;
   {
@@ -38,7 +42,7 @@ void stop_a_run(Display display, int signal, std::string_view name) {
   store_heron_settings(cluster, "alpha/2");
   BatchHeron heron = [&] {
     const ScopedEnvironment tmp(Variables{{"TMPDIR", temporary.string()}});
-    return start_stored_heron(cluster, "heron.err", display);
+    return start_stored_heron(cluster, "heron.err", display, launcher);
   }();
   ASSERT_TRUE(heron.process && heron.process->handle);
   // Once its tasks run, its temporary folder is there.
@@ -51,8 +55,16 @@ void stop_a_run(Display display, int signal, std::string_view name) {
   ASSERT_TRUE(running) << read_file(heron.error_file);
   EXPECT_EQ(heron_folders(temporary).size(), 1u);
 
-  ::kill(heron.process->process_id, signal);
   auto& handle = *heron.process->handle;
+  if (ignored != 0) {
+    ::kill(heron.process->process_id, ignored);
+    const bool went_on = handle.wait(1s) == platform::WaitResult::still_running;
+    if (!went_on) ::kill(heron.process->process_id, SIGKILL);
+    ASSERT_TRUE(went_on) << "Heron ended at a signal it was started with ignored: "
+                         << read_file(heron.error_file);
+    EXPECT_EQ(read_file(heron.error_file).find("ended by"), std::string::npos);
+  }
+  ::kill(heron.process->process_id, signal);
   const bool ended = handle.wait(10s) == platform::WaitResult::ended;
   if (!ended) ::kill(heron.process->process_id, SIGKILL);
   ASSERT_TRUE(ended) << "Heron did not end at the signal";
@@ -70,6 +82,15 @@ TEST(HeronStopSignals, EachStopSignalEndsARunAtOnceAndRemovesHeronsTemporaryFold
       SCOPED_TRACE(std::string(display == Display::none ? "no display, " : "window, ") + name);
       stop_a_run(display, signal, name);
     }
+  }
+}
+
+// Started as `nohup heron FOLDER`, a run goes on when the terminal that started it closes,
+// and SIGTERM still ends it at once.
+TEST(HeronStopSignals, StartedUnderNohupARunGoesOnAfterAHangUpAndEndsAtSIGTERM) {
+  for (const Display display : {Display::offscreen, Display::none}) {
+    SCOPED_TRACE(display == Display::none ? "no display" : "window");
+    stop_a_run(display, SIGTERM, "SIGTERM", {"nohup"}, SIGHUP);
   }
 }
 
