@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/display_check.h"
+#include "fileio/stop_signals.h"
 #include "heron/ui/cluster_controller_form.h"
 #include "heron/windowless_heron.h"
-#include "fileio/stop_signals.h"
 #include "platform/process/process_control.h"
 
 int main(int argc, char** argv) {

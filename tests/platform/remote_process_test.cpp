@@ -161,8 +161,8 @@ TEST(RemoteProcess, AsksWhetherAProgramThereRunsAndEndsIt) {
 // ended.
 TEST(RemoteProcess, SshStartsWithNoSignalBlockedWhateverTheProgramBlocks) {
   ScratchFolder folder;
-  const auto options =
-      options_with(folder, "#!/bin/sh\nsed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status\n");
+  const auto options = options_with(
+      folder, "#!/bin/sh\nexec sed -n 's/^SigBlk:[[:space:]]*//p' /proc/self/status\n");
   const auto answer_file = folder / "blocked.txt";
   const pid_t child = ::fork();
   if (child == 0) {
