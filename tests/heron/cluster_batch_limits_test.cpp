@@ -13,15 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<fs::path> heron_folders(const fs::path& folder) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().filename().string().starts_with("heron-")) found.push_back(entry.path());
-  }
-  return found;
-}
-
 bool holds(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }

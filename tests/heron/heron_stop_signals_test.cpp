@@ -17,15 +17,6 @@ namespace {
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<fs::path> heron_folders(const fs::path& folder) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().filename().string().starts_with("heron-")) found.push_back(entry.path());
-  }
-  return found;
-}
-
 // Starts a batch run (through `launcher` when given), and once its tasks run sends it
 // `ignored` when given, which it must pass by, and then the signal, which ends it.
 void stop_a_run(Display display, int signal, std::string_view name,
