@@ -30,17 +30,6 @@ std::vector<fs::path> error_folders(const fs::path& folder) {
   return found;
 }
 
-// Sends a request over the task server's pipe and returns its reply.
-std::string ask(const std::string& request) {
-  pipecall::Sluice client;
-  client.SetPipeName("Pelorus_Server");
-  if (const int code = client.OpenPipe(); code != 0) return "open failed: " + std::to_string(code);
-  pipecall::Bytes reply(256);
-  if (const int code = client.PipeCall(skua::utf16le_bytes(request), reply); code != 0)
-    return "call failed: " + std::to_string(code);
-  return skua::utf16le_text(reply);
-}
-
 // Starts Skua (with its window offscreen, or without a display), through `launcher` when
 // given (nohup), has it start a task, sends it the signal and checks how it ended.
 void end_by_signal(bool window, int signal, const std::vector<std::string>& launcher = {},
