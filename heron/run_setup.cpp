@@ -1033,6 +1033,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
       end_setup(run);
       return;
     }
+    clear_killed_run(run);
     if (!take_unused_job(run, boxes)) return;
     run.write_record();
     stage(run, 3, "Set up work folders");
