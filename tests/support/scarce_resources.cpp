@@ -68,6 +68,17 @@ Call real(const char* name) {
   return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
 }
 
+// Refuses the start of a program named to be refused; starts any other through `symbol`.
+int spawn_unless_refused(const char* symbol, pid_t* process, const char* program,
+                         const posix_spawn_file_actions_t* actions,
+                         const posix_spawnattr_t* attributes, char* const arguments[],
+                         char* const environment[]) {
+  using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*,
+                        const posix_spawnattr_t*, char* const[], char* const[]);
+  if (unspawned(program)) return EAGAIN;
+  return real<Spawn>(symbol)(process, program, actions, attributes, arguments, environment);
+}
+
 }  // namespace
 
 extern "C" int pidfd_open(pid_t process, unsigned int flags) {
@@ -92,20 +103,14 @@ extern "C" int posix_spawn(pid_t* process, const char* path,
                            const posix_spawn_file_actions_t* actions,
                            const posix_spawnattr_t* attributes, char* const arguments[],
                            char* const environment[]) {
-  using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*,
-                        const posix_spawnattr_t*, char* const[], char* const[]);
-  static const auto next = real<Spawn>("posix_spawn");
-  if (unspawned(path)) return EAGAIN;
-  return next(process, path, actions, attributes, arguments, environment);
+  return spawn_unless_refused("posix_spawn", process, path, actions, attributes, arguments,
+                              environment);
 }
 
 extern "C" int posix_spawnp(pid_t* process, const char* file,
                             const posix_spawn_file_actions_t* actions,
                             const posix_spawnattr_t* attributes, char* const arguments[],
                             char* const environment[]) {
-  using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*,
-                        const posix_spawnattr_t*, char* const[], char* const[]);
-  static const auto next = real<Spawn>("posix_spawnp");
-  if (unspawned(file)) return EAGAIN;
-  return next(process, file, actions, attributes, arguments, environment);
+  return spawn_unless_refused("posix_spawnp", process, file, actions, attributes, arguments,
+                              environment);
 }
