@@ -78,7 +78,7 @@ class tile_run {
         is_v5_method(d_.inversion_method) ? " " + integer_text(d_.number_of_threads) : "";
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
-        const std::string name = tile_name(ix, jy);
+        const std::string name = tile_name(tiling_, ix, jy);
         w_.progress.add_line("Creating inversion input and batch files for " + name);
         const fs::path tile = folder / name;
         // A folder that cannot be made fails at its first file, with the cause.
@@ -106,7 +106,7 @@ class tile_run {
     if (extension.has_topography) whole.node_topography = w_.topography.node_grid;
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
-        const fs::path path = folder / tile_name(ix, jy) / "mesh";
+        const fs::path path = folder / tile_name(tiling_, ix, jy) / "mesh";
         if (expanded()) {
           set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
           const expanded_tile_mesh tile = make_expanded_tile_mesh(mesh_, tiling_, ix, jy, k + 1);
@@ -123,8 +123,9 @@ class tile_run {
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
         if (expanded()) set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
         const tile_axis x = x_axis(ix), y = y_axis(jy);
-        write_weighting_files(2, d_.smoothness_weights, folder / tile_name(ix, jy) / "w.dat",
-                              x.count(), y.count(), k);
+        write_weighting_files(2, d_.smoothness_weights,
+                              folder / tile_name(tiling_, ix, jy) / "w.dat", x.count(), y.count(),
+                              k);
       }
   }
 
@@ -141,8 +142,8 @@ class tile_run {
     const float scale = s_.model && s_.model->model_scale > 0 ? s_.model->model_scale : 1.0f;
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
-        w_.progress.add_line("Writing model file for " + tile_name(ix, jy));
-        const fs::path path = folder / tile_name(ix, jy) / name;
+        w_.progress.add_line("Writing model file for " + tile_name(tiling_, ix, jy));
+        const fs::path path = folder / tile_name(tiling_, ix, jy) / name;
         if (expanded()) {
           set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
           const std::vector<float> values = make_expanded_tile_model(mesh_, tiling_, ix, jy, k + 1);
@@ -180,7 +181,7 @@ class tile_run {
       for (int inner = 1; inner <= inner_count; ++inner) {
         const int ix = x_of(by_row ? inner : outer);
         const int jy = y_of(by_row ? outer : inner);
-        const std::string numbers = tile_numbers(ix, jy);
+        const std::string numbers = tile_numbers(tiling_, ix, jy);
         w_.progress.add_line("Processing tile " + numbers);
         const long long n = write_data_of_tile(folder, ix, jy);
         const std::string p = n > d_.tile_min_points && !skipped(ix, jy) ? "" : "rem ";
@@ -202,13 +203,13 @@ class tile_run {
   void topography(const fs::path& folder) {
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
-        w_.progress.add_line("Processing tile " + tile_numbers(ix, jy));
+        w_.progress.add_line("Processing tile " + tile_numbers(tiling_, ix, jy));
         if (expanded()) set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
         mesh_grid grid;
         mesh_topography part;
         tile_topography_part(mesh_, w_.topography, tiling_, ix, jy, expanded(), corvex_, grid,
                              part);
-        write_topo_file(folder / tile_name(ix, jy) / "topo.dat", d_.inversion_method,
+        write_topo_file(folder / tile_name(tiling_, ix, jy) / "topo.dat", d_.inversion_method,
                         d_.topo_shift_option, grid, part, {1, grid.nx + 1, 1, grid.ny + 1},
                         corvex_ ? topo_nodes_and_columns : topo_columns_only);
       }
@@ -265,7 +266,7 @@ class tile_run {
       if (first)
         write_generated_file(tile / file.name, file.text);
       else
-        replace_copy(folder / tile_name(1, 1) / file.name, tile / file.name);
+        replace_copy(folder / tile_name(tiling_, 1, 1) / file.name, tile / file.name);
     }
   }
 
@@ -343,7 +344,7 @@ class tile_run {
     const std::string extension = d_.tile_use_reference == 1 && !corvex_ ? ".dat" : ".obs";
     return write_inversion_data(
         d_, w_.checked.data_type_count, *s_.data, plain_observations,
-        folder / tile_name(ix, jy) / (stem + extension),
+        folder / tile_name(tiling_, ix, jy) / (stem + extension),
         {xw.start_with_overlap, xw.end_with_overlap, yw.start_with_overlap, yw.end_with_overlap},
         w_.progress);
   }

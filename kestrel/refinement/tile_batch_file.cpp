@@ -54,7 +54,7 @@ class tile_batch {
     out_.add("rem Cell Boundaries: " +
              spaced({integer_text(xw_.core_start), integer_text(xw_.core_end),
                      integer_text(yw_.core_start), integer_text(yw_.core_end)}));
-    out_.add(" ").add("cd " + tile_name(ix_, jy_)).add(" ");
+    out_.add(" ").add("cd " + tile_name(c_.tiling, ix_, jy_)).add(" ");
     add_initial_model();
     add_reference_model();
     add_bounds_models();
@@ -237,7 +237,7 @@ class tile_batch {
         }
         if (d_.use_cluster_controller == 1) {
           out_.add(start_task_server_line);
-          out_.add("heron \"%~dp0" + tile_name(ix_, jy_) + "\"");
+          out_.add("heron \"%~dp0" + tile_name(c_.tiling, ix_, jy_) + "\"");
         } else {
           out_.add("pelorus pelorus.inp");
         }

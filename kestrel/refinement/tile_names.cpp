@@ -1,6 +1,5 @@
 #include "kestrel/refinement/tile_names.h"
 
-#include "common/number_format.h"
 #include "kestrel/definition/inversion_method_files.h"
 
 namespace ostrel::kestrel {
@@ -12,11 +11,9 @@ bool corvex(const inversion_definition& d) {
 
 }  // namespace
 
-std::string tile_numbers(int ix, int jy) {
-  return format_number(ix, "00") + format_number(jy, "00");
+std::string tile_name(const tiling_state& tiling, int ix, int jy) {
+  return "tile" + tile_numbers(tiling, ix, jy);
 }
-
-std::string tile_name(int ix, int jy) { return "tile" + tile_numbers(ix, jy); }
 
 std::string tile_rock_reference_name(const inversion_definition& d) {
   const bool magnetic = uses_magnetic_names(d);

@@ -4,14 +4,12 @@
 #include <string>
 
 #include "kestrel/definition/inversion_definition.h"
+#include "kestrel/mesh/tiling.h"
 
 namespace ostrel::kestrel {
 
-// Returns "tile" with the tile's x and y numbers, two digits each ("tile0101").
-std::string tile_name(int ix, int jy);
-
-// Returns the two two-digit numbers of a tile ("0101").
-std::string tile_numbers(int ix, int jy);
+// Returns "tile" with the tile's x and y numbers ("tile0101"; see tile_numbers).
+std::string tile_name(const tiling_state& tiling, int ix, int jy);
 
 // The models a tile derives from the rock property model: the names the tile's
 // extraction lines write and its inputs read.

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
 #include "kestrel/inversion/create_road.h"
+#include "numlib/gridding_adapters.h"
 #include "support/test_support.h"
 
 namespace ostrel::test {
@@ -99,36 +103,169 @@ TEST(RefinementRoad, WritesTheTileFoldersAsChecked) {
   EXPECT_EQ(read_file(folder / "maginv3d.sus"), read_file(folder / "refined.sus"));
 }
 
+// x and y of the stations of an observation file (three header lines, then one line a
+// station).
+std::set<std::pair<int, int>> stations_of(const fs::path& file) {
+  std::set<std::pair<int, int>> found;
+  std::istringstream text(read_file(file));
+  std::string line;
+  for (int header = 0; header < 3; ++header) std::getline(text, line);
+  double x = 0, y = 0;
+  while (std::getline(text, line) && std::istringstream(line) >> x >> y)
+    found.insert({static_cast<int>(x), static_cast<int>(y)});
+  return found;
+}
+
 // Stations one to a cell of 50 m over the whole existing mesh (none on a node): every one
-// inside the refined area, 300 to 900 by 400 to 800, reaches a tile's data file, the last
-// row and column included, and no other does.
+// inside the refined cells reaches a tile's data file, the last row and column included,
+// and no other does; the inversion's own observation file holds the same stations.
 TEST(RefinementRoad, EveryStationOfTheRefinedAreaReachesATile) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> edits;
+    int east;  // where the refined cells end
+  };
+  const Case cases[] = {
+      {{}, 900},
+      // Cells of 110 m, each datum kept: the window derives 850 from the 5 cells, snaps it
+      // down onto the existing node at 800, and 500 m hold 4 cells (4.5 rounds to even): the
+      // refined cells end at 740, and the existing cells after them move 60 m west.
+      {{{"X Range:", "X Range: 300.0 900.0 110.0 5.0"},
+        {"Number of Obs data per cell:", "Number of Obs data per cell: 0 0.0000"}},
+       740},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.east);
+    ScratchFolder scratch;
+    lay_out(scratch, c.edits);
+    std::string stations = "x,y,elev,tmi\r\n";
+    std::set<std::pair<int, int>> inside;
+    for (int x = 13; x < 1200; x += 50)
+      for (int y = 29; y < 1200; y += 50) {
+        stations += std::to_string(x) + "," + std::to_string(y) + ",20,5.0\r\n";
+        if (x > 300 && x < c.east && y > 400 && y < 800) inside.insert({x, y});
+      }
+    write_file(scratch / "data.csv", stations);
+    const ProgramResult result = create(scratch);
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+
+    const fs::path folder = scratch / "runs" / "ref";
+    std::set<std::pair<int, int>> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.is_directory()) found.merge(stations_of(entry.path() / "mag.dat"));
+    EXPECT_EQ(found, inside);
+    EXPECT_EQ(stations_of(folder / "mag.obs"), inside);
+  }
+}
+
+// The refined area of the fixture: 300 to 900 by 400 to 800 in cells of 50 m.
+constexpr double kRefinedWest = 300, kRefinedEast = 900, kRefinedSouth = 400, kRefinedNorth = 800;
+constexpr double kRefinedCell = 50;
+
+// The centres of the refined columns, counted from the refined area itself.
+std::vector<std::pair<double, double>> refined_column_centres() {
+  std::vector<std::pair<double, double>> centres;
+  for (double x = kRefinedWest + kRefinedCell / 2; x < kRefinedEast; x += kRefinedCell)
+    for (double y = kRefinedSouth + kRefinedCell / 2; y < kRefinedNorth; y += kRefinedCell)
+      centres.push_back({x, y});
+  return centres;
+}
+
+// Tiles of one refined cell, their inner edges falling between the nodes of the existing
+// cells of 100 m: every tile's core holds a cell, the insertion boxes run forwards and the
+// cores cover the refined area once.
+TEST(RefinementRoad, TilesOfOneCellEachInsertACell) {
   ScratchFolder scratch;
-  lay_out(scratch);
-  std::string stations = "x,y,elev,tmi\r\n";
-  std::set<std::pair<int, int>> inside;
-  for (int x = 13; x < 1200; x += 50)
-    for (int y = 29; y < 1200; y += 50) {
-      stations += std::to_string(x) + "," + std::to_string(y) + ",20,5.0\r\n";
-      if (x > 300 && x < 900 && y > 400 && y < 800) inside.insert({x, y});
-    }
-  ASSERT_EQ(inside.size(), 12u * 8u);
-  write_file(scratch / "data.csv", stations);
+  lay_out(scratch, {{"X tile size:", "X tile size: 3"}, {"Y tile size:", "Y tile size: 3"}});
   const ProgramResult result = create(scratch);
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  const fs::path folder = scratch / "runs" / "ref";
+  const std::string insert = read_file(folder / "insert_all.bat");
 
-  std::set<std::pair<int, int>> found;
-  for (const char* tile :
-       {"tile0101", "tile0102", "tile0201", "tile0202", "tile0301", "tile0302"}) {
-    std::istringstream file(read_file(scratch / "runs" / "ref" / tile / "mag.dat"));
-    std::string line;
-    for (int header = 0; header < 3; ++header) std::getline(file, line);
-    double x = 0, y = 0;
-    while (std::getline(file, line) && std::istringstream(line) >> x >> y)
-      found.insert({static_cast<int>(x), static_cast<int>(y)});
+  struct box {
+    double west, east, south, north;
+  };
+  std::vector<box> cores;
+  for (const std::string& line : lines_starting(insert, "rem Boundaries: ")) {
+    box b{};
+    ASSERT_TRUE(std::istringstream(line.substr(16)) >> b.west >> b.east >> b.south >> b.north)
+        << line;
+    EXPECT_LT(b.west, b.east) << line;
+    EXPECT_LT(b.south, b.north) << line;
+    cores.push_back(b);
   }
-  EXPECT_EQ(found.size(), inside.size());
-  EXPECT_EQ(found, inside);
+  const auto centres = refined_column_centres();
+  ASSERT_EQ(centres.size(), 12u * 8u);
+  EXPECT_EQ(cores.size(), centres.size());
+  for (const auto& [x, y] : centres) {
+    const auto holding = std::count_if(cores.begin(), cores.end(), [&, x = x, y = y](const box& b) {
+      return b.west < x && x < b.east && b.south < y && y < b.north;
+    });
+    EXPECT_EQ(holding, 1) << x << " " << y;
+  }
+
+  // Each insertion line names a first cell at or before its last along x and y.
+  std::size_t inserts = 0;
+  for (const std::string head : {"Ferrule ", "rem Ferrule "})
+    for (const std::string& line : lines_starting(insert, head)) {
+      std::istringstream words(line.substr(line.find("..\\maginv3d.sus ") + 16));
+      int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+      ASSERT_TRUE(words >> x1 >> x2 >> y1 >> y2) << line;
+      EXPECT_LE(x1, x2) << line;
+      EXPECT_LE(y1, y2) << line;
+      ++inserts;
+    }
+  EXPECT_EQ(inserts, centres.size());
+  std::size_t calls = 0;
+  for (const std::string head : {"call tile", "rem call tile"})
+    calls += lines_starting(read_file(folder / "iter_all.bat"), head).size();
+  EXPECT_EQ(calls, centres.size());
+}
+
+// A topography grid with two holes, one over the north-east of the refined area and one
+// over the existing cells outside it: the columns counted outside the topography are the
+// refined columns whose grid cell misses a corner, counted here from the grid itself.
+TEST(RefinementRoad, CountsTheRefinedColumnsOutsideAHoledTopography) {
+  ScratchFolder scratch;
+  lay_out(scratch, {{"Topo data file :", "Topo data file : topo.grd"}});
+  constexpr double first = -190, step = 20;
+  constexpr int count = 80;
+  const auto valued = [](double x, double y) {
+    const bool north_east = x >= 610 && x <= 850 && y >= 590 && y <= 770;
+    const bool outside = x >= 50 && x <= 150 && y >= 50 && y <= 150;
+    return !north_east && !outside;
+  };
+  std::vector<float> values;
+  for (int j = 0; j < count; ++j)
+    for (int i = 0; i < count; ++i)
+      values.push_back(valued(first + step * i, first + step * j) ? -25.0f : -1.0E32f);
+  const std::string name = (scratch / "topo.grd").string();
+  float low = 0, high = 0;
+  int32_t status = 0;
+  numlib::GEOOUT(name.c_str(), static_cast<int32_t>(name.size()), 0, count, count, values.data(), 1,
+                 first, first, step, step, -1.0E32f, 0, low, high, status);
+  ASSERT_EQ(status, 0);
+
+  // A column's ground comes from the grid when the four corners of its grid cell hold a value.
+  long long outside = 0;
+  const auto centres = refined_column_centres();
+  for (const auto& [x, y] : centres) {
+    const double west = first + step * std::floor((x - first) / step);
+    const double south = first + step * std::floor((y - first) / step);
+    if (!(valued(west, south) && valued(west + step, south) && valued(west, south + step) &&
+          valued(west + step, south + step)))
+      ++outside;
+  }
+  ASSERT_GT(outside, 0);
+
+  const ProgramResult result = create(scratch);
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(lines_starting(result.out, "Number of core columns outside the topography: "),
+            std::vector<std::string>{"Number of core columns outside the topography: " +
+                                     std::to_string(outside)});
+  EXPECT_NE(result.out.find("' does not reach " + std::to_string(outside) + " of the " +
+                            std::to_string(centres.size()) + " core columns of the mesh"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST(RefinementRoad, ExpandedTilesShareOneLayout) {
