@@ -3,7 +3,8 @@
 // otherwise it waits for its user. Where there is no display it makes no window: a batch
 // run goes on without one, and any other start ends saying what it lacks. A stop signal
 // (SIGTERM, SIGINT, SIGHUP) ends it at once, with or without a window, its temporary folder
-// removed: the tasks it started go on where they run.
+// removed: the tasks it started go on where they run. One it was started with ignored
+// (nohup) passes it by.
 #include <QApplication>
 #include <cstdio>
 #include <string>

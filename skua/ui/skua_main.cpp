@@ -1,7 +1,8 @@
 // Skua, the task server. It takes no arguments: it listens as soon as its window is up and
 // runs until the window is closed or it is sent a stop signal (SIGTERM, SIGINT, SIGHUP),
-// which ends it as closing the window does. Where there is no display it serves without a
-// window, its log on the standard error, until it is sent a stop signal.
+// which ends it as closing the window does; one it was started with ignored (nohup) passes
+// it by. Where there is no display it serves without a window, its log on the standard
+// error, until it is sent a stop signal.
 #include <QApplication>
 #include <QSocketNotifier>
 #include <memory>
