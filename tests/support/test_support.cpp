@@ -28,6 +28,10 @@ std::filesystem::path program_path(std::string_view name) {
   return std::filesystem::path(bin ? bin : OSTREL_BIN_DIR) / name;
 }
 
+std::vector<std::pair<std::string, std::string>> scarce_resources(const std::string& shortages) {
+  return {{"LD_PRELOAD", OSTREL_SCARCE_RESOURCES_LIBRARY}, {"OSTREL_SCARCE", shortages}};
+}
+
 std::filesystem::path installed_program(std::string_view name) {
   const char* path = std::getenv("PATH");
   std::stringstream folders(path == nullptr ? "" : path);

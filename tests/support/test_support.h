@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ostrel::test {
@@ -18,6 +19,11 @@ std::filesystem::path data_path(std::string_view relative = {});
 
 // Returns the path of a program built by the project (build/bin/<name>).
 std::filesystem::path program_path(std::string_view name);
+
+// Returns the environment under which a program started meets the shortages that
+// `shortages` names (tests/support/scarce_resources.cpp): "pidfd", "threads:<n>",
+// "spawn:<name>", separated by blanks.
+std::vector<std::pair<std::string, std::string>> scarce_resources(const std::string& shortages);
 
 // Returns the first program of that name in the folders of PATH that may be run; empty
 // when there is none (a tool the test compares with is not installed).
