@@ -1,12 +1,20 @@
 #include "kestrel/refinement/refinement_steps.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "common/number_format.h"
 #include "common/path_text.h"
+#include "common/text_helpers.h"
 #include "fileio/file_copy.h"
+#include "fileio/file_error.h"
+#include "fileio/input_file.h"
 #include "fileio/run_files.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/definition/model_names.h"
@@ -54,6 +62,29 @@ void replace_copy(const fs::path& source, const fs::path& target) {
   copy_file_over(source, target);
 }
 
+// Deletes the files of the tile folder that are named (in any case, as the batch file's
+// "if exist" finds them); each is put back should the run fail. One that stays (a folder
+// of that name, a file that cannot be deleted) fails the run: the batch file would take it.
+void remove_earlier_files(const fs::path& tile, const std::vector<std::string>& names) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(tile, error)) {
+    const std::string name = entry.path().filename().string();
+    if (std::any_of(names.begin(), names.end(),
+                    [&](const std::string& stale) { return equal_case_blind(name, stale); }))
+      found.push_back(entry.path());
+  }
+  for (const fs::path& path : found) {
+    run_record::remove_file(path);
+    struct stat left {};
+    if (::lstat(path.c_str(), &left) != 0) continue;
+    const int reason = S_ISDIR(left.st_mode)                      ? EISDIR
+                       : ::access(tile.c_str(), W_OK | X_OK) != 0 ? errno
+                                                                  : EPERM;
+    throw FileError("delete", path, reason, " left by an earlier run");
+  }
+}
+
 class tile_run {
  public:
   tile_run(inversion_writer& w, const refinement_services& s)
@@ -83,7 +114,7 @@ class tile_run {
         const fs::path tile = folder / name;
         // A folder that cannot be made fails at its first file, with the cause.
         RunFiles::make_folder(tile);
-        if (corvex_) run_record::remove_file(tile / (magnetic_ ? "corvex.kap" : "corvex.rho"));
+        remove_earlier_results(folder, tile);
         tile_batch_context context{d_,
                                    w_.checked,
                                    mesh_,
@@ -97,6 +128,7 @@ class tile_run {
         for (const char* input : sensitivity_inputs()) replace_copy(folder / input, tile / input);
         copy_or_write_inputs(folder, tile, ix == 1 && jy == 1);
       }
+    name_earlier_tiles(folder);
   }
 
   void meshes(const fs::path& folder) {
@@ -239,6 +271,66 @@ class tile_run {
             yw.end_with_overlap,
             1,
             k + 1};
+  }
+
+  bool writes_tile_data() const { return s_.mode == output_mode::create; }
+
+  // Deletes what an earlier run left in the tile folder that this run's batch file would
+  // take for its own: the restart file, which sends it to the restart branch; the
+  // sensitivity matrices, on which it skips the sensitivities, unless the tile's mesh, data
+  // and sensitivity inputs stay as they were (with those Heron set aside, from which it
+  // would go on); and, when the data are written anew, the tile's data and the observation
+  // file on which it skips the forward model (a tile without data this time keeps none).
+  void remove_earlier_results(const fs::path& folder, const fs::path& tile) const {
+    std::vector<std::string> names{tile_restart_name(d_)};
+    if (writes_tile_data() || sensitivity_inputs_change(folder, tile))
+      for (const std::string& matrix : tile_matrix_names(d_, w_.checked)) {
+        names.push_back(matrix);
+        if (corvex_) names.push_back(matrix + ".partial");
+      }
+    if (writes_tile_data()) {
+      const std::string stem = magnetic_ ? "mag" : "grav";
+      names.push_back(stem + ".obs");
+      if (!corvex_) names.push_back(stem + ".dat");
+    }
+    remove_earlier_files(tile, names);
+  }
+
+  bool sensitivity_inputs_change(const fs::path& folder, const fs::path& tile) const {
+    for (const char* input : sensitivity_inputs())
+      if (!same_content(folder / input, tile / input)) return true;
+    return false;
+  }
+
+  // Names the tile folders and tile batch files of an earlier layout, which this run does
+  // not write and "iter_all.bat" does not call. They stay: their folders may hold the
+  // results of that layout's inversions.
+  void name_earlier_tiles(const fs::path& folder) const {
+    std::set<std::string> written;
+    for (int ix = 1; ix <= tiling_.nxt; ++ix)
+      for (int jy = 1; jy <= tiling_.nyt; ++jy) written.insert(tile_name(tiling_, ix, jy));
+    std::set<std::string> earlier;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+      std::string name = entry.path().filename().string();
+      const bool batch_file = name.ends_with(".bat") && !entry.is_directory(error);
+      if (batch_file) name.resize(name.size() - 4);
+      if ((batch_file || entry.is_directory(error)) && is_tile_name(name) &&
+          !written.contains(name))
+        earlier.insert(name);
+    }
+    if (earlier.empty()) return;
+    std::string line =
+        "Tiles of an earlier layout are left as they were; iter_all.bat and insert_all.bat do "
+        "not call them:";
+    for (const std::string& name : earlier) line += " " + name;
+    w_.progress.add_line(line);
+  }
+
+  static bool is_tile_name(std::string_view name) {
+    if (!name.starts_with("tile") || name.size() < 8) return false;
+    name.remove_prefix(4);
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
   }
 
   std::vector<const char*> sensitivity_inputs() const {

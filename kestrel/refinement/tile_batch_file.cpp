@@ -317,12 +317,7 @@ class tile_batch {
 
   void add_inversion() {
     const std::string inversion = program();
-    std::string restart_file;
-    if (corvex_)
-      restart_file = magnetic_ ? "corvex.kap" : "corvex.rho";
-    else
-      restart_file = magnetic_ ? "maginv3d.kap" : "gzinv3d.rho";
-    out_.add("@if exist " + restart_file + " goto RestartInversion:");
+    out_.add("@if exist " + tile_restart_name(d_) + " goto RestartInversion:");
     add_step(inversion + " " + inversion + ".inp");
     out_.add("goto :FinishInversion").add(" ").add(":RestartInversion").add(" ");
     add_step(inversion + " " + inversion + ".restart");

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kestrel/definition/inversion_definition.h"
 #include "kestrel/mesh/tiling.h"
+#include "kestrel/writer/inversion_run.h"
 
 namespace ostrel::kestrel {
 
@@ -23,5 +25,14 @@ std::string tile_result_name(const inversion_definition& d);
 // Returns "maginv3d.mod", "gzinv3d.mod" or, for Corvex, "corvex_tile.sus" or
 // "corvex_tile.den": the tile's reference model cut from the refined model.
 std::string tile_reference_name(const inversion_definition& d);
+
+// Returns "maginv3d.kap", "gzinv3d.rho", "corvex.kap" or "corvex.rho": the file of an
+// earlier inversion that sends a tile's batch file to its restart branch.
+std::string tile_restart_name(const inversion_definition& d);
+
+// Returns the sensitivity matrices a tile's sensitivity step writes: "maginv3d.mtx" or
+// "gzinv3d.mtx"; for Corvex "corvex.mtx" and each data type's own.
+std::vector<std::string> tile_matrix_names(const inversion_definition& d,
+                                           const checked_values& checked);
 
 }  // namespace ostrel::kestrel

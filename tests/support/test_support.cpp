@@ -73,6 +73,17 @@ std::map<std::string, std::string> folder_tree(const std::filesystem::path& fold
   return found;
 }
 
+std::set<std::string> changed(const std::map<std::string, std::string>& before,
+                              const std::map<std::string, std::string>& after) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : before)
+    if (const auto at = after.find(name); at == after.end() || at->second != bytes)
+      names.insert(name);
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) names.insert(name);
+  return names;
+}
+
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,9 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 // Every file and folder below `folder`, by its name relative to it, with its bytes ("/" for a
 // folder): two trees compare equal when nothing below was made, removed or changed.
 std::map<std::string, std::string> folder_tree(const std::filesystem::path& folder);
+// The names whose entries differ between two trees (missing from either, or other bytes).
+std::set<std::string> changed(const std::map<std::string, std::string>& before,
+                              const std::map<std::string, std::string>& after);
 
 struct ProgramResult {
   int exit_code = -1;  // -1 when the program did not end normally

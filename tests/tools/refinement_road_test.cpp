@@ -26,12 +26,10 @@ namespace fs = std::filesystem;
 const fs::path fixture = data_path("kestrel/refinement/fixture");
 const fs::path expected = data_path("kestrel/refinement/expected");
 
-// Copies the fixture into the scratch folder, with the definition's lines that start with
-// a key replaced.
-void lay_out(const ScratchFolder& scratch,
-             const std::vector<std::pair<std::string, std::string>>& edits = {}) {
-  for (const auto& entry : fs::directory_iterator(fixture))
-    fs::copy_file(entry.path(), scratch / entry.path().filename().string());
+using definition_edits = std::vector<std::pair<std::string, std::string>>;
+
+// Replaces the lines of the scratch folder's definition that start with a key.
+void edit_definition(const ScratchFolder& scratch, const definition_edits& edits) {
   std::string text = read_file(scratch / "refine.inp");
   for (const auto& [key, line] : edits) {
     const auto at = text.find("\n" + key);
@@ -42,9 +40,18 @@ void lay_out(const ScratchFolder& scratch,
   write_file(scratch / "refine.inp", text);
 }
 
+// Copies the fixture into the scratch folder, with the definition's lines that start with
+// a key replaced.
+void lay_out(const ScratchFolder& scratch, const definition_edits& edits = {}) {
+  for (const auto& entry : fs::directory_iterator(fixture))
+    fs::copy_file(entry.path(), scratch / entry.path().filename().string());
+  edit_definition(scratch, edits);
+}
+
 ProgramResult create(const ScratchFolder& scratch,
-                     std::vector<std::string> extra = {"old_mesh", "old_model.sus"}) {
-  std::vector<std::string> arguments{"refine.inp", "runs", "ref", "0"};
+                     std::vector<std::string> extra = {"old_mesh", "old_model.sus"},
+                     const std::string& mode = "0") {
+  std::vector<std::string> arguments{"refine.inp", "runs", "ref", mode};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return run_program(program_path("kestrel_create"), arguments, {}, scratch.path());
 }
@@ -391,6 +398,25 @@ TEST(RefinementRoad, SkippedTilesAndTheMinimumPointsAreRemarked) {
   EXPECT_NE(insert.find("\r\ncd tile0201\r\n"), std::string::npos);
 }
 
+// A walk through the batch files of an inversion folder: Petrel writes the model it cuts
+// out, `program` answers every other program line, given its first word and the tile folder.
+BatchWorld tile_walk(
+    const fs::path& folder,
+    std::function<int(const std::string& word, const std::string& line, const fs::path& tile)>
+        program) {
+  BatchWorld world;
+  world.folder = folder;
+  world.program = [program](const std::string& line, const fs::path& where) {
+    std::istringstream words(line);
+    std::string word, mesh, model, cut;
+    words >> word >> mesh >> model >> cut;
+    if (word != "Petrel") return program(word, line, where);
+    write_file(where / cut, "cut");
+    return 0;
+  };
+  return world;
+}
+
 // The folder's "iter_all.bat" walked with stand-ins for the programs the tile batch files
 // call, three times into the same folder: every inversion ends well; every one fails (the
 // tiles keep the models of the first run); only tile 2,1's fails. Every tile runs each time,
@@ -431,29 +457,205 @@ TEST(RefinementRoad, IterAllRunsEveryTileAndNamesThoseThatFailed) {
   };
   for (const Run& run : runs) {
     std::vector<std::string> inverted, inserted;
-    BatchWorld world;
-    world.folder = folder;
-    world.program = [&](const std::string& line, const fs::path& where) {
-      const std::string tile = where.filename().string();
-      std::istringstream words(line);
-      std::string word, mesh, model, cut;
-      words >> word >> mesh >> model >> cut;
-      if (word == "Petrel") write_file(where / cut, "cut");
-      if (word == "maginv3d") {
-        inverted.push_back(tile);
-        if (run.failing.contains(tile)) return 3;
-        write_file(where / "maginv3d.sus", run.name);
-        write_file(where / "maginv3d.pre", run.name);
-      }
-      if (word == "Ferrule") inserted.push_back(tile + " " + read_file(where / "maginv3d.sus"));
-      return 0;
-    };
+    BatchWorld world =
+        tile_walk(folder, [&](const std::string& word, const std::string&, const fs::path& where) {
+          const std::string tile = where.filename().string();
+          if (word == "maginv3d") {
+            inverted.push_back(tile);
+            if (run.failing.contains(tile)) return 3;
+            write_file(where / "maginv3d.sus", run.name);
+            write_file(where / "maginv3d.pre", run.name);
+          }
+          if (word == "Ferrule") inserted.push_back(tile + " " + read_file(where / "maginv3d.sus"));
+          return 0;
+        });
     EXPECT_EQ(walk_batch(world, folder / "iter_all.bat"), run.status) << run.name;
     EXPECT_EQ(inverted, called) << run.name;
     EXPECT_EQ(inserted, run.inserted) << run.name;
     EXPECT_EQ(world.echoed, run.echoed) << run.name;
     EXPECT_EQ(world.folder, folder) << run.name;
   }
+}
+
+// Writes the files into every tile folder of the inversion folder, as the tiles' runs left
+// them.
+void leave_in_tiles(const fs::path& folder, const std::vector<std::string>& names) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_directory())
+      for (const std::string& name : names) write_file(entry.path() / name, "of an earlier run");
+}
+
+// A Create run again into its finished folder, whose tile folders hold what the tiles' runs
+// left there: the sensitivity matrices, on which a tile batch file skips its sensitivities
+// (and those Heron set aside to go on from), the restart file, which sends it to its restart
+// branch, and the observation file on which it skips its forward model. The run deletes
+// them and writes every other file as the first run did; a note of the user's stays. The
+// tile batch files then compute each tile anew from this run's data.
+TEST(RefinementRoad, ARerunLeavesNothingOfTheEarlierRunForTheTilesToTake) {
+  struct Case {
+    std::string method;
+    definition_edits edits;
+    std::vector<std::string> left;
+    // The sensitivity and inversion programs (none: not walked), the tile's model and data.
+    std::string sensitivity, inversion, model, data;
+  };
+  const Case cases[] = {
+      {"UBC magnetic",
+       {},
+       {"maginv3d.mtx", "maginv3d.kap", "mag.obs"},
+       "magsen3d",
+       "maginv3d",
+       "maginv3d.sus",
+       "mag"},
+      {"UBC gravity",
+       {{"Inversion method:", "Inversion method: 2"}},
+       {"gzinv3d.mtx", "gzinv3d.rho", "grav.obs"},
+       "gzsen3d",
+       "gzinv3d",
+       "gzinv3d.den",
+       "grav"},
+      {"Corvex",
+       {{"Inversion method:", "Inversion method: 4"}},
+       {"corvex.mtx", "CORVEX.MTX.partial", "corvex.kap"},
+       "",
+       "",
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    ScratchFolder scratch;
+    lay_out(scratch, c.edits);
+    const ProgramResult first = create(scratch);
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    const fs::path folder = fs::canonical(scratch / "runs" / "ref");
+    auto written = folder_tree(folder);
+    leave_in_tiles(folder, c.left);
+    write_file(folder / "tile0201" / "notes.txt", "mine");
+    written["tile0201/notes.txt"] = "mine";
+
+    const ProgramResult rerun = create(scratch);
+    ASSERT_EQ(rerun.exit_code, 0) << rerun.out << rerun.err;
+    EXPECT_EQ(changed(written, folder_tree(folder)), std::set<std::string>{});
+    EXPECT_EQ(lines_starting(rerun.out, "Tiles of an earlier layout"), std::vector<std::string>{});
+    if (c.inversion.empty()) continue;
+
+    std::vector<std::string> ran;
+    BatchWorld world = tile_walk(
+        folder, [&](const std::string& word, const std::string& line, const fs::path& where) {
+          if (word != c.sensitivity && word != c.inversion) return 0;
+          ran.push_back(where.filename().string() + ": " + line);
+          write_file(where / c.model, "model");
+          write_file(where / (c.inversion + ".pre"), "data");
+          return 0;
+        });
+    EXPECT_EQ(walk_batch(world, folder / "iter_all.bat"), 0) << world.echoed;
+    std::vector<std::string> expected_runs;
+    for (const char* tile : {"tile0101", "tile0201", "tile0301", "tile0302"}) {
+      for (const std::string& program : {c.sensitivity, c.inversion})
+        expected_runs.push_back(std::string(tile) + ": " + program + " " + program + ".inp");
+      EXPECT_EQ(read_file(folder / tile / (c.data + ".obs")),
+                read_file(folder / tile / (c.data + ".dat")))
+          << tile;
+    }
+    EXPECT_EQ(ran, expected_runs);
+  }
+}
+
+// The same run failing after it has passed tile folders: what it deleted there is put back
+// with the rest of the folder. It fails on its topography, or on a folder under a matrix's
+// name in the third tile, which the tile's batch file would take for the matrix.
+TEST(RefinementRoad, AFailedRerunPutsBackWhatItDeleted) {
+  ScratchFolder scratch;
+  lay_out(scratch, {{"Inversion method:", "Inversion method: 4"}});
+  ASSERT_EQ(create(scratch).exit_code, 0);
+  const fs::path runs = scratch / "runs";
+  leave_in_tiles(runs / "ref", {"corvex.mtx", "corvex.mtx.partial", "corvex.kap", "mag.obs"});
+  {
+    SCOPED_TRACE("the topography");
+    const auto before = folder_tree(runs);
+    const std::string definition = read_file(scratch / "refine.inp");
+    edit_definition(scratch,
+                    {{"Topo data definitions:", "Topo data definitions: 2 1 1 1 2 20000000"}});
+    const ProgramResult rerun = create(scratch);
+    EXPECT_EQ(rerun.exit_code, 1) << rerun.out;
+    EXPECT_EQ(lines_starting(rerun.out, "Creating inversion input and batch files for ").size(),
+              6u);
+    EXPECT_NE(rerun.out.find("20000000"), std::string::npos) << rerun.out;
+    EXPECT_EQ(changed(before, folder_tree(runs)), std::set<std::string>{});
+    write_file(scratch / "refine.inp", definition);
+  }
+  {
+    SCOPED_TRACE("a folder under a matrix's name");
+    const fs::path matrix = runs / "ref" / "tile0201" / "corvex.mtx";
+    fs::remove(matrix);
+    fs::create_directory(matrix);
+    const auto before = folder_tree(runs);
+    const ProgramResult rerun = create(scratch);
+    EXPECT_EQ(rerun.exit_code, 1) << rerun.out;
+    EXPECT_NE(rerun.out.find("An error occurred while generating the inversion files: cannot "
+                             "delete '" +
+                             fs::canonical(matrix).string() +
+                             "' left by an earlier run: Is a directory\n"),
+              std::string::npos)
+        << rerun.out;
+    EXPECT_EQ(changed(before, folder_tree(runs)), std::set<std::string>{});
+  }
+}
+
+// "Update Parameters" writes the tiles' inputs and batch files but not their meshes and data:
+// a matrix stays while the sensitivity input it was computed from stays the same, the
+// restart file goes at once.
+TEST(RefinementRoad, UpdateParametersKeepsTheMatricesOfUnchangedSensitivityInputs) {
+  ScratchFolder scratch;
+  lay_out(scratch);
+  ASSERT_EQ(create(scratch).exit_code, 0);
+  const fs::path folder = scratch / "runs" / "ref";
+  leave_in_tiles(folder, {"maginv3d.mtx", "maginv3d.kap", "mag.obs"});
+  const auto left = [&](const char* name) {
+    std::size_t count = 0;
+    for (const char* tile :
+         {"tile0101", "tile0102", "tile0201", "tile0202", "tile0301", "tile0302"})
+      count += fs::exists(folder / tile / name);
+    return count;
+  };
+  const std::vector<std::string> existing{"old_mesh", "old_model.sus"};
+  ProgramResult update = create(scratch, existing, "1");
+  ASSERT_EQ(update.exit_code, 0) << update.out << update.err;
+  EXPECT_EQ(left("maginv3d.mtx"), 6u);
+  EXPECT_EQ(left("mag.obs"), 6u);
+  EXPECT_EQ(left("maginv3d.kap"), 0u);
+
+  edit_definition(scratch, {{"Wavelet definitions:", "Wavelet definitions: 1 3 1.00 0.00200"}});
+  update = create(scratch, existing, "1");
+  ASSERT_EQ(update.exit_code, 0) << update.out << update.err;
+  EXPECT_EQ(left("maginv3d.mtx"), 0u);
+  EXPECT_EQ(left("mag.obs"), 6u);
+}
+
+// A run with larger tiles into the folder of a 3 x 2 layout: the third column of tiles is
+// named and kept as it was, and nothing of this run calls it.
+TEST(RefinementRoad, TilesOfAnEarlierLayoutAreNamedAndKept) {
+  ScratchFolder scratch;
+  lay_out(scratch);
+  ASSERT_EQ(create(scratch).exit_code, 0);
+  const fs::path folder = scratch / "runs" / "ref";
+  write_file(folder / "tile0302" / "maginv3d.sus", "the result of the earlier layout");
+  const auto before = folder_tree(folder);
+  edit_definition(scratch, {{"X tile size:", "X tile size: 8"}});
+  const ProgramResult rerun = create(scratch);
+  ASSERT_EQ(rerun.exit_code, 0) << rerun.out << rerun.err;
+  EXPECT_EQ(lines_starting(rerun.out, "Tiles of an earlier layout"),
+            std::vector<std::string>{"Tiles of an earlier layout are left as they were; "
+                                     "iter_all.bat and insert_all.bat do not call them: "
+                                     "tile0301 tile0302"});
+  const auto after = folder_tree(folder);
+  for (const auto& [name, bytes] : before)
+    if (name.starts_with("tile03")) {
+      EXPECT_EQ(after.at(name), bytes) << name;
+    }
+  for (const char* batch : {"iter_all.bat", "insert_all.bat"})
+    EXPECT_EQ(read_file(folder / batch).find("tile03"), std::string::npos) << batch;
 }
 
 TEST(RefinementRoad, AsksForTheCoarseMatrixOfCorvexOncePerTile) {
