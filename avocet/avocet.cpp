@@ -18,6 +18,7 @@
 #include "avocet/topography_points.h"
 #include "conprog/console.h"
 #include "conprog/file_names.h"
+#include "conprog/model_values.h"
 #include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
@@ -28,6 +29,22 @@ namespace {
 
 constexpr std::string_view kNoFileName = " no file name supplied";
 constexpr std::string_view kNoSetupFile = " the specified input parameter file does not exist";
+
+// Returns the text that the console shows, as a free-format line, for the failure that
+// ended a run.
+std::string failure_text(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Stop& stop) {
+    return stop.what();
+  } catch (const fortio::ReadError& error) {
+    return "read error on line " + std::to_string(error.line()) + ": " + error.what();
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& other) {
+    return other.what();
+  }
+}
 
 class Program {
  public:
@@ -76,8 +93,8 @@ class Program {
       log_.console_free(" Finished reading paramters");
       log_.both("");
       refine();
-    } catch (...) {
-      log_.close();
+    } catch (const std::exception&) {
+      end_log_with(failure_text(std::current_exception()));
       throw;
     }
     files.keep();
@@ -89,6 +106,17 @@ class Program {
     if (!std::getline(in_, line)) return {};
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+  }
+
+  // Ends the log of a failed run with the message the console shows, so that the log says
+  // why the run ended. A check of the setup file has closed it after its own text. A log
+  // that cannot take the line leaves the console to say it.
+  void end_log_with(const std::string& message) {
+    try {
+      if (log_.is_open()) log_.log_free(message);
+    } catch (const std::exception&) {
+    }
+    log_.close();
   }
 
   void hold_folders(std::vector<std::filesystem::path> folders) {
@@ -133,9 +161,7 @@ class Program {
     if (s_.has_topography()) write_topography_points(s_, log_);
 
     std::vector<float> SUS(r_.old.x.MESH.size() * r_.old.y.MESH.size() * r_.old.z.MESH.size());
-    fortio::InputText model(conprog::native_path(f.SUSF));
-    fortio::BufferLines model_lines(model.view());
-    fortio::ListReader(model_lines).read(SUS);
+    conprog::read_model(f.SUSF, SUS);
     build_refined_mesh(s_, r_);
 
     write_output_inputs(s_);
@@ -191,15 +217,8 @@ int run(const Options& options, std::istream& in, std::ostream& out) {
   try {
     program.run();
     return 0;
-  } catch (const Stop& stop) {
-    console.console_free(stop.what());
-  } catch (const fortio::ReadError& error) {
-    console.console_free(std::string("read error on line ") + std::to_string(error.line()) + ": " +
-                         error.what());
-  } catch (const std::bad_alloc&) {
-    console.console_free("out of memory");
-  } catch (const std::exception& failure) {
-    console.console_free(failure.what());
+  } catch (const std::exception&) {
+    console.console_free(failure_text(std::current_exception()));
   }
   return 1;
 }

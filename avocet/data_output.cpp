@@ -7,19 +7,17 @@
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
-#include "conprog/file_names.h"
-#include "fortio/edit_fields.h"
-#include "fortio/list_reader.h"
-#include "fortio/text_files.h"
+#include "fortio/free_format.h"
 #include "ubc/observation_file_writer.h"
 
 namespace ostrel::avocet {
 namespace {
 
-bool near_99999(float v) { return std::fabs(std::fabs(v) - 99999.0f) <= 0.1f; }
+bool near_99999(double v) { return std::fabs(std::fabs(v) - 99999.0) <= 0.1; }
 
 struct Kept {
-  float x, y, z, v, d;
+  double x, y, z, v;  // as written
+  float d;
 };
 
 // First column whose east (north) node is at or beyond the coordinate.
@@ -29,39 +27,21 @@ int column_of(const Axis& a, float x) {
   return static_cast<int>(std::min<std::ptrdiff_t>(it - begin, a.count() - 1)) + 1;
 }
 
-}  // namespace
-
-ObservedData read_observed_data(const Setup& s) {
-  ObservedData data;
-  if (!s.has_data()) return data;
-  fortio::InputText input(conprog::native_path(s.MAGF));
-  fortio::BufferLines lines(input.view());
-  fortio::ListReader reader(lines);
-  for (int n = 0; n < s.NHEADM; ++n)
-    if (!reader.read_line()) return data;
-  const int NRMAX = std::max({s.INDXM, s.INDYM, s.INDZM, s.INDMM});
-  std::vector<float> DATREC(static_cast<std::size_t>(NRMAX));
-  int NDAT = 0;
-  for (;;) {
-    ObservedData::Line line;
-    try {
-      reader.read(DATREC);
-    } catch (const fortio::ReadError& error) {
-      if (error.kind() == fortio::ReadError::Kind::EndOfInput) break;
-      line.readable = false;
-      line.lines_before = NDAT;
-      data.lines.push_back(line);
-      continue;
-    }
-    line.x = DATREC[static_cast<std::size_t>(s.INDXM - 1)];
-    line.y = DATREC[static_cast<std::size_t>(s.INDYM - 1)];
-    line.z = DATREC[static_cast<std::size_t>(s.INDZM - 1)];
-    line.value = DATREC[static_cast<std::size_t>(s.INDMM - 1)];
-    data.lines.push_back(line);
-    ++NDAT;
+// Moves a coordinate in column I off its west (south) and east (north) nodes by `step`:
+// the 32-bit value placed on the mesh and the 64-bit value written alike.
+void nudge(const Axis& a, int I, double step, float& placed, double& written) {
+  const auto placed_step = static_cast<float>(step);
+  if (std::fabs(placed - a.node(I)) < placed_step) {
+    placed += placed_step;
+    written += step;
   }
-  return data;
+  if (std::fabs(placed - a.node(I + 1)) < placed_step) {
+    placed -= placed_step;
+    written -= step;
+  }
 }
+
+}  // namespace
 
 int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const ObservedData& data,
            int IXMIN, int IXMAX, int IYMIN, int IYMAX, const std::filesystem::path& output,
@@ -71,33 +51,32 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
   std::vector<Kept> kept(NDATA.size());
   const float XMIN = mesh.x.node(IXMIN), XMAX = mesh.x.node(IXMAX);
   const float YMIN = mesh.y.node(IYMIN), YMAX = mesh.y.node(IYMAX);
-  const float DELX = std::max(std::fabs(XMIN), std::fabs(XMAX)) >= 1.0e6f ? 1.0f : 0.1f;
-  const float DELY = std::max(std::fabs(YMIN), std::fabs(YMAX)) >= 1.0e6f ? 1.0f : 0.1f;
+  const double DELX = std::max(std::fabs(XMIN), std::fabs(XMAX)) >= 1.0e6f ? 1.0 : 0.1;
+  const double DELY = std::max(std::fabs(YMIN), std::fabs(YMAX)) >= 1.0e6f ? 1.0 : 0.1;
   int NSAVE = 0;
   for (const auto& line : data.lines) {
     if (!line.readable) {
       log.console(fortio::FreeRecord().text(" error on line : ").number(line.lines_before).str());
       continue;
     }
-    if (line.z <= -1.0e30f || line.value <= -1.0e30f || near_99999(line.z) || line.y > YMAX ||
-        line.y < YMIN || line.x < XMIN || line.x > XMAX || near_99999(line.value))
+    float x = static_cast<float>(line.x), y = static_cast<float>(line.y);
+    if (line.z <= -1.0e30 || line.value <= -1.0e30 || near_99999(line.z) || y > YMAX || y < YMIN ||
+        x < XMIN || x > XMAX || near_99999(line.value))
       continue;
-    float x = line.x, y = line.y;
-    const float z = line.z + s.ELEV_OFFSET, v = line.value - s.BASE;
+    double written_x = line.x, written_y = line.y;
+    const double z = line.z + s.ELEV_OFFSET, v = line.value - s.BASE;
     const int IX = column_of(mesh.x, x), IY = column_of(mesh.y, y);
-    if (std::fabs(x - mesh.x.node(IX)) < DELX) x += DELX;
-    if (std::fabs(x - mesh.x.node(IX + 1)) < DELX) x -= DELX;
-    if (std::fabs(y - mesh.y.node(IY)) < DELY) y += DELY;
-    if (std::fabs(y - mesh.y.node(IY + 1)) < DELY) y -= DELY;
+    nudge(mesh.x, IX, DELX, x, written_x);
+    nudge(mesh.y, IY, DELY, y, written_y);
     const float dx = x - mesh.x.mid(IX), dy = y - mesh.y.mid(IY);
     const float d = std::sqrt(dx * dx + dy * dy);
     const std::size_t c = static_cast<std::size_t>(IY - 1) * NX + static_cast<std::size_t>(IX - 1);
     if (!NDATA[c]) {
       NDATA[c] = 1;
-      kept[c] = {x, y, z, v, d};
+      kept[c] = {written_x, written_y, z, v, d};
       ++NSAVE;
     } else if (d < kept[c].d) {
-      kept[c] = {x, y, z, v, d};
+      kept[c] = {written_x, written_y, z, v, d};
     }
   }
   log.console(fortio::FreeRecord()
@@ -116,7 +95,7 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
     out.number(k.y);
     out.number(k.z);
     out.number(k.v);
-    out.number(ubc::observation_error(k.v, s.PCERR, s.ERROFF));
+    out.number(ubc::observation_error<double>(k.v, s.PCERR, s.ERROFF));
     out.end_line();
   }
   out.commit();

@@ -1,5 +1,7 @@
 #include "avocet/refined_output.h"
 
+#include <algorithm>
+
 #include "avocet/data_output.h"
 #include "avocet/input_files.h"
 #include "avocet/mesh_refinement.h"
@@ -67,6 +69,16 @@ void tile_axis(const Axis& ref, const TileIndices& index, bool remreg, float ste
   }
 }
 
+// The last node of a tile's data window along an axis, counted in the tile mesh's nodes:
+// the node before its last, or, where the tile ends with its core and no padding (regional
+// removal on, no overlap there), the far edge of that core within the refined core, so that
+// the data of its last core column reach the tile.
+int window_end(const TileIndices& index, int refined_core_last, bool remreg, int tile_cells) {
+  if (!remreg) return tile_cells;
+  const int end_node = std::max(index[3], std::min(index[2], refined_core_last) + 1);
+  return end_node - index[0] + 1;
+}
+
 }  // namespace
 
 void write_mesh(const std::filesystem::path& path, const Mesh3& mesh) {
@@ -97,7 +109,7 @@ void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinem
   const auto folder = conprog::native_path(s.DATAD);
   log.both(" output step 3: write out refined obs data file");
   log.both("");
-  const ObservedData data = read_observed_data(s);
+  const ObservedData data = read_observed_data(s, log);
   const auto data_path = folder / conprog::native_path(f.OMAGF);
   const int refined_count = MKDATA(s, f, r.ref, data, 2, r.MXREF, 2, r.MYREF, data_path, log);
   if (s.has_topography()) {
@@ -127,7 +139,11 @@ void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinem
       write_mesh(tile / conprog::native_path(f.MESHF), m);
       const std::string data_name =
           s.REMREG ? (s.ISMAG ? "mag.dat" : "grav.dat") : (s.ISMAG ? "mag.obs" : "grav.obs");
-      const int count = MKDATA(s, f, m, data, 1, m.MX(), 1, m.MY(), tile / data_name, log);
+      const int x_end = window_end(t.x.index[static_cast<std::size_t>(i - 1)],
+                                   r.MXREF - r.IXSKIP_END, s.REMREG, m.MX());
+      const int y_end = window_end(t.y.index[static_cast<std::size_t>(j - 1)],
+                                   r.MYREF - r.IYSKIP_END, s.REMREG, m.MY());
+      const int count = MKDATA(s, f, m, data, 1, x_end, 1, y_end, tile / data_name, log);
       if (s.has_topography())
         MKTOPO(s, m, g, count > 0 ? tile / data_name : std::filesystem::path(),
                tile / conprog::native_path(f.OTOPOF));

@@ -55,9 +55,11 @@ constexpr Check kYMeshNotFinite{" the y mesh values must be finite numbers",
 
 Stop failed(RunLog& log, const Check& check) { return log.stop(check.log, check.message); }
 
-bool all_finite(std::initializer_list<float> values) {
-  for (const float value : values)
-    if (!std::isfinite(value)) return false;
+// Whether every value is finite as a 32-bit real: the values that go into the data are
+// held in 64 bits, but the data they make are read by the inversion programs in 32.
+bool all_finite(std::initializer_list<double> values) {
+  for (const double value : values)
+    if (!std::isfinite(static_cast<float>(value))) return false;
   return true;
 }
 
@@ -277,7 +279,7 @@ void read_setup(std::string_view text, Setup& s, RunLog& log) {
                 .f(s.ELEV_OFFSET, 12, 2)
                 .str());
     if (!(usable_column(s.INDMM) && usable_column(s.INDZM) && usable_column(s.INDYM) &&
-          s.NHEADM >= 0 && usable_column(s.INDXM) && std::isfinite(s.ELEV_OFFSET)))
+          s.NHEADM >= 0 && usable_column(s.INDXM) && all_finite({s.ELEV_OFFSET})))
       throw failed(log, kDataDefinitions);
     file.read_values(s.PCERR, s.ERROFF);
     log.log(
@@ -285,7 +287,7 @@ void read_setup(std::string_view text, Setup& s, RunLog& log) {
     if (!all_finite({s.PCERR, s.ERROFF})) throw failed(log, kErrorsNotFinite);
     file.read_values(s.BASE);
     log.log(Record().a(" Mag regional level : ").f(s.BASE, 9, 1).str());
-    if (!std::isfinite(s.BASE)) throw failed(log, kRegionalNotFinite);
+    if (!all_finite({s.BASE})) throw failed(log, kRegionalNotFinite);
   }
 
   s.DATAD = text_record(file);

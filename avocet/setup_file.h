@@ -29,10 +29,11 @@ struct Setup {
   std::int32_t INDYM = 0;   // column of y, from 1
   std::int32_t INDZM = 0;   // column of the elevation, from 1
   std::int32_t INDMM = 0;   // column of the data value, from 1
-  float ELEV_OFFSET = 0;    // added to every data elevation
-  float PCERR = 0;          // error of each refined datum, percent of its value
-  float ERROFF = 0;         // error floor added to that
-  float BASE = 0;           // regional level removed from every data value
+  // Worked into the data in 64 bits, as the data are held.
+  double ELEV_OFFSET = 0;  // added to every data elevation
+  double PCERR = 0;        // error of each refined datum, percent of its value
+  double ERROFF = 0;       // error floor added to that
+  double BASE = 0;         // regional level removed from every data value
   // Records 8 and 9.
   std::string DATAD;            // output folder of the refined inversion
   std::string ALPHAS = "null";  // alpha line of the inversion inputs ("null": the defaults)

@@ -28,8 +28,10 @@ struct TileLayout {
   int NUMZTILE = 0;
 };
 
-// Works out the tiles along x and y. Throws Stop with one sentence for a layout that has
-// no positive tile width, no tile or a tile number above 99.
+// Works out the tiles along x and y: every refined core cell lies in exactly one tile's
+// core, and every tile with its overlap lies inside the refined mesh. Throws Stop with one
+// sentence for a layout that has no positive tile width, no tile, a tile number above 99,
+// or an overlap that would take a tile outside the refined mesh (naming what would fit).
 TileLayout plan_tiles(const Setup& setup, const Refinement& r, RunLog& log);
 
 // Writes the counts of the layout to the console and the log.

@@ -59,7 +59,9 @@ class Command {
     for (const int v : values) record.i(v, 6);
     return text(record.str());
   }
-  Command& numbers(float a, float b) { return text(fortio::Record().f(a, 6, 1).f(b, 6, 1).str()); }
+  Command& numbers(double a, double b) {
+    return text(fortio::Record().f(a, 6, 1).f(b, 6, 1).str());
+  }
   const std::string& bat() const { return bat_; }
   const std::string& sh() const { return sh_; }
 

@@ -65,9 +65,12 @@ void MKTOPO(const Setup& s, const Mesh3& mesh, const TopographyGrid& g,
       }
       const int NOBS = reader.read_count();
       for (int n = 0; n < NOBS; ++n) {
-        float xyz[3];
+        // The data file holds 64-bit values; they are placed on the mesh as 32-bit reals,
+        // as its nodes are.
+        double xyz[3];
         reader.read_values(xyz);
-        const float XOBS = xyz[0], YOBS = xyz[1], ZOBS = xyz[2];
+        const auto XOBS = static_cast<float>(xyz[0]), YOBS = static_cast<float>(xyz[1]),
+                   ZOBS = static_cast<float>(xyz[2]);
         const std::size_t c =
             at(first_at_or_beyond(mesh.x, XOBS), first_at_or_beyond(mesh.y, YOBS));
         while (ZOBS <= ZTOP[c] && IZTOP[c] < NZ) {

@@ -26,14 +26,17 @@ int copy_points(const std::string& input_name, const std::string& output_name,
                 ubc::ObservationNumbers numbers) {
   // A topography file in point form reads as an observation file without header lines.
   ubc::ObservationFileReader input(native_path(input_name), input_name);
-  std::vector<float> values(
+  std::vector<double> values(
       static_cast<std::size_t>(std::max(layout.values_to_count, layout.values_to_copy)));
   const std::int32_t n = read_header(input, layout.header_lines, nullptr);
   int found = 0;
-  const std::span<float> counted(values.data(), static_cast<std::size_t>(layout.values_to_count));
+  const auto holds = [&] {
+    return inside(static_cast<float>(values[0]), static_cast<float>(values[1]));
+  };
+  const std::span<double> counted(values.data(), static_cast<std::size_t>(layout.values_to_count));
   for (std::int32_t p = 0; p < n; ++p) {
     input.read_values(counted);
-    if (inside(values[0], values[1])) ++found;
+    if (holds()) ++found;
   }
   if (found == 0 && !layout.write_when_empty) return 0;
 
@@ -43,11 +46,11 @@ int copy_points(const std::string& input_name, const std::string& output_name,
   read_header(input, layout.header_lines, &headers);
   for (const auto& header : headers) output.copied_line(header);
   output.count_line(found);
-  const std::span<float> copied(values.data(), static_cast<std::size_t>(layout.values_to_copy));
+  const std::span<double> copied(values.data(), static_cast<std::size_t>(layout.values_to_copy));
   for (std::int32_t p = 0; p < n; ++p) {
     input.read_values(copied);
-    if (!inside(values[0], values[1])) continue;
-    for (const float value : copied) output.number(value);
+    if (!holds()) continue;
+    for (const double value : copied) output.number(value);
     output.end_line();
   }
   output.commit();

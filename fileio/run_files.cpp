@@ -1,7 +1,6 @@
 #include "fileio/run_files.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -18,12 +17,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "fileio/file_error.h"
 #include "fileio/folder_hold.h"
+#include "fileio/stop_signals.h"
 
 namespace ostrel {
 namespace {
@@ -79,8 +78,7 @@ bool still_left(const Entry& e) {
 struct Record {
   std::mutex mutex;
   bool active = false;
-  sigset_t caught{};                     // the stop signals its thread waits for
-  std::atomic<bool> stop_taken = false;  // that thread has taken one
+  std::atomic<bool> stop_taken = false;  // the thread of the stop signals has taken one
   std::vector<Entry> entries;
   std::vector<fs::path> spared;
   std::vector<FolderHold> holds;  // released once the run is undone or kept
@@ -90,8 +88,6 @@ Record& record() {
   static Record* const the_record = new Record;
   return *the_record;
 }
-
-constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGINT};
 
 fs::path whole_name(const fs::path& path) {
   std::error_code error;
@@ -183,14 +179,7 @@ void keep_locked(Record& r) {
 }
 
 // A stop signal is waiting for its thread, or that thread has taken one.
-bool stop_has_come(const Record& r) {
-  if (r.stop_taken) return true;
-  sigset_t pending;
-  if (::sigpending(&pending) != 0) return false;
-  for (const int signal : stop_signals)
-    if (sigismember(&r.caught, signal) == 1 && sigismember(&pending, signal) == 1) return true;
-  return false;
-}
+bool stop_has_come(const Record& r) { return r.stop_taken || stop_signals::stop_asked(); }
 
 // Takes the record for a writer of the program. Once a stop signal has arrived the writer
 // waits here instead, for the end of the process, so that a stop is always carried out:
@@ -212,11 +201,8 @@ int open_retrying(const fs::path& path, int flags, mode_t mode) {
   return descriptor;
 }
 
-// The thread that waits for the stop signals; see catch_stop_signals().
-void wait_for_stop(sigset_t signals, std::FILE* stream, const std::string& lead) {
-  int signal = 0;
-  while (::sigwait(&signals, &signal) != 0) {
-  }
+// What the thread of the stop signals does at one; see catch_stop_signals().
+void take_stop(int signal, std::FILE* stream, const std::string& lead) {
   Record& r = record();
   r.stop_taken = true;
   r.mutex.lock();  // kept to the end: no writer of the program moves meanwhile
@@ -224,19 +210,11 @@ void wait_for_stop(sigset_t signals, std::FILE* stream, const std::string& lead)
   if (r.active) {
     undo_locked(r);
     std::fflush(stdout);
-    const char* name = ::sigabbrev_np(signal);
-    std::fprintf(stream, "%sthe run was stopped by SIG%s\n", lead.c_str(),
-                 name != nullptr ? name : "?");
+    std::fprintf(stream, "%sthe run was stopped by %s\n", lead.c_str(),
+                 stop_signals::signal_name(signal).c_str());
     std::fflush(stream);
   }
-  // Ended by the signal itself, so that whoever started the program sees why.
-  ::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
-  ::_exit(128 + signal);
+  stop_signals::end_by(signal);
 }
 
 }  // namespace
@@ -348,17 +326,8 @@ void RunFiles::keep() {
 
 void RunFiles::catch_stop_signals(std::FILE* stream, std::string_view message_lead) {
   ::signal(SIGXFSZ, SIG_IGN);
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signal : stop_signals) {
-    // One that the program was started with ignored (nohup, a background job) stays so.
-    struct sigaction now {};
-    if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
-    sigaddset(&signals, signal);
-  }
-  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  record().caught = signals;
-  std::thread(wait_for_stop, signals, stream, std::string(message_lead)).detach();
+  stop_signals::catch_signals(
+      [stream, lead = std::string(message_lead)](int signal) { take_stop(signal, stream, lead); });
 }
 
 void RunFiles::in_forked_child() noexcept {
@@ -369,15 +338,8 @@ void RunFiles::in_forked_child() noexcept {
   r.entries.clear();
   r.spared.clear();
   r.holds.clear();  // the parent's: closing the child's copies leaves them held
-  sigemptyset(&r.caught);
   r.stop_taken = false;
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signal : stop_signals) {
-    ::signal(signal, SIG_DFL);
-    sigaddset(&signals, signal);
-  }
-  ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  stop_signals::in_forked_child();
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 

@@ -25,12 +25,12 @@
 // caller above passing it along.
 //
 // Signals: catch_stop_signals() (called once, at the start of main) turns SIGTERM, SIGHUP
-// and SIGINT into a failed run: a thread of its own waits for them, and on one it undoes
-// the record (holding the record, so the program's writers wait meanwhile, and from their
-// next step on for good), writes the program's message, and ends the process by that
-// signal; a signal sent before keep() wins over it, however late its thread wakes. SIGXFSZ
-// is ignored, so a write past the file-size limit fails with EFBIG and the run fails like
-// any other.
+// and SIGINT into a failed run (one the program was started with ignored stays ignored,
+// stop_signals.h): the thread that takes them, on one, undoes the record (holding the
+// record, so the program's writers wait meanwhile, and from their next step on for good),
+// writes the program's message, and ends the process by that signal; a signal sent before
+// keep() wins over it, however late its thread wakes. SIGXFSZ is ignored, so a write past
+// the file-size limit fails with EFBIG and the run fails like any other.
 //
 // Adopting it in a program:
 //   int main(...) { ostrel::RunFiles::catch_stop_signals(stderr, " "); ... }
@@ -94,8 +94,8 @@ class RunFiles {
   // started; threads started later inherit the blocked signals.
   static void catch_stop_signals(std::FILE* stream, std::string_view message_lead);
   // In a child just forked from a recording process (run_record::fork_process() calls it):
-  // the child leaves the record to its parent, takes the stop signals in the usual way
-  // again and ends when the parent ends.
+  // the child leaves the record to its parent, takes the stop signals as the program was
+  // started with them and ends when the parent ends.
   static void in_forked_child() noexcept;
 };
 

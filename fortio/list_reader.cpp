@@ -94,6 +94,10 @@ bool is_finite(float value) { return std::isfinite(value); }
 bool is_finite(double value) { return std::isfinite(value); }
 bool is_finite(std::int32_t) { return true; }
 
+bool fits_32_bits(float) { return true; }
+bool fits_32_bits(double value) { return std::isfinite(static_cast<float>(value)); }
+bool fits_32_bits(std::int32_t) { return true; }
+
 template <typename T>
 constexpr const char* kind_name() {
   if constexpr (std::is_same_v<T, std::int32_t>)
@@ -231,8 +235,10 @@ void ListReader::read_value(T& value) {
     case Parsed::too_large:
       fail(ReadError::Kind::BadValue, quoted_token(token) + " is too large for " + type_name<T>());
   }
-  if (reals_ == Reals::finite && !is_finite(value))
+  if (reals_ != Reals::any && !is_finite(value))
     fail(ReadError::Kind::BadValue, quoted_token(token) + " is not a finite number");
+  if (reals_ == Reals::finite_32 && !fits_32_bits(value))
+    fail(ReadError::Kind::BadValue, quoted_token(token) + " is too large for a 32-bit real");
 }
 
 void ListReader::read_one(float& value) { read_value(value); }

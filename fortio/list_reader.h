@@ -51,7 +51,10 @@ Failure file_read_failure(std::string_view what, const std::string& name, long l
 std::string quoted_token(std::string_view token);
 
 // Whether a read takes the reals "inf" and "nan" (and their forms) or refuses them.
-enum class Reals { any, finite };
+// `finite_32` also refuses, in a read into 64-bit values, a value beyond the range of a
+// 32-bit real: survey positions and readings are held in 64 bits for their digits, in
+// files that the inversion programs read as 32-bit reals.
+enum class Reals { any, finite, finite_32 };
 
 // Where a reader takes its lines from.
 class LineSource {

@@ -1,11 +1,14 @@
 #include "heron/run_lines.h"
 
+#include <cerrno>
+
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "fileio/text_file.h"
 #include "fileio/text_line_reader.h"
 #include "heron/run_decisions.h"
 #include "platform/pipe_transport/system_errors.h"
+#include "platform/posix/process_shortage.h"
 #include "skua/task_protocol.h"
 
 namespace ostrel::heron {
@@ -69,6 +72,10 @@ std::string pipe_failure_text(int code) {
       break;
     case error::bad_netpath:
       cause = "the computer cannot be reached";
+      break;
+    case error::no_proc_slots:
+      cause = "the ssh that reaches it could not be started here: " +
+              platform::process_shortage_text(EAGAIN);
       break;
     case error::sem_timeout:
       cause = "it did not answer in time";

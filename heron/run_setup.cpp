@@ -31,6 +31,7 @@
 #include "heron/task_requests.h"
 #include "heron/task_split.h"
 #include "platform/pipe_transport/system_errors.h"
+#include "platform/posix/process_shortage.h"
 #include "skua/task_commands.h"
 #include "skua/task_protocol.h"
 
@@ -1064,6 +1065,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
       end_setup(run);
       return;
     }
+    clear_killed_run(run);
     if (!take_unused_job(run, boxes)) return;
     run.write_record();
     stage(run, 3, "Set up work folders");
@@ -1132,11 +1134,12 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
 void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
   auto& setup = run.setup;
   guarded(run, [&] {
+    if (outcome.shortage) throw platform::ProcessShortage(outcome.error);
     switch (work.kind) {
       case AwaitedWork::Kind::init:
         if (outcome.code != 0) {
           throw SetupMessage(std::string(kInitNotStarted) +
-                             (run.state.settings.use_rpc ? "-1" : "1"));
+                             (run.state.settings.use_rpc ? "-1" : "1") + "\r\n" + outcome.error);
         }
         after_init(run);
         break;

@@ -30,6 +30,9 @@ struct StartOutcome {
   std::string reply;         // the reply of a pipe call, as text; of a state or stop request
   long long process_id = 0;  // a started program's process id
   std::string error;         // why a program did not start
+  // The program could not be started for lack of processes or threads on this computer
+  // (`error` says which limit): Heron's own shortage, which no slot can mend.
+  bool shortage = false;
   // A pipe call that failed: false when its request was never sent (the pipe was not
   // open), so that the server cannot have acted on it.
   bool sent = true;
@@ -46,6 +49,9 @@ struct StartOutcome {
 class RunStarter {
  public:
   virtual ~RunStarter() = default;
+  // Each call hands its work to its line. A line that cannot be made (no thread to spare)
+  // throws platform::ProcessShortage, naming the limit and what to raise or lower.
+  //
   // Opens the line's pipe to the task server of `server` ("." for this computer): one try.
   virtual Ticket open_pipe(int line, const std::string& server) = 0;
   // Sends a request over the line's open pipe and takes at most 256 bytes of reply.

@@ -18,6 +18,11 @@ namespace ostrel::heron {
 // false when the set-up ended here (its message has been shown).
 bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
                  const std::string& inversion_folder);
+// Clears what a run killed before its end left in the inversion folder that the set-up now
+// holds: its job folder on this computer, when that holds nothing of its work
+// (killed_run.cpp). Called before the set-up writes its own run record over the killed
+// run's.
+void clear_killed_run(RunContext& run);
 // Takes the outcome of set-up work.
 void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome);
 // Goes on with the set-up on a tick: tries to open pipes again, looks for a listing.

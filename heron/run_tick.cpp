@@ -24,6 +24,7 @@
 #include "heron/task_requests.h"
 #include "heron/task_split.h"
 #include "platform/posix/open_file_limit.h"
+#include "platform/posix/process_shortage.h"
 #include "skua/task_commands.h"
 #include "skua/task_protocol.h"
 
@@ -880,6 +881,8 @@ void take_probe_outcome(RunContext& run, const AwaitedWork& work, const StartOut
 
 void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
   using Kind = AwaitedWork::Kind;
+  // This computer has no process or thread to spare: the run ends, naming the limit.
+  if (outcome.shortage) throw platform::ProcessShortage(outcome.error);
   if (work.kind == Kind::assembly_start || work.kind == Kind::assembly_end) {
     take_assembly_outcome(run, work, outcome);
     return;

@@ -10,6 +10,7 @@
 
 #include "pipecall/sluice.h"
 #include "platform/pipe_transport/system_errors.h"
+#include "platform/posix/process_shortage.h"
 #include "platform/process/process_control.h"
 #include "skua/task_protocol.h"
 
@@ -27,6 +28,18 @@ constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 constexpr auto kStatusWait = std::chrono::milliseconds(1000);
 // The most of a program's last error line that is read; it is shortened keeping its cause.
 constexpr std::size_t kLineMost = 4096;
+// What a run short of processes and threads can change.
+constexpr std::string_view kShortageAdvice =
+    "; raise that limit, or run with fewer slots (Heron keeps a thread for each slot, and an "
+    "ssh for each slot of another computer)";
+
+// Returns what a line stands for, in a message.
+std::string line_name(int index) {
+  if (index == kAssemblyLine) return "the assembly";
+  if (index == kControlLine) return "the control of its programs";
+  if (index == kLocalLine) return "the programs of this computer";
+  return "slot " + std::to_string(index);
+}
 
 }  // namespace
 
@@ -209,18 +222,26 @@ ThreadedStarter::~ThreadedStarter() {
       line->thread.detach();
     }
   }
+  // The error files go now, also while a line left behind is still in a call: a program
+  // it starts then starts without one.
+  platform::remove_error_folder(programs_->error_folder);
 }
 
 ThreadedStarter::Line& ThreadedStarter::line(int index) {
-  auto& line = lines_[index];
-  if (!line) {
-    line = std::make_shared<Line>();
-    line->outcomes = outcomes_;
-    line->programs = programs_;
-    line->pipe_options = pipe_options_;
+  if (const auto found = lines_.find(index); found != lines_.end()) return *found->second;
+  auto line = std::make_shared<Line>();
+  line->outcomes = outcomes_;
+  line->programs = programs_;
+  line->pipe_options = pipe_options_;
+  try {
     line->thread = std::thread(&Line::run, line);
+  } catch (const std::system_error& failure) {
+    const int error = failure.code().value();
+    throw platform::ProcessShortage("Heron cannot start a thread for " + line_name(index) + ": " +
+                                    platform::process_shortage_text(error) +
+                                    std::string(kShortageAdvice));
   }
-  return *line;
+  return *lines_.emplace(index, std::move(line)).first->second;
 }
 
 Ticket ThreadedStarter::open_pipe(int index, const std::string& server) {
@@ -264,14 +285,21 @@ Ticket ThreadedStarter::pipe_call(int index, const std::string& request) {
 
 namespace {
 
+// Notes why the work failed, and whether for lack of processes or threads here.
+void note_failure(StartOutcome& outcome, const Failure& failure) {
+  outcome.code = 1;
+  outcome.error = failure.what();
+  outcome.shortage = dynamic_cast<const platform::ProcessShortage*>(&failure) != nullptr;
+  if (outcome.shortage) outcome.error += kShortageAdvice;
+}
+
 // The outcome of a program's start: its process id, or why it did not start.
 StartOutcome start_outcome(const Result<platform::StartedProcess>& started) {
   StartOutcome outcome;
   if (started) {
     outcome.process_id = started->process_id;
   } else {
-    outcome.code = 1;
-    outcome.error = started.failure().what();
+    note_failure(outcome, started.failure());
   }
   return outcome;
 }
@@ -334,8 +362,7 @@ StartOutcome program_answer(const std::string& computer, long long process_id,
   const Result<std::string> answer = elsewhere(&outcome.shell_errors);
   if (!answer) {
     outcome.reply = std::string(skua::reply_not_running);
-    outcome.error = answer.failure().what();
-    outcome.code = 1;
+    note_failure(outcome, answer.failure());
     return outcome;
   }
   // The other computer's shell says that the program runs or was stopped, else it is not

@@ -12,16 +12,16 @@ static_assert(std::endian::native == std::endian::little,
               "point records are written as the machine holds its floats");
 
 Misfit compare(const Datum& observed, const Datum& modelled) {
-  Misfit misfit{observed.x, observed.y, observed.z, observed.value, modelled.value, 0.0f, 0.0f};
+  Misfit misfit{observed.x, observed.y, observed.z, observed.value, modelled.value, 0.0, 0.0};
   misfit.difference = observed.value - modelled.value;
   misfit.zscore = misfit.difference / observed.error;
   return misfit;
 }
 
-float distance(const Datum& observed, const Datum& modelled) {
-  const float dx = observed.x - modelled.x;
-  const float dy = observed.y - modelled.y;
-  const float dz = observed.z - modelled.z;
+double distance(const Datum& observed, const Datum& modelled) {
+  const double dx = observed.x - modelled.x;
+  const double dy = observed.y - modelled.y;
+  const double dz = observed.z - modelled.z;
   return std::sqrt(dy * dy + dx * dx + dz * dz);
 }
 
@@ -36,7 +36,10 @@ void append_misfit_row(std::string& line, const Misfit& m) {
 }
 
 void append_point_record(std::string& bytes, const Misfit& m) {
-  const float record[7] = {m.x, m.y, m.z, m.actual, m.modelled, m.difference, m.zscore};
+  const float record[7] = {static_cast<float>(m.x),        static_cast<float>(m.y),
+                           static_cast<float>(m.z),        static_cast<float>(m.actual),
+                           static_cast<float>(m.modelled), static_cast<float>(m.difference),
+                           static_cast<float>(m.zscore)};
   bytes.append(reinterpret_cast<const char*>(record), sizeof record);
 }
 

@@ -11,18 +11,20 @@ namespace ostrel::plover {
 
 using ubc::Datum;
 
+// Held in 64 bits, as the data are read, up to the table; the point record of the grids
+// takes 32-bit reals.
 struct Misfit {
-  float x = 0, y = 0, z = 0;  // the observed position
-  float actual = 0, modelled = 0;
-  float difference = 0;  // actual - modelled
-  float zscore = 0;      // difference / observed error; not finite for an error of 0
+  double x = 0, y = 0, z = 0;  // the observed position
+  double actual = 0, modelled = 0;
+  double difference = 0;  // actual - modelled
+  double zscore = 0;      // difference / observed error; not finite for an error of 0
 };
 
 // Returns the misfit of an observed and a modelled datum.
 Misfit compare(const Datum& observed, const Datum& modelled);
 
 // Returns the distance between the positions of the two data.
-float distance(const Datum& observed, const Datum& modelled);
+double distance(const Datum& observed, const Datum& modelled);
 
 // The first line of the misfit table.
 constexpr std::string_view misfit_table_header = " x,y,elev,actual,modelled,difference,zscore";

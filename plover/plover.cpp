@@ -41,7 +41,7 @@ constexpr const char* kCountsDiffer = " data files do not have the same number o
 constexpr const char* kFlagsDiffer = " data files do not have the same dir flag";
 constexpr const char* kLocationsDiffer = " data locations do not agree on line : ";
 constexpr const char* kReadError = " error reading data file on line : ";
-constexpr float kFurthestApart = 5.0f;  // observed and modelled positions of one datum
+constexpr double kFurthestApart = 5.0;  // observed and modelled positions of one datum
 
 struct FileNames {
   std::string observed, modelled, output, mesh;  // mesh empty: no grids
@@ -149,7 +149,9 @@ int compare_data(Console& console, const FileNames& names) {
   std::optional<ScratchPoints> points;
   if (mesh) points.emplace();
   table.line(misfit_table_header);
-  float chi = 0.0f;
+  // Worked in 64 bits; shown, as the distance of two positions, to the digits of a 32-bit
+  // real.
+  double chi = 0.0;
   for (std::int32_t i = 1; i <= count; ++i) {
     const Result<Datum> o = observed.read_observed(with_directions);
     const Result<Datum> m = o ? modelled.read_modelled(with_directions) : o;  // the first failure
@@ -162,13 +164,13 @@ int compare_data(Console& console, const FileNames& names) {
                          .text(std::string(" (") + m.failure().what() + ")"));
       return 1;
     }
-    const float apart = distance(*o, *m);
+    const double apart = distance(*o, *m);
     if (apart > kFurthestApart) {
       table.close();
       console.record(FreeRecord().text(kLocationsDiffer).number(i));
       console.record(FreeRecord().number(o->x).number(o->y).number(o->z));
       console.record(FreeRecord().number(m->x).number(m->y).number(m->z));
-      console.record(FreeRecord().number(apart));
+      console.record(FreeRecord().number(static_cast<float>(apart)));
       return 1;
     }
     const Misfit misfit = compare(*o, *m);
@@ -181,7 +183,7 @@ int compare_data(Console& console, const FileNames& names) {
   table.close();
   if (points) points->close();
   console.record(FreeRecord().text(" number of data points : ").number(count));
-  console.record(FreeRecord().text(" Chi value : ").number(chi));
+  console.record(FreeRecord().text(" Chi value : ").number(static_cast<float>(chi)));
   if (!mesh) return 0;
 
   console.line(magnetic ? " Gridding mag data" : " Gridding density data");

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/recording_prompt.h"
-#include "platform/process/stop_signals.h"
+#include "fileio/stop_signals.h"
 #include "skua/task_server.h"
 
 namespace ostrel::skua {
@@ -17,7 +17,6 @@ void log_line(std::string_view line) {
 }  // namespace
 
 int serve_without_window() {
-  platform::catch_stop_signals();
   PrintingPrompt prompt(stderr);
   auto owned_timer = std::make_unique<pipecall::ManualPollTimer>();
   pipecall::ManualPollTimer& timer = *owned_timer;
@@ -26,13 +25,13 @@ int serve_without_window() {
   log_line(server.caption());
   const auto count = TaskServer::stored_client_count();
   if (!server.listen(count ? *count : std::string(default_client_count))) return 1;
-  while (!platform::stop_asked()) {
+  while (!stop_signals::stop_asked()) {
     if (!timer.enabled()) {
       // Without a window nobody can make it listen again.
       log_line("The pipe no longer listens: the task server ends");
       return 1;
     }
-    if (platform::wait_for_stop(static_cast<int>(timer.interval().count()))) break;
+    if (stop_signals::wait_for_stop(static_cast<int>(timer.interval().count()))) break;
     timer.fire();
   }
   server.close_pipe();

@@ -1,6 +1,7 @@
 // Skua where there is no display for its window (a cluster's compute node): the task server
 // listens at once with its stored client count, as the window does, and serves until it is
-// sent SIGTERM, SIGINT or SIGHUP. Its log goes to the standard error, a line at a time.
+// sent SIGTERM, SIGINT or SIGHUP (main has caught them, fileio/stop_signals.h; one Skua was
+// started with ignored passes it by). Its log goes to the standard error, a line at a time.
 #pragma once
 
 namespace ostrel::skua {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t longest_text_record = 256;  // a predicted line read as text is cut here
 constexpr std::size_t column_record_length = 44;  // x, y, z in 10 columns, the value in 14
-constexpr fortio::Reals kReals = fortio::Reals::finite;  // positions, values, errors, angles
+constexpr fortio::Reals kReals = fortio::Reals::finite_32;  // positions, values, errors, angles
 
 struct Columns {
   std::size_t first, last;  // 1-based, inclusive
@@ -23,8 +23,9 @@ std::string_view columns(std::string_view record, Columns c) {
   return record.substr(c.first - 1, c.last - c.first + 1);
 }
 
-// Returns the finite 32-bit real of the columns, or the reason there is none.
-Result<float> column_value(std::string_view record, Columns c) {
+// Returns the number of the columns, finite and within the range of a 32-bit real, or the
+// reason there is none.
+Result<double> column_value(std::string_view record, Columns c) {
   const std::string_view field = columns(record, c);
   const auto refused = [&](const char* why) {
     return Failure(fortio::quoted_token(trim_blanks(field)) + " in columns " +
@@ -34,7 +35,7 @@ Result<float> column_value(std::string_view record, Columns c) {
   if (!fortio::read_column(field, value)) return refused(" is not a real number");
   if (!std::isfinite(value)) return refused(" is not a finite number");
   if (!std::isfinite(static_cast<float>(value))) return refused(" is too large for a 32-bit real");
-  return static_cast<float>(value);
+  return value;
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ void ObservationFileReader::rewind() {
   reader_.emplace(lines_, kReals);
 }
 
-void ObservationFileReader::read_values(std::span<float> values) {
+void ObservationFileReader::read_values(std::span<double> values) {
   try {
     reader_->read(values);
   } catch (const fortio::ReadError& error) {
@@ -139,10 +140,10 @@ void ObservationFileReader::read_values(std::span<float> values) {
 }
 
 Result<Datum> ObservationFileReader::read_observed(bool with_directions) {
-  float values[7];
+  double values[7];
   const std::size_t count = with_directions ? 7 : 5;
   try {
-    reader_->read(std::span<float>(values, count));
+    reader_->read(std::span<double>(values, count));
   } catch (const fortio::ReadError& error) {
     return failure(error.what());
   }
@@ -157,13 +158,13 @@ Result<Datum> ObservationFileReader::read_modelled(bool with_directions) {
   }
   // Reads x, y, z, the value and, with directions, the two angles between them from columns.
   const auto from_columns = [&](std::span<const Columns> fields) -> Result<Datum> {
-    float values[6];
+    double values[6];
     for (std::size_t k = 0; k < fields.size(); ++k) {
-      const Result<float> value = column_value(*line, fields[k]);
+      const Result<double> value = column_value(*line, fields[k]);
       if (!value) return failure(value.failure().what());
       values[k] = *value;
     }
-    return Datum{values[0], values[1], values[2], values[fields.size() - 1], 0.0f};
+    return Datum{values[0], values[1], values[2], values[fields.size() - 1], 0.0};
   };
   if (with_directions) {
     constexpr Columns fields[] = {{1, 10}, {11, 20}, {21, 30}, {31, 38}, {39, 46}, {47, 60}};

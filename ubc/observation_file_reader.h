@@ -10,8 +10,10 @@
 // lines (Plover) a line beginning with "!" before them is passed over, a "!" ends the values
 // of such a line, and each is read from its line alone.
 //
-// Every number must be a finite 32-bit real ("inf", "nan" and 1e39 are refused), and the
-// count at least 0.
+// Positions, readings, errors and angles are held in 64 bits, so that a northing of
+// 8999910.37 keeps its last decimal; each must be a finite number within the range of a
+// 32-bit real, as the inversion programs read it ("inf", "nan" and 1e39 are refused), and
+// the count at least 0.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +33,9 @@ namespace ostrel::ubc {
 enum class HeaderForm { free_format, comment_lines };
 
 struct Datum {
-  float x = 0, y = 0, z = 0;
-  float value = 0;
-  float error = 0;  // the observed datum's standard deviation; 0 for a predicted one
+  double x = 0, y = 0, z = 0;
+  double value = 0;
+  double error = 0;  // the observed datum's standard deviation; 0 for a predicted one
 };
 
 // Every failure to read throws, or for a datum returns, Failure with the file and line, its
@@ -67,7 +69,7 @@ class ObservationFileReader {
 
   // Reads the first values of the next datum in free format, the rest of its line passed
   // over.
-  void read_values(std::span<float> values);
+  void read_values(std::span<double> values);
   // Reads the next observed datum in free format; with directions also an inclination and
   // a declination between z and the value. Returns the failure when it cannot be read.
   Result<Datum> read_observed(bool with_directions);

@@ -111,7 +111,7 @@ void ObservationFileWriter::put_field(std::string_view text) {
 void ObservationFileWriter::number(double value) {
   if (numbers_ == ObservationNumbers::free_format) {
     file_.buffer() += ' ';
-    fortio::put_general(file_.buffer(), static_cast<float>(value));
+    fortio::put_general(file_.buffer(), value);
     return;
   }
   if (const EditFields* fields = edit_fields_of(numbers_)) {

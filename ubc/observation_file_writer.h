@@ -29,8 +29,9 @@ enum class ObservationNumbers {
   // asterisks filling a field a number does not fit. Field lines in free format. Lines end
   // with LF.
   twelve_column_fields,
-  // Petrel's: every line in free format, each number as the shortest text of its 32-bit
-  // value (" 1150.55 2045.1 -0.3 1.0E-05"). Lines end with LF.
+  // Petrel's: every line in free format, each number of a datum as the shortest text of its
+  // 64-bit value (" 8999910.37 2045.1 -0.3 1.0E-05"), the field lines of 32-bit values.
+  // Lines end with LF.
   free_format,
 };
 
@@ -39,8 +40,8 @@ struct MagneticField {
 };
 
 // Returns the error of a reading, |value| x percent / 100 + floor, worked in the precision of
-// the program's readings (64-bit in the setup program, 32-bit in the refinement program)
-// and kept as a 32-bit real.
+// the readings (64-bit in the setup and refinement programs) and kept as a 32-bit real, as
+// the inversion programs read it.
 template <class Real>
 float observation_error(Real value, Real percent, Real floor) {
   return static_cast<float>(std::fabs(value) * percent / Real(100) + floor);

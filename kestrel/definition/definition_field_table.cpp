@@ -1,6 +1,7 @@
 #include "kestrel/definition/definition_field_table.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -442,6 +443,11 @@ bool passes(box_takes takes, double number) {
   return false;
 }
 
+bool shows_text(shown_as shown) {
+  return shown == shown_as::plain || shown == shown_as::pattern || shown == shown_as::text ||
+         shown == shown_as::file_name;
+}
+
 }  // namespace
 
 std::string_view definition_line::name() const { return trim_blanks(key.substr(0, key.find(':'))); }
@@ -475,6 +481,30 @@ std::string box_text(const definition_value& value, const inversion_definition& 
     default:
       return {};
   }
+}
+
+const definition_value* find_box_value(std::string_view box_name) {
+  if (box_name.empty()) return nullptr;
+  for (const definition_line& l : lines)
+    for (const definition_value& value : l.entries())
+      if (value.box.name == box_name || value.box.second_name == box_name) return &value;
+  return nullptr;
+}
+
+std::string named_box_text(std::string_view box_name, const inversion_definition& d) {
+  const definition_value* value = find_box_value(box_name);
+  if (value == nullptr || !shows_text(value->box.shown))
+    throw std::logic_error("no text box of the definition fields is named " +
+                           std::string(box_name));
+  return box_text(*value, d);
+}
+
+std::string maximum_iterations_text(const inversion_definition& d) {
+  return d.maximum_iterations < 1 ? std::string() : format_number(d.maximum_iterations, "0");
+}
+
+std::string background_topo_text(const inversion_definition& d) {
+  return d.background_topo > -1.0e30f ? format_number(d.background_topo, "0.0") : std::string();
 }
 
 int box_item(const definition_value& value, const inversion_definition& d) {

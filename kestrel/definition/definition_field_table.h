@@ -158,6 +158,18 @@ void copy_field_group(field_group group, const inversion_definition& from,
 // file_name).
 std::string box_text(const definition_value& value, const inversion_definition& d);
 
+// Returns the value that the named box shows (by its name or its second name), or nothing.
+const definition_value* find_box_value(std::string_view box_name);
+
+// Returns the text that the named text box shows for the definition. A name that no text box
+// of the table carries is the caller's mistake: it throws std::logic_error.
+std::string named_box_text(std::string_view box_name, const inversion_definition& d);
+
+// The texts of the two boxes whose value may be left unset, shown empty then
+// ("Text_max_iter", "Text_inversion_background_topo"); their own handlers take them back.
+std::string maximum_iterations_text(const inversion_definition& d);
+std::string background_topo_text(const inversion_definition& d);
+
 // Returns the item a list shows for the value (shown_as position or second_item_for_one),
 // -1 for none.
 int box_item(const definition_value& value, const inversion_definition& d);

@@ -63,12 +63,6 @@ enum class topography_type : int32_t { data_file = 0, mesh_top = 1 };
 // The codes the definition files store; any code survives the round trip.
 inline constexpr int32_t code_of(refinement_mode mode) { return static_cast<int32_t>(mode); }
 inline constexpr int32_t code_of(topography_type type) { return static_cast<int32_t>(type); }
-inline constexpr refinement_mode refinement_mode_of(int32_t code) {
-  return static_cast<refinement_mode>(code);
-}
-inline constexpr topography_type topography_type_of(int32_t code) {
-  return static_cast<topography_type>(code);
-}
 
 // Option lists whose code is the item's position.
 inline constexpr std::array<std::string_view, 4> positivity_flag_texts{

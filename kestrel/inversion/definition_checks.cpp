@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 #include "common/folders.h"
 #include "common/number_format.h"
@@ -12,6 +13,7 @@
 #include "common/text_helpers.h"
 #include "common/tokenizer.h"
 #include "kestrel/datasources/data_file_columns.h"
+#include "kestrel/definition/definition_field_table.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/definition/model_names.h"
 
@@ -535,49 +537,58 @@ class definition_checker {
 }  // namespace
 
 definition_box_texts box_texts_of(const inversion_definition& d) {
+  // Each box in the form the field table gives it; the mesh and tile texts, which have code
+  // of their own, as the window shows them.
+  const auto shown = [&d](std::string_view box) { return named_box_text(box, d); };
+  const auto shown_at = [&shown](std::string_view box, int index) {
+    return shown(std::string(box) + '(' + std::to_string(index) + ')');
+  };
   definition_box_texts b;
   b.padding_multipliers = d.padding_multipliers;
-  b.base_value = format_number(d.obs_data_base_value, "0.0");
-  b.scale_value =
-      format_number(d.obs_data_scale_value == 0 ? 1.0 : d.obs_data_scale_value, "0.0000");
-  b.error_percent = general_text(d.error_percent);
-  b.error_floor = general_text(d.error_floor);
+  b.base_value = shown("Text_UBC_regional_field");
+  b.scale_value = shown("Text_UBC_regional_scale");
+  b.error_percent = shown("Text_percent_error");
+  b.error_floor = shown("Text_error_floor");
   for (int i = 0; i < 2; ++i) {
-    b.first_data_line[i] = integer_text(d.first_data_line[i]);
-    b.names_line[i] = integer_text(d.names_line[i]);
-    b.read_step[i] = integer_text(d.read_step[i]);
+    b.first_data_line[i] = shown_at("Text_UBC_locations_nhead", i);
+    b.names_line[i] = shown_at("Text_UBC_locations_name_line", i);
+    b.read_step[i] = shown_at("Text_UBC_locations_nstep", i);
   }
-  b.values_per_cell = integer_text(d.obs_data_per_cell);
-  b.integration_interval = format_number(d.integration_interval, "0.000");
-  for (int i = 0; i < 3; ++i) b.elevation_offsets[i] = format_number(d.elevation_offsets[i], "0.0");
-  b.mag_inclination = format_number(d.mag_inclination, "0.00");
-  b.mag_declination = format_number(d.mag_declination, "0.00");
-  b.mag_intensity = format_number(d.mag_intensity, "0.0");
-  b.line_azimuth = format_number(d.line_azimuth, "0.0");
-  b.background_value = format_number(d.background_value, "0.0000");
-  b.grav3d_iterations = integer_text(d.grav3d_v2_iterations);
-  b.grav3d_chi_factor = general_text(d.grav3d_v2_chi_factor);
-  b.grav3d_subspace = integer_text(d.grav3d_v2_subspace);
-  b.weighting_beta = general_text(d.weighting_beta);
-  b.weighting_znot = general_text(d.weighting_znot);
-  b.wavelet_itol = general_text(d.wavelet_itol);
-  b.wavelet_eps = general_text(d.wavelet_eps);
-  b.trade_off = general_text(d.trade_off_parameter);
-  b.misfit_tolerance = general_text(d.misfit_tolerance);
-  b.maximum_iterations = d.maximum_iterations < 1 ? "" : integer_text(d.maximum_iterations);
-  b.number_of_threads = integer_text(d.number_of_threads);
-  b.background_topo = d.background_topo > -1.0e30f ? format_number(d.background_topo, "0.0") : "";
-  b.alpha_s = general_text(d.alpha_s);
-  b.alpha_e = general_text(d.alpha_e);
-  b.alpha_n = general_text(d.alpha_n);
-  b.alpha_v = general_text(d.alpha_v);
-  b.weighting_model = d.weighting_model;
-  b.smoothness_weighting = d.smoothness_weighting;
-  b.smoothness_weights = d.smoothness_weights;
-  b.initial_model = d.initial_model;
-  b.reference_model = d.reference_model;
+  b.values_per_cell = shown("Text_UBC_locations_valcount");
+  b.integration_interval = shown("Text_UBC_integration_interval");
+  for (int i = 0; i < 3; ++i) b.elevation_offsets[i] = shown_at("Text_UBC_elevation_offset", i);
+  b.mag_inclination = shown("Text_mag_inclination");
+  b.mag_declination = shown("Text_mag_declination");
+  b.mag_intensity = shown("Text_mag_intensity");
+  b.line_azimuth = shown("Text_line_azimuth");
+  b.background_value = shown("Text_inversion_background_value");
+  b.grav3d_iterations = shown("Text_iterations");
+  b.grav3d_chi_factor = shown("Text_chi_factor");
+  b.grav3d_subspace = shown("Text_subspace");
+  b.weighting_beta = shown("Text_weighting_beta");
+  b.weighting_znot = shown("Text_weighting_znot");
+  b.wavelet_itol = shown("Text_wavelet_itol");
+  b.wavelet_eps = shown("Text_wavelet_eps");
+  b.trade_off = shown("Text_inversion_par");
+  b.misfit_tolerance = shown("Text_inversion_tolc");
+  b.maximum_iterations = maximum_iterations_text(d);
+  b.number_of_threads = shown("Text_NumThreads");
+  b.background_topo = background_topo_text(d);
+  b.alpha_s = shown("Text_alpha_s");
+  b.alpha_e = shown("Text_alpha_e");
+  b.alpha_n = shown("Text_alpha_n");
+  b.alpha_v = shown("Text_alpha_v");
+  b.weighting_model = shown("Text_weight_file");
+  const definition_value* weighting = find_box_value("Check_create_weighting_file");
+  if (weighting == nullptr)
+    throw std::logic_error("the definition fields have no box Check_create_weighting_file");
+  b.smoothness_weighting = box_checked(*weighting, d) ? 1 : 0;
+  b.smoothness_weights = shown("Text_weight_multipliers");
+  b.initial_model = shown("Text_initial_file");
+  b.reference_model = shown("Text_reference_file");
+  // A bounds box shows the name of its file; the window hands on the whole path it keeps.
   b.model_bounds = d.model_bounds;
-  b.rock_property_model = d.rock_property_model;
+  b.rock_property_model = shown("Text_rock_propery_file");
   b.tile_overlap = integer_text(d.tile_overlap);
   b.x_tile_size = integer_text(d.x_tile_size);
   b.y_tile_size = integer_text(d.y_tile_size);

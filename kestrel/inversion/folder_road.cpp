@@ -53,7 +53,7 @@ class folder_road {
     const bool refined = d_.refinement_mode == refinement_mode::refined;
     const bool topography = d_.topo_type == topography_type::data_file;
     const data_sources sources{d_, c_.services.transformer, session_};
-    const refinement_services tiles{&c_.existing_model, c_.dialogs, &data_};
+    const refinement_services tiles{&c_.existing_model, c_.dialogs, &data_, mode_};
 
     write_input_files(w_, folder_, run_);  // weighting, sensitivity and inversion inputs
     if (!refined) write_run_files(w_, folder_, run_);

@@ -1,7 +1,9 @@
 // Building the new mesh. A refused padding list stops the construction rather than
 // building on the list accepted last. A refined area that snaps to no cells, or to more
 // than a count holds, is refused with a message, as is a model too large for the memory
-// of the computer.
+// of the computer. A refined mesh's core range is its refined area in its own node
+// numbers, so that what reads the core (the topography's count of columns, the data
+// region, the layout picture) sees the refined cells, not the existing mesh's numbering.
 #include "kestrel/mesh/mesh_construction.h"
 
 #include <algorithm>
@@ -280,8 +282,9 @@ int build_refined(mesh_design& d) {
   const int64_t nz = int64_t{rz} + (nze - q + 1);
   new_mesh& m = d.state.mesh;
   allocate_checked(m, nx, ny, nz);
+  // The core is the refined area, in the new mesh's own nodes.
   m.core_first = {rx.first_node, ry.first_node, 1};
-  m.core_last = {rx.last_node, ry.last_node, q};
+  m.core_last = {rx.first_node + rx.count, ry.first_node + ry.count, rz + 1};
   refined_widths(e.x_widths, rx, cur.cell_size[axis_x], m.x_widths);
   refined_widths(e.y_widths, ry, cur.cell_size[axis_y], m.y_widths);
   // The refined z cells from the top, then the existing cells from node q down.

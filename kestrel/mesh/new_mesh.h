@@ -1,6 +1,6 @@
 // The new mesh that the mesh design builds and the inversion writer writes and fills:
 // cell counts, widths, nodes and centres of each axis, an empty model on it, the core
-// node indices that the layout picture draws and the limits of the whole mesh.
+// node indices and the limits of the whole mesh.
 //
 // Arrays are 0-based: x_nodes[0] is node 1, the west edge; z_nodes[0] is the top and
 // z_nodes decreases downwards. Node and core indices are 1-based, as in a mesh file.
@@ -55,7 +55,8 @@ struct new_mesh : mesh_grid {
   // nx x ny x nz values laid out as by model_cell_index (kestrel/files/model_cell_order.h);
   // all 0 when built.
   model_values model;
-  // First and last core node index of x, y and z (1-based).
+  // First and last core node index of x, y and z (1-based): the core inside the padding,
+  // or the refined area of a refined mesh.
   std::array<int, 3> core_first{1, 1, 1}, core_last{1, 1, 1};
   // Limits of the whole mesh, padding included.
   double total_west = 0, total_east = 0, total_south = 0, total_north = 0;

@@ -1,13 +1,17 @@
-// Tile counts and windows. A tile size must exceed twice the overlap: with less, the
-// count would divide by zero or turn negative, so such a size is refused here and by the
-// window's check of the tile boxes.
+// Tile counts, windows and numbers. A tile size must exceed twice the overlap: with less,
+// the count would divide by zero or turn negative, so such a size is refused here and by
+// the window's check of the tile boxes. No tile's core is left empty, and past 99 tiles an
+// axis both numbers of a tile's name take more digits, so that no two tiles share a name.
 #include "kestrel/mesh/tiling.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
+#include "common/number_format.h"
+#include "failure/failure.h"
 #include "kestrel/files/inversion_model.h"
 #include "kestrel/mesh/node_search.h"
 
@@ -45,20 +49,25 @@ tile_count count_tiles(std::int64_t n, std::int64_t size, std::int64_t overlap) 
 
 // The core edges (nodes) of `tiles` tiles along one axis over the refined cells first to
 // last: the first tile's core starts at `first`, the last one's ends at last + 1, the far
-// edge of the refined area, and the inner edges move onto nodes of the existing mesh.
+// edge of the refined area, and the inner edges move onto nodes of the existing mesh
+// where that leaves every core a cell. An edge that would fall onto the one before it, as
+// where cores are smaller than an existing cell, stays on the node the division gives, so
+// that no tile is written and run with an empty core.
 std::vector<int> core_edges(int tiles, int first, int last, double span,
                             std::span<const double> nodes, std::span<const double> existing_nodes) {
   std::vector<int> edges(static_cast<std::size_t>(tiles) + 1);
   edges[0] = first;
   for (int k = 1; k < tiles; ++k) {
+    // Room for a cell in this core and in each core after it.
+    const int lowest = edges[k - 1] + 1;
+    const int highest = last + 1 - (tiles - k);
     int end = static_cast<int>(std::nearbyint(first + k * span / tiles));
-    if (end > last) {
-      end = last;
-    } else {
+    if (end <= last) {
       const int existing = node_at_or_below(existing_nodes, nodes[end - 1]);
-      end = node_at_or_below(nodes, existing_nodes[existing - 1]);
+      const int on_existing = node_at_or_below(nodes, existing_nodes[existing - 1]);
+      if (on_existing >= lowest) end = on_existing;
     }
-    edges[k] = end;
+    edges[k] = std::clamp(end, lowest, highest);
   }
   edges[tiles] = last + 1;
   return edges;
@@ -66,7 +75,7 @@ std::vector<int> core_edges(int tiles, int first, int last, double span,
 
 // Moves inner core edges so that no core holds more than `most` cells, as the windows may
 // not cut a core short: a long core hands its excess on to the next one, and a last core
-// still too long takes cells back from the cores before it.
+// still too long takes cells back from the cores before it. Every core keeps a cell.
 void limit_core_lengths(std::vector<int>& edges, std::int64_t most) {
   const std::size_t tiles = edges.size() - 1;
   for (std::size_t k = 1; k < tiles; ++k)
@@ -140,6 +149,16 @@ std::vector<double> nodes_from(double first, const std::vector<double>& widths, 
 
 }  // namespace
 
+std::string tile_number_text(const tiling_state& tiling, int n) {
+  std::size_t digits = 2;
+  for (int most = std::max(tiling.nxt, tiling.nyt); most > 99; most /= 10) ++digits;
+  return format_number(n, std::string(digits, '0'));
+}
+
+std::string tile_numbers(const tiling_state& tiling, int ix, int jy) {
+  return tile_number_text(tiling, ix) + tile_number_text(tiling, jy);
+}
+
 int determine_number_of_tiles(const inversion_definition& current, tiling_state& tiling,
                               Prompt& prompt) {
   const int nx = current.cell_count[axis_x], ny = current.cell_count[axis_y];
@@ -163,6 +182,13 @@ int determine_number_of_tiles(const inversion_definition& current, tiling_state&
 void compute_tile_windows(const inversion_definition& current, const new_mesh& mesh,
                           const inversion_mesh& existing, std::array<int, 2> x_refined,
                           std::array<int, 2> y_refined, tiling_state& tiling) {
+  for (const auto& [tiles, refined, letter] :
+       {std::tuple{tiling.nxt, x_refined, "x"}, std::tuple{tiling.nyt, y_refined, "y"}}) {
+    const int cells = refined[1] - refined[0] + 1;
+    if (tiles > cells)
+      throw Failure("the " + integer_text(tiles) + " " + letter +
+                    " tiles cannot each hold one of the " + integer_text(cells) + " refined cells");
+  }
   const int overlap = current.tile_overlap;
   tiling.x_tile_windows =
       axis_windows(tiling.nxt, x_refined[0], x_refined[1], x_refined[1] - x_refined[0], overlap,

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/prompt.h"
@@ -45,6 +46,14 @@ inline int32_t& skip_flag(tiling_state& tiling, int ix, int jy) {
   return tiling.skip_flags.at(static_cast<std::size_t>(jy - 1) * tiling.nxt + (ix - 1));
 }
 
+// Returns tile number n as tile names and captions carry it: two digits ("07"), or, once
+// either tile count passes 99, as many digits as the larger count has, along x and y
+// alike, so that no two tiles share a name.
+std::string tile_number_text(const tiling_state& tiling, int n);
+
+// Returns the x and y numbers of tile (ix, jy) as its name carries them ("0107").
+std::string tile_numbers(const tiling_state& tiling, int ix, int jy);
+
 // Sets the tile counts and core sizes from the refined cell counts of X Range and Y Range,
 // the tile sizes and the overlap of the definition. Nothing changes when a tile size or a
 // count is 0 or less. A tile size not above twice the overlap is refused with a message
@@ -56,7 +65,8 @@ int determine_number_of_tiles(const inversion_definition& current, tiling_state&
 // Computes the tile windows along x and y over the refined cells first to last (1-based)
 // of the new mesh: every refined cell in exactly one core, the last core ending at node
 // last + 1, the refined area's far edge, and inner core edges moved onto nodes of the
-// existing mesh; allocates the skip flags with no tile skipped.
+// existing mesh where that leaves every core a cell; allocates the skip flags with no tile
+// skipped. Throws Failure when an axis has more tiles than refined cells.
 void compute_tile_windows(const inversion_definition& current, const new_mesh& mesh,
                           const inversion_mesh& existing, std::array<int, 2> x_refined,
                           std::array<int, 2> y_refined, tiling_state& tiling);

@@ -10,8 +10,6 @@ double node(const std::vector<double>& nodes, int index) {
   return nodes.at(static_cast<std::size_t>(index - 1));
 }
 
-std::string two_digit(int value) { return format_number(value, "00"); }
-
 // Collects the segments of draw_mesh_line calls.
 struct segment_list {
   const tiling_layout_source& source;
@@ -203,7 +201,7 @@ layout_status layout_pointer_moved(const tiling_layout_source& source, tiling_la
   };
   view.pointed_x = tile_of(t.x_tile_windows, m.x_nodes, x);
   view.pointed_y = tile_of(t.y_tile_windows, m.y_nodes, y);
-  status.panels[4] = cell + " T" + two_digit(view.pointed_x) + two_digit(view.pointed_y);
+  status.panels[4] = cell + " T" + tile_numbers(t, view.pointed_x, view.pointed_y);
   const tile_window& wx = t.x_tile_windows[view.pointed_x - 1];
   const tile_window& wy = t.y_tile_windows[view.pointed_y - 1];
   status.panels[5] = format_number(wx.end_with_overlap - wx.start_with_overlap, "0") + " x " +
@@ -224,8 +222,8 @@ std::optional<std::array<int, 2>> layout_select_tile(const tiling_layout_source&
   return std::nullopt;
 }
 
-std::string skip_tile_caption(int x_tile, int y_tile) {
-  return "Skip Tile X" + two_digit(x_tile) + " Y" + two_digit(y_tile);
+std::string skip_tile_caption(const tiling_state& tiling, int x_tile, int y_tile) {
+  return "Skip Tile X" + tile_number_text(tiling, x_tile) + " Y" + tile_number_text(tiling, y_tile);
 }
 
 }  // namespace ostrel::kestrel

@@ -99,7 +99,8 @@ layout_status layout_pointer_moved(const tiling_layout_source& source, tiling_la
 std::optional<std::array<int, 2>> layout_select_tile(const tiling_layout_source& source,
                                                      tiling_layout_view& view);
 
-// Returns the caption of the skip box of a tile: "Skip Tile X01 Y02".
-std::string skip_tile_caption(int x_tile, int y_tile);
+// Returns the caption of the skip box of a tile: "Skip Tile X01 Y02", its numbers as
+// the tile's name carries them.
+std::string skip_tile_caption(const tiling_state& tiling, int x_tile, int y_tile);
 
 }  // namespace ostrel::kestrel

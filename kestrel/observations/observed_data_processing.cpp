@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/error_message.h"
+#include "common/no_data_values.h"
 #include "common/number_format.h"
 #include "failure/failure.h"
 #include "kestrel/datasources/location_file_reader.h"
@@ -28,17 +29,6 @@ constexpr double kLowest = -1.0E30;
 struct region {
   int first = 1, last = 1;
 };
-
-// The nodes (1-based) at the limits low and high among ascending nodes.
-region nodes_between(const std::vector<double>& nodes, double low, double high) {
-  const auto index = [&](double v) {
-    const double slack = 1e-6 * std::max(1.0, std::abs(v));
-    const auto at = std::lower_bound(nodes.begin(), nodes.end(), v - slack);
-    return std::clamp(static_cast<int>(at - nodes.begin()) + 1, 1,
-                      std::max(static_cast<int>(nodes.size()), 1));
-  };
-  return {index(low), index(high)};
-}
 
 // Finds the interval of a value among ascending nodes as std::upper_bound does, starting
 // from a guess out of a table of even steps over the nodes and walking to the answer, so
@@ -144,15 +134,10 @@ class data_placer {
       : in_(in), d_(in.d), mesh_(in.mesh), data_(data), prompt_(prompt), progress_(progress) {
     x_tolerance_ = tolerance(d_.cell_size[0], mesh_.x_nodes);
     y_tolerance_ = tolerance(d_.cell_size[1], mesh_.y_nodes);
-    const bool padded = d_.add_mesh_padding != 0;
-    x_region_ = padded ? region{mesh_.core_first[0], mesh_.core_last[0]} : region{1, mesh_.nx + 1};
-    y_region_ = padded ? region{mesh_.core_first[1], mesh_.core_last[1]} : region{1, mesh_.ny + 1};
-    // A refined mesh keeps the existing cells around the refined area, whose limits the
-    // mesh construction has put on nodes.
-    if (d_.refinement_mode == refinement_mode::refined) {
-      x_region_ = nodes_between(mesh_.x_nodes, d_.range_min[0], d_.range_max[0]);
-      y_region_ = nodes_between(mesh_.y_nodes, d_.range_min[1], d_.range_max[1]);
-    }
+    // A refined mesh keeps the existing cells around the refined area, its core.
+    const bool core = d_.add_mesh_padding != 0 || d_.refinement_mode == refinement_mode::refined;
+    x_region_ = core ? region{mesh_.core_first[0], mesh_.core_last[0]} : region{1, mesh_.nx + 1};
+    y_region_ = core ? region{mesh_.core_first[1], mesh_.core_last[1]} : region{1, mesh_.ny + 1};
     min_height_ = d_.elevation_offsets[2];
     sensor_offset_ = d_.elevation_offsets[0];
   }
@@ -564,7 +549,7 @@ class data_placer {
 }  // namespace
 
 bool is_no_data(double reading) {
-  return reading < kLowest || std::fabs(reading + 99999) < 1 || std::fabs(reading + 9999) < 0.1 ||
+  return reading < kLowest || std::fabs(reading + 99999) < 1 || is_minus_9999(reading) ||
          std::fabs(reading + 999) < 0.01;
 }
 

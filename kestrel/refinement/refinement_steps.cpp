@@ -1,12 +1,20 @@
 #include "kestrel/refinement/refinement_steps.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "common/number_format.h"
 #include "common/path_text.h"
+#include "common/text_helpers.h"
 #include "fileio/file_copy.h"
+#include "fileio/file_error.h"
+#include "fileio/input_file.h"
 #include "fileio/run_files.h"
 #include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/definition/model_names.h"
@@ -54,6 +62,29 @@ void replace_copy(const fs::path& source, const fs::path& target) {
   copy_file_over(source, target);
 }
 
+// Deletes the files of the tile folder that are named (in any case, as the batch file's
+// "if exist" finds them); each is put back should the run fail. One that stays (a folder
+// of that name, a file that cannot be deleted) fails the run: the batch file would take it.
+void remove_earlier_files(const fs::path& tile, const std::vector<std::string>& names) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(tile, error)) {
+    const std::string name = entry.path().filename().string();
+    if (std::any_of(names.begin(), names.end(),
+                    [&](const std::string& stale) { return equal_case_blind(name, stale); }))
+      found.push_back(entry.path());
+  }
+  for (const fs::path& path : found) {
+    run_record::remove_file(path);
+    struct stat left {};
+    if (::lstat(path.c_str(), &left) != 0) continue;
+    const int reason = S_ISDIR(left.st_mode)                      ? EISDIR
+                       : ::access(tile.c_str(), W_OK | X_OK) != 0 ? errno
+                                                                  : EPERM;
+    throw FileError("delete", path, reason, " left by an earlier run");
+  }
+}
+
 class tile_run {
  public:
   tile_run(inversion_writer& w, const refinement_services& s)
@@ -78,12 +109,12 @@ class tile_run {
         is_v5_method(d_.inversion_method) ? " " + integer_text(d_.number_of_threads) : "";
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
-        const std::string name = tile_name(ix, jy);
+        const std::string name = tile_name(tiling_, ix, jy);
         w_.progress.add_line("Creating inversion input and batch files for " + name);
         const fs::path tile = folder / name;
         // A folder that cannot be made fails at its first file, with the cause.
         RunFiles::make_folder(tile);
-        if (corvex_) run_record::remove_file(tile / (magnetic_ ? "corvex.kap" : "corvex.rho"));
+        remove_earlier_results(folder, tile);
         tile_batch_context context{d_,
                                    w_.checked,
                                    mesh_,
@@ -97,6 +128,7 @@ class tile_run {
         for (const char* input : sensitivity_inputs()) replace_copy(folder / input, tile / input);
         copy_or_write_inputs(folder, tile, ix == 1 && jy == 1);
       }
+    name_earlier_tiles(folder);
   }
 
   void meshes(const fs::path& folder) {
@@ -106,7 +138,7 @@ class tile_run {
     if (extension.has_topography) whole.node_topography = w_.topography.node_grid;
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
-        const fs::path path = folder / tile_name(ix, jy) / "mesh";
+        const fs::path path = folder / tile_name(tiling_, ix, jy) / "mesh";
         if (expanded()) {
           set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
           const expanded_tile_mesh tile = make_expanded_tile_mesh(mesh_, tiling_, ix, jy, k + 1);
@@ -123,16 +155,15 @@ class tile_run {
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
         if (expanded()) set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
         const tile_axis x = x_axis(ix), y = y_axis(jy);
-        write_weighting_files(2, d_.smoothness_weights, folder / tile_name(ix, jy) / "w.dat",
-                              x.count(), y.count(), k);
+        write_weighting_files(2, d_.smoothness_weights,
+                              folder / tile_name(tiling_, ix, jy) / "w.dat", x.count(), y.count(),
+                              k);
       }
   }
 
   void models(const fs::path& folder) {
     const std::string refined = magnetic_ ? "refined.sus" : "refined.den";
-    const std::string inserted = corvex_ ? (magnetic_ ? "corvex.sus" : "corvex.den")
-                                         : (magnetic_ ? "maginv3d.sus" : "gzinv3d.den");
-    replace_copy(folder / refined, folder / inserted);
+    replace_copy(folder / refined, folder / tile_result_name(d_));
     copy_source_models(folder);
     const int k = tile_z_cells(d_, mesh_);
     const std::string name = corvex_ ? (magnetic_ ? "mag_tile.sus" : "grav_tile.den")
@@ -141,8 +172,8 @@ class tile_run {
     const float scale = s_.model && s_.model->model_scale > 0 ? s_.model->model_scale : 1.0f;
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
-        w_.progress.add_line("Writing model file for " + tile_name(ix, jy));
-        const fs::path path = folder / tile_name(ix, jy) / name;
+        w_.progress.add_line("Writing model file for " + tile_name(tiling_, ix, jy));
+        const fs::path path = folder / tile_name(tiling_, ix, jy) / name;
         if (expanded()) {
           set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
           const std::vector<float> values = make_expanded_tile_model(mesh_, tiling_, ix, jy, k + 1);
@@ -158,6 +189,7 @@ class tile_run {
 
   void data(const fs::path& folder) {
     text_lines insert, iterate;
+    iterate.add(iter_all_opening_line);
     insert.add("").add("rem Clean up any previously merged data files").add("");
     insert.add("@if exist corvex_weights.dat del corvex_weights.dat");
     insert.add("@if exist corvex.old del corvex.old");
@@ -180,12 +212,13 @@ class tile_run {
       for (int inner = 1; inner <= inner_count; ++inner) {
         const int ix = x_of(by_row ? inner : outer);
         const int jy = y_of(by_row ? outer : inner);
-        const std::string numbers = tile_numbers(ix, jy);
+        const std::string numbers = tile_numbers(tiling_, ix, jy);
         w_.progress.add_line("Processing tile " + numbers);
         const long long n = write_data_of_tile(folder, ix, jy);
         const std::string p = n > d_.tile_min_points && !skipped(ix, jy) ? "" : "rem ";
         iterate.add("rem Num data " + integer_text(n));
         iterate.add(p + "call tile" + numbers + ".bat");
+        iterate.add(p + iter_all_failure_note(tile_name(tiling_, ix, jy)));
         insert.add("rem Boundaries: " + tile_core_coordinates(mesh_, tiling_, ix, jy));
         insert.add(p + "cd tile" + numbers);
         insert.add(p + tile_insert_line(d_, tiling_, ix, jy, d_.cell_count[axis_z]));
@@ -195,6 +228,7 @@ class tile_run {
       insert.add("");
       iterate.add("");
     }
+    for (const std::string_view line : iter_all_closing_lines) iterate.add(line);
     write_generated_file(folder / "insert_all.bat", insert.text());
     write_generated_file(folder / "iter_all.bat", iterate.text());
   }
@@ -202,13 +236,13 @@ class tile_run {
   void topography(const fs::path& folder) {
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
-        w_.progress.add_line("Processing tile " + tile_numbers(ix, jy));
+        w_.progress.add_line("Processing tile " + tile_numbers(tiling_, ix, jy));
         if (expanded()) set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
         mesh_grid grid;
         mesh_topography part;
         tile_topography_part(mesh_, w_.topography, tiling_, ix, jy, expanded(), corvex_, grid,
                              part);
-        write_topo_file(folder / tile_name(ix, jy) / "topo.dat", d_.inversion_method,
+        write_topo_file(folder / tile_name(tiling_, ix, jy) / "topo.dat", d_.inversion_method,
                         d_.topo_shift_option, grid, part, {1, grid.nx + 1, 1, grid.ny + 1},
                         corvex_ ? topo_nodes_and_columns : topo_columns_only);
       }
@@ -239,6 +273,66 @@ class tile_run {
             k + 1};
   }
 
+  bool writes_tile_data() const { return s_.mode == output_mode::create; }
+
+  // Deletes what an earlier run left in the tile folder that this run's batch file would
+  // take for its own: the restart file, which sends it to the restart branch; the
+  // sensitivity matrices, on which it skips the sensitivities, unless the tile's mesh, data
+  // and sensitivity inputs stay as they were (with those Heron set aside, from which it
+  // would go on); and, when the data are written anew, the tile's data and the observation
+  // file on which it skips the forward model (a tile without data this time keeps none).
+  void remove_earlier_results(const fs::path& folder, const fs::path& tile) const {
+    std::vector<std::string> names{tile_restart_name(d_)};
+    if (writes_tile_data() || sensitivity_inputs_change(folder, tile))
+      for (const std::string& matrix : tile_matrix_names(d_, w_.checked)) {
+        names.push_back(matrix);
+        if (corvex_) names.push_back(matrix + ".partial");
+      }
+    if (writes_tile_data()) {
+      const std::string stem = magnetic_ ? "mag" : "grav";
+      names.push_back(stem + ".obs");
+      if (!corvex_) names.push_back(stem + ".dat");
+    }
+    remove_earlier_files(tile, names);
+  }
+
+  bool sensitivity_inputs_change(const fs::path& folder, const fs::path& tile) const {
+    for (const char* input : sensitivity_inputs())
+      if (!same_content(folder / input, tile / input)) return true;
+    return false;
+  }
+
+  // Names the tile folders and tile batch files of an earlier layout, which this run does
+  // not write and "iter_all.bat" does not call. They stay: their folders may hold the
+  // results of that layout's inversions.
+  void name_earlier_tiles(const fs::path& folder) const {
+    std::set<std::string> written;
+    for (int ix = 1; ix <= tiling_.nxt; ++ix)
+      for (int jy = 1; jy <= tiling_.nyt; ++jy) written.insert(tile_name(tiling_, ix, jy));
+    std::set<std::string> earlier;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+      std::string name = entry.path().filename().string();
+      const bool batch_file = name.ends_with(".bat") && !entry.is_directory(error);
+      if (batch_file) name.resize(name.size() - 4);
+      if ((batch_file || entry.is_directory(error)) && is_tile_name(name) &&
+          !written.contains(name))
+        earlier.insert(name);
+    }
+    if (earlier.empty()) return;
+    std::string line =
+        "Tiles of an earlier layout are left as they were; iter_all.bat and insert_all.bat do "
+        "not call them:";
+    for (const std::string& name : earlier) line += " " + name;
+    w_.progress.add_line(line);
+  }
+
+  static bool is_tile_name(std::string_view name) {
+    if (!name.starts_with("tile") || name.size() < 8) return false;
+    name.remove_prefix(4);
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+
   std::vector<const char*> sensitivity_inputs() const {
     switch (d_.inversion_method) {
       case inversion_method::ubc_magnetic_v5:
@@ -265,7 +359,7 @@ class tile_run {
       if (first)
         write_generated_file(tile / file.name, file.text);
       else
-        replace_copy(folder / tile_name(1, 1) / file.name, tile / file.name);
+        replace_copy(folder / tile_name(tiling_, 1, 1) / file.name, tile / file.name);
     }
   }
 
@@ -343,7 +437,7 @@ class tile_run {
     const std::string extension = d_.tile_use_reference == 1 && !corvex_ ? ".dat" : ".obs";
     return write_inversion_data(
         d_, w_.checked.data_type_count, *s_.data, plain_observations,
-        folder / tile_name(ix, jy) / (stem + extension),
+        folder / tile_name(tiling_, ix, jy) / (stem + extension),
         {xw.start_with_overlap, xw.end_with_overlap, yw.start_with_overlap, yw.end_with_overlap},
         w_.progress);
   }

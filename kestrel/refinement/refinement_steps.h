@@ -20,6 +20,8 @@ struct refinement_services {
   FileDialogs* dialogs = nullptr;
   // The placed observed data of the run, cut into the tiles' observation files.
   const placed_observations* data = nullptr;
+  // What the run writes: a create run writes the tiles' meshes, models and data anew.
+  output_mode mode = output_mode::create;
 };
 
 // The steps of a run in refinement mode, each on the writer's new mesh and tiling. A step
@@ -29,7 +31,12 @@ struct refinement_services {
 // Fills the new mesh's model with the existing model interpolated onto it (zeros when no
 // model was read).
 void interpolate_existing_model(inversion_writer& w, const refinement_services& s);
-// The tile folders, with their batch files and inputs.
+// The tile folders, with their batch files and inputs. What an earlier run left in a tile
+// folder that its batch file would take for this run's is deleted first (put back should
+// the run fail): the inversion's restart file; the sensitivity matrices when the run writes
+// the tile's mesh and data anew or changes its sensitivity inputs; and then also the tile's
+// data and the observation file its forward-model step makes. Tiles of an earlier layout
+// that the run does not write are named in the progress box and left as they are.
 void write_tile_folders(inversion_writer& w, const refinement_services& s,
                         const std::filesystem::path& folder);
 // The tile meshes and their weighting files.

@@ -1,6 +1,7 @@
 #include "kestrel/refinement/tile_batch_file.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/number_format.h"
 #include "common/path_text.h"
@@ -23,6 +24,16 @@ std::string spaced(std::initializer_list<std::string> parts) {
   return text;
 }
 
+// Where a tile batch file goes when a step fails: back to the inversion folder, status 1.
+constexpr std::string_view failure_label = "TileFailed";
+
+// A check line: when the condition holds, the message is shown and the batch file goes to
+// `then` ("goto TileFailed" or "exit /b 1").
+std::string failure_check(std::string_view condition, const std::string& message,
+                          std::string_view then) {
+  return "@if " + std::string(condition) + " (echo " + message + " & " + std::string(then) + ")";
+}
+
 // The folder part of a path: up to and including its last separator; empty without one.
 std::string folder_part(std::string_view path) {
   const auto last = path.find_last_of("\\/");
@@ -42,6 +53,8 @@ class tile_batch {
         matrix_folder_(matrix_folder),
         xw_(c.tiling.x_tile_windows.at(ix - 1)),
         yw_(c.tiling.y_tile_windows.at(jy - 1)),
+        name_(tile_name(c.tiling, ix, jy)),
+        result_(tile_result_name(c.d)),
         k_(tile_z_cells(c.d, c.mesh)) {
     w_ = null_window();
     v_ = w_;
@@ -54,16 +67,25 @@ class tile_batch {
     out_.add("rem Cell Boundaries: " +
              spaced({integer_text(xw_.core_start), integer_text(xw_.core_end),
                      integer_text(yw_.core_start), integer_text(yw_.core_end)}));
-    out_.add(" ").add("cd " + tile_name(ix_, jy_)).add(" ");
+    out_.add(" ").add("cd " + name_);
+    // Outside its folder the later lines would work on the inversion folder's files.
+    out_.add(failure_check("%errorlevel% neq 0", name_ + ": cannot enter the folder " + name_,
+                           "exit /b 1"));
+    out_.add(" ");
+    add_earlier_results_removal();
     add_initial_model();
     add_reference_model();
     add_bounds_models();
     add_forward_model();
     add_sensitivity();
     add_inversion();
-    out_.add(error_line());
-    out_.add(tile_insert_line(d_, c_.tiling, ix_, jy_, d_.cell_count[axis_z] + d_.tile_z_blend));
+    add_step(error_line());
+    out_.add(failure_check("not exist " + result_,
+                           name_ + ": " + program() + " wrote no " + result_, goto_failure()));
+    add_step(tile_insert_line(d_, c_.tiling, ix_, jy_, d_.cell_count[axis_z] + d_.tile_z_blend));
     out_.add(" ").add(" ").add("cd ..");
+    out_.add("@exit /b 0");
+    out_.add(" ").add(":" + std::string(failure_label)).add("cd ..").add("@exit /b 1");
     return out_.text();
   }
 
@@ -72,6 +94,38 @@ class tile_batch {
     return spaced({integer_text(xw_.start_with_overlap), integer_text(xw_.end_with_overlap - 1),
                    integer_text(yw_.start_with_overlap), integer_text(yw_.end_with_overlap - 1),
                    "1", integer_text(k_)});
+  }
+
+  static std::string goto_failure() { return "goto " + std::string(failure_label); }
+
+  std::string program() const { return std::string(traits_of(method_).programs().program); }
+
+  // A line that runs a program, and the check that stops the batch file when it fails.
+  // `made` are the files of the step that a later run looks for to pass the step over: a
+  // failed step deletes them, so that a half-written one is not taken for done.
+  void add_step(const std::string& line, const std::vector<std::string>& made = {}) {
+    out_.add(line);
+    const std::string word = line.substr(0, line.find(' '));
+    std::string then;
+    for (const std::string& file : made) then += "del " + file + " 2>nul & ";
+    out_.add(failure_check("%errorlevel% neq 0",
+                           name_ + ": " + word + " failed with status %errorlevel%",
+                           then + goto_failure()));
+  }
+
+  // The model and predicted data an earlier run left: gone before anything runs, so that
+  // neither can pass for this run's. The restart reads neither (it resumes from the
+  // inversion's own restart file), and an extraction that writes a start model of the same
+  // name comes later.
+  void add_earlier_results_removal() {
+    out_.add(" ").add("rem remove the model and predicted data of an earlier run").add(" ");
+    for (const std::string& file : {result_, program() + ".pre"}) {
+      out_.add("@if exist " + file + " del " + file);
+      out_.add(failure_check("exist " + file,
+                             name_ + ": cannot delete " + file + " of an earlier run",
+                             goto_failure()));
+    }
+    out_.add(" ");
   }
 
   // The line that cuts a model of the inversion folder down to the tile.
@@ -83,7 +137,8 @@ class tile_batch {
   void add_initial_model() {
     if (!is_file_value(d_.initial_model)) return;
     out_.add(" ").add("rem extract initial model").add(" ");
-    out_.add(extraction(d_.initial_model)).add(" ");
+    add_step(extraction(d_.initial_model));
+    out_.add(" ");
   }
 
   bool rock_derived() const {
@@ -95,11 +150,11 @@ class tile_batch {
     if (trim_blanks(d_.initial_model) == file_name_of_path(d_.reference_model)) return;
     out_.add(" ").add("rem extract reference model").add(" ");
     if (rock_derived())
-      out_.add(x_ + "..\\" + file_name_of_path(d_.reference_model) + " " +
+      add_step(x_ + "..\\" + file_name_of_path(d_.reference_model) + " " +
                tile_rock_reference_name(d_) + " " + w_ + " -Ref ..\\" +
                file_name_of_path(d_.rock_property_model));
     else
-      out_.add(extraction(d_.reference_model));
+      add_step(extraction(d_.reference_model));
     out_.add(" ");
   }
 
@@ -107,7 +162,7 @@ class tile_batch {
     if (code_of(method_) <= 1 || !c_.checked.bounds_model_used) return;
     out_.add(" ").add("rem extract bounds file").add(" ");
     if (rock_derived()) {
-      out_.add(x_ + "..\\" + file_name_of_path(d_.model_bounds[0]) + " " +
+      add_step(x_ + "..\\" + file_name_of_path(d_.model_bounds[0]) + " " +
                tile_rock_bounds_name(d_) + " " + w_ + " -Bounds ..\\" +
                file_name_of_path(d_.rock_property_model));
     } else {
@@ -115,7 +170,7 @@ class tile_batch {
       const int files = is_v5_method(method_) ? 2 : 1;
       for (int i = 0; i < files; ++i)
         if (is_file_value(d_.model_bounds[i]))
-          out_.add(extraction(d_.model_bounds[i]) + " -Bounds");
+          add_step(extraction(d_.model_bounds[i]) + " -Bounds");
     }
     out_.add(" ");
   }
@@ -149,37 +204,40 @@ class tile_batch {
     out_.add(" ").add("rem run coarse forward model and calculate residual").add(" ");
     if (!corvex_) out_.add("@if exist " + observed() + " goto skipForwardModel:");
     out_.add(" ");
-    out_.add(reference_extraction()).add(" ");
+    add_step(reference_extraction());
+    out_.add(" ");
     if (corvex_ && value == 2) return;
     if (value == 2) {
-      out_.add("copy " + tile_data() + " " + observed()).add(" ").add(":skipForwardModel").add(" ");
+      add_step("copy " + tile_data() + " " + observed(), {observed()});
+      out_.add(" ").add(":skipForwardModel").add(" ");
       return;
     }
     if (value == 1) {
-      out_.add("copy " + c_.existing_mesh + " tilenull.msh");
-      out_.add(spaced({std::string(corvex_ ? "Auger" : "Linnet"), c_.existing_mesh,
+      add_step("copy " + c_.existing_mesh + " tilenull.msh");
+      add_step(spaced({std::string(corvex_ ? "Auger" : "Linnet"), c_.existing_mesh,
                        c_.existing_model, null_model(), node_x(xw_.start_with_overlap),
                        node_x(xw_.end_with_overlap), node_y(yw_.start_with_overlap),
                        node_y(yw_.end_with_overlap), format_number(c_.mesh.z_nodes.at(k_), "0.000"),
                        format_number(c_.mesh.z_nodes.at(0), "0.000")}));
       out_.add(" ");
-      out_.add(corvex_ ? corvex_forward_line() : coarse_forward_line());
+      add_step(corvex_ ? corvex_forward_line() : coarse_forward_line());
     } else {
-      out_.add("Linnet ..\\mesh " + refined() + " " + null_model() + " " + v_);
+      add_step("Linnet ..\\mesh " + refined() + " " + null_model() + " " + v_);
       out_.add(" ");
       std::string line = magnetic_ ? "magfor3d ..\\mesh mag.dat tilenull.sus"
                                    : "gzfor3d ..\\mesh grav.dat tilenull.den";
       if (topography()) line += " ..\\topo.dat";
-      out_.add(line);
+      add_step(line);
     }
     out_.add(" ");
     if (!corvex_) {
-      out_.add(magnetic_ ? "Stilt mag.dat - magfor3d.mag mag.obs " +
-                               signed_general_text(d_.error_percent) + " " +
-                               signed_general_text(d_.error_floor)
-                         : "Stilt grav.dat - gzfor3d.grv grav.obs " +
-                               signed_general_text(d_.error_percent) + " " +
-                               signed_general_text(d_.error_floor));
+      add_step(
+          magnetic_
+              ? "Stilt mag.dat - magfor3d.mag mag.obs " + signed_general_text(d_.error_percent) +
+                    " " + signed_general_text(d_.error_floor)
+              : "Stilt grav.dat - gzfor3d.grv grav.obs " + signed_general_text(d_.error_percent) +
+                    " " + signed_general_text(d_.error_floor),
+          {observed()});
       out_.add(" ").add(":skipForwardModel");
     }
     out_.add(" ");
@@ -215,31 +273,41 @@ class tile_batch {
       case inversion_method::ubc_gravity_v3:
       case inversion_method::ubc_gravity_v5: {
         const method_traits& traits = traits_of(method_);
-        out_.add("@if exist " + std::string(traits.programs().program) + ".mtx goto skipsen:");
+        const std::string matrix = program() + ".mtx";
+        out_.add("@if exist " + matrix + " goto skipsen:");
         if (!traits.weights_input.empty())
-          out_.add("pfweight " + std::string(traits.weights_input) + c_.thread_suffix);
-        out_.add(std::string(traits.programs().sensitivity_program) + " " +
-                 std::string(traits.sensitivity_input));
+          add_step("pfweight " + std::string(traits.weights_input) + c_.thread_suffix);
+        add_step(std::string(traits.programs().sensitivity_program) + " " +
+                     std::string(traits.sensitivity_input),
+                 {matrix});
         break;
       }
       case inversion_method::ubc_gravity_v2:
         out_.add("@if exist gzinv3d.mtx goto skipsen:");
-        out_.add(topography() ? "gzsen3d mesh grav.obs topo.dat" : "gzsen3d mesh grav.obs");
+        add_step(topography() ? "gzsen3d mesh grav.obs topo.dat" : "gzsen3d mesh grav.obs",
+                 {"gzinv3d.mtx"});
         break;
       case inversion_method::corvex: {
         const int types = c_.checked.data_type_count;
+        std::vector<std::string> matrices{"corvex.mtx"};
         if (types <= 1) {
           out_.add("@if exist corvex.mtx goto skipsen:");
         } else {
-          for (int i = 0; i < types; ++i)
-            out_.add("@if not exist " + c_.checked.sensitivity_files[i] + " goto doMTX:");
+          matrices.clear();
+          for (int i = 0; i < types; ++i) {
+            matrices.push_back(c_.checked.sensitivity_files[i]);
+            out_.add("@if not exist " + matrices.back() + " goto doMTX:");
+          }
           out_.add("goto skipsen:").add(" ").add(":doMTX");
         }
         if (d_.use_cluster_controller == 1) {
+          // START keeps the status of the task list search, so this line is not checked:
+          // Heron fails when it finds no task server. A failed Heron run sets its matrix
+          // aside itself, for the next run to go on from.
           out_.add(start_task_server_line);
-          out_.add("heron \"%~dp0" + tile_name(ix_, jy_) + "\"");
+          add_step("heron \"%~dp0" + name_ + "\"");
         } else {
-          out_.add("pelorus pelorus.inp");
+          add_step("pelorus pelorus.inp", matrices);
         }
         break;
       }
@@ -248,22 +316,16 @@ class tile_batch {
   }
 
   void add_inversion() {
-    const std::string program(traits_of(method_).programs().program);
-    std::string result;
-    if (corvex_)
-      result = magnetic_ ? "corvex.kap" : "corvex.rho";
-    else
-      result = magnetic_ ? "maginv3d.kap" : "gzinv3d.rho";
-    out_.add("@if exist " + result + " goto RestartInversion:");
-    out_.add(program + " " + program + ".inp");
+    const std::string inversion = program();
+    out_.add("@if exist " + tile_restart_name(d_) + " goto RestartInversion:");
+    add_step(inversion + " " + inversion + ".inp");
     out_.add("goto :FinishInversion").add(" ").add(":RestartInversion").add(" ");
-    out_.add(program + " " + program + ".restart");
+    add_step(inversion + " " + inversion + ".restart");
     out_.add(" ").add(":FinishInversion").add(" ");
   }
 
   std::string error_line() const {
-    const std::string program(traits_of(method_).programs().program);
-    return (corvex_ ? "Chisel " : "plover ") + observed() + " " + program + ".pre error.dat mesh";
+    return (corvex_ ? "Chisel " : "plover ") + observed() + " " + program() + ".pre error.dat mesh";
   }
 
   const tile_batch_context& c_;
@@ -274,6 +336,7 @@ class tile_batch {
   std::string matrix_folder_;
   const tile_window& xw_;
   const tile_window& yw_;
+  std::string name_, result_;
   int k_;
   std::string w_, v_, x_;
   text_lines out_;
@@ -301,14 +364,9 @@ std::string tile_insert_line(const inversion_definition& d, const tiling_state& 
                              int jy, int z_cells) {
   const tile_window& xw = tiling.x_tile_windows.at(ix - 1);
   const tile_window& yw = tiling.y_tile_windows.at(jy - 1);
-  std::string line;
-  const bool magnetic = uses_magnetic_names(d);
-  if (d.inversion_method == inversion_method::corvex)
-    line = magnetic ? "Reamer mesh corvex.sus ..\\mesh ..\\corvex.sus "
-                    : "Reamer mesh corvex.den ..\\mesh ..\\corvex.den ";
-  else
-    line = magnetic ? "Ferrule mesh maginv3d.sus ..\\mesh ..\\maginv3d.sus "
-                    : "Ferrule mesh gzinv3d.den ..\\mesh ..\\gzinv3d.den ";
+  const std::string result = tile_result_name(d);
+  std::string line = d.inversion_method == inversion_method::corvex ? "Reamer" : "Ferrule";
+  line += " mesh " + result + " ..\\mesh ..\\" + result + " ";
   line += spaced({integer_text(xw.core_start), integer_text(xw.core_end - 1),
                   integer_text(yw.core_start), integer_text(yw.core_end - 1), "1",
                   integer_text(z_cells)});
@@ -322,6 +380,10 @@ std::string tile_insert_line(const inversion_definition& d, const tiling_state& 
 std::string tile_batch_text(const tile_batch_context& context, int ix, int jy,
                             const std::string& matrix_folder) {
   return tile_batch(context, ix, jy, matrix_folder).text();
+}
+
+std::string iter_all_failure_note(const std::string& name) {
+  return "@if %errorlevel% neq 0 set failed_tiles=%failed_tiles% " + name;
 }
 
 }  // namespace ostrel::kestrel

@@ -220,6 +220,9 @@ class Form_mag3d final : public QMainWindow {
   // After an existing mesh is read: refinement mode, the definition kept.
   void enter_refinement_mode();
 
+  // The texts of the boxes that the checks read, as the window shows them now.
+  definition_box_texts window_box_texts() const;
+
   // Returns true when the definition the window shows differs from the one last read,
   // saved or written with an inversion folder (or, before any, from the start-up one).
   bool has_unsaved_changes() const;
@@ -531,7 +534,6 @@ class Form_mag3d final : public QMainWindow {
   check_services window_check_services();
   // Runs every check on the window's definition; 0, or -1 after the failed check's message.
   int check_window_definition();
-  definition_box_texts window_box_texts() const;
 
   window_services services_;
   std::unique_ptr<mesh_tab_boxes> mesh_boxes_;

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "common/path_text.h"
+#include "kestrel/definition/definition_field_table.h"
 #include "kestrel/mesh/mesh_box_loading.h"
 #include "kestrel/mesh/mesh_cell_counts.h"
 #include "kestrel/ui/form_mag3d.h"
@@ -38,8 +39,7 @@ void Form_mag3d::show_parameters_page() {
              entry_of(Combo_optional_data_type[0], c.calculation_data_types[0]));
   show_data_column_boxes();
   show_field_boxes(Tab_inversion->widget(parameters_page));
-  show_text(Text_max_iter,
-            c.maximum_iterations < 1 ? QString() : pattern_text(c.maximum_iterations, "0"));
+  show_text(Text_max_iter, QString::fromStdString(maximum_iterations_text(c)));
   show_smallest_alpha();
   show_checked(Option_alphas[1], c.alpha_mode == 1);
   show_checked(Option_alphas[0], c.alpha_mode != 1);
@@ -49,8 +49,7 @@ void Form_mag3d::show_parameters_page() {
   show_checked(Option_wavelet_parameters[1], c.wavelet_definition == 1);
   show_checked(Option_wavelet_parameters[0], c.wavelet_definition != 1);
   Frame_specify_wavelet->setVisible(c.wavelet_definition == 1);
-  show_text(Text_inversion_background_topo,
-            c.background_topo > -1.0e30f ? pattern_text(c.background_topo, "0.0") : QString());
+  show_text(Text_inversion_background_topo, QString::fromStdString(background_topo_text(c)));
   Command_define_coordinate_transform->setStyleSheet(
       c.point_transform.defined != 0 ? "background-color: red;" : QString());
 }

@@ -231,7 +231,8 @@ void Form_mag3d::Picture_tiling_layout_MouseDown() {
   const auto selected = layout_select_tile(layout_source(), layout_view);
   if (!selected) return;
   const QSignalBlocker blocker(Check_do_tile);
-  Check_do_tile->setText(qtext(skip_tile_caption((*selected)[0], (*selected)[1])));
+  Check_do_tile->setText(
+      qtext(skip_tile_caption(mesh_state_.tiling, (*selected)[0], (*selected)[1])));
   Check_do_tile->setChecked(skip_flag(mesh_state_.tiling, (*selected)[0], (*selected)[1]) == 1);
   Check_do_tile->show();
 }

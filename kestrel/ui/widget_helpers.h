@@ -75,10 +75,7 @@ inline void show_checked(QAbstractButton* box, bool checked) {
   box->setChecked(checked);
 }
 
-// A number as the boxes show it: its shortest text, or a fixed pattern ("0.00").
-inline QString plain_text(double value) {
-  return QString::fromStdString(general_text(static_cast<float>(value)));
-}
+// A number as the boxes show it in a fixed pattern ("0.00").
 inline QString pattern_text(double value, const char* picture) {
   return QString::fromStdString(format_number(value, picture));
 }

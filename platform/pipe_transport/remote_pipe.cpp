@@ -11,8 +11,7 @@
 #include <thread>
 
 #include "platform/pipe_transport/system_errors.h"
-
-extern char** environ;
+#include "platform/posix/process_shortage.h"
 
 namespace ostrel::platform {
 
@@ -21,7 +20,8 @@ namespace {
 // Waits a little for ssh to end by itself after its input closed, then ends it.
 constexpr auto carrier_grace = std::chrono::milliseconds(500);
 
-pid_t spawn_carrier(const std::vector<std::string>& words, int socket, int errors) {
+// Starts ssh; returns its process id, or -1 with `error` set.
+pid_t spawn_carrier(const std::vector<std::string>& words, int socket, int errors, int& error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
@@ -33,13 +33,10 @@ pid_t spawn_carrier(const std::vector<std::string>& words, int socket, int error
   } else {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
   pid_t pid = -1;
-  const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  error = spawn_helper(words, actions, pid);
   posix_spawn_file_actions_destroy(&actions);
-  return failed ? -1 : pid;
+  return error != 0 ? -1 : pid;
 }
 
 }  // namespace
@@ -68,9 +65,12 @@ OpenResult open_remote_pipe(const PipeAddress& address, std::chrono::millisecond
   UniqueFd ours(ends[0]);
   UniqueFd theirs(ends[1]);
   shell_errors.open();
-  const pid_t pid =
-      spawn_carrier(ssh_relay_command(address, wait, options), theirs.get(), shell_errors.fd());
+  int spawn_error = 0;
+  const pid_t pid = spawn_carrier(ssh_relay_command(address, wait, options), theirs.get(),
+                                  shell_errors.fd(), spawn_error);
   theirs.reset();
+  // An ssh that could not start for lack of processes says nothing of the other computer.
+  if (pid < 0 && is_process_shortage(spawn_error)) return {system_error::no_proc_slots, true};
   if (pid < 0) return {system_error::bad_netpath, true};
 
   // The relay answers after its own wait; ours adds the time for ssh to get there.

@@ -13,6 +13,7 @@ inline constexpr int not_enough_memory = 8;
 inline constexpr int gen_failure = 31;        // any other failure of the system call
 inline constexpr int bad_netpath = 53;        // the other computer cannot be reached
 inline constexpr int invalid_parameter = 87;  // e.g. an instance limit outside 1..255
+inline constexpr int no_proc_slots = 89;      // no further process could be started here
 inline constexpr int broken_pipe = 109;       // the other end closed
 inline constexpr int sem_timeout = 121;       // no instance became free in time
 inline constexpr int invalid_name = 123;      // empty or malformed pipe name

@@ -1,7 +1,11 @@
 // The small POSIX helpers that the process and pipe stand-ins share: an owned file
-// descriptor, and the quoting of a word for a remote shell (ssh runs its command through
-// one, so every word of it is quoted) with the words that start ssh.
+// descriptor, the start of a helper program (ssh), and the quoting of a word for a remote
+// shell (ssh runs its command through one, so every word of it is quoted) with the words
+// that start ssh.
 #pragma once
+
+#include <spawn.h>
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -28,6 +32,12 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Starts the program `words` names (looked up on PATH) with `actions`, and with no signal
+// blocked whatever this program blocks (its stop signals wait for a thread of their own).
+// Returns 0 with its process id in `process`, or the error number.
+int spawn_helper(const std::vector<std::string>& words, const posix_spawn_file_actions_t& actions,
+                 pid_t& process);
 
 // Returns the words that start ssh towards `host` before the remote command: batch mode
 // (never a question), a connection timeout, no forwardings, no terminal, agent or X11.

@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+extern "C" {
+#include <sys/pidfd.h>  // Debian 12's glibc declares pidfd_open() without C linkage
+}
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +18,8 @@
 #include <thread>
 #include <tuple>
 
+#include "platform/posix/process_shortage.h"
+
 extern char** environ;
 
 namespace ostrel::platform {
@@ -24,27 +28,55 @@ namespace {
 
 std::string error_text(int error) { return std::system_category().message(error); }
 
-UniqueFd open_process_descriptor(pid_t id) {
-  return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, id, 0)));
+// How often a handle without a process descriptor looks whether its process has ended.
+constexpr auto kLook = std::chrono::milliseconds(10);
+
+UniqueFd open_process_descriptor(pid_t id) { return UniqueFd(::pidfd_open(id, 0)); }
+
+void note_status(ExitRecord& exit, int status) {
+  exit.status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                      : 255;
+  exit.ended = true;
 }
 
 // Nobody waits for a detached program, and the system's first process may not reap
 // orphans: a thread of our own waits for each started program, so none stays a zombie,
 // and keeps how it ended.
-void reap_when_ended(pid_t id, std::shared_ptr<ExitRecord> exit) {
+void reap_when_ended(pid_t id, const std::shared_ptr<ExitRecord>& exit) {
+  exit->reaper = true;
   try {
     std::thread([id, exit] {
       int status = 0;
       while (::waitpid(id, &status, 0) < 0) {
-        if (errno != EINTR) return;
+        if (errno != EINTR) {
+          exit->status = -1;
+          exit->ended = true;
+          return;
+        }
       }
-      exit->status = WIFEXITED(status)     ? WEXITSTATUS(status)
-                     : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                           : 255;
-      exit->ended = true;
+      note_status(*exit, status);
     }).detach();
   } catch (const std::system_error&) {
-    // No thread to spare: the program is reaped when this one ends.
+    // No thread to spare: the program's handle reaps it (ProcessHandle::seen_ended).
+    exit->reaper = false;
+  }
+}
+
+// Reaps the program when it has ended, for a record without a reaper of its own.
+void reap_if_ended(pid_t id, ExitRecord& exit) {
+  const std::lock_guard guard(exit.reaping);
+  if (exit.ended) return;
+  int status = 0;
+  pid_t reaped;
+  do {
+    reaped = ::waitpid(id, &status, WNOHANG);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == id) {
+    note_status(exit, status);
+  } else if (reaped < 0) {
+    exit.status = -1;  // reaped by something else: it has ended, how is not known
+    exit.ended = true;
   }
 }
 
@@ -91,6 +123,14 @@ void detach(posix_spawnattr_t& attributes) {
 
 }  // namespace
 
+bool ProcessHandle::seen_ended() const {
+  if (exit_) {
+    if (!exit_->reaper) reap_if_ended(id_, *exit_);
+    return exit_->ended;
+  }
+  return ::kill(id_, 0) != 0 && errno == ESRCH;
+}
+
 WaitResult ProcessHandle::wait(std::chrono::milliseconds timeout) const {
   const auto limit = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -99,6 +139,13 @@ WaitResult ProcessHandle::wait(std::chrono::milliseconds timeout) const {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           limit - std::chrono::steady_clock::now());
       wait_ms = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+    }
+    if (!descriptor_) {
+      if (seen_ended()) return WaitResult::ended;
+      if (wait_ms == 0) return WaitResult::still_running;
+      std::this_thread::sleep_for(
+          wait_ms < 0 ? kLook : std::min(kLook, std::chrono::milliseconds(wait_ms)));
+      continue;
     }
     pollfd watched{descriptor_.get(), POLLIN, 0};
     const int ready = ::poll(&watched, 1, wait_ms);
@@ -109,7 +156,7 @@ WaitResult ProcessHandle::wait(std::chrono::milliseconds timeout) const {
 }
 
 std::optional<int> ProcessHandle::exit_status() const {
-  if (!exit_ || !exit_->ended) return std::nullopt;
+  if (!exit_ || !seen_ended()) return std::nullopt;
   return exit_->status.load();
 }
 
@@ -169,7 +216,9 @@ Result<StartedProcess> start_process(const ProcessStart& start) {
                                        words.data(), environ)) {
     std::string where;
     if (!start.working_folder.empty()) where = " in '" + start.working_folder.string() + "'";
-    return Failure("cannot start '" + program + "'" + where + ": " + error_text(error));
+    const std::string lead = "cannot start '" + program + "'" + where + ": ";
+    if (is_process_shortage(error)) return ProcessShortage(lead + process_shortage_text(error));
+    return Failure(lead + error_text(error));
   }
 
   // The descriptor is taken before the reaper may reap, so it names this very program.
@@ -178,14 +227,16 @@ Result<StartedProcess> start_process(const ProcessStart& start) {
   reap_when_ended(id, exit);
   StartedProcess started;
   started.process_id = id;
-  if (descriptor) started.handle.emplace(id, std::move(descriptor), std::move(exit));
+  started.handle.emplace(id, std::move(descriptor), std::move(exit));
   return started;
 }
 
 std::optional<ProcessHandle> open_process(pid_t id) {
   if (id <= 0) return std::nullopt;
   UniqueFd descriptor = open_process_descriptor(id);
-  if (!descriptor) return std::nullopt;
+  if (!descriptor && (errno == ESRCH || (::kill(id, 0) != 0 && errno == ESRCH))) {
+    return std::nullopt;
+  }
   return ProcessHandle(id, std::move(descriptor));
 }
 
@@ -193,8 +244,6 @@ Result<CommandOutcome> start_and_wait(const ProcessStart& start, const BoundedWa
                                       const std::function<void()>& after_each_wait) {
   const auto started = start_process(start);
   if (!started) return started.failure();
-  // A program that cannot be watched has ended already.
-  if (!started->handle) return CommandOutcome::ended;
   for (int round = 0; round < wait.count; ++round) {
     const WaitResult waited = started->handle->wait(wait.each);
     const int wait_error = errno;

@@ -3,8 +3,10 @@
 // session of its own, so that it outlives the starter's terminal). Nobody has to wait for a
 // started program: each one is reaped when it ends, so none is left behind as a zombie.
 //
-// A started program can be waited on through a handle that rests on a Linux process file
-// descriptor, which stays valid after the program ended and was reaped.
+// A started program can be waited on through a handle. The handle rests on a Linux process
+// file descriptor, which stays valid after the program ended and was reaped; where the
+// system gives none (the open-file limit reached, a kernel without them) it watches the
+// program's reaper instead, so that the end of every program started here is seen.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,16 +44,22 @@ struct ProcessStart {
 enum class WaitResult { ended, still_running, failed };
 
 // How a started program ended, as its reaper saw it: its exit status, or 128 + the signal
-// that ended it.
+// that ended it (-1 when something else reaped it).
 struct ExitRecord {
   std::atomic<bool> ended{false};
   std::atomic<int> status{0};
+  // A thread of its own reaps the program; without one (no thread to spare) whoever asks
+  // the handle reaps it, one at a time.
+  std::atomic<bool> reaper{false};
+  std::mutex reaping;
 };
 
-// A process to wait on.
+// A process to wait on: through its process descriptor when it has one, else through the
+// record of a program started here, else (a process opened by its id) by looking whether
+// it is still there.
 class ProcessHandle {
  public:
-  ProcessHandle(pid_t id, UniqueFd descriptor, std::shared_ptr<const ExitRecord> exit = {})
+  ProcessHandle(pid_t id, UniqueFd descriptor, std::shared_ptr<ExitRecord> exit = {})
       : id_(id), descriptor_(std::move(descriptor)), exit_(std::move(exit)) {}
   pid_t id() const { return id_; }
   // Waits at most `timeout` (forever when negative) for the process to end.
@@ -63,16 +72,18 @@ class ProcessHandle {
   std::optional<int> exit_status_within(std::chrono::milliseconds wait) const;
 
  private:
+  // Returns true once the process is known to have ended, without waiting.
+  bool seen_ended() const;
+
   pid_t id_;
   UniqueFd descriptor_;
-  std::shared_ptr<const ExitRecord> exit_;
+  std::shared_ptr<ExitRecord> exit_;
 };
 
 // A program that has started.
 struct StartedProcess {
   pid_t process_id = 0;
-  // A handle to wait on it (none for a program on another computer, or one that had ended
-  // before its descriptor could be had).
+  // A handle to wait on it; none for a program on another computer.
   std::optional<ProcessHandle> handle;
 };
 
@@ -81,7 +92,7 @@ struct StartedProcess {
 Result<StartedProcess> start_process(const ProcessStart& start);
 
 // Returns a handle to the process with that id, or nothing when there is no such process
-// (it has ended) or it cannot be reached.
+// (it has ended).
 std::optional<ProcessHandle> open_process(pid_t id);
 
 // How long a started command is waited for: `count` waits of `each`.

@@ -13,10 +13,9 @@
 
 #include "platform/pipe_transport/pipe_names.h"
 #include "platform/posix/posix_helpers.h"
+#include "platform/posix/process_shortage.h"
 #include "platform/posix/shell_errors.h"
 #include "platform/process/remote_shell_words.h"
-
-extern char** environ;
 
 namespace ostrel::platform {
 
@@ -87,11 +86,8 @@ int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::du
   } else {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  std::vector<char*> argv;
-  for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
   pid_t ssh = -1;
-  start_error = ::posix_spawnp(&ssh, argv[0], &actions, nullptr, argv.data(), environ);
+  start_error = spawn_helper(words, actions, ssh);
   posix_spawn_file_actions_destroy(&actions);
   theirs.reset();
   if (start_error != 0) return -1;
@@ -127,6 +123,14 @@ int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::du
   return WEXITSTATUS(status);
 }
 
+// Why ssh could not be run.
+template <typename T>
+Result<T> ssh_not_run(const RemoteStartOptions& options, int error) {
+  const std::string lead = "cannot run '" + options.ssh_program + "': ";
+  if (is_process_shortage(error)) return ProcessShortage(lead + process_shortage_text(error));
+  return Failure(lead + std::system_category().message(error));
+}
+
 // Runs a short command there and returns the first line it printed.
 Result<std::string> ask_there(std::string_view computer, const std::string& command,
                               const RemoteStartOptions& options, std::string* shell_errors) {
@@ -140,10 +144,7 @@ Result<std::string> ask_there(std::string_view computer, const std::string& comm
   int start_error = 0;
   const int code = run_ssh(words, options.connect_timeout + answer_allowance, printed, start_error,
                            shell_errors);
-  if (start_error != 0) {
-    return Failure("cannot run '" + options.ssh_program +
-                   "': " + std::system_category().message(start_error));
-  }
+  if (start_error != 0) return ssh_not_run<std::string>(options, start_error);
   if (code != 0) return Failure("cannot reach '" + std::string(computer) + "'");
   return printed.substr(0, printed.find('\n'));
 }
@@ -206,10 +207,7 @@ Result<StartedProcess> start_process_on(std::string_view computer, const Process
   const int code =
       run_ssh(ssh_start_command(computer, start, options),
               options.connect_timeout + answer_allowance, printed, start_error, shell_errors);
-  if (start_error != 0) {
-    return Failure("cannot run '" + options.ssh_program +
-                   "': " + std::system_category().message(start_error));
-  }
+  if (start_error != 0) return ssh_not_run<StartedProcess>(options, start_error);
   long long id = 0;
   const auto text = std::string_view(printed).substr(0, printed.find('\n'));
   const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), id);

@@ -178,6 +178,85 @@ TEST_F(AvocetProgram, NearerDatumTakesTheCellOfTheOneOnItsEdge) {
   EXPECT_EQ(data.find("1162.4"), std::string::npos);
 }
 
+// Stations far from the origin keep their decimals: a northing of 6500153.74 is written as
+// 6500153.7 in the refined data and in its tile's data, where a 32-bit real (6500153.5)
+// would move it by 0.24.
+TEST_F(AvocetProgram, StationsFarFromTheOriginKeepTheirDecimals) {
+  std::string mesh = file("ubc_grav/mesh");
+  mesh.replace(mesh.find("0.0 1000.0 100.0"), 16, "0.0 6500000.0 100.0");
+  write("ubc_grav/mesh", mesh);  // the refined core runs from 6500150 to 6500170
+  write("grav_data.txt",
+        "x y z value\n"
+        "151.25 6500153.74 105.0 0.51\n"
+        "163.75 6500168.66 110.0 1175.45\n");
+  const ProgramResult run = avocet({"grav_setup.inp"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  // The value less the regional 0.5; the error 5 % of it plus 1.
+  const std::string first = "     151.2 6500153.7     105.0        0.01        1.00\n";
+  const std::string second = "     163.8 6500168.7     110.0     1174.95       59.75\n";
+  EXPECT_EQ(file("out_grav/grav.obs"), " 2\n" + first + second);
+  // Each in the tile whose core holds it.
+  EXPECT_NE(file("out_grav/tile0101/grav.obs").find(first), std::string::npos);
+  EXPECT_NE(file("out_grav/tile0202/grav.obs").find(second), std::string::npos);
+}
+
+// Survey rows and topography points that hold no number ("nan", "inf") or stand for no
+// value (-9999 as the setup program takes it, beside -99999) are passed over and counted:
+// the run writes what it writes without them.
+TEST_F(AvocetProgram, ValuesThatAreNoNumbersOrNoValueArePassedOverAndCounted) {
+  // Data in columns that no other datum takes, and topography points inside the grid.
+  write("mag_data.txt", file("mag_data.txt") +
+                            "60 161.875 nan 101.0 120.0\n"
+                            "61 161.875 1151.25 101.0 inf\n"
+                            "62 161.875 1153.75 -Infinity 120.0\n"
+                            "63 161.875 1156.25 101.0 -9999\n"
+                            "64 161.875 1158.75 -9999.05 120.0\n");
+  write("topo_points.txt", file("topo_points.txt") +
+                               "0 nan 1100.0 93.0\n"
+                               "0 100.0 1100.0 -9999\n"
+                               "0 120.0 1100.0 NaN\n"
+                               "0 140.0 1100.0 -9998.95\n");
+  const ProgramResult run = avocet({"mag_setup.inp"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const std::string data_line = "  Number of data without a value : 6, the first on line 51\n";
+  const std::string topo_line =
+      "  Number of topo points without a value : 5, the first on line 465\n Minimum topo :     "
+      "93.0\n";
+  for (const std::string& text : {run.out, file("mag_setup.log")}) {
+    EXPECT_NE(text.find(data_line), std::string::npos) << text;
+    EXPECT_NE(text.find(topo_line), std::string::npos) << text;
+  }
+  expect_folder("out_mag", "refined.sus", "maginv3d.sus");
+  EXPECT_EQ(file("grddat.dat").size(), 462u * 12u);
+}
+
+// An old model that cannot be read ends the run with the model file, the line and the
+// cause, and the log ends with the same message; nothing of the run is left.
+TEST_F(AvocetProgram, AnOldModelThatCannotBeReadIsNamedAndTheLogSaysWhy) {
+  std::string model = file("ubc_grav/gzinv3d.den");
+  const std::string short_model = model.substr(0, model.rfind('\n', model.size() - 2) + 1);
+  std::string with_nan = model;
+  with_nan.replace(with_nan.find("-0.0400\n"), 7, "nan");
+  const struct {
+    std::string model;
+    std::string message;
+  } cases[] = {
+      {with_nan, "line 3: 'nan' is not a finite number"},
+      {short_model, "line 599: the input ends before all values are read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    write("ubc_grav/gzinv3d.den", c.model);
+    const ProgramResult run = avocet({"grav_setup.inp"});
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    const std::string why =
+        " cannot read the model file 'ubc_grav/gzinv3d.den', " + c.message + "\n";
+    EXPECT_TRUE(run.out.ends_with(why)) << run.out;
+    EXPECT_TRUE(file("grav_setup.log").ends_with("\n" + why)) << file("grav_setup.log");
+    EXPECT_FALSE(exists("out_grav"));
+  }
+}
+
 TEST_F(AvocetProgram, FailedRunRemovesWhatItWrote) {
   // A file in the place of a tile folder makes the run fail after it has written the
   // folder's inputs, its model and the first tiles.

@@ -295,6 +295,34 @@ TEST_F(AvocetStart, LayoutsThatCannotBeTiledAreRefusedBeforeWriting) {
   }
 }
 
+// An overlap that takes tile windows outside the refined mesh is refused before anything
+// is written, naming an overlap and a tile size that fit. Without the refusal the first
+// writes tile meshes with widths from outside the refined mesh; the second writes 3,200
+// such tiles.
+TEST_F(AvocetStart, WindowsOutsideTheRefinedMeshAreRefusedBeforeWriting) {
+  const struct {
+    const char* tile_sizes;
+    const char* overlap;
+    const char* message;
+  } cases[] = {
+      // Cores of one cell with 8 cells of overlap: the second tile would start at cell -2.
+      {"2.5 17", "8",
+       " the overlap of 8 cells reaches outside the refined mesh with a maximum x tile size "
+       "of 17: use an overlap of 7 or a maximum x tile size of 20"},
+      {"0.5 2001", "1000",
+       " the overlap of 1000 cells reaches outside the refined mesh with a maximum x tile size "
+       "of 2001: use an overlap of 23 or a maximum x tile size of 2041"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> setup = gravity_setup();
+    setup[9] = setup[10] = c.tile_sizes;
+    setup[12] = c.overlap;
+    setup[13] = "1";
+    expect_refused(setup, c.message, c.message);
+  }
+}
+
 TEST_F(AvocetStart, MagneticRunNeedsTheInversionsObservations) {
   fs::remove(here_ / "ubc_mag/mag.obs");
   write("run.inp", file("mag_setup.inp"));
@@ -305,21 +333,23 @@ TEST_F(AvocetStart, MagneticRunNeedsTheInversionsObservations) {
   EXPECT_FALSE(exists("grddat.dat"));
 }
 
-TEST_F(AvocetStart, MalformedRecordEndsTheRunWithTheLogSoFar) {
+// The log holds the echoes written so far, and ends with the message the console shows.
+TEST_F(AvocetStart, MalformedRecordEndsTheRunWithTheLogSoFarAndWhy) {
   std::vector<std::string> setup = gravity_setup();
   setup[4] = "5.0 x";
   write("run.inp", joined(setup));
   const ProgramResult run = avocet({"run.inp"});
   EXPECT_EQ(run.exit_code, 1);
+  const std::string why =
+      " read error in the setup file 'run.inp' on line 5: 'x' is not a real number\n";
   EXPECT_EQ(file("run.log"),
             " Input directory : ubc_grav\n"
             " Topo file : \n"
             " Observed data file : grav_data.txt\n"
-            " Mag read parameters :      1     1     2     3     4        0.00\n");
+            " Mag read parameters :      1     1     2     3     4        0.00\n" +
+                why);
   EXPECT_FALSE(exists("out_grav"));
-  EXPECT_NE(run.out.find(" read error in the setup file 'run.inp' on line 5: 'x' is not a real"),
-            std::string::npos)
-      << run.out;
+  EXPECT_TRUE(run.out.ends_with(why)) << run.out;
 
   // A value that a line record cannot read is reported on its own line of the file.
   const struct {

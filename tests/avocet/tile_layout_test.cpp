@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "avocet/mesh_refinement.h"
 #include "avocet/model_regridding.h"
@@ -52,13 +56,15 @@ TEST(AvocetTileLayout, WorkedExampleWithoutLimits) {
   EXPECT_EQ(tiles.NUMZTILE, 20);
 }
 
+// With limits the last core takes in the remainder of the division: core cell 104 is
+// inverted by the last tile, which reaches the last kept cell with its overlap.
 TEST(AvocetTileLayout, WorkedExampleWithLimits) {
   Layout layout(true, true);
   const auto tiles = layout.plan();
   EXPECT_EQ(tiles.x.count, 3);
   EXPECT_EQ(tiles.x.core, 33);
   EXPECT_EQ(tiles.x.index,
-            (std::vector<TileIndices>{{1, 5, 37, 42}, {33, 38, 70, 75}, {66, 71, 103, 107}}));
+            (std::vector<TileIndices>{{1, 5, 37, 42}, {33, 38, 70, 75}, {66, 71, 104, 108}}));
 }
 
 TEST(AvocetTileLayout, NoRegionalRemovalMakesNarrowerTiles) {
@@ -66,6 +72,132 @@ TEST(AvocetTileLayout, NoRegionalRemovalMakesNarrowerTiles) {
   const auto tiles = layout.plan();  // W = 40 - 10 - 8 = 22: 100 / 22 = 4, 88 + 10 < 108
   EXPECT_EQ(tiles.x.count, 5);
   EXPECT_EQ(tiles.x.core, 20);
+}
+
+// The tile table of one axis as the rules give it, worked out on its own here: the tile
+// count, the core cells per tile and each row, with the last core stopping where whole
+// cores end. Empty where the divisions have no positive divisor or the count exceeds 99.
+struct RuleAxis {
+  int count = 0;
+  int core = 0;
+  std::vector<TileIndices> rows;
+};
+
+std::optional<RuleAxis> rule_axis(int cells, int skip_start, int skip_end, int max_tile,
+                                  int overlap, bool remreg, bool limits) {
+  const int n = cells - skip_start - skip_end;
+  const int w = max_tile - 2 * overlap - (remreg ? 0 : 8);
+  if (w <= 0 || n <= 0) return std::nullopt;
+  RuleAxis a;
+  a.count = n / w + (w * (n / w) + 2 * overlap < (limits ? n : cells) ? 1 : 0);
+  if (a.count <= 0 || a.count > 99 || n / a.count <= 0) return std::nullopt;
+  a.core = n / a.count;
+  for (int i = 1, s = skip_start + 1; i <= a.count; ++i, s += a.core) {
+    const int e = s + a.core - 1;
+    const int start = i > 1 ? overlap : limits ? std::min(overlap, skip_start) : s - 1;
+    const int end = i < a.count ? overlap : limits ? std::min(overlap, skip_end) : cells - e;
+    const int first = s - start, last = e + end;
+    a.rows.push_back({first, i == 1 && !limits ? 1 : s, i == a.count && !limits ? cells : e, last});
+  }
+  return a;
+}
+
+// Reads the number after `words` in a message, or -1 when the words are not there.
+int number_after(const std::string& message, std::string_view words) {
+  const auto at = message.find(words);
+  return at == std::string::npos ? -1 : std::atoi(message.c_str() + at + words.size());
+}
+
+// Every layout of a sweep over core sizes, kept cells, tile sizes and overlaps, with and
+// without limits and regional removal: the rows are the rules' rows but for the last
+// tile's core with limits, which ends at the refined core's far edge; every refined core
+// cell lies in exactly one core and every window inside the mesh. A layout whose rule
+// windows leave the mesh is refused, and the overlap and tile size the message offers
+// give a layout that fits.
+TEST(AvocetTileLayout, EveryCoreCellLiesInExactlyOneCoreAndNoWindowLeavesTheMesh) {
+  int refused_outside = 0, remainders = 0;
+  for (const int n : {9, 20, 37, 64, 100})
+    for (const auto& [skip_start, skip_end] : {std::pair{4, 4}, std::pair{7, 5}})
+      for (const bool limits : {false, true})
+        for (const bool remreg : {false, true})
+          for (const int max_tile : {17, 18, 19, 20, 23, 29, 40, 60})
+            for (int overlap = 0; overlap <= 12; ++overlap) {
+              const int cells = n + skip_start + skip_end;
+              SCOPED_TRACE(testing::Message()
+                           << "n " << n << " skips " << skip_start << " " << skip_end << " limits "
+                           << limits << " remreg " << remreg << " tile " << max_tile << " overlap "
+                           << overlap);
+              Layout layout(limits, remreg);
+              layout.setup.NXMAX = layout.setup.NYMAX = max_tile;
+              layout.setup.OVERLAP = overlap;
+              layout.refinement.MXREF = layout.refinement.MYREF = cells;
+              layout.refinement.IXSKIP_START = layout.refinement.IYSKIP_START = skip_start;
+              layout.refinement.IXSKIP_END = layout.refinement.IYSKIP_END = skip_end;
+              const auto rule =
+                  rule_axis(cells, skip_start, skip_end, max_tile, overlap, remreg, limits);
+              if (!rule) {
+                EXPECT_THROW(layout.plan(), ostrel::avocet::Stop);
+                continue;
+              }
+              const bool outside =
+                  std::any_of(rule->rows.begin(), rule->rows.end(),
+                              [&](const TileIndices& row) { return row[0] < 1 || row[3] > cells; });
+              if (outside) {
+                ++refused_outside;
+                std::string message;
+                try {
+                  layout.plan();
+                } catch (const ostrel::avocet::Stop& stop) {
+                  message = stop.what();
+                }
+                EXPECT_TRUE(message.starts_with(" the overlap of " + std::to_string(overlap) +
+                                                " cells reaches outside the refined mesh with a "
+                                                "maximum x tile size of " +
+                                                std::to_string(max_tile) + ": use "))
+                    << message;
+                const int fitting_overlap = number_after(message, "an overlap of ");
+                const int fitting_size = number_after(message, "x tile size of ");
+                EXPECT_TRUE(fitting_overlap >= 0 || fitting_size > max_tile) << message;
+                if (fitting_overlap >= 0) {
+                  EXPECT_LT(fitting_overlap, overlap);
+                  layout.setup.OVERLAP = fitting_overlap;
+                  EXPECT_NO_THROW(layout.plan()) << message;
+                  layout.setup.OVERLAP = overlap;
+                }
+                if (fitting_size > max_tile) {
+                  layout.setup.NXMAX = layout.setup.NYMAX = fitting_size;
+                  EXPECT_NO_THROW(layout.plan()) << message;
+                }
+                continue;
+              }
+              const auto tiles = layout.plan();
+              ASSERT_EQ(tiles.x.count, rule->count);
+              EXPECT_EQ(tiles.x.core, rule->core);
+              std::vector<TileIndices> want = rule->rows;
+              if (limits) {
+                auto& last = want.back();
+                if (last[2] != cells - skip_end) ++remainders;
+                last[2] = cells - skip_end;
+                last[3] = last[2] + std::min(overlap, skip_end);
+              }
+              EXPECT_EQ(tiles.x.index, want);
+              // Each core cell of the refined core once, and no cell outside it in a core.
+              const int core_first = limits ? skip_start + 1 : 1;
+              const int core_last = limits ? cells - skip_end : cells;
+              std::vector<int> cores_holding(static_cast<std::size_t>(cells) + 2, 0);
+              for (const auto& row : tiles.x.index) {
+                EXPECT_GE(row[0], 1);
+                EXPECT_LE(row[3], cells);
+                for (int c = row[1]; c <= row[2]; ++c) ++cores_holding[static_cast<std::size_t>(c)];
+              }
+              for (int c = 0; c <= cells + 1; ++c)
+                EXPECT_EQ(cores_holding[static_cast<std::size_t>(c)],
+                          c >= core_first && c <= core_last ? 1 : 0)
+                    << "cell " << c;
+            }
+  // The sweep holds both faults of the rules: cores that leave cells out, windows outside.
+  EXPECT_GT(refused_outside, 100);
+  EXPECT_GT(remainders, 100);
 }
 
 TEST(AvocetTileLayout, TileFolderNames) {

@@ -1,14 +1,10 @@
-// Batch runs at the limit of open files, Heron started under prlimit: a server list whose
-// slots need more descriptors than the hard limit allows is refused at the set-up before
-// any server is contacted, naming the slots, what they need and the limit; below the hard
-// limit Heron raises its soft limit and runs, its slots holding no more than the set-up
-// counted.
+// Batch runs on a computer at the end of its resources, as a large cluster's head node is:
+// without process descriptors (the open-file limit reached, an older kernel), and with no
+// thread or process to spare. Every program's end is still seen, and a run that cannot go
+// on ends by itself, naming the limit and what to change, never aborting, with its
+// temporary folder removed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include "common/settings_store.h"
-#include "heron/run_clock.h"
 #include "tests/heron/cluster_run_support.h"
 
 using namespace ostrel;
@@ -17,76 +13,134 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Returns how many descriptors a process has open now (0 once it has gone).
-int open_descriptors(pid_t process) {
-  std::error_code error;
-  const auto listing = fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error);
-  return error ? 0 : static_cast<int>(std::distance(fs::begin(listing), fs::end(listing)));
+bool holds(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
 }
 
-// Lets the computer's task server serve up to 255 clients (its default is 4).
-void serve_many_clients(LocalCluster& cluster, const std::string& host) {
-  const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config(host).string()}});
-  save_setting("RPC", "Number", "255");
+// Starts Heron's batch run over the stored settings with the shortages named, its temporary
+// folder in `temporary`, and waits for it to end by itself.
+BatchOutcome run_short_of(LocalCluster& cluster, const std::string& shortages,
+                          const fs::path& temporary, std::chrono::seconds limit) {
+  fs::create_directories(temporary);
+  BatchHeron heron = [&] {
+    auto variables = scarce_resources(shortages);
+    variables.emplace_back("TMPDIR", temporary.string());
+    const ScopedEnvironment scarce(variables);
+    return start_stored_heron(cluster, "heron.err", Display::none);
+  }();
+  return finish_heron_batch(heron, limit);
 }
 
-TEST(HeronBatchLimits, ASlotListBeyondTheOpenFileLimitIsRefusedBeforeAnyServerIsContacted) {
-  const Watchdog watchdog(60s);
-  LocalCluster cluster;
-  const fs::path record = cluster.root() / "ssh.record";
-  write_file(cluster.root() / "bin" / "ssh",
-             "#!/bin/sh\necho \"$*\" >> '" + record.string() + "'\nexit 255\n");
-  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  store_heron_settings(cluster, "alpha/200\r\nbeta/200");
-  BatchHeron heron =
-      start_stored_heron(cluster, "heron.err", Display::none, {"prlimit", "--nofile=256:256"});
-  const BatchOutcome outcome = finish_heron_batch(heron, 30s);
-  ASSERT_TRUE(outcome.ended) << "Heron did not end by itself";
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.errors.find(
-                "heron: The 400 task slots need more open files than Heron may have: 400 slots "
-                "on other computers hold 2 each (its pipe to the task server and the error file "
-                "of its ssh), and 64 are kept for Heron's own files, 864 in all, while Heron's "
-                "limit of open files is 256. Raise the limit to at least 864 (a higher hard "
-                "limit (now 256): a \"nofile\" line for Heron's user in "
-                "/etc/security/limits.conf, taken at the next login, then \"ulimit -n 864\"), or "
-                "use fewer slots.\n"),
-            std::string::npos)
-      << outcome.errors;
-  // Nothing was made, run or asked.
-  EXPECT_FALSE(fs::exists(record));
-  EXPECT_FALSE(fs::exists(cluster.drives() / "C/temp/inv_temp/Job_000007"));
-  EXPECT_FALSE(fs::exists(cluster.inversion() / "pelorus_cluster_init_000007.log"));
-  EXPECT_FALSE(fs::exists(cluster.inversion() / "pelorus_cluster_init_000007.info"));
-}
+constexpr std::string_view kNoneToSpare =
+    "no further process or thread can be started (Resource temporarily unavailable)";
+constexpr std::string_view kAdvice =
+    "; raise that limit, or run with fewer slots (Heron keeps a thread for each slot, and an ssh "
+    "for each slot of another computer)";
 
-TEST(HeronBatchLimits, TheSoftLimitIsRaisedAndTheSlotsHoldNoMoreThanTheSetUpCounts) {
+TEST(HeronBatchLimits, WithoutProcessDescriptorsEveryProgramsEndIsSeenAndTheRunCompletes) {
   const Watchdog watchdog(120s);
   LocalCluster cluster;
-  for (const char* host : {"alpha", "heron"}) serve_many_clients(cluster, host);
-  cluster.start_task_server("alpha");
-  cluster.start_task_server("heron");  // this computer's, in Heron's runtime folder
-  write_file(cluster.inversion() / "pelorus.inp", "ndata 500\n");
-  // 40 slots on another computer and 10 on this one need 40 x 2 + 10 + 64 = 154 open files,
-  // above the soft limit of 64 and below the hard one.
-  constexpr int kNeed = 154;
-  store_heron_settings(cluster, "alpha/40\r\n" + heron::get_computer_name() + "/10", "100");
-  BatchHeron heron =
-      start_stored_heron(cluster, "heron.err", Display::none, {"prlimit", "--nofile=64:4096"});
-  int most = 0;
-  if (heron.process && heron.process->handle) {
-    do {
-      most = std::max(most, open_descriptors(heron.process->process_id));
-    } while (heron.process->handle->wait(2ms) == platform::WaitResult::still_running);
+  {
+    const ScopedEnvironment scarce(scarce_resources("pidfd"));
+    cluster.start_task_server("alpha");
   }
-  const BatchOutcome outcome = finish_heron_batch(heron, 60s);
-  ASSERT_TRUE(outcome.ended) << "Heron did not end by itself";
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
-  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx").size(), 100u);
-  // The pipes of all the slots were open at once (40 x 2 + 10), more than the soft limit it
-  // was started with.
-  EXPECT_GE(most, 90);
-  EXPECT_LE(most, kNeed);
+  // An initialisation that takes its time: the set-up waits for it.
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\npause 1\n");
+  store_heron_settings(cluster, "alpha/2");
+  const BatchOutcome heron = run_short_of(cluster, "pidfd", cluster.root() / "tmp", 90s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself: " << heron.errors;
+  EXPECT_EQ(heron.status, 0) << heron.errors;
+  EXPECT_FALSE(holds(heron.errors, "did not generate a log file")) << heron.errors;
+
+  const auto log = file_lines(cluster.inversion() / "pelorus_job_000007_process.log");
+  for (int task = 1; task <= 10; ++task) {
+    EXPECT_EQ(count_ending(log, " Task ID started " + std::to_string(task)), 1) << task;
+  }
+  EXPECT_EQ(count_holding(log, " Cluster assembly 10 finished"), 1);
+  const auto matrix = file_lines(cluster.inversion() / "corvex.mtx");
+  ASSERT_EQ(matrix.size(), 10u);
+  EXPECT_EQ(matrix.back(), "91 103");
+  EXPECT_TRUE(heron_folders(cluster.root() / "tmp").empty());
+}
+
+// A cap on threads reached while the set-up opens its slots' lines.
+TEST(HeronBatchLimits, AThreadThatCannotBeStartedEndsTheSetUpNamingTheLimit) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  cluster.start_task_server("alpha");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  store_heron_settings(cluster, "alpha/8");
+  const fs::path temporary = cluster.root() / "tmp";
+  const BatchOutcome heron = run_short_of(cluster, "threads:4", temporary, 60s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself: " << heron.errors;
+  EXPECT_EQ(heron.status, 1) << heron.errors;
+  EXPECT_TRUE(holds(heron.errors,
+                    "heron: An error occurred while setting up the cluster run: Heron cannot "
+                    "start a thread for slot "))
+      << heron.errors;
+  EXPECT_TRUE(holds(heron.errors, std::string(kNoneToSpare) + ": ")) << heron.errors;
+  EXPECT_TRUE(holds(heron.errors, std::string(kAdvice) + " at stage 25 while performing action: "))
+      << heron.errors;
+  EXPECT_TRUE(heron_folders(temporary).empty());
+  EXPECT_FALSE(fs::exists(cluster.drives() / "C/temp/inv_temp/Job_000007"));
+}
+
+// No process to spare for the assembly program: the run ends by itself, its finished tasks
+// kept, and the next run completes the matrix from them.
+TEST(HeronBatchLimits, AProgramThatCannotBeStartedEndsTheRunKeepingItsFinishedTasks) {
+  const Watchdog watchdog(180s);
+  LocalCluster cluster;
+  cluster.start_task_server("alpha");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  store_heron_settings(cluster, "alpha/2");
+  const fs::path temporary = cluster.root() / "tmp";
+  const BatchOutcome heron =
+      run_short_of(cluster, "spawn:pelorus_cluster_assemble", temporary, 90s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself: " << heron.errors;
+  EXPECT_EQ(heron.status, 1) << heron.errors;
+  EXPECT_TRUE(holds(heron.errors,
+                    "heron: An error was encountered while running the calculation: cannot "
+                    "start 'pelorus_cluster_assemble' in '" +
+                        cluster.inversion().string()))
+      << heron.errors;
+  EXPECT_TRUE(holds(heron.errors, std::string(kNoneToSpare) + ": ")) << heron.errors;
+  EXPECT_TRUE(holds(heron.errors, kAdvice)) << heron.errors;
+  EXPECT_TRUE(heron_folders(temporary).empty());
+  const auto log = file_lines(cluster.inversion() / "pelorus_job_000007_process.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(ends_with(log.back(), " Pelorus Cluster ended")) << log.back();
+  const auto kept = file_lines(cluster.inversion() / "Pelorus_job_000007_finished.lst");
+  ASSERT_GE(kept.size(), 4u) << "no finished task was kept";
+
+  // With processes to spare again, the next run takes the kept tasks over.
+  const BatchOutcome rerun = run_heron_batch(cluster, "alpha/2", 90s);
+  ASSERT_TRUE(rerun.ended) << "the next run did not end by itself";
+  EXPECT_EQ(rerun.status, 0) << rerun.errors;
+  const auto matrix = file_lines(cluster.inversion() / "corvex.mtx");
+  ASSERT_EQ(matrix.size(), 10u);
+  EXPECT_EQ(matrix.front(), "1 10");
+  EXPECT_EQ(matrix.back(), "91 103");
+}
+
+// An ssh that cannot be started is no computer that cannot be reached.
+TEST(HeronBatchLimits, AnSshThatCannotBeStartedIsReportedWithItsCause) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  cluster.start_task_server("alpha");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  store_heron_settings(cluster, "alpha/2");
+  {
+    const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
+    save_setting("ClusterWaits", "PipeRetry", "50");
+  }
+  const BatchOutcome heron = run_short_of(cluster, "spawn:ssh", cluster.root() / "tmp", 60s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself: " << heron.errors;
+  EXPECT_EQ(heron.status, 1) << heron.errors;
+  EXPECT_TRUE(holds(heron.errors, "the ssh that reaches it could not be started here: " +
+                                      std::string(kNoneToSpare) + ": "))
+      << heron.errors;
+  EXPECT_TRUE(holds(heron.errors, "(system error 89)")) << heron.errors;
+  EXPECT_FALSE(holds(heron.errors, "the computer cannot be reached")) << heron.errors;
 }
 
 }  // namespace

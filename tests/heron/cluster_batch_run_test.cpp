@@ -65,4 +65,28 @@ TEST(HeronBatchRun, RunsOverTwoServersAndEndsHeronByItself) {
   EXPECT_TRUE(std::filesystem::exists(cluster.drives() / "C/temp/inv_temp"));
 }
 
+// Connections whose ssh is still closing when the run has ended do not keep Heron's
+// temporary folder: it goes at every end.
+TEST(HeronBatchRun, ConnectionsStillClosingAtTheEndLeaveNoTemporaryFolder) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  // An ssh that lingers after its relay has ended, until it is ended.
+  std::string lingering(host_ssh);
+  lingering.replace(lingering.find("exec /bin/sh"), 4, "");
+  write_file(cluster.root() / "bin" / "ssh", lingering + "sleep 5\n");
+  cluster.start_task_server("alpha");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  store_heron_settings(cluster, "alpha/2");
+  const fs::path temporary = cluster.root() / "tmp";
+  fs::create_directories(temporary);
+  BatchHeron heron = [&] {
+    const ScopedEnvironment tmp({{"TMPDIR", temporary.string()}});
+    return start_stored_heron(cluster);
+  }();
+  const BatchOutcome outcome = finish_heron_batch(heron, 100s);
+  ASSERT_TRUE(outcome.ended) << "Heron did not end by itself";
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_TRUE(heron_folders(temporary).empty());
+}
+
 }  // namespace

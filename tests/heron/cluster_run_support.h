@@ -215,19 +215,18 @@ inline void store_heron_settings(LocalCluster& cluster, const std::string& serve
   }
 }
 
-// Starts "heron <inversion folder>" as a batch with the settings stored, after the words of
-// `wrapper` when given (a program that execs it, as prlimit does); its standard error goes
-// to `error_name` in the cluster's root.
+// Starts "heron <inversion folder>" as a batch with the settings stored, through `launcher`
+// when given (nohup); its standard error goes to `error_name` in the cluster's root.
 inline BatchHeron start_stored_heron(LocalCluster& cluster,
                                      const std::string& error_name = "heron.err",
                                      Display display = Display::offscreen,
-                                     const std::vector<std::string>& wrapper = {}) {
+                                     const std::vector<std::string>& launcher = {}) {
   cluster.await_task_servers();
   ScopedEnvironment heron_environment({{"XDG_CONFIG_HOME", cluster.config("heron").string()},
                                        {"XDG_RUNTIME_DIR", cluster.runtime("heron").string()}});
   choose_display(heron_environment, display);
   platform::ProcessStart start;
-  start.arguments = wrapper;
+  start.arguments = launcher;
   start.arguments.push_back(program_path("heron").string());
   start.arguments.push_back(cluster.inversion().string());
   start.error_file = cluster.root() / error_name;
@@ -267,6 +266,16 @@ inline BatchOutcome run_heron_batch(LocalCluster& cluster, const std::string& se
                                     Display display = Display::offscreen) {
   BatchHeron heron = start_heron_batch(cluster, server_list, max_tasks, "heron.err", display);
   return finish_heron_batch(heron, limit);
+}
+
+// Returns Heron's temporary folders ("heron-XXXXXX") in the folder.
+inline std::vector<fs::path> heron_folders(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().filename().string().starts_with("heron-")) found.push_back(entry.path());
+  }
+  return found;
 }
 
 // Returns the lines of a text file without their line ends.

@@ -1,11 +1,14 @@
 // Heron ended by a stop signal (a desktop's logout, Ctrl-C, a closed terminal) in the middle
 // of a batch run, with its window and without a display: it ends at once by the signal, says
-// so on its standard error, and leaves no folder of its own in the temporary folder.
+// so on its standard error, and leaves no folder of its own in the temporary folder. One it
+// was started with ignored (nohup) passes it by. What a set-up ended so leaves, the next run
+// clears.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <thread>
 
+#include "fileio/folder_hold.h"
 #include "tests/heron/cluster_run_support.h"
 
 using namespace ostrel;
@@ -16,16 +19,10 @@ namespace {
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<fs::path> heron_folders(const fs::path& folder) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().filename().string().starts_with("heron-")) found.push_back(entry.path());
-  }
-  return found;
-}
-
-void stop_a_run(Display display, int signal, std::string_view name) {
+// Starts a batch run (through `launcher` when given), and once its tasks run sends it
+// `ignored` when given, which it must pass by, and then the signal, which ends it.
+void stop_a_run(Display display, int signal, std::string_view name,
+                const std::vector<std::string>& launcher = {}, int ignored = 0) {
   const Watchdog watchdog(120s);
   LocalCluster cluster;
   {
@@ -38,7 +35,7 @@ void stop_a_run(Display display, int signal, std::string_view name) {
   store_heron_settings(cluster, "alpha/2");
   BatchHeron heron = [&] {
     const ScopedEnvironment tmp(Variables{{"TMPDIR", temporary.string()}});
-    return start_stored_heron(cluster, "heron.err", display);
+    return start_stored_heron(cluster, "heron.err", display, launcher);
   }();
   ASSERT_TRUE(heron.process && heron.process->handle);
   // Once its tasks run, its temporary folder is there.
@@ -51,8 +48,16 @@ void stop_a_run(Display display, int signal, std::string_view name) {
   ASSERT_TRUE(running) << read_file(heron.error_file);
   EXPECT_EQ(heron_folders(temporary).size(), 1u);
 
-  ::kill(heron.process->process_id, signal);
   auto& handle = *heron.process->handle;
+  if (ignored != 0) {
+    ::kill(heron.process->process_id, ignored);
+    const bool went_on = handle.wait(1s) == platform::WaitResult::still_running;
+    if (!went_on) ::kill(heron.process->process_id, SIGKILL);
+    ASSERT_TRUE(went_on) << "Heron ended at a signal it was started with ignored: "
+                         << read_file(heron.error_file);
+    EXPECT_EQ(read_file(heron.error_file).find("ended by"), std::string::npos);
+  }
+  ::kill(heron.process->process_id, signal);
   const bool ended = handle.wait(10s) == platform::WaitResult::ended;
   if (!ended) ::kill(heron.process->process_id, SIGKILL);
   ASSERT_TRUE(ended) << "Heron did not end at the signal";
@@ -71,6 +76,57 @@ TEST(HeronStopSignals, EachStopSignalEndsARunAtOnceAndRemovesHeronsTemporaryFold
       stop_a_run(display, signal, name);
     }
   }
+}
+
+// Started as `nohup heron FOLDER`, a run goes on when the terminal that started it closes,
+// and SIGTERM still ends it at once.
+TEST(HeronStopSignals, StartedUnderNohupARunGoesOnAfterAHangUpAndEndsAtSIGTERM) {
+  for (const Display display : {Display::offscreen, Display::none}) {
+    SCOPED_TRACE(display == Display::none ? "no display" : "window");
+    stop_a_run(display, SIGTERM, "SIGTERM", {"nohup"}, SIGHUP);
+  }
+}
+
+// A set-up ended while it waits for the initialisation leaves its job folder, which no
+// later run would use again: the next run removes it, as it held nothing of the run's work.
+TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByTheNextRun) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  cluster.start_task_server("alpha");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\npause 1\n");
+  store_heron_settings(cluster, "alpha/2");
+  BatchHeron heron = start_stored_heron(cluster, "first.err", Display::none);
+  ASSERT_TRUE(heron.process && heron.process->handle);
+  const fs::path info = cluster.inversion() / "pelorus_cluster_init_000007.info";
+  bool initialising = false;
+  for (int look = 0; look < 1000 && !initialising; ++look) {
+    initialising =
+        fs::exists(info) && count_holding(file_lines(info), "Run the pelorus init process") == 1;
+    if (!initialising) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(initialising) << read_file(heron.error_file);
+  ::kill(heron.process->process_id, SIGTERM);
+  ASSERT_EQ(heron.process->handle->wait(10s), platform::WaitResult::ended);
+  const fs::path left = cluster.drives() / "C/temp/inv_temp/Job_000007";
+  ASSERT_TRUE(fs::is_directory(left));
+  // The initialisation goes on, holding the inversion folder until it ends.
+  bool free = false;
+  for (int look = 0; look < 1000 && !free; ++look) {
+    free = FolderHold::try_take(cluster.inversion()).held();
+    if (!free) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(free);
+
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 90s);
+  ASSERT_TRUE(next.ended) << "the next run did not end by itself";
+  EXPECT_EQ(next.status, 0) << next.errors;
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_NE(next.errors.find("heron: The job folder " + left.string() +
+                             " that job 000007 left when its controller was ended (started "),
+            std::string::npos)
+      << next.errors;
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx").size(), 10u);
 }
 
 }  // namespace

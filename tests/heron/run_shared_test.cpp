@@ -119,6 +119,60 @@ TEST_F(HeronShared, ARecordLeftByADeadControllerMeansNothingOnceTheFolderIsFree)
   ASSERT_TRUE(run_to_end());
 }
 
+// A controller killed during its set-up leaves its record and its job folder. The next set-up
+// in the folder removes that job folder when it holds nothing of the killed run's work, and
+// leaves it in every other case.
+TEST_F(HeronShared, TheJobFolderOfAKilledSetUpGoesOnlyWhenItHoldsNothingOfItsWork) {
+  const fs::path left = root / "drives/C/temp/inv_temp/Job_000002";
+  const RunRecord killed{"000002", "heronhost", 999999, "14-Dec-2026 23:00:00", 0};
+  const auto with_files = [&](std::vector<std::pair<std::string, std::string>> files) {
+    return [&, files] {
+      for (const auto& [name, text] : files) write_file(left / name, text);
+    };
+  };
+  std::optional<FolderHeldByChild> held;
+  const struct {
+    const char* name;
+    std::optional<RunRecord> record;
+    std::function<void()> leave;  // what the killed run left besides its empty job folder
+    bool removed;
+  } cases[] = {
+      {"an empty job folder", killed, [] {}, true},
+      {"the copy of the cluster data file and the listing", killed,
+       with_files({{"pelorus_job_000002.dat", "/inv\n"}, {"dir.lst", "listing"}}), true},
+      {"a task's files", killed,
+       with_files({{"Pelorus_job_000002_task_000001.log", "Clock time taken: 1"}}), false},
+      {"a file that differs from the inversion folder's", killed,
+       with_files({{"pelorus_job_000002.dat", "/another/inv\n"}}), false},
+      {"a list of its kept tasks", killed,
+       [&] { write_file(inversion() / "Pelorus_job_000002_finished.lst", "kept\r\n"); }, false},
+      {"a record of another computer", RunRecord{"000002", "otherhost", 999999, "", 0}, [] {},
+       false},
+      {"no record", std::nullopt, [] {}, false},
+      {"a job folder that a running run holds", killed, [&] { held.emplace(left); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    forget_earlier_jobs();
+    fs::remove(inversion() / "Pelorus_job_000002_finished.lst");
+    fs::remove(inversion() / "Pelorus_cluster_run.lst");
+    write_file(inversion() / "pelorus.inp", "ndata 103\n");
+    write_file(inversion() / "pelorus_job_000002.dat", "/inv\n");
+    fs::create_directories(left);
+    if (c.record) write_run_record(inversion() / "Pelorus_cluster_run.lst", *c.record);
+    c.leave();
+    view.messages.clear();
+    start(0);  // a Test: its own job folder goes at its end
+    held.reset();
+    EXPECT_EQ(!fs::exists(left), c.removed);
+    const std::string said = "The job folder " + left.string() +
+                             " that job 000002 left when its controller was ended (started "
+                             "14-Dec-2026 23:00:00) is removed: it held nothing of its work";
+    EXPECT_EQ(std::count(view.messages.begin(), view.messages.end(), said), c.removed ? 1 : 0);
+    fs::remove_all(left);
+  }
+}
+
 // Two inversion folders under one work folder: a list of kept tasks in the second that
 // names the job folder of a run of the first (its data file not even there, or copied there
 // with the copy the job folder holds) leaves that folder and its tasks to their run.

@@ -2,8 +2,13 @@
 // the remote command here through a shell, as sshd would.
 #include "platform/process/remote_process.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <thread>
 
+#include "fileio/stop_signals.h"
 #include "platform/fake_ssh.h"
 #include "platform/pipe_transport/pipe_names.h"
 #include "support/failure_text.h"
@@ -149,4 +154,24 @@ TEST(RemoteProcess, AsksWhetherAProgramThereRunsAndEndsIt) {
   EXPECT_EQ(failure_text(
                 process_state_on("node07", 1, options_with(unreachable, "#!/bin/sh\nexit 255\n"))),
             "cannot reach 'node07'");
+}
+
+// A program that has its stop signals taken by a thread of their own blocks them in every
+// other thread; the ssh it starts still takes them as usual, so that one that hangs can be
+// ended.
+TEST(RemoteProcess, SshStartsWithNoSignalBlockedWhateverTheProgramBlocks) {
+  ScratchFolder folder;
+  const auto options = options_with(
+      folder, "#!/bin/sh\nexec sed -n 's/^SigBlk:[[:space:]]*//p' /proc/self/status\n");
+  const auto answer_file = folder / "blocked.txt";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ostrel::stop_signals::catch_signals();
+    const auto answer = process_state_on("node07", 1, options);
+    write_file(answer_file, answer ? *answer : answer.failure().what());
+    std::_Exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(read_file(answer_file), "0000000000000000");
 }

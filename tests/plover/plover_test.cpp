@@ -120,7 +120,7 @@ TEST_F(PloverProgram, GravityWithThreeNamesReplacesTheTableAndWritesNoGrids) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, std::string(kBanner) +
                          "  number of data points : 5\n"
-                         "  Chi value : 21.910004\n");
+                         "  Chi value : 21.91\n");
   EXPECT_EQ(read_file(here_ / "error.dat"), expected("grav_error.dat"));
   for (const char* name : kGrids) EXPECT_FALSE(exists(name)) << name;
   EXPECT_FALSE(exists("minc.log"));
@@ -228,10 +228,23 @@ TEST_F(PloverProgram, PositionsFiveApartPassAndFurtherStop) {
                          "  data locations do not agree on line : 2\n"
                          " 10.0 20.0 30.0\n"
                          " 10.0 20.0 35.01\n"
-                         " 5.0099983\n");
+                         " 5.01\n");
   EXPECT_EQ(read_file(here_ / "error.dat"),
             " x,y,elev,actual,modelled,difference,zscore\n"
             "       0.0       0.0       0.0        1.00        1.00      0.0000      0.0000\n");
+}
+
+// Positions and readings are held in 64 bits up to the table: a 32-bit real would write
+// the easting 8999910.37 as 8999910.0, the northing 6500005.74 as 6500005.5, the elevation
+// 1175.45 as 1175.4 and the difference of 12345.67 and 12345.66 as 0.0098.
+TEST_F(PloverProgram, PositionsAndReadingsKeepTheirDecimals) {
+  write_file(here_ / "far.obs", "1\n8999910.37 6500005.74 1175.45 12345.67 0.5\n");
+  write_file(here_ / "far.pre", "1\n8999910.37 6500005.74 1175.45 12345.66\n");
+  const ProgramResult run = plover({"far.obs", "far.pre", "error.dat"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(read_file(here_ / "error.dat"),
+            " x,y,elev,actual,modelled,difference,zscore\n"
+            " 8999910.4 6500005.7    1175.5    12345.67    12345.66      0.0100      0.0200\n");
 }
 
 TEST_F(PloverProgram, AnUnreadableDatumEndsTheTableAtItsLine) {

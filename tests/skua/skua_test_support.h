@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "pipecall/sluice.h"
+#include "skua/task_protocol.h"
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
 
@@ -71,6 +73,18 @@ inline std::string read_when_there(const std::filesystem::path& path) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return text;
+}
+
+// Sends a request over the task server's pipe "Pelorus_Server" and returns its reply, or
+// why there is none.
+inline std::string ask(const std::string& request) {
+  pipecall::Sluice client;
+  client.SetPipeName("Pelorus_Server");
+  if (const int code = client.OpenPipe(); code != 0) return "open failed: " + std::to_string(code);
+  pipecall::Bytes reply(256);
+  if (const int code = client.PipeCall(skua::utf16le_bytes(request), reply); code != 0)
+    return "call failed: " + std::to_string(code);
+  return skua::utf16le_text(reply);
 }
 
 // Returns true once /proc no longer shows the process (it ended and was reaped), at most 3 s.

@@ -1,6 +1,7 @@
 // The task server program ended by a stop signal (a desktop's logout, Ctrl-C, a closed
 // terminal), with its window and without one: it closes its pipe, removes the folder of its
-// tasks' error files and ends with status 0.
+// tasks' error files and ends with status 0. One it was started with ignored (nohup) passes
+// it by.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -29,9 +30,10 @@ std::vector<fs::path> error_folders(const fs::path& folder) {
   return found;
 }
 
-// Starts Skua (with its window offscreen, or without a display), has it start a task, sends
-// it the signal and checks how it ended.
-void end_by_signal(bool window, int signal) {
+// Starts Skua (with its window offscreen, or without a display), through `launcher` when
+// given (nohup), has it start a task, sends it the signal and checks how it ended.
+void end_by_signal(bool window, int signal, const std::vector<std::string>& launcher = {},
+                   int ignored = 0) {
   const FakePrograms programs;  // the task program the server starts
   const ScratchFolder root;
   for (const char* folder : {"runtime", "tmp"}) {
@@ -46,26 +48,29 @@ void end_by_signal(bool window, int signal) {
   }
   if (window) environment.set("QT_QPA_PLATFORM", "offscreen");
   platform::ProcessStart start;
-  start.arguments = {program_path("skua").string()};
+  start.arguments = launcher;
+  start.arguments.push_back(program_path("skua").string());
   start.error_file = root / "skua.err";
   auto skua = platform::start_process(start);
   ASSERT_TRUE(skua && skua->handle) << (skua ? "" : skua.failure().what());
 
   const fs::path pipe = root / "runtime" / "ostrel" / "pipe" / "Pelorus_Server";
   for (int look = 0; look < 400 && !fs::exists(pipe); ++look) std::this_thread::sleep_for(25ms);
-  {
-    pipecall::Sluice client;
-    client.SetPipeName("Pelorus_Server");
-    ASSERT_EQ(client.OpenPipe(), 0);
-    pipecall::Bytes reply(256);
-    ASSERT_EQ(client.PipeCall(skua::utf16le_bytes("pelorus_cluster_task job.dat 1 1 10"), reply),
-              0);
-    EXPECT_EQ(skua::utf16le_text(reply), "OK");
-  }
+  EXPECT_EQ(ask("pelorus_cluster_task job.dat 1 1 10"), "OK");
   const auto folders = error_folders(root / "tmp");
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_TRUE(fs::exists(folders.front() / "task_1.err"));
 
+  if (ignored != 0) {
+    // The signal it was started with ignored passes it by: it goes on serving.
+    ::kill(skua->process_id, ignored);
+    const bool went_on = skua->handle->wait(1s) == platform::WaitResult::still_running;
+    if (!went_on) ::kill(skua->process_id, SIGKILL);
+    ASSERT_TRUE(went_on) << "Skua ended at a signal it was started with ignored: "
+                         << read_file(root / "skua.err");
+    EXPECT_EQ(ask("pelorus_cluster_task job.dat 2 11 20"), "OK");
+    EXPECT_TRUE(fs::exists(pipe));
+  }
   ::kill(skua->process_id, signal);
   const bool ended = skua->handle->wait(20s) == platform::WaitResult::ended;
   if (!ended) ::kill(skua->process_id, SIGKILL);
@@ -82,6 +87,15 @@ TEST(SkuaStopSignals, EachStopSignalClosesThePipeRemovesTheErrorFolderAndEndsWit
       SCOPED_TRACE(std::string(window ? "window, " : "no display, ") + name);
       end_by_signal(window, signal);
     }
+  }
+}
+
+// Started as `nohup skua`, the way to keep a compute node's task server when its
+// administrator logs out: a hang-up passes it by, and SIGTERM still ends it.
+TEST(SkuaStopSignals, StartedUnderNohupItServesOnAfterAHangUpAndEndsAtSIGTERM) {
+  for (const bool window : {true, false}) {
+    SCOPED_TRACE(window ? "window" : "no display");
+    end_by_signal(window, SIGTERM, {"nohup"}, SIGHUP);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "pipecall/sluice.h"
 #include "platform/process/process.h"
 #include "skua/task_protocol.h"
+#include "skua_test_support.h"
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
 
@@ -23,10 +24,12 @@ struct Server {
   std::filesystem::path errors;
 };
 
-// Starts Skua without a display, its standard error in `errors`.
+// Starts Skua without a display, its standard error in `errors`, with `variables` set.
 Server start_without_display(const std::filesystem::path& config,
-                             const std::filesystem::path& errors) {
-  ScopedEnvironment environment({{"XDG_CONFIG_HOME", config.string()}});
+                             const std::filesystem::path& errors,
+                             std::vector<std::pair<std::string, std::string>> variables = {}) {
+  variables.emplace_back("XDG_CONFIG_HOME", config.string());
+  ScopedEnvironment environment(variables);
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
     environment.unset(name);
   }
@@ -84,6 +87,43 @@ TEST(SkuaWithoutDisplay, ServesWithItsLogOnStandardErrorAndEndsOnAStopSignal) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   EXPECT_FALSE(std::filesystem::exists(pipe));
+}
+
+// Serves one task with the shortages named, and checks what Skua tells of it.
+void serve_short_of(const std::string& shortages) {
+  const ScratchFolder root;
+  const FakePrograms programs;
+  programs.add("pelorus_cluster_task",
+               "#!/bin/sh\nwhile [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.02; done\nexit 3\n");
+  const Server server =
+      start_without_display(root / "config", root / "skua.err", scarce_resources(shortages));
+  ASSERT_TRUE(server.process.handle);
+  const auto pipe =
+      std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "ostrel" / "pipe" / "Pelorus_Server";
+  for (int look = 0; look < 400 && !std::filesystem::exists(pipe); ++look) {
+    std::this_thread::sleep_for(25ms);
+  }
+  const std::string task = "pelorus_cluster_task job.dat 1 1 10";
+  EXPECT_EQ(ask(task), "OK");
+  EXPECT_EQ(ask("Task state: " + task), "Running");
+  write_file(programs / "go", "");
+  std::string state;
+  for (int look = 0; look < 200 && (state = ask("Task state: " + task)) == "Running"; ++look) {
+    std::this_thread::sleep_for(25ms);
+  }
+  EXPECT_EQ(state, "Ended 3");
+
+  ::kill(server.process.process_id, SIGTERM);
+  EXPECT_EQ(status_within(server, 20s), 0) << read_file(root / "skua.err");
+}
+
+// With no thread to spare for reaping, and also no process descriptor (the open-file limit
+// reached), the task server still tells that its task runs and, once it has ended, how.
+TEST(SkuaWithoutDisplay, WithoutProcessDescriptorsOrThreadsToSpareItTellsHowItsTasksEnd) {
+  for (const char* shortages : {"threads:2", "pidfd threads:2"}) {
+    SCOPED_TRACE(shortages);
+    serve_short_of(shortages);
+  }
 }
 
 }  // namespace

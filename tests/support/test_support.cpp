@@ -28,6 +28,10 @@ std::filesystem::path program_path(std::string_view name) {
   return std::filesystem::path(bin ? bin : OSTREL_BIN_DIR) / name;
 }
 
+std::vector<std::pair<std::string, std::string>> scarce_resources(const std::string& shortages) {
+  return {{"LD_PRELOAD", OSTREL_SCARCE_RESOURCES_LIBRARY}, {"OSTREL_SCARCE", shortages}};
+}
+
 std::filesystem::path installed_program(std::string_view name) {
   const char* path = std::getenv("PATH");
   std::stringstream folders(path == nullptr ? "" : path);
@@ -67,6 +71,17 @@ std::map<std::string, std::string> folder_tree(const std::filesystem::path& fold
     found[std::filesystem::relative(entry.path(), folder).string()] =
         entry.is_directory() ? "/" : read_file(entry.path());
   return found;
+}
+
+std::set<std::string> changed(const std::map<std::string, std::string>& before,
+                              const std::map<std::string, std::string>& after) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : before)
+    if (const auto at = after.find(name); at == after.end() || at->second != bytes)
+      names.insert(name);
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) names.insert(name);
+  return names;
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ostrel::test {
@@ -17,6 +19,11 @@ std::filesystem::path data_path(std::string_view relative = {});
 
 // Returns the path of a program built by the project (build/bin/<name>).
 std::filesystem::path program_path(std::string_view name);
+
+// Returns the environment under which a program started meets the shortages that
+// `shortages` names (tests/support/scarce_resources.cpp): "pidfd", "threads:<n>",
+// "spawn:<name>", separated by blanks.
+std::vector<std::pair<std::string, std::string>> scarce_resources(const std::string& shortages);
 
 // Returns the first program of that name in the folders of PATH that may be run; empty
 // when there is none (a tool the test compares with is not installed).
@@ -43,6 +50,9 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 // Every file and folder below `folder`, by its name relative to it, with its bytes ("/" for a
 // folder): two trees compare equal when nothing below was made, removed or changed.
 std::map<std::string, std::string> folder_tree(const std::filesystem::path& folder);
+// The names whose entries differ between two trees (missing from either, or other bytes).
+std::set<std::string> changed(const std::map<std::string, std::string>& before,
+                              const std::map<std::string, std::string>& after);
 
 struct ProgramResult {
   int exit_code = -1;  // -1 when the program did not end normally

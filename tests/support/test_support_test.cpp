@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "support/batch_walk.h"
 #include "support/scoped_environment.h"
 
 using namespace ostrel::test;
@@ -57,4 +58,31 @@ TEST(TestSupport, ChangesToTheProcessArePutBackAsFoundAndAChangeLeftIsSeen) {
   EXPECT_EQ(ProcessSurroundings::now().changes_since(before),
             "environment has OSTREL_LEFT_BEHIND=1\n");
   ::unsetenv("OSTREL_LEFT_BEHIND");
+}
+
+// The batch walk follows cmd.exe where the generated batch files rely on it: a line is
+// expanded once when read, so a block sees the status before it; a called file shares the
+// current folder and hands back its exit status; goto finds labels either way written.
+TEST(TestSupport, BatchWalkFollowsTheCommandInterpreter) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder / "sub");
+  write_file(folder / "inner.bat",
+             "cd sub\r\nfail\r\n@if %errorlevel% neq 0 (echo inner: status %errorlevel% & "
+             "goto Failed)\r\n@exit /b 0\r\n \r\n:Failed\r\ncd ..\r\n@exit /b 1\r\n");
+  write_file(folder / "outer.bat",
+             "@set failed=\r\ncall inner.bat\r\n@if %errorlevel% neq 0 set failed=%failed% "
+             "inner\r\n@if exist sub goto skip:\r\necho not skipped\r\n:skip\r\ncall "
+             "missing.bat\r\n@if %errorlevel% neq 0 set failed=%failed% missing\r\n@if "
+             "not defined failed exit /b 0\r\n@echo failed:%failed%\r\n@exit /b 1\r\n");
+  std::vector<std::string> ran;
+  BatchWorld world;
+  world.folder = std::filesystem::canonical(folder.path());
+  world.program = [&](const std::string& line, const std::filesystem::path& where) {
+    ran.push_back(where.filename().string() + ": " + line);
+    return 4;
+  };
+  EXPECT_EQ(walk_batch(world, folder / "outer.bat"), 1);
+  EXPECT_EQ(ran, std::vector<std::string>{"sub: fail"});
+  EXPECT_EQ(world.echoed, "inner: status 4\nfailed: inner missing\n");
+  EXPECT_EQ(world.folder, std::filesystem::canonical(folder.path()));
 }

@@ -158,18 +158,6 @@ TEST(KestrelCreate, AFailedRunLeavesNothingOfItsFolder) {
   }
 }
 
-// The names whose entries differ between two trees (missing from either, or other bytes).
-std::set<std::string> changed(const std::map<std::string, std::string>& before,
-                              const std::map<std::string, std::string>& after) {
-  std::set<std::string> names;
-  for (const auto& [name, bytes] : before)
-    if (const auto at = after.find(name); at == after.end() || at->second != bytes)
-      names.insert(name);
-  for (const auto& [name, bytes] : after)
-    if (!before.count(name)) names.insert(name);
-  return names;
-}
-
 // The names in the temporary folder of the programs run by the test, and in `folder`, that
 // begin with "~": temporaries left behind.
 std::set<std::string> temporaries_left(const fs::path& folder) {

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
 #include "kestrel/inversion/create_road.h"
+#include "numlib/gridding_adapters.h"
+#include "support/batch_walk.h"
 #include "support/test_support.h"
 
 namespace ostrel::test {
@@ -21,12 +26,10 @@ namespace fs = std::filesystem;
 const fs::path fixture = data_path("kestrel/refinement/fixture");
 const fs::path expected = data_path("kestrel/refinement/expected");
 
-// Copies the fixture into the scratch folder, with the definition's lines that start with
-// a key replaced.
-void lay_out(const ScratchFolder& scratch,
-             const std::vector<std::pair<std::string, std::string>>& edits = {}) {
-  for (const auto& entry : fs::directory_iterator(fixture))
-    fs::copy_file(entry.path(), scratch / entry.path().filename().string());
+using definition_edits = std::vector<std::pair<std::string, std::string>>;
+
+// Replaces the lines of the scratch folder's definition that start with a key.
+void edit_definition(const ScratchFolder& scratch, const definition_edits& edits) {
   std::string text = read_file(scratch / "refine.inp");
   for (const auto& [key, line] : edits) {
     const auto at = text.find("\n" + key);
@@ -37,9 +40,18 @@ void lay_out(const ScratchFolder& scratch,
   write_file(scratch / "refine.inp", text);
 }
 
+// Copies the fixture into the scratch folder, with the definition's lines that start with
+// a key replaced.
+void lay_out(const ScratchFolder& scratch, const definition_edits& edits = {}) {
+  for (const auto& entry : fs::directory_iterator(fixture))
+    fs::copy_file(entry.path(), scratch / entry.path().filename().string());
+  edit_definition(scratch, edits);
+}
+
 ProgramResult create(const ScratchFolder& scratch,
-                     std::vector<std::string> extra = {"old_mesh", "old_model.sus"}) {
-  std::vector<std::string> arguments{"refine.inp", "runs", "ref", "0"};
+                     std::vector<std::string> extra = {"old_mesh", "old_model.sus"},
+                     const std::string& mode = "0") {
+  std::vector<std::string> arguments{"refine.inp", "runs", "ref", mode};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return run_program(program_path("kestrel_create"), arguments, {}, scratch.path());
 }
@@ -99,36 +111,169 @@ TEST(RefinementRoad, WritesTheTileFoldersAsChecked) {
   EXPECT_EQ(read_file(folder / "maginv3d.sus"), read_file(folder / "refined.sus"));
 }
 
+// x and y of the stations of an observation file (three header lines, then one line a
+// station).
+std::set<std::pair<int, int>> stations_of(const fs::path& file) {
+  std::set<std::pair<int, int>> found;
+  std::istringstream text(read_file(file));
+  std::string line;
+  for (int header = 0; header < 3; ++header) std::getline(text, line);
+  double x = 0, y = 0;
+  while (std::getline(text, line) && std::istringstream(line) >> x >> y)
+    found.insert({static_cast<int>(x), static_cast<int>(y)});
+  return found;
+}
+
 // Stations one to a cell of 50 m over the whole existing mesh (none on a node): every one
-// inside the refined area, 300 to 900 by 400 to 800, reaches a tile's data file, the last
-// row and column included, and no other does.
+// inside the refined cells reaches a tile's data file, the last row and column included,
+// and no other does; the inversion's own observation file holds the same stations.
 TEST(RefinementRoad, EveryStationOfTheRefinedAreaReachesATile) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> edits;
+    int east;  // where the refined cells end
+  };
+  const Case cases[] = {
+      {{}, 900},
+      // Cells of 110 m, each datum kept: the window derives 850 from the 5 cells, snaps it
+      // down onto the existing node at 800, and 500 m hold 4 cells (4.5 rounds to even): the
+      // refined cells end at 740, and the existing cells after them move 60 m west.
+      {{{"X Range:", "X Range: 300.0 900.0 110.0 5.0"},
+        {"Number of Obs data per cell:", "Number of Obs data per cell: 0 0.0000"}},
+       740},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.east);
+    ScratchFolder scratch;
+    lay_out(scratch, c.edits);
+    std::string stations = "x,y,elev,tmi\r\n";
+    std::set<std::pair<int, int>> inside;
+    for (int x = 13; x < 1200; x += 50)
+      for (int y = 29; y < 1200; y += 50) {
+        stations += std::to_string(x) + "," + std::to_string(y) + ",20,5.0\r\n";
+        if (x > 300 && x < c.east && y > 400 && y < 800) inside.insert({x, y});
+      }
+    write_file(scratch / "data.csv", stations);
+    const ProgramResult result = create(scratch);
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+
+    const fs::path folder = scratch / "runs" / "ref";
+    std::set<std::pair<int, int>> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.is_directory()) found.merge(stations_of(entry.path() / "mag.dat"));
+    EXPECT_EQ(found, inside);
+    EXPECT_EQ(stations_of(folder / "mag.obs"), inside);
+  }
+}
+
+// The refined area of the fixture: 300 to 900 by 400 to 800 in cells of 50 m.
+constexpr double kRefinedWest = 300, kRefinedEast = 900, kRefinedSouth = 400, kRefinedNorth = 800;
+constexpr double kRefinedCell = 50;
+
+// The centres of the refined columns, counted from the refined area itself.
+std::vector<std::pair<double, double>> refined_column_centres() {
+  std::vector<std::pair<double, double>> centres;
+  for (double x = kRefinedWest + kRefinedCell / 2; x < kRefinedEast; x += kRefinedCell)
+    for (double y = kRefinedSouth + kRefinedCell / 2; y < kRefinedNorth; y += kRefinedCell)
+      centres.push_back({x, y});
+  return centres;
+}
+
+// Tiles of one refined cell, their inner edges falling between the nodes of the existing
+// cells of 100 m: every tile's core holds a cell, the insertion boxes run forwards and the
+// cores cover the refined area once.
+TEST(RefinementRoad, TilesOfOneCellEachInsertACell) {
   ScratchFolder scratch;
-  lay_out(scratch);
-  std::string stations = "x,y,elev,tmi\r\n";
-  std::set<std::pair<int, int>> inside;
-  for (int x = 13; x < 1200; x += 50)
-    for (int y = 29; y < 1200; y += 50) {
-      stations += std::to_string(x) + "," + std::to_string(y) + ",20,5.0\r\n";
-      if (x > 300 && x < 900 && y > 400 && y < 800) inside.insert({x, y});
-    }
-  ASSERT_EQ(inside.size(), 12u * 8u);
-  write_file(scratch / "data.csv", stations);
+  lay_out(scratch, {{"X tile size:", "X tile size: 3"}, {"Y tile size:", "Y tile size: 3"}});
   const ProgramResult result = create(scratch);
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  const fs::path folder = scratch / "runs" / "ref";
+  const std::string insert = read_file(folder / "insert_all.bat");
 
-  std::set<std::pair<int, int>> found;
-  for (const char* tile :
-       {"tile0101", "tile0102", "tile0201", "tile0202", "tile0301", "tile0302"}) {
-    std::istringstream file(read_file(scratch / "runs" / "ref" / tile / "mag.dat"));
-    std::string line;
-    for (int header = 0; header < 3; ++header) std::getline(file, line);
-    double x = 0, y = 0;
-    while (std::getline(file, line) && std::istringstream(line) >> x >> y)
-      found.insert({static_cast<int>(x), static_cast<int>(y)});
+  struct box {
+    double west, east, south, north;
+  };
+  std::vector<box> cores;
+  for (const std::string& line : lines_starting(insert, "rem Boundaries: ")) {
+    box b{};
+    ASSERT_TRUE(std::istringstream(line.substr(16)) >> b.west >> b.east >> b.south >> b.north)
+        << line;
+    EXPECT_LT(b.west, b.east) << line;
+    EXPECT_LT(b.south, b.north) << line;
+    cores.push_back(b);
   }
-  EXPECT_EQ(found.size(), inside.size());
-  EXPECT_EQ(found, inside);
+  const auto centres = refined_column_centres();
+  ASSERT_EQ(centres.size(), 12u * 8u);
+  EXPECT_EQ(cores.size(), centres.size());
+  for (const auto& [x, y] : centres) {
+    const auto holding = std::count_if(cores.begin(), cores.end(), [&, x = x, y = y](const box& b) {
+      return b.west < x && x < b.east && b.south < y && y < b.north;
+    });
+    EXPECT_EQ(holding, 1) << x << " " << y;
+  }
+
+  // Each insertion line names a first cell at or before its last along x and y.
+  std::size_t inserts = 0;
+  for (const std::string head : {"Ferrule ", "rem Ferrule "})
+    for (const std::string& line : lines_starting(insert, head)) {
+      std::istringstream words(line.substr(line.find("..\\maginv3d.sus ") + 16));
+      int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+      ASSERT_TRUE(words >> x1 >> x2 >> y1 >> y2) << line;
+      EXPECT_LE(x1, x2) << line;
+      EXPECT_LE(y1, y2) << line;
+      ++inserts;
+    }
+  EXPECT_EQ(inserts, centres.size());
+  std::size_t calls = 0;
+  for (const std::string head : {"call tile", "rem call tile"})
+    calls += lines_starting(read_file(folder / "iter_all.bat"), head).size();
+  EXPECT_EQ(calls, centres.size());
+}
+
+// A topography grid with two holes, one over the north-east of the refined area and one
+// over the existing cells outside it: the columns counted outside the topography are the
+// refined columns whose grid cell misses a corner, counted here from the grid itself.
+TEST(RefinementRoad, CountsTheRefinedColumnsOutsideAHoledTopography) {
+  ScratchFolder scratch;
+  lay_out(scratch, {{"Topo data file :", "Topo data file : topo.grd"}});
+  constexpr double first = -190, step = 20;
+  constexpr int count = 80;
+  const auto valued = [](double x, double y) {
+    const bool north_east = x >= 610 && x <= 850 && y >= 590 && y <= 770;
+    const bool outside = x >= 50 && x <= 150 && y >= 50 && y <= 150;
+    return !north_east && !outside;
+  };
+  std::vector<float> values;
+  for (int j = 0; j < count; ++j)
+    for (int i = 0; i < count; ++i)
+      values.push_back(valued(first + step * i, first + step * j) ? -25.0f : -1.0E32f);
+  const std::string name = (scratch / "topo.grd").string();
+  float low = 0, high = 0;
+  int32_t status = 0;
+  numlib::GEOOUT(name.c_str(), static_cast<int32_t>(name.size()), 0, count, count, values.data(), 1,
+                 first, first, step, step, -1.0E32f, 0, low, high, status);
+  ASSERT_EQ(status, 0);
+
+  // A column's ground comes from the grid when the four corners of its grid cell hold a value.
+  long long outside = 0;
+  const auto centres = refined_column_centres();
+  for (const auto& [x, y] : centres) {
+    const double west = first + step * std::floor((x - first) / step);
+    const double south = first + step * std::floor((y - first) / step);
+    if (!(valued(west, south) && valued(west + step, south) && valued(west, south + step) &&
+          valued(west + step, south + step)))
+      ++outside;
+  }
+  ASSERT_GT(outside, 0);
+
+  const ProgramResult result = create(scratch);
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(lines_starting(result.out, "Number of core columns outside the topography: "),
+            std::vector<std::string>{"Number of core columns outside the topography: " +
+                                     std::to_string(outside)});
+  EXPECT_NE(result.out.find("' does not reach " + std::to_string(outside) + " of the " +
+                            std::to_string(centres.size()) + " core columns of the mesh"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST(RefinementRoad, ExpandedTilesShareOneLayout) {
@@ -233,11 +378,16 @@ TEST(RefinementRoad, SkippedTilesAndTheMinimumPointsAreRemarked) {
   const fs::path folder = scratch / "runs" / "ref";
   // Tile 1,1 keeps its folder and files; tiles with 2 data or fewer are not run.
   EXPECT_EQ(read_file(folder / "tile0101.bat"), read_file(expected / "tile0101.bat"));
+  const std::string note = "@if %errorlevel% neq 0 set failed_tiles=%failed_tiles% tile";
   EXPECT_EQ(read_file(folder / "iter_all.bat"),
-            "rem Num data 2\r\nrem call tile0101.bat\r\nrem Num data 1\r\nrem call "
-            "tile0102.bat\r\n\r\nrem Num data 3\r\ncall tile0201.bat\r\nrem Num data 1\r\nrem "
-            "call tile0202.bat\r\n\r\nrem Num data 2\r\nrem call tile0301.bat\r\nrem Num data "
-            "3\r\ncall tile0302.bat\r\n\r\n");
+            "@set failed_tiles=\r\nrem Num data 2\r\nrem call tile0101.bat\r\nrem " + note +
+                "0101\r\nrem Num data 1\r\nrem call tile0102.bat\r\nrem " + note +
+                "0102\r\n\r\nrem Num data 3\r\ncall tile0201.bat\r\n" + note +
+                "0201\r\nrem Num data 1\r\nrem call tile0202.bat\r\nrem " + note +
+                "0202\r\n\r\nrem Num data 2\r\nrem call tile0301.bat\r\nrem " + note +
+                "0301\r\nrem Num data 3\r\ncall tile0302.bat\r\n" + note +
+                "0302\r\n\r\n@if not defined failed_tiles exit /b 0\r\n@echo Tiles that "
+                "failed:%failed_tiles%\r\n@exit /b 1\r\n");
   const std::string insert = read_file(folder / "insert_all.bat");
   EXPECT_NE(insert.find("rem Boundaries: 300.00000 500.00000 400.00000 600.00000\r\n"
                         "rem cd tile0101\r\n"
@@ -246,6 +396,266 @@ TEST(RefinementRoad, SkippedTilesAndTheMinimumPointsAreRemarked) {
             std::string::npos)
       << insert;
   EXPECT_NE(insert.find("\r\ncd tile0201\r\n"), std::string::npos);
+}
+
+// A walk through the batch files of an inversion folder: Petrel writes the model it cuts
+// out, `program` answers every other program line, given its first word and the tile folder.
+BatchWorld tile_walk(
+    const fs::path& folder,
+    std::function<int(const std::string& word, const std::string& line, const fs::path& tile)>
+        program) {
+  BatchWorld world;
+  world.folder = folder;
+  world.program = [program](const std::string& line, const fs::path& where) {
+    std::istringstream words(line);
+    std::string word, mesh, model, cut;
+    words >> word >> mesh >> model >> cut;
+    if (word != "Petrel") return program(word, line, where);
+    write_file(where / cut, "cut");
+    return 0;
+  };
+  return world;
+}
+
+// The folder's "iter_all.bat" walked with stand-ins for the programs the tile batch files
+// call, three times into the same folder: every inversion ends well; every one fails (the
+// tiles keep the models of the first run); only tile 2,1's fails. Every tile runs each time,
+// only models of the run itself are inserted, and the tiles that failed are named.
+TEST(RefinementRoad, IterAllRunsEveryTileAndNamesThoseThatFailed) {
+  ScratchFolder scratch;
+  lay_out(scratch);
+  const ProgramResult result = create(scratch);
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  const fs::path folder = fs::canonical(scratch / "runs" / "ref");
+
+  struct Run {
+    std::string name;
+    std::set<std::string> failing;
+    int status;
+    std::vector<std::string> inserted;
+    std::string echoed;
+  };
+  const std::vector<std::string> called{"tile0101", "tile0201", "tile0301", "tile0302"};
+  const Run runs[] = {
+      {"first",
+       {},
+       0,
+       {"tile0101 first", "tile0201 first", "tile0301 first", "tile0302 first"},
+       ""},
+      {"second",
+       {"tile0101", "tile0201", "tile0301", "tile0302"},
+       1,
+       {},
+       "tile0101: maginv3d failed with status 3\ntile0201: maginv3d failed with status 3\n"
+       "tile0301: maginv3d failed with status 3\ntile0302: maginv3d failed with status 3\n"
+       "Tiles that failed: tile0101 tile0201 tile0301 tile0302\n"},
+      {"third",
+       {"tile0201"},
+       1,
+       {"tile0101 third", "tile0301 third", "tile0302 third"},
+       "tile0201: maginv3d failed with status 3\nTiles that failed: tile0201\n"},
+  };
+  for (const Run& run : runs) {
+    std::vector<std::string> inverted, inserted;
+    BatchWorld world =
+        tile_walk(folder, [&](const std::string& word, const std::string&, const fs::path& where) {
+          const std::string tile = where.filename().string();
+          if (word == "maginv3d") {
+            inverted.push_back(tile);
+            if (run.failing.contains(tile)) return 3;
+            write_file(where / "maginv3d.sus", run.name);
+            write_file(where / "maginv3d.pre", run.name);
+          }
+          if (word == "Ferrule") inserted.push_back(tile + " " + read_file(where / "maginv3d.sus"));
+          return 0;
+        });
+    EXPECT_EQ(walk_batch(world, folder / "iter_all.bat"), run.status) << run.name;
+    EXPECT_EQ(inverted, called) << run.name;
+    EXPECT_EQ(inserted, run.inserted) << run.name;
+    EXPECT_EQ(world.echoed, run.echoed) << run.name;
+    EXPECT_EQ(world.folder, folder) << run.name;
+  }
+}
+
+// Writes the files into every tile folder of the inversion folder, as the tiles' runs left
+// them.
+void leave_in_tiles(const fs::path& folder, const std::vector<std::string>& names) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_directory())
+      for (const std::string& name : names) write_file(entry.path() / name, "of an earlier run");
+}
+
+// A Create run again into its finished folder, whose tile folders hold what the tiles' runs
+// left there: the sensitivity matrices, on which a tile batch file skips its sensitivities
+// (and those Heron set aside to go on from), the restart file, which sends it to its restart
+// branch, and the observation file on which it skips its forward model. The run deletes
+// them and writes every other file as the first run did; a note of the user's stays. The
+// tile batch files then compute each tile anew from this run's data.
+TEST(RefinementRoad, ARerunLeavesNothingOfTheEarlierRunForTheTilesToTake) {
+  struct Case {
+    std::string method;
+    definition_edits edits;
+    std::vector<std::string> left;
+    // The sensitivity and inversion programs (none: not walked), the tile's model and data.
+    std::string sensitivity, inversion, model, data;
+  };
+  const Case cases[] = {
+      {"UBC magnetic",
+       {},
+       {"maginv3d.mtx", "maginv3d.kap", "mag.obs"},
+       "magsen3d",
+       "maginv3d",
+       "maginv3d.sus",
+       "mag"},
+      {"UBC gravity",
+       {{"Inversion method:", "Inversion method: 2"}},
+       {"gzinv3d.mtx", "gzinv3d.rho", "grav.obs"},
+       "gzsen3d",
+       "gzinv3d",
+       "gzinv3d.den",
+       "grav"},
+      {"Corvex",
+       {{"Inversion method:", "Inversion method: 4"}},
+       {"corvex.mtx", "CORVEX.MTX.partial", "corvex.kap"},
+       "",
+       "",
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    ScratchFolder scratch;
+    lay_out(scratch, c.edits);
+    const ProgramResult first = create(scratch);
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    const fs::path folder = fs::canonical(scratch / "runs" / "ref");
+    auto written = folder_tree(folder);
+    leave_in_tiles(folder, c.left);
+    write_file(folder / "tile0201" / "notes.txt", "mine");
+    written["tile0201/notes.txt"] = "mine";
+
+    const ProgramResult rerun = create(scratch);
+    ASSERT_EQ(rerun.exit_code, 0) << rerun.out << rerun.err;
+    EXPECT_EQ(changed(written, folder_tree(folder)), std::set<std::string>{});
+    EXPECT_EQ(lines_starting(rerun.out, "Tiles of an earlier layout"), std::vector<std::string>{});
+    if (c.inversion.empty()) continue;
+
+    std::vector<std::string> ran;
+    BatchWorld world = tile_walk(
+        folder, [&](const std::string& word, const std::string& line, const fs::path& where) {
+          if (word != c.sensitivity && word != c.inversion) return 0;
+          ran.push_back(where.filename().string() + ": " + line);
+          write_file(where / c.model, "model");
+          write_file(where / (c.inversion + ".pre"), "data");
+          return 0;
+        });
+    EXPECT_EQ(walk_batch(world, folder / "iter_all.bat"), 0) << world.echoed;
+    std::vector<std::string> expected_runs;
+    for (const char* tile : {"tile0101", "tile0201", "tile0301", "tile0302"}) {
+      for (const std::string& program : {c.sensitivity, c.inversion})
+        expected_runs.push_back(std::string(tile) + ": " + program + " " + program + ".inp");
+      EXPECT_EQ(read_file(folder / tile / (c.data + ".obs")),
+                read_file(folder / tile / (c.data + ".dat")))
+          << tile;
+    }
+    EXPECT_EQ(ran, expected_runs);
+  }
+}
+
+// The same run failing after it has passed tile folders: what it deleted there is put back
+// with the rest of the folder. It fails on its topography, or on a folder under a matrix's
+// name in the third tile, which the tile's batch file would take for the matrix.
+TEST(RefinementRoad, AFailedRerunPutsBackWhatItDeleted) {
+  ScratchFolder scratch;
+  lay_out(scratch, {{"Inversion method:", "Inversion method: 4"}});
+  ASSERT_EQ(create(scratch).exit_code, 0);
+  const fs::path runs = scratch / "runs";
+  leave_in_tiles(runs / "ref", {"corvex.mtx", "corvex.mtx.partial", "corvex.kap", "mag.obs"});
+  {
+    SCOPED_TRACE("the topography");
+    const auto before = folder_tree(runs);
+    const std::string definition = read_file(scratch / "refine.inp");
+    edit_definition(scratch,
+                    {{"Topo data definitions:", "Topo data definitions: 2 1 1 1 2 20000000"}});
+    const ProgramResult rerun = create(scratch);
+    EXPECT_EQ(rerun.exit_code, 1) << rerun.out;
+    EXPECT_EQ(lines_starting(rerun.out, "Creating inversion input and batch files for ").size(),
+              6u);
+    EXPECT_NE(rerun.out.find("20000000"), std::string::npos) << rerun.out;
+    EXPECT_EQ(changed(before, folder_tree(runs)), std::set<std::string>{});
+    write_file(scratch / "refine.inp", definition);
+  }
+  {
+    SCOPED_TRACE("a folder under a matrix's name");
+    const fs::path matrix = runs / "ref" / "tile0201" / "corvex.mtx";
+    fs::remove(matrix);
+    fs::create_directory(matrix);
+    const auto before = folder_tree(runs);
+    const ProgramResult rerun = create(scratch);
+    EXPECT_EQ(rerun.exit_code, 1) << rerun.out;
+    EXPECT_NE(rerun.out.find("An error occurred while generating the inversion files: cannot "
+                             "delete '" +
+                             fs::canonical(matrix).string() +
+                             "' left by an earlier run: Is a directory\n"),
+              std::string::npos)
+        << rerun.out;
+    EXPECT_EQ(changed(before, folder_tree(runs)), std::set<std::string>{});
+  }
+}
+
+// "Update Parameters" writes the tiles' inputs and batch files but not their meshes and data:
+// a matrix stays while the sensitivity input it was computed from stays the same, the
+// restart file goes at once.
+TEST(RefinementRoad, UpdateParametersKeepsTheMatricesOfUnchangedSensitivityInputs) {
+  ScratchFolder scratch;
+  lay_out(scratch);
+  ASSERT_EQ(create(scratch).exit_code, 0);
+  const fs::path folder = scratch / "runs" / "ref";
+  leave_in_tiles(folder, {"maginv3d.mtx", "maginv3d.kap", "mag.obs"});
+  const auto left = [&](const char* name) {
+    std::size_t count = 0;
+    for (const char* tile :
+         {"tile0101", "tile0102", "tile0201", "tile0202", "tile0301", "tile0302"})
+      count += fs::exists(folder / tile / name);
+    return count;
+  };
+  const std::vector<std::string> existing{"old_mesh", "old_model.sus"};
+  ProgramResult update = create(scratch, existing, "1");
+  ASSERT_EQ(update.exit_code, 0) << update.out << update.err;
+  EXPECT_EQ(left("maginv3d.mtx"), 6u);
+  EXPECT_EQ(left("mag.obs"), 6u);
+  EXPECT_EQ(left("maginv3d.kap"), 0u);
+
+  edit_definition(scratch, {{"Wavelet definitions:", "Wavelet definitions: 1 3 1.00 0.00200"}});
+  update = create(scratch, existing, "1");
+  ASSERT_EQ(update.exit_code, 0) << update.out << update.err;
+  EXPECT_EQ(left("maginv3d.mtx"), 0u);
+  EXPECT_EQ(left("mag.obs"), 6u);
+}
+
+// A run with larger tiles into the folder of a 3 x 2 layout: the third column of tiles is
+// named and kept as it was, and nothing of this run calls it.
+TEST(RefinementRoad, TilesOfAnEarlierLayoutAreNamedAndKept) {
+  ScratchFolder scratch;
+  lay_out(scratch);
+  ASSERT_EQ(create(scratch).exit_code, 0);
+  const fs::path folder = scratch / "runs" / "ref";
+  write_file(folder / "tile0302" / "maginv3d.sus", "the result of the earlier layout");
+  const auto before = folder_tree(folder);
+  edit_definition(scratch, {{"X tile size:", "X tile size: 8"}});
+  const ProgramResult rerun = create(scratch);
+  ASSERT_EQ(rerun.exit_code, 0) << rerun.out << rerun.err;
+  EXPECT_EQ(lines_starting(rerun.out, "Tiles of an earlier layout"),
+            std::vector<std::string>{"Tiles of an earlier layout are left as they were; "
+                                     "iter_all.bat and insert_all.bat do not call them: "
+                                     "tile0301 tile0302"});
+  const auto after = folder_tree(folder);
+  for (const auto& [name, bytes] : before)
+    if (name.starts_with("tile03")) {
+      EXPECT_EQ(after.at(name), bytes) << name;
+    }
+  for (const char* batch : {"iter_all.bat", "insert_all.bat"})
+    EXPECT_EQ(read_file(folder / batch).find("tile03"), std::string::npos) << batch;
 }
 
 TEST(RefinementRoad, AsksForTheCoarseMatrixOfCorvexOncePerTile) {

@@ -101,7 +101,7 @@ TEST_F(ObservationFileReading, FreeFormatHeadersAndTheirFailures) {
   EXPECT_EQ(text.read_header_text(), "60 15 54000");
   EXPECT_EQ(text.read_header_text(), "60 15 1");
   EXPECT_EQ(text.read_count(), 3);
-  float values[3];
+  double values[3];
   text.read_values(values);
   EXPECT_EQ(values[2], 3.0f);
   text.read_values(values);

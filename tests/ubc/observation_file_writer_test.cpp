@@ -66,12 +66,12 @@ TEST(ObservationFileWriter, WritesEachProgramsForm) {
     file.copied_line(" 65.0 10.0 55000.0");
     file.copied_line(" 65.0 10.0 1");
     file.count_line(1);
-    for (double v : {1150.55f, 2045.1f, -0.0f, 123456789.0f, 1.0e-5f}) file.number(v);
+    for (double v : {1150.55, 2045.1, -0.0, 123456789.0, 1.0e-5}) file.number(v);
     file.end_line();
     file.commit();
   }
   EXPECT_EQ(test::read_file(folder / "free.obs"),
-            " 65.0 10.0 55000.0\n 65.0 10.0 1\n 1\n 1150.55 2045.1 -0.0 123456790.0 1.0E-05\n");
+            " 65.0 10.0 55000.0\n 65.0 10.0 1\n 1\n 1150.55 2045.1 -0.0 123456789.0 1.0E-05\n");
 }
 
 // A 32-bit reading worked in 32 bits and in 64 bits can round to different two-decimal

@@ -87,29 +87,30 @@ TEST(Dunlin, WritesNoPointFileWhenNoPointLiesInside) {
 }
 
 // Twelve columns a number, one decimal for x, y and z and two for the value and error,
-// each rounded from its 32-bit value; a number too wide for its field fills it with "*".
+// each rounded from its 64-bit value as read (a 32-bit real would write 1175.45, a little
+// below the half as such, as 1175.4); a number too wide for its field fills it with "*".
 TEST(Dunlin, WritesEachPointInTwelveColumnFields) {
   SubsetFixture inversion;
   write_file(inversion / "inv" / "mag.obs",
              " 65.0 10.0 55000.0\n 65.0 10.0 1   \n 4\n"
-             " 1150.05 2045.25 -0.05 2.675 1.0E12\n"
+             " 1175.45 2045.25 -0.05 2.675 1.0E12\n"
              " 1199.96 2079.94 123456789.0 -0.004 0.125 7.5\n"
              " 1150.0 2050.0 1 1 1\n"
              "1160,2050,-1234567.9,99999999.99,-0.005\n");
   write_file(inversion / "inv" / "topo.dat",
-             "3\n1150.05 2045.25 -0.05\n1199.96 2079.94 1.0E12 7.5\n1300 2000 5\n");
+             "3\n1175.45 2045.25 -0.05\n1199.96 2079.94 1.0E12 7.5\n1300 2000 5\n");
   inversion.parameters(kRecords);
   const auto result = inversion.run("dunlin", {"subset.inp"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   // 2045.25 and 0.125 are exact halves: rounded to even.
   EXPECT_EQ(inversion.file("cut/mag.obs"),
             " 65.0 10.0 55000.0\n 65.0 10.0 1\n       3\n"
-            "      1150.1      2045.2        -0.1        2.67************\n"
-            "      1200.0      2079.9 123456792.0       -0.00        0.12\n"
-            "      1160.0      2050.0  -1234567.9100000000.00       -0.00\n");
+            "      1175.5      2045.2        -0.1        2.67************\n"
+            "      1200.0      2079.9 123456789.0       -0.00        0.12\n"
+            "      1160.0      2050.0  -1234567.9 99999999.99       -0.01\n");
   EXPECT_EQ(
       inversion.file("cut/topo.dat"),
-      "       2\n      1150.1      2045.2        -0.1\n      1200.0      2079.9************\n");
+      "       2\n      1175.5      2045.2        -0.1\n      1200.0      2079.9************\n");
 }
 
 TEST(Dunlin, StopsBeforeWritingAnything) {

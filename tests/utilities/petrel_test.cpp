@@ -86,25 +86,31 @@ TEST(Petrel, KeepsPointsOnTheEdgesAndWritesAnEmptyDataFile) {
   EXPECT_EQ(inversion.file("east/mag.obs"), " 65.0 10.0 55000.0\n 65.0 10.0 1\n 0\n");
 }
 
-// Each number is written as the shortest text of its 32-bit value: a 64-bit form would
-// show 1150.55 as 1150.550048828125. Values past the fifth (third) of a line are dropped.
-TEST(Petrel, WritesEachPointAsItsThirtyTwoBitValues) {
+// Each number is written as the shortest text of its 64-bit value, as read: a northing of
+// 8999910.37 keeps its last decimal, which a 32-bit real (8999910.0) loses. Values past the
+// fifth (third) of a line are dropped.
+TEST(Petrel, WritesEachPointToItsLastDecimal) {
   InversionFixture inversion;
+  std::string mesh = inversion.file("mesh");
+  mesh.replace(mesh.find("1000.0 2000.0"), 13, "1000.0 8999860.0");
+  write_file(inversion / "mesh", mesh);  // cells 2 and 3 along y: 8999900 to 8999940
   write_file(inversion / "mag.obs",
              " 65.0 10.0 55000.0\n 65.0 10.0 1   \n 4\n"
-             " 1150.55 2045.1 -0.3 123456789.0 0.001\n"
-             " 1100.0 2080.0 1234567.9 -1.0E-5 0.1 7.5\n"
+             " 1150.55 8999910.37 -0.3 123456789.0 0.001\n"
+             " 1100.0 8999935.0 1234567.9 -1.0E-5 0.1 7.5\n"
              " 5000 5000 1 1 1\n"
-             "1199.99,2040.01,0.0,-0.0,1e-30\n");
-  write_file(inversion / "topo.dat", "3\n1150.55 2045.1 -0.3 7.5\n1100 2080 1234567.9\n0 0 0\n");
+             "1199.99,8999900.01,0.0,-0.0,1e-30\n");
+  write_file(inversion / "topo.dat",
+             "3\n1150.55 8999910.37 -0.3 7.5\n1100 8999935 1234567.9\n0 0 0\n");
   const auto result = inversion.run("petrel", kTileArguments);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(inversion.file("t1/mag.obs"),
             " 65.0 10.0 55000.0\n 65.0 10.0 1\n 3\n"
-            " 1150.55 2045.1 -0.3 123456790.0 0.001\n"
-            " 1100.0 2080.0 1234567.9 -1.0E-05 0.1\n"
-            " 1199.99 2040.01 0.0 -0.0 1.0E-30\n");
-  EXPECT_EQ(inversion.file("t1/topo.dat"), " 2\n 1150.55 2045.1 -0.3\n 1100.0 2080.0 1234567.9\n");
+            " 1150.55 8999910.37 -0.3 123456789.0 0.001\n"
+            " 1100.0 8999935.0 1234567.9 -1.0E-05 0.1\n"
+            " 1199.99 8999900.01 0.0 -0.0 1.0E-30\n");
+  EXPECT_EQ(inversion.file("t1/topo.dat"),
+            " 2\n 1150.55 8999910.37 -0.3\n 1100.0 8999935.0 1234567.9\n");
 }
 
 TEST(Petrel, StopsWithItsMessages) {

@@ -85,6 +85,9 @@ TEST(RefusedNumbers, MeshesModelsAndDataThatNoInversionHoldsAreRefusedBeforeWrit
            "...' is not a real number"},
       {"petrel", kPetrel, "mag.obs", "-3.25 1.5", "-3.25 nan",
        "cannot read 'mag.obs', line 5: 'nan' is not a finite number"},
+      // Held in 64 bits, a datum is still read by the inversions as a 32-bit real.
+      {"dunlin", kDunlin, "mag.obs", "-3.25 1.5", "-3.25 1e39",
+       "cannot read 'inv\\mag.obs', line 5: '1e39' is too large for a 32-bit real"},
       {"dunlin", kDunlin, "mag.obs", " 6\n", " -5\n",
        "cannot read 'inv\\mag.obs', line 3: the count must be at least 0, not -5"},
       {"petrel", kPetrel, "topo.dat", "1120.0 2050.0 501.0", "1120.0 2050.0 inf",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace ostrel::kestrel {
@@ -119,6 +120,23 @@ TEST(DefinitionFieldTable, BoxesShowAndTakeTheirValues) {
   EXPECT_EQ(d.obs_data_scale_value, 0.25);
   take_box_number(value("Obs data scale value", 0), d, 0);
   EXPECT_EQ(d.obs_data_scale_value, 0.25);
+}
+
+// A box is found by its name or its second name; a text is asked only of a text box the
+// table names, so a misspelt or changed name is a mistake that shows at once.
+TEST(DefinitionFieldTable, FindsABoxByEitherName) {
+  inversion_definition d;
+  init_form_inversion_parameters(d);
+  d.positivity_flag = 2;
+  d.mag_intensity = 57123.46f;
+  EXPECT_EQ(find_box_value("Combo_positivity"), find_box_value("Combo_corvex_positivity"));
+  ASSERT_NE(find_box_value("Combo_positivity"), nullptr);
+  EXPECT_EQ(box_item(*find_box_value("Combo_positivity"), d), 2);
+  EXPECT_EQ(named_box_text("Text_mag_intensity", d), "57123.5");
+  EXPECT_EQ(find_box_value(""), nullptr);
+  EXPECT_EQ(find_box_value("Text_mag_intensity "), nullptr);
+  EXPECT_THROW(named_box_text("Text_max_iter", d), std::logic_error);
+  EXPECT_THROW(named_box_text("Combo_positivity", d), std::logic_error);
 }
 
 }  // namespace

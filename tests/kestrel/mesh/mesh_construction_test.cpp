@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "kestrel/mesh/tiling_layout.h"
 #include "mesh_design_fixture.h"
 #include "support/test_support.h"
 
@@ -152,10 +153,16 @@ TEST(MeshConstruction, RefinedAreaSnapsToExistingNodes) {
   EXPECT_EQ(m.x_widths, join({widths(2, 100), widths(20, 50), widths(8, 100)}));
   EXPECT_EQ(m.x_nodes.front(), 0);
   EXPECT_EQ(m.x_nodes.back(), 2000);
-  EXPECT_EQ(m.core_first[0], 3);
-  EXPECT_EQ(m.core_last[0], 13);
   EXPECT_EQ(m.nz, 20 + 10);
-  EXPECT_EQ(m.core_last[2], 11);
+  // The core is the refined area in the new mesh's own nodes: x cells 3 to 22, y cells 1
+  // to 20 and the 20 refined z cells, the existing cells around them left out.
+  EXPECT_EQ(m.core_first, (std::array<int, 3>{3, 1, 1}));
+  EXPECT_EQ(m.core_last, (std::array<int, 3>{23, 21, 21}));
+  // So the layout's core view shows the refined area.
+  tiling_layout_view view;
+  set_layout_window({m, tab.state.tiling, true, 20, {200, 1200, 0, 1000}, {}}, view_core, view);
+  EXPECT_EQ((std::array<double, 4>{view.west, view.east, view.south, view.north}),
+            (std::array<double, 4>{200, 1200, 0, 1000}));
   // The window shows the snapped values.
   EXPECT_EQ(tab.text(tab.boxes.Text_min_val[0]), "200");
   EXPECT_EQ(tab.text(tab.boxes.Text_max_val[0]), "1200");

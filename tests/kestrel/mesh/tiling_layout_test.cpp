@@ -154,7 +154,7 @@ TEST(TilingLayout, StatusPanelsAndTheTileUnderTheMouse) {
   // Outside refinement mode: the cell only.
   const auto p = at(1066, 2044);
   EXPECT_EQ(*layout_pointer_moved(f.source(false), view, p[0], p[1]).panels[4], "7,5");
-  EXPECT_EQ(skip_tile_caption(1, 2), "Skip Tile X01 Y02");
+  EXPECT_EQ(skip_tile_caption(f.tiling, 1, 2), "Skip Tile X01 Y02");
 
   // With a transform the mesh point shows in panels 3 and 4.
   auto source = f.source(false);

@@ -3,6 +3,7 @@
 #include <array>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,33 @@ TEST(Tiling, TileSizeNotAboveTwiceTheOverlapIsRefused) {
                                     "There was an error calculating the number of tiles: "
                                     "the Y tile size must be more than twice the tile overlap"});
     }
+  }
+}
+
+// Tile names carry two digits a number up to 99 tiles an axis; past that, both numbers take
+// the digits of the larger count, so (101, 1) and (10, 101) no longer both read "10101".
+TEST(Tiling, TileNumbersStayDistinctPastNinetyNineTiles) {
+  struct Case {
+    int nxt, nyt, ix, jy;
+    const char* numbers;
+  };
+  for (const Case& c :
+       {Case{3, 2, 1, 1, "0101"}, Case{99, 99, 99, 7, "9907"}, Case{101, 1, 101, 1, "101001"},
+        Case{2, 100, 1, 100, "001100"}, Case{101, 101, 10, 101, "010101"},
+        Case{101, 101, 101, 1, "101001"}, Case{1000, 3, 7, 3, "00070003"}}) {
+    tiling_state t;
+    t.nxt = c.nxt;
+    t.nyt = c.nyt;
+    EXPECT_EQ(tile_numbers(t, c.ix, c.jy), c.numbers) << c.nxt << " x " << c.nyt;
+  }
+  for (const auto& [nxt, nyt] : {std::pair{101, 101}, std::pair{120, 99}, std::pair{12, 130}}) {
+    tiling_state t;
+    t.nxt = nxt;
+    t.nyt = nyt;
+    std::set<std::string> names;
+    for (int ix = 1; ix <= nxt; ++ix)
+      for (int jy = 1; jy <= nyt; ++jy) names.insert(tile_numbers(t, ix, jy));
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(nxt) * nyt) << nxt << " x " << nyt;
   }
 }
 
@@ -169,7 +197,8 @@ void expect_cells_in_one_core(const refined_layout& l, const std::vector<tile_wi
   for (const tile_window& w : windows) {
     EXPECT_GE(w.start_with_overlap, 1);
     EXPECT_LE(w.start_with_overlap, w.core_start);
-    EXPECT_LE(w.core_start, w.core_end);
+    // No core is empty: its tile would be written and run for nothing.
+    EXPECT_LT(w.core_start, w.core_end);
     EXPECT_LE(w.core_end, w.end_with_overlap);
     EXPECT_LE(w.end_with_overlap, nodes_count);
     // A window holds at most the tile size and one cell.
@@ -193,6 +222,13 @@ TEST(Tiling, EveryRefinedCellLiesInExactlyOneCore) {
       {"last core alone over the tile size", 2, 5, 200, 10, {1000, 1000}, 35, 5, {{640, 640}}},
       {"no overlap", 2, 10, 100, 50, {1000, 700}, 6, 0},
       {"one refined cell", 2, 10, 100, 100, {100, 100}, 128, 20},
+      // Cores of one cell of 25 m under cells of 100 m (20 x 16 tiles): most inner edges
+      // would move down onto the same existing node.
+      {"cores of one cell", 2, 10, 100, 25, {500, 400}, 11, 5},
+      // Cores of two cells and more tiles than existing cells: the divided edges fall
+      // twice on one node where the span is one cell shorter than the count (x).
+      {"more tiles than existing cells", 2, 10, 100, 10, {1000, 1000}, 8, 3},
+      {"ten tiles of one cell", 2, 10, 100, 100, {1000, 1000}, 3, 1},
   };
   for (const refined_layout& l : layouts) {
     MeshTab tab;

@@ -13,8 +13,12 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/folders.h"
 #include "kestrel/definition/definition_field_table.h"
@@ -266,6 +270,121 @@ TEST(KestrelShows, EveryBoxOfTheDefinitionFieldsShowsItsValue) {
   // A few by their texts in the example.
   EXPECT_EQ(w.form.Text_data_locations[0]->text().toStdString(), "ridge_mag.csv");
   EXPECT_EQ(w.form.Text_UBC_locations_nhead[0]->text().toStdString(), "2");
+}
+
+// Every text the checks read, by its member's name.
+std::vector<std::string> named_texts(const kestrel::definition_box_texts& b) {
+  std::vector<std::string> texts;
+  const auto add = [&texts](std::string name, const std::string& text) {
+    texts.push_back(name + " = " + text);
+  };
+  const auto add_all = [&add](const std::string& name, const auto& array) {
+    for (std::size_t i = 0; i < array.size(); ++i)
+      add(name + "[" + std::to_string(i) + "]", array[i]);
+  };
+#define OSTREL_TEXT(member) add(#member, b.member)
+#define OSTREL_TEXTS(member) add_all(#member, b.member)
+  OSTREL_TEXTS(padding_multipliers);
+  OSTREL_TEXT(base_value);
+  OSTREL_TEXT(scale_value);
+  OSTREL_TEXT(error_percent);
+  OSTREL_TEXT(error_floor);
+  OSTREL_TEXTS(first_data_line);
+  OSTREL_TEXTS(names_line);
+  OSTREL_TEXTS(read_step);
+  OSTREL_TEXT(values_per_cell);
+  OSTREL_TEXT(integration_interval);
+  OSTREL_TEXTS(elevation_offsets);
+  OSTREL_TEXT(mag_inclination);
+  OSTREL_TEXT(mag_declination);
+  OSTREL_TEXT(mag_intensity);
+  OSTREL_TEXT(line_azimuth);
+  OSTREL_TEXT(background_value);
+  OSTREL_TEXT(grav3d_iterations);
+  OSTREL_TEXT(grav3d_chi_factor);
+  OSTREL_TEXT(grav3d_subspace);
+  OSTREL_TEXT(weighting_beta);
+  OSTREL_TEXT(weighting_znot);
+  OSTREL_TEXT(wavelet_itol);
+  OSTREL_TEXT(wavelet_eps);
+  OSTREL_TEXT(trade_off);
+  OSTREL_TEXT(misfit_tolerance);
+  OSTREL_TEXT(maximum_iterations);
+  OSTREL_TEXT(number_of_threads);
+  OSTREL_TEXT(background_topo);
+  OSTREL_TEXT(alpha_s);
+  OSTREL_TEXT(alpha_e);
+  OSTREL_TEXT(alpha_n);
+  OSTREL_TEXT(alpha_v);
+  OSTREL_TEXT(weighting_model);
+  add("smoothness_weighting", std::to_string(b.smoothness_weighting));
+  OSTREL_TEXT(smoothness_weights);
+  OSTREL_TEXT(initial_model);
+  OSTREL_TEXT(reference_model);
+  OSTREL_TEXTS(model_bounds);
+  OSTREL_TEXT(rock_property_model);
+  OSTREL_TEXT(tile_overlap);
+  OSTREL_TEXT(x_tile_size);
+  OSTREL_TEXT(y_tile_size);
+  OSTREL_TEXT(tile_xy_blend);
+  OSTREL_TEXT(tile_z_blend);
+  OSTREL_TEXT(tile_min_points);
+#undef OSTREL_TEXT
+#undef OSTREL_TEXTS
+  return texts;
+}
+
+// A run without the window (Kestrel's create road) checks the texts that box_texts_of makes
+// from the definition it loaded: they are the texts the window hands to the same checks
+// after loading the same file, in each box's form, with unset values, a flag the box shows
+// as checked, and in refinement mode the tile values.
+TEST(KestrelShows, TheBoxTextsOfALoadedDefinitionAreTheTextsTheWindowChecks) {
+  struct loaded_case {
+    const char* name;
+    std::initializer_list<std::pair<std::string_view, std::string_view>> changes;
+    bool refined;
+  };
+  const loaded_case cases[] = {
+      {"the example", {}, false},
+      {"uneven values",
+       {{"Smoothness weighting: 0", "Smoothness weighting: 2"},
+        {"Trade-off parameter:  1", "Trade-off parameter:  0.125"},
+        {"Maximum iterations: 0", "Maximum iterations: 40"},
+        {"Line azimuth: 0.0", "Line azimuth: 37.5"},
+        {"0 0.0000 -1.0000E+32", "2 -12.5000 3.5025E+02"},
+        {"Number of Obs data per cell: 1 0.0000", "Number of Obs data per cell: 3 0.1250"},
+        {"Obs data base value: 55000.0000", "Obs data base value: 58000.5000"},
+        {"Obs data scale value: 1.0000", "Obs data scale value: 0.0000"},
+        {"Sensor height definitions: 1 0.00 0.00", "Sensor height definitions: 0 35.25 12.75"},
+        {"Error percent and floor:  0  1", "Error percent and floor:  2.5  0.75"},
+        {"Topo offset: 0.00", "Topo offset: -2.50"},
+        {"Alpha values: 0.0001 1 1 1", "Alpha values: 0.0025 1.5 2 1234567"},
+        {"Depth weighting: 0 0 3.00 0.000 0", "Depth weighting: 1 1 2.75 12.625 1"},
+        {"Wavelet definitions: 1 3 1.00 0.00100", "Wavelet definitions: 1 3 2.00 0.00025"},
+        {"Mag field: 65.00 12.00 55000.00", "Mag field: -63.25 11.50 57123.50"},
+        {"Grav3D V2: 30 1.000 50", "Grav3D V2: 25 1.125 40"}},
+       false},
+      {"refinement", {}, true},
+  };
+  for (const loaded_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driven_window w;
+    const fs::path file =
+        c.refined ? w.scratch / "refinement" / "refined.inp" : w.definitions() / "loaded.inp";
+    if (!c.refined) write_changed_definition(w.definitions() / "ridge_mag.inp", file, c.changes);
+    if (c.refined) w.read_mesh();
+    w.read(0, file);
+    ASSERT_EQ(w.form.windowTitle().toStdString(),
+              "3D inversion setup: " + file.filename().string());
+    const auto made = named_texts(kestrel::box_texts_of(w.form.current_));
+    const auto checked = named_texts(w.form.window_box_texts());
+    ASSERT_EQ(made.size(), checked.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      // The tile texts are read only in refinement mode, where the window shows them.
+      if (!c.refined && made[i].find("tile_") != std::string::npos) continue;
+      EXPECT_EQ(made[i], checked[i]);
+    }
+  }
 }
 
 TEST(KestrelShows, TheTotalMeshFrameShowsTheWholeMeshAfterEachCommand) {

@@ -1,0 +1,181 @@
+// Avocet run as a process on a small gravity inversion with one station at the centre of
+// every refined core cell: the tile cores of the scripts' insertion lines cover the refined
+// core exactly once, and every station reaches the data file of the tile whose core holds
+// it, with and without refine limits and regional removal, with overlap and without.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "avocet_test_support.h"
+
+namespace {
+
+using ostrel::avocet::test::AvocetRun;
+using ostrel::test::ProgramResult;
+namespace fs = std::filesystem;
+
+// The refined core along one axis as worked out here from the old mesh below: the kept
+// cells before it, its first node and its cell count at the refined size.
+struct CoreAxis {
+  int kept_start;
+  int kept_end;
+  double first_node;
+  double step;
+  int cells;
+  int refined_cells() const { return kept_start + cells + kept_end; }
+  double centre(int core_cell) const { return first_node + (core_cell - 0.5) * step; }
+};
+
+struct Case {
+  bool limits;
+  bool remreg;
+  int overlap;
+  int tile_size;
+};
+
+struct Tile {
+  std::string name;
+  int x_first, x_last, y_first, y_last;  // its core, refined cells
+  std::set<int> stations;                // the stations of its data file
+};
+
+class AvocetTileCoverage : public AvocetRun {
+ protected:
+  // An inversion of 28 x 24 x 5 cells, 10 m in the middle, four growing cells at each side.
+  void SetUp() override {
+    AvocetRun::SetUp();
+    fs::create_directory(here_ / "ubc");
+    write("ubc/mesh",
+          "28 24 5\n0.0 1000.0 100.0\n80 40 20 10 20*10 10 20 40 80\n"
+          "80 40 20 10 16*10 10 20 40 80\n10 20 40 80 160\n");
+    write("ubc/gzinv3d.inp", file("ubc_grav/gzinv3d.inp"));
+    std::string model;
+    for (int n = 0; n < 28 * 24 * 5; ++n) model += std::to_string(0.001 * (n % 97)) + "\n";
+    write("ubc/gzinv3d.den", model);
+  }
+
+  // Writes one station at the centre of every refined core cell, its value naming the cell:
+  // 1000 x its refined x cell + its refined y cell.
+  void write_stations(const CoreAxis& x, const CoreAxis& y) {
+    std::ostringstream text;
+    text << "x y z value\n";
+    for (int i = 1; i <= x.cells; ++i)
+      for (int j = 1; j <= y.cells; ++j)
+        text << x.centre(i) << ' ' << y.centre(j) << " 105.0 "
+             << station(x.kept_start + i, y.kept_start + j) << "\n";
+    write("stations.txt", text.str());
+  }
+  static int station(int refined_x, int refined_y) { return 1000 * refined_x + refined_y; }
+
+  void write_setup(const Case& c) {
+    const std::string tile = std::to_string(c.tile_size);
+    write("run.inp",
+          "ubc\n\nstations.txt\n1,1,2,3,4,0.0\n5.0 1.0\n0.0\nout\n\n90.0 5.0\n" +
+              (c.limits ? "3.0 " + tile + " 0.0 171.0 324.0\n3.5 " + tile + " 0.0 1165.0 1295.0\n"
+                        : "3.0 " + tile + "\n3.5 " + tile + "\n") +
+              "0 1\n" + std::to_string(c.overlap) + "\n" + (c.remreg ? "1" : "0") + "\n");
+  }
+
+  // Every tile's core from the insertion line of its shell script, and the stations of its
+  // data file.
+  std::vector<Tile> tiles(bool remreg) const {
+    std::vector<Tile> found;
+    for (const auto& entry : fs::directory_iterator(here_ / "out")) {
+      if (entry.path().extension() != ".sh" || entry.path().stem() == "iter_all") continue;
+      Tile t{entry.path().stem().string(), 0, 0, 0, 0, {}};
+      std::istringstream script(file("out/" + t.name + ".sh"));
+      for (std::string line; std::getline(script, line);) {
+        if (!line.starts_with("Ferrule ")) continue;
+        // The core's first and last x and y cells, then the layers.
+        std::vector<std::string> words;
+        std::istringstream split(line);
+        for (std::string word; split >> word;) words.push_back(word);
+        EXPECT_GE(words.size(), 6u) << line;
+        if (words.size() < 6) continue;
+        const auto at = words.end() - 6;
+        t.x_first = std::stoi(at[0]);
+        t.x_last = std::stoi(at[1]);
+        t.y_first = std::stoi(at[2]);
+        t.y_last = std::stoi(at[3]);
+      }
+      const std::string data = "out/" + t.name + (remreg ? "/grav.dat" : "/grav.obs");
+      if (exists(data)) {
+        std::istringstream lines(file(data));
+        int count = 0;
+        lines >> count;
+        for (double x, y, z, value, error; lines >> x >> y >> z >> value >> error;)
+          t.stations.insert(static_cast<int>(value));
+      }
+      found.push_back(std::move(t));
+    }
+    return found;
+  }
+
+  // Runs the case and checks its cores and stations against the refined core given.
+  void expect_covered(const Case& c, const CoreAxis& x, const CoreAxis& y) {
+    write_stations(x, y);
+    write_setup(c);
+    fs::remove_all(here_ / "out");
+    const ProgramResult run = avocet({"run.inp"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    const std::string cells =
+        "Number of refined x cells : " + std::string(x.refined_cells() < 100 ? "    " : "   ") +
+        std::to_string(x.refined_cells());
+    ASSERT_NE(run.out.find(cells), std::string::npos) << run.out;
+    const std::vector<Tile> all = tiles(c.remreg);
+    // Without limits the first and last cores take in the kept cells as well.
+    const int x_first = c.limits ? x.kept_start + 1 : 1;
+    const int x_last = c.limits ? x.kept_start + x.cells : x.refined_cells();
+    const int y_first = c.limits ? y.kept_start + 1 : 1;
+    const int y_last = c.limits ? y.kept_start + y.cells : y.refined_cells();
+    int cells_in_cores = 0, stations_reached = 0;
+    for (int i = 1; i <= x.refined_cells(); ++i)
+      for (int j = 1; j <= y.refined_cells(); ++j) {
+        std::vector<const Tile*> holding;
+        for (const Tile& t : all)
+          if (i >= t.x_first && i <= t.x_last && j >= t.y_first && j <= t.y_last)
+            holding.push_back(&t);
+        const bool in_core = i >= x_first && i <= x_last && j >= y_first && j <= y_last;
+        EXPECT_EQ(holding.size(), in_core ? 1u : 0u) << "cell " << i << " " << j;
+        if (holding.size() != 1) continue;
+        ++cells_in_cores;
+        const bool station_here = i > x.kept_start && i <= x.kept_start + x.cells &&
+                                  j > y.kept_start && j <= y.kept_start + y.cells;
+        if (!station_here) continue;
+        const bool reached = holding[0]->stations.count(station(i, j)) == 1;
+        EXPECT_TRUE(reached) << "station of cell " << i << " " << j << " not in "
+                             << holding[0]->name;
+        stations_reached += reached ? 1 : 0;
+      }
+    EXPECT_EQ(cells_in_cores, (x_last - x_first + 1) * (y_last - y_first + 1));
+    EXPECT_EQ(stations_reached, x.cells * y.cells);
+  }
+};
+
+TEST_F(AvocetTileCoverage, EveryCoreCellInOneCoreAndEveryStationInItsTile) {
+  // Limits from 171 to 324 and 1165 to 1295 keep 7 and 6 old cells at each side: cores
+  // from 180 to 320 (46 cells of 3 m) and 1170 to 1290 (34 cells of 3.5 m).
+  const CoreAxis x_limits{7, 7, 180.0, 3.0, 46}, y_limits{6, 6, 1170.0, 3.5, 34};
+  // Without limits, four kept cells: 150 to 350 (66 cells) and 1150 to 1310 (45 cells).
+  const CoreAxis x_whole{4, 4, 150.0, 3.0, 66}, y_whole{4, 4, 1150.0, 3.5, 45};
+  const Case cases[] = {
+      {true, true, 2, 17},   // 4 x 3 tiles, 2 and 1 cells left over by whole cores
+      {true, false, 2, 25},  // 4 x 3 tiles, 2 and 1 left over
+      {true, true, 0, 17},   // 3 x 2 tiles, no overlap
+      {true, false, 0, 17},  // 6 x 4 tiles, no overlap
+      {false, true, 0, 17},  // no overlap, no limits
+      {false, false, 3, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "limits " << c.limits << " remreg " << c.remreg
+                                    << " overlap " << c.overlap << " tile " << c.tile_size);
+    if (c.limits)
+      expect_covered(c, x_limits, y_limits);
+    else
+      expect_covered(c, x_whole, y_whole);
+  }
+}
+
+}  // namespace
