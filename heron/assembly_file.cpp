@@ -44,7 +44,7 @@ Result<AssemblyTable> read_assembly_file(const std::filesystem::path& file, int 
     lines = read_bounded_lines(file, kMostHeadBytes + most * kMostBytesPerTask,
                                "the assembly file of " + integer_text(most) + " tasks");
   } catch (const FileError& failure) {
-    return Failure(failure.what(), file);
+    return failure;  // kept whole: a caller tells its own lack of open files from the file's fault
   }
   std::set<size_t> seen;
   for (size_t number = 1; number <= lines.size(); ++number) {

@@ -93,6 +93,9 @@ struct ClusterTask {
   int failures = 0;          // runs of the task that failed
   std::string last_failure;  // why the last one failed
   int rejected_parts = 0;    // times an assembly could not take its part
+  // It has finished, but Heron lacked the open files or the memory to read its log: it is
+  // taken on a later tick, and kept as finished if the run ends first.
+  bool log_unread = false;
 };
 
 // The values that the set-up reads from the initialisation log and the task split.
@@ -140,6 +143,10 @@ struct RunProgress {
   bool confirmed_complete = false;  // the set-up found the matrix already complete
   bool held_folder = false;         // the set-up took the inversion folder
   bool matrix_rejected = false;     // the matrix does not agree with its assembly file
+  // Since when Heron has lacked a resource of its own (open files, memory) for the work on a
+  // task, without a success since; -1: it lacks none.
+  double shortage_since_ms = -1;
+  std::string shortage;  // what failed last for that lack
 };
 
 // One assembly: the tasks its program takes, whether that program still runs, how it

@@ -2,10 +2,14 @@
 // of the cluster data file and the job folders removed, the last notes written. A run that
 // ends with tasks finished but not assembled keeps them: its job folder stays, with its copy
 // of the cluster data file (which shows whose run it was) and a record of them for the next
-// Start. Every step is tried even when one before it failed.
+// Start; the folder stays even when that record cannot be written (a full disk, a folder
+// that cannot be written, the limit of open files), and the run says so. Every step is
+// tried even when one before it failed.
 //
 // The record is kept up to date while the run goes on, so that a controller that is killed
 // leaves it too: the next Start takes its tasks over and removes its job folder.
+#include <algorithm>
+
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "fileio/file_error.h"
@@ -40,12 +44,13 @@ void attempt(Step step) {
 
 }  // namespace
 
-std::string record_finished_tasks(RunContext& run, bool at_end) {
+KeptTasksNote record_finished_tasks(RunContext& run, bool at_end) {
   const auto& state = run.state;
   std::vector<int> finished;
   for (size_t t = 1; t <= state.tasks.size(); ++t) {
-    const auto state_of_task = state.tasks[t - 1].state;
-    if (state_of_task == TaskState::completed || state_of_task == TaskState::assembling) {
+    const auto& task = state.tasks[t - 1];
+    if (task.state == TaskState::completed || task.state == TaskState::assembling ||
+        (task.state == TaskState::running && task.log_unread)) {
       finished.push_back(static_cast<int>(t));
     }
   }
@@ -63,7 +68,7 @@ std::string record_finished_tasks(RunContext& run, bool at_end) {
     return {};
   }
   if (run.recorded_tasks && *run.recorded_tasks == finished) {
-    return ended ? kept_line(run, finished.size(), record) : std::string();
+    return {ended ? kept_line(run, finished.size(), record) : std::string()};
   }
   KeptTasks kept;
   kept.job_text = job_six_digits(state.settings.job_text);
@@ -77,19 +82,27 @@ std::string record_finished_tasks(RunContext& run, bool at_end) {
   try {
     write_kept_tasks(run.own_file(name), kept);
   } catch (const FileError& failure) {
-    if (!ended) return {};  // tried again when the tasks change
-    const std::string text = "The finished tasks that are not assembled could not be kept: " +
-                             std::string(failure.what());
-    // A run that fails names it in its last message; one stopped or ended well, here.
-    if (state.progress.failure.empty()) {
-      run.trouble(text);
-    } else {
-      run.end_note += "\r\n" + text;
+    if (!ended) return {};  // tried again on the next tick
+    // The finished work stays where it is: their job folder is kept all the same, and the
+    // line says which of them a list names for the next Start.
+    int listed = 0;
+    if (run.recorded_tasks) {
+      for (const int t : *run.recorded_tasks) {
+        listed += std::binary_search(finished.begin(), finished.end(), t) ? 1 : 0;
+      }
     }
-    return {};
+    const std::string count = integer_text(static_cast<long long>(finished.size()));
+    std::string line = count + " finished tasks that are not assembled are kept in " +
+                       kept.job_folder.string() + ", but their list " + name +
+                       " could not be written: " + failure.what() + "; ";
+    line += listed > 0 ? "the list written before names " + integer_text(listed) + " of the " +
+                             count + ", which the next Start takes over"
+                       : "no list names them, so no Start takes them over and the folder stays "
+                         "until it is removed by hand";
+    return {line, false};
   }
   run.recorded_tasks = finished;
-  return ended ? kept_line(run, finished.size(), record) : std::string();
+  return {ended ? kept_line(run, finished.size(), record) : std::string()};
 }
 
 void cluster_cleanup(RunContext& run) {
@@ -101,12 +114,17 @@ void cluster_cleanup(RunContext& run) {
   bool keep_job = false;
   attempt([&] {
     if (!was_run) return;
-    const std::string kept = record_finished_tasks(run, true);
-    keep_job = !kept.empty();
-    if (keep_job) {
-      run.log_event(kept);
-      run.end_note += "\r\n" + kept + ".";
+    const KeptTasksNote kept = record_finished_tasks(run, true);
+    keep_job = !kept.line.empty();
+    if (!keep_job) return;
+    // A list that could not be written is said at once; a run that fails names it in its
+    // last message.
+    if (!kept.listed && state.progress.failure.empty()) {
+      run.trouble(kept.line);
+    } else {
+      run.log_event(kept.line);
     }
+    run.end_note += "\r\n" + kept.line + ".";
   });
   attempt([&] {
     if (run.process_log.is_open()) {

@@ -43,6 +43,9 @@ struct RunWaits {
   double assembly_stop_wait_ms = 10000;
   // The set-up's pipe tries are this far apart.
   double pipe_retry_ms = 500;
+  // Heron's own lack of a resource (its limit of open files, memory) keeps the work on a
+  // finished task waiting, not failed; a lack that lasts this long ends the run.
+  double own_shortage_limit_ms = 60000;
   // Not a wait, but set beside them: the most connections to task servers that the set-up
   // opens at once. Each one to another computer is an ssh process of its own, so a long
   // server list must not start them all together: a head node's process limit is shared

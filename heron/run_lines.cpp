@@ -83,6 +83,12 @@ std::string pipe_failure_text(int code) {
     case error::access_denied:
       cause = "it refused the connection";
       break;
+    case error::too_many_open_files:
+      cause = "Heron has reached its limit of open files";
+      break;
+    case error::not_enough_memory:
+      cause = "Heron lacks the memory for it";
+      break;
     case error::broken_pipe:
     case error::no_data:
     case error::pipe_not_connected:

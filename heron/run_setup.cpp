@@ -26,9 +26,11 @@
 #include "heron/run_lines.h"
 #include "heron/run_steps.h"
 #include "heron/setup_message.h"
+#include "heron/slot_descriptors.h"
 #include "heron/stored_settings.h"
 #include "heron/task_requests.h"
 #include "heron/task_split.h"
+#include "platform/pipe_transport/system_errors.h"
 #include "platform/posix/process_shortage.h"
 #include "skua/task_commands.h"
 #include "skua/task_protocol.h"
@@ -578,22 +580,44 @@ void finish_opening(RunContext& run) {
   next_server_test(run);
 }
 
+// Returns why some of a server's pipes did not open, empty when all did: "<n> of its <m>
+// pipes did not open (<cause>)", each cause with its count when they differ. A pipe that
+// found no free instance in time is one more client than its task server serves.
+std::string closed_pipes(const RunContext& run, const ServerEntry& server) {
+  std::vector<std::pair<std::string, int>> causes;
+  int closed = 0;
+  for (int s = server.first_slot; s < server.first_slot + server.slot_count; ++s) {
+    if (!run.state.task_slots[s - 1].disabled) continue;
+    ++closed;
+    const int code = run.setup.open_codes[s - 1];
+    namespace error = platform::system_error;
+    const std::string cause = code == 0 || code == error::sem_timeout || code == error::pipe_busy
+                                  ? "its task server serves fewer clients than it has slots"
+                                  : pipe_failure_text(code);
+    const auto known = std::find_if(causes.begin(), causes.end(),
+                                    [&](const auto& counted) { return counted.first == cause; });
+    if (known == causes.end()) {
+      causes.emplace_back(cause, 1);
+    } else {
+      ++known->second;
+    }
+  }
+  if (closed == 0) return {};
+  std::string text;
+  for (const auto& [cause, count] : causes) {
+    text += (text.empty() ? "" : "; ") +
+            (causes.size() > 1 ? integer_text(count) + ": " : std::string()) + cause;
+  }
+  return integer_text(closed) + " of its " + integer_text(server.slot_count) +
+         " pipes did not open (" + text + ")";
+}
+
 // Returns one line per server that failed its test or some of whose pipes did not open.
 std::string server_failures(const RunContext& run) {
   std::string lines;
   for (const auto& server : run.state.servers) {
     std::string reason = server.failure;
-    if (reason.empty() && run.state.settings.use_rpc) {
-      int closed = 0;
-      for (int s = server.first_slot; s < server.first_slot + server.slot_count; ++s) {
-        closed += run.state.task_slots[s - 1].disabled ? 1 : 0;
-      }
-      if (closed > 0) {
-        reason = integer_text(closed) + " of its " + integer_text(server.slot_count) +
-                 " pipes did not open (its task server serves fewer clients than it has "
-                 "slots)";
-      }
-    }
+    if (reason.empty() && run.state.settings.use_rpc) reason = closed_pipes(run, server);
     if (!reason.empty()) lines += "\r\n" + server.name + ": " + reason;
   }
   return lines;
@@ -1026,6 +1050,14 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
       return;
     }
     if (!run.services.waits_fault.empty()) throw SetupMessage(run.services.waits_fault);
+    // Before anything is made and any server contacted: the slots must fit the open files
+    // that Heron may have.
+    if (const std::string fault =
+            open_file_limit_fault(slot_descriptors(state, settings.computer_name), settings.use_rpc,
+                                  platform::raise_open_file_limit());
+        !fault.empty()) {
+      throw SetupMessage(fault);
+    }
     run.setup.server_list = std::string(trim_blanks(boxes.server_list.text()));
     settings.inversion_folder = inversion_folder;
     // Before anything is made or read in the folder: another run may hold it.

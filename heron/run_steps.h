@@ -58,7 +58,8 @@ void undo_assembly(RunContext& run);
 // assembly file, empty when it does: every task's range is recorded once, in order, and
 // each matrix file has the size that the last line records.
 std::string complete_matrix_fault(RunContext& run);
-// Ends a run that can make no more progress, naming why.
+// Ends a run that can make no more progress, or whose own lack of open files or memory has
+// lasted longer than its limit, naming why.
 void check_run_can_go_on(RunContext& run);
 // Works out the elapsed time and shows it with the time remaining.
 void show_run_times(RunContext& run);
@@ -67,12 +68,18 @@ void show_run_figures(RunContext& run);
 
 // --- the end ---
 
+// What the end of a run keeps of its finished tasks that are not assembled.
+struct KeptTasksNote {
+  std::string line;    // where they are kept; empty: there are none, and the job folder goes
+  bool listed = true;  // false: their list could not be written (the line says why)
+};
 // Keeps the record of the tasks that have finished and are not assembled up to date in the
 // inversion folder ("Pelorus_job_<job>_finished.lst", kept_tasks.h), rewriting it when they
-// change, so that the next Start takes them over even after the controller was killed.
-// At the end of the run (`at_end`) the record goes when there are none; otherwise returns
-// the line that says where they are kept.
-std::string record_finished_tasks(RunContext& run, bool at_end);
+// change, so that the next Start takes them over even after the controller was killed; a
+// record that cannot be written is tried again on the next tick. At the end of the run
+// (`at_end`) the record goes when there are none; otherwise says where they are kept: in
+// their job folder, which stays also when the record cannot be written then.
+KeptTasksNote record_finished_tasks(RunContext& run, bool at_end);
 // Ends a run or a set-up: the end line of the process log, the pipes closed, the job
 // folders removed (but for a job folder whose finished tasks are kept), the last notes
 // written; every step is tried.

@@ -6,7 +6,9 @@
 // through the starter; its outcome comes in on a later tick.
 #include <sys/statvfs.h>
 
+#include <cerrno>
 #include <cmath>
+#include <optional>
 
 #include "common/number_format.h"
 #include "fileio/file_copy.h"
@@ -21,6 +23,7 @@
 #include "heron/run_steps.h"
 #include "heron/task_requests.h"
 #include "heron/task_split.h"
+#include "platform/posix/open_file_limit.h"
 #include "platform/posix/process_shortage.h"
 #include "skua/task_commands.h"
 #include "skua/task_protocol.h"
@@ -39,9 +42,12 @@ constexpr double kFinishedAskMs = 500;
 
 std::string one_decimal(double value) { return format_number(value, "0.0"); }
 
-// Returns a wait as "<n> minutes", or "<n> s" when it is shorter than a minute.
+// Returns a wait as "<n> minutes" ("1 minute"), or "<n> s" when it is shorter than a minute.
 std::string duration_text(double ms) {
-  if (ms >= 60000) return integer_text(static_cast<long long>(ms / 60000)) + " minutes";
+  if (ms >= 60000) {
+    const auto minutes = static_cast<long long>(ms / 60000);
+    return integer_text(minutes) + (minutes == 1 ? " minute" : " minutes");
+  }
   return one_decimal(ms / 1000) + " s";
 }
 
@@ -94,16 +100,66 @@ std::string with_room_of(RunContext& run, const std::string& cause) {
                         job.string());
 }
 
+// Returns true when a file call failed for want of a resource of Heron's own (its limit of
+// open files, the system's, memory): no fault of the file or of its task.
+bool own_shortage(const FileError& failure) {
+  const int error = failure.error_number();
+  return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+// Returns what Heron lacks, and what to do about it, for a failure of its own shortage.
+std::string shortage_hint(const FileError& failure) {
+  switch (failure.error_number()) {
+    case EMFILE:
+      return "Heron's limit of open files, " + integer_text(platform::open_file_limit().soft) +
+             ", is reached: raise it (ulimit -n) or use fewer slots";
+    case ENFILE:
+      return "the system's limit of open files is reached (fs.file-max)";
+    default:
+      return "this computer lacks memory";
+  }
+}
+
+// Heron lacks a resource of its own for the work on a task (`now`: what it cannot do): the
+// work waits for a later tick. The first failure of a shortage says so; one that lasts
+// longer than its limit ends the run (check_run_can_go_on).
+void short_of_own(RunContext& run, const std::string& now, const FileError& failure) {
+  auto& progress = run.state.progress;
+  progress.shortage = std::string(failure.what()) + " (" + shortage_hint(failure) + ")";
+  if (progress.shortage_since_ms >= 0) return;
+  progress.shortage_since_ms = run.active_ms();
+  run.trouble(now + ": " + progress.shortage + "; it is tried again for up to " +
+              duration_text(run.services.waits.own_shortage_limit_ms));
+}
+
+// Heron's own work on a task went well: a shortage is over.
+void shortage_over(RunContext& run) { run.state.progress.shortage_since_ms = -1; }
+
+// Returns true when Heron has lacked a resource of its own for longer than its limit.
+bool shortage_lasted(const RunContext& run) {
+  const double since = run.state.progress.shortage_since_ms;
+  return since >= 0 && run.active_ms() - since > run.services.waits.own_shortage_limit_ms;
+}
+
 // Hands the start of a task to the slot's line: the marker in place, the command logged.
-void hand_out_task(RunContext& run, int s, int t) {
+// Returns false, with nothing handed out, when Heron lacks the open files or the memory to
+// put the marker in place.
+bool hand_out_task(RunContext& run, int s, int t) {
   auto& state = run.state;
   auto& slot = slot_of(run, s);
   auto& task = state.tasks[t - 1];
   const auto& server = server_of(run, s);
-  run.log_event("Server available: " + slot.label());
   task.task_name = task_name(state.settings.job_text, t);
-  copy_file_over(run.inversion() / job_semaphore_name(state.settings.job_text),
-                 run.local_job() / (task.task_name + ".sem"));
+  try {
+    copy_file_over(run.inversion() / job_semaphore_name(state.settings.job_text),
+                   run.local_job() / (task.task_name + ".sem"));
+  } catch (const FileError& failure) {
+    if (!own_shortage(failure)) throw;
+    short_of_own(run, "Heron cannot start task " + integer_text(t) + " now", failure);
+    return false;
+  }
+  shortage_over(run);
+  run.log_event("Server available: " + slot.label());
   const std::string command =
       task_command(run.command_path(server.is_local), state.values.cluster_data_file, t,
                    task.first_datum, task.last_datum, slot.threads);
@@ -120,8 +176,10 @@ void hand_out_task(RunContext& run, int s, int t) {
   }
   run.await(ticket, {AwaitedWork::Kind::task_start, s, 0, t});
   task.state = TaskState::running;
+  task.log_unread = false;
   slot.use.start_sent(t, command);
   ++state.progress.running_count;
+  return true;
 }
 
 // The slot's server has said that its task runs: the task counts as started from now. A
@@ -184,8 +242,9 @@ void task_failed(RunContext& run, int s, const std::string& why) {
 }
 
 // Takes the slot's task as finished on its server; a task whose log cannot be read (one
-// that is no plain file) has failed.
-void complete_task(RunContext& run, int s) {
+// that is no plain file) has failed. Returns false, the task left on its slot for a later
+// tick, when Heron lacks the open files or the memory to read the log: no fault of the task.
+bool complete_task(RunContext& run, int s) {
   auto& state = run.state;
   auto& slot = slot_of(run, s);
   const int t = slot.use.task();
@@ -194,9 +253,19 @@ void complete_task(RunContext& run, int s) {
   try {
     clock = read_task_clock(run.local_job() / (task.task_name + ".log"));
   } catch (const FileError& failure) {
+    if (own_shortage(failure)) {
+      task.log_unread = true;
+      short_of_own(run,
+                   "Task " + integer_text(t) + " has finished, but Heron cannot read its log now",
+                   failure);
+      return false;
+    }
+    task.log_unread = false;
     task_failed(run, s, failure.what());
-    return;
+    return true;
   }
+  task.log_unread = false;
+  shortage_over(run);
   slot.last_run_ms = run.active_ms() - slot.use.start_ms();
   slot.clock_ms += clock.clock_ms;
   if (slot.last_run_ms - clock.clock_ms > 0) slot.overhead_ms += slot.last_run_ms - clock.clock_ms;
@@ -213,6 +282,7 @@ void complete_task(RunContext& run, int s) {
   --state.progress.running_count;
   ++state.progress.done_count;
   run.log_event(completion_line(t, slot.label(), clock.clock_ms, slot.last_run_ms, clock.line));
+  return true;
 }
 
 // Asks the slot's server whether its task still runs (`hung`: because it ran past its
@@ -311,7 +381,15 @@ void judge_task_state(RunContext& run, int s, const std::string& reply, bool sto
     task_failed(run, s, exit_text(said));
   } else if (finished) {
     if (!use.confirmed()) confirm_start(run, s);
-    complete_task(run, s);
+    if (!complete_task(run, s)) {
+      // Heron could not read its log: its server is asked again, and the task taken, on a
+      // later tick.
+      if (stop) {
+        use.hold();
+      } else {
+        use.answered(next_ask);
+      }
+    }
   } else if (stop) {
     task_failed(run, s, use.stop_cause());
   } else if (!use.confirmed() && said.kind == Kind::not_running) {
@@ -523,18 +601,28 @@ void follow_assembly(RunContext& run) {
       }
       return;
     }
-    run.log_event("Cluster assembly " + integer_text(id) + " finished");
+    const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
+    std::optional<Result<AssemblyTable>> read;
     if (run.assembly_lines.lines_read < id) {
-      const fs::path file = run.inversion() / assembly_file_name(values.cluster_data_file);
-      auto read = read_assembly_file(file, run.task_count(), values.ncomp, run.assembly_lines);
-      if (!read) {
-        const std::string failure = read.failure().what();
+      read = read_assembly_file(file, run.task_count(), values.ncomp, run.assembly_lines);
+      const auto* file_failure = *read ? nullptr : dynamic_cast<const FileError*>(&read->failure());
+      if (file_failure != nullptr && own_shortage(*file_failure) && !shortage_lasted(run)) {
+        // Read again, the marker still there, on a later tick.
+        short_of_own(run, "Heron cannot read the assembly file now", *file_failure);
+        return;
+      }
+    }
+    run.log_event("Cluster assembly " + integer_text(id) + " finished");
+    if (read) {
+      if (!*read) {
+        const std::string failure = read->failure().what();
         run.note(std::string(kAssemblyLoadFailed) + failure);
         assembly_failed(run, "its file cannot be read: " + failure);
         return;
       }
-      run.name_lines_beyond_run(file, *read, tasks_of_this_run(run));
-      run.assembly_lines = std::move(*read);
+      shortage_over(run);
+      run.name_lines_beyond_run(file, **read, tasks_of_this_run(run));
+      run.assembly_lines = std::move(**read);
     }
     if (const std::string fault = line_fault(run, id); !fault.empty()) {
       assembly_failed(run, fault, id);
@@ -826,7 +914,7 @@ void allocate_task_to_server(RunContext& run) {
   for (int s = 1; s <= slots && next != 0; ++s) {
     const auto& slot = slot_of(run, s);
     if (slot.use.busy() || slot.disabled) continue;
-    hand_out_task(run, s, next);
+    if (!hand_out_task(run, s, next)) return;  // tried again on the next tick
     next = pending_after(run, next);
   }
 }
@@ -860,7 +948,7 @@ void check_for_completed_tasks(RunContext& run) {
       // The exit status has the last word where the server can tell it.
       if (!may_ask(run, s)) {
         if (!use.confirmed()) confirm_start(run, s);
-        complete_task(run, s);
+        complete_task(run, s);  // a log Heron cannot read now is read on a later tick
       } else if (!use.asking() && now >= use.finished_ask_ms()) {
         ask_task_state(run, s);
         use.ask_finished_again_at(now + kFinishedAskMs);
@@ -1025,8 +1113,13 @@ std::string complete_matrix_fault(RunContext& run) {
 }
 
 void check_run_can_go_on(RunContext& run) {
-  if (run.state.progress.phase != RunPhase::running) return;
-  const std::string cause = stalled_cause(run);
+  const auto& progress = run.state.progress;
+  if (progress.phase != RunPhase::running) return;
+  std::string cause = stalled_cause(run);
+  if (cause.empty() && shortage_lasted(run)) {
+    cause = "Heron has lacked the open files or the memory it needs for " +
+            duration_text(run.services.waits.own_shortage_limit_ms) + ": " + progress.shortage;
+  }
   if (!cause.empty()) run.end_run(cause);
 }
 

@@ -96,6 +96,7 @@ Result<RunWaits> stored_run_waits() {
               {"AssemblyMarkerLimit", &waits.assembly_marker_limit_ms, kDayMs},
               {"AssemblyStopWait", &waits.assembly_stop_wait_ms, kDayMs},
               {"PipeRetry", &waits.pipe_retry_ms, kDayMs},
+              {"OwnShortageLimit", &waits.own_shortage_limit_ms, kDayMs},
               {"ConnectionsAtOnce", &connections, kMostConnectionsAtOnce, "a whole number"}};
   const SettingsStore store;
   for (const auto& [key, value, most, what] : keys) {

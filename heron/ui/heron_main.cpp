@@ -4,7 +4,8 @@
 // run goes on without one, and any other start ends saying what it lacks. A stop signal
 // (SIGTERM, SIGINT, SIGHUP) ends it at once, with or without a window, its temporary folder
 // removed: the tasks it started go on where they run. One it was started with ignored
-// (nohup) passes it by.
+// (nohup) passes it by. It raises its limit of open files to the hard limit at start; a
+// run whose slots need more is refused at its set-up.
 #include <QApplication>
 #include <cstdio>
 #include <string>
@@ -14,9 +15,13 @@
 #include "fileio/stop_signals.h"
 #include "heron/ui/cluster_controller_form.h"
 #include "heron/windowless_heron.h"
+#include "platform/posix/open_file_limit.h"
 #include "platform/process/process_control.h"
 
 int main(int argc, char** argv) {
+  // Every task slot holds a pipe (and its ssh's error file) open: a long server list needs
+  // more than the usual soft limit of open files.
+  ostrel::platform::raise_open_file_limit();
   // Before Qt starts a thread of its own.
   ostrel::stop_signals::catch_signals([](int signal) {
     std::fprintf(stderr, "heron: ended by %s\n", ostrel::stop_signals::signal_name(signal).c_str());

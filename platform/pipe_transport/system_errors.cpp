@@ -14,6 +14,9 @@ int from_errno(int error) {
     case EACCES:
     case EPERM:
       return access_denied;
+    case EMFILE:
+    case ENFILE:
+      return too_many_open_files;
     case ENOMEM:
     case ENOBUFS:
       return not_enough_memory;

@@ -6,8 +6,9 @@
 namespace ostrel::platform::system_error {
 
 inline constexpr int success = 0;
-inline constexpr int file_not_found = 2;  // no pipe of that name
-inline constexpr int access_denied = 5;   // peer of another user, unsafe pipe folder
+inline constexpr int file_not_found = 2;       // no pipe of that name
+inline constexpr int too_many_open_files = 4;  // the open-file limit is reached
+inline constexpr int access_denied = 5;        // peer of another user, unsafe pipe folder
 inline constexpr int not_enough_memory = 8;
 inline constexpr int gen_failure = 31;        // any other failure of the system call
 inline constexpr int bad_netpath = 53;        // the other computer cannot be reached

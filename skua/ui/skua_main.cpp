@@ -9,10 +9,14 @@
 
 #include "common/display_check.h"
 #include "fileio/stop_signals.h"
+#include "platform/posix/open_file_limit.h"
 #include "skua/ui/sluice_server_form.h"
 #include "skua/windowless_skua.h"
 
 int main(int argc, char** argv) {
+  // Each client holds a pipe, and each task it remembers (up to 1024) the handle of its
+  // program: a server of many clients and tasks needs more than the usual soft limit.
+  ostrel::platform::raise_open_file_limit();
   ostrel::stop_signals::catch_signals();  // before Qt starts a thread of its own
   if (!ostrel::display_available()) return ostrel::skua::serve_without_window();
   QApplication application(argc, argv);

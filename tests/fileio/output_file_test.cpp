@@ -1,6 +1,5 @@
 #include "fileio/output_file.h"
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/resource_limit.h"
 #include "support/test_support.h"
 
 namespace ostrel {
 namespace {
 
 using test::read_file;
+using test::ScopedResourceLimit;
 using test::ScratchFolder;
 using test::write_file;
 
@@ -36,26 +37,6 @@ std::string message_of(const std::function<void()>& call) {
   }
   return "no FileError";
 }
-
-// Makes writes past `bytes` fail with EFBIG for as long as it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t old_handler_;
-};
 
 TEST(OutputFile, AppearsUnderItsNameOnlyWhenCommitted) {
   ScratchFolder folder;
@@ -88,7 +69,7 @@ TEST(OutputFile, AFailedWriteLeavesTheOlderFileAndNoTemporary) {
   OutputFile file(path);
   const std::string big(3 << 20, 'x');
   {
-    FileSizeLimit limit(1 << 20);
+    const ScopedResourceLimit limit(RLIMIT_FSIZE, 1 << 20);
     EXPECT_EQ(message_of([&] { file.write(big); }),
               "cannot write '" + path.string() + "': File too large");
   }
@@ -123,7 +104,7 @@ TEST(OutputFile, PiecesFollowWhatIsBufferedInOrder) {
 
   OutputFile failing(path);
   {
-    FileSizeLimit limit(100000);
+    const ScopedResourceLimit limit(RLIMIT_FSIZE, 100000);
     EXPECT_EQ(message_of([&] { failing.write(pieces); }),
               "cannot write '" + path.string() + "': File too large");
   }

@@ -100,10 +100,11 @@ class FakeStarter final : public heron::RunStarter {
   };
 
   std::vector<Request> requests;
-  std::set<std::string> unreachable;                 // servers whose pipes do not open
-  std::map<std::string, int> max_pipes;              // pipes a server serves (default 255)
-  std::set<std::string> held;                        // servers that do not answer for now
-  std::set<int> failing_lines;                       // lines whose task starts fail (not sent)
+  std::set<std::string> unreachable;     // servers whose pipes do not open
+  std::map<std::string, int> max_pipes;  // pipes a server serves (default 255)
+  std::set<std::string> held;            // servers that do not answer for now
+  std::set<int> failing_lines;           // lines whose task starts fail (not sent)
+  std::map<int, int> failing_opens;      // lines whose pipes do not open, with the system error
   std::map<std::string, std::string> start_replies;  // a server's reply to a start ("OK")
   std::set<std::string> older;             // servers that answer "Error" to state requests
   std::map<int, std::string> task_states;  // what a server says of a task (by task id)
@@ -121,6 +122,10 @@ class FakeStarter final : public heron::RunStarter {
     int code = unreachable.count(server) ? platform::system_error::file_not_found : 0;
     if (code == 0 && limit != max_pipes.end() && opened_[server] >= limit->second) {
       code = platform::system_error::sem_timeout;  // every pipe it serves is taken
+    }
+    if (const auto failing = failing_opens.find(line);
+        code == 0 && failing != failing_opens.end()) {
+      code = failing->second;
     }
     if (code == 0) ++opened_[server];
     const heron::Ticket ticket = add({Request::Kind::open_pipe, line, server, "", {}}, code);

@@ -11,6 +11,7 @@
 
 #include "heron/kept_tasks.h"
 #include "heron/run_file_names.h"
+#include "support/resource_limit.h"
 #include "tests/heron/run_fixture.h"
 
 using namespace ostrel;
@@ -52,12 +53,18 @@ class HeronFaults : public HeronRun {
     return count;
   }
 
-  // Starts a run of 20 tasks over 200 data and runs it until tasks 1, 2 and 4 to 9 have
-  // finished while task 3 runs on.
-  void start_with_task_3_running() {
+  // Starts a run of 20 tasks over 200 data.
+  void start_twenty_tasks() {
     write_file(inversion() / "pelorus.inp", "ndata 200\n");
     values.max_tasks.set_text("20");
     start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  }
+
+  // Starts a run of 20 tasks over 200 data and runs it until tasks 1, 2 and 4 to 9 have
+  // finished while task 3 runs on.
+  void start_with_task_3_running() {
+    ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
     ASSERT_TRUE(run_until([&] { return done() >= 8; }, {3}));
   }
 
@@ -87,6 +94,21 @@ class HeronFaults : public HeronRun {
           return done();
         },
         limit, 1000);
+  }
+
+  // Returns true when the run log says that `count` kept tasks of job 3 were taken over.
+  bool took_over_from_job_3(size_t count) const {
+    return view.run_log.find("Job 000003 finished " + std::to_string(count) +
+                             " of the tasks of this run: they are taken over") != std::string::npos;
+  }
+
+  // Ticks until every task handed out has started, then finishes those that run but `except`.
+  void finish_started_tasks(int except = 0) {
+    ASSERT_TRUE(step_until([&] {
+      return std::none_of(state.task_slots.begin(), state.task_slots.end(),
+                          [](const auto& slot) { return slot.use.phase() == SlotPhase::starting; });
+    }));
+    finish_running_tasks(except);
   }
 
   // The matrix of a run without faults over `ndata` data in tasks of `step` points.
@@ -364,6 +386,112 @@ TEST_F(HeronFaults, ASlotTakenOutIsTriedAgainAfterAGrowingBackOff) {
       2000));
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(1000, 10));
   for (const auto& task : state.tasks) EXPECT_EQ(task.failures, 0);
+}
+
+// --- Heron's own lack of open files is no task's failure ---
+
+// Tasks that have finished while Heron cannot open their logs (its limit of open files is
+// reached) wait on their slots, failing nothing, and are taken once it can again.
+TEST_F(HeronFaults, AFinishedTaskWhoseLogHeronCannotOpenWaitsAndIsTakenLater) {
+  ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
+  ASSERT_TRUE(run_until([&] { return done() >= 4; }));
+  ASSERT_NO_FATAL_FAILURE(finish_started_tasks());
+  const int before = done();
+  std::string trouble;
+  {
+    const int limit = lowest_free_descriptor();
+    const ScopedResourceLimit no_more_files(RLIMIT_NOFILE, static_cast<rlim_t>(limit));
+    for (int tick = 0; tick < 20; ++tick) step(1000);
+    EXPECT_EQ(done(), before);
+    EXPECT_EQ(run.phase(), RunPhase::running);
+    trouble =
+        "has finished, but Heron cannot read its log now: cannot open '" + job().string() + "/";
+    const std::string cause = "' for reading: Too many open files (Heron's limit of open files, " +
+                              std::to_string(limit) +
+                              ", is reached: raise it (ulimit -n) or use fewer slots); it is "
+                              "tried again for up to 1 minute";
+    ASSERT_EQ(view.messages.size(), 1u) << testing::PrintToString(view.messages);
+    EXPECT_NE(view.messages[0].find(trouble), std::string::npos) << view.messages[0];
+    EXPECT_TRUE(view.messages[0].ends_with(cause)) << view.messages[0];
+  }
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+  for (int task = 1; task <= 20; ++task) EXPECT_EQ(starts_of(task), 1) << task;
+  for (const auto& task : state.tasks) EXPECT_EQ(task.failures, 0) << task.task_name;
+  for (const auto& [slot, enabled] : view.enabled) EXPECT_TRUE(enabled) << slot;
+}
+
+// A lack that lasts ends the run with its own cause, naming the limit; the finished tasks are
+// kept with their job folder, and none of them counts as failed.
+TEST_F(HeronFaults, HeronsLastingLackOfOpenFilesEndsTheRunWithItsOwnCause) {
+  ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
+  ASSERT_TRUE(run_until([&] { return done() >= 4; }, {1}));
+  ASSERT_NO_FATAL_FAILURE(finish_started_tasks(1));
+  {
+    const int limit = lowest_free_descriptor();
+    const ScopedResourceLimit no_more_files(RLIMIT_NOFILE, static_cast<rlim_t>(limit));
+    ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100, 1000));
+    const std::string said = prompt().last_text();
+    EXPECT_TRUE(said.starts_with(std::string(kEnded) +
+                                 "Heron has lacked the open files or the memory it needs for 1 "
+                                 "minute: cannot open '"))
+        << said;
+    EXPECT_NE(said.find("' for reading: Too many open files (Heron's limit of open files, " +
+                        std::to_string(limit) +
+                        ", is reached: raise it (ulimit -n) or use "
+                        "fewer slots)"),
+              std::string::npos)
+        << said;
+  }
+  for (const auto& task : state.tasks) EXPECT_EQ(task.failures, 0) << task.task_name;
+  // The task whose log was never read counts among the finished tasks kept with their job
+  // folder; their list could not be written then either, and the one before names the others.
+  const std::vector<int> listed = kept_tasks_of_job_3();
+  ASSERT_FALSE(listed.empty());
+  const int unread = listed.back() + 1;
+  EXPECT_NE(prompt().last_text().find(
+                "\r\n" + std::to_string(listed.size() + 1) +
+                " finished tasks that are not assembled are kept in " + job().string() +
+                ", but their list Pelorus_job_000003_finished.lst could not be written: cannot "
+                "create '" +
+                (inversion() / kept_tasks_name("000003")).string() +
+                "': Too many open files; the list written before names " +
+                std::to_string(listed.size()) + " of the " + std::to_string(listed.size() + 1)),
+            std::string::npos)
+      << prompt().last_text();
+  for (int task = 2; task <= unread; ++task) {
+    EXPECT_TRUE(fs::exists(job() / (task_name("3", task) + ".log"))) << task;
+  }
+}
+
+// The assembly file that Heron cannot open when an assembly's marker comes is read once it
+// can: the assembly is not failed for it.
+TEST_F(HeronFaults, AnAssemblyFileHeronCannotOpenIsReadOnceItCan) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
+  answer_assemblies();
+  {
+    const int limit = lowest_free_descriptor();
+    const ScopedResourceLimit no_more_files(RLIMIT_NOFILE, static_cast<rlim_t>(limit));
+    for (int tick = 0; tick < 5; ++tick) step(1000);
+    EXPECT_EQ(view.field(RunField::tasks_assembled), "0");
+    // (The run record is not written either meanwhile.)
+    const std::string said = "Heron cannot read the assembly file now: cannot open '" +
+                             assembly_file().string() +
+                             "' for reading: Too many open files (Heron's limit of open "
+                             "files, " +
+                             std::to_string(limit) +
+                             ", is reached: raise it (ulimit -n) or use fewer slots); it "
+                             "is tried again for up to 1 minute";
+    EXPECT_EQ(std::count(view.messages.begin(), view.messages.end(), said), 1)
+        << testing::PrintToString(view.messages);
+  }
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(view.field(RunField::tasks_assembled), "10");
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+  EXPECT_EQ(starter.sent("pelorus_cluster_assemble").size(), 1u);
 }
 
 // --- the assembly program's end is judged ---
@@ -818,10 +946,7 @@ TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
   prompt().queue_answer(Answer::yes);
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
-  EXPECT_NE(view.run_log.find("Job 000003 finished " + std::to_string(kept_ids.size()) +
-                              " of the tasks of this run: they are taken over"),
-            std::string::npos)
-      << view.run_log;
+  EXPECT_TRUE(took_over_from_job_3(kept_ids.size())) << view.run_log;
   EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("000003")));
   EXPECT_TRUE(fs::exists(job() / (task_name("4", 4) + ".log")));
   ASSERT_TRUE(run_to_end());
@@ -857,6 +982,45 @@ TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRe
   for (const int task : kept_ids) EXPECT_EQ(starts_of(task), 0) << task;
   EXPECT_EQ(starts_of(3), 1);
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+}
+
+// A list of kept tasks that cannot be written at the end (a full disk: writes past a small
+// file size fail) never costs the finished tasks their files: the job folder stays, the run
+// says why, and the list written before still hands its tasks to the next Start.
+TEST_F(HeronFaults, AListOfKeptTasksThatCannotBeWrittenKeepsTheirJobFolder) {
+  ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
+  ASSERT_TRUE(run_until([&] { return done() >= 5; }, {1}));
+  const std::vector<int> listed = kept_tasks_of_job_3();
+  ASSERT_EQ(listed.size(), static_cast<size_t>(done()));
+  int finished = 0;
+  {
+    // A task's log still fits; no list of kept tasks does.
+    const ScopedResourceLimit full_disk(RLIMIT_FSIZE, 64);
+    ASSERT_TRUE(run_until([&] { return done() >= 8; }, {1}));
+    finished = done();
+    prompt().queue_answer(Answer::yes);
+    run.stop();
+    ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }));
+  }
+  const std::string list = (inversion() / kept_tasks_name("000003")).string();
+  const std::string said = std::to_string(finished) +
+                           " finished tasks that are not assembled are kept in " + job().string() +
+                           ", but their list Pelorus_job_000003_finished.lst could not be "
+                           "written: cannot write '" +
+                           list + "': File too large; the list written before names " +
+                           std::to_string(listed.size()) + " of the " + std::to_string(finished) +
+                           ", which the next Start takes over";
+  EXPECT_EQ(messages_starting(said), 1) << testing::PrintToString(view.messages);
+  EXPECT_EQ(kept_tasks_of_job_3(), listed);
+  for (int task = 2; task <= finished + 1; ++task) {
+    EXPECT_TRUE(fs::exists(job() / (task_name("3", task) + ".log"))) << task;
+  }
+
+  // The next Start takes over the tasks the list names.
+  prompt().clear();
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_TRUE(took_over_from_job_3(listed.size())) << view.run_log;
 }
 
 TEST_F(HeronFaults, ARecordOfKeptTasksIsFollowedOnlyToItsOwnJobFolder) {

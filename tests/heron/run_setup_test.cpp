@@ -157,6 +157,39 @@ TEST_F(HeronServers, ATestNamesEachServerThatFailedAndWhy) {
   EXPECT_TRUE(view.enabled[1]);
 }
 
+// Pipes that did not open while their server passed its test are blamed on their own
+// causes; only a pipe that found no free instance in time is one client too many.
+TEST_F(HeronServers, PipesThatDidNotOpenAreBlamedOnTheirOwnCauses) {
+  const std::string head =
+      "Setup appears to be correct, but not all of the requested task servers were opened\r\n"
+      "Check that the RPC listener program has enough clients enabled\r\ndelta: ";
+  const struct {
+    const char* name;
+    std::map<int, int> failing;  // slot line: system error
+    std::string reason;
+  } cases[] = {
+      {"no free instance",
+       {{4, 121}},
+       "1 of its 4 pipes did not open (its task server serves fewer clients than it has slots)"},
+      {"the open-file limit and no free instance",
+       {{4, 4}, {5, 121}, {6, 4}},
+       "3 of its 4 pipes did not open (2: Heron has reached its limit of open files (system "
+       "error 4); 1: its task server serves fewer clients than it has slots)"},
+      {"memory",
+       {{6, 8}},
+       "1 of its 4 pipes did not open (Heron lacks the memory for it (system error 8))"},
+  };
+  values.server_list.set_text("heronhost/2\r\ndelta/4");
+  for (const auto& c : cases) {
+    forget_earlier_jobs();
+    starter = FakeStarter{};
+    starter.failing_opens = c.failing;
+    prompt().clear();
+    start(0);
+    EXPECT_EQ(prompt().last_text(), head + c.reason) << c.name;
+  }
+}
+
 TEST_F(HeronServers, AStartSaysWhichServersItRunsWithout) {
   start(1);
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();

@@ -297,11 +297,18 @@ TEST_F(HeronShared, AFolderReplacedByALinkDuringTheRunGetsNoneOfItsFiles) {
                            " was replaced by a symbolic link while the run held it";
   const std::string info = (inversion() / "pelorus_cluster_init_000003.info").string();
   const std::string list = (inversion() / "Pelorus_job_000003_finished.lst").string();
-  EXPECT_EQ(view.messages,
-            (std::vector<std::string>{
-                "The finished tasks that are not assembled could not be kept: cannot write '" +
-                    list + "': " + fate,
-                "The run goes on without this log: cannot write '" + info + "': " + fate}));
+  // The finished tasks keep their job folder, though their list is not written.
+  const std::string finished = std::to_string(state.progress.done_count);
+  EXPECT_EQ(
+      view.messages,
+      (std::vector<std::string>{
+          finished + " finished tasks that are not assembled are kept in " + job().string() +
+              ", but their list Pelorus_job_000003_finished.lst could not be written: "
+              "cannot write '" +
+              list + "': " + fate + "; the list written before names " + std::to_string(done) +
+              " of the " + finished + ", which the next Start takes over",
+          "The run goes on without this log: cannot write '" + info + "': " + fate}));
+  EXPECT_TRUE(fs::exists(job() / (task_name("3", 2) + ".log")));
   // The record went from the folder the run held.
   EXPECT_FALSE(fs::exists(moved / "Pelorus_cluster_run.lst"));
 }

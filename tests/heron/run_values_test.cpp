@@ -1,6 +1,7 @@
 // What a cluster run makes from values alone: its file names and command lines, the task
 // split, the assembly file's columns, the lines it writes, its estimates and figures, and
-// the hung-task and assembly decisions, each against worked examples.
+// the hung-task and assembly decisions, and the open files its slots need, each against
+// worked examples.
 #include <gtest/gtest.h>
 
 #include "heron/assembly_file.h"
@@ -9,6 +10,7 @@
 #include "heron/run_figures.h"
 #include "heron/run_file_names.h"
 #include "heron/run_lines.h"
+#include "heron/slot_descriptors.h"
 #include "heron/task_split.h"
 #include "support/test_support.h"
 
@@ -162,6 +164,8 @@ TEST(RunLines, WriteCompletionServerAndSlotLines) {
                        {53, "the computer cannot be reached (system error 53)"},
                        {121, "it did not answer in time (system error 121)"},
                        {109, "the connection ended (system error 109)"},
+                       {4, "Heron has reached its limit of open files (system error 4)"},
+                       {8, "Heron lacks the memory for it (system error 8)"},
                        {31, "the pipe failed (system error 31)"}};
   for (const auto& [code, text] : pipe_failures) EXPECT_EQ(pipe_failure_text(code), text);
   // A task that fails where its job folder has no room left says so.
@@ -297,6 +301,45 @@ TEST(RunDecisions, ASlotTakenOutWaitsLongerAfterEachFailureInARow) {
   for (int failures = 1; failures <= 7; ++failures) {
     EXPECT_EQ(slot_back_off_ms(RunWaits{}, failures), waits[failures - 1]) << failures;
   }
+}
+
+// The open files a server list needs: 2 a slot on another computer over the pipes (its
+// socket and its ssh's error file), 1 on this computer, 3 on another computer without the
+// pipes (its ssh's output pipe and error file), and 64 for Heron's own.
+TEST(SlotDescriptors, AListBeyondTheLimitIsRefusedNamingItsSlotsTheNeedAndTheLimit) {
+  ControllerState state;
+  state.servers.resize(3);
+  state.servers[0].name = "alpha";
+  state.servers[0].slot_count = 300;
+  state.servers[1].name = "HeronHost";
+  state.servers[1].slot_count = 20;
+  state.servers[2].name = "beta";
+  state.servers[2].slot_count = 0;  // skipped
+  state.settings.use_rpc = true;
+  const SlotDescriptors pipes = slot_descriptors(state, "heronhost");
+  EXPECT_EQ(pipes.total(), 300 * 2 + 20 + 64);
+  state.settings.use_rpc = false;
+  const SlotDescriptors programs = slot_descriptors(state, "heronhost");
+  EXPECT_EQ(programs.total(), 300 * 3 + 20 + 64);
+
+  EXPECT_EQ(open_file_limit_fault(pipes, true, {684, 4096}), "");
+  EXPECT_EQ(open_file_limit_fault(pipes, true, {683, 4096}),
+            "The 320 task slots need more open files than Heron may have: 300 slots on other "
+            "computers hold 2 each (its pipe to the task server and the error file of its ssh), "
+            "20 slots on this computer hold 1 each (its pipe to the task server), and 64 are "
+            "kept for Heron's own files, 684 in all, while Heron's limit of open files is 683. "
+            "Raise the limit to at least 684 (\"ulimit -n 684\" in the shell that starts "
+            "Heron), or use fewer slots.");
+  SlotDescriptors one_remote;
+  one_remote.remote_slots = 1;
+  one_remote.per_remote = 3;
+  EXPECT_EQ(open_file_limit_fault(one_remote, false, {50, 50}),
+            "The 1 task slot needs more open files than Heron may have: 1 slot on other "
+            "computers holds 3 each (the output pipe and the error file of its ssh), and 64 are "
+            "kept for Heron's own files, 67 in all, while Heron's limit of open files is 50. "
+            "Raise the limit to at least 67 (a higher hard limit (now 50): a \"nofile\" line "
+            "for Heron's user in /etc/security/limits.conf, taken at the next login, then "
+            "\"ulimit -n 67\"), or use fewer slots.");
 }
 
 }  // namespace

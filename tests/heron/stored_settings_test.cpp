@@ -107,7 +107,7 @@ namespace {
 constexpr const char* kWaitKeys[] = {
     "Tick",        "TaskStatePoll",    "SlotBackOff",         "SlotBackOffMost",
     "OutputGrace", "AssemblyEndGrace", "AssemblyMarkerLimit", "AssemblyStopWait",
-    "PipeRetry",   "ConnectionsAtOnce"};
+    "PipeRetry",   "OwnShortageLimit", "ConnectionsAtOnce"};
 
 void forget_waits() {
   for (const char* key : kWaitKeys) SettingsStore().remove("ClusterWaits", key);

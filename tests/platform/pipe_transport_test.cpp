@@ -13,6 +13,7 @@
 #include "platform/pipe_transport/pipe_names.h"
 #include "platform/pipe_transport/pipe_server.h"
 #include "platform/pipe_transport/system_errors.h"
+#include "support/resource_limit.h"
 #include "support/test_support.h"
 
 using namespace ostrel::platform;
@@ -192,6 +193,21 @@ TEST(PipeTransport, MissingPipeFailsAtOnceWhileWaiting) {
   EXPECT_TRUE(result.while_waiting);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(PipeConnection::open("pipe", 0ms, {}, connection).code, system_error::invalid_name);
+}
+
+// A client at its limit of open files says so, not that the pipe failed somehow: its
+// caller names the limit as the cause.
+TEST(PipeTransport, AClientAtItsOpenFileLimitSaysSo) {
+  auto instance = make_instance();
+  std::unique_ptr<PipeConnection> connection;
+  OpenResult result;
+  {
+    const ScopedResourceLimit no_more_files(RLIMIT_NOFILE,
+                                            static_cast<rlim_t>(lowest_free_descriptor()));
+    result = PipeConnection::open(address, 100ms, {}, connection);
+  }
+  EXPECT_EQ(result.code, system_error::too_many_open_files);
+  EXPECT_FALSE(connection);
 }
 
 TEST(PipeTransport, ClientWaitsOutABusyPipeAndTheNextFreeInstanceServesAnother) {
