@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "pipecall/sluice.h"
 #include "platform/pipe_transport/system_errors.h"
@@ -232,12 +233,10 @@ Ticket ThreadedStarter::run_program(int index, const platform::ProcessStart& sta
     if (!program) return outcome;
     outcome.ticket = ticket;
     line.post(outcome);
-    const ProgramEnd ended = LocalPrograms::wait_for_end(*program);
     StartOutcome end;
     end.process_id = started->process_id;
     end.ended = true;
-    end.exit_status = ended.exit_status;
-    end.error_line = ended.error_line;
+    std::tie(end.exit_status, end.error_line) = LocalPrograms::wait_for_end(*program);
     return end;
   });
   return ticket;
