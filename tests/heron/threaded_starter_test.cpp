@@ -201,16 +201,6 @@ TEST(ThreadedStarter, UnderACapOnThreadsEveryProgramItStartsIsReaped) {
 
 namespace {
 
-// Returns how many process descriptors this process holds.
-int process_descriptors() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    count += std::filesystem::read_symlink(entry.path(), error) == "anon_inode:[pidfd]" ? 1 : 0;
-  }
-  return count;
-}
-
 // Returns how many files there are below the folder.
 int files_below(const std::filesystem::path& folder) {
   int count = 0;
@@ -237,11 +227,11 @@ TEST(ThreadedStarter, AProgramThatHasEndedHoldsNoDescriptorOrFileAndItsEndIsStil
   const long long failed = outcomes.of(starter.start_program(2, "", failing, 0ms))->process_id;
   // Only the outcomes are taken, as on Heron's ticks, until the failing program has ended.
   const auto until = std::chrono::steady_clock::now() + 10s;
-  while (process_descriptors() > 1 && std::chrono::steady_clock::now() < until) {
+  while (test::process_descriptors() > 1 && std::chrono::steady_clock::now() < until) {
     starter.take_outcomes();
     std::this_thread::sleep_for(5ms);
   }
-  EXPECT_EQ(process_descriptors(), 1);  // the sleeper's
+  EXPECT_EQ(test::process_descriptors(), 1);  // the sleeper's
   EXPECT_EQ(files_below(temporary.path()), 1);
   for (int ask = 0; ask < 2; ++ask) {
     EXPECT_EQ(outcomes.of(starter.program_state(2, "", failed))->reply, "Ended 4: disk full");
@@ -251,6 +241,6 @@ TEST(ThreadedStarter, AProgramThatHasEndedHoldsNoDescriptorOrFileAndItsEndIsStil
   EXPECT_EQ(outcomes.of(starter.stop_program(1, "", sleeping))->reply, "Stopped");
   EXPECT_EQ(outcomes.of(starter.program_state(1, "", sleeping))->reply, "Ended 143");
   starter.take_outcomes();
-  EXPECT_EQ(process_descriptors(), 0);
+  EXPECT_EQ(test::process_descriptors(), 0);
   EXPECT_EQ(files_below(temporary.path()), 0);
 }

@@ -316,16 +316,6 @@ TEST_F(TaskServerTest, StateRequestsSayHowATaskEndedAndStopRequestsEndIt) {
 
 namespace {
 
-// Returns how many process descriptors this process holds.
-int process_descriptors() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    count += std::filesystem::read_symlink(entry.path(), error) == "anon_inode:[pidfd]" ? 1 : 0;
-  }
-  return count;
-}
-
 // Returns how many files the task servers' private folders in the temporary folder hold.
 int error_files() {
   int count = 0;
