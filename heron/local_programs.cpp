@@ -92,7 +92,7 @@ void LocalPrograms::note_ends() {
   }
   std::vector<std::shared_ptr<skua::StartedProgram>> ended;
   for (const auto& [id, program] : running) {
-    if (program->end_if_free()) ended.push_back(program);
+    if (program->note_end_if_free()) ended.push_back(program);
   }
   if (ended.empty()) return;
   const std::lock_guard guard(mutex_);

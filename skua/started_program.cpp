@@ -59,10 +59,9 @@ std::optional<ProgramEnd> StartedProgram::end(std::chrono::milliseconds status_w
   return note_end(status_wait);
 }
 
-std::optional<ProgramEnd> StartedProgram::end_if_free() {
+bool StartedProgram::note_end_if_free() {
   const std::unique_lock lock(mutex_, std::try_to_lock);
-  if (!lock.owns_lock()) return std::nullopt;
-  return note_end(std::chrono::milliseconds(0));
+  return lock.owns_lock() && (end_ || note_end(std::chrono::milliseconds(0)));
 }
 
 std::optional<ProgramEnd> StartedProgram::note_end(std::chrono::milliseconds status_wait) {

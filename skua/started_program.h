@@ -47,8 +47,9 @@ class StartedProgram {
   // file; its exit status is waited for at most `status_wait`, and is not known when its
   // reaper has not noted it by then (with no wait: nothing is returned yet).
   std::optional<ProgramEnd> end(std::chrono::milliseconds status_wait);
-  // The same without any wait, and nothing while another thread is at it.
-  std::optional<ProgramEnd> end_if_free();
+  // Notes the end of a program that has ended as end() does, without any wait and unless
+  // another thread is at it; returns true once its end is noted.
+  bool note_end_if_free();
 
  private:
   std::optional<ProgramEnd> note_end(std::chrono::milliseconds status_wait);

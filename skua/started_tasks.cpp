@@ -48,7 +48,7 @@ StartedTasks::Task* StartedTasks::latest(const std::vector<std::string>& words) 
 }
 
 void StartedTasks::note_ends() {
-  for (Task& task : tasks_) task.program->end_if_free();
+  for (Task& task : tasks_) task.program->note_end_if_free();
 }
 
 std::string StartedTasks::state(const std::vector<std::string>& words) {
