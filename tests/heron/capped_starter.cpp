@@ -3,15 +3,16 @@
 // Starts programs through Heron's starter as a run does, to be run under a cap on threads
 // that its one line reaches (OSTREL_SCARCE=threads:2), so that no thread is left to reap
 // them: a slot's try ("true", not waited for) and a listing that outlives its wait. Prints
-// how many of its children are zombies after each start, and after the outcomes have been
-// taken for a while as Heron's ticks take them: "<after the try> <after the listing>
-// <after the ticks>". A test tool.
+// how many of its children are zombies once the try has ended, once the listing has ended,
+// and once the outcomes have been taken for a while as Heron's ticks take them: "<after the
+// try> <after the listing> <after the ticks>". A test tool.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -21,9 +22,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Returns how many children of this process have ended and wait to be reaped.
-int zombie_children() {
-  int count = 0;
+struct Children {
+  int living = 0;
+  int zombies = 0;  // ended, waiting to be reaped
+};
+
+// Returns this process's children.
+Children children() {
+  Children found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     std::ifstream stat(entry.path() / "stat");
@@ -33,22 +39,27 @@ int zombie_children() {
     if (name_end == std::string::npos) continue;
     char state = 0;
     long parent = 0;
-    if (std::sscanf(text.c_str() + name_end + 1, " %c %ld", &state, &parent) == 2 && state == 'Z' &&
+    if (std::sscanf(text.c_str() + name_end + 1, " %c %ld", &state, &parent) == 2 &&
         parent == ::getpid()) {
-      ++count;
+      ++(state == 'Z' ? found.zombies : found.living);
     }
   }
-  return count;
+  return found;
 }
 
-// Takes the outcomes, as a tick of Heron does, until the ticket's has come.
-void await(ostrel::heron::RunStarter& starter, ostrel::heron::Ticket ticket) {
-  for (int tick = 0; tick < 500; ++tick) {
-    for (const auto& outcome : starter.take_outcomes()) {
-      if (outcome.ticket == ticket) return;
-    }
-    std::this_thread::sleep_for(10ms);
+// Does `meanwhile` every 20 ms until the children are as `done` says, at most 5 s; returns
+// them as they are then.
+Children children_once(
+    const std::function<bool(const Children&)>& done,
+    const std::function<void()>& meanwhile = [] {}) {
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  Children now = children();
+  while (!done(now) && std::chrono::steady_clock::now() < until) {
+    meanwhile();
+    std::this_thread::sleep_for(20ms);
+    now = children();
   }
+  return now;
 }
 
 }  // namespace
@@ -57,23 +68,29 @@ int main() {
   namespace heron = ostrel::heron;
   heron::ThreadedStarter starter;
   // The line first, by work that starts no program: the cap then leaves no thread to reap.
-  await(starter, starter.pipe_call(1, "Num pipes:"));
+  const heron::Ticket opened = starter.pipe_call(1, "Num pipes:");
+  bool line_made = false;
+  children_once([&](const Children&) { return line_made; },
+                [&] {
+                  for (const auto& outcome : starter.take_outcomes()) {
+                    line_made = line_made || outcome.ticket == opened;
+                  }
+                });
 
   ostrel::platform::ProcessStart start;
   start.arguments = {"true"};
   starter.start_program(1, "", start, 0ms);
-  std::this_thread::sleep_for(300ms);
-  const int after_try = zombie_children();
+  const int after_try = children_once([](const Children& now) { return now.zombies > 0; }).zombies;
 
   start.arguments = {"sleep", "0.2"};
   starter.start_program(1, "", start, 20ms);
-  std::this_thread::sleep_for(400ms);
-  const int after_listing = zombie_children();
+  std::this_thread::sleep_for(300ms);
+  const int after_listing =
+      children_once([](const Children& now) { return now.living == 0; }).zombies;
 
-  for (int tick = 0; tick < 10; ++tick) {
-    starter.take_outcomes();
-    std::this_thread::sleep_for(20ms);
-  }
-  std::printf("%d %d %d\n", after_try, after_listing, zombie_children());
+  const auto after_ticks =
+      children_once([](const Children& now) { return now.living == 0 && now.zombies == 0; },
+                    [&] { starter.take_outcomes(); });
+  std::printf("%d %d %d\n", after_try, after_listing, after_ticks.zombies);
   return 0;
 }
