@@ -1,6 +1,8 @@
 // The scripts that run one tile's inversion in its folder (a Windows batch file with
 // CR LF line ends and a shell twin with LF), and "iter_all" which runs every tile with
-// more than 20 data.
+// more than 20 data. A tile script stops at its first failing step with a failure, and
+// inserts only the model its own inversion wrote in that run; iter_all runs every tile,
+// names those that failed and then ends with a failure.
 #pragma once
 
 #include <memory>
@@ -32,6 +34,8 @@ class IterAll {
   void close();
 
  private:
+  void bat(std::string_view line);
+
   const Setup& s_;
   std::unique_ptr<fortio::OutputFile> bat_, sh_;
 };

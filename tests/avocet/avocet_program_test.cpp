@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <sstream>
 
 #include "avocet_test_support.h"
 #include "support/paused_race.h"
@@ -126,16 +127,18 @@ TEST_F(AvocetProgram, UpdateSwitchTakesOnlyExactForms) {
 
 TEST_F(AvocetProgram, IterAllRunsTheTilesInOrderWithTheirPrograms) {
   ASSERT_EQ(avocet({"mag_setup.inp"}).exit_code, 0);
-  // Stand-ins for the programs the scripts call: each records its folder and arguments.
+  // Stand-ins for the programs the scripts call: each records its folder and arguments, and
+  // the inversion writes its model.
   const fs::path bin = here_ / "bin";
   fs::create_directory(bin);
   const fs::path record = here_ / "calls.txt";
   for (const char* program :
        {"Petrel", "Sparrow", "magfor3d", "Stilt", "magsen3d", "maginv3d", "Ferrule"}) {
     const fs::path stand_in = bin / program;
-    ostrel::test::write_file(stand_in, "#!/bin/sh\necho \"$(basename \"$PWD\") " +
-                                           std::string(program) + " $*\" >> '" + record.string() +
-                                           "'\n");
+    ostrel::test::write_file(
+        stand_in, "#!/bin/sh\necho \"$(basename \"$PWD\") " + std::string(program) + " $*\" >> '" +
+                      record.string() + "'\n" +
+                      (program == std::string("maginv3d") ? ": > maginv3d.sus\n" : ""));
     fs::permissions(stand_in, fs::perms::owner_all);
   }
   const std::string path = bin.string() + ":" + std::getenv("PATH");
@@ -162,8 +165,11 @@ TEST_F(AvocetProgram, IterAllRunsTheTilesInOrderWithTheirPrograms) {
 TEST_F(AvocetProgram, OnlyTilesWithMoreThanTwentyDataAreRun) {
   ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
   // tile0202 holds exactly 21 data, tile0301 11 and tile0302 9.
-  EXPECT_EQ(file("out_grav/iter_all.bat"),
-            " call tile0101\r\n call tile0102\r\n call tile0201\r\n call tile0202\r\n");
+  std::string calls;
+  std::istringstream lines(file("out_grav/iter_all.bat"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with(" call ")) calls += line + "\n";
+  EXPECT_EQ(calls, " call tile0101\r\n call tile0102\r\n call tile0201\r\n call tile0202\r\n");
   EXPECT_NE(file("out_grav/tile0202/grav.obs").find(" 21\n"), std::string::npos);
   EXPECT_TRUE(exists("out_grav/tile0301.sh"));
 }

@@ -391,7 +391,9 @@ TEST_F(AvocetStart, NamesOfTheInversionGoIntoScriptsSafely) {
   fs::create_directory(bin);
   for (const char* program :
        {"Petrel", "Sparrow", "magfor3d", "Stilt", "magsen3d", "maginv3d", "Ferrule"}) {
-    ostrel::test::write_file(bin / program, "#!/bin/sh\n");
+    ostrel::test::write_file(bin / program, program == std::string("maginv3d")
+                                                ? "#!/bin/sh\n: > maginv3d.sus\n"
+                                                : "#!/bin/sh\n");
     fs::permissions(bin / program, fs::perms::owner_all);
   }
   const ProgramResult run = ostrel::test::run_program(
