@@ -9,7 +9,6 @@
 #include "avocet/tile_layout.h"
 #include "common/script_text.h"
 #include "conprog/file_names.h"
-#include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
 
@@ -219,7 +218,7 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
     }
 }
 
-IterAll::IterAll(const Setup& s) : s_(s) {
+IterAll::IterAll(const Setup& s) {
   const auto folder = conprog::native_path(s.DATAD);
   bat_ = std::make_unique<fortio::OutputFile>(folder / "iter_all.bat");
   sh_ = std::make_unique<fortio::OutputFile>(folder / "iter_all.sh");
@@ -235,8 +234,6 @@ void IterAll::bat(std::string_view line) {
 }
 
 void IterAll::add_tile(const std::string& tile_folder, int data_count) {
-  run_record::remove_file(conprog::native_path(s_.DATAD) / tile_folder /
-                          (s_.ISMAG ? "maginv3d.mtx" : "gzinv3d.mtx"));
   if (data_count <= 20) return;
   bat(fortio::FreeRecord().text("call " + tile_folder).str());
   bat(" if %errorlevel% neq 0 set failed=%failed% " + tile_folder);

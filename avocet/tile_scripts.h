@@ -28,15 +28,13 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
 class IterAll {
  public:
   explicit IterAll(const Setup& s);
-  // Deletes the tile's old sensitivity matrix and calls the tile when it has more than
-  // 20 data.
+  // Calls the tile when it has more than 20 data.
   void add_tile(const std::string& tile_folder, int data_count);
   void close();
 
  private:
   void bat(std::string_view line);
 
-  const Setup& s_;
   std::unique_ptr<fortio::OutputFile> bat_, sh_;
 };
 

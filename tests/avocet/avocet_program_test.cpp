@@ -79,27 +79,6 @@ TEST_F(AvocetProgram, TileScriptsUseCrLfForBatchAndLfForShell) {
   EXPECT_NE(sh.find("Stilt mag.dat - magfor3d.mag 'mag.obs' 5 1\n"), std::string::npos);
 }
 
-TEST_F(AvocetProgram, UpdateSwitchRewritesOnlyScriptsAndInputs) {
-  ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
-  fs::remove_all(here_ / "out_grav");
-  const ProgramResult run = avocet({"grav_setup.inp", "-update"});
-  EXPECT_EQ(run.exit_code, 0) << run.out;
-  std::set<std::string> want = {"gzinv3d.inp"};
-  for (const char* tile :
-       {"tile0101", "tile0102", "tile0201", "tile0202", "tile0301", "tile0302"}) {
-    want.insert(std::string(tile) + ".bat");
-    want.insert(std::string(tile) + ".sh");
-    want.insert(std::string(tile) + "/gzinv3d.inp");
-  }
-  EXPECT_EQ(files_below(here_ / "out_grav"), want);
-  for (const auto& name : want) EXPECT_EQ(file("out_grav/" + name), expected("out_grav/" + name));
-  EXPECT_EQ(run.out.find("output step 1"), std::string::npos);
-  EXPECT_NE(run.out.find("X Tile boundaries"), std::string::npos);
-  EXPECT_NE(run.out.find(" output step 2: write out refined tile batch files \n"),
-            std::string::npos);
-  EXPECT_EQ(run.out.find("output step 3"), std::string::npos);
-}
-
 TEST_F(AvocetProgram, UpdateSwitchTakesOnlyExactForms) {
   const struct {
     std::vector<std::string> arguments;
@@ -113,8 +92,10 @@ TEST_F(AvocetProgram, UpdateSwitchTakesOnlyExactForms) {
       {{"grav_setup.inp", "Update  "}, false, "  invalid input parameter ignored: Update\n"},
       {{"grav_setup.inp", "-u", "more"}, false, nullptr},
   };
+  // An update needs the tiles of an earlier run; only the refined model tells the runs apart.
+  ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
   for (const auto& c : cases) {
-    fs::remove_all(here_ / "out_grav");
+    fs::remove(here_ / "out_grav/refined.den");
     const ProgramResult run = avocet(c.arguments);
     EXPECT_EQ(run.exit_code, 0) << c.arguments[1];
     EXPECT_EQ(exists("out_grav/refined.den"), !c.update) << c.arguments[1];

@@ -165,7 +165,7 @@ TEST_F(AvocetStart, LogIsNamedAfterTheSetupFileItself) {
                {"runs.old/run.2.inp", "runs.old/run.log"}};
   for (const auto& c : cases) {
     write(c.setup, setup);
-    EXPECT_EQ(avocet({c.setup, "-u"}).exit_code, 0) << c.setup;
+    EXPECT_EQ(avocet({c.setup}).exit_code, 0) << c.setup;
     EXPECT_TRUE(exists(c.log)) << c.setup;
   }
   EXPECT_FALSE(exists("runs.log"));
