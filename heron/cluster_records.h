@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "heron/slot_standing.h"
 #include "heron/slot_use.h"
 
 namespace ostrel::heron {
@@ -44,14 +45,14 @@ struct ServerEntry {
 };
 
 // One task slot (numbered from 1; the slots of a server follow one another): what it is,
-// what it has done over the run, whether it is out of the run, and its present use (a slot
-// is released by its use's release(), or by a fresh value at the set-up).
+// what it has done over the run, whether it takes tasks (its standing: slot_standing.h) and
+// its present use (slot_use.h). Each is moved only by its own moves, or given a fresh value
+// at the set-up.
 struct TaskServerSlot {
   std::string server_name;
   int server_index = 0;  // from 1
   int slot_number = 0;   // from 0 within its server
   int threads = 0;
-  bool disabled = false;
   int tasks_started = 0;
   int data_points_done = 0;
   std::string work_path;
@@ -60,12 +61,7 @@ struct TaskServerSlot {
   double overhead_ms = 0;
   int tasks_completed = 0;
   float points_per_minute = 0;
-  // Out of the run: why, how many failures in a row, whether it is tried again, when.
-  std::string out_cause;
-  int failures_in_a_row = 0;
-  bool out_for_good = false;
-  double return_at_ms = -1;
-  bool probing = false;
+  SlotStanding standing;
   SlotUse use;
 
   // Returns the slot's label, "<server_name>/<slot_number>".

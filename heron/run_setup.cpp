@@ -405,7 +405,8 @@ void open_due_pipes(RunContext& run) {
   }
 }
 
-// Opens the pipe of every slot (Use RPC), each tried up to 5 times, 500 ms apart.
+// Opens the pipe of every slot (Use RPC), each tried up to kPipeTries times, the PipeRetry
+// wait apart.
 void open_slots(RunContext& run) {
   auto& settings = run.state.settings;
   stage(run, 25, "Set up the server list");
@@ -425,9 +426,10 @@ void open_slots(RunContext& run) {
     const auto& server = run.state.servers[slot.server_index - 1];
     slot.work_path = server.is_local ? local_drive_text(settings.work_drive) + settings.job_folder
                                      : settings.network_work_path;
+    slot.standing = SlotStanding{};
     slot.use = SlotUse{};
     if (settings.use_rpc) {
-      slot.disabled = true;
+      slot.standing.await_pipe();
       run.setup.retry_at_ms[s - 1] = 0;  // the first try is due at once
     } else {
       ++run.setup.opened;
@@ -488,7 +490,7 @@ void next_server_test(RunContext& run) {
   const int s = server.first_slot;
   const std::string listing = listing_command(run.command_path(server.is_local));
   if (settings.use_rpc) {
-    if (run.state.task_slots[s - 1].disabled) {
+    if (!run.state.task_slots[s - 1].standing.takes_tasks()) {
       fail_server(run, setup.server,
                   "no answer from its task server: " + pipe_failure_text(setup.open_codes[s - 1]));
       return;
@@ -560,10 +562,10 @@ void finish_opening(RunContext& run) {
   stage(run, 26, "Set up the server list");
   for (int s = 1; s <= slot_total(run); ++s) {
     const auto& slot = run.state.task_slots[s - 1];
-    if (!slot.disabled) continue;
+    if (slot.standing.standing() != Standing::opening) continue;
     run.set_slot_aside(s,
                        "its pipe did not open: " + pipe_failure_text(run.setup.open_codes[s - 1]));
-    view.append_run_log("\r" + disabled_slot_line(slot.label(), "its pipe did not open"));
+    view.append_run_log("\r" + taken_out_line(slot.label(), "its pipe did not open"));
   }
   const fs::path semaphore = run.inversion() / job_semaphore_name(run.state.settings.job_text);
   // Every task start copies the template: a run without it cannot go on. It is the run's
@@ -587,7 +589,7 @@ std::string closed_pipes(const RunContext& run, const ServerEntry& server) {
   std::vector<std::pair<std::string, int>> causes;
   int closed = 0;
   for (int s = server.first_slot; s < server.first_slot + server.slot_count; ++s) {
-    if (!run.state.task_slots[s - 1].disabled) continue;
+    if (run.state.task_slots[s - 1].standing.takes_tasks()) continue;
     ++closed;
     const int code = run.setup.open_codes[s - 1];
     namespace error = platform::system_error;
@@ -909,7 +911,7 @@ void finish_setup(RunContext& run) {
   if (stored) run.info("Settings saved");
 
   int enabled = 0;
-  for (const auto& slot : run.state.task_slots) enabled += slot.disabled ? 0 : 1;
+  for (const auto& slot : run.state.task_slots) enabled += slot.standing.takes_tasks() ? 1 : 0;
   const std::string failures = server_failures(run);
   // The clean-up runs while the notes are open, so that they get no end line: no run ran.
   if (run.setup.index == 0) {
@@ -1149,7 +1151,7 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
         if (outcome.code == 0) {
           run.info("RPC pipe " + integer_text(s) + " opened");
           ++setup.opened;
-          run.state.task_slots[s - 1].disabled = false;
+          run.state.task_slots[s - 1].standing.pipe_opened();
         } else {
           run.info("RPC pipe " + integer_text(s) + " failed");
           setup.open_codes[s - 1] = outcome.code;
