@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "heron/slot_standing.h"
@@ -121,7 +122,9 @@ struct RunFlags {
 // ends).
 enum class RunPhase { idle, setting_up, running, paused, stopping };
 
-// The counters and times of a run as it goes. Times are on the run's steady clock.
+// The counters and times of a run as it goes. Times are on the run's steady clock. A set-up
+// starts them anew, and so does the run it prepared, but for what the set-up leaves to the
+// run's end (begin_run).
 struct RunProgress {
   RunPhase phase = RunPhase::idle;
   int running_count = 0;            // tasks running or being started on servers
@@ -143,6 +146,24 @@ struct RunProgress {
   // task, without a success since; -1: it lacks none.
   double shortage_since_ms = -1;
   std::string shortage;  // what failed last for that lack
+
+  // A set-up begins: nothing of an earlier set-up or run is kept.
+  void begin_setup() {
+    *this = RunProgress{};
+    phase = RunPhase::setting_up;
+  }
+  // The run that the set-up prepared begins at `now_ms`. Kept from the set-up is what the
+  // run's end reads of it: that the window is to close, that a batch set-up met a message,
+  // that the set-up took the inversion folder.
+  void begin_run(double now_ms) {
+    RunProgress run;
+    run.close_when_ended = close_when_ended;
+    run.failed = failed;
+    run.held_folder = held_folder;
+    run.phase = RunPhase::running;
+    run.start_ms = now_ms;
+    *this = std::move(run);
+  }
 };
 
 // One assembly: the tasks its program takes, whether that program still runs, how it

@@ -81,7 +81,8 @@ constexpr std::string_view kRunGoesOnWithout = ", and the run goes on without th
 
 constexpr int kPipeTries = 5;
 constexpr double kListingFirstLookMs = 100;
-constexpr double kListingLookMs = 500;  // 6 looks, 100 ms apart
+// The listing is looked for on each tick for this long after its first look.
+constexpr double kListingLookMs = 500;
 constexpr auto kLocalListingWait = std::chrono::milliseconds(5000);
 
 void stage(RunContext& run, int number, const char* action) {
@@ -378,8 +379,6 @@ void split_into_tasks(RunContext& run) {
   run.services.view.append_run_log("\r\rSet up the cluster tasks: " +
                                    integer_text(values.task_count));
   split_tasks(values, run.state.tasks);
-  run.state.progress.running_count = 0;
-  run.state.progress.done_count = 0;
   run.show_counts();
 }
 
@@ -625,8 +624,6 @@ std::string server_failures(const RunContext& run) {
   return lines;
 }
 
-// Asks before a fresh Start deletes the results an earlier run left; returns false when
-// they are to be kept.
 // Returns the matrix files (also those a batch run set aside) and the assembly file that an
 // earlier run left in the inversion folder.
 std::vector<fs::path> earlier_results(RunContext& run) {
@@ -854,13 +851,7 @@ void start_run(RunContext& run) {
   state.flags.run_start = now;
   state.assembly = AssemblyState{};
   state.assembly.last_assembled = state.values.last_assembled_task;
-  const RunProgress kept = state.progress;
-  state.progress = RunProgress{};
-  state.progress.close_when_ended = kept.close_when_ended;
-  state.progress.failed = kept.failed;
-  state.progress.held_folder = kept.held_folder;
-  state.progress.phase = RunPhase::running;
-  state.progress.start_ms = run.services.clock.steady_ms();
+  state.progress.begin_run(run.services.clock.steady_ms());
   run.setup.step = SetupProgress::Step::none;
   view.show_phase(RunPhase::running, run.services.waits.tick_ms);
 
@@ -1002,12 +993,10 @@ bool take_unused_job(RunContext& run, const SettingsBoxes& boxes) {
     const long long next = job ? std::llround(*job) + 1 : 1;
     if (next > kMostJob) throw SetupMessage(std::string(kNoJobLeft));
     boxes.job_id.set_text(format_number(static_cast<double>(next), "000000"));
-    const std::string folder = settings.inversion_folder;
     if (check_cluster_settings(boxes, run.services.computer_name, run.state, run.prompt()) != 0) {
       end_setup(run);
       return false;
     }
-    settings.inversion_folder = folder;
   }
   if (job_six_digits(settings.job_text) != first) {
     run.setup.job_note = "Job " + first + " has been run in this folder before: this run is job " +
@@ -1029,12 +1018,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
   run.recorded_tasks.reset();
   run.info_path.clear();
   run.forget_said_once();
-  state.progress.failed = false;
-  state.progress.confirmed_complete = false;
-  state.progress.held_folder = false;
-  state.progress.matrix_rejected = false;
-  state.progress.failure.clear();
-  state.progress.phase = RunPhase::setting_up;
+  state.progress.begin_setup();
   view.show_phase(RunPhase::setting_up, run.services.waits.tick_ms);
   guarded(run, [&] {
     stage(run, 0, "Initialise work environment");
@@ -1061,6 +1045,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
       throw SetupMessage(fault);
     }
     run.setup.server_list = std::string(trim_blanks(boxes.server_list.text()));
+    // No box the check reads: set once here, and kept by a later check for the next job.
     settings.inversion_folder = inversion_folder;
     // Before anything is made or read in the folder: another run may hold it.
     if (!run.take_folder()) {
@@ -1076,7 +1061,6 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
     run.take_job_folder();
 
     stage(run, 5, "Get the local inversion folder path");
-    settings.inversion_folder = inversion_folder;
     std::error_code error;
     if (!fs::is_regular_file(run.inversion() / "pelorus.inp", error)) {
       throw SetupMessage(std::string(kNoInput));
