@@ -16,6 +16,12 @@
 namespace ostrel::kestrel {
 namespace {
 
+// What the writers of a run take from the command.
+inversion_writer writer_of(create_command& c) {
+  return {c.design.current, c.checked,       c.design.state, c.design.existing,
+          c.existing_model, c.design.prompt, c.progress,     {}};
+}
+
 // One run of the road: what its steps share.
 class folder_road {
  public:
@@ -24,14 +30,7 @@ class folder_road {
         d_(c.design.current),
         mode_(mode),
         folder_(folder),
-        w_{d_,
-           c.checked,
-           c.design.state,
-           c.design.existing,
-           c.existing_model,
-           c.design.prompt,
-           c.progress,
-           {}},
+        w_(writer_of(c)),
         run_{d_,
              c.checked,
              mode,
@@ -113,6 +112,12 @@ std::string output_complete_message(const std::filesystem::path& folder) {
   std::string text = folder.lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return "Output complete: " + text;
+}
+
+std::vector<std::string> folder_tile_differences(create_command& command,
+                                                 const std::filesystem::path& folder) {
+  inversion_writer w = writer_of(command);
+  return tile_layout_differences(w, folder);
 }
 
 int write_inversion_folder(create_command& command, const std::filesystem::path& folder,

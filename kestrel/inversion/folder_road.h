@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kestrel/inversion/create_command.h"
 
@@ -14,6 +15,11 @@ namespace ostrel::kestrel {
 // The message that ends a run which wrote its folder: "Output complete: " and the folder,
 // so that the user sees where the files went.
 std::string output_complete_message(const std::filesystem::path& folder);
+
+// Refinement mode: how the meshes of the folder differ from the command's new mesh and
+// tiles (refinement_steps.h, tile_layout_differences); empty when they are the same.
+std::vector<std::string> folder_tile_differences(create_command& command,
+                                                 const std::filesystem::path& folder);
 
 // Writes the inversion folder in the output mode from the command's checked definition and
 // new mesh: the input files of the method, its batch files and "w.dat" (or the tile
