@@ -57,6 +57,7 @@ class folder_road {
     write_input_files(w_, folder_, run_);  // weighting, sensitivity and inversion inputs
     if (!refined) write_run_files(w_, folder_, run_);
     if (refined) write_tile_folders(w_, tiles, folder_);
+    if (refined && mode_ == output_mode::update) write_tile_weights(w_, folder_);
     if (mode_ == output_mode::update || mode_ == output_mode::variation) return;  // inputs only
 
     if (topography) grid_topography(w_, session_);

@@ -146,7 +146,12 @@ class tile_run {
                          write_mesh_file(path, window, geometry, extension);
                        });
       }
+    weights(folder);
+  }
+
+  void weights(const fs::path& folder) {
     if (d_.smoothness_weighting != 1 || d_.smoothness_weights.empty()) return;
+    const int k = tile_z_cells(d_, mesh_);
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
         if (expanded()) set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
@@ -497,12 +502,17 @@ void write_tile_folders(inversion_writer& w, const refinement_services& s, const
 }
 
 std::vector<std::string> tile_layout_differences(inversion_writer& w, const fs::path& folder) {
-  const refinement_services nothing_written;
-  return tile_run(w, nothing_written).layout_differences(folder);
+  const refinement_services none;
+  return tile_run(w, none).layout_differences(folder);
 }
 
 void write_tile_meshes(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
   tile_run(w, s).meshes(folder);
+}
+
+void write_tile_weights(inversion_writer& w, const fs::path& folder) {
+  const refinement_services none;
+  tile_run(w, none).weights(folder);
 }
 
 void write_tile_models(inversion_writer& w, const refinement_services& s, const fs::path& folder) {

@@ -51,6 +51,9 @@ std::vector<std::string> tile_layout_differences(inversion_writer& w,
 // The tile meshes and their weighting files.
 void write_tile_meshes(inversion_writer& w, const refinement_services& s,
                        const std::filesystem::path& folder);
+// The tiles' weighting files alone, with the smoothness weights: an update writes them, as it
+// writes the weighting file of an inversion without tiles.
+void write_tile_weights(inversion_writer& w, const std::filesystem::path& folder);
 // The tile models, and copies of the models the tile batch files start from.
 void write_tile_models(inversion_writer& w, const refinement_services& s,
                        const std::filesystem::path& folder);

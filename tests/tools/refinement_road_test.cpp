@@ -722,6 +722,24 @@ TEST(RefinementRoad, UpdateParametersRefusesALayoutOtherThanTheFolders) {
   }
 }
 
+// An update with other smoothness weights writes each tile's weighting file, which its
+// inversion input names, as a Create with those weights does.
+TEST(RefinementRoad, UpdateParametersWritesTheTilesWeightingFiles) {
+  const definition_edits weights{{"Smoothness weighting:", "Smoothness weighting: 1 9,3"}};
+  ScratchFolder created, updated;
+  lay_out(created, weights);
+  ASSERT_EQ(create(created).exit_code, 0);
+  lay_out(updated);
+  ASSERT_EQ(create(updated).exit_code, 0);
+  edit_definition(updated, weights);
+  const ProgramResult update = create(updated, {"old_mesh", "old_model.sus"}, "1");
+  ASSERT_EQ(update.exit_code, 0) << update.out;
+  for (const char* tile : {"tile0101", "tile0102", "tile0201", "tile0202", "tile0301", "tile0302"})
+    EXPECT_EQ(read_file(updated / "runs" / "ref" / tile / "w.dat"),
+              read_file(created / "runs" / "ref" / tile / "w.dat"))
+        << tile;
+}
+
 // An update over tiles that are gone or damaged, or into a folder that no Create wrote:
 // refused, naming the first, and the folder left as it was (the one it made removed).
 TEST(RefinementRoad, UpdateParametersRefusesMissingOrDamagedTiles) {
