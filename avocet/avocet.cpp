@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "avocet/console_texts.h"
+#include "avocet/earlier_run.h"
 #include "avocet/input_files.h"
 #include "avocet/mesh_refinement.h"
 #include "avocet/model_regridding.h"
@@ -163,11 +164,18 @@ class Program {
     std::vector<float> SUS(r_.old.x.MESH.size() * r_.old.y.MESH.size() * r_.old.z.MESH.size());
     conprog::read_model(f.SUSF, SUS);
     build_refined_mesh(s_, r_);
+    if (s_.UPDATE) check_tiles_for_update(s_, f, r_, t);
 
     write_output_inputs(s_);
     report_tiles(s_, r_, t, log_);
+    remove_other_tiles(s_, t, log_);
     for (int i = 1; i <= t.x.count; ++i)
-      for (int j = 1; j <= t.y.count; ++j) write_tile_inputs(s_, tile_folder_name(i, j));
+      for (int j = 1; j <= t.y.count; ++j) {
+        const std::string tile = tile_folder_name(i, j);
+        // An update keeps the tiles' files; the scripts take no earlier model for new.
+        if (!s_.UPDATE) clear_tile_folder(s_, f, tile);
+        write_tile_inputs(s_, tile);
+      }
 
     log_.console("");
     TopographyGrid g;

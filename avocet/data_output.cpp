@@ -7,6 +7,7 @@
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
+#include "fileio/run_files.h"
 #include "fortio/free_format.h"
 #include "ubc/observation_file_writer.h"
 
@@ -84,7 +85,10 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
                   .number(NSAVE)
                   .str());
   log.console("");
-  if (NSAVE == 0) return 0;
+  if (NSAVE == 0) {
+    run_record::remove_file(output);  // an earlier run's data are not this run's
+    return 0;
+  }
   ubc::ObservationFileWriter out(output, ubc::ObservationNumbers::edit_fields);
   if (s.ISMAG) out.field_lines({f.AINCL, f.ADECL, f.GEOMAG});
   out.count_line(NSAVE);

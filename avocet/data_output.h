@@ -18,7 +18,8 @@ struct Mesh3;
 struct InversionFiles;
 
 // Places the data on the columns of `mesh` within nodes IXMIN..IXMAX and IYMIN..IYMAX,
-// reports the count and writes `output` when it is not 0. Returns the count written.
+// reports the count and writes `output` when it is not 0 (when it is, an older `output` is
+// removed). Returns the count written.
 int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const ObservedData& data,
            int IXMIN, int IXMAX, int IYMIN, int IYMAX, const std::filesystem::path& output,
            RunLog& log);

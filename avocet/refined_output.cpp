@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "avocet/data_output.h"
+#include "avocet/earlier_run.h"
 #include "avocet/input_files.h"
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
@@ -81,6 +82,18 @@ int window_end(const TileIndices& index, int refined_core_last, bool remreg, int
 
 }  // namespace
 
+Mesh3 tile_mesh(const Setup& s, const Refinement& r, const TileLayout& t, int i, int j) {
+  Mesh3 m;
+  tile_axis(r.ref.x, t.x.index[static_cast<std::size_t>(i - 1)], s.REMREG, r.DXREF, m.x, m.XOR);
+  tile_axis(r.ref.y, t.y.index[static_cast<std::size_t>(j - 1)], s.REMREG, r.DYREF, m.y, m.YOR);
+  m.z.MESH.assign(r.ref.z.MESH.begin(), r.ref.z.MESH.begin() + t.NUMZTILE);
+  m.ZOR = r.ref.ZOR;
+  m.x.build(m.XOR, false);
+  m.y.build(m.YOR, false);
+  m.z.build(m.ZOR, true);
+  return m;
+}
+
 void write_mesh(const std::filesystem::path& path, const Mesh3& mesh) {
   const ubc::Mesh32 file{mesh.XOR, mesh.YOR, mesh.ZOR, mesh.x.MESH, mesh.y.MESH, mesh.z.MESH};
   ubc::write_mesh_file(path, file, ubc::MeshNumbers::free_format);
@@ -117,6 +130,8 @@ void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinem
     log.log(" output step 4: write out refined topo model ");
     MKTOPO(s, r.ref, g, refined_count > 0 ? data_path : std::filesystem::path(),
            folder / conprog::native_path(f.OTOPOF));
+  } else {
+    remove_earlier_file(folder, f.OTOPOF);
   }
 
   IterAll iter_all(s);
@@ -128,14 +143,7 @@ void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinem
       const std::string name = tile_folder_name(i, j);
       log.console(" " + name);
       const auto tile = folder / name;
-      Mesh3 m;
-      tile_axis(r.ref.x, t.x.index[static_cast<std::size_t>(i - 1)], s.REMREG, r.DXREF, m.x, m.XOR);
-      tile_axis(r.ref.y, t.y.index[static_cast<std::size_t>(j - 1)], s.REMREG, r.DYREF, m.y, m.YOR);
-      m.z.MESH.assign(r.ref.z.MESH.begin(), r.ref.z.MESH.begin() + t.NUMZTILE);
-      m.ZOR = r.ref.ZOR;
-      m.x.build(m.XOR, false);
-      m.y.build(m.YOR, false);
-      m.z.build(m.ZOR, true);
+      const Mesh3 m = tile_mesh(s, r, t, i, j);
       write_mesh(tile / conprog::native_path(f.MESHF), m);
       const std::string data_name =
           s.REMREG ? (s.ISMAG ? "mag.dat" : "grav.dat") : (s.ISMAG ? "mag.obs" : "grav.obs");

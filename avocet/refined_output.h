@@ -18,6 +18,10 @@ struct TileLayout;
 struct TopographyGrid;
 struct ObservedData;
 
+// Returns the mesh of tile (i, j): its refined cells, with growing padding cells at each
+// side when the tiles carry no regional removal.
+Mesh3 tile_mesh(const Setup& s, const Refinement& r, const TileLayout& t, int i, int j);
+
 // Writes a mesh file in free format.
 void write_mesh(const std::filesystem::path& path, const Mesh3& mesh);
 

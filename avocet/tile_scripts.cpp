@@ -9,7 +9,6 @@
 #include "avocet/tile_layout.h"
 #include "common/script_text.h"
 #include "conprog/file_names.h"
-#include "fileio/run_files.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
 
@@ -69,7 +68,13 @@ class Command {
   std::string bat_, sh_;
 };
 
-// One tile's two scripts, each line written to both unless said otherwise.
+// The batch line after a step that stops the tile when the step failed: back to the
+// output folder, whose script called this one, and out with a failure. The status is tested
+// for any value but 0, as a program that crashes ends with a negative one.
+constexpr std::string_view kBatchStopOnFailure = "if %errorlevel% neq 0 (cd .. & exit /b 1)";
+
+// One tile's two scripts, each line written to both unless said otherwise. The shell script
+// stops at its first failing step (set -e); the batch file tests each step's status.
 class TileScripts {
  public:
   TileScripts(const std::filesystem::path& folder, const std::string& name)
@@ -88,6 +93,15 @@ class TileScripts {
     bat(CLEAN(line.bat()));
     sh(CLEAN(line.sh()));
   }
+  // A step whose failure stops the tile.
+  void step(std::string_view line) {
+    both(line);
+    bat(kBatchStopOnFailure);
+  }
+  void step(const Command& line) {
+    command(line);
+    bat(kBatchStopOnFailure);
+  }
   void close() {
     bat_.close();
     sh_.close();
@@ -96,6 +110,22 @@ class TileScripts {
  private:
   fortio::OutputFile bat_, sh_;
 };
+
+// The inversion of a tile, between lines that make sure the model inserted after it is the
+// one it wrote in this run: an earlier run's model is removed first, and a missing model
+// stops the tile.
+void invert(TileScripts& scripts, const std::string& tile, bool magnetic) {
+  const std::string program = magnetic ? "maginv3d" : "gzinv3d";
+  const std::string model = magnetic ? "maginv3d.sus" : "gzinv3d.den";
+  const std::string missing =
+      tile + ": " + program + " wrote no " + model + ", so nothing is inserted";
+  scripts.sh("rm -f " + model);
+  scripts.bat("if exist " + model + " del " + model);
+  scripts.bat("if exist " + model + " (cd .. & exit /b 1)");
+  scripts.step(magnetic ? "maginv3d maginv3d.inp 1" : "gzinv3d gzinv3d.inp");
+  scripts.sh("test -f " + model + " || { echo " + shell_quoted(missing) + " >&2; exit 1; }");
+  scripts.bat("if not exist " + model + " (echo " + missing + " & cd .. & exit /b 1)");
+}
 
 }  // namespace
 
@@ -135,27 +165,29 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
           .f(t.y.bounds[static_cast<std::size_t>(j)], 12, 1);
       scripts.bat("rem Boundaries: " + bounds.str());
       scripts.sh("# Boundaries: " + bounds.str());
+      scripts.sh("set -e");
+      scripts.bat("if not exist " + name + "\\ exit /b 1");
       scripts.both("cd " + name);
       if (s.REMREG) {
         const std::array<int, 6> whole = {xi[0], xi[3], yi[0], yi[3], 1, t.NUMZTILE};
         const std::string model = s.ISMAG ? " ..\\refined.sus" : " ..\\gzinv3d.den";
-        scripts.command(Command()
-                            .text("Petrel ")
-                            .name("..\\", mesh)
-                            .text(model + (s.ISMAG ? " maginv3d.mod " : " gzinv3d.mod "))
-                            .numbers(whole));
-        scripts.command(Command()
-                            .text("Sparrow ")
-                            .name("..\\", mesh)
-                            .text(model + (s.ISMAG ? " tilenull.sus " : " tilenull.den "))
-                            .numbers(whole));
+        scripts.step(Command()
+                         .text("Petrel ")
+                         .name("..\\", mesh)
+                         .text(model + (s.ISMAG ? " maginv3d.mod " : " gzinv3d.mod "))
+                         .numbers(whole));
+        scripts.step(Command()
+                         .text("Sparrow ")
+                         .name("..\\", mesh)
+                         .text(model + (s.ISMAG ? " tilenull.sus " : " tilenull.den "))
+                         .numbers(whole));
         Command forward;
         forward.text(s.ISMAG ? "magfor3d " : "gzfor3d ")
             .name("..\\", mesh)
             .text(s.ISMAG ? " mag.dat tilenull.sus" : " grav.dat tilenull.den");
         if (s.has_topography()) forward.text(" ").name("..\\", f.OTOPOF);
-        scripts.command(forward);
-        scripts.command(
+        scripts.step(forward);
+        scripts.step(
             Command()
                 .text(s.ISMAG ? "Stilt mag.dat - magfor3d.mag " : "Stilt grav.dat - obs.grv ")
                 .name("", f.OMAGF)
@@ -163,46 +195,59 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
       }
       if (s.ISMAG) {
         scripts.bat("@if exist maginv3d.mtx goto skipsen:");
-        scripts.both("magsen3d magsen3d.inp");
+        scripts.step("magsen3d magsen3d.inp");
       } else {
         scripts.bat("@if exist gzinv3d.mtx goto skipsen:");
         Command sensitivity;
         sensitivity.text("gzsen3d ").name("", mesh).text(" ").name("", f.OMAGF);
         if (s.has_topography()) sensitivity.text(" ").name("", f.OTOPOF);
-        scripts.command(sensitivity);
+        scripts.step(sensitivity);
       }
       scripts.bat(":skipsen");
-      scripts.both(s.ISMAG ? "maginv3d maginv3d.inp 1" : "gzinv3d gzinv3d.inp");
+      invert(scripts, name, s.ISMAG);
       const std::array<int, 6> core = {xi[1], xi[2], yi[1], yi[2], 1, t.NUMZTILE};
-      scripts.command(Command()
-                          .text("Ferrule ")
-                          .name("", mesh)
-                          .text(s.ISMAG ? " maginv3d.sus " : " gzinv3d.den ")
-                          .name("..\\", mesh)
-                          .text(s.ISMAG ? " ..\\maginv3d.sus " : " ..\\gzinv3d.den ")
-                          .numbers(core));
+      scripts.step(Command()
+                       .text("Ferrule ")
+                       .name("", mesh)
+                       .text(s.ISMAG ? " maginv3d.sus " : " gzinv3d.den ")
+                       .name("..\\", mesh)
+                       .text(s.ISMAG ? " ..\\maginv3d.sus " : " ..\\gzinv3d.den ")
+                       .numbers(core));
       scripts.both("cd ..");
       scripts.close();
     }
 }
 
-IterAll::IterAll(const Setup& s) : s_(s) {
+IterAll::IterAll(const Setup& s) {
   const auto folder = conprog::native_path(s.DATAD);
   bat_ = std::make_unique<fortio::OutputFile>(folder / "iter_all.bat");
   sh_ = std::make_unique<fortio::OutputFile>(folder / "iter_all.sh");
+  // Every tile runs; those that failed are named at the end.
+  bat(" setlocal");
+  bat(" set failed=");
+  sh_->line(" failed=");
+}
+
+void IterAll::bat(std::string_view line) {
+  bat_->write(line);
+  bat_->write("\r\n");
 }
 
 void IterAll::add_tile(const std::string& tile_folder, int data_count) {
-  run_record::remove_file(conprog::native_path(s_.DATAD) / tile_folder /
-                          (s_.ISMAG ? "maginv3d.mtx" : "gzinv3d.mtx"));
   if (data_count <= 20) return;
-  bat_->write(fortio::FreeRecord().text("call " + tile_folder).str());
-  bat_->write("\r\n");
+  bat(fortio::FreeRecord().text("call " + tile_folder).str());
+  bat(" if %errorlevel% neq 0 set failed=%failed% " + tile_folder);
   sh_->line(fortio::FreeRecord().text("chmod +x " + tile_folder + ".sh").str());
   sh_->line(fortio::FreeRecord().text("./" + tile_folder + ".sh").str());
+  sh_->line(" [ $? -eq 0 ] || failed=\"$failed " + tile_folder + "\"");
 }
 
 void IterAll::close() {
+  bat(" if defined failed (echo iter_all.bat: tiles that failed:%failed% & exit /b 1)");
+  bat(" exit /b 0");
+  sh_->line(
+      " if [ -n \"$failed\" ]; then echo \"iter_all.sh: tiles that failed:$failed\" >&2; exit 1; "
+      "fi");
   bat_->close();
   sh_->close();
 }

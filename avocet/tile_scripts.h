@@ -1,6 +1,8 @@
 // The scripts that run one tile's inversion in its folder (a Windows batch file with
 // CR LF line ends and a shell twin with LF), and "iter_all" which runs every tile with
-// more than 20 data.
+// more than 20 data. A tile script stops at its first failing step with a failure, and
+// inserts only the model its own inversion wrote in that run; iter_all runs every tile,
+// names those that failed and then ends with a failure.
 #pragma once
 
 #include <memory>
@@ -26,13 +28,13 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
 class IterAll {
  public:
   explicit IterAll(const Setup& s);
-  // Deletes the tile's old sensitivity matrix and calls the tile when it has more than
-  // 20 data.
+  // Calls the tile when it has more than 20 data.
   void add_tile(const std::string& tile_folder, int data_count);
   void close();
 
  private:
-  const Setup& s_;
+  void bat(std::string_view line);
+
   std::unique_ptr<fortio::OutputFile> bat_, sh_;
 };
 

@@ -34,6 +34,7 @@ enum class Kind {
   temporary_folder,
   made_file,
   replaced_file,
+  removed_folder,
   made_folder,
   process
 };
@@ -159,6 +160,13 @@ void undo_locked(Record& r) {
         else
           ::unlink(e->kept.c_str());
         break;
+      case Kind::removed_folder:
+        // A folder another process made under the name since stays; the older one goes.
+        if (!identity_of(e->path).present)
+          ::rename(e->kept.c_str(), e->path.c_str());
+        else
+          remove_folder_tree(e->kept);
+        break;
       case Kind::made_folder:
         ::rmdir(e->path.c_str());
         break;
@@ -174,6 +182,7 @@ void keep_locked(Record& r) {
     if (e.kind == Kind::temporary_file) ::unlink(e.path.c_str());
     if (e.kind == Kind::temporary_folder) remove_folder_tree(e.path);
     if (e.kind == Kind::replaced_file) ::unlink(e.kept.c_str());
+    if (e.kind == Kind::removed_folder) remove_folder_tree(e.kept);
   }
   r.entries.clear();
 }
@@ -461,6 +470,29 @@ void remove_file(const fs::path& path) noexcept {
   }
   ::unlink(path.c_str());
   if (answered) relearn(r, whole, false);
+}
+
+void remove_folder(const fs::path& folder) {
+  Record& r = record();
+  const auto lock = take(r);
+  struct stat found {};
+  if (::lstat(folder.c_str(), &found) != 0) {
+    if (errno == ENOENT) return;
+    throw FileError("remove the folder", folder, errno);
+  }
+  if (!S_ISDIR(found.st_mode)) throw FileError("remove the folder", folder, ENOTDIR);
+  if (r.active) {
+    const fs::path whole = whole_name(folder);
+    const fs::path kept = kept_name(whole);
+    remove_folder_tree(kept);  // one left by a run of this process number that was killed
+    if (::rename(folder.c_str(), kept.c_str()) != 0)
+      throw FileError("remove the folder", folder, errno);
+    r.entries.push_back({Kind::removed_folder, whole, kept, -1});
+    return;
+  }
+  std::error_code error;
+  fs::remove_all(folder, error);
+  if (error) throw FileError("remove the folder", folder, error.value());
 }
 
 int open_in_place(const fs::path& path, int flags, mode_t mode) {

@@ -10,10 +10,10 @@
 // the processes it starts.
 // When the run fails (the object goes without keep()) or a stop signal arrives, the record
 // is undone, newest first: processes are ended, temporaries and files the run made are
-// removed, replaced and removed files are put back, folders it made are removed once empty. keep()
-// instead removes the kept copies and the temporaries. Files the run never opened are never
-// touched, and neither is a file that another process wrote after the run: the undo
-// compares what it finds under each name with what the run left there (the same file, and
+// removed, replaced and removed files and removed folders are put back, folders it made are
+// removed once empty. keep() instead removes the kept copies and the temporaries. Files the run
+// never opened are never touched, and neither is a file that another process wrote after the run:
+// the undo compares what it finds under each name with what the run left there (the same file, and
 // for a file put in place whole also its time and size), and drops its kept copy when they
 // differ. A link found in the folder stays a link: one removed is kept aside as the link it
 // is, one written through has the file it names kept and put back. One run at a time in a
@@ -124,6 +124,12 @@ void ended_process(pid_t process);
 // Removes a file or a link (not a folder); while a run is recorded it is moved aside
 // instead, so that an undo puts it back. A missing file is no error.
 void remove_file(const std::filesystem::path& path) noexcept;
+// Removes a folder with everything in it; a link in it is removed as the link it is, and
+// what it names stays. While a run is recorded the folder is moved aside instead, so that an
+// undo puts it back and keep() removes it. A missing folder is no error. Throws
+// FileError("remove the folder", ...) when the name is no folder (a link to one included)
+// or the folder cannot be moved or removed.
+void remove_folder(const std::filesystem::path& folder);
 // Opens `path` to write it in place; its content is copied aside first when it exists
 // (or it is noted as made by the run when it does not); through a link, the file it names.
 // Returns the descriptor, or -1 with errno set.

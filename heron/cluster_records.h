@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "heron/slot_standing.h"
 #include "heron/slot_use.h"
 
 namespace ostrel::heron {
@@ -44,14 +46,14 @@ struct ServerEntry {
 };
 
 // One task slot (numbered from 1; the slots of a server follow one another): what it is,
-// what it has done over the run, whether it is out of the run, and its present use (a slot
-// is released by its use's release(), or by a fresh value at the set-up).
+// what it has done over the run, whether it takes tasks (its standing: slot_standing.h) and
+// its present use (slot_use.h). Each is moved only by its own moves, or given a fresh value
+// at the set-up.
 struct TaskServerSlot {
   std::string server_name;
   int server_index = 0;  // from 1
   int slot_number = 0;   // from 0 within its server
   int threads = 0;
-  bool disabled = false;
   int tasks_started = 0;
   int data_points_done = 0;
   std::string work_path;
@@ -60,12 +62,7 @@ struct TaskServerSlot {
   double overhead_ms = 0;
   int tasks_completed = 0;
   float points_per_minute = 0;
-  // Out of the run: why, how many failures in a row, whether it is tried again, when.
-  std::string out_cause;
-  int failures_in_a_row = 0;
-  bool out_for_good = false;
-  double return_at_ms = -1;
-  bool probing = false;
+  SlotStanding standing;
   SlotUse use;
 
   // Returns the slot's label, "<server_name>/<slot_number>".
@@ -125,7 +122,9 @@ struct RunFlags {
 // ends).
 enum class RunPhase { idle, setting_up, running, paused, stopping };
 
-// The counters and times of a run as it goes. Times are on the run's steady clock.
+// The counters and times of a run as it goes. Times are on the run's steady clock. A set-up
+// starts them anew, and so does the run it prepared, but for what the set-up leaves to the
+// run's end (begin_run).
 struct RunProgress {
   RunPhase phase = RunPhase::idle;
   int running_count = 0;            // tasks running or being started on servers
@@ -147,6 +146,24 @@ struct RunProgress {
   // task, without a success since; -1: it lacks none.
   double shortage_since_ms = -1;
   std::string shortage;  // what failed last for that lack
+
+  // A set-up begins: nothing of an earlier set-up or run is kept.
+  void begin_setup() {
+    *this = RunProgress{};
+    phase = RunPhase::setting_up;
+  }
+  // The run that the set-up prepared begins at `now_ms`. Kept from the set-up is what the
+  // run's end reads of it: that the window is to close, that a batch set-up met a message,
+  // that the set-up took the inversion folder.
+  void begin_run(double now_ms) {
+    RunProgress run;
+    run.close_when_ended = close_when_ended;
+    run.failed = failed;
+    run.held_folder = held_folder;
+    run.phase = RunPhase::running;
+    run.start_ms = now_ms;
+    *this = std::move(run);
+  }
 };
 
 // One assembly: the tasks its program takes, whether that program still runs, how it

@@ -49,7 +49,6 @@ void ClusterRun::start(int index, const SettingsBoxes& boxes, const std::string&
                        bool batch) {
   if (phase() != RunPhase::idle || in_tick_) return;
   run_.state.flags.batch = batch ? 1 : 0;
-  run_.state.progress.close_when_ended = false;
   begin_setup(run_, index, boxes, inversion_folder);
   after(RunPhase::setting_up);
 }

@@ -11,7 +11,6 @@
 #include "common/text_helpers.h"
 #include "fileio/file_kind.h"
 #include "heron/run_clock.h"
-#include "heron/run_decisions.h"
 #include "heron/run_file_names.h"
 #include "heron/run_lines.h"
 
@@ -284,43 +283,30 @@ void RunContext::report_shell_errors(const std::string& server, std::string_view
 
 void RunContext::take_slot_out(int s, std::string_view reason) {
   auto& slot = state.task_slots[s - 1];
-  slot.disabled = true;
-  slot.probing = false;
-  slot.out_cause = std::string(reason);
-  ++slot.failures_in_a_row;
+  const std::optional<double> wait =
+      slot.standing.take_out(std::string(reason), active_ms(), services.waits);
   services.view.set_slot_enabled(s, false);
-  std::string line = disabled_slot_line(slot.label(), reason);
-  if (slot.failures_in_a_row >= kSlotFailureLimit) {
-    slot.out_for_good = true;
-    slot.return_at_ms = -1;
-    line +=
-        "; it is not tried again (" + integer_text(slot.failures_in_a_row) + " failures in a row)";
+  std::string line = taken_out_line(slot.label(), reason);
+  if (!wait) {
+    line += "; it is not tried again (" + integer_text(slot.standing.failures_in_a_row()) +
+            " failures in a row)";
   } else {
-    const double wait = slot_back_off_ms(services.waits, slot.failures_in_a_row);
-    slot.return_at_ms = active_ms() + wait;
-    const std::string seconds = std::fmod(wait, 1000) == 0
-                                    ? integer_text(static_cast<long long>(wait / 1000))
-                                    : format_number(wait / 1000, "0.0");
+    const std::string seconds = std::fmod(*wait, 1000) == 0
+                                    ? integer_text(static_cast<long long>(*wait / 1000))
+                                    : format_number(*wait / 1000, "0.0");
     line += "; it is tried again in " + seconds + " s";
   }
   trouble(line);
 }
 
 void RunContext::set_slot_aside(int s, std::string_view reason) {
-  auto& slot = state.task_slots[s - 1];
-  slot.disabled = true;
-  slot.out_for_good = true;
-  slot.return_at_ms = -1;
-  slot.out_cause = std::string(reason);
+  state.task_slots[s - 1].standing.set_aside(std::string(reason));
   services.view.set_slot_enabled(s, false);
 }
 
 void RunContext::bring_slot_back(int s) {
   auto& slot = state.task_slots[s - 1];
-  slot.disabled = false;
-  slot.probing = false;
-  slot.return_at_ms = -1;
-  if (!slot.use.held()) slot.out_cause.clear();  // a task held there still waits for that cause
+  slot.standing.bring_back(slot.use.held());
   services.view.set_slot_enabled(s, true);
   trouble("Slot " + slot.label() + " is back in the run");
 }

@@ -206,13 +206,16 @@ class RunContext {
   void show(RunField field, std::string_view text) { services.view.show_field(field, text); }
   // Shows the counters, the progress bar and the figures made from the task states.
   void show_counts();
+  // The moves of a slot's standing (slot_standing.h) with what the window and the logs
+  // show of them.
   // Takes a slot out of the run during the run: it is tried again after a back-off that
   // grows with each failure in a row, and not again after kSlotFailureLimit of them. Says
   // so (see trouble()).
   void take_slot_out(int slot, std::string_view reason);
-  // Takes a slot out for good, at the set-up: its server failed its test.
+  // Takes a slot out for good, at the set-up: its pipe did not open, or its server failed
+  // its test.
   void set_slot_aside(int slot, std::string_view reason);
-  // Brings a slot that was taken out back into the run, and says so.
+  // Brings a slot that was being tried again back into the run, and says so.
   void bring_slot_back(int slot);
   // Says that the run goes on after a trouble: a line in the run log, the process log and
   // the window's message list (a batch run also writes it to its standard error).

@@ -1,7 +1,5 @@
 #include "heron/run_decisions.h"
 
-#include <algorithm>
-
 namespace ostrel::heron {
 
 namespace {
@@ -11,15 +9,6 @@ constexpr double kHungFactorTwoSlots = 10;
 constexpr double kHungFactorMoreSlots = 5;
 
 }  // namespace
-
-double slot_back_off_ms(const RunWaits& waits, int failures_in_a_row) {
-  double wait = waits.slot_back_off_ms;
-  for (int failure = 1; failure < failures_in_a_row && wait < waits.slot_back_off_most_ms;
-       ++failure) {
-    wait *= 2;
-  }
-  return std::min(wait, waits.slot_back_off_most_ms);
-}
 
 double expected_task_ms(int points, float slowest_speed) {
   return points / slowest_speed * kMsPerMinute;

@@ -1,7 +1,7 @@
 // The decisions a run takes from values alone: whether a running task is hung, whether an
 // assembly may start over the tasks finished in a row, and the limits of a run that meets failures:
-// how often a task may fail, how often and when a slot taken out is tried again, and how long the
-// outside programs are given.
+// how often a task may fail and how long the outside programs are given. How often and when a
+// slot taken out is tried again is its standing's (slot_standing.h).
 #pragma once
 
 #include <string_view>
@@ -17,8 +17,6 @@ inline constexpr int kAssemblyBatch = 16;
 
 // A task whose runs have failed this many times ends the run: it would fail again.
 inline constexpr int kTaskAttemptLimit = 3;
-// A slot taken out of the run after this many failures in a row is not tried again.
-inline constexpr int kSlotFailureLimit = 5;
 
 // The waits of a run, in milliseconds. The defaults suit a cluster; each can be set in the
 // settings store (see stored_settings.h), so that tests and a small cluster need not wait
@@ -55,10 +53,6 @@ struct RunWaits {
 };
 // A folder with less free room than this is taken as full when a task there fails.
 inline constexpr unsigned long long kLowSpaceBytes = 1024 * 1024;
-
-// Returns how long a slot taken out after `failures_in_a_row` failures waits before it is
-// tried again.
-double slot_back_off_ms(const RunWaits& waits, int failures_in_a_row);
 
 // Returns the time a task of `points` data points is expected to take at the slowest
 // slot's speed (points per minute), in milliseconds.

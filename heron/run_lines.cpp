@@ -136,7 +136,7 @@ std::string visible_text(std::string_view outside) {
 
 std::string quoted_text(std::string_view outside) { return '"' + visible_text(outside) + '"'; }
 
-std::string disabled_slot_line(std::string_view slot_label, std::string_view reason) {
+std::string taken_out_line(std::string_view slot_label, std::string_view reason) {
   return "Slot " + std::string(slot_label) + " taken out of the run: " + std::string(reason);
 }
 

@@ -51,7 +51,7 @@ std::string visible_text(std::string_view outside);
 // Returns visible_text in double quotes, as a message quotes a reply.
 std::string quoted_text(std::string_view outside);
 
-// Returns "Slot <label> taken out of the run: <reason>", the line of a disabled slot.
-std::string disabled_slot_line(std::string_view slot_label, std::string_view reason);
+// Returns "Slot <label> taken out of the run: <reason>", the line of a slot taken out.
+std::string taken_out_line(std::string_view slot_label, std::string_view reason);
 
 }  // namespace ostrel::heron

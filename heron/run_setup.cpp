@@ -81,7 +81,8 @@ constexpr std::string_view kRunGoesOnWithout = ", and the run goes on without th
 
 constexpr int kPipeTries = 5;
 constexpr double kListingFirstLookMs = 100;
-constexpr double kListingLookMs = 500;  // 6 looks, 100 ms apart
+// The listing is looked for on each tick for this long after its first look.
+constexpr double kListingLookMs = 500;
 constexpr auto kLocalListingWait = std::chrono::milliseconds(5000);
 
 void stage(RunContext& run, int number, const char* action) {
@@ -378,8 +379,6 @@ void split_into_tasks(RunContext& run) {
   run.services.view.append_run_log("\r\rSet up the cluster tasks: " +
                                    integer_text(values.task_count));
   split_tasks(values, run.state.tasks);
-  run.state.progress.running_count = 0;
-  run.state.progress.done_count = 0;
   run.show_counts();
 }
 
@@ -405,7 +404,8 @@ void open_due_pipes(RunContext& run) {
   }
 }
 
-// Opens the pipe of every slot (Use RPC), each tried up to 5 times, 500 ms apart.
+// Opens the pipe of every slot (Use RPC), each tried up to kPipeTries times, the PipeRetry
+// wait apart.
 void open_slots(RunContext& run) {
   auto& settings = run.state.settings;
   stage(run, 25, "Set up the server list");
@@ -425,9 +425,10 @@ void open_slots(RunContext& run) {
     const auto& server = run.state.servers[slot.server_index - 1];
     slot.work_path = server.is_local ? local_drive_text(settings.work_drive) + settings.job_folder
                                      : settings.network_work_path;
+    slot.standing = SlotStanding{};
     slot.use = SlotUse{};
     if (settings.use_rpc) {
-      slot.disabled = true;
+      slot.standing.await_pipe();
       run.setup.retry_at_ms[s - 1] = 0;  // the first try is due at once
     } else {
       ++run.setup.opened;
@@ -488,7 +489,7 @@ void next_server_test(RunContext& run) {
   const int s = server.first_slot;
   const std::string listing = listing_command(run.command_path(server.is_local));
   if (settings.use_rpc) {
-    if (run.state.task_slots[s - 1].disabled) {
+    if (!run.state.task_slots[s - 1].standing.takes_tasks()) {
       fail_server(run, setup.server,
                   "no answer from its task server: " + pipe_failure_text(setup.open_codes[s - 1]));
       return;
@@ -560,10 +561,10 @@ void finish_opening(RunContext& run) {
   stage(run, 26, "Set up the server list");
   for (int s = 1; s <= slot_total(run); ++s) {
     const auto& slot = run.state.task_slots[s - 1];
-    if (!slot.disabled) continue;
+    if (slot.standing.standing() != Standing::opening) continue;
     run.set_slot_aside(s,
                        "its pipe did not open: " + pipe_failure_text(run.setup.open_codes[s - 1]));
-    view.append_run_log("\r" + disabled_slot_line(slot.label(), "its pipe did not open"));
+    view.append_run_log("\r" + taken_out_line(slot.label(), "its pipe did not open"));
   }
   const fs::path semaphore = run.inversion() / job_semaphore_name(run.state.settings.job_text);
   // Every task start copies the template: a run without it cannot go on. It is the run's
@@ -587,7 +588,7 @@ std::string closed_pipes(const RunContext& run, const ServerEntry& server) {
   std::vector<std::pair<std::string, int>> causes;
   int closed = 0;
   for (int s = server.first_slot; s < server.first_slot + server.slot_count; ++s) {
-    if (!run.state.task_slots[s - 1].disabled) continue;
+    if (run.state.task_slots[s - 1].standing.takes_tasks()) continue;
     ++closed;
     const int code = run.setup.open_codes[s - 1];
     namespace error = platform::system_error;
@@ -623,8 +624,6 @@ std::string server_failures(const RunContext& run) {
   return lines;
 }
 
-// Asks before a fresh Start deletes the results an earlier run left; returns false when
-// they are to be kept.
 // Returns the matrix files (also those a batch run set aside) and the assembly file that an
 // earlier run left in the inversion folder.
 std::vector<fs::path> earlier_results(RunContext& run) {
@@ -852,13 +851,7 @@ void start_run(RunContext& run) {
   state.flags.run_start = now;
   state.assembly = AssemblyState{};
   state.assembly.last_assembled = state.values.last_assembled_task;
-  const RunProgress kept = state.progress;
-  state.progress = RunProgress{};
-  state.progress.close_when_ended = kept.close_when_ended;
-  state.progress.failed = kept.failed;
-  state.progress.held_folder = kept.held_folder;
-  state.progress.phase = RunPhase::running;
-  state.progress.start_ms = run.services.clock.steady_ms();
+  state.progress.begin_run(run.services.clock.steady_ms());
   run.setup.step = SetupProgress::Step::none;
   view.show_phase(RunPhase::running, run.services.waits.tick_ms);
 
@@ -909,7 +902,7 @@ void finish_setup(RunContext& run) {
   if (stored) run.info("Settings saved");
 
   int enabled = 0;
-  for (const auto& slot : run.state.task_slots) enabled += slot.disabled ? 0 : 1;
+  for (const auto& slot : run.state.task_slots) enabled += slot.standing.takes_tasks() ? 1 : 0;
   const std::string failures = server_failures(run);
   // The clean-up runs while the notes are open, so that they get no end line: no run ran.
   if (run.setup.index == 0) {
@@ -1000,12 +993,10 @@ bool take_unused_job(RunContext& run, const SettingsBoxes& boxes) {
     const long long next = job ? std::llround(*job) + 1 : 1;
     if (next > kMostJob) throw SetupMessage(std::string(kNoJobLeft));
     boxes.job_id.set_text(format_number(static_cast<double>(next), "000000"));
-    const std::string folder = settings.inversion_folder;
     if (check_cluster_settings(boxes, run.services.computer_name, run.state, run.prompt()) != 0) {
       end_setup(run);
       return false;
     }
-    settings.inversion_folder = folder;
   }
   if (job_six_digits(settings.job_text) != first) {
     run.setup.job_note = "Job " + first + " has been run in this folder before: this run is job " +
@@ -1027,12 +1018,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
   run.recorded_tasks.reset();
   run.info_path.clear();
   run.forget_said_once();
-  state.progress.failed = false;
-  state.progress.confirmed_complete = false;
-  state.progress.held_folder = false;
-  state.progress.matrix_rejected = false;
-  state.progress.failure.clear();
-  state.progress.phase = RunPhase::setting_up;
+  state.progress.begin_setup();
   view.show_phase(RunPhase::setting_up, run.services.waits.tick_ms);
   guarded(run, [&] {
     stage(run, 0, "Initialise work environment");
@@ -1059,6 +1045,7 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
       throw SetupMessage(fault);
     }
     run.setup.server_list = std::string(trim_blanks(boxes.server_list.text()));
+    // No box the check reads: set once here, and kept by a later check for the next job.
     settings.inversion_folder = inversion_folder;
     // Before anything is made or read in the folder: another run may hold it.
     if (!run.take_folder()) {
@@ -1074,7 +1061,6 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
     run.take_job_folder();
 
     stage(run, 5, "Get the local inversion folder path");
-    settings.inversion_folder = inversion_folder;
     std::error_code error;
     if (!fs::is_regular_file(run.inversion() / "pelorus.inp", error)) {
       throw SetupMessage(std::string(kNoInput));
@@ -1149,7 +1135,7 @@ void take_setup_outcome(RunContext& run, const AwaitedWork& work, const StartOut
         if (outcome.code == 0) {
           run.info("RPC pipe " + integer_text(s) + " opened");
           ++setup.opened;
-          run.state.task_slots[s - 1].disabled = false;
+          run.state.task_slots[s - 1].standing.pipe_opened();
         } else {
           run.info("RPC pipe " + integer_text(s) + " failed");
           setup.open_codes[s - 1] = outcome.code;

@@ -32,7 +32,9 @@ void abandon_setup(RunContext& run);
 
 // --- the tick ---
 
-// Takes the outcome of a task start or of the assembly's start.
+// Takes the outcome of the run's outside work: a task's start, its server's answer whether
+// it still runs or to the request to end it, a try of a slot taken out, and an assembly
+// program's start or end.
 void take_run_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome);
 // Hands the pending tasks to the free slots.
 void allocate_task_to_server(RunContext& run);
@@ -43,10 +45,13 @@ void return_slots(RunContext& run);
 void check_for_completed_tasks(RunContext& run);
 // Finds the slowest slot speed and counts the slots that have completed tasks.
 void update_speed_stats(ControllerState& state);
-// Ends the hung tasks through their servers (they go elsewhere once ended).
+// Asks the servers of the tasks that ran past their limit whether they still run: one that
+// does is ended, and goes elsewhere once it has; one whose server cannot end it waits on
+// its slot, which is taken out.
 void check_for_hung_server(RunContext& run);
-// Starts an assembly over the tasks finished in a row, or follows the one under way; a
-// failed assembly is undone and ends the run.
+// Starts an assembly over the tasks finished in a row, or follows the one under way. A
+// failed assembly is undone once its program has ended; a task whose part it could not take
+// is computed again, once, and any other failure ends the run.
 void assemble_completed_tasks(RunContext& run);
 // Fails the assembly under way: its program is asked to end; the assembly is undone once
 // it has ended. `bad_task`, when not 0, is the task whose part it could not take.

@@ -70,7 +70,7 @@ std::string computer_of(RunContext& run, int s) {
 
 // Returns true when the slot's server can be asked about its task now.
 bool may_ask(RunContext& run, int s) {
-  return server_of(run, s).tells_task_state && !slot_of(run, s).disabled;
+  return server_of(run, s).tells_task_state && slot_of(run, s).standing.takes_tasks();
 }
 
 // Returns the lowest pending task above both `after` and the last assembled task; 0: none.
@@ -275,7 +275,7 @@ bool complete_task(RunContext& run, int s) {
   }
   task.state = TaskState::completed;
   ++slot.tasks_completed;
-  slot.failures_in_a_row = 0;
+  slot.standing.task_completed();
   run.services.view.set_slot_cell(s, 2, integer_text(slot.tasks_started));
   run.services.view.set_slot_cell(s, 3, one_decimal(slot.points_per_minute));
   slot.use.release();
@@ -405,7 +405,7 @@ void judge_task_state(RunContext& run, int s, const std::string& reply, bool sto
 // a program started on its computer.
 void probe_slot(RunContext& run, int s) {
   auto& slot = slot_of(run, s);
-  slot.probing = true;
+  slot.standing.probe();
   const auto& server = server_of(run, s);
   if (run.state.settings.use_rpc) {
     run.await(run.services.starter.open_pipe(s, server.is_local ? "." : server.name),
@@ -419,11 +419,13 @@ void probe_slot(RunContext& run, int s) {
             {AwaitedWork::Kind::probe_program, s, slot.server_index, 0});
 }
 
+// The slot being tried again does not answer: it is out again, for a longer back-off.
 void probe_failed(RunContext& run, int s, const std::string& why) {
-  slot_of(run, s).probing = false;
   run.take_slot_out(s, "it still does not answer: " + why);
 }
 
+// The slot being tried again answers: it is back in the run, and its server is asked what
+// became of a task held on it.
 void slot_answers_again(RunContext& run, int s) {
   auto& slot = slot_of(run, s);
   run.bring_slot_back(s);
@@ -752,14 +754,16 @@ std::string stalled_cause(RunContext& run) {
     // A task held on its slot moves on once its server answers again, if it can say what
     // became of the task; else only its files can still tell.
     const bool server_tells = state.servers[slot.server_index - 1].tells_task_state;
-    if (slot.use.busy() && (!slot.use.held() || (!slot.out_for_good && server_tells))) return {};
-    if (pending && !slot.out_for_good && !slot.use.busy()) return {};
+    const bool out_for_good = slot.standing.out_for_good();
+    if (slot.use.busy() && (!slot.use.held() || (!out_for_good && server_tells))) return {};
+    if (pending && !out_for_good && !slot.use.busy()) return {};
   }
   std::string slots;
   for (const auto& slot : state.task_slots) {
-    if (!slot.out_for_good && !slot.use.held()) continue;
+    if (!slot.standing.out_for_good() && !slot.use.held()) continue;
+    const std::string& cause = slot.standing.cause();
     slots += (slots.empty() ? "" : "; ") + slot.label() + ": " +
-             (slot.out_cause.empty() ? std::string("taken out of the run") : slot.out_cause);
+             (cause.empty() ? std::string("taken out of the run") : cause);
   }
   return "no task slot can take or finish the tasks left (" + slots + ")";
 }
@@ -857,7 +861,7 @@ void take_task_answer(RunContext& run, const AwaitedWork& work, const StartOutco
 // program started on its computer.
 void take_probe_outcome(RunContext& run, const AwaitedWork& work, const StartOutcome& outcome) {
   const int s = work.slot;
-  if (!slot_of(run, s).probing) return;
+  if (!slot_of(run, s).standing.probing()) return;
   using Kind = AwaitedWork::Kind;
   if (work.kind == Kind::probe_program) {
     if (outcome.code != 0) {
@@ -913,7 +917,7 @@ void allocate_task_to_server(RunContext& run) {
   const int slots = static_cast<int>(run.state.task_slots.size());
   for (int s = 1; s <= slots && next != 0; ++s) {
     const auto& slot = slot_of(run, s);
-    if (slot.use.busy() || slot.disabled) continue;
+    if (slot.use.busy() || !slot.standing.takes_tasks()) continue;
     if (!hand_out_task(run, s, next)) return;  // tried again on the next tick
     next = pending_after(run, next);
   }
@@ -925,12 +929,7 @@ void return_slots(RunContext& run) {
   const double now = run.active_ms();
   const int slots = static_cast<int>(run.state.task_slots.size());
   for (int s = 1; s <= slots; ++s) {
-    const auto& slot = slot_of(run, s);
-    if (!slot.disabled || slot.out_for_good || slot.probing || slot.return_at_ms < 0 ||
-        now < slot.return_at_ms) {
-      continue;
-    }
-    probe_slot(run, s);
+    if (slot_of(run, s).standing.due_back(now)) probe_slot(run, s);
   }
 }
 
@@ -987,8 +986,8 @@ void check_for_hung_server(RunContext& run) {
     // Only a task that runs with nothing on its way about it is judged: one whose server has
     // not yet answered what became of it, or whose files say that it has finished, is not
     // taken for hung (the answer decides).
-    if (slot.use.phase() != SlotPhase::running || !slot.use.confirmed() || slot.disabled ||
-        files_say_finished(run, state.tasks[slot.use.task() - 1])) {
+    if (slot.use.phase() != SlotPhase::running || !slot.use.confirmed() ||
+        !slot.standing.takes_tasks() || files_say_finished(run, state.tasks[slot.use.task() - 1])) {
       continue;
     }
     if (slot.use.ended_ms() >= 0) continue;  // its program has ended: its end decides

@@ -71,6 +71,23 @@ int whole_number_of(const MeshTokens& tokens, std::string& rest, std::string_vie
   return static_cast<int>(value);
 }
 
+// Reads the origin and the widths after the counts line.
+Mesh read_cells(MeshTokens& tokens, std::int64_t nx, std::int64_t ny, std::int64_t nz) {
+  tokens.check_counts(nx, ny, nz);
+  tokens.drop_line();
+  Mesh mesh;
+  mesh.x0 = tokens.next_number("origin");
+  mesh.y0 = tokens.next_number("origin");
+  mesh.z0 = tokens.next_number("origin");
+  mesh.x_widths = read_width_list(tokens, 'x', nx, false);
+  mesh.y_widths = read_width_list(tokens, 'y', ny, false);
+  mesh.z_widths = read_width_list(tokens, 'z', nz, false);
+  check_complete(tokens, 'x', mesh.x_widths, nx, 1);
+  check_complete(tokens, 'y', mesh.y_widths, ny, 1);
+  check_complete(tokens, 'z', mesh.z_widths, nz, 1);
+  return mesh;
+}
+
 }  // namespace
 
 std::vector<double> read_width_list(MeshTokens& tokens, char axis, std::int64_t count,
@@ -173,21 +190,18 @@ void read_extension_lines(MeshTokens& tokens, SetupMeshFile& file) {
 
 SetupMeshFile read_setup_mesh(MeshTokens& tokens, std::int64_t nx, std::int64_t ny,
                               std::int64_t nz) {
-  tokens.check_counts(nx, ny, nz);
-  tokens.drop_line();
   SetupMeshFile file;
-  Mesh& mesh = file.mesh;
-  mesh.x0 = tokens.next_number("origin");
-  mesh.y0 = tokens.next_number("origin");
-  mesh.z0 = tokens.next_number("origin");
-  mesh.x_widths = read_width_list(tokens, 'x', nx, false);
-  mesh.y_widths = read_width_list(tokens, 'y', ny, false);
-  mesh.z_widths = read_width_list(tokens, 'z', nz, false);
-  check_complete(tokens, 'x', mesh.x_widths, nx, 1);
-  check_complete(tokens, 'y', mesh.y_widths, ny, 1);
-  check_complete(tokens, 'z', mesh.z_widths, nz, 1);
+  file.mesh = read_cells(tokens, nx, ny, nz);
   read_extension_lines(tokens, file);
   return file;
+}
+
+Mesh read_setup_mesh_cells(TextFile& source, const std::filesystem::path& file) {
+  MeshTokens tokens(source, file);
+  std::string counts = read_next_nonblank_line(source);
+  std::int64_t n[3];
+  for (auto& each : n) each = count_from_token(next_token(counts));
+  return read_cells(tokens, n[0], n[1], n[2]);
 }
 
 }  // namespace ostrel::ubc

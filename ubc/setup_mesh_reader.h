@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "ubc/mesh.h"
@@ -50,5 +51,10 @@ void read_extension_lines(MeshTokens& tokens, SetupMeshFile& file);
 // extension lines. The counts are checked first.
 SetupMeshFile read_setup_mesh(MeshTokens& tokens, std::int64_t nx, std::int64_t ny,
                               std::int64_t nz);
+
+// Reads the cells of a plain mesh file as it writes them: the counts on its first line that
+// is not blank, the origin and the widths; the extension lines after them are not read (a
+// draped top stays the origin written). Throws Failure with the file beside it.
+Mesh read_setup_mesh_cells(TextFile& source, const std::filesystem::path& file);
 
 }  // namespace ostrel::ubc

@@ -76,11 +76,11 @@ RunFigures timed_run(ostrel::heron::ClusterControllerForm& form, const fs::path&
 }
 
 void print_counts(ostrel::heron::ClusterControllerForm& form) {
-  int disabled = 0;
-  for (const auto& slot : form.state().task_slots) disabled += slot.disabled ? 1 : 0;
+  int out = 0;
+  for (const auto& slot : form.state().task_slots) out += slot.standing.takes_tasks() ? 0 : 1;
   std::printf("  tasks done %s, assembled %s, slots taken out %d\n",
               form.Text_tasks_done->text().toStdString().c_str(),
-              form.Text_tasks_completed->text().toStdString().c_str(), disabled);
+              form.Text_tasks_completed->text().toStdString().c_str(), out);
 }
 
 double at_share(const std::vector<double>& sorted, double share) {

@@ -30,17 +30,6 @@ std::vector<double> cells_of(std::span<const double> widths, int first, int last
   return {cells.begin(), cells.end()};
 }
 
-ubc::Mesh window_of(const node_window& w, const mesh_geometry& g) {
-  ubc::Mesh mesh;
-  mesh.x0 = g.x_nodes[w.x_first - 1];
-  mesh.y0 = g.y_nodes[w.y_first - 1];
-  mesh.z0 = g.z_nodes[w.z_first - 1];
-  mesh.x_widths = cells_of(g.x_widths, w.x_first, w.x_last);
-  mesh.y_widths = cells_of(g.y_widths, w.y_first, w.y_last);
-  mesh.z_widths = cells_of(g.z_widths, w.z_first, w.z_last);
-  return mesh;
-}
-
 // The node values of the window, each grid cut only when it covers the whole mesh (the
 // writer refuses one that does not).
 ubc::MeshNodes nodes_of(const node_window& w, const mesh_geometry& g, const mesh_extension& e) {
@@ -64,12 +53,24 @@ ubc::MeshNodes nodes_of(const node_window& w, const mesh_geometry& g, const mesh
 
 }  // namespace
 
+ubc::Mesh mesh_window(const node_window& w, const mesh_geometry& g) {
+  check_window(w, g);
+  ubc::Mesh mesh;
+  mesh.x0 = g.x_nodes[w.x_first - 1];
+  mesh.y0 = g.y_nodes[w.y_first - 1];
+  mesh.z0 = g.z_nodes[w.z_first - 1];
+  mesh.x_widths = cells_of(g.x_widths, w.x_first, w.x_last);
+  mesh.y_widths = cells_of(g.y_widths, w.y_first, w.y_last);
+  mesh.z_widths = cells_of(g.z_widths, w.z_first, w.z_last);
+  return mesh;
+}
+
 void write_mesh_file(const std::filesystem::path& path, const node_window& window,
                      const mesh_geometry& geometry, const mesh_extension& extension) {
   try {
-    check_window(window, geometry);
-    ubc::write_mesh_file(path, window_of(window, geometry), ubc::MeshNumbers::run_lengths,
-                         extension, nodes_of(window, geometry, extension));
+    const ubc::Mesh mesh = mesh_window(window, geometry);  // checked before the nodes are cut
+    ubc::write_mesh_file(path, mesh, ubc::MeshNumbers::run_lengths, extension,
+                         nodes_of(window, geometry, extension));
   } catch (const Failure& failure) {
     throw OwnMessage(std::string(write_failed) + failure.what());
   }

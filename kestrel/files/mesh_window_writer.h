@@ -23,6 +23,10 @@ struct mesh_geometry {
 // What follows the widths. Nothing is written unless write_extension is set.
 using mesh_extension = ubc::MeshExtension;
 
+// Returns the cells of the node window: the mesh its file holds. Throws Failure when the
+// window does not lie inside the arrays.
+ubc::Mesh mesh_window(const node_window& window, const mesh_geometry& geometry);
+
 // Writes the cells of the node window as a mesh file, replacing any file of that name. A
 // failure throws the OwnMessage "An error occurred while writing the mesh file: " and the
 // reason; no partial file is left.

@@ -4,6 +4,7 @@
 
 #include "common/error_message.h"
 #include "common/folders.h"
+#include "common/number_format.h"
 #include "common/path_text.h"
 #include "common/text_helpers.h"
 #include "failure/failure.h"
@@ -31,6 +32,28 @@ bool name_conflicts(inversion_method method, std::string_view name) {
 
 // Refuses the command with its sentence, shown where the command ends.
 [[noreturn]] void refuse(std::string_view sentence) { throw OwnMessage(std::string(sentence)); }
+
+std::string_view without_end_separator(std::string_view folder) {
+  while (folder.size() > 1 && is_path_separator(folder.back())) folder.remove_suffix(1);
+  return folder;
+}
+
+// An update writes the tiles' inputs and batch files, which name cells of the new mesh and of
+// each tile's window, but keeps the meshes, models, data and topography that the folder
+// holds: refuses one whose mesh or tiles are not the folder's, naming the first difference.
+void refuse_other_tiles(create_command& c, const std::filesystem::path& native_folder,
+                        std::string_view folder) {
+  const std::vector<std::string> differences = folder_tile_differences(c, native_folder);
+  if (differences.empty()) return;
+  std::string sentence = "The tiles in " + std::string(without_end_separator(folder)) +
+                         " are not those of this layout: " + differences.front();
+  if (const std::size_t more = differences.size() - 1; more > 0)
+    sentence += " (and " + integer_text(static_cast<long long>(more)) +
+                (more == 1 ? " more difference)" : " more differences)");
+  refuse(sentence +
+         ". Update Parameters writes no meshes, models or data; use Create Inversion to write "
+         "the tiles anew");
+}
 
 int prepare(create_command& c, const definition_box_texts& boxes, std::string_view chosen_folder,
             std::string_view name, int Index, bool update_data_files, prepared_create& prepared) {
@@ -90,6 +113,7 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
     prepared.files.reset();
     refuse(folder_in_use_message(folder));
   }
+  if (refinement && Index == update_button) refuse_other_tiles(c, *native_folder, folder);
   if (made) c.progress.add_line("Creating inversion directory");
   c.progress.add_line("Saving the inversion definitions");
   // Replaced whole: a save that fails leaves the older definition as it was.
@@ -127,15 +151,6 @@ int guarded(create_command& c, const Part& part) {
     show_failure(c.design.prompt, "creating the inversion", failure);
   }
   return -1;
-}
-
-}  // namespace
-
-namespace {
-
-std::string_view without_end_separator(std::string_view folder) {
-  while (folder.size() > 1 && is_path_separator(folder.back())) folder.remove_suffix(1);
-  return folder;
 }
 
 }  // namespace

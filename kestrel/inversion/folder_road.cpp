@@ -16,6 +16,12 @@
 namespace ostrel::kestrel {
 namespace {
 
+// What the writers of a run take from the command.
+inversion_writer writer_of(create_command& c) {
+  return {c.design.current, c.checked,       c.design.state, c.design.existing,
+          c.existing_model, c.design.prompt, c.progress,     {}};
+}
+
 // One run of the road: what its steps share.
 class folder_road {
  public:
@@ -24,14 +30,7 @@ class folder_road {
         d_(c.design.current),
         mode_(mode),
         folder_(folder),
-        w_{d_,
-           c.checked,
-           c.design.state,
-           c.design.existing,
-           c.existing_model,
-           c.design.prompt,
-           c.progress,
-           {}},
+        w_(writer_of(c)),
         run_{d_,
              c.checked,
              mode,
@@ -58,6 +57,7 @@ class folder_road {
     write_input_files(w_, folder_, run_);  // weighting, sensitivity and inversion inputs
     if (!refined) write_run_files(w_, folder_, run_);
     if (refined) write_tile_folders(w_, tiles, folder_);
+    if (refined && mode_ == output_mode::update) write_tile_weights(w_, folder_);
     if (mode_ == output_mode::update || mode_ == output_mode::variation) return;  // inputs only
 
     if (topography) grid_topography(w_, session_);
@@ -113,6 +113,12 @@ std::string output_complete_message(const std::filesystem::path& folder) {
   std::string text = folder.lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return "Output complete: " + text;
+}
+
+std::vector<std::string> folder_tile_differences(create_command& command,
+                                                 const std::filesystem::path& folder) {
+  inversion_writer w = writer_of(command);
+  return tile_layout_differences(w, folder);
 }
 
 int write_inversion_folder(create_command& command, const std::filesystem::path& folder,

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/number_format.h"
 #include "common/path_text.h"
@@ -22,6 +23,7 @@
 #include "kestrel/files/model_file_writer.h"
 #include "kestrel/files/weighting_file.h"
 #include "kestrel/observations/inversion_data_writer.h"
+#include "kestrel/refinement/mesh_file_difference.h"
 #include "kestrel/refinement/model_interpolation.h"
 #include "kestrel/refinement/tile_batch_file.h"
 #include "kestrel/refinement/tile_geometry.h"
@@ -139,18 +141,17 @@ class tile_run {
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
         const fs::path path = folder / tile_name(tiling_, ix, jy) / "mesh";
-        if (expanded()) {
-          set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
-          const expanded_tile_mesh tile = make_expanded_tile_mesh(mesh_, tiling_, ix, jy, k + 1);
-          write_mesh_file(path,
-                          whole_mesh_window(static_cast<int>(tile.x_widths.size()),
-                                            static_cast<int>(tile.y_widths.size()), k),
-                          geometry_of(tile), extension);
-        } else {
-          write_mesh_file(path, tile_nodes(ix, jy, k), whole, extension);
-        }
+        with_tile_mesh(ix, jy, k, whole,
+                       [&](const node_window& window, const mesh_geometry& geometry) {
+                         write_mesh_file(path, window, geometry, extension);
+                       });
       }
+    weights(folder);
+  }
+
+  void weights(const fs::path& folder) {
     if (d_.smoothness_weighting != 1 || d_.smoothness_weights.empty()) return;
+    const int k = tile_z_cells(d_, mesh_);
     for (int ix = 1; ix <= tiling_.nxt; ++ix)
       for (int jy = 1; jy <= tiling_.nyt; ++jy) {
         if (expanded()) set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
@@ -159,6 +160,26 @@ class tile_run {
                               folder / tile_name(tiling_, ix, jy) / "w.dat", x.count(), y.count(),
                               k);
       }
+  }
+
+  std::vector<std::string> layout_differences(const fs::path& folder) {
+    std::vector<std::string> differences;
+    const auto compare = [&](const std::string& name, const node_window& window,
+                             const mesh_geometry& geometry) {
+      std::string difference =
+          mesh_file_difference(folder / name, name, mesh_window(window, geometry));
+      if (!difference.empty()) differences.push_back(std::move(difference));
+    };
+    const mesh_geometry whole = geometry_of(mesh_);
+    compare("mesh", whole_mesh_window(mesh_.nx, mesh_.ny, mesh_.nz), whole);
+    const int k = tile_z_cells(d_, mesh_);
+    for (int ix = 1; ix <= tiling_.nxt; ++ix)
+      for (int jy = 1; jy <= tiling_.nyt; ++jy)
+        with_tile_mesh(ix, jy, k, whole,
+                       [&](const node_window& window, const mesh_geometry& geometry) {
+                         compare(tile_name(tiling_, ix, jy) + "/mesh", window, geometry);
+                       });
+    return differences;
   }
 
   void models(const fs::path& folder) {
@@ -259,6 +280,18 @@ class tile_run {
 
   tile_axis x_axis(int ix) const { return tile_x_axis(tiling_, ix, expanded()); }
   tile_axis y_axis(int jy) const { return tile_y_axis(tiling_, jy, expanded()); }
+
+  // Calls `use` with the node window and the arrays that the mesh file of tile (ix, jy)
+  // holds, with k z cells: of an expanded tile its own mesh, else its window of `whole`.
+  template <class Use>
+  void with_tile_mesh(int ix, int jy, int k, const mesh_geometry& whole, const Use& use) {
+    if (!expanded()) return use(tile_nodes(ix, jy, k), whole);
+    set_expanded_mesh_limits(mesh_, tiling_, ix, jy);
+    const expanded_tile_mesh tile = make_expanded_tile_mesh(mesh_, tiling_, ix, jy, k + 1);
+    use(whole_mesh_window(static_cast<int>(tile.x_widths.size()),
+                          static_cast<int>(tile.y_widths.size()), k),
+        geometry_of(tile));
+  }
 
   // The nodes of the new mesh under tile (ix, jy): its windows with their overlap, and z
   // nodes 1 to k + 1.
@@ -468,8 +501,18 @@ void write_tile_folders(inversion_writer& w, const refinement_services& s, const
   tile_run(w, s).folders(folder);
 }
 
+std::vector<std::string> tile_layout_differences(inversion_writer& w, const fs::path& folder) {
+  const refinement_services none;
+  return tile_run(w, none).layout_differences(folder);
+}
+
 void write_tile_meshes(inversion_writer& w, const refinement_services& s, const fs::path& folder) {
   tile_run(w, s).meshes(folder);
+}
+
+void write_tile_weights(inversion_writer& w, const fs::path& folder) {
+  const refinement_services none;
+  tile_run(w, none).weights(folder);
 }
 
 void write_tile_models(inversion_writer& w, const refinement_services& s, const fs::path& folder) {

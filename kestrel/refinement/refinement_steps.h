@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/file_dialogs.h"
 #include "kestrel/files/inversion_model.h"
@@ -39,9 +41,19 @@ void interpolate_existing_model(inversion_writer& w, const refinement_services& 
 // that the run does not write are named in the progress box and left as they are.
 void write_tile_folders(inversion_writer& w, const refinement_services& s,
                         const std::filesystem::path& folder);
+// Returns how the meshes of the folder differ from those of this run: the new mesh
+// ("mesh") and the mesh of each tile of the layout ("tile0101/mesh"), each difference
+// naming its file (mesh_file_difference.h). An update, which writes the tiles' inputs and
+// batch files but keeps the meshes, models, data and topography of the run that wrote the
+// folder, needs them to be the same. Empty when they are.
+std::vector<std::string> tile_layout_differences(inversion_writer& w,
+                                                 const std::filesystem::path& folder);
 // The tile meshes and their weighting files.
 void write_tile_meshes(inversion_writer& w, const refinement_services& s,
                        const std::filesystem::path& folder);
+// The tiles' weighting files alone, with the smoothness weights: an update writes them, as it
+// writes the weighting file of an inversion without tiles.
+void write_tile_weights(inversion_writer& w, const std::filesystem::path& folder);
 // The tile models, and copies of the models the tile batch files start from.
 void write_tile_models(inversion_writer& w, const refinement_services& s,
                        const std::filesystem::path& folder);

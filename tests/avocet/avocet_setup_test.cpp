@@ -165,7 +165,7 @@ TEST_F(AvocetStart, LogIsNamedAfterTheSetupFileItself) {
                {"runs.old/run.2.inp", "runs.old/run.log"}};
   for (const auto& c : cases) {
     write(c.setup, setup);
-    EXPECT_EQ(avocet({c.setup, "-u"}).exit_code, 0) << c.setup;
+    EXPECT_EQ(avocet({c.setup}).exit_code, 0) << c.setup;
     EXPECT_TRUE(exists(c.log)) << c.setup;
   }
   EXPECT_FALSE(exists("runs.log"));
@@ -391,7 +391,9 @@ TEST_F(AvocetStart, NamesOfTheInversionGoIntoScriptsSafely) {
   fs::create_directory(bin);
   for (const char* program :
        {"Petrel", "Sparrow", "magfor3d", "Stilt", "magsen3d", "maginv3d", "Ferrule"}) {
-    ostrel::test::write_file(bin / program, "#!/bin/sh\n");
+    ostrel::test::write_file(bin / program, program == std::string("maginv3d")
+                                                ? "#!/bin/sh\n: > maginv3d.sus\n"
+                                                : "#!/bin/sh\n");
     fs::permissions(bin / program, fs::perms::owner_all);
   }
   const ProgramResult run = ostrel::test::run_program(

@@ -11,6 +11,7 @@
 
 #include "fileio/byte_file.h"
 #include "fileio/file_copy.h"
+#include "fileio/file_error.h"
 #include "fileio/folder_hold.h"
 #include "fileio/output_file.h"
 #include "support/test_support.h"
@@ -31,7 +32,8 @@ void write_whole(const fs::path& path, std::string_view bytes) {
 
 // One run over a folder that holds an earlier run's files and a note of the user's: it
 // replaces one file, writes another in place, removes one, makes a file and a folder with a
-// file in it, leaves one output half-written, and the user appends to the note meanwhile.
+// file in it, removes a folder of an earlier run, leaves one output half-written, and the user
+// appends to the note meanwhile.
 void run_over(const fs::path& out, bool keep, std::optional<OutputFile>& unfinished) {
   RunFiles run;
   run.spare(out / "run.log");
@@ -42,6 +44,7 @@ void run_over(const fs::path& out, bool keep, std::optional<OutputFile>& unfinis
     grid.write("new grid", 8);
   }
   run_record::remove_file(out / "old.mtx");
+  run_record::remove_folder(out / "tile0201");
   write_whole(out / "new.dat", "new\n");
   ASSERT_TRUE(RunFiles::make_folder(out / "tile0101"));
   write_whole(out / "tile0101" / "mesh", "tile mesh\n");
@@ -61,6 +64,8 @@ TEST(RunFiles, AFailedRunLeavesTheFolderAsItWasAndAGoodOneKeepsOnlyItsFiles) {
     write_file(out / "model", "old model\n");
     write_file(out / "grid", "old grid");
     write_file(out / "old.mtx", "matrix");
+    fs::create_directory(out / "tile0201");
+    write_file(out / "tile0201" / "mesh", "earlier tile mesh\n");
     write_file(out / "run.log", "older log\n");
     write_file(out / "note.txt", "mine");
     std::map<std::string, std::string> before = test::folder_tree(out);
@@ -218,6 +223,37 @@ TEST(RunFiles, LinksInTheFolderStayLinksToUnchangedFilesAfterAFailedRun) {
 
 // A run that made its folder and then finds another run holding it leaves the folder to
 // that run, however it ends.
+// A folder removed by a run goes with what it holds, the links in it as links: what they
+// name stays, whichever way the run ends. A link named as the folder is refused.
+TEST(RunFiles, ARemovedFolderTakesItsLinksButNotWhatTheyName) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "failed");
+    ScratchFolder scratch;
+    const fs::path out = scratch / "out", elsewhere = scratch / "elsewhere";
+    fs::create_directories(out / "tile0102");
+    fs::create_directory(elsewhere);
+    write_file(elsewhere / "model", "outside");
+    write_file(out / "tile0102" / "mesh", "mesh");
+    fs::create_symlink(elsewhere / "model", out / "tile0102" / "model");
+    fs::create_directory_symlink(elsewhere, out / "tile0103");
+    {
+      RunFiles run;
+      run_record::remove_folder(out / "tile0102");
+      EXPECT_THROW(run_record::remove_folder(out / "tile0103"), FileError);
+      EXPECT_FALSE(fs::exists(out / "tile0102"));
+      if (keep) run.keep();
+    }
+    EXPECT_EQ(fs::exists(out / "tile0102"), !keep);
+    if (!keep) {
+      EXPECT_EQ(fs::read_symlink(out / "tile0102" / "model"), elsewhere / "model");
+    }
+    EXPECT_TRUE(fs::is_symlink(out / "tile0103"));
+    EXPECT_EQ(test::folder_tree(elsewhere),
+              (std::map<std::string, std::string>{{"model", "outside"}}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), keep ? 1 : 2);
+  }
+}
+
 TEST(RunFiles, ARunRefusedItsFolderLeavesItToTheRunThatHoldsIt) {
   ScratchFolder scratch;
   const fs::path out = scratch / "runs" / "ridge";

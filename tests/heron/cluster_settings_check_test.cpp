@@ -75,7 +75,7 @@ TEST(ServerList, MergesRepeatedNamesAndRewritesTheBox) {
     EXPECT_EQ(slots[s].server_index, 1);
     EXPECT_EQ(slots[s].slot_number, s);
     EXPECT_EQ(slots[s].threads, 8);
-    EXPECT_FALSE(slots[s].disabled);
+    EXPECT_TRUE(slots[s].standing.takes_tasks());
     EXPECT_FALSE(slots[s].use.busy());
   }
   EXPECT_EQ(slots[3].server_name, "beta");

@@ -366,7 +366,7 @@ TEST_F(HeronFaults, ASlotTakenOutIsTriedAgainAfterAGrowingBackOff) {
   starter.start_replies["alpha"] = "cannot start 'pelorus_cluster_task': No such file or directory";
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
-  ASSERT_TRUE(run_until([&] { return state.task_slots[0].out_for_good; }));
+  ASSERT_TRUE(run_until([&] { return state.task_slots[0].standing.out_for_good(); }));
   Lines alpha;
   for (const auto& message : view.messages) {
     if (message.find("alpha/0") == std::string::npos) continue;
@@ -731,7 +731,7 @@ TEST_F(HeronFaults, ATaskIsTimedFromTheReplyToItsStart) {
   // Once its start is answered the task runs from then on: a minute's wait is no run time.
   run_until([] { return false; }, {task}, 8);
   EXPECT_TRUE(starter.stopped.empty());
-  EXPECT_FALSE(state.task_slots[2].disabled);
+  EXPECT_TRUE(state.task_slots[2].standing.takes_tasks());
   EXPECT_EQ(state.task_slots[2].use.task(), task);
   EXPECT_EQ(starts_of(task), 1);
 }
@@ -777,7 +777,7 @@ TEST_F(HeronFaults, AStartWithoutAReplyRunsElsewhereOnlyOnceItsServerSaysItNever
   EXPECT_EQ(log_holding("Slot beta/0: task 2 did not start: its start did not reach the program; "
                         "it goes to the next free slot"),
             1);
-  EXPECT_EQ(state.task_slots[1].failures_in_a_row, 1);  // the missing reply, no more
+  EXPECT_EQ(state.task_slots[1].standing.failures_in_a_row(), 1);  // the missing reply, no more
   starter.task_states.clear();
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(103, 10));

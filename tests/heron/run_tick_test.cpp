@@ -80,7 +80,7 @@ TEST_F(HeronRun, AFailedStartTakesTheSlotOutAndItsTaskGoesToAnotherSlot) {
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   step();  // tasks 1 and 2 handed to alpha/0 and beta/0
   step();  // alpha's start failed: task 1 goes to beta/1
-  EXPECT_TRUE(state.task_slots[0].disabled);
+  EXPECT_FALSE(state.task_slots[0].standing.takes_tasks());
   EXPECT_FALSE(view.enabled[1]);
   const auto starts = starter.sent("pelorus_cluster_task");
   ASSERT_EQ(starts.size(), 3u);
@@ -158,7 +158,7 @@ TEST_F(HeronRun, AHungTaskIsEndedThroughItsServerBeforeItRunsElsewhere) {
   EXPECT_EQ(state.task_slots[3].use.task(), 4);
   EXPECT_EQ(log_count(" Task ID started 4"), 1);
   step();
-  EXPECT_TRUE(state.task_slots[3].disabled);
+  EXPECT_FALSE(state.task_slots[3].standing.takes_tasks());
   EXPECT_NE(state.task_slots[3].use.task(), 4);
   const std::string taken_out =
       "Slot heronhost/3 taken out of the run: task 4 failed: hung (it ran ";
@@ -212,7 +212,7 @@ TEST_F(HeronRun, APauseStartsNoTaskTakesFinishedOnesAndCountsNoTime) {
   EXPECT_EQ(view.interval, 500);
   step();
   // Task 3 ran through the pause: the pause makes it neither hung nor slow.
-  EXPECT_FALSE(state.task_slots[2].disabled);
+  EXPECT_TRUE(state.task_slots[2].standing.takes_tasks());
   EXPECT_EQ(view.field(RunField::logging_time), elapsed_paused);
   EXPECT_EQ(elapsed_paused.substr(0, 5), "00:00");
   finish_task(3);

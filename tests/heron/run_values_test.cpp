@@ -11,6 +11,7 @@
 #include "heron/run_file_names.h"
 #include "heron/run_lines.h"
 #include "heron/slot_descriptors.h"
+#include "heron/slot_standing.h"
 #include "heron/task_split.h"
 #include "support/test_support.h"
 
@@ -155,7 +156,7 @@ TEST(RunLines, WriteCompletionServerAndSlotLines) {
   server.slot_count = 3;
   server.threads = 8;
   EXPECT_EQ(server_count_line(1, server), "Server: 1 alpha Count: 3 Threads: 8");
-  EXPECT_EQ(disabled_slot_line("alpha/2", "task 7 hung"),
+  EXPECT_EQ(taken_out_line("alpha/2", "task 7 hung"),
             "Slot alpha/2 taken out of the run: task 7 hung");
   const struct {
     int code;

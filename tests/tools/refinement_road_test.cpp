@@ -633,6 +633,151 @@ TEST(RefinementRoad, UpdateParametersKeepsTheMatricesOfUnchangedSensitivityInput
   EXPECT_EQ(left("mag.obs"), 6u);
 }
 
+// "Update Parameters" writes the tiles' inputs and batch files, which name the cells of the
+// new mesh and of each tile's window, but keeps the meshes, models, data and topography of
+// the Create that wrote the folder. An update whose layout is not the folder's is refused
+// before it writes anything, naming the first difference; one whose layout is the folder's
+// leaves every byte as the Create wrote it.
+TEST(RefinementRoad, UpdateParametersRefusesALayoutOtherThanTheFolders) {
+  struct Case {
+    std::string name;
+    definition_edits create, update;
+    std::string difference;  // empty: the update is written
+  };
+  const std::pair<std::string, std::string> corvex{"Inversion method:", "Inversion method: 4"};
+  const std::pair<std::string, std::string> expanded{"Add mesh padding:", "Add mesh padding: 1 1"};
+  // The fixture's refined area is 12 x 8 cells of 50 m from x 300 and y 400 and 8 cells of
+  // 50 m down from 0 over padding cells of 100 and 200 m, with 2 padding cells of 200 and
+  // 100 m west and south; tile size 6 with an overlap of one cell and one cell of z blend
+  // give tile 1,1 the core x 300 to 500, y 400 to 600 and 9 z cells down to -500, and tile
+  // 2,1 the core x 500 to 600.
+  const std::string mesh_of_tile0101 =
+      "tile0101/mesh has 5 x 5 x 9 cells over x 300 to 550, y 400 to 650 and z 0 to -500, this "
+      "layout ";
+  const Case cases[] = {
+      {"unchanged", {}, {}, ""},
+      {"unchanged, expanded tiles", {expanded}, {}, ""},
+      {"unchanged, Corvex over a topography", {corvex}, {}, ""},
+      {"another parameter", {}, {{"Trade-off parameter:", "Trade-off parameter:  2"}}, ""},
+      // Cores of 2 cells, 6 x 4 tiles: windows of 4 cells.
+      {"overlap",
+       {},
+       {{"Tile overlap:", "Tile overlap: 2"}},
+       mesh_of_tile0101 + "4 x 4 x 9 cells over x 300 to 500, y 400 to 600 and z 0 to -500"},
+      // Tile size 8: 2 x 2 tiles, tile 1,1 as it was and tile 2,1 with the core x 500 to 900.
+      {"tile size",
+       {},
+       {{"X tile size:", "X tile size: 8"}},
+       "tile0201/mesh has 4 x 5 x 9 cells over x 450 to 650, y 400 to 650 and z 0 to -500, this "
+       "layout 9 x 5 x 9 cells over x 450 to 900, y 400 to 650 and z 0 to -500 (and 1 more "
+       "difference)"},
+      // No z blend: the 8 refined z cells.
+      {"z blend",
+       {},
+       {{"Tile Z blend:", "Tile Z blend: 0"}},
+       mesh_of_tile0101 + "5 x 5 x 8 cells over x 300 to 550, y 400 to 650 and z 0 to -400"},
+      // The expanded window of tile 1,1 (its kept growing cells as in
+      // ExpandedTilesShareOneLayout).
+      {"expanded tiles",
+       {},
+       {expanded},
+       mesh_of_tile0101 + "10 x 11 x 9 cells over x 150 to 900, y 50 to 1000 and z 0 to -500"},
+      // Cells of 25 m: 24 refined x cells and 4 of padding in the whole mesh, named first.
+      {"cell size",
+       {},
+       {{"X Range:", "X Range: 300.000000 900.0000000 25.0000000 24.0000000"}},
+       "mesh has 16 x 14 x 10 cells over x 0 to 1200, y 0 to 1200 and z 0 to -700, this layout "
+       "28 x 14 x 10 cells over x 0 to 1200, y 0 to 1200 and z 0 to -700"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    lay_out(scratch, c.create);
+    ASSERT_EQ(create(scratch).exit_code, 0);
+    const fs::path runs = fs::canonical(scratch / "runs");
+    const auto before = folder_tree(runs);
+    edit_definition(scratch, c.update);
+    const ProgramResult update = create(scratch, {"old_mesh", "old_model.sus"}, "1");
+    if (c.difference.empty()) {
+      EXPECT_EQ(update.exit_code, 0) << update.out;
+      // The two definitions and the two inversion inputs of the folder and of each tile.
+      const std::set<std::string> written = changed(before, folder_tree(runs));
+      EXPECT_EQ(written.size(), c.update.empty() ? 0u : 2u + 2u + 6u * 2u);
+      for (const std::string& name : written)
+        EXPECT_TRUE(name.ends_with(".inp") || name.ends_with(".restart")) << name;
+      continue;
+    }
+    EXPECT_EQ(update.exit_code, 1) << update.out;
+    const std::string head = "The tiles in " + (runs / "ref").string() +
+                             " are not those of this "
+                             "layout: " +
+                             c.difference;
+    EXPECT_NE(update.out.find(head), std::string::npos) << update.out;
+    EXPECT_NE(update.out.find("Update Parameters writes no meshes, models or data; use Create "
+                              "Inversion to write the tiles anew\n"),
+              std::string::npos)
+        << update.out;
+    EXPECT_EQ(lines_starting(update.out, "Saving the inversion"), std::vector<std::string>{});
+    EXPECT_EQ(changed(before, folder_tree(runs)), std::set<std::string>{});
+  }
+}
+
+// An update with other smoothness weights writes each tile's weighting file, which its
+// inversion input names, as a Create with those weights does.
+TEST(RefinementRoad, UpdateParametersWritesTheTilesWeightingFiles) {
+  const definition_edits weights{{"Smoothness weighting:", "Smoothness weighting: 1 9,3"}};
+  ScratchFolder created, updated;
+  lay_out(created, weights);
+  ASSERT_EQ(create(created).exit_code, 0);
+  lay_out(updated);
+  ASSERT_EQ(create(updated).exit_code, 0);
+  edit_definition(updated, weights);
+  const ProgramResult update = create(updated, {"old_mesh", "old_model.sus"}, "1");
+  ASSERT_EQ(update.exit_code, 0) << update.out;
+  for (const char* tile : {"tile0101", "tile0102", "tile0201", "tile0202", "tile0301", "tile0302"})
+    EXPECT_EQ(read_file(updated / "runs" / "ref" / tile / "w.dat"),
+              read_file(created / "runs" / "ref" / tile / "w.dat"))
+        << tile;
+}
+
+// An update over tiles that are gone or damaged, or into a folder that no Create wrote:
+// refused, naming the first, and the folder left as it was (the one it made removed).
+TEST(RefinementRoad, UpdateParametersRefusesMissingOrDamagedTiles) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& folder)> harm;  // none: no Create
+    std::string difference;
+  };
+  const Case cases[] = {
+      {"no Create", {}, "mesh is missing (and 6 more differences)"},
+      {"a tile gone and a mesh cut short",
+       [](const fs::path& folder) {
+         fs::remove_all(folder / "tile0302");
+         write_file(folder / "tile0201" / "mesh", "4 5 9\r\n 450  400  0\r\n4*50.0000\r\n");
+       },
+       "tile0201/mesh cannot be read: Bad y cell 1 0.00 (and 1 more difference)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    lay_out(scratch);
+    fs::create_directory(scratch / "runs");
+    if (c.harm) {
+      ASSERT_EQ(create(scratch).exit_code, 0);
+      c.harm(scratch / "runs" / "ref");
+    }
+    const auto before = folder_tree(scratch / "runs");
+    const ProgramResult update = create(scratch, {"old_mesh", "old_model.sus"}, "1");
+    EXPECT_EQ(update.exit_code, 1) << update.out;
+    EXPECT_NE(update.out.find(" are not those of this layout: " + c.difference +
+                              ". Update Parameters writes"),
+              std::string::npos)
+        << update.out;
+    EXPECT_EQ(changed(before, folder_tree(scratch / "runs")), std::set<std::string>{});
+    EXPECT_EQ(fs::exists(scratch / "runs" / "ref"), static_cast<bool>(c.harm));
+  }
+}
+
 // A run with larger tiles into the folder of a 3 x 2 layout: the third column of tiles is
 // named and kept as it was, and nothing of this run calls it.
 TEST(RefinementRoad, TilesOfAnEarlierLayoutAreNamedAndKept) {

@@ -1,10 +1,13 @@
 # Boundaries:        160.0       170.0      1150.0      1170.0
+set -e
 cd tile0101
 Petrel '../mesh' ../refined.sus maginv3d.mod 1 18 1 16 1 6
 Sparrow '../mesh' ../refined.sus tilenull.sus 1 18 1 16 1 6
 magfor3d '../mesh' mag.dat tilenull.sus '../topo.dat'
 Stilt mag.dat - magfor3d.mag 'mag.obs' 5 1
 magsen3d magsen3d.inp
+rm -f maginv3d.sus
 maginv3d maginv3d.inp 1
+test -f maginv3d.sus || { echo 'tile0101: maginv3d wrote no maginv3d.sus, so nothing is inserted' >&2; exit 1; }
 Ferrule 'mesh' maginv3d.sus '../mesh' ../maginv3d.sus 6 13 1 16 1 6
 cd ..
