@@ -1,33 +1,22 @@
 #include "heron/threaded_starter.h"
 
-#include <stdlib.h>
-
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "pipecall/sluice.h"
 #include "platform/pipe_transport/system_errors.h"
 #include "platform/posix/process_shortage.h"
-#include "platform/process/process_control.h"
 #include "skua/task_protocol.h"
 
 namespace ostrel::heron {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // How long the end of the starter waits for its lines before it leaves them.
 constexpr auto kEndGrace = std::chrono::milliseconds(200);
-// How long a program asked to end has before it is forced.
-constexpr auto kStopGrace = std::chrono::milliseconds(1000);
-// How long the reaper of an ended program may take to note its status.
-constexpr auto kStatusWait = std::chrono::milliseconds(1000);
-// The most of a program's last error line that is read; it is shortened keeping its cause.
-constexpr std::size_t kLineMost = 4096;
 // What a run short of processes and threads can change.
 constexpr std::string_view kShortageAdvice =
     "; raise that limit, or run with fewer slots (Heron keeps a thread for each slot, and an "
@@ -43,96 +32,6 @@ std::string line_name(int index) {
 
 }  // namespace
 
-// The programs started on this computer that the run may ask about or end, by process id,
-// each with the file its standard error goes to.
-struct ThreadedStarter::Programs {
-  struct Program {
-    explicit Program(platform::ProcessHandle process) : handle(std::move(process)) {}
-    platform::ProcessHandle handle;
-    fs::path error_file;
-  };
-
-  std::mutex mutex;
-  std::map<long long, std::shared_ptr<Program>> started;
-  fs::path error_folder = platform::make_error_folder("heron");
-  unsigned long long count = 0;
-
-  Programs() = default;
-  Programs(const Programs&) = delete;
-  Programs& operator=(const Programs&) = delete;
-  ~Programs() { platform::remove_error_folder(error_folder); }
-
-  // Starts a program here with its standard error kept, and remembers it.
-  std::pair<Result<platform::StartedProcess>, std::shared_ptr<Program>> start(
-      platform::ProcessStart start) {
-    fs::path error_file;
-    {
-      const std::lock_guard guard(mutex);
-      if (start.error_file.empty() && !error_folder.empty()) {
-        error_file = error_folder / ("program_" + std::to_string(++count) + ".err");
-        start.error_file = error_file;
-      }
-    }
-    auto result = platform::start_process(start);
-    if (!result && !error_file.empty()) {
-      // The error file cannot be made (a full disk): the program starts without it.
-      start.error_file.clear();
-      error_file.clear();
-      result = platform::start_process(start);
-    }
-    if (!result || !result->handle) return {std::move(result), nullptr};
-    auto program = std::make_shared<Program>(std::move(*result->handle));
-    result->handle.reset();
-    program->error_file = error_file;
-    const std::lock_guard guard(mutex);
-    started[result->process_id] = program;
-    return {std::move(result), program};
-  }
-
-  std::shared_ptr<Program> find(long long id) {
-    const std::lock_guard guard(mutex);
-    const auto found = started.find(id);
-    return found == started.end() ? nullptr : found->second;
-  }
-
-  static bool running(const Program& program) {
-    return program.handle.wait(std::chrono::milliseconds(0)) == platform::WaitResult::still_running;
-  }
-
-  // Returns the exit status of a program that has ended, once its reaper has noted it.
-  static int exit_status(const Program& program) {
-    return program.handle.exit_status_within(kStatusWait).value_or(-1);
-  }
-
-  static std::string error_line(const Program& program) {
-    return program.error_file.empty()
-               ? ""
-               : skua::shortened_line(platform::last_line_of(program.error_file, kLineMost),
-                                      skua::max_error_line);
-  }
-
-  // Returns "Ended <status>[: <last error line>]" for a program that has ended.
-  static std::string ended_text(const Program& program) {
-    return skua::ended_reply(exit_status(program), error_line(program));
-  }
-
-  std::string state(long long id) {
-    const auto program = find(id);
-    if (!program) return std::string(skua::reply_not_running);
-    return running(*program) ? std::string(skua::reply_running) : ended_text(*program);
-  }
-
-  std::string stop(long long id) {
-    const auto program = find(id);
-    if (program && running(*program) &&
-        platform::end_process_group(static_cast<pid_t>(id), kStopGrace) ==
-            platform::EndResult::ended) {
-      return std::string(skua::reply_stopped);
-    }
-    return state(id);
-  }
-};
-
 // One line: a queue of work that its thread runs in order, and the pipe-call control that
 // only that thread touches.
 struct ThreadedStarter::Line {
@@ -145,7 +44,7 @@ struct ThreadedStarter::Line {
   bool ending = false;
   bool ended = false;
   std::shared_ptr<Outcomes> outcomes;
-  std::shared_ptr<Programs> programs;
+  std::shared_ptr<LocalPrograms> programs;
   platform::PipeOptions pipe_options;
   std::unique_ptr<pipecall::Sluice> sluice;
   std::thread thread;
@@ -199,7 +98,7 @@ ThreadedStarter::ThreadedStarter(platform::PipeOptions pipe_options,
     : pipe_options_(std::move(pipe_options)),
       remote_options_(std::move(remote_options)),
       outcomes_(std::make_shared<Outcomes>()),
-      programs_(std::make_shared<Programs>()) {}
+      programs_(std::make_shared<LocalPrograms>()) {}
 
 ThreadedStarter::~ThreadedStarter() {
   for (auto& [index, line] : lines_) {
@@ -222,9 +121,8 @@ ThreadedStarter::~ThreadedStarter() {
       line->thread.detach();
     }
   }
-  // The error files go now, also while a line left behind is still in a call: a program
-  // it starts then starts without one.
-  platform::remove_error_folder(programs_->error_folder);
+  // The error files go now, also while a line left behind is still in a call.
+  programs_->remove_error_folder();
 }
 
 ThreadedStarter::Line& ThreadedStarter::line(int index) {
@@ -335,12 +233,10 @@ Ticket ThreadedStarter::run_program(int index, const platform::ProcessStart& sta
     if (!program) return outcome;
     outcome.ticket = ticket;
     line.post(outcome);
-    program->handle.wait(std::chrono::milliseconds(-1));
     StartOutcome end;
     end.process_id = started->process_id;
     end.ended = true;
-    end.exit_status = Programs::exit_status(*program);
-    end.error_line = Programs::error_line(*program);
+    std::tie(end.exit_status, end.error_line) = LocalPrograms::wait_for_end(*program);
     return end;
   });
   return ticket;
@@ -411,6 +307,7 @@ void ThreadedStarter::close_pipes() {
 }
 
 std::vector<StartOutcome> ThreadedStarter::take_outcomes() {
+  programs_->note_ends();
   const std::lock_guard guard(outcomes_->mutex);
   std::vector<StartOutcome> taken;
   taken.swap(outcomes_->list);

@@ -2,8 +2,9 @@
 // is first used, each with its own pipe-call control, so that pipe calls and program starts
 // never hold the window and a server that does not answer holds only its own line until
 // its reply deadline. Outcomes are collected for the window's thread to take. The programs
-// it starts on this computer without waiting for them are remembered, with what they write
-// to their standard error, so that the run can ask how they ended and end them.
+// it starts on this computer without waiting for them are remembered (local_programs.h), so
+// that the run can ask how they ended and end them; each take of the outcomes notes the
+// ends of those that have ended, so that none stays a zombie or keeps its descriptor.
 #pragma once
 
 #include <map>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "heron/local_programs.h"
 #include "heron/run_starter.h"
 #include "platform/pipe_transport/pipe_options.h"
 #include "platform/process/remote_process.h"
@@ -42,7 +44,6 @@ class ThreadedStarter final : public RunStarter {
     std::mutex mutex;
     std::vector<StartOutcome> list;
   };
-  struct Programs;
 
  private:
   Line& line(int index);
@@ -50,7 +51,7 @@ class ThreadedStarter final : public RunStarter {
   platform::PipeOptions pipe_options_;
   platform::RemoteStartOptions remote_options_;
   std::shared_ptr<Outcomes> outcomes_;
-  std::shared_ptr<Programs> programs_;
+  std::shared_ptr<LocalPrograms> programs_;
   std::map<int, std::shared_ptr<Line>> lines_;
   Ticket last_ticket_ = 0;
 };

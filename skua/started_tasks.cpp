@@ -18,12 +18,6 @@ constexpr size_t kRememberedTasks = 1024;
 constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 // How long the reaper of an ended program may take to note its status.
 constexpr auto kStatusWait = std::chrono::milliseconds(200);
-// The most of a task's last error line that is read; the reply shortens it keeping its cause.
-constexpr std::size_t kLineMost = 4096;
-
-bool has_ended(const platform::ProcessHandle& handle) {
-  return handle.wait(std::chrono::milliseconds(0)) != platform::WaitResult::still_running;
-}
 
 }  // namespace
 
@@ -32,24 +26,18 @@ StartedTasks::StartedTasks() : error_folder_(platform::make_error_folder("skua")
 StartedTasks::~StartedTasks() { platform::remove_error_folder(error_folder_); }
 
 Result<platform::StartedProcess> StartedTasks::start(platform::ProcessStart start) {
+  note_ends();
   fs::path error_file;
   if (!error_folder_.empty()) {
     error_file =
         error_folder_ / ("task_" + integer_text(static_cast<long long>(++started_)) + ".err");
-    start.error_file = error_file;
   }
-  auto started = platform::start_process(start);
-  if (!started && !error_file.empty()) {
-    // The error file could not be made (a full disk, say): the task starts without it.
-    start.error_file.clear();
-    error_file.clear();
-    started = platform::start_process(start);
-  }
-  if (!started || !started->handle) return started;
+  std::vector<std::string> words = start.arguments;
+  auto [started, program] = StartedProgram::start(std::move(start), std::move(error_file));
+  if (!program) return std::move(started);
   forget_oldest_ended();
-  tasks_.push_back(Task{start.arguments, std::move(*started->handle), error_file});
-  started->handle.reset();
-  return started;
+  tasks_.push_back(Task{std::move(words), std::move(program)});
+  return std::move(started);
 }
 
 StartedTasks::Task* StartedTasks::latest(const std::vector<std::string>& words) {
@@ -59,17 +47,18 @@ StartedTasks::Task* StartedTasks::latest(const std::vector<std::string>& words) 
   return nullptr;
 }
 
-std::string StartedTasks::ended_text(Task& task) {
-  return ended_reply(
-      task.handle.exit_status_within(kStatusWait),
-      task.error_file.empty() ? "" : platform::last_line_of(task.error_file, kLineMost));
+void StartedTasks::note_ends() {
+  for (Task& task : tasks_) task.program->note_end_if_free();
 }
 
 std::string StartedTasks::state(const std::vector<std::string>& words) {
+  note_ends();
   Task* task = latest(words);
-  if (task && !has_ended(task->handle)) return std::string(reply_running);
+  if (task && task->program->running()) return std::string(reply_running);
   if (!platform::find_processes(words).empty()) return std::string(reply_running);
-  return task ? ended_text(*task) : std::string(reply_not_running);
+  if (!task) return std::string(reply_not_running);
+  const ProgramEnd end = task->program->end(kStatusWait).value_or(ProgramEnd{});
+  return ended_reply(end.exit_status, end.error_line);
 }
 
 std::string StartedTasks::stop(const std::vector<std::string>& words) {
@@ -85,11 +74,9 @@ std::string StartedTasks::stop(const std::vector<std::string>& words) {
 void StartedTasks::forget_oldest_ended() {
   while (tasks_.size() >= kRememberedTasks) {
     auto oldest = tasks_.begin();
-    while (oldest != tasks_.end() && !has_ended(oldest->handle)) ++oldest;
+    while (oldest != tasks_.end() && oldest->program->running()) ++oldest;
     if (oldest == tasks_.end()) oldest = tasks_.begin();
-    std::error_code error;
-    if (!oldest->error_file.empty()) fs::remove(oldest->error_file, error);
-    tasks_.erase(oldest);
+    tasks_.erase(oldest);  // with its error file
   }
 }
 

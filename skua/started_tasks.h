@@ -2,16 +2,18 @@
 // or how it ended, and end it when the controller asks. A task is known by its command
 // line: a controller asks about the very line it sent. A task the table does not know (one
 // started before this server did, whose server was ended and started again) is looked for
-// among the running programs of this user.
+// among the running programs of this user. A task holds its process descriptor and error
+// file only while it runs (started_program.h): the ends are noted at each request.
 #pragma once
 
 #include <deque>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/process/process.h"
+#include "skua/started_program.h"
 
 namespace ostrel::skua {
 
@@ -41,12 +43,12 @@ class StartedTasks {
  private:
   struct Task {
     std::vector<std::string> words;
-    platform::ProcessHandle handle;
-    std::filesystem::path error_file;  // empty: not kept
+    std::shared_ptr<StartedProgram> program;
   };
 
   Task* latest(const std::vector<std::string>& words);
-  std::string ended_text(Task& task);
+  // Notes the end of every task that has ended, letting go of its descriptor and file.
+  void note_ends();
   void forget_oldest_ended();
 
   std::filesystem::path error_folder_;

@@ -17,6 +17,7 @@ extern "C" {
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "platform/posix/process_shortage.h"
 
@@ -40,6 +41,36 @@ void note_status(ExitRecord& exit, int status) {
   exit.ended = true;
 }
 
+// Reaps the program when it has ended, for a record without a reaper of its own.
+void reap_if_ended(pid_t id, ExitRecord& exit) {
+  const std::lock_guard guard(exit.reaping);
+  if (exit.ended) return;
+  int status = 0;
+  pid_t reaped;
+  do {
+    reaped = ::waitpid(id, &status, WNOHANG);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == id) {
+    note_status(exit, status);
+  } else if (reaped < 0) {
+    exit.status = -1;  // reaped by something else: it has ended, how is not known
+    exit.ended = true;
+  }
+}
+
+// The programs started without a reaper thread (none to spare) that have not been seen to
+// end: whoever holds a handle may have dropped it, so they are looked at on every start and
+// by reap_ended_programs().
+struct Unreaped {
+  std::mutex mutex;
+  std::vector<std::pair<pid_t, std::shared_ptr<ExitRecord>>> programs;
+};
+
+Unreaped& unreaped() {
+  static Unreaped* const list = new Unreaped;  // left alive for threads still at work at exit
+  return *list;
+}
+
 // Nobody waits for a detached program, and the system's first process may not reap
 // orphans: a thread of our own waits for each started program, so none stays a zombie,
 // and keeps how it ended.
@@ -58,25 +89,11 @@ void reap_when_ended(pid_t id, const std::shared_ptr<ExitRecord>& exit) {
       note_status(*exit, status);
     }).detach();
   } catch (const std::system_error&) {
-    // No thread to spare: the program's handle reaps it (ProcessHandle::seen_ended).
+    // No thread to spare: its handle or reap_ended_programs() reaps it.
     exit->reaper = false;
-  }
-}
-
-// Reaps the program when it has ended, for a record without a reaper of its own.
-void reap_if_ended(pid_t id, ExitRecord& exit) {
-  const std::lock_guard guard(exit.reaping);
-  if (exit.ended) return;
-  int status = 0;
-  pid_t reaped;
-  do {
-    reaped = ::waitpid(id, &status, WNOHANG);
-  } while (reaped < 0 && errno == EINTR);
-  if (reaped == id) {
-    note_status(exit, status);
-  } else if (reaped < 0) {
-    exit.status = -1;  // reaped by something else: it has ended, how is not known
-    exit.ended = true;
+    auto& list = unreaped();
+    const std::lock_guard guard(list.mutex);
+    list.programs.emplace_back(id, exit);
   }
 }
 
@@ -170,7 +187,17 @@ std::optional<int> ProcessHandle::exit_status_within(std::chrono::milliseconds w
   return status;
 }
 
+void reap_ended_programs() {
+  auto& list = unreaped();
+  const std::lock_guard guard(list.mutex);
+  std::erase_if(list.programs, [](const auto& program) {
+    reap_if_ended(program.first, *program.second);
+    return program.second->ended.load();
+  });
+}
+
 Result<StartedProcess> start_process(const ProcessStart& start) {
+  reap_ended_programs();
   if (start.arguments.empty() || start.arguments.front().empty()) {
     return Failure("no program to start");
   }

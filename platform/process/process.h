@@ -1,7 +1,8 @@
 // Starting programs: from a list of words (no shell ever reads them), hidden (standard
 // input, output and error on /dev/null unless the output goes to a file) and detached (a
 // session of its own, so that it outlives the starter's terminal). Nobody has to wait for a
-// started program: each one is reaped when it ends, so none is left behind as a zombie.
+// started program: each one is reaped when it ends (by a thread of its own, or, with none to
+// spare, at the next start or reap_ended_programs()), so none is left behind as a zombie.
 //
 // A started program can be waited on through a handle. The handle rests on a Linux process
 // file descriptor, which stays valid after the program ended and was reaped; where the
@@ -90,6 +91,12 @@ struct StartedProcess {
 // Starts a program hidden and detached; returns its process id and a handle, or the reason
 // nothing was started, e.g. "cannot start 'x': No such file or directory".
 Result<StartedProcess> start_process(const ProcessStart& start);
+
+// Reaps the programs started without a reaper thread of their own (none to spare) that have
+// ended since, whether or not a handle still watches them: a program that needs no more
+// waiting is still reaped. Every start does so too; a program that starts programs under
+// such a cap calls it regularly (Heron on each tick).
+void reap_ended_programs();
 
 // Returns a handle to the process with that id, or nothing when there is no such process
 // (it has ended).

@@ -9,6 +9,7 @@
 
 #include "common/settings_store.h"
 #include "heron/run_clock.h"
+#include "heron/slot_descriptors.h"
 #include "tests/heron/cluster_run_support.h"
 
 using namespace ostrel;
@@ -87,6 +88,40 @@ TEST(HeronBatchOpenFiles, TheSoftLimitIsRaisedAndTheSlotsHoldNoMoreThanTheSetUpC
   // was started with.
   EXPECT_GE(most, 90);
   EXPECT_LE(most, kNeed);
+}
+
+// A long run on this computer without task servers: each task's program holds its
+// descriptor and error file only while it runs, so a run of many more tasks than the limit
+// of open files would hold completes within the same few descriptors.
+TEST(HeronBatchOpenFiles, ARunOfManyMoreTasksThanOpenFilesHoldsOnlyItsRunningPrograms) {
+  const Watchdog watchdog(400s);
+  LocalCluster cluster;
+  constexpr int kTasks = 1000;
+  // Five data a task, the fewest a task takes.
+  write_file(cluster.inversion() / "pelorus.inp", "ndata " + std::to_string(5 * kTasks) + "\n");
+  store_heron_settings(cluster, heron::get_computer_name() + "/4", std::to_string(kTasks));
+  {
+    const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
+    save_setting("ClusterController", "UseRPC", "No");
+  }
+  BatchHeron heron =
+      start_stored_heron(cluster, "heron.err", Display::none, {"prlimit", "--nofile=128:128"});
+  int most = 0;
+  const auto until = std::chrono::steady_clock::now() + 300s;
+  if (heron.process && heron.process->handle) {
+    do {
+      most = std::max(most, open_descriptors(heron.process->process_id));
+    } while (heron.process->handle->wait(5ms) == platform::WaitResult::still_running &&
+             std::chrono::steady_clock::now() < until);
+  }
+  const BatchOutcome outcome = finish_heron_batch(heron, 1s);
+  ASSERT_TRUE(outcome.ended) << "Heron did not end by itself";
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  const auto matrix = file_lines(cluster.inversion() / "corvex.mtx");
+  ASSERT_EQ(matrix.size(), static_cast<size_t>(kTasks));
+  EXPECT_EQ(matrix.back(), std::to_string(5 * kTasks - 4) + " " + std::to_string(5 * kTasks));
+  // Four slots on this computer hold one descriptor each, besides Heron's own files.
+  EXPECT_LE(most, 4 + heron::kOwnDescriptors);
 }
 
 }  // namespace

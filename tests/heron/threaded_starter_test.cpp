@@ -12,6 +12,8 @@
 #include "pipecall/sluice.h"
 #include "platform/fake_ssh.h"
 #include "skua/task_protocol.h"
+#include "support/scoped_environment.h"
+#include "support/test_support.h"
 
 using namespace ostrel;
 using namespace ostrel::heron;
@@ -183,4 +185,62 @@ TEST(ThreadedStarter, ToldHowItsProgramsEndedAndEndsThem) {
   ASSERT_TRUE(unsent);
   EXPECT_NE(unsent->code, 0);
   EXPECT_FALSE(unsent->sent);
+}
+
+// With no thread to spare for reaping, a program that nobody waits for (a slot's try) and
+// one that outlives its wait (a listing) are reaped all the same: by the next start, and by
+// the next take of the outcomes.
+TEST(ThreadedStarter, UnderACapOnThreadsEveryProgramItStartsIsReaped) {
+  const test::ScopedEnvironment capped(test::scarce_resources("threads:2"));
+  const auto result = test::run_program(test::program_path("heron_capped_starter"), {});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  // Zombies after the try (none reaps it yet), after the listing (the try reaped by its
+  // start) and once the outcomes were taken.
+  EXPECT_EQ(result.out, "1 1 0\n");
+}
+
+namespace {
+
+// Returns how many files there are below the folder.
+int files_below(const std::filesystem::path& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    count += entry.is_regular_file() ? 1 : 0;
+  }
+  return count;
+}
+
+}  // namespace
+
+// A program holds its process descriptor and its error file while it runs only: once its
+// end is seen, how it ended is still told whenever it is asked.
+TEST(ThreadedStarter, AProgramThatHasEndedHoldsNoDescriptorOrFileAndItsEndIsStillTold) {
+  test::ScratchFolder temporary;
+  const test::ScopedEnvironment environment({{"TMPDIR", temporary.path().string()}});
+  ThreadedStarter starter;
+  Outcomes outcomes(starter);
+  platform::ProcessStart sleeper;
+  sleeper.arguments = {"sleep", "30"};
+  const long long sleeping = outcomes.of(starter.start_program(1, "", sleeper, 0ms))->process_id;
+  platform::ProcessStart failing;
+  failing.arguments = {"sh", "-c", "echo 'disk full' >&2; exit 4"};
+  const long long failed = outcomes.of(starter.start_program(2, "", failing, 0ms))->process_id;
+  // Only the outcomes are taken, as on Heron's ticks, until the failing program has ended.
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (test::process_descriptors() > 1 && std::chrono::steady_clock::now() < until) {
+    starter.take_outcomes();
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(test::process_descriptors(), 1);  // the sleeper's
+  EXPECT_EQ(files_below(temporary.path()), 1);
+  for (int ask = 0; ask < 2; ++ask) {
+    EXPECT_EQ(outcomes.of(starter.program_state(2, "", failed))->reply, "Ended 4: disk full");
+    EXPECT_EQ(outcomes.of(starter.stop_program(2, "", failed))->reply, "Ended 4: disk full");
+  }
+  EXPECT_EQ(outcomes.of(starter.program_state(1, "", sleeping))->reply, "Running");
+  EXPECT_EQ(outcomes.of(starter.stop_program(1, "", sleeping))->reply, "Stopped");
+  EXPECT_EQ(outcomes.of(starter.program_state(1, "", sleeping))->reply, "Ended 143");
+  starter.take_outcomes();
+  EXPECT_EQ(test::process_descriptors(), 0);
+  EXPECT_EQ(files_below(temporary.path()), 0);
 }

@@ -314,6 +314,49 @@ TEST_F(TaskServerTest, StateRequestsSayHowATaskEndedAndStopRequestsEndIt) {
   EXPECT_EQ(ask("Stop task: skua"), "only pelorus_cluster_task may be started");
 }
 
+namespace {
+
+// Returns how many files the task servers' private folders in the temporary folder hold.
+int error_files() {
+  int count = 0;
+  for (const auto& folder :
+       std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+    if (!folder.path().filename().string().starts_with("skua-")) continue;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+      count += file.is_regular_file() ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+// A task holds its process descriptor and its error file while it runs only, so that a
+// server that has run many tasks holds no more than one that runs them now; how each task
+// ended is still told.
+TEST_F(TaskServerTest, TasksThatHaveEndedHoldNoDescriptorOrFileAndTheirEndIsStillTold) {
+  programs.add("pelorus_cluster_task", task_of_many_ends);
+  const std::string fails = "pelorus_cluster_task /work/x.dat fail 1 10";
+  EXPECT_EQ(ask(fails), "OK");
+  std::vector<std::string> ends;
+  for (int task = 2; task <= 20; ++task) {
+    ends.push_back("pelorus_cluster_task /work/x.dat well " + std::to_string(task));
+    EXPECT_EQ(ask(ends.back()), "OK");
+  }
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  while (ask("Task state: " + ends.back()) == "Running" &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(10ms);
+  }
+  std::this_thread::sleep_for(200ms);  // the others have ended by now too
+  for (int ask_again = 0; ask_again < 2; ++ask_again) {
+    EXPECT_EQ(ask("Task state: " + fails), "Ended 4: No space left on device");
+    for (const auto& task : ends) EXPECT_EQ(ask("Task state: " + task), "Ended 0") << task;
+  }
+  EXPECT_EQ(process_descriptors(), 0);
+  EXPECT_EQ(error_files(), 0);
+}
+
 TEST_F(TaskServerTest, ATaskStartedBeforeTheServerIsFoundByItsCommandLine) {
   programs.add("pelorus_cluster_task", task_of_many_ends);
   const std::string runs = "pelorus_cluster_task /work/y.dat long 1 10";

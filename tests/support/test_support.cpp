@@ -32,6 +32,15 @@ std::vector<std::pair<std::string, std::string>> scarce_resources(const std::str
   return {{"LD_PRELOAD", OSTREL_SCARCE_RESOURCES_LIBRARY}, {"OSTREL_SCARCE", shortages}};
 }
 
+int process_descriptors() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    count += std::filesystem::read_symlink(entry.path(), error) == "anon_inode:[pidfd]" ? 1 : 0;
+  }
+  return count;
+}
+
 std::filesystem::path installed_program(std::string_view name) {
   const char* path = std::getenv("PATH");
   std::stringstream folders(path == nullptr ? "" : path);

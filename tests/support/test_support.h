@@ -25,6 +25,9 @@ std::filesystem::path program_path(std::string_view name);
 // "spawn:<name>", separated by blanks.
 std::vector<std::pair<std::string, std::string>> scarce_resources(const std::string& shortages);
 
+// Returns how many process descriptors (pidfd) this process holds.
+int process_descriptors();
+
 // Returns the first program of that name in the folders of PATH that may be run; empty
 // when there is none (a tool the test compares with is not installed).
 std::filesystem::path installed_program(std::string_view name);
