@@ -19,8 +19,8 @@ namespace {
 constexpr auto kEndGrace = std::chrono::milliseconds(200);
 // What a run short of processes and threads can change.
 constexpr std::string_view kShortageAdvice =
-    "; raise that limit, or run with fewer slots (Heron keeps a thread for each slot, and an "
-    "ssh for each slot of another computer)";
+    "; raise that limit, or run with fewer slots (Heron keeps a thread for each slot and one "
+    "for each program it runs on this computer, and an ssh for each slot of another computer)";
 
 // Returns what a line stands for, in a message.
 std::string line_name(int index) {

@@ -34,8 +34,8 @@ BatchOutcome run_short_of(LocalCluster& cluster, const std::string& shortages,
 constexpr std::string_view kNoneToSpare =
     "no further process or thread can be started (Resource temporarily unavailable)";
 constexpr std::string_view kAdvice =
-    "; raise that limit, or run with fewer slots (Heron keeps a thread for each slot, and an ssh "
-    "for each slot of another computer)";
+    "; raise that limit, or run with fewer slots (Heron keeps a thread for each slot and one for "
+    "each program it runs on this computer, and an ssh for each slot of another computer)";
 
 TEST(HeronBatchLimits, WithoutProcessDescriptorsEveryProgramsEndIsSeenAndTheRunCompletes) {
   const Watchdog watchdog(120s);
