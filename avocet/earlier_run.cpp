@@ -69,8 +69,10 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string cells_of(int nx, int ny, int nz) {
-  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz) + " cells";
+// "12 x 10 x 6 cells".
+std::string cells_of(const ubc::Mesh32& m) {
+  return std::to_string(m.nx()) + " x " + std::to_string(m.ny()) + " x " + std::to_string(m.nz()) +
+         " cells";
 }
 
 // Adds to `differences` how the mesh file on disk differs from `mesh`, if it does.
@@ -88,14 +90,12 @@ void compare_mesh(const fs::path& path, const Mesh3& mesh, std::vector<std::stri
     differences.push_back(unreadable.what());
     return;
   }
-  if (there.nx() != mesh.MX() || there.ny() != mesh.MY() || there.nz() != mesh.MZ()) {
-    differences.push_back(name + " has " + cells_of(there.nx(), there.ny(), there.nz()) +
-                          ", this setup gives " + cells_of(mesh.MX(), mesh.MY(), mesh.MZ()));
-  } else if (there.x0 != mesh.XOR || there.y0 != mesh.YOR || there.z0 != mesh.ZOR ||
-             there.x_widths != mesh.x.MESH || there.y_widths != mesh.y.MESH ||
-             there.z_widths != mesh.z.MESH) {
+  const ubc::Mesh32 wanted = mesh_file_of(mesh);
+  if (cells_of(there) != cells_of(wanted))
+    differences.push_back(name + " has " + cells_of(there) + ", this setup gives " +
+                          cells_of(wanted));
+  else if (there != wanted)
     differences.push_back(name + " is not the mesh this setup gives (its origin or widths)");
-  }
 }
 
 bool is_plain_name(const fs::path& name) {
