@@ -14,8 +14,6 @@
 namespace ostrel::avocet {
 namespace {
 
-bool near_99999(double v) { return std::fabs(std::fabs(v) - 99999.0) <= 0.1; }
-
 struct Kept {
   double x, y, z, v;  // as written
   float d;
@@ -60,10 +58,9 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
       log.console(fortio::FreeRecord().text(" error on line : ").number(line.lines_before).str());
       continue;
     }
+    // Lines without a value were passed over when the file was read.
     float x = static_cast<float>(line.x), y = static_cast<float>(line.y);
-    if (line.z <= -1.0e30 || line.value <= -1.0e30 || near_99999(line.z) || y > YMAX || y < YMIN ||
-        x < XMIN || x > XMAX || near_99999(line.value))
-      continue;
+    if (y > YMAX || y < YMIN || x < XMIN || x > XMAX) continue;
     double written_x = line.x, written_y = line.y;
     const double z = line.z + s.ELEV_OFFSET, v = line.value - s.BASE;
     const int IX = column_of(mesh.x, x), IY = column_of(mesh.y, y);

@@ -33,16 +33,16 @@ std::set<std::string> tiles_of(const TileLayout& t) {
 
 // Returns the tile that an entry of the output folder belongs to by its name: "tile0102"
 // for the folder "tile0102" and for its scripts "tile0102.bat" and "tile0102.sh"; empty for
-// any other name. `script` tells the scripts from the folder.
-std::string tile_of(const std::string& name, bool& script) {
+// any other name.
+std::string tile_of(const std::string& name) {
   constexpr std::size_t tile_length = 8;  // "tile" and two numbers of two digits
   if (name.size() < tile_length || name.compare(0, 4, "tile") != 0) return {};
   if (!std::all_of(name.begin() + 4, name.begin() + tile_length,
                    [](unsigned char c) { return std::isdigit(c) != 0; }))
     return {};
   const std::string rest = name.substr(tile_length);
-  script = rest == ".bat" || rest == ".sh";
-  return rest.empty() || script ? name.substr(0, tile_length) : std::string();
+  return rest.empty() || rest == ".bat" || rest == ".sh" ? name.substr(0, tile_length)
+                                                         : std::string();
 }
 
 // The entries of the output folder that carry a tile's name, by tile.
@@ -51,8 +51,7 @@ std::map<std::string, std::vector<std::string>> tile_entries(const fs::path& fol
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    bool script = false;
-    const std::string tile = tile_of(name, script);
+    const std::string tile = tile_of(name);
     if (!tile.empty()) found[tile].push_back(name);
   }
   if (error) throw FileError("read the folder", folder, error.value());
@@ -70,8 +69,10 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string cells_of(int nx, int ny, int nz) {
-  return std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz) + " cells";
+// "12 x 10 x 6 cells".
+std::string cells_of(const ubc::Mesh32& m) {
+  return std::to_string(m.nx()) + " x " + std::to_string(m.ny()) + " x " + std::to_string(m.nz()) +
+         " cells";
 }
 
 // Adds to `differences` how the mesh file on disk differs from `mesh`, if it does.
@@ -89,14 +90,12 @@ void compare_mesh(const fs::path& path, const Mesh3& mesh, std::vector<std::stri
     differences.push_back(unreadable.what());
     return;
   }
-  if (there.nx() != mesh.MX() || there.ny() != mesh.MY() || there.nz() != mesh.MZ()) {
-    differences.push_back(name + " has " + cells_of(there.nx(), there.ny(), there.nz()) +
-                          ", this setup gives " + cells_of(mesh.MX(), mesh.MY(), mesh.MZ()));
-  } else if (there.x0 != mesh.XOR || there.y0 != mesh.YOR || there.z0 != mesh.ZOR ||
-             there.x_widths != mesh.x.MESH || there.y_widths != mesh.y.MESH ||
-             there.z_widths != mesh.z.MESH) {
+  const ubc::Mesh32 wanted = mesh_file_of(mesh);
+  if (cells_of(there) != cells_of(wanted))
+    differences.push_back(name + " has " + cells_of(there) + ", this setup gives " +
+                          cells_of(wanted));
+  else if (there != wanted)
     differences.push_back(name + " is not the mesh this setup gives (its origin or widths)");
-  }
 }
 
 bool is_plain_name(const fs::path& name) {

@@ -2,24 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
-#include "avocet/run_log.h"
+#include "avocet/passed_over.h"
 #include "avocet/setup_file.h"
-#include "common/no_data_values.h"
 #include "conprog/file_names.h"
-#include "fortio/free_format.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
 
 namespace ostrel::avocet {
 namespace {
-
-// An elevation or reading that stands for no value, or none at all.
-bool is_no_value(double v) {
-  return !std::isfinite(v) || v <= -1.0e30 || std::fabs(std::fabs(v) - 99999.0) <= 0.1 ||
-         is_minus_9999(v);
-}
 
 bool fits_32_bits(double v) { return !std::isfinite(v) || std::isfinite(static_cast<float>(v)); }
 
@@ -37,6 +28,7 @@ ObservedData read_observed_data(const Setup& s, RunLog& log) {
   std::vector<double> DATREC(static_cast<std::size_t>(NRMAX));
   const auto column = [&DATREC](int index) { return DATREC[static_cast<std::size_t>(index - 1)]; };
   int NDAT = 0;
+  PassedOver without_value;
   for (;;) {
     ObservedData::Line line;
     bool readable = true;
@@ -59,16 +51,14 @@ ObservedData read_observed_data(const Setup& s, RunLog& log) {
       continue;
     }
     ++NDAT;
-    if (!std::isfinite(line.x) || !std::isfinite(line.y) || is_no_value(line.z) ||
-        is_no_value(line.value)) {
-      if (data.without_value++ == 0) data.first_without_value = reader.line_number();
+    if (!std::isfinite(line.x) || !std::isfinite(line.y) || stands_for_no_value(line.z) ||
+        stands_for_no_value(line.value)) {
+      without_value.add(reader.line_number());
       continue;
     }
     data.lines.push_back(line);
   }
-  if (data.without_value > 0)
-    log.both_free(" Number of data without a value : " + std::to_string(data.without_value) +
-                  ", the first on line " + std::to_string(data.first_without_value));
+  without_value.report("data", log);
   return data;
 }
 

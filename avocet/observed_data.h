@@ -2,9 +2,8 @@
 // mesh that takes data (data_output.h). Positions and readings are held in 64 bits as
 // read, so that a northing of 6500005.74 is written to its last decimal.
 //
-// A line whose elevation or reading stands for no value (-1.0E30 or below, within 0.1 of
-// 99999 or -99999, or -9999 as the setup program takes it) or whose position, elevation or
-// reading is not a finite number ("nan", "inf") is passed over and counted; a line that
+// A line whose elevation or reading stands for no value (passed_over.h) or whose position
+// is not a finite number ("nan", "inf") is passed over and counted; a line that
 // cannot be read, or holds a number no 32-bit real holds (1e39), is kept as unreadable,
 // for the message of each mesh.
 #pragma once
@@ -23,8 +22,6 @@ struct ObservedData {
     double x = 0, y = 0, z = 0, value = 0;  // as read
   };
   std::vector<Line> lines;
-  int without_value = 0;         // lines passed over
-  long first_without_value = 0;  // the file line of the first of them
 };
 
 // Reads the file (nothing when record 4 is blank) and reports the lines passed over, when

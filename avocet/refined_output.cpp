@@ -94,9 +94,12 @@ Mesh3 tile_mesh(const Setup& s, const Refinement& r, const TileLayout& t, int i,
   return m;
 }
 
+ubc::Mesh32 mesh_file_of(const Mesh3& mesh) {
+  return {mesh.XOR, mesh.YOR, mesh.ZOR, mesh.x.MESH, mesh.y.MESH, mesh.z.MESH};
+}
+
 void write_mesh(const std::filesystem::path& path, const Mesh3& mesh) {
-  const ubc::Mesh32 file{mesh.XOR, mesh.YOR, mesh.ZOR, mesh.x.MESH, mesh.y.MESH, mesh.z.MESH};
-  ubc::write_mesh_file(path, file, ubc::MeshNumbers::free_format);
+  ubc::write_mesh_file(path, mesh_file_of(mesh), ubc::MeshNumbers::free_format);
 }
 
 void write_refined_model(const Setup& s, const InversionFiles& f, const Refinement& r,

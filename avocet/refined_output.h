@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ubc/mesh.h"
+
 namespace ostrel::avocet {
 
 class RunLog;
@@ -21,6 +23,9 @@ struct ObservedData;
 // Returns the mesh of tile (i, j): its refined cells, with growing padding cells at each
 // side when the tiles carry no regional removal.
 Mesh3 tile_mesh(const Setup& s, const Refinement& r, const TileLayout& t, int i, int j);
+
+// The mesh as its file holds it.
+ubc::Mesh32 mesh_file_of(const Mesh3& mesh);
 
 // Writes a mesh file in free format.
 void write_mesh(const std::filesystem::path& path, const Mesh3& mesh);

@@ -116,8 +116,9 @@ void refuse_unless_counted(const AxisCounts& counts, RunLog& log) {
 
 // Stops the run when the windows of `a` would reach outside the refined mesh, naming an
 // overlap and a tile size that fit.
-void refuse_outside(const AxisPlan& a, const AxisPlan& other, const Setup& s, RunLog& log) {
-  if (count_tiles(a, a.max_tile, s.OVERLAP, s.REMREG).fault != Fault::outside) return;
+void refuse_outside(const AxisPlan& a, const AxisCounts& counts, const AxisPlan& other,
+                    const Setup& s, RunLog& log) {
+  if (counts.fault != Fault::outside) return;
   const std::string size_name = std::string("a maximum ") + a.name + " tile size of ";
   std::string text = " the overlap of " + std::to_string(s.OVERLAP) +
                      " cells reaches outside the refined mesh with " + size_name +
@@ -186,8 +187,8 @@ TileLayout plan_tiles(const Setup& s, const Refinement& r, RunLog& log) {
   refuse_unless_counted(x_counts, log);
   const AxisCounts y_counts = count_tiles(y, y.max_tile, s.OVERLAP, s.REMREG);
   refuse_unless_counted(y_counts, log);
-  refuse_outside(x, y, s, log);
-  refuse_outside(y, x, s, log);
+  refuse_outside(x, x_counts, y, s, log);
+  refuse_outside(y, y_counts, x, s, log);
   TileLayout t;
   t.x = tile_table(x, x_counts, s.OVERLAP);
   t.y = tile_table(y, y_counts, s.OVERLAP);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "avocet/passed_over.h"
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
-#include "common/no_data_values.h"
 #include "conprog/file_names.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
@@ -16,13 +16,6 @@
 
 namespace ostrel::avocet {
 namespace {
-
-// An elevation that stands for no value ("nan" and "inf" among them), as the setup program
-// takes -9999 too.
-bool is_null_elevation(float z) {
-  return !std::isfinite(z) || z <= -1.0e30f || std::fabs(z - 99999.0f) <= 0.1f ||
-         std::fabs(z + 99999.0f) <= 0.1f || is_minus_9999(z);
-}
 
 void append_float(std::string& bytes, float value) {
   unsigned char b[4];
@@ -44,8 +37,7 @@ void write_topography_points(const Setup& s, RunLog& log) {
   const int INDMAX = std::max({s.INDX, s.INDY, s.INDZ});
   std::vector<float> DATARR(static_cast<std::size_t>(INDMAX));
   float ZMINTOPO = 1.0e32f, ZMAXTOPO = -1.0e32f;
-  int without_value = 0;  // points passed over, and the line of the first
-  long first_without_value = 0;
+  PassedOver without_value;
   while (!at_end) {
     ++NDTOPO;
     try {
@@ -61,8 +53,8 @@ void write_topography_points(const Setup& s, RunLog& log) {
     const float x = DATARR[static_cast<std::size_t>(s.INDX - 1)];
     const float y = DATARR[static_cast<std::size_t>(s.INDY - 1)];
     float z = DATARR[static_cast<std::size_t>(s.INDZ - 1)];
-    if (is_null_elevation(z) || !std::isfinite(x) || !std::isfinite(y)) {
-      if (without_value++ == 0) first_without_value = reader.line_number();
+    if (stands_for_no_value(z) || !std::isfinite(x) || !std::isfinite(y)) {
+      without_value.add(reader.line_number());
       continue;
     }
     z += s.TOPO_OFFSET;
@@ -74,9 +66,7 @@ void write_topography_points(const Setup& s, RunLog& log) {
     ZMAXTOPO = std::max(ZMAXTOPO, z);
   }
   points.close();
-  if (without_value > 0)
-    log.both_free(" Number of topo points without a value : " + std::to_string(without_value) +
-                  ", the first on line " + std::to_string(first_without_value));
+  without_value.report("topo points", log);
   const std::string lo = fortio::Record().a(" Minimum topo : ").f(ZMINTOPO, 8, 1).str();
   const std::string hi = fortio::Record().a(" Maximum topo : ").f(ZMAXTOPO, 8, 1).str();
   log.console(lo);

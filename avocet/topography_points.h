@@ -1,9 +1,8 @@
 // The topography column file turned into the gridding points "grddat.dat" in the working
 // folder: x, y and elevation of each usable line as three little-endian 32-bit reals, the
-// form the gridding reads. A point whose elevation stands for no value (-1.0E30 or below,
-// within 0.1 of 99999 or -99999, -9999 as the setup program takes it) or whose x, y or
-// elevation is not a finite number is passed over, and the points passed over are counted
-// on the console and in the log with the line of the first.
+// form the gridding reads. A point whose elevation stands for no value (passed_over.h) or
+// whose x or y is not a finite number is passed over, and the points passed over are
+// counted on the console and in the log with the line of the first.
 #pragma once
 
 namespace ostrel::avocet {

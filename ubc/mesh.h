@@ -19,6 +19,8 @@ struct BasicMesh {
   int nx() const { return static_cast<int>(x_widths.size()); }
   int ny() const { return static_cast<int>(y_widths.size()); }
   int nz() const { return static_cast<int>(z_widths.size()); }
+
+  bool operator==(const BasicMesh&) const = default;
 };
 
 // The setup program's mesh.

@@ -221,8 +221,6 @@ TEST(RunFiles, LinksInTheFolderStayLinksToUnchangedFilesAfterAFailedRun) {
   EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 4);
 }
 
-// A run that made its folder and then finds another run holding it leaves the folder to
-// that run, however it ends.
 // A folder removed by a run goes with what it holds, the links in it as links: what they
 // name stays, whichever way the run ends. A link named as the folder is refused.
 TEST(RunFiles, ARemovedFolderTakesItsLinksButNotWhatTheyName) {
@@ -254,6 +252,8 @@ TEST(RunFiles, ARemovedFolderTakesItsLinksButNotWhatTheyName) {
   }
 }
 
+// A run that made its folder and then finds another run holding it leaves the folder to
+// that run, however it ends.
 TEST(RunFiles, ARunRefusedItsFolderLeavesItToTheRunThatHoldsIt) {
   ScratchFolder scratch;
   const fs::path out = scratch / "runs" / "ridge";
