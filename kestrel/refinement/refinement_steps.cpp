@@ -210,7 +210,7 @@ class tile_run {
 
   void data(const fs::path& folder) {
     text_lines insert, iterate;
-    iterate.add(iter_all_opening_line);
+    iterate.add("@set failed_tiles=");
     insert.add("").add("rem Clean up any previously merged data files").add("");
     insert.add("@if exist corvex_weights.dat del corvex_weights.dat");
     insert.add("@if exist corvex.old del corvex.old");
@@ -239,7 +239,8 @@ class tile_run {
         const std::string p = n > d_.tile_min_points && !skipped(ix, jy) ? "" : "rem ";
         iterate.add("rem Num data " + integer_text(n));
         iterate.add(p + "call tile" + numbers + ".bat");
-        iterate.add(p + iter_all_failure_note(tile_name(tiling_, ix, jy)));
+        iterate.add(p + "@if %errorlevel% neq 0 set failed_tiles=%failed_tiles% " +
+                    tile_name(tiling_, ix, jy));
         insert.add("rem Boundaries: " + tile_core_coordinates(mesh_, tiling_, ix, jy));
         insert.add(p + "cd tile" + numbers);
         insert.add(p + tile_insert_line(d_, tiling_, ix, jy, d_.cell_count[axis_z]));
@@ -249,7 +250,9 @@ class tile_run {
       insert.add("");
       iterate.add("");
     }
-    for (const std::string_view line : iter_all_closing_lines) iterate.add(line);
+    iterate.add("@if not defined failed_tiles exit /b 0")
+        .add("@echo Tiles that failed:%failed_tiles%")
+        .add("@exit /b 1");
     write_generated_file(folder / "insert_all.bat", insert.text());
     write_generated_file(folder / "iter_all.bat", iterate.text());
   }

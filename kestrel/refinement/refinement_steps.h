@@ -58,7 +58,8 @@ void write_tile_weights(inversion_writer& w, const std::filesystem::path& folder
 void write_tile_models(inversion_writer& w, const refinement_services& s,
                        const std::filesystem::path& folder);
 // "insert_all.bat", "iter_all.bat" and the tile observation files; the tiles marked in the
-// tiling's skip flags have their lines remarked.
+// tiling's skip flags have their lines remarked. "iter_all.bat" calls every tile, names the
+// tiles that failed and ends with status 1 when any did.
 void write_tile_data(inversion_writer& w, const refinement_services& s,
                      const std::filesystem::path& folder);
 // The tile topography files.

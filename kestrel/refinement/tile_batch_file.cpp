@@ -1,6 +1,7 @@
 #include "kestrel/refinement/tile_batch_file.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "common/number_format.h"
@@ -380,10 +381,6 @@ std::string tile_insert_line(const inversion_definition& d, const tiling_state& 
 std::string tile_batch_text(const tile_batch_context& context, int ix, int jy,
                             const std::string& matrix_folder) {
   return tile_batch(context, ix, jy, matrix_folder).text();
-}
-
-std::string iter_all_failure_note(const std::string& name) {
-  return "@if %errorlevel% neq 0 set failed_tiles=%failed_tiles% " + name;
 }
 
 }  // namespace ostrel::kestrel

@@ -3,12 +3,10 @@
 // outside the tile from the tile's data, computes the sensitivities, runs or restarts
 // the inversion, computes the misfit and inserts the tile's result into the whole model.
 // It stops at the first step that fails, back in the inversion folder with status 1, and
-// inserts only a model that its own inversion wrote in this run. "iter_all.bat" calls
-// every tile, names the tiles that failed and ends with status 1 when any did.
+// inserts only a model that its own inversion wrote in this run.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "kestrel/definition/inversion_definition.h"
 #include "kestrel/mesh/new_mesh.h"
@@ -47,16 +45,5 @@ std::string tile_insert_line(const inversion_definition& d, const tiling_state& 
 // tile folder, of the coarse model's sensitivity files (the Corvex forward model).
 std::string tile_batch_text(const tile_batch_context& context, int ix, int jy,
                             const std::string& matrix_folder);
-
-// The first line of "iter_all.bat": no tile has failed yet.
-inline constexpr std::string_view iter_all_opening_line = "@set failed_tiles=";
-
-// The line after a tile's call in "iter_all.bat" that notes the tile when it failed.
-std::string iter_all_failure_note(const std::string& name);
-
-// The last lines of "iter_all.bat": the tiles that failed, and the status.
-inline constexpr std::string_view iter_all_closing_lines[] = {
-    "@if not defined failed_tiles exit /b 0", "@echo Tiles that failed:%failed_tiles%",
-    "@exit /b 1"};
 
 }  // namespace ostrel::kestrel

@@ -4,21 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <string>
 #include <vector>
 
+#include "support/round_trip_text.h"
 #include "topography_fixture.h"
 
 namespace ostrel::kestrel {
 namespace {
-
-// The shortest text that reads back as the value.
-std::string shortest_text(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
 
 TEST(ColumnGround, IsTheNodeBelowTheAirCellsWithTheLowestDatumJustAboveIt) {
   // Four cells of 10 m down from 0: nodes 0, -10, -20, -30, -40.
@@ -34,7 +26,7 @@ TEST(ColumnGround, IsTheNodeBelowTheAirCellsWithTheLowestDatumJustAboveIt) {
                {5, -40, "-39.9"}};  // more air cells than the column holds: on the bottom
   for (const auto& each : cases) {
     EXPECT_EQ(ground_level(z_nodes, each.air_cells), each.ground) << each.air_cells;
-    EXPECT_EQ(shortest_text(lowest_datum_elevation(z_nodes, each.air_cells)), each.lowest)
+    EXPECT_EQ(round_trip_text(lowest_datum_elevation(z_nodes, each.air_cells)), each.lowest)
         << each.air_cells;
   }
 }
@@ -42,7 +34,7 @@ TEST(ColumnGround, IsTheNodeBelowTheAirCellsWithTheLowestDatumJustAboveIt) {
 TEST(ColumnGround, LowestDatumIsTheGroundPlusATenthToItsLastDecimalOnHighGround) {
   // A 32-bit sum would give 6990.10009765625.
   const std::vector<double> z_nodes = {7000, 6990, 6980};
-  EXPECT_EQ(shortest_text(lowest_datum_elevation(z_nodes, 1)), "6990.1");
+  EXPECT_EQ(round_trip_text(lowest_datum_elevation(z_nodes, 1)), "6990.1");
 }
 
 }  // namespace
