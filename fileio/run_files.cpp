@@ -454,22 +454,24 @@ void ended_process(pid_t process) {
                 [&](const Entry& e) { return e.kind == Kind::process && e.process == process; });
 }
 
-void remove_file(const fs::path& path) noexcept {
+int remove_file(const fs::path& path) noexcept {
   Record& r = record();
   const auto lock = take(r);
   struct stat older {};
-  if (::lstat(path.c_str(), &older) != 0 || S_ISDIR(older.st_mode)) return;
+  if (::lstat(path.c_str(), &older) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(older.st_mode)) return EISDIR;
   const fs::path whole = whole_name(path);
   const bool answered = r.active && answered_for(r, whole);
   if (r.active && (S_ISREG(older.st_mode) || S_ISLNK(older.st_mode)) && !answered) {
     const fs::path kept = kept_name(whole);
     if (::rename(path.c_str(), kept.c_str()) == 0) {
       r.entries.push_back({Kind::replaced_file, whole, kept, -1});  // nothing left there
-      return;
+      return 0;
     }
   }
-  ::unlink(path.c_str());
+  const int reason = ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
   if (answered) relearn(r, whole, false);
+  return reason;
 }
 
 void remove_folder(const fs::path& folder) {

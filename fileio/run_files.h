@@ -122,8 +122,9 @@ void remove_temporary_folder(const std::filesystem::path& folder) noexcept;
 pid_t fork_process();
 void ended_process(pid_t process);
 // Removes a file or a link (not a folder); while a run is recorded it is moved aside
-// instead, so that an undo puts it back. A missing file is no error.
-void remove_file(const std::filesystem::path& path) noexcept;
+// instead, so that an undo puts it back. A missing file is no error. Returns 0, or the
+// error number of a name that stays (EISDIR for a folder).
+int remove_file(const std::filesystem::path& path) noexcept;
 // Removes a folder with everything in it; a link in it is removed as the link it is, and
 // what it names stays. While a run is recorded the folder is moved aside instead, so that an
 // undo puts it back and keep() removes it. A missing folder is no error. Throws

@@ -1,8 +1,5 @@
 #include "kestrel/refinement/refinement_steps.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -76,15 +73,9 @@ void remove_earlier_files(const fs::path& tile, const std::vector<std::string>& 
                     [&](const std::string& stale) { return equal_case_blind(name, stale); }))
       found.push_back(entry.path());
   }
-  for (const fs::path& path : found) {
-    run_record::remove_file(path);
-    struct stat left {};
-    if (::lstat(path.c_str(), &left) != 0) continue;
-    const int reason = S_ISDIR(left.st_mode)                      ? EISDIR
-                       : ::access(tile.c_str(), W_OK | X_OK) != 0 ? errno
-                                                                  : EPERM;
-    throw FileError("delete", path, reason, " left by an earlier run");
-  }
+  for (const fs::path& path : found)
+    if (const int reason = run_record::remove_file(path))
+      throw FileError("delete", path, reason, " left by an earlier run");
 }
 
 class tile_run {
