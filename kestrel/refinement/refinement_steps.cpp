@@ -1,7 +1,6 @@
 #include "kestrel/refinement/refinement_steps.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
