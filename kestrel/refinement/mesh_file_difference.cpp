@@ -28,11 +28,6 @@ std::string cells_of(const ubc::Mesh& m) {
          coordinate(m.z0) + " to " + coordinate(m.z0 - extent(m.z_widths));
 }
 
-bool same_cells(const ubc::Mesh& a, const ubc::Mesh& b) {
-  return a.x0 == b.x0 && a.y0 == b.y0 && a.z0 == b.z0 && a.x_widths == b.x_widths &&
-         a.y_widths == b.y_widths && a.z_widths == b.z_widths;
-}
-
 // The reason of a reading failure without the reader's head: what follows its line end.
 std::string reason_of(const Failure& failure) {
   const std::string text = failure.what();
@@ -57,7 +52,7 @@ std::string mesh_file_difference(const std::filesystem::path& path, std::string_
   // As written: the widths of a run are its first width, each to four decimals.
   TextFile text = TextFile::from_text(ubc::mesh_file_text(expected, ubc::MeshNumbers::run_lengths));
   const ubc::Mesh written = ubc::read_setup_mesh_cells(text, path);
-  if (same_cells(there, written)) return {};
+  if (there == written) return {};
   const std::string cells = cells_of(there);
   if (cells == cells_of(written))
     return named + " has " + cells + " with other cell widths than this layout";
