@@ -81,11 +81,7 @@ int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::du
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDOUT_FILENO);
-  if (errors.fd() >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, errors.fd(), STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  }
+  errors.give_to(actions);
   pid_t ssh = -1;
   start_error = spawn_helper(words, actions, ssh);
   posix_spawn_file_actions_destroy(&actions);
