@@ -20,14 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Returns the entries of the folder whose names begin with "skua-".
+// Returns the task server's folders of error files ("skua-XXXXXX") in the folder.
 std::vector<fs::path> error_folders(const fs::path& folder) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().filename().string().starts_with("skua-")) found.push_back(entry.path());
-  }
-  return found;
+  return entries_starting_with(folder, "skua-");
 }
 
 // Starts Skua (with its window offscreen, or without a display), through `launcher` when
