@@ -49,8 +49,7 @@ void end_by_signal(bool window, int signal, const std::vector<std::string>& laun
   auto skua = platform::start_process(start);
   ASSERT_TRUE(skua && skua->handle) << (skua ? "" : skua.failure().what());
 
-  const fs::path pipe = root / "runtime" / "ostrel" / "pipe" / "Pelorus_Server";
-  for (int look = 0; look < 400 && !fs::exists(pipe); ++look) std::this_thread::sleep_for(25ms);
+  const fs::path pipe = server_pipe_once_there();
   EXPECT_EQ(ask("pelorus_cluster_task job.dat 1 1 10"), "OK");
   const auto folders = error_folders(root / "tmp");
   ASSERT_EQ(folders.size(), 1u);
