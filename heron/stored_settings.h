@@ -35,9 +35,10 @@ void save_stored_settings(const ClusterRunSettings& settings, std::string_view s
 // Returns the run's waits: a key of the section "ClusterWaits" replaces its default with a
 // whole number of milliseconds from 1 to a day ("Tick" at most a minute, "SlotBackOff" and
 // "SlotBackOffMost" at most an hour). The other keys are "TaskStatePoll", "OutputGrace",
-// "AssemblyEndGrace", "AssemblyMarkerLimit", "AssemblyStopWait" and "PipeRetry". The same
-// section holds "ConnectionsAtOnce", a whole number from 1 to 256. Any other value is
-// refused: the failure names the key, the section, the settings file and the value.
+// "AssemblyEndGrace", "AssemblyMarkerLimit", "AssemblyStopWait", "PipeRetry" and
+// "OwnShortageLimit". The same section holds "ConnectionsAtOnce", a whole number from 1 to
+// 256. Any other value is refused: the failure names the key, the section, the settings
+// file and the value.
 Result<RunWaits> stored_run_waits();
 
 }  // namespace ostrel::heron

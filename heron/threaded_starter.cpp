@@ -214,9 +214,7 @@ Ticket ThreadedStarter::start_program(int index, const std::string& computer,
       return start_outcome(line.programs->start(start).first);
     }
     std::string shell_errors;
-    const auto started = platform::is_this_computer(computer)
-                             ? platform::start_process(start)
-                             : platform::start_process_on(computer, start, options, &shell_errors);
+    const auto started = platform::start_process_on(computer, start, options, &shell_errors);
     if (started && started->handle && wait.count() != 0) started->handle->wait(wait);
     StartOutcome outcome = start_outcome(started);
     outcome.shell_errors = std::move(shell_errors);

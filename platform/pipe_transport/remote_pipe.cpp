@@ -21,18 +21,14 @@ namespace {
 constexpr auto carrier_grace = std::chrono::milliseconds(500);
 
 // Starts ssh; returns its process id, or -1 with `error` set.
-pid_t spawn_carrier(const std::vector<std::string>& words, int socket, int errors, int& error) {
+pid_t spawn_carrier(const std::vector<std::string>& words, int socket, const ShellErrors& errors,
+                    int& error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO);
-  // What ssh and the remote shell print is the owner's to report, never this program's
-  // own standard error.
-  if (errors >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  }
+  // What ssh and the remote shell print is the owner's to report.
+  errors.give_to(actions);
   pid_t pid = -1;
   error = spawn_helper(words, actions, pid);
   posix_spawn_file_actions_destroy(&actions);
@@ -67,7 +63,7 @@ OpenResult open_remote_pipe(const PipeAddress& address, std::chrono::millisecond
   shell_errors.open();
   int spawn_error = 0;
   const pid_t pid = spawn_carrier(ssh_relay_command(address, wait, options), theirs.get(),
-                                  shell_errors.fd(), spawn_error);
+                                  shell_errors, spawn_error);
   theirs.reset();
   // An ssh that could not start for lack of processes says nothing of the other computer.
   if (pid < 0 && is_process_shortage(spawn_error)) return {system_error::no_proc_slots, true};

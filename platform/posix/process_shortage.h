@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 #include "failure/failure.h"
 
@@ -23,5 +24,14 @@ bool is_process_shortage(int error);
 // "no further process or thread can be started (Resource temporarily unavailable): this
 // user may run at most 4096 processes and threads at once (ulimit -u)".
 std::string process_shortage_text(int error);
+
+// Returns why a process could not be started: `lead` ("cannot start 'x': ") followed by
+// process_shortage_text() as a ProcessShortage when no further one can be, else by the
+// system's text of `error`.
+template <class T>
+Result<T> not_started(const std::string& lead, int error) {
+  if (is_process_shortage(error)) return ProcessShortage(lead + process_shortage_text(error));
+  return Failure(lead + std::system_category().message(error));
+}
 
 }  // namespace ostrel::platform

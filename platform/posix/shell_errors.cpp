@@ -1,5 +1,6 @@
 #include "platform/posix/shell_errors.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,14 @@ namespace ostrel::platform {
 void ShellErrors::open() {
   file_.reset(::memfd_create("ssh-stderr", MFD_CLOEXEC));
   taken_ = 0;
+}
+
+void ShellErrors::give_to(posix_spawn_file_actions_t& actions) const {
+  if (file_) {
+    posix_spawn_file_actions_adddup2(&actions, file_.get(), STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
 }
 
 std::string ShellErrors::take_new() {

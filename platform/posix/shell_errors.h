@@ -4,6 +4,7 @@
 // standard error.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -21,11 +22,12 @@ class ShellErrors {
   // Keeps nothing until open() is called.
   ShellErrors() = default;
 
-  // Makes the file; when it cannot be made, fd() stays -1 and what ssh prints is lost.
+  // Makes the file; when it cannot be made, what ssh prints is lost.
   void open();
 
-  // Returns the descriptor to give ssh as its standard error, -1 when there is none.
-  int fd() const { return file_.get(); }
+  // Has the program started with `actions` (ssh) write its standard error to the file, or
+  // to /dev/null when there is none: never to this program's own standard error.
+  void give_to(posix_spawn_file_actions_t& actions) const;
 
   // Returns what was written since the last call, at most its last kMostTaken bytes.
   std::string take_new();

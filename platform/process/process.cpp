@@ -243,9 +243,7 @@ Result<StartedProcess> start_process(const ProcessStart& start) {
                                        words.data(), environ)) {
     std::string where;
     if (!start.working_folder.empty()) where = " in '" + start.working_folder.string() + "'";
-    const std::string lead = "cannot start '" + program + "'" + where + ": ";
-    if (is_process_shortage(error)) return ProcessShortage(lead + process_shortage_text(error));
-    return Failure(lead + error_text(error));
+    return not_started<StartedProcess>("cannot start '" + program + "'" + where + ": ", error);
   }
 
   // The descriptor is taken before the reaper may reap, so it names this very program.

@@ -81,11 +81,7 @@ int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::du
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDOUT_FILENO);
-  if (errors.fd() >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, errors.fd(), STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  }
+  errors.give_to(actions);
   pid_t ssh = -1;
   start_error = spawn_helper(words, actions, ssh);
   posix_spawn_file_actions_destroy(&actions);
@@ -123,12 +119,9 @@ int run_ssh(const std::vector<std::string>& words, std::chrono::steady_clock::du
   return WEXITSTATUS(status);
 }
 
-// Why ssh could not be run.
-template <typename T>
-Result<T> ssh_not_run(const RemoteStartOptions& options, int error) {
-  const std::string lead = "cannot run '" + options.ssh_program + "': ";
-  if (is_process_shortage(error)) return ProcessShortage(lead + process_shortage_text(error));
-  return Failure(lead + std::system_category().message(error));
+// Returns what a failure to run ssh begins with: "cannot run 'ssh': ".
+std::string cannot_run_ssh(const RemoteStartOptions& options) {
+  return "cannot run '" + options.ssh_program + "': ";
 }
 
 // Runs a short command there and returns the first line it printed.
@@ -144,7 +137,7 @@ Result<std::string> ask_there(std::string_view computer, const std::string& comm
   int start_error = 0;
   const int code = run_ssh(words, options.connect_timeout + answer_allowance, printed, start_error,
                            shell_errors);
-  if (start_error != 0) return ssh_not_run<std::string>(options, start_error);
+  if (start_error != 0) return not_started<std::string>(cannot_run_ssh(options), start_error);
   if (code != 0) return Failure("cannot reach '" + std::string(computer) + "'");
   return printed.substr(0, printed.find('\n'));
 }
@@ -207,7 +200,7 @@ Result<StartedProcess> start_process_on(std::string_view computer, const Process
   const int code =
       run_ssh(ssh_start_command(computer, start, options),
               options.connect_timeout + answer_allowance, printed, start_error, shell_errors);
-  if (start_error != 0) return ssh_not_run<StartedProcess>(options, start_error);
+  if (start_error != 0) return not_started<StartedProcess>(cannot_run_ssh(options), start_error);
   long long id = 0;
   const auto text = std::string_view(printed).substr(0, printed.find('\n'));
   const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), id);

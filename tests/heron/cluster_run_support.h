@@ -270,12 +270,7 @@ inline BatchOutcome run_heron_batch(LocalCluster& cluster, const std::string& se
 
 // Returns Heron's temporary folders ("heron-XXXXXX") in the folder.
 inline std::vector<fs::path> heron_folders(const fs::path& folder) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().filename().string().starts_with("heron-")) found.push_back(entry.path());
-  }
-  return found;
+  return entries_starting_with(folder, "heron-");
 }
 
 // Returns the lines of a text file without their line ends.

@@ -102,15 +102,6 @@ class HeronFaults : public HeronRun {
                              " of the tasks of this run: they are taken over") != std::string::npos;
   }
 
-  // Ticks until every task handed out has started, then finishes those that run but `except`.
-  void finish_started_tasks(int except = 0) {
-    ASSERT_TRUE(step_until([&] {
-      return std::none_of(state.task_slots.begin(), state.task_slots.end(),
-                          [](const auto& slot) { return slot.use.phase() == SlotPhase::starting; });
-    }));
-    finish_running_tasks(except);
-  }
-
   // The matrix of a run without faults over `ndata` data in tasks of `step` points.
   static std::string matrix_without_faults(int ndata, int step) {
     std::string lines;

@@ -3,6 +3,7 @@
 // moves the clock on between ticks.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -131,6 +132,16 @@ class HeronRun : public ::testing::Test {
         finish_task(slot.use.task(), "Clock time taken: 0.01", task_line_end);
       }
     }
+  }
+
+  // Ticks until every task handed out has started, then finishes those that run but `except`.
+  void finish_started_tasks(int except = 0) {
+    ASSERT_TRUE(step_until([&] {
+      return std::none_of(state.task_slots.begin(), state.task_slots.end(), [](const auto& slot) {
+        return slot.use.phase() == heron::SlotPhase::starting;
+      });
+    }));
+    finish_running_tasks(except);
   }
 
   // The line ends of the task logs: the task programs write CR LF.

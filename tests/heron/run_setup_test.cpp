@@ -14,6 +14,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Returns how many times `part` stands in `text`.
+int times_in(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 struct SetupCase {
   const char* name;
   const char* input;     // pelorus.inp, nullptr: none
@@ -137,15 +144,8 @@ TEST_F(HeronServers, ATestNamesEachServerThatFailedAndWhy) {
   EXPECT_EQ(tries_to("gamma"), 5);
   EXPECT_EQ(tries_to("."), 2);
   const std::string info = read_file(inversion() / "pelorus_cluster_init_000003.info");
-  const auto lines_of = [&info](const std::string& line) {
-    int count = 0;
-    for (size_t at = info.find(line); at != std::string::npos; at = info.find(line, at + 1)) {
-      ++count;
-    }
-    return count;
-  };
-  EXPECT_EQ(lines_of("RPC pipe 3 failed\r\n"), 5);
-  EXPECT_EQ(lines_of("RPC pipe 6 failed\r\n"), 5);
+  EXPECT_EQ(times_in(info, "RPC pipe 3 failed\r\n"), 5);
+  EXPECT_EQ(times_in(info, "RPC pipe 6 failed\r\n"), 5);
   EXPECT_EQ(tries_to("beta"), 7);
   EXPECT_NE(info.find("RPC pipe 1 opened"), std::string::npos);
   EXPECT_NE(view.run_log.find("Server gamma failed its test: no answer from its task server: "),
@@ -267,21 +267,14 @@ TEST_F(HeronServers, WhatAServersSshPrintsIsReportedOnceUnderItsName) {
   starter.shell_errors["beta"] = beta;
   start(0);
   const std::string info = read_file(inversion() / "pelorus_cluster_init_000003.info");
-  const auto count_in = [](const std::string& text, const std::string& line) {
-    int count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-      ++count;
-    }
-    return count;
-  };
   const auto count_messages = [&](const std::string& line) {
     return static_cast<int>(std::count(view.messages.begin(), view.messages.end(), line));
   };
   // gamma's five tries each printed it: it is said once.
   const std::string gamma =
       "gamma: ssh: Could not resolve hostname gamma: Name or service not known";
-  EXPECT_EQ(count_in(info, gamma + "\r\n"), 1);
-  EXPECT_EQ(count_in(view.run_log, "\r" + gamma), 1);
+  EXPECT_EQ(times_in(info, gamma + "\r\n"), 1);
+  EXPECT_EQ(times_in(view.run_log, "\r" + gamma), 1);
   EXPECT_EQ(count_messages(gamma), 1);
   // Shown as a reply is quoted: control characters as \xNN, a long line shortened.
   ASSERT_FALSE(view.messages.empty());
@@ -295,7 +288,7 @@ TEST_F(HeronServers, WhatAServersSshPrintsIsReportedOnceUnderItsName) {
   for (int i = 1; i <= 9; ++i) EXPECT_EQ(count_messages("beta: line " + std::to_string(i)), 1) << i;
   EXPECT_EQ(count_messages("beta: line 10"), 0);
   EXPECT_EQ(count_messages("beta: further lines of its ssh are not shown"), 1);
-  EXPECT_EQ(count_in(info, "beta: further lines of its ssh are not shown\r\n"), 1);
+  EXPECT_EQ(times_in(info, "beta: further lines of its ssh are not shown\r\n"), 1);
   for (const auto& message : view.messages) {
     EXPECT_TRUE(message.starts_with("gamma: ") || message.starts_with("beta: ")) << message;
   }

@@ -276,12 +276,8 @@ TEST_F(HeronShared, AFolderReplacedByALinkDuringTheRunGetsNoneOfItsFiles) {
   // Paused, one more task finishes: the run records it after the folder is replaced, then
   // stops.
   run.pause();
-  ASSERT_TRUE(step_until([&] {
-    return std::none_of(state.task_slots.begin(), state.task_slots.end(),
-                        [](const auto& slot) { return slot.use.phase() == SlotPhase::starting; });
-  }));
+  ASSERT_NO_FATAL_FAILURE(finish_started_tasks(1));
   const int done = state.progress.done_count;
-  finish_running_tasks(1);
   fs::rename(inversion(), moved);
   fs::create_directory_symlink(other, inversion());
   ASSERT_TRUE(step_until([&] { return state.progress.done_count > done; }, 50));

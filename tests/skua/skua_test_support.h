@@ -75,6 +75,17 @@ inline std::string read_when_there(const std::filesystem::path& path) {
   return text;
 }
 
+// Returns the task server's pipe "Pelorus_Server" in this process's runtime folder
+// (XDG_RUNTIME_DIR) once it is there, waiting at most 10 s.
+inline std::filesystem::path server_pipe_once_there() {
+  const auto pipe =
+      std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "ostrel" / "pipe" / "Pelorus_Server";
+  for (int look = 0; look < 400 && !std::filesystem::exists(pipe); ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return pipe;
+}
+
 // Sends a request over the task server's pipe "Pelorus_Server" and returns its reply, or
 // why there is none.
 inline std::string ask(const std::string& request) {

@@ -20,14 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Returns the entries of the folder whose names begin with "skua-".
+// Returns the task server's folders of error files ("skua-XXXXXX") in the folder.
 std::vector<fs::path> error_folders(const fs::path& folder) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().filename().string().starts_with("skua-")) found.push_back(entry.path());
-  }
-  return found;
+  return entries_starting_with(folder, "skua-");
 }
 
 // Starts Skua (with its window offscreen, or without a display), through `launcher` when
@@ -54,8 +49,7 @@ void end_by_signal(bool window, int signal, const std::vector<std::string>& laun
   auto skua = platform::start_process(start);
   ASSERT_TRUE(skua && skua->handle) << (skua ? "" : skua.failure().what());
 
-  const fs::path pipe = root / "runtime" / "ostrel" / "pipe" / "Pelorus_Server";
-  for (int look = 0; look < 400 && !fs::exists(pipe); ++look) std::this_thread::sleep_for(25ms);
+  const fs::path pipe = server_pipe_once_there();
   EXPECT_EQ(ask("pelorus_cluster_task job.dat 1 1 10"), "OK");
   const auto folders = error_folders(root / "tmp");
   ASSERT_EQ(folders.size(), 1u);

@@ -320,9 +320,8 @@ namespace {
 int error_files() {
   int count = 0;
   for (const auto& folder :
-       std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
-    if (!folder.path().filename().string().starts_with("skua-")) continue;
-    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+       entries_starting_with(std::filesystem::temp_directory_path(), "skua-")) {
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
       count += file.is_regular_file() ? 1 : 0;
     }
   }

@@ -55,11 +55,7 @@ TEST(SkuaWithoutDisplay, ServesWithItsLogOnStandardErrorAndEndsOnAStopSignal) {
   const ScratchFolder root;
   const Server first = start_without_display(root / "config", root / "first.err");
   ASSERT_TRUE(first.process.handle);
-  const auto pipe =
-      std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "ostrel" / "pipe" / "Pelorus_Server";
-  for (int look = 0; look < 400 && !std::filesystem::exists(pipe); ++look) {
-    std::this_thread::sleep_for(25ms);
-  }
+  const auto pipe = server_pipe_once_there();
 
   pipecall::Sluice client;
   client.SetPipeName("Pelorus_Server");
@@ -98,11 +94,7 @@ void serve_short_of(const std::string& shortages) {
   const Server server =
       start_without_display(root / "config", root / "skua.err", scarce_resources(shortages));
   ASSERT_TRUE(server.process.handle);
-  const auto pipe =
-      std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "ostrel" / "pipe" / "Pelorus_Server";
-  for (int look = 0; look < 400 && !std::filesystem::exists(pipe); ++look) {
-    std::this_thread::sleep_for(25ms);
-  }
+  server_pipe_once_there();
   const std::string task = "pelorus_cluster_task job.dat 1 1 10";
   EXPECT_EQ(ask(task), "OK");
   EXPECT_EQ(ask("Task state: " + task), "Running");

@@ -93,6 +93,15 @@ std::set<std::string> changed(const std::map<std::string, std::string>& before,
   return names;
 }
 
+std::vector<std::filesystem::path> entries_starting_with(const std::filesystem::path& folder,
+                                                         std::string_view prefix) {
+  std::vector<std::filesystem::path> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+  return found;
+}
+
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

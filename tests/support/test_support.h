@@ -56,6 +56,10 @@ std::map<std::string, std::string> folder_tree(const std::filesystem::path& fold
 // The names whose entries differ between two trees (missing from either, or other bytes).
 std::set<std::string> changed(const std::map<std::string, std::string>& before,
                               const std::map<std::string, std::string>& after);
+// The entries of `folder` whose names begin with `prefix` (the private folders a program
+// makes as "<prefix>XXXXXX"); none when the folder cannot be read.
+std::vector<std::filesystem::path> entries_starting_with(const std::filesystem::path& folder,
+                                                         std::string_view prefix);
 
 struct ProgramResult {
   int exit_code = -1;  // -1 when the program did not end normally
