@@ -57,8 +57,7 @@ class tile_batch {
         name_(tile_name(c.tiling, ix, jy)),
         result_(tile_result_name(c.d)),
         k_(tile_z_cells(c.d, c.mesh)) {
-    w_ = null_window();
-    v_ = w_;
+    w_ = window_cells();
     if (d_.use_expanded_mesh == 1) w_ += " -Expand";
     x_ = corvex_ ? "Gimlet ..\\mesh " : "Petrel ..\\mesh ";
   }
@@ -91,7 +90,8 @@ class tile_batch {
   }
 
  private:
-  std::string null_window() const {
+  // The window's first and last cells of each axis, as the extraction lines take them.
+  std::string window_cells() const {
     return spaced({integer_text(xw_.start_with_overlap), integer_text(xw_.end_with_overlap - 1),
                    integer_text(yw_.start_with_overlap), integer_text(yw_.end_with_overlap - 1),
                    "1", integer_text(k_)});
@@ -194,6 +194,26 @@ class tile_batch {
   std::string node_x(int node) const { return format_number(c_.mesh.x_nodes.at(node - 1), "0.00"); }
   std::string node_y(int node) const { return format_number(c_.mesh.y_nodes.at(node - 1), "0.00"); }
 
+  // Linnet's box of the tile's window in the refined mesh. Linnet nulls every cell that
+  // reaches into the box, and reads its limits as 32-bit reals: the centres of the
+  // window's first and last cells keep half a cell between each limit and the nodes
+  // around it, so that no rounding of large coordinates takes in a neighbour or leaves
+  // out an edge cell. The window starts at the top layer: its upper limit is the top
+  // itself, which Linnet also takes on a mesh of one layer, where the layer's centre would
+  // lie below the top of the bottom layer.
+  std::string refined_null_box() const {
+    const auto centre = [](const std::vector<double>& nodes, int cell) {
+      return (nodes.at(cell - 1) + nodes.at(cell)) / 2;
+    };
+    const new_mesh& m = c_.mesh;
+    return spaced({format_number(centre(m.x_nodes, xw_.start_with_overlap), "0.00"),
+                   format_number(centre(m.x_nodes, xw_.end_with_overlap - 1), "0.00"),
+                   format_number(centre(m.y_nodes, yw_.start_with_overlap), "0.00"),
+                   format_number(centre(m.y_nodes, yw_.end_with_overlap - 1), "0.00"),
+                   format_number(centre(m.z_nodes, k_), "0.000"),
+                   format_number(m.z_nodes.at(0), "0.000")});
+  }
+
   // The forward-model section. Every value of Tile coarse model enters it for the UBC
   // methods, whose inversion input reads the ".obs" file that only this section makes
   // from the tile's ".dat" data: 1 the coarse forward model of the existing model outside
@@ -223,7 +243,7 @@ class tile_batch {
       out_.add(" ");
       add_step(corvex_ ? corvex_forward_line() : coarse_forward_line());
     } else {
-      add_step("Linnet ..\\mesh " + refined() + " " + null_model() + " " + v_);
+      add_step("Linnet ..\\mesh " + refined() + " " + null_model() + " " + refined_null_box());
       out_.add(" ");
       std::string line = magnetic_ ? "magfor3d ..\\mesh mag.dat tilenull.sus"
                                    : "gzfor3d ..\\mesh grav.dat tilenull.den";
@@ -339,7 +359,7 @@ class tile_batch {
   const tile_window& yw_;
   std::string name_, result_;
   int k_;
-  std::string w_, v_, x_;
+  std::string w_, x_;
   text_lines out_;
 };
 

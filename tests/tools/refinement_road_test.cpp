@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -356,6 +357,162 @@ TEST(RefinementRoad, TileSettingsChangeTheBatchFiles) {
     ASSERT_EQ(result.exit_code, 0) << c.edit.second << result.out << result.err;
     EXPECT_EQ(read_file(scratch / "runs" / "ref" / c.written), read_file(expected / c.checked))
         << c.edit.second;
+  }
+}
+
+// The nodes of each axis of a mesh file, in 64 bits: the counts, the origin, then the x, y
+// and z widths ("r*w" for r widths w); z nodes fall from the top.
+std::array<std::vector<double>, 3> mesh_nodes(const fs::path& file) {
+  std::istringstream text(read_file(file));
+  std::size_t counts[3] = {0, 0, 0};
+  double origin[3] = {0, 0, 0};
+  text >> counts[0] >> counts[1] >> counts[2] >> origin[0] >> origin[1] >> origin[2];
+  std::array<std::vector<double>, 3> nodes;
+  for (int axis = 0; axis < 3; ++axis) {
+    nodes[axis] = {origin[axis]};
+    std::string word;
+    while (nodes[axis].size() <= counts[axis] && text >> word) {
+      const auto star = word.find('*');
+      int repeat = 1;
+      double width = 0;
+      if (star != std::string::npos) std::istringstream(word.substr(0, star)) >> repeat;
+      std::istringstream(star == std::string::npos ? word : word.substr(star + 1)) >> width;
+      for (int r = 0; r < repeat; ++r)
+        nodes[axis].push_back(nodes[axis].back() + (axis == 2 ? -width : width));
+    }
+    EXPECT_EQ(nodes[axis].size(), counts[axis] + 1) << file << " axis " << axis;
+  }
+  return nodes;
+}
+
+std::vector<float> model_values_of(const fs::path& file) {
+  std::istringstream text(read_file(file));
+  std::vector<float> values;
+  float value = 0;
+  while (text >> value) values.push_back(value);
+  return values;
+}
+
+// Moves the fixture's existing mesh, data, topography and refined area by (east, north, up).
+void shift_fixture(const ScratchFolder& scratch, const std::array<double, 3>& by) {
+  const auto text = [](double value) { return std::to_string(static_cast<long long>(value)); };
+  std::string mesh = read_file(scratch / "old_mesh");
+  const auto second = mesh.find("\r\n") + 2;
+  mesh.replace(second, mesh.find("\r\n", second) - second,
+               text(by[0]) + " " + text(by[1]) + " " + text(by[2]));
+  write_file(scratch / "old_mesh", mesh);
+  // x, y and the elevation are the first three columns of both files.
+  for (const char* points : {"data.csv", "topo.csv"}) {
+    std::istringstream lines(read_file(scratch / points));
+    std::string line, moved;
+    std::getline(lines, line);
+    moved = line + "\n";
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string field;
+      for (std::size_t column = 0; std::getline(fields, field, ','); ++column) {
+        if (column > 0) moved += ",";
+        double value = 0;
+        moved +=
+            column < 3 && std::istringstream(field) >> value ? text(value + by[column]) : field;
+      }
+      moved += "\n";
+    }
+    write_file(scratch / points, moved);
+  }
+  edit_definition(
+      scratch, {{"X Range:", "X Range: " + text(300 + by[0]) + " " + text(900 + by[0]) + " 50 12"},
+                {"Y Range:", "Y Range: " + text(400 + by[1]) + " " + text(800 + by[1]) + " 50 8"},
+                {"Z Range:", "Z Range: " + text(-400 + by[2]) + " " + text(by[2]) + " 50 8 1 0"}});
+}
+
+// Runs the Linnet line of every tile batch file of a refinement of the fixture, moved by
+// (east, north, up), with the project's Linnet on the refined model, and compares the cells
+// it nulls with the refined cells that the tile's own mesh covers.
+void check_refined_forward_nulls(const std::array<double, 3>& by) {
+  ScratchFolder scratch;
+  lay_out(scratch, {{"Tile coarse model:", "Tile coarse model: 0"}});
+  shift_fixture(scratch, by);
+  const ProgramResult result = create(scratch);
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  const fs::path folder = scratch / "runs" / "ref";
+  const auto refined = mesh_nodes(folder / "mesh");
+  ASSERT_NEAR(refined[1][0], by[1], 1e-6);
+  const std::size_t nx = refined[0].size() - 1, ny = refined[1].size() - 1,
+                    nz = refined[2].size() - 1;
+  const std::vector<float> model = model_values_of(folder / "refined.sus");
+  ASSERT_EQ(model.size(), nx * ny * nz);
+  constexpr float null_value = -1.0f;
+
+  int tiles = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_directory()) continue;
+    const std::string tile = entry.path().filename().string();
+    SCOPED_TRACE(tile);
+    ++tiles;
+    // The window: the refined cells whose centres lie inside the tile's mesh.
+    const auto own = mesh_nodes(entry.path() / "mesh");
+    std::array<std::vector<bool>, 3> inside;
+    for (int axis = 0; axis < 3; ++axis) {
+      const auto& n = refined[axis];
+      const double low = std::min(own[axis].front(), own[axis].back());
+      const double high = std::max(own[axis].front(), own[axis].back());
+      for (std::size_t i = 0; i + 1 < n.size(); ++i) {
+        const double centre = (n[i] + n[i + 1]) / 2;
+        inside[axis].push_back(low < centre && centre < high);
+      }
+    }
+
+    const auto lines = lines_starting(read_file(folder / (tile + ".bat")), "Linnet ");
+    ASSERT_EQ(lines.size(), 1u);
+    std::istringstream words(lines[0].substr(0, lines[0].find('\r')));
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;) {
+      std::replace(word.begin(), word.end(), '\\', '/');
+      arguments.push_back(word);
+    }
+    arguments.erase(arguments.begin());
+    ASSERT_EQ(arguments.size(), 9u) << lines[0];
+    const ProgramResult linnet = run_program(program_path("linnet"), arguments, {}, entry.path());
+    ASSERT_EQ(linnet.exit_code, 0) << lines[0] << "\n" << linnet.out << linnet.err;
+
+    const std::vector<float> nulled = model_values_of(entry.path() / arguments[2]);
+    ASSERT_EQ(nulled.size(), model.size());
+    // Every cell of the window holds the null value; those that held it already are not
+    // changed.
+    std::set<std::array<std::size_t, 3>> window, changed, left;
+    std::size_t cell = 0;
+    for (std::size_t j = 1; j <= ny; ++j)
+      for (std::size_t i = 1; i <= nx; ++i)
+        for (std::size_t k = 1; k <= nz; ++k, ++cell) {
+          if (inside[0][i - 1] && inside[1][j - 1] && inside[2][k - 1]) {
+            if (nulled[cell] != null_value) left.insert({i, j, k});
+            if (model[cell] != null_value) window.insert({i, j, k});
+          }
+          if (std::abs(nulled[cell] - model[cell]) > 1e-6f * std::abs(model[cell]))
+            changed.insert({i, j, k});
+        }
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(changed, window);
+    EXPECT_EQ(left, (std::set<std::array<std::size_t, 3>>{}));
+  }
+  EXPECT_EQ(tiles, 6);
+}
+
+// With the refined forward model, each tile's batch file nulls the tile's window in the
+// refined model, and no other cell: on a mesh near the origin, with its top at 0 and above
+// it, and on one in UTM coordinates, where a float holds a coordinate to half a metre.
+TEST(RefinementRoad, TheRefinedForwardModelNullsEachTilesWindow) {
+  struct Case {
+    std::string mesh;
+    std::array<double, 3> by;  // the shift of the fixture: east, north, up
+  };
+  const Case cases[] = {{"local, top at 0", {0, 0, 0}},
+                        {"local, top at 300 m", {0, 0, 300}},
+                        {"UTM, top at 300 m", {512000, 7034000, 300}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mesh);
+    check_refined_forward_nulls(c.by);
   }
 }
 

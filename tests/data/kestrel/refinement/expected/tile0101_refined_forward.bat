@@ -20,7 +20,7 @@ rem run coarse forward model and calculate residual
 Petrel ..\mesh ..\refined.sus maginv3d.mod  3 7 4 8 1 9 ..\mag.obs ..\topo.dat
 @if %errorlevel% neq 0 (echo tile0101: Petrel failed with status %errorlevel% & goto TileFailed)
  
-Linnet ..\mesh ..\refined.sus tilenull.sus 3 7 4 8 1 9
+Linnet ..\mesh ..\refined.sus tilenull.sus 325.00 525.00 425.00 625.00 -450.000 0.000
 @if %errorlevel% neq 0 (echo tile0101: Linnet failed with status %errorlevel% & goto TileFailed)
  
 magfor3d ..\mesh mag.dat tilenull.sus ..\topo.dat
