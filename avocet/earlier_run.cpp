@@ -130,10 +130,12 @@ void name_other_tiles(const Setup& s, const TileLayout& t, RunLog& log) {
 void clear_tile_folders(const Setup& s, const InversionFiles& f, const TileLayout& t, RunLog& log) {
   const fs::path folder = conprog::native_path(s.DATAD);
   const std::string matrix = s.ISMAG ? "maginv3d.mtx" : "gzinv3d.mtx";
-  // The data and topography of the tile, which the run writes anew; an earlier one that
-  // stayed where this run writes none would be taken for this run's.
-  const std::vector<std::string> written = {s.ISMAG ? "mag.dat" : "grav.dat",
-                                            s.ISMAG ? "mag.obs" : "grav.obs", f.OMAGF, f.OTOPOF};
+  // The tile's data file and topography, which the run writes anew: an earlier one left
+  // where this run writes none would be taken for this run's. So would the observation file
+  // that the sensitivity reads, unless regional removal writes it first.
+  std::vector<std::string> written = {
+      s.REMREG ? (s.ISMAG ? "mag.dat" : "grav.dat") : (s.ISMAG ? "mag.obs" : "grav.obs"), f.OTOPOF};
+  if (!s.REMREG) written.push_back(f.OMAGF);
   int matrices = 0;
   for (const std::string& tile_name : tiles_of(t)) {
     const fs::path tile = folder / tile_name;

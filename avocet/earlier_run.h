@@ -35,8 +35,9 @@ void check_tiles_for_update(const Setup& s, const InversionFiles& f, const Refin
 void name_other_tiles(const Setup& s, const TileLayout& t, RunLog& log);
 
 // Removes from every tile folder of the layout that an earlier run wrote its sensitivity
-// matrix, naming the matrix with the count of tiles that held one, and its data and
-// topography, which the run writes anew. Every other file stays.
+// matrix, naming the matrix with the count of tiles that held one, its data and topography,
+// which the run writes anew, and without regional removal the observation file. Every other
+// file stays.
 void clear_tile_folders(const Setup& s, const InversionFiles& f, const TileLayout& t, RunLog& log);
 
 // The line that says that the merged model of an earlier run (the refined model's copy

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "avocet_test_support.h"
 
@@ -66,86 +67,121 @@ std::set<std::string> tiles_named_in(const std::string& text) {
 }
 
 // A rerun after every tile was inverted, with the same layout and with fewer tiles, keeps
-// each tile's inverted model and predicted data. It removes the sensitivity matrices of the
+// each tile's inverted model and predicted data, and with regional removal the data and
+// models its scripts made for the inversion. It removes the sensitivity matrices of the
 // tiles it writes again, on which their batch files would skip, naming them with their
 // count; it leaves the tiles of another layout as they were (a link of a tile's name
 // included), naming them, and iter_all does not call them; it says that the merged model is
 // written anew. Apart from what it leaves, the folder is the folder a run into an empty one
 // writes.
 TEST_F(AvocetRerun, ARerunKeepsEveryTilesInversionAndSaysWhatItReplaces) {
-  const std::string setup = file("grav_setup.inp");
   const struct {
     const char* name;
-    const char* from;
-    const char* to;
-  } cases[] = {{"same layout", "", ""}, {"fewer tiles", "2.5 17\n2.5 17\n", "2.5 25\n2.5 25\n"}};
+    std::string setup, folder;
+    const char *from, *to;  // the change of layout
+    std::string matrix, merged;
+    std::vector<std::string> kept;  // what the tile scripts wrote that stays
+  } cases[] = {
+      {"gravity, same layout",
+       "grav_setup.inp",
+       "out_grav",
+       "",
+       "",
+       "gzinv3d.mtx",
+       "gzinv3d.den",
+       {"gzinv3d.den", "gzinv3d.pre"}},
+      {"gravity, fewer tiles",
+       "grav_setup.inp",
+       "out_grav",
+       "2.5 17\n2.5 17\n",
+       "2.5 25\n2.5 25\n",
+       "gzinv3d.mtx",
+       "gzinv3d.den",
+       {"gzinv3d.den", "gzinv3d.pre"}},
+      {"magnetic with regional removal, same layout",
+       "mag_setup.inp",
+       "out_mag",
+       "",
+       "",
+       "maginv3d.mtx",
+       "maginv3d.sus",
+       {"maginv3d.sus", "maginv3d.pre", "mag.obs", "maginv3d.mod", "tilenull.sus", "magfor3d.mag"}},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* folder : {"out_grav", "out_fresh", "elsewhere"})
+    for (const std::string folder : {"out_grav", "out_mag", "out_fresh", "elsewhere"})
       fs::remove_all(here_ / folder);
-    write("grav_setup.inp", setup);
-    ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
-    // Stand-ins for iter_all: every tile folder gets its matrix, inverted model and predicted
-    // data, and the merged model takes their models.
+    std::string setup = ostrel::test::read_file(ostrel::test::data_path("avocet") / c.setup);
+    write(c.setup, setup);
+    ASSERT_EQ(avocet({c.setup}).exit_code, 0);
+    // Stand-ins for iter_all: every tile folder gets its matrix and what its scripts write,
+    // and the merged model takes the tiles' models.
     std::set<std::string> earlier;
-    for (const auto& entry : fs::directory_iterator(here_ / "out_grav"))
+    for (const auto& entry : fs::directory_iterator(here_ / c.folder))
       if (entry.is_directory()) earlier.insert(entry.path().filename().string());
-    ASSERT_EQ(earlier.size(), 6u);
-    for (const std::string& tile : earlier)
-      for (const std::string result : {"gzinv3d.mtx", "gzinv3d.den", "gzinv3d.pre"})
-        write("out_grav/" + tile + "/" + result, result + " of " + tile + "\n");
-    write("out_grav/gzinv3d.den", "merged\n");
-    write("out_grav/notes.txt", "mine\n");
+    ASSERT_FALSE(earlier.empty());
+    for (const std::string& tile : earlier) {
+      write(c.folder + "/" + tile + "/" + c.matrix, "matrix\n");
+      for (const std::string& result : c.kept)
+        write(c.folder + "/" + tile + "/" + result, result + " of " + tile + "\n");
+    }
+    write(c.folder + "/" + c.merged, "merged\n");
+    write(c.folder + "/notes.txt", "mine\n");
     fs::create_directory(here_ / "elsewhere");
-    fs::create_directory_symlink(here_ / "elsewhere", here_ / "out_grav/tile0401");
+    fs::create_directory_symlink(here_ / "elsewhere", here_ / c.folder / "tile0401");
 
-    if (*c.from) change_setup(c.from, c.to);
-    const ProgramResult run = avocet({"grav_setup.inp"});
+    if (*c.from) setup.replace(setup.find(c.from), std::string(c.from).size(), c.to);
+    write(c.setup, setup);
+    const ProgramResult run = avocet({c.setup});
     ASSERT_EQ(run.exit_code, 0) << run.out;
     const std::set<std::string> ours = tiles_of_run(run.out);
     std::set<std::string> others = earlier;
     others.insert("tile0401");
     std::size_t reused = 0;
     for (const std::string& tile : ours) reused += others.erase(tile);
-    ASSERT_GT(reused, 0u);
+    ASSERT_GT(reused, 1u);
     std::string left =
         " tiles of an earlier layout are left as they were; iter_all.bat and iter_all.sh do not "
         "call them:";
     for (const std::string& tile : others) left += " " + tile;
     const std::string said[] = {
         left + "\n",
-        " removed gzinv3d.mtx of an earlier run from " + std::to_string(reused) +
+        " removed " + c.matrix + " of an earlier run from " + std::to_string(reused) +
             " tiles, so that the scripts compute it anew\n",
-        " gzinv3d.den, the merged model of an earlier run, is written anew from the refined "
-        "model; the tiles' inverted models stay in their folders\n"};
-    for (const std::string& text : {run.out, file("grav_setup.log")})
+        " " + c.merged +
+            ", the merged model of an earlier run, is written anew from the refined model; the "
+            "tiles' inverted models stay in their folders\n"};
+    const std::string log = file(c.setup.substr(0, c.setup.size() - 4) + ".log");
+    for (const std::string& text : {run.out, log})
       for (const std::string& line : said) EXPECT_NE(text.find(line), std::string::npos) << text;
 
     for (const std::string& tile : earlier) {
       SCOPED_TRACE(tile);
-      for (const std::string result : {"gzinv3d.den", "gzinv3d.pre"})
-        EXPECT_EQ(file("out_grav/" + tile + "/" + result), result + " of " + tile + "\n");
-      EXPECT_EQ(exists("out_grav/" + tile + "/gzinv3d.mtx"), !ours.contains(tile));
+      for (const std::string& result : c.kept)
+        EXPECT_EQ(file(c.folder + "/" + tile + "/" + result), result + " of " + tile + "\n");
+      EXPECT_EQ(exists(c.folder + "/" + tile + "/" + c.matrix), !ours.contains(tile));
     }
-    const std::set<std::string> called = tiles_named_in(file("out_grav/iter_all.sh"));
+    const std::set<std::string> called = tiles_named_in(file(c.folder + "/iter_all.sh"));
     EXPECT_FALSE(called.empty());
     for (const std::string& tile : called) EXPECT_TRUE(ours.contains(tile)) << tile;
 
-    // What stays besides a fresh run's files: the results, the other tiles, the user's note.
-    std::map<std::string, std::string> rerun = folder_tree(here_ / "out_grav");
+    // What stays besides a fresh run's files: the scripts' files, the other tiles, the note.
+    std::map<std::string, std::string> rerun = folder_tree(here_ / c.folder);
     std::erase_if(rerun, [&](const auto& entry) {
       const std::string& name = entry.first;
       return others.contains(name.substr(0, 8)) || name == "notes.txt" || name == "../elsewhere" ||
-             name.ends_with("/gzinv3d.den") || name.ends_with("/gzinv3d.pre");
+             std::any_of(c.kept.begin(), c.kept.end(), [&](const std::string& result) {
+               return name.starts_with("tile") && name.ends_with("/" + result);
+             });
     });
-    std::string fresh = file("grav_setup.inp");
-    fresh.replace(fresh.find("out_grav"), 8, "out_fresh");
+    std::string fresh = setup;
+    fresh.replace(fresh.find(c.folder), c.folder.size(), "out_fresh");
     write("fresh_setup.inp", fresh);
     ASSERT_EQ(avocet({"fresh_setup.inp"}).exit_code, 0);
     EXPECT_EQ(rerun, folder_tree(here_ / "out_fresh"));
 
     // An update over the folder is not refused for the tiles the rerun left.
-    const ProgramResult update = avocet({"grav_setup.inp", "-update"});
+    const ProgramResult update = avocet({c.setup, "-update"});
     EXPECT_EQ(update.exit_code, 0) << update.out;
   }
 }
