@@ -168,14 +168,11 @@ class Program {
 
     write_output_inputs(s_);
     report_tiles(s_, r_, t, log_);
-    remove_other_tiles(s_, t, log_);
+    name_other_tiles(s_, t, log_);
+    // An update keeps the tiles' files as they are.
+    if (!s_.UPDATE) clear_tile_folders(s_, f, t, log_);
     for (int i = 1; i <= t.x.count; ++i)
-      for (int j = 1; j <= t.y.count; ++j) {
-        const std::string tile = tile_folder_name(i, j);
-        // An update keeps the tiles' files; the scripts take no earlier model for new.
-        if (!s_.UPDATE) clear_tile_folder(s_, f, tile);
-        write_tile_inputs(s_, tile);
-      }
+      for (int j = 1; j <= t.y.count; ++j) write_tile_inputs(s_, tile_folder_name(i, j));
 
     log_.console("");
     TopographyGrid g;
@@ -185,7 +182,9 @@ class Program {
                                solver_counter_);
     if (!s_.UPDATE) {
       const std::vector<float> SUSREF = regrid_model(SUS, g);
+      const std::string merged = merged_model_note(s_);
       write_refined_model(s_, f, r_, SUSREF, log_);
+      if (!merged.empty()) log_.both(merged);
     }
     list_tile_boundaries(r_, t, log_);
     log_.both(" output step 2: write out refined tile batch files ");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -45,28 +44,17 @@ std::string tile_of(const std::string& name) {
                                                          : std::string();
 }
 
-// The entries of the output folder that carry a tile's name, by tile.
-std::map<std::string, std::vector<std::string>> tile_entries(const fs::path& folder) {
-  std::map<std::string, std::vector<std::string>> found;
+// The tiles of the output folder: those whose name a folder or script carries.
+std::set<std::string> tiles_in(const fs::path& folder) {
+  std::set<std::string> found;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     const std::string tile = tile_of(name);
-    if (!tile.empty()) found[tile].push_back(name);
+    if (!tile.empty()) found.insert(tile);
   }
   if (error) throw FileError("read the folder", folder, error.value());
-  for (auto& [tile, names] : found) std::sort(names.begin(), names.end());
   return found;
-}
-
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t n = 0; n < names.size(); ++n) {
-    if (n > 0) text += n + 1 == names.size() ? " and " : ", ";
-    text += names[n];
-  }
-  return text;
 }
 
 // "12 x 10 x 6 cells".
@@ -119,12 +107,6 @@ void check_tiles_for_update(const Setup& s, const InversionFiles& f, const Refin
       else
         compare_mesh(tile / mesh_name, tile_mesh(s, r, t, i, j), differences);
     }
-  const std::set<std::string> ours = tiles_of(t);
-  for (const auto& [tile, names] : tile_entries(folder)) {
-    std::error_code error;
-    if (!ours.contains(tile) && fs::is_directory(fs::symlink_status(folder / tile, error)))
-      differences.push_back((folder / tile).string() + " is not a tile of this setup");
-  }
   if (differences.empty()) return;
   std::string message = " cannot update the tiles: " + differences.front();
   if (const std::size_t more = differences.size() - 1; more > 0)
@@ -133,48 +115,49 @@ void check_tiles_for_update(const Setup& s, const InversionFiles& f, const Refin
   throw Stop(message + "; run without -update to write them anew");
 }
 
-void remove_other_tiles(const Setup& s, const TileLayout& t, RunLog& log) {
-  const fs::path folder = conprog::native_path(s.DATAD);
+void name_other_tiles(const Setup& s, const TileLayout& t, RunLog& log) {
   const std::set<std::string> ours = tiles_of(t);
-  for (const auto& [tile, names] : tile_entries(folder)) {
-    if (ours.contains(tile)) continue;
-    std::vector<std::string> removed;
-    for (const std::string& name : names) {
-      const fs::path path = folder / name;
-      const bool script = name != tile;
-      std::error_code error;
-      const fs::file_status found = fs::symlink_status(path, error);
-      if (fs::is_symlink(found)) {
-        log.both(" " + name + " is left as it is: a link, not a tile " +
-                 (script ? "script" : "folder"));
-      } else if (script ? !fs::is_regular_file(found) : !fs::is_directory(found)) {
-        log.both(" " + name + " is left as it is: not a " + (script ? "file" : "folder"));
-      } else {
-        if (script)
-          run_record::remove_file(path);
-        else
-          run_record::remove_folder(path);
-        removed.push_back(name);
-      }
-    }
-    if (!removed.empty())
-      log.both(" removed " + listed(removed) + " of an earlier run with other tiles");
-  }
+  std::string others;
+  for (const std::string& tile : tiles_in(conprog::native_path(s.DATAD)))
+    if (!ours.contains(tile)) others += " " + tile;
+  if (!others.empty())
+    log.both(
+        " tiles of an earlier layout are left as they were; iter_all.bat and iter_all.sh do not "
+        "call them:" +
+        others);
 }
 
-void clear_tile_folder(const Setup& s, const InversionFiles& f, const std::string& tile_folder) {
-  const fs::path tile = conprog::native_path(s.DATAD) / tile_folder;
+void clear_tile_folders(const Setup& s, const InversionFiles& f, const TileLayout& t, RunLog& log) {
+  const fs::path folder = conprog::native_path(s.DATAD);
+  const std::string matrix = s.ISMAG ? "maginv3d.mtx" : "gzinv3d.mtx";
+  // The tile's data file and topography, which the run writes anew: an earlier one left
+  // where this run writes none would be taken for this run's. So would the observation file
+  // that the sensitivity reads, unless regional removal writes it first.
+  std::vector<std::string> written = {
+      s.REMREG ? (s.ISMAG ? "mag.dat" : "grav.dat") : (s.ISMAG ? "mag.obs" : "grav.obs"), f.OTOPOF};
+  if (!s.REMREG) written.push_back(f.OMAGF);
+  int matrices = 0;
+  for (const std::string& tile_name : tiles_of(t)) {
+    const fs::path tile = folder / tile_name;
+    std::error_code error;
+    if (!fs::is_directory(tile, error)) continue;
+    if (fs::exists(fs::symlink_status(tile / matrix, error)) &&
+        run_record::remove_file(tile / matrix) == 0)
+      ++matrices;
+    for (const std::string& name : written) remove_earlier_file(tile, name);
+  }
+  if (matrices > 0)
+    log.both(" removed " + matrix + " of an earlier run from " + std::to_string(matrices) +
+             (matrices == 1 ? " tile" : " tiles") + ", so that the scripts compute it anew");
+}
+
+std::string merged_model_note(const Setup& s) {
+  const std::string merged = s.ISMAG ? "maginv3d.sus" : "gzinv3d.den";
   std::error_code error;
-  if (!fs::is_directory(tile, error)) return;
-  const std::vector<std::string> magnetic = {"mag.dat",      "mag.obs",      "maginv3d.mod",
-                                             "tilenull.sus", "magfor3d.mag", "maginv3d.mtx",
-                                             "maginv3d.sus", "maginv3d.pre"};
-  const std::vector<std::string> gravity = {"grav.dat",     "grav.obs",   "gzinv3d.mod",
-                                            "tilenull.den", "obs.grv",    "gzinv3d.mtx",
-                                            "gzinv3d.den",  "gzinv3d.pre"};
-  for (const std::string& name : s.ISMAG ? magnetic : gravity) remove_earlier_file(tile, name);
-  remove_earlier_file(tile, f.OMAGF);
-  remove_earlier_file(tile, f.OTOPOF);
+  if (!fs::exists(fs::symlink_status(conprog::native_path(s.DATAD) / merged, error))) return {};
+  return " " + merged +
+         ", the merged model of an earlier run, is written anew from the refined model; the "
+         "tiles' inverted models stay in their folders";
 }
 
 void remove_earlier_file(const fs::path& folder, const std::string& name) {

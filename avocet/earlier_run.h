@@ -1,9 +1,11 @@
-// What an earlier run left in the output folder. A run removes the tile folders and scripts
-// of another layout, saying so, and clears each tile folder it writes again of what an
-// earlier run and its scripts wrote there, so that no script takes an old model, data or
-// matrix for new. Only names of Avocet's own are removed, inside the output folder, and a
-// link is never followed to what it names. Everything removed comes back when the run fails
-// (fileio/run_files.h).
+// What an earlier run left in the output folder. An inversion's results are never removed:
+// a tile's inverted model and predicted data stay until the tile's own script replaces them
+// (it removes the model before its inversion and inserts only a model that run wrote), and
+// the tiles of another layout stay whole, named, as they may hold that layout's results. A
+// tile folder written again loses what its scripts would take for this run's: the
+// sensitivity matrix on which the batch file skips, and the earlier data and topography that
+// this run writes anew. Only names of Avocet's own are removed, inside the output folder.
+// Everything removed comes back when the run fails (fileio/run_files.h).
 //
 // An update keeps the refined mesh and the tiles' meshes, data and topography of the
 // earlier run, so it is refused unless they are the ones this setup gives: writing only the
@@ -22,20 +24,26 @@ struct Refinement;
 struct TileLayout;
 
 // Throws Stop, naming the first difference and how many more there are, when the refined
-// mesh or a tile's mesh on disk is missing or not the one this setup gives, or the folder
-// holds a tile folder this layout does not have.
+// mesh or a tile's mesh on disk is missing or not the one this setup gives. Tiles of
+// another layout do not stand in the way: no run removes them.
 void check_tiles_for_update(const Setup& s, const InversionFiles& f, const Refinement& r,
                             const TileLayout& t);
 
-// Removes the tile folders and tile scripts of the output folder whose tile this layout
-// does not have, each tile named on the console and in the log; a name of that form that is
-// a link or not of the kind Avocet writes is left, saying so.
-void remove_other_tiles(const Setup& s, const TileLayout& t, RunLog& log);
+// Names on the console and in the log the tiles of the output folder (tile folders and
+// scripts) that this layout does not have; they are left as they are, and iter_all does
+// not call them.
+void name_other_tiles(const Setup& s, const TileLayout& t, RunLog& log);
 
-// Removes from a tile folder that the run writes again the files an earlier run or its
-// scripts wrote there: data, topography, matrix, start and null models, predicted data and
-// the tile's inverted model. Files of other names stay.
-void clear_tile_folder(const Setup& s, const InversionFiles& f, const std::string& tile_folder);
+// Removes from every tile folder of the layout that an earlier run wrote its sensitivity
+// matrix, naming the matrix with the count of tiles that held one, its data and topography,
+// which the run writes anew, and without regional removal the observation file. Every other
+// file stays.
+void clear_tile_folders(const Setup& s, const InversionFiles& f, const TileLayout& t, RunLog& log);
+
+// The line that says that the merged model of an earlier run (the refined model's copy
+// into which the tile scripts insert their models) is written anew, when the output folder
+// holds one; empty when it holds none.
+std::string merged_model_note(const Setup& s);
 
 // Removes the file `name` of an earlier run from `folder`; a name that is not a plain file
 // name (one holding a folder) is left alone.

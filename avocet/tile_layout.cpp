@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "avocet/mesh_refinement.h"
 #include "avocet/run_log.h"
@@ -114,21 +116,37 @@ void refuse_unless_counted(const AxisCounts& counts, RunLog& log) {
   }
 }
 
-// Stops the run when the windows of `a` would reach outside the refined mesh, naming an
-// overlap and a tile size that fit.
-void refuse_outside(const AxisPlan& a, const AxisCounts& counts, const AxisPlan& other,
-                    const Setup& s, RunLog& log) {
-  if (counts.fault != Fault::outside) return;
-  const std::string size_name = std::string("a maximum ") + a.name + " tile size of ";
+// "a maximum x tile size of 17", or "... and a maximum y tile size of 20" for both axes.
+std::string sizes_text(const std::vector<std::pair<const AxisPlan*, long long>>& sizes) {
+  std::string text;
+  for (const auto& [axis, size] : sizes) {
+    if (!text.empty()) text += " and ";
+    text += std::string("a maximum ") + axis->name + " tile size of " + std::to_string(size);
+  }
+  return text;
+}
+
+// Stops the run when the windows of an axis would reach outside the refined mesh, naming
+// every such axis, and an overlap or tile sizes with which every axis fits.
+void refuse_outside(const AxisPlan& x, const AxisCounts& x_counts, const AxisPlan& y,
+                    const AxisCounts& y_counts, const Setup& s, RunLog& log) {
+  std::vector<std::pair<const AxisPlan*, long long>> outside, fitting;
+  for (const auto& [axis, counts] : {std::pair{&x, &x_counts}, std::pair{&y, &y_counts}})
+    if (counts->fault == Fault::outside) {
+      outside.emplace_back(axis, axis->max_tile);
+      fitting.emplace_back(axis, tile_size_that_fits(*axis, s));
+    }
+  if (outside.empty()) return;
   std::string text = " the overlap of " + std::to_string(s.OVERLAP) +
-                     " cells reaches outside the refined mesh with " + size_name +
-                     std::to_string(a.max_tile);
-  const long long overlap = overlap_that_fits(a, other, s);
-  const long long size = tile_size_that_fits(a, s);
-  if (overlap >= 0 || size > 0) text += ": use ";
+                     " cells reaches outside the refined mesh with " + sizes_text(outside);
+  const long long overlap = overlap_that_fits(x, y, s);
+  // The sizes help only together: an axis left outside refuses the layout again.
+  const bool sizes_fit =
+      std::all_of(fitting.begin(), fitting.end(), [](const auto& fit) { return fit.second > 0; });
+  if (overlap >= 0 || sizes_fit) text += ": use ";
   if (overlap >= 0) text += "an overlap of " + std::to_string(overlap);
-  if (overlap >= 0 && size > 0) text += " or ";
-  if (size > 0) text += size_name + std::to_string(size);
+  if (overlap >= 0 && sizes_fit) text += " or ";
+  if (sizes_fit) text += sizes_text(fitting);
   throw log.stop(text, text);
 }
 
@@ -187,8 +205,7 @@ TileLayout plan_tiles(const Setup& s, const Refinement& r, RunLog& log) {
   refuse_unless_counted(x_counts, log);
   const AxisCounts y_counts = count_tiles(y, y.max_tile, s.OVERLAP, s.REMREG);
   refuse_unless_counted(y_counts, log);
-  refuse_outside(x, x_counts, y, s, log);
-  refuse_outside(y, y_counts, x, s, log);
+  refuse_outside(x, x_counts, y, y_counts, s, log);
   TileLayout t;
   t.x = tile_table(x, x_counts, s.OVERLAP);
   t.y = tile_table(y, y_counts, s.OVERLAP);

@@ -320,7 +320,14 @@ TEST_F(AvocetProgram, TwoRunsOfOneSetupTakeTurns) {
   EXPECT_NE(race.second.out.find("  waiting for the other run that writes the folder " +
                                  fs::canonical(here_.path()).string() + " to end\n"),
             std::string::npos);
-  EXPECT_EQ(file("grav_setup.log"), expected("grav_setup.log"));
+  // The second writes anew the merged model that the first wrote, saying so.
+  std::string log = expected("grav_setup.log");
+  const std::string step = " output step 1: write out refined sus model\n\n";
+  ASSERT_NE(log.find(step), std::string::npos);
+  log.insert(log.find(step) + step.size(),
+             " gzinv3d.den, the merged model of an earlier run, is written anew from the refined "
+             "model; the tiles' inverted models stay in their folders\n");
+  EXPECT_EQ(file("grav_setup.log"), log);
   expect_folder("out_grav", "refined.den", "gzinv3d.den");
 }
 

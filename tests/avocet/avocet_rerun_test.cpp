@@ -2,9 +2,14 @@
 // the update switch, and failing half-way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "avocet_test_support.h"
 
@@ -37,55 +42,155 @@ class AvocetRerun : public AvocetRun {
   }
 };
 
-// A rerun with other tiles removes the tile folders and scripts the new layout does not have,
-// saying so, and clears the folders it uses again of what the earlier run and its scripts left:
-// the folder is then the folder a run into an empty one writes. What Avocet did not make, a
-// link of a tile's name included, stays.
-TEST_F(AvocetRerun, AnotherLayoutLeavesNothingOfTheEarlierTiles) {
-  ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);  // tiles 3 x 2
-  for (const char* earlier : {"gzinv3d.den", "gzinv3d.pre", "gzinv3d.mtx", "grav.dat", "obs.grv",
-                              "gzinv3d.mod", "tilenull.den"})
-    write(std::string("out_grav/tile0101/") + earlier, "earlier\n");
-  write("out_grav/tile0101/notes.txt", "mine\n");
-  write("out_grav/notes.txt", "mine\n");
-  write("out_grav/tile0301.txt", "mine\n");
-  fs::create_directory(here_ / "elsewhere");
-  write("elsewhere/gzinv3d.den", "kept\n");
-  fs::create_directory_symlink(here_ / "elsewhere", here_ / "out_grav/tile0401");
-
-  two_tiles_without_data();
-  const ProgramResult run = avocet({"grav_setup.inp"});
-  ASSERT_EQ(run.exit_code, 0) << run.out;
-  const std::string said =
-      " removed tile0102, tile0102.bat and tile0102.sh of an earlier run with other tiles\n"
-      " removed tile0202, tile0202.bat and tile0202.sh of an earlier run with other tiles\n"
-      " removed tile0301, tile0301.bat and tile0301.sh of an earlier run with other tiles\n"
-      " removed tile0302, tile0302.bat and tile0302.sh of an earlier run with other tiles\n"
-      " tile0401 is left as it is: a link, not a tile folder\n";
-  EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
-  EXPECT_NE(file("grav_setup.log").find(said), std::string::npos) << file("grav_setup.log");
-
-  std::map<std::string, std::string> rerun = folder_tree(here_ / "out_grav");
-  EXPECT_EQ(rerun["notes.txt"], "mine\n");
-  EXPECT_EQ(rerun["tile0101/notes.txt"], "mine\n");
-  EXPECT_EQ(rerun["tile0301.txt"], "mine\n");
-  EXPECT_TRUE(fs::is_symlink(here_ / "out_grav/tile0401"));
-  EXPECT_EQ(file("elsewhere/gzinv3d.den"), "kept\n");
-  // The link's entry is named by what it names.
-  for (const char* mine : {"notes.txt", "tile0101/notes.txt", "tile0301.txt", "../elsewhere"})
-    rerun.erase(mine);
-
-  std::string fresh = file("grav_setup.inp");
-  fresh.replace(fresh.find("out_grav"), 8, "out_fresh");
-  write("grav_setup.inp", fresh);
-  ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
-  EXPECT_EQ(rerun, folder_tree(here_ / "out_fresh"));
+// The tiles of a run's layout, from the counts on its console.
+std::set<std::string> tiles_of_run(const std::string& console) {
+  auto count = [&](const std::string& label) {
+    const auto at = console.find(label);
+    return at == std::string::npos ? 0 : std::atoi(console.c_str() + at + label.size());
+  };
+  std::set<std::string> tiles;
+  auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  for (int i = 1; i <= count(" Number of x tiles:"); ++i)
+    for (int j = 1; j <= count(" Number of y tiles:"); ++j) tiles.insert("tile" + two(i) + two(j));
+  return tiles;
 }
 
-// A rerun that fails after it has removed the earlier tiles puts everything back.
+// Every "tile" and four digits in a text.
+std::set<std::string> tiles_named_in(const std::string& text) {
+  std::set<std::string> tiles;
+  for (auto at = text.find("tile"); at != std::string::npos; at = text.find("tile", at + 1)) {
+    const std::string name = text.substr(at, 8);
+    if (name.size() == 8 && std::all_of(name.begin() + 4, name.end(), ::isdigit))
+      tiles.insert(name);
+  }
+  return tiles;
+}
+
+// A rerun after every tile was inverted, with the same layout and with fewer tiles, keeps
+// each tile's inverted model and predicted data, and with regional removal the data and
+// models its scripts made for the inversion. It removes the sensitivity matrices of the
+// tiles it writes again, on which their batch files would skip, naming them with their
+// count; it leaves the tiles of another layout as they were (a link of a tile's name
+// included), naming them, and iter_all does not call them; it says that the merged model is
+// written anew. Apart from what it leaves, the folder is the folder a run into an empty one
+// writes.
+TEST_F(AvocetRerun, ARerunKeepsEveryTilesInversionAndSaysWhatItReplaces) {
+  const struct {
+    const char* name;
+    std::string setup, folder;
+    const char *from, *to;  // the change of layout
+    std::string matrix, merged;
+    std::vector<std::string> kept;  // what the tile scripts wrote that stays
+  } cases[] = {
+      {"gravity, same layout",
+       "grav_setup.inp",
+       "out_grav",
+       "",
+       "",
+       "gzinv3d.mtx",
+       "gzinv3d.den",
+       {"gzinv3d.den", "gzinv3d.pre"}},
+      {"gravity, fewer tiles",
+       "grav_setup.inp",
+       "out_grav",
+       "2.5 17\n2.5 17\n",
+       "2.5 25\n2.5 25\n",
+       "gzinv3d.mtx",
+       "gzinv3d.den",
+       {"gzinv3d.den", "gzinv3d.pre"}},
+      {"magnetic with regional removal, same layout",
+       "mag_setup.inp",
+       "out_mag",
+       "",
+       "",
+       "maginv3d.mtx",
+       "maginv3d.sus",
+       {"maginv3d.sus", "maginv3d.pre", "mag.obs", "maginv3d.mod", "tilenull.sus", "magfor3d.mag"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string folder : {"out_grav", "out_mag", "out_fresh", "elsewhere"})
+      fs::remove_all(here_ / folder);
+    std::string setup = ostrel::test::read_file(ostrel::test::data_path("avocet") / c.setup);
+    write(c.setup, setup);
+    ASSERT_EQ(avocet({c.setup}).exit_code, 0);
+    // Stand-ins for iter_all: every tile folder gets its matrix and what its scripts write,
+    // and the merged model takes the tiles' models.
+    std::set<std::string> earlier;
+    for (const auto& entry : fs::directory_iterator(here_ / c.folder))
+      if (entry.is_directory()) earlier.insert(entry.path().filename().string());
+    ASSERT_FALSE(earlier.empty());
+    for (const std::string& tile : earlier) {
+      write(c.folder + "/" + tile + "/" + c.matrix, "matrix\n");
+      for (const std::string& result : c.kept)
+        write(c.folder + "/" + tile + "/" + result, result + " of " + tile + "\n");
+    }
+    write(c.folder + "/" + c.merged, "merged\n");
+    write(c.folder + "/notes.txt", "mine\n");
+    fs::create_directory(here_ / "elsewhere");
+    fs::create_directory_symlink(here_ / "elsewhere", here_ / c.folder / "tile0401");
+
+    if (*c.from) setup.replace(setup.find(c.from), std::string(c.from).size(), c.to);
+    write(c.setup, setup);
+    const ProgramResult run = avocet({c.setup});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    const std::set<std::string> ours = tiles_of_run(run.out);
+    std::set<std::string> others = earlier;
+    others.insert("tile0401");
+    std::size_t reused = 0;
+    for (const std::string& tile : ours) reused += others.erase(tile);
+    ASSERT_GT(reused, 1u);
+    std::string left =
+        " tiles of an earlier layout are left as they were; iter_all.bat and iter_all.sh do not "
+        "call them:";
+    for (const std::string& tile : others) left += " " + tile;
+    const std::string said[] = {
+        left + "\n",
+        " removed " + c.matrix + " of an earlier run from " + std::to_string(reused) +
+            " tiles, so that the scripts compute it anew\n",
+        " " + c.merged +
+            ", the merged model of an earlier run, is written anew from the refined model; the "
+            "tiles' inverted models stay in their folders\n"};
+    const std::string log = file(c.setup.substr(0, c.setup.size() - 4) + ".log");
+    for (const std::string& text : {run.out, log})
+      for (const std::string& line : said) EXPECT_NE(text.find(line), std::string::npos) << text;
+
+    for (const std::string& tile : earlier) {
+      SCOPED_TRACE(tile);
+      for (const std::string& result : c.kept)
+        EXPECT_EQ(file(c.folder + "/" + tile + "/" + result), result + " of " + tile + "\n");
+      EXPECT_EQ(exists(c.folder + "/" + tile + "/" + c.matrix), !ours.contains(tile));
+    }
+    const std::set<std::string> called = tiles_named_in(file(c.folder + "/iter_all.sh"));
+    EXPECT_FALSE(called.empty());
+    for (const std::string& tile : called) EXPECT_TRUE(ours.contains(tile)) << tile;
+
+    // What stays besides a fresh run's files: the scripts' files, the other tiles, the note.
+    std::map<std::string, std::string> rerun = folder_tree(here_ / c.folder);
+    std::erase_if(rerun, [&](const auto& entry) {
+      const std::string& name = entry.first;
+      return others.contains(name.substr(0, 8)) || name == "notes.txt" || name == "../elsewhere" ||
+             std::any_of(c.kept.begin(), c.kept.end(), [&](const std::string& result) {
+               return name.starts_with("tile") && name.ends_with("/" + result);
+             });
+    });
+    std::string fresh = setup;
+    fresh.replace(fresh.find(c.folder), c.folder.size(), "out_fresh");
+    write("fresh_setup.inp", fresh);
+    ASSERT_EQ(avocet({"fresh_setup.inp"}).exit_code, 0);
+    EXPECT_EQ(rerun, folder_tree(here_ / "out_fresh"));
+
+    // An update over the folder is not refused for the tiles the rerun left.
+    const ProgramResult update = avocet({c.setup, "-update"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+  }
+}
+
+// A rerun that fails after it has removed an earlier matrix puts everything back.
 TEST_F(AvocetRerun, AFailedRerunPutsTheEarlierTilesBack) {
   ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
   write("out_grav/tile0101/gzinv3d.den", "earlier\n");
+  write("out_grav/tile0101/gzinv3d.mtx", "earlier\n");
   // A folder in the place of the first tile's mesh makes the run fail at its last stage.
   fs::remove(here_ / "out_grav/tile0101/mesh");
   fs::create_directory(here_ / "out_grav/tile0101/mesh");

@@ -296,22 +296,30 @@ TEST_F(AvocetStart, LayoutsThatCannotBeTiledAreRefusedBeforeWriting) {
 }
 
 // An overlap that takes tile windows outside the refined mesh is refused before anything
-// is written, naming an overlap and a tile size that fit. Without the refusal the first
-// writes tile meshes with widths from outside the refined mesh; the second writes 3,200
-// such tiles.
+// is written, naming each axis whose windows leave it and an overlap, or tile sizes for
+// those axes together, that fit; a run with the sizes offered is accepted. Without the
+// refusal the first writes tile meshes with widths from outside the refined mesh; the
+// second writes 3,200 such tiles.
 TEST_F(AvocetStart, WindowsOutsideTheRefinedMeshAreRefusedBeforeWriting) {
   const struct {
     const char* tile_sizes;
     const char* overlap;
     const char* message;
+    std::vector<std::string> offered;  // the x and y lines with the tile sizes offered
   } cases[] = {
       // Cores of one cell with 8 cells of overlap: the second tile would start at cell -2.
-      {"2.5 17", "8",
+      {"2.5 17",
+       "8",
        " the overlap of 8 cells reaches outside the refined mesh with a maximum x tile size "
-       "of 17: use an overlap of 7 or a maximum x tile size of 20"},
-      {"0.5 2001", "1000",
+       "of 17 and a maximum y tile size of 17: use an overlap of 7 or a maximum x tile size of "
+       "20 and a maximum y tile size of 19",
+       {"2.5 20", "2.5 19"}},
+      {"0.5 2001",
+       "1000",
        " the overlap of 1000 cells reaches outside the refined mesh with a maximum x tile size "
-       "of 2001: use an overlap of 23 or a maximum x tile size of 2041"},
+       "of 2001 and a maximum y tile size of 2001: use an overlap of 23 or a maximum x tile size "
+       "of 2041 and a maximum y tile size of 2021",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -320,6 +328,13 @@ TEST_F(AvocetStart, WindowsOutsideTheRefinedMeshAreRefusedBeforeWriting) {
     setup[12] = c.overlap;
     setup[13] = "1";
     expect_refused(setup, c.message, c.message);
+    if (c.offered.empty()) continue;
+    setup[9] = c.offered[0];
+    setup[10] = c.offered[1];
+    write("run.inp", joined(setup));
+    const ProgramResult run = avocet({"run.inp"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    fs::remove_all(here_ / "out_grav");
   }
 }
 

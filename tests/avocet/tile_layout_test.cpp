@@ -108,6 +108,20 @@ int number_after(const std::string& message, std::string_view words) {
   return at == std::string::npos ? -1 : std::atoi(message.c_str() + at + words.size());
 }
 
+// The advice after ": use " in a refusal: the overlap offered (-1 when none) and the tile
+// size offered for x and for y (-1 when none).
+struct Advice {
+  int overlap = -1, x_size = -1, y_size = -1;
+};
+
+Advice advice_in(const std::string& message) {
+  const auto at = message.find(": use ");
+  if (at == std::string::npos) return {};
+  const std::string advice = message.substr(at);
+  return {number_after(advice, "an overlap of "), number_after(advice, "x tile size of "),
+          number_after(advice, "y tile size of ")};
+}
+
 // Every layout of a sweep over core sizes, kept cells, tile sizes and overlaps, with and
 // without limits and regional removal: the rows are the rules' rows but for the last
 // tile's core with limits, which ends at the refined core's far edge; every refined core
@@ -150,13 +164,17 @@ TEST(AvocetTileLayout, EveryCoreCellLiesInExactlyOneCoreAndNoWindowLeavesTheMesh
                 } catch (const ostrel::avocet::Stop& stop) {
                   message = stop.what();
                 }
+                const std::string size = std::to_string(max_tile);
                 EXPECT_TRUE(message.starts_with(" the overlap of " + std::to_string(overlap) +
                                                 " cells reaches outside the refined mesh with a "
                                                 "maximum x tile size of " +
-                                                std::to_string(max_tile) + ": use "))
+                                                size + " and a maximum y tile size of " + size +
+                                                ": use "))
                     << message;
-                const int fitting_overlap = number_after(message, "an overlap of ");
-                const int fitting_size = number_after(message, "x tile size of ");
+                const Advice advice = advice_in(message);
+                EXPECT_EQ(advice.x_size, advice.y_size) << message;
+                const int fitting_overlap = advice.overlap;
+                const int fitting_size = advice.x_size;
                 EXPECT_TRUE(fitting_overlap >= 0 || fitting_size > max_tile) << message;
                 if (fitting_overlap >= 0) {
                   EXPECT_LT(fitting_overlap, overlap);
@@ -198,6 +216,78 @@ TEST(AvocetTileLayout, EveryCoreCellLiesInExactlyOneCoreAndNoWindowLeavesTheMesh
   // The sweep holds both faults of the rules: cores that leave cells out, windows outside.
   EXPECT_GT(refused_outside, 100);
   EXPECT_GT(remainders, 100);
+}
+
+// Axes of sizes of their own, whose windows leave the mesh along one axis or both: the
+// refusal names the tile size of each axis whose windows leave the mesh, and the overlap it
+// offers, or the tile sizes it offers for those axes together, give a layout that is
+// accepted.
+TEST(AvocetTileLayout, ARefusalOffersWhatFitsEveryAxisOutsideTheMesh) {
+  int both_outside = 0;
+  for (const auto& [nx, ny] : {std::pair{20, 37}, std::pair{64, 20}, std::pair{37, 100}})
+    for (const bool limits : {false, true})
+      for (const bool remreg : {false, true})
+        for (const int x_tile : {17, 19, 23, 29})
+          for (const int y_tile : {18, 20, 29, 40})
+            for (int overlap = 0; overlap <= 12; ++overlap) {
+              SCOPED_TRACE(testing::Message() << "cores " << nx << " " << ny << " limits " << limits
+                                              << " remreg " << remreg << " tiles " << x_tile << " "
+                                              << y_tile << " overlap " << overlap);
+              Layout layout(limits, remreg);
+              auto& r = layout.refinement;
+              r.IXSKIP_START = r.IYSKIP_START = 4;
+              r.IXSKIP_END = 4;
+              r.IYSKIP_END = 6;
+              r.MXREF = nx + 8;
+              r.MYREF = ny + 10;
+              layout.setup.NXMAX = x_tile;
+              layout.setup.NYMAX = y_tile;
+              layout.setup.OVERLAP = overlap;
+              const auto x_rule = rule_axis(r.MXREF, 4, 4, x_tile, overlap, remreg, limits);
+              const auto y_rule = rule_axis(r.MYREF, 4, 6, y_tile, overlap, remreg, limits);
+              if (!x_rule || !y_rule) continue;
+              auto leaves = [](const RuleAxis& a, int cells) {
+                return std::any_of(a.rows.begin(), a.rows.end(), [&](const TileIndices& row) {
+                  return row[0] < 1 || row[3] > cells;
+                });
+              };
+              const bool x_out = leaves(*x_rule, r.MXREF), y_out = leaves(*y_rule, r.MYREF);
+              if (!x_out && !y_out) continue;
+              both_outside += x_out && y_out ? 1 : 0;
+              std::string message;
+              try {
+                layout.plan();
+              } catch (const ostrel::avocet::Stop& stop) {
+                message = stop.what();
+              }
+              std::string sizes;
+              if (x_out) sizes = "a maximum x tile size of " + std::to_string(x_tile);
+              if (x_out && y_out) sizes += " and ";
+              if (y_out) sizes += "a maximum y tile size of " + std::to_string(y_tile);
+              EXPECT_TRUE(message.starts_with(" the overlap of " + std::to_string(overlap) +
+                                              " cells reaches outside the refined mesh with " +
+                                              sizes + ": use "))
+                  << message;
+              const Advice advice = advice_in(message);
+              if (advice.overlap >= 0) {
+                EXPECT_LT(advice.overlap, overlap);
+                layout.setup.OVERLAP = advice.overlap;
+                EXPECT_NO_THROW(layout.plan()) << message;
+                layout.setup.OVERLAP = overlap;
+              }
+              // Sizes are offered for the axes outside the mesh, for all of them or none.
+              EXPECT_EQ(advice.x_size > 0, x_out && (advice.x_size > 0 || advice.y_size > 0))
+                  << message;
+              EXPECT_EQ(advice.y_size > 0, y_out && (advice.x_size > 0 || advice.y_size > 0))
+                  << message;
+              if (advice.x_size > 0 || advice.y_size > 0) {
+                if (advice.x_size > 0) layout.setup.NXMAX = advice.x_size;
+                if (advice.y_size > 0) layout.setup.NYMAX = advice.y_size;
+                EXPECT_NO_THROW(layout.plan()) << message;
+              }
+            }
+  // The sweep holds layouts whose windows leave the mesh along both axes.
+  EXPECT_GT(both_outside, 20);
 }
 
 TEST(AvocetTileLayout, TileFolderNames) {
