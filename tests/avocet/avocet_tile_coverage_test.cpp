@@ -1,7 +1,8 @@
 // Avocet run as a process on a small gravity inversion with one station at the centre of
-// every refined core cell: the tile cores of the scripts' insertion lines cover the refined
-// core exactly once, and every station reaches the data file of the tile whose core holds
-// it, with and without refine limits and regional removal, with overlap and without.
+// every refined core cell, or one on every node of the refined core: the tile cores of the
+// scripts' insertion lines cover the refined core exactly once, and every station reaches
+// the data file of the tile whose core holds its cell, with and without refine limits and
+// regional removal, with overlap and without.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -33,6 +34,9 @@ struct Case {
   bool remreg;
   int overlap;
   int tile_size;
+  // Stations on the nodes: each belongs to the cell west and south of it, and a station on
+  // a tile's first node belongs to the tile before.
+  bool on_nodes = false;
 };
 
 struct Tile {
@@ -56,16 +60,26 @@ class AvocetTileCoverage : public AvocetRun {
     write("ubc/gzinv3d.den", model);
   }
 
-  // Writes one station at the centre of every refined core cell, its value naming the cell:
-  // 1000 x its refined x cell + its refined y cell.
-  void write_stations(const CoreAxis& x, const CoreAxis& y) {
+  // Writes one station at the centre of every refined core cell, or one on every node of
+  // the refined core from west to east, its value naming the refined cell it belongs to:
+  // 1000 x its x cell + its y cell. A station on a node belongs to the cell west and south
+  // of it, so those on the core's west and south edges belong to no core cell. Returns the
+  // stations written.
+  std::set<int> write_stations(const CoreAxis& x, const CoreAxis& y, bool on_nodes) {
     std::ostringstream text;
+    std::set<int> written;
     text << "x y z value\n";
-    for (int i = 1; i <= x.cells; ++i)
-      for (int j = 1; j <= y.cells; ++j)
-        text << x.centre(i) << ' ' << y.centre(j) << " 105.0 "
-             << station(x.kept_start + i, y.kept_start + j) << "\n";
+    const int first = on_nodes ? 0 : 1;
+    for (int i = first; i <= x.cells; ++i)
+      for (int j = first; j <= y.cells; ++j) {
+        const double at_x = on_nodes ? x.first_node + i * x.step : x.centre(i);
+        const double at_y = on_nodes ? y.first_node + j * y.step : y.centre(j);
+        const int name = station(x.kept_start + i, y.kept_start + j);
+        text << at_x << ' ' << at_y << " 105.0 " << name << "\n";
+        written.insert(name);
+      }
     write("stations.txt", text.str());
+    return written;
   }
   static int station(int refined_x, int refined_y) { return 1000 * refined_x + refined_y; }
 
@@ -115,7 +129,7 @@ class AvocetTileCoverage : public AvocetRun {
 
   // Runs the case and checks its cores and stations against the refined core given.
   void expect_covered(const Case& c, const CoreAxis& x, const CoreAxis& y) {
-    write_stations(x, y);
+    const std::set<int> written = write_stations(x, y, c.on_nodes);
     write_setup(c);
     fs::remove_all(here_ / "out");
     const ProgramResult run = avocet({"run.inp"});
@@ -130,7 +144,7 @@ class AvocetTileCoverage : public AvocetRun {
     const int x_last = c.limits ? x.kept_start + x.cells : x.refined_cells();
     const int y_first = c.limits ? y.kept_start + 1 : 1;
     const int y_last = c.limits ? y.kept_start + y.cells : y.refined_cells();
-    int cells_in_cores = 0, stations_reached = 0;
+    int cells_in_cores = 0, stations_in_cores = 0, stations_reached = 0;
     for (int i = 1; i <= x.refined_cells(); ++i)
       for (int j = 1; j <= y.refined_cells(); ++j) {
         std::vector<const Tile*> holding;
@@ -141,16 +155,20 @@ class AvocetTileCoverage : public AvocetRun {
         EXPECT_EQ(holding.size(), in_core ? 1u : 0u) << "cell " << i << " " << j;
         if (holding.size() != 1) continue;
         ++cells_in_cores;
-        const bool station_here = i > x.kept_start && i <= x.kept_start + x.cells &&
-                                  j > y.kept_start && j <= y.kept_start + y.cells;
-        if (!station_here) continue;
+        if (written.count(station(i, j)) == 0) continue;
+        ++stations_in_cores;
         const bool reached = holding[0]->stations.count(station(i, j)) == 1;
         EXPECT_TRUE(reached) << "station of cell " << i << " " << j << " not in "
                              << holding[0]->name;
         stations_reached += reached ? 1 : 0;
       }
     EXPECT_EQ(cells_in_cores, (x_last - x_first + 1) * (y_last - y_first + 1));
-    EXPECT_EQ(stations_reached, x.cells * y.cells);
+    EXPECT_EQ(stations_reached, stations_in_cores);
+    // Counted apart from the tiles: a station on a node of the core's west or south edge
+    // belongs to a cell outside the core, unless the first cores take in the kept cells.
+    const int x_nodes_in = c.on_nodes && !c.limits ? x.cells + 1 : x.cells;
+    const int y_nodes_in = c.on_nodes && !c.limits ? y.cells + 1 : y.cells;
+    EXPECT_EQ(stations_in_cores, x_nodes_in * y_nodes_in);
   }
 };
 
@@ -167,10 +185,17 @@ TEST_F(AvocetTileCoverage, EveryCoreCellInOneCoreAndEveryStationInItsTile) {
       {true, false, 0, 17},  // 6 x 4 tiles, no overlap
       {false, true, 0, 17},  // no overlap, no limits
       {false, false, 3, 25},
+      // Stations on the nodes: with no overlap, a tile's first node holds the station of
+      // the tile before, which must not take the place of the first core column's own.
+      {true, true, 0, 17, true},
+      {false, true, 0, 17, true},
+      {true, true, 1, 17, true},
+      {true, false, 0, 17, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "limits " << c.limits << " remreg " << c.remreg
-                                    << " overlap " << c.overlap << " tile " << c.tile_size);
+    SCOPED_TRACE(testing::Message()
+                 << "limits " << c.limits << " remreg " << c.remreg << " overlap " << c.overlap
+                 << " tile " << c.tile_size << " on nodes " << c.on_nodes);
     if (c.limits)
       expect_covered(c, x_limits, y_limits);
     else
