@@ -45,6 +45,34 @@ struct Tile {
   std::set<int> stations;                // the stations of its data file
 };
 
+// A mesh as the readers read it that take each width list from one line alone: the counts,
+// the origin, then the x, y and z widths on a line each ("n*w" stands for n widths w).
+struct OneLineMesh {
+  int counts[3] = {0, 0, 0};
+  double origin[3] = {0, 0, 0};
+  std::vector<double> widths[3];
+};
+
+OneLineMesh read_one_line_an_axis(const std::string& text) {
+  OneLineMesh mesh;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  std::istringstream(line) >> mesh.counts[0] >> mesh.counts[1] >> mesh.counts[2];
+  std::getline(lines, line);
+  std::istringstream(line) >> mesh.origin[0] >> mesh.origin[1] >> mesh.origin[2];
+  for (auto& widths : mesh.widths) {
+    std::getline(lines, line);
+    std::istringstream entries(line);
+    for (std::string entry; entries >> entry;) {
+      const auto star = entry.find('*');
+      const int run = star == std::string::npos ? 1 : std::stoi(entry.substr(0, star));
+      widths.insert(widths.end(), run, std::stod(entry.substr(star + 1)));
+    }
+  }
+  return mesh;
+}
+
 class AvocetTileCoverage : public AvocetRun {
  protected:
   // An inversion of 28 x 24 x 5 cells, 10 m in the middle, four growing cells at each side.
@@ -171,6 +199,64 @@ class AvocetTileCoverage : public AvocetRun {
     EXPECT_EQ(stations_in_cores, x_nodes_in * y_nodes_in);
   }
 };
+
+// The refined mesh, 60 x 46 cells, and every tile's mesh read back by a reader that takes
+// one line an axis: the refined widths are the kept old cells and the refined core worked
+// out here, and a tile's are the refined cells of its window (its extraction line).
+TEST_F(AvocetTileCoverage, EveryMeshReadsBackWithOneLineAnAxis) {
+  const CoreAxis x{7, 7, 180.0, 3.0, 46}, y{6, 6, 1170.0, 3.5, 34};
+  write_stations(x, y, false);
+  write_setup({true, true, 2, 17});
+  const ProgramResult run = avocet({"run.inp"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  // The old mesh of SetUp: 28 and 24 cells of 10 m within four growing cells at each side.
+  auto old_widths = [](int cells) {
+    std::vector<double> widths{80, 40, 20, 10};
+    widths.insert(widths.end(), cells - 8, 10.0);
+    widths.insert(widths.end(), {10, 20, 40, 80});
+    return widths;
+  };
+  auto refined_widths = [](const std::vector<double>& old, const CoreAxis& a) {
+    std::vector<double> widths(old.begin(), old.begin() + a.kept_start);
+    widths.insert(widths.end(), a.cells, a.step);
+    widths.insert(widths.end(), old.end() - a.kept_end, old.end());
+    return widths;
+  };
+  const std::vector<double> want_x = refined_widths(old_widths(28), x);
+  const std::vector<double> want_y = refined_widths(old_widths(24), y);
+  const OneLineMesh refined = read_one_line_an_axis(file("out/mesh"));
+  EXPECT_EQ(refined.counts[0], 60);
+  EXPECT_EQ(refined.counts[1], 46);
+  EXPECT_EQ(refined.origin[0], 0.0);
+  EXPECT_EQ(refined.origin[1], 1000.0);
+  EXPECT_EQ(refined.widths[0], want_x);
+  EXPECT_EQ(refined.widths[1], want_y);
+  EXPECT_EQ(refined.widths[2].size(), static_cast<std::size_t>(refined.counts[2]));
+  int tiles = 0;
+  for (const auto& entry : fs::directory_iterator(here_ / "out")) {
+    if (entry.path().extension() != ".sh" || entry.path().stem() == "iter_all") continue;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    // "Petrel ../mesh ../gzinv3d.den gzinv3d.mod x1 x2 y1 y2 1 nz": the window's cells.
+    std::istringstream script(file("out/" + name + ".sh"));
+    int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (std::string line; std::getline(script, line);)
+      if (line.starts_with("Petrel "))
+        std::istringstream(line.substr(line.find(".mod") + 4)) >> x1 >> x2 >> y1 >> y2;
+    ASSERT_GT(x1, 0);
+    const OneLineMesh tile = read_one_line_an_axis(file("out/" + name + "/mesh"));
+    EXPECT_EQ(tile.counts[0], x2 - x1 + 1);
+    EXPECT_EQ(tile.counts[1], y2 - y1 + 1);
+    EXPECT_EQ(tile.widths[0], std::vector<double>(want_x.begin() + x1 - 1, want_x.begin() + x2));
+    EXPECT_EQ(tile.widths[1], std::vector<double>(want_y.begin() + y1 - 1, want_y.begin() + y2));
+    EXPECT_EQ(tile.widths[2], refined.widths[2]);
+    double west = 0.0;
+    for (int i = 0; i < x1 - 1; ++i) west += want_x[static_cast<std::size_t>(i)];
+    EXPECT_EQ(tile.origin[0], west);
+    ++tiles;
+  }
+  EXPECT_EQ(tiles, 12);
+}
 
 TEST_F(AvocetTileCoverage, EveryCoreCellInOneCoreAndEveryStationInItsTile) {
   // Limits from 171 to 324 and 1165 to 1295 keep 7 and 6 old cells at each side: cores
