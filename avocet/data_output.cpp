@@ -86,7 +86,7 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
     run_record::remove_file(output);  // an earlier run's data are not this run's
     return 0;
   }
-  ubc::ObservationFileWriter out(output, ubc::ObservationNumbers::edit_fields);
+  ubc::ObservationFileWriter out(output, data_numbers(s));
   if (s.ISMAG) out.field_lines({f.AINCL, f.ADECL, f.GEOMAG});
   out.count_line(NSAVE);
   for (std::size_t c = 0; c < NDATA.size(); ++c) {
