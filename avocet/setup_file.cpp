@@ -322,8 +322,10 @@ void read_setup(std::string_view text, Setup& s, RunLog& log) {
   s.NX_EXTRA = 1;
   s.NY_EXTRA = 1;
 
-  // Known once the method gives the data's number form.
-  if (s.has_data() &&
+  // Known once the method gives the data's number form. A floor of 0 beside a percent error
+  // is a choice, not a loss: only a datum of value 0 then has no error, and it is passed over.
+  const bool floor_chosen_zero = s.ERROFF == 0.0 && s.PCERR > 0.0;
+  if (s.has_data() && !floor_chosen_zero &&
       ubc::written_as_zero(data_numbers(s), ubc::observation_error(0.0, s.PCERR, s.ERROFF))) {
     const std::string text = " the error floor " + general_text(s.ERROFF) +
                              " would be written as 0 in the data files: no datum may have an "

@@ -258,23 +258,35 @@ TEST_F(AvocetProgram, GravityValuesAndErrorsKeepFourDecimals) {
 // A datum whose own error would be written as 0 (a percent error below 0 takes the floor
 // away) is passed over and counted; the others are written.
 TEST_F(AvocetProgram, ADatumWhoseErrorWouldBeWrittenAsZeroIsPassedOverAndCounted) {
-  write("grav_data.txt",
-        "x y z value\n"
-        "151.3 1151.3 105.0 0.1\n"
-        "163.7 1168.7 105.0 0.2\n"
-        "155.1 1161.3 105.0 -0.2\n");
-  std::string setup = file("grav_setup.inp");
-  setup.replace(setup.find("5.0 1.0\n0.5\n"), 12, "-2.0 0.004\n0.0\n");
-  write("grav_setup.inp", setup);
-  const ProgramResult run = avocet({"grav_setup.inp"});
-  ASSERT_EQ(run.exit_code, 0) << run.out;
-  // -2 % of 0.2 takes the whole floor of 0.004 away, of 0.1 half of it.
-  const std::string counted =
-      "  Number of data with an error written as 0 : 2, the first on line 3\n";
-  EXPECT_NE(run.out.find(counted), std::string::npos) << run.out;
-  EXPECT_NE(file("grav_setup.log").find(counted), std::string::npos);
-  EXPECT_EQ(file("out_grav/grav.obs"),
-            " 1\n     151.3    1151.3     105.0      0.1000      0.0020\n");
+  const std::string setup = file("grav_setup.inp");
+  const struct {
+    const char* errors;
+    const char* first_value;
+    const char* counted;
+    const char* written;
+  } cases[] = {
+      // -2 % of 0.2 takes the whole floor of 0.004 away, of 0.1 half of it.
+      {"-2.0 0.004", "0.1",
+       "  Number of data with an error written as 0 : 2, the first on line 3\n",
+       " 1\n     151.3    1151.3     105.0      0.1000      0.0020\n"},
+      // A floor of 0 beside 5 %: the run goes on, and only a datum of 0 has no error.
+      {"5.0 0.0", "0.0", "  Number of data with an error written as 0 : 1, the first on line 2\n",
+       " 2\n     155.1    1161.3     105.0     -0.2000      0.0100\n"
+       "     163.7    1168.7     105.0      0.2000      0.0100\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    write("grav_data.txt", "x y z value\n151.3 1151.3 105.0 " + std::string(c.first_value) +
+                               "\n163.7 1168.7 105.0 0.2\n155.1 1161.3 105.0 -0.2\n");
+    std::string changed = setup;
+    changed.replace(changed.find("5.0 1.0\n0.5\n"), 12, std::string(c.errors) + "\n0.0\n");
+    write("grav_setup.inp", changed);
+    const ProgramResult run = avocet({"grav_setup.inp"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_NE(run.out.find(c.counted), std::string::npos) << run.out;
+    EXPECT_NE(file("grav_setup.log").find(c.counted), std::string::npos);
+    EXPECT_EQ(file("out_grav/grav.obs"), c.written);
+  }
 }
 
 // Survey rows and topography points that hold no number ("nan", "inf") or stand for no

@@ -268,7 +268,8 @@ TEST_F(AvocetStart, EachSetupCheckStopsWithItsMessage) {
 }
 
 // An error floor that the data files would write as 0 (four decimals for gravity, two for
-// magnetic data) is refused before anything is written, naming the floor.
+// magnetic data) is refused before anything is written, naming the floor; a floor of 0 is
+// refused only where no percent error stands beside it.
 TEST_F(AvocetStart, AnErrorFloorWrittenAsZeroIsRefusedBeforeWriting) {
   const struct {
     const char* errors;
@@ -276,7 +277,7 @@ TEST_F(AvocetStart, AnErrorFloorWrittenAsZeroIsRefusedBeforeWriting) {
     const char* floor;
   } cases[] = {
       {"0.0 0.00004", "0 3", "4E-05"},
-      {"5.0 0.0", "0 3", "0"},
+      {"0.0 0.0", "0 3", "0"},
       {"5.0 0.004", "1 3", "0.004"},
   };
   for (const auto& c : cases) {
