@@ -43,13 +43,12 @@ void nudge(const Axis& a, int I, double step, float& placed, double& written) {
 }  // namespace
 
 int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const ObservedData& data,
-           int IXMIN, int IXMAX, int IYMIN, int IYMAX, const std::filesystem::path& output,
-           RunLog& log) {
+           const DataWindow& window, const std::filesystem::path& output, RunLog& log) {
   const int NX = mesh.MX(), NY = mesh.MY();
   std::vector<unsigned char> NDATA(static_cast<std::size_t>(NX) * NY, 0);
   std::vector<Kept> kept(NDATA.size());
-  const float XMIN = mesh.x.node(IXMIN), XMAX = mesh.x.node(IXMAX);
-  const float YMIN = mesh.y.node(IYMIN), YMAX = mesh.y.node(IYMAX);
+  const float XMIN = mesh.x.node(window.IXMIN), XMAX = mesh.x.node(window.IXMAX);
+  const float YMIN = mesh.y.node(window.IYMIN), YMAX = mesh.y.node(window.IYMAX);
   const double DELX = std::max(std::fabs(XMIN), std::fabs(XMAX)) >= 1.0e6f ? 1.0 : 0.1;
   const double DELY = std::max(std::fabs(YMIN), std::fabs(YMAX)) >= 1.0e6f ? 1.0 : 0.1;
   int NSAVE = 0;
@@ -61,6 +60,7 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
     // Lines without a value were passed over when the file was read.
     float x = static_cast<float>(line.x), y = static_cast<float>(line.y);
     if (y > YMAX || y < YMIN || x < XMIN || x > XMAX) continue;
+    if ((x == XMIN && !window.takes_first_x) || (y == YMIN && !window.takes_first_y)) continue;
     double written_x = line.x, written_y = line.y;
     const double z = line.z + s.ELEV_OFFSET, v = line.value - s.BASE;
     const int IX = column_of(mesh.x, x), IY = column_of(mesh.y, y);
@@ -86,7 +86,7 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
     run_record::remove_file(output);  // an earlier run's data are not this run's
     return 0;
   }
-  ubc::ObservationFileWriter out(output, ubc::ObservationNumbers::edit_fields);
+  ubc::ObservationFileWriter out(output, data_numbers(s));
   if (s.ISMAG) out.field_lines({f.AINCL, f.ADECL, f.GEOMAG});
   out.count_line(NSAVE);
   for (std::size_t c = 0; c < NDATA.size(); ++c) {

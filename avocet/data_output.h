@@ -17,11 +17,19 @@ struct Setup;
 struct Mesh3;
 struct InversionFiles;
 
-// Places the data on the columns of `mesh` within nodes IXMIN..IXMAX and IYMIN..IYMAX,
-// reports the count and writes `output` when it is not 0 (when it is, an older `output` is
-// removed). Returns the count written.
+// The nodes of a mesh that bound the data it takes, edges included, counted from 1.
+struct DataWindow {
+  int IXMIN = 1, IXMAX = 1, IYMIN = 1, IYMAX = 1;
+  // False where a datum on the first node belongs to the column before it, which lies
+  // outside this mesh: a tile whose window starts with its core leaves that datum to the
+  // tile whose core ends there, as the refined data place it.
+  bool takes_first_x = true, takes_first_y = true;
+};
+
+// Places the data on the columns of `mesh` within the window, reports the count and writes
+// `output` when it is not 0 (when it is, an older `output` is removed). Returns the count
+// written.
 int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const ObservedData& data,
-           int IXMIN, int IXMAX, int IYMIN, int IYMAX, const std::filesystem::path& output,
-           RunLog& log);
+           const DataWindow& window, const std::filesystem::path& output, RunLog& log);
 
 }  // namespace ostrel::avocet

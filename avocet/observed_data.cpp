@@ -16,6 +16,11 @@ bool fits_32_bits(double v) { return !std::isfinite(v) || std::isfinite(static_c
 
 }  // namespace
 
+ubc::ObservationNumbers data_numbers(const Setup& s) {
+  return s.ISMAG ? ubc::ObservationNumbers::edit_fields
+                 : ubc::ObservationNumbers::gravity_edit_fields;
+}
+
 ObservedData read_observed_data(const Setup& s, RunLog& log) {
   ObservedData data;
   if (!s.has_data()) return data;
@@ -28,7 +33,8 @@ ObservedData read_observed_data(const Setup& s, RunLog& log) {
   std::vector<double> DATREC(static_cast<std::size_t>(NRMAX));
   const auto column = [&DATREC](int index) { return DATREC[static_cast<std::size_t>(index - 1)]; };
   int NDAT = 0;
-  PassedOver without_value;
+  PassedOver without_value, without_error;
+  const ubc::ObservationNumbers numbers = data_numbers(s);
   for (;;) {
     ObservedData::Line line;
     bool readable = true;
@@ -56,9 +62,15 @@ ObservedData read_observed_data(const Setup& s, RunLog& log) {
       without_value.add(reader.line_number());
       continue;
     }
+    if (ubc::written_as_zero(numbers,
+                             ubc::observation_error(line.value - s.BASE, s.PCERR, s.ERROFF))) {
+      without_error.add(reader.line_number());
+      continue;
+    }
     data.lines.push_back(line);
   }
   without_value.report("data", log);
+  without_error.report("data", log, "with an error written as 0");
   return data;
 }
 

@@ -3,12 +3,15 @@
 // read, so that a northing of 6500005.74 is written to its last decimal.
 //
 // A line whose elevation or reading stands for no value (passed_over.h) or whose position
-// is not a finite number ("nan", "inf") is passed over and counted; a line that
+// is not a finite number ("nan", "inf") is passed over and counted, and so is one whose
+// error would be written as 0 (no inversion can weigh it); a line that
 // cannot be read, or holds a number no 32-bit real holds (1e39), is kept as unreadable,
 // for the message of each mesh.
 #pragma once
 
 #include <vector>
+
+#include "ubc/observation_file_writer.h"
 
 namespace ostrel::avocet {
 
@@ -23,6 +26,10 @@ struct ObservedData {
   };
   std::vector<Line> lines;
 };
+
+// The number form of the run's data files: gravity readings keep four decimals, magnetic
+// ones two.
+ubc::ObservationNumbers data_numbers(const Setup& setup);
 
 // Reads the file (nothing when record 4 is blank) and reports the lines passed over, when
 // there are any, on the console and in the log.

@@ -13,9 +13,9 @@ bool stands_for_no_value(double value) {
          std::fabs(std::fabs(value) - 99999.0) <= 0.1 || is_minus_9999(value);
 }
 
-void PassedOver::report(std::string_view what, RunLog& log) const {
+void PassedOver::report(std::string_view what, RunLog& log, std::string_view why) const {
   if (count_ > 0)
-    log.both_free(" Number of " + std::string(what) + " without a value : " +
+    log.both_free(" Number of " + std::string(what) + " " + std::string(why) + " : " +
                   std::to_string(count_) + ", the first on line " + std::to_string(first_line_));
 }
 

@@ -1,5 +1,5 @@
 // The lines of the survey and topography column files that hold no value: what stands for
-// none, and the count of the lines passed over for it.
+// none, and the count of the lines passed over for it or for another fault of the row.
 #pragma once
 
 #include <string_view>
@@ -13,15 +13,15 @@ class RunLog;
 // at all ("nan", "inf").
 bool stands_for_no_value(double value);
 
-// The lines of one file passed over for holding no value.
+// The lines of one file passed over for one fault.
 class PassedOver {
  public:
   void add(long line) {
     if (count_++ == 0) first_line_ = line;
   }
-  // Writes " Number of <what> without a value : <count>, the first on line <line>" to the
-  // console and the log, when a line was passed over.
-  void report(std::string_view what, RunLog& log) const;
+  // Writes " Number of <what> <why> : <count>, the first on line <line>" to the console and
+  // the log, when a line was passed over.
+  void report(std::string_view what, RunLog& log, std::string_view why = "without a value") const;
 
  private:
   int count_ = 0;

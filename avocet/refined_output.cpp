@@ -80,6 +80,13 @@ int window_end(const TileIndices& index, int refined_core_last, bool remreg, int
   return end_node - index[0] + 1;
 }
 
+// Whether a tile's data window takes a datum on its first node: not where the tile starts
+// with its core (regional removal on, no overlap there), since the refined data place that
+// datum in the column before, the last of the core of the tile before.
+bool takes_first_node(const TileIndices& index, bool remreg) {
+  return !(remreg && index[0] == index[1]);
+}
+
 }  // namespace
 
 Mesh3 tile_mesh(const Setup& s, const Refinement& r, const TileLayout& t, int i, int j) {
@@ -127,7 +134,7 @@ void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinem
   log.both("");
   const ObservedData data = read_observed_data(s, log);
   const auto data_path = folder / conprog::native_path(f.OMAGF);
-  const int refined_count = MKDATA(s, f, r.ref, data, 2, r.MXREF, 2, r.MYREF, data_path, log);
+  const int refined_count = MKDATA(s, f, r.ref, data, {2, r.MXREF, 2, r.MYREF}, data_path, log);
   if (s.has_topography()) {
     log.console(" output step 4: write out refined topo model");
     log.log(" output step 4: write out refined topo model ");
@@ -150,11 +157,15 @@ void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinem
       write_mesh(tile / conprog::native_path(f.MESHF), m);
       const std::string data_name =
           s.REMREG ? (s.ISMAG ? "mag.dat" : "grav.dat") : (s.ISMAG ? "mag.obs" : "grav.obs");
-      const int x_end = window_end(t.x.index[static_cast<std::size_t>(i - 1)],
-                                   r.MXREF - r.IXSKIP_END, s.REMREG, m.MX());
-      const int y_end = window_end(t.y.index[static_cast<std::size_t>(j - 1)],
-                                   r.MYREF - r.IYSKIP_END, s.REMREG, m.MY());
-      const int count = MKDATA(s, f, m, data, 1, x_end, 1, y_end, tile / data_name, log);
+      const TileIndices& x = t.x.index[static_cast<std::size_t>(i - 1)];
+      const TileIndices& y = t.y.index[static_cast<std::size_t>(j - 1)];
+      const DataWindow window{1,
+                              window_end(x, r.MXREF - r.IXSKIP_END, s.REMREG, m.MX()),
+                              1,
+                              window_end(y, r.MYREF - r.IYSKIP_END, s.REMREG, m.MY()),
+                              takes_first_node(x, s.REMREG),
+                              takes_first_node(y, s.REMREG)};
+      const int count = MKDATA(s, f, m, data, window, tile / data_name, log);
       if (s.has_topography())
         MKTOPO(s, m, g, count > 0 ? tile / data_name : std::filesystem::path(),
                tile / conprog::native_path(f.OTOPOF));

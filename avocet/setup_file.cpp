@@ -4,8 +4,10 @@
 #include <initializer_list>
 #include <system_error>
 
+#include "avocet/observed_data.h"
 #include "avocet/run_log.h"
 #include "common/checked_numbers.h"
+#include "common/number_format.h"
 #include "conprog/file_names.h"
 #include "fortio/edit_fields.h"
 #include "fortio/list_reader.h"
@@ -319,6 +321,17 @@ void read_setup(std::string_view text, Setup& s, RunLog& log) {
                    : " Regional removal will not be used");
   s.NX_EXTRA = 1;
   s.NY_EXTRA = 1;
+
+  // Known once the method gives the data's number form. A floor of 0 beside a percent error
+  // is a choice, not a loss: only a datum of value 0 then has no error, and it is passed over.
+  const bool floor_chosen_zero = s.ERROFF == 0.0 && s.PCERR > 0.0;
+  if (s.has_data() && !floor_chosen_zero &&
+      ubc::written_as_zero(data_numbers(s), ubc::observation_error(0.0, s.PCERR, s.ERROFF))) {
+    const std::string text = " the error floor " + general_text(s.ERROFF) +
+                             " would be written as 0 in the data files: no datum may have an "
+                             "error of 0";
+    throw log.stop(text, text);
+  }
 }
 
 }  // namespace ostrel::avocet

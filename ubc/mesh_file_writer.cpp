@@ -22,8 +22,6 @@ constexpr std::size_t entry_field = 11;
 constexpr std::size_t width_line_limit = 131;
 // A topography line is written once it exceeds this length.
 constexpr std::size_t topography_line_limit = 70;
-// A free-format width list starts a new line before a number that would pass this.
-constexpr std::size_t free_line_width = 80;
 
 // The origin's numbers as the print statement writes them: the signed general form without
 // a zero before the point (" .5", "-.25").
@@ -133,6 +131,25 @@ std::string run_length_text(const BasicMesh<Real>& mesh, const MeshExtension& ex
   return out;
 }
 
+// A width list on one line, each run of equal widths as "n*w".
+template <class Real>
+std::string free_format_list(std::span<const Real> widths) {
+  std::string line;
+  for (std::size_t i = 0; i < widths.size();) {
+    std::size_t run = 1;
+    while (i + run < widths.size() && widths[i + run] == widths[i]) ++run;
+    line += ' ';
+    if (run > 1) {
+      line += integer_text(static_cast<long long>(run));
+      line += '*';
+    }
+    fortio::put_general(line, widths[i]);
+    i += run;
+  }
+  line += '\n';
+  return line;
+}
+
 template <class Real>
 std::string console_text(const BasicMesh<Real>& mesh, MeshNumbers numbers) {
   std::string out =
@@ -140,10 +157,7 @@ std::string console_text(const BasicMesh<Real>& mesh, MeshNumbers numbers) {
   out += fortio::FreeRecord().number(mesh.x0).number(mesh.y0).number(mesh.z0).str() + "\n";
   for (const auto* widths : {&mesh.x_widths, &mesh.y_widths, &mesh.z_widths}) {
     if (numbers == MeshNumbers::free_format) {
-      fortio::FreeRecord list(free_line_width);
-      for (const Real width : *widths) list.number(width);
-      out += list.str();
-      out += '\n';
+      out += free_format_list(std::span<const Real>(*widths));
       continue;
     }
     for (const Real width : *widths) {

@@ -17,8 +17,9 @@ enum class MeshNumbers {
   // "n*w" of widths within 0.001 of the run's first, with four decimals, right-justified in
   // 11-character fields, 11 a line; the extension lines follow. Lines end with CR LF.
   run_lengths,
-  // Free format: the counts, the origin, then each width list as one free-format write
-  // that starts a new line past 80 characters. Lines end with LF.
+  // Free format: the counts, the origin, then each width list on one line, equal widths
+  // in a row written as one run "n*w" (" 4*40.0 79*5.0 10.0"), so a reader that takes one
+  // line an axis reads it. Lines end with LF.
   free_format,
   // The counts and the origin in free format, then every width on a line of its own, a
   // blank and the width in 8 characters with one decimal. Lines end with LF.

@@ -24,21 +24,46 @@ struct EditField {
 };
 struct EditFields {
   EditField coordinate, reading;
+  // Readings rounded as the setup program rounds them, never cut to asterisks.
+  bool readings_shown = false;
 };
-constexpr EditFields kRefinementFields{{10, 1}, {12, 2}};    // (3f10.1,2f12.2)
-constexpr EditFields kTwelveColumnFields{{12, 1}, {12, 2}};  // (3f12.1,2f12.2)
-constexpr int kTwelveColumnCount = 8;                        // (i8)
+constexpr EditFields kRefinementFields{{10, 1}, {12, 2}};             // (3f10.1,2f12.2)
+constexpr EditFields kGravityFields{{10, 1}, {12, kDecimals}, true};  // (3f10.1,2f12.4)
+constexpr EditFields kTwelveColumnFields{{12, 1}, {12, 2}};           // (3f12.1,2f12.2)
+constexpr int kTwelveColumnCount = 8;                                 // (i8)
 
 // Returns the edit fields of the form, or nothing for a form without them.
 const EditFields* edit_fields_of(ObservationNumbers numbers) {
   if (numbers == ObservationNumbers::edit_fields) return &kRefinementFields;
+  if (numbers == ObservationNumbers::gravity_edit_fields) return &kGravityFields;
   if (numbers == ObservationNumbers::twelve_column_fields) return &kTwelveColumnFields;
   return nullptr;
+}
+
+// Returns the text of a reading in the form (a fixed field with the blanks before it).
+std::string reading_text(ObservationNumbers numbers, double value) {
+  std::string text;
+  const EditFields* fields = edit_fields_of(numbers);
+  if (numbers == ObservationNumbers::free_format) {
+    fortio::put_general(text, value);
+  } else if (fields && !fields->readings_shown) {
+    fortio::put_fixed(text, value, fields->reading.width, fields->reading.decimals);
+  } else {
+    char shown[max_shown_decimals_text];
+    text.assign(shown, write_shown_decimals(shown, value, kDecimals));
+  }
+  return text;
 }
 
 std::string two_decimals(double value) { return format_number(value, "0.00"); }
 
 }  // namespace
+
+bool written_as_zero(ObservationNumbers numbers, double error) {
+  const std::string text = reading_text(numbers, error);
+  return text.find_first_of("0123456789") != std::string::npos &&
+         text.find_first_of("123456789") == std::string::npos;
+}
 
 ObservationFileWriter::ObservationFileWriter(const std::filesystem::path& path,
                                              ObservationNumbers numbers)
@@ -115,8 +140,16 @@ void ObservationFileWriter::number(double value) {
     return;
   }
   if (const EditFields* fields = edit_fields_of(numbers_)) {
-    const EditField f = field_ < kCoordinates ? fields->coordinate : fields->reading;
-    fortio::put_fixed(file_.buffer(), value, f.width, f.decimals);
+    const bool reading = field_ >= kCoordinates;
+    const EditField f = reading ? fields->reading : fields->coordinate;
+    if (reading && fields->readings_shown) {
+      const std::string text = reading_text(numbers_, value);
+      const auto pad = f.width - static_cast<int>(text.size());
+      fortio::put_blanks(file_.buffer(), pad > 1 ? pad : 1);
+      fortio::put_text(file_.buffer(), text);
+    } else {
+      fortio::put_fixed(file_.buffer(), value, f.width, f.decimals);
+    }
     ++field_;
     return;
   }

@@ -24,6 +24,11 @@ enum class ObservationNumbers {
   // 12 columns with two decimals, asterisks filling a field a number does not fit. Lines
   // end with LF.
   edit_fields,
+  // The refinement program's for gravity: x, y and z as in edit_fields, then value and error
+  // with four decimals, rounded as the setup program rounds them, right-justified in 12
+  // columns with at least one blank before each (a wider number widens its field). Lines
+  // end with LF.
+  gravity_edit_fields,
   // Dunlin's: the count right-justified in 8 columns, a datum as (3f12.1,2f12.2): x, y and
   // z in 12 columns with one decimal, then value and error in 12 columns with two decimals,
   // asterisks filling a field a number does not fit. Field lines in free format. Lines end
@@ -46,6 +51,10 @@ template <class Real>
 float observation_error(Real value, Real percent, Real floor) {
   return static_cast<float>(std::fabs(value) * percent / Real(100) + floor);
 }
+
+// Returns true when the form writes `error` in a datum's error field as 0 (no digit other
+// than 0): an error no inversion can weigh a datum by.
+bool written_as_zero(ObservationNumbers numbers, double error);
 
 // Writes the file under a temporary name and puts it in place at commit(); nothing of it is
 // left when writing fails. Every failure throws FileError.

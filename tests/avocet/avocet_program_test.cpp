@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -160,7 +162,7 @@ TEST_F(AvocetProgram, NearerDatumTakesTheCellOfTheOneOnItsEdge) {
   // A datum on a cell's east and north edges is moved 0.1 into the cell; the next datum,
   // at the cell's centre, replaces it.
   const std::string data = file("out_grav/grav.obs");
-  EXPECT_NE(data.find("     173.8    1161.2     103.0        0.40        1.02\n"),
+  EXPECT_NE(data.find("     173.8    1161.2     103.0      0.4000      1.0200\n"),
             std::string::npos);
   EXPECT_EQ(data.find("1162.4"), std::string::npos);
 }
@@ -179,12 +181,112 @@ TEST_F(AvocetProgram, StationsFarFromTheOriginKeepTheirDecimals) {
   const ProgramResult run = avocet({"grav_setup.inp"});
   ASSERT_EQ(run.exit_code, 0) << run.out;
   // The value less the regional 0.5; the error 5 % of it plus 1.
-  const std::string first = "     151.2 6500153.7     105.0        0.01        1.00\n";
-  const std::string second = "     163.8 6500168.7     110.0     1174.95       59.75\n";
+  const std::string first = "     151.2 6500153.7     105.0      0.0100      1.0005\n";
+  const std::string second = "     163.8 6500168.7     110.0   1174.9500     59.7475\n";
   EXPECT_EQ(file("out_grav/grav.obs"), " 2\n" + first + second);
   // Each in the tile whose core holds it.
   EXPECT_NE(file("out_grav/tile0101/grav.obs").find(first), std::string::npos);
   EXPECT_NE(file("out_grav/tile0202/grav.obs").find(second), std::string::npos);
+}
+
+// The text of a fixed field worked here: `decimals` digits after the point, right-justified
+// in `width` columns.
+std::string fixed_field(double value, int width, int decimals) {
+  char text[64];
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  const std::string number(text, end.ptr);
+  return std::string(number.size() < static_cast<std::size_t>(width) ? width - number.size() : 0,
+                     ' ') +
+         number;
+}
+
+// The datum lines of a data file.
+std::vector<std::string> data_lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream text(read_file(file));
+  std::string line;
+  std::getline(text, line);  // the count
+  while (std::getline(text, line)) lines.push_back(line);
+  return lines;
+}
+
+// A microgravity survey keeps its four decimals, and an error floor of 0.004 mGal is written
+// as such: no datum of the refined or tile data is written with an error of 0.
+TEST_F(AvocetProgram, GravityValuesAndErrorsKeepFourDecimals) {
+  const struct {
+    double x, y, value;
+  } stations[] = {{151.3, 1151.3, 0.0015},
+                  {163.7, 1168.7, 0.159},
+                  {155.1, 1161.3, -0.0437},
+                  {168.2, 1152.2, 12.3456},
+                  {196.3, 1166.4, 0.0001}};
+  std::string survey = "x y z value\n";
+  for (const auto& s : stations)
+    survey += std::to_string(s.x) + " " + std::to_string(s.y) + " 105.0 " +
+              std::to_string(s.value) + "\n";
+  write("grav_data.txt", survey);
+  const std::string setup = file("grav_setup.inp");
+  for (const double percent : {0.0, 2.0}) {
+    SCOPED_TRACE(percent);
+    std::string changed = setup;
+    changed.replace(changed.find("5.0 1.0\n0.5\n"), 12, std::to_string(percent) + " 0.004\n0.0\n");
+    write("grav_setup.inp", changed);
+    const ProgramResult run = avocet({"grav_setup.inp"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    std::set<std::string> want;
+    for (const auto& s : stations) {
+      const double error = static_cast<float>(std::fabs(s.value) * percent / 100 + 0.004);
+      want.insert(fixed_field(s.x, 10, 1) + fixed_field(s.y, 10, 1) + fixed_field(105.0, 10, 1) +
+                  fixed_field(s.value, 12, 4) + fixed_field(error, 12, 4));
+    }
+    // Every station in the refined data, and each line of a tile one of them.
+    const std::vector<std::string> refined = data_lines(here_ / "out_grav/grav.obs");
+    EXPECT_EQ(std::set<std::string>(refined.begin(), refined.end()), want);
+    EXPECT_EQ(refined.size(), want.size());
+    std::set<std::string> in_tiles;
+    for (const auto& entry : fs::directory_iterator(here_ / "out_grav"))
+      if (entry.is_directory() && fs::exists(entry.path() / "grav.obs"))
+        for (const std::string& line : data_lines(entry.path() / "grav.obs")) {
+          EXPECT_EQ(want.count(line), 1u) << entry.path().filename() << ": " << line;
+          in_tiles.insert(line);
+        }
+    EXPECT_EQ(in_tiles, want);
+  }
+}
+
+// A datum whose own error would be written as 0 (a percent error below 0 takes the floor
+// away) is passed over and counted; the others are written.
+TEST_F(AvocetProgram, ADatumWhoseErrorWouldBeWrittenAsZeroIsPassedOverAndCounted) {
+  const std::string setup = file("grav_setup.inp");
+  const struct {
+    const char* errors;
+    const char* first_value;
+    const char* counted;
+    const char* written;
+  } cases[] = {
+      // -2 % of 0.2 takes the whole floor of 0.004 away, of 0.1 half of it.
+      {"-2.0 0.004", "0.1",
+       "  Number of data with an error written as 0 : 2, the first on line 3\n",
+       " 1\n     151.3    1151.3     105.0      0.1000      0.0020\n"},
+      // A floor of 0 beside 5 %: the run goes on, and only a datum of 0 has no error.
+      {"5.0 0.0", "0.0", "  Number of data with an error written as 0 : 1, the first on line 2\n",
+       " 2\n     155.1    1161.3     105.0     -0.2000      0.0100\n"
+       "     163.7    1168.7     105.0      0.2000      0.0100\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    write("grav_data.txt", "x y z value\n151.3 1151.3 105.0 " + std::string(c.first_value) +
+                               "\n163.7 1168.7 105.0 0.2\n155.1 1161.3 105.0 -0.2\n");
+    std::string changed = setup;
+    changed.replace(changed.find("5.0 1.0\n0.5\n"), 12, std::string(c.errors) + "\n0.0\n");
+    write("grav_setup.inp", changed);
+    const ProgramResult run = avocet({"grav_setup.inp"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_NE(run.out.find(c.counted), std::string::npos) << run.out;
+    EXPECT_NE(file("grav_setup.log").find(c.counted), std::string::npos);
+    EXPECT_EQ(file("out_grav/grav.obs"), c.written);
+  }
 }
 
 // Survey rows and topography points that hold no number ("nan", "inf") or stand for no

@@ -267,6 +267,31 @@ TEST_F(AvocetStart, EachSetupCheckStopsWithItsMessage) {
   }
 }
 
+// An error floor that the data files would write as 0 (four decimals for gravity, two for
+// magnetic data) is refused before anything is written, naming the floor; a floor of 0 is
+// refused only where no percent error stands beside it.
+TEST_F(AvocetStart, AnErrorFloorWrittenAsZeroIsRefusedBeforeWriting) {
+  const struct {
+    const char* errors;
+    const char* method;
+    const char* floor;
+  } cases[] = {
+      {"0.0 0.00004", "0 3", "4E-05"},
+      {"0.0 0.0", "0 3", "0"},
+      {"5.0 0.004", "1 3", "0.004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    std::vector<std::string> setup = gravity_setup();
+    setup[4] = c.errors;
+    setup[11] = c.method;
+    const std::string text = " the error floor " + std::string(c.floor) +
+                             " would be written as 0 in the data files: no datum may have an "
+                             "error of 0";
+    expect_refused(setup, text, text);
+  }
+}
+
 TEST_F(AvocetStart, LayoutsThatCannotBeTiledAreRefusedBeforeWriting) {
   const struct {
     int line;

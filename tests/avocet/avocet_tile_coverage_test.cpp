@@ -1,7 +1,8 @@
 // Avocet run as a process on a small gravity inversion with one station at the centre of
-// every refined core cell: the tile cores of the scripts' insertion lines cover the refined
-// core exactly once, and every station reaches the data file of the tile whose core holds
-// it, with and without refine limits and regional removal, with overlap and without.
+// every refined core cell, or one on every node of the refined core: the tile cores of the
+// scripts' insertion lines cover the refined core exactly once, and every station reaches
+// the data file of the tile whose core holds its cell, with and without refine limits and
+// regional removal, with overlap and without.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -33,6 +34,9 @@ struct Case {
   bool remreg;
   int overlap;
   int tile_size;
+  // Stations on the nodes: each belongs to the cell west and south of it, and a station on
+  // a tile's first node belongs to the tile before.
+  bool on_nodes = false;
 };
 
 struct Tile {
@@ -40,6 +44,34 @@ struct Tile {
   int x_first, x_last, y_first, y_last;  // its core, refined cells
   std::set<int> stations;                // the stations of its data file
 };
+
+// A mesh as the readers read it that take each width list from one line alone: the counts,
+// the origin, then the x, y and z widths on a line each ("n*w" stands for n widths w).
+struct OneLineMesh {
+  int counts[3] = {0, 0, 0};
+  double origin[3] = {0, 0, 0};
+  std::vector<double> widths[3];
+};
+
+OneLineMesh read_one_line_an_axis(const std::string& text) {
+  OneLineMesh mesh;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  std::istringstream(line) >> mesh.counts[0] >> mesh.counts[1] >> mesh.counts[2];
+  std::getline(lines, line);
+  std::istringstream(line) >> mesh.origin[0] >> mesh.origin[1] >> mesh.origin[2];
+  for (auto& widths : mesh.widths) {
+    std::getline(lines, line);
+    std::istringstream entries(line);
+    for (std::string entry; entries >> entry;) {
+      const auto star = entry.find('*');
+      const int run = star == std::string::npos ? 1 : std::stoi(entry.substr(0, star));
+      widths.insert(widths.end(), run, std::stod(entry.substr(star + 1)));
+    }
+  }
+  return mesh;
+}
 
 class AvocetTileCoverage : public AvocetRun {
  protected:
@@ -56,16 +88,26 @@ class AvocetTileCoverage : public AvocetRun {
     write("ubc/gzinv3d.den", model);
   }
 
-  // Writes one station at the centre of every refined core cell, its value naming the cell:
-  // 1000 x its refined x cell + its refined y cell.
-  void write_stations(const CoreAxis& x, const CoreAxis& y) {
+  // Writes one station at the centre of every refined core cell, or one on every node of
+  // the refined core from west to east, its value naming the refined cell it belongs to:
+  // 1000 x its x cell + its y cell. A station on a node belongs to the cell west and south
+  // of it, so those on the core's west and south edges belong to no core cell. Returns the
+  // stations written.
+  std::set<int> write_stations(const CoreAxis& x, const CoreAxis& y, bool on_nodes) {
     std::ostringstream text;
+    std::set<int> written;
     text << "x y z value\n";
-    for (int i = 1; i <= x.cells; ++i)
-      for (int j = 1; j <= y.cells; ++j)
-        text << x.centre(i) << ' ' << y.centre(j) << " 105.0 "
-             << station(x.kept_start + i, y.kept_start + j) << "\n";
+    const int first = on_nodes ? 0 : 1;
+    for (int i = first; i <= x.cells; ++i)
+      for (int j = first; j <= y.cells; ++j) {
+        const double at_x = on_nodes ? x.first_node + i * x.step : x.centre(i);
+        const double at_y = on_nodes ? y.first_node + j * y.step : y.centre(j);
+        const int name = station(x.kept_start + i, y.kept_start + j);
+        text << at_x << ' ' << at_y << " 105.0 " << name << "\n";
+        written.insert(name);
+      }
     write("stations.txt", text.str());
+    return written;
   }
   static int station(int refined_x, int refined_y) { return 1000 * refined_x + refined_y; }
 
@@ -115,7 +157,7 @@ class AvocetTileCoverage : public AvocetRun {
 
   // Runs the case and checks its cores and stations against the refined core given.
   void expect_covered(const Case& c, const CoreAxis& x, const CoreAxis& y) {
-    write_stations(x, y);
+    const std::set<int> written = write_stations(x, y, c.on_nodes);
     write_setup(c);
     fs::remove_all(here_ / "out");
     const ProgramResult run = avocet({"run.inp"});
@@ -130,7 +172,7 @@ class AvocetTileCoverage : public AvocetRun {
     const int x_last = c.limits ? x.kept_start + x.cells : x.refined_cells();
     const int y_first = c.limits ? y.kept_start + 1 : 1;
     const int y_last = c.limits ? y.kept_start + y.cells : y.refined_cells();
-    int cells_in_cores = 0, stations_reached = 0;
+    int cells_in_cores = 0, stations_in_cores = 0, stations_reached = 0;
     for (int i = 1; i <= x.refined_cells(); ++i)
       for (int j = 1; j <= y.refined_cells(); ++j) {
         std::vector<const Tile*> holding;
@@ -141,18 +183,80 @@ class AvocetTileCoverage : public AvocetRun {
         EXPECT_EQ(holding.size(), in_core ? 1u : 0u) << "cell " << i << " " << j;
         if (holding.size() != 1) continue;
         ++cells_in_cores;
-        const bool station_here = i > x.kept_start && i <= x.kept_start + x.cells &&
-                                  j > y.kept_start && j <= y.kept_start + y.cells;
-        if (!station_here) continue;
+        if (written.count(station(i, j)) == 0) continue;
+        ++stations_in_cores;
         const bool reached = holding[0]->stations.count(station(i, j)) == 1;
         EXPECT_TRUE(reached) << "station of cell " << i << " " << j << " not in "
                              << holding[0]->name;
         stations_reached += reached ? 1 : 0;
       }
     EXPECT_EQ(cells_in_cores, (x_last - x_first + 1) * (y_last - y_first + 1));
-    EXPECT_EQ(stations_reached, x.cells * y.cells);
+    EXPECT_EQ(stations_reached, stations_in_cores);
+    // Counted apart from the tiles: a station on a node of the core's west or south edge
+    // belongs to a cell outside the core, unless the first cores take in the kept cells.
+    const int x_nodes_in = c.on_nodes && !c.limits ? x.cells + 1 : x.cells;
+    const int y_nodes_in = c.on_nodes && !c.limits ? y.cells + 1 : y.cells;
+    EXPECT_EQ(stations_in_cores, x_nodes_in * y_nodes_in);
   }
 };
+
+// The refined mesh, 60 x 46 cells, and every tile's mesh read back by a reader that takes
+// one line an axis: the refined widths are the kept old cells and the refined core worked
+// out here, and a tile's are the refined cells of its window (its extraction line).
+TEST_F(AvocetTileCoverage, EveryMeshReadsBackWithOneLineAnAxis) {
+  const CoreAxis x{7, 7, 180.0, 3.0, 46}, y{6, 6, 1170.0, 3.5, 34};
+  write_stations(x, y, false);
+  write_setup({true, true, 2, 17});
+  const ProgramResult run = avocet({"run.inp"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  // The old mesh of SetUp: 28 and 24 cells of 10 m within four growing cells at each side.
+  auto old_widths = [](int cells) {
+    std::vector<double> widths{80, 40, 20, 10};
+    widths.insert(widths.end(), cells - 8, 10.0);
+    widths.insert(widths.end(), {10, 20, 40, 80});
+    return widths;
+  };
+  auto refined_widths = [](const std::vector<double>& old, const CoreAxis& a) {
+    std::vector<double> widths(old.begin(), old.begin() + a.kept_start);
+    widths.insert(widths.end(), a.cells, a.step);
+    widths.insert(widths.end(), old.end() - a.kept_end, old.end());
+    return widths;
+  };
+  const std::vector<double> want_x = refined_widths(old_widths(28), x);
+  const std::vector<double> want_y = refined_widths(old_widths(24), y);
+  const OneLineMesh refined = read_one_line_an_axis(file("out/mesh"));
+  EXPECT_EQ(refined.counts[0], 60);
+  EXPECT_EQ(refined.counts[1], 46);
+  EXPECT_EQ(refined.origin[0], 0.0);
+  EXPECT_EQ(refined.origin[1], 1000.0);
+  EXPECT_EQ(refined.widths[0], want_x);
+  EXPECT_EQ(refined.widths[1], want_y);
+  EXPECT_EQ(refined.widths[2].size(), static_cast<std::size_t>(refined.counts[2]));
+  int tiles = 0;
+  for (const auto& entry : fs::directory_iterator(here_ / "out")) {
+    if (entry.path().extension() != ".sh" || entry.path().stem() == "iter_all") continue;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    // "Petrel ../mesh ../gzinv3d.den gzinv3d.mod x1 x2 y1 y2 1 nz": the window's cells.
+    std::istringstream script(file("out/" + name + ".sh"));
+    int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (std::string line; std::getline(script, line);)
+      if (line.starts_with("Petrel "))
+        std::istringstream(line.substr(line.find(".mod") + 4)) >> x1 >> x2 >> y1 >> y2;
+    ASSERT_GT(x1, 0);
+    const OneLineMesh tile = read_one_line_an_axis(file("out/" + name + "/mesh"));
+    EXPECT_EQ(tile.counts[0], x2 - x1 + 1);
+    EXPECT_EQ(tile.counts[1], y2 - y1 + 1);
+    EXPECT_EQ(tile.widths[0], std::vector<double>(want_x.begin() + x1 - 1, want_x.begin() + x2));
+    EXPECT_EQ(tile.widths[1], std::vector<double>(want_y.begin() + y1 - 1, want_y.begin() + y2));
+    EXPECT_EQ(tile.widths[2], refined.widths[2]);
+    double west = 0.0;
+    for (int i = 0; i < x1 - 1; ++i) west += want_x[static_cast<std::size_t>(i)];
+    EXPECT_EQ(tile.origin[0], west);
+    ++tiles;
+  }
+  EXPECT_EQ(tiles, 12);
+}
 
 TEST_F(AvocetTileCoverage, EveryCoreCellInOneCoreAndEveryStationInItsTile) {
   // Limits from 171 to 324 and 1165 to 1295 keep 7 and 6 old cells at each side: cores
@@ -167,10 +271,17 @@ TEST_F(AvocetTileCoverage, EveryCoreCellInOneCoreAndEveryStationInItsTile) {
       {true, false, 0, 17},  // 6 x 4 tiles, no overlap
       {false, true, 0, 17},  // no overlap, no limits
       {false, false, 3, 25},
+      // Stations on the nodes: with no overlap, a tile's first node holds the station of
+      // the tile before, which must not take the place of the first core column's own.
+      {true, true, 0, 17, true},
+      {false, true, 0, 17, true},
+      {true, true, 1, 17, true},
+      {true, false, 0, 17, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "limits " << c.limits << " remreg " << c.remreg
-                                    << " overlap " << c.overlap << " tile " << c.tile_size);
+    SCOPED_TRACE(testing::Message()
+                 << "limits " << c.limits << " remreg " << c.remreg << " overlap " << c.overlap
+                 << " tile " << c.tile_size << " on nodes " << c.on_nodes);
     if (c.limits)
       expect_covered(c, x_limits, y_limits);
     else

@@ -35,19 +35,27 @@ TEST(MeshFileWriter, WidthListsRunWrapAndNeverCutAnEntry) {
   for (const auto& c : cases) EXPECT_EQ(run_length_list(c.widths), c.text);
 }
 
-// One mesh in the three forms: 20 x widths wrap a free-format list past 80 characters, and
-// a width too wide for eight characters fills them with asterisks.
+// One mesh in the three forms: a free-format list stands on one line, equal widths in a row
+// as one run, and a width too wide for eight characters fills them with asterisks.
 TEST(MeshFileWriter, WritesEachProgramsForm) {
   Mesh32 mesh{-0.5f, 7000000, 400, std::vector<float>(20, 12.5f), {100}, {10, 123456792.0f}};
   EXPECT_EQ(mesh_file_text(mesh, MeshNumbers::run_lengths),
             "20 1 2\r\n-.5  7000000  400\r\n20*12.5000\r\n100.0000\r\n"
             "    10.0000 123456792.0000\r\n");
-  std::string free_x = " 12.5";
-  for (int i = 1; i < 16; ++i) free_x += " 12.5";  // 80 characters
-  free_x += "\n";
-  for (int i = 0; i < 4; ++i) free_x += " 12.5";
   EXPECT_EQ(mesh_file_text(mesh, MeshNumbers::free_format),
-            " 20 1 2\n -0.5 7000000.0 400.0\n" + free_x + "\n 100.0\n 10.0 123456790.0\n");
+            " 20 1 2\n -0.5 7000000.0 400.0\n 20*12.5\n 100.0\n 10.0 123456790.0\n");
+  // Forty different widths, once wrapped at 80 characters, and runs among them.
+  std::vector<float> widths;
+  std::string list;
+  for (int i = 1; i <= 40; ++i) {
+    widths.push_back(1000.0f + static_cast<float>(i));
+    list += " " + std::to_string(1000 + i) + ".0";
+  }
+  widths.insert(widths.end(), {7.5f, 7.5f, 7.5f, 7.25f, 7.5f});
+  list += " 3*7.5 7.25 7.5";
+  const Mesh32 wide{0, 0, 0, widths, {1}, {1}};
+  EXPECT_EQ(mesh_file_text(wide, MeshNumbers::free_format),
+            " 45 1 1\n 0.0 0.0 0.0\n" + list + "\n 1.0\n 1.0\n");
   std::string one_a_line;
   for (int i = 0; i < 20; ++i) one_a_line += "     12.5\n";
   EXPECT_EQ(mesh_file_text(mesh, MeshNumbers::width_a_line),

@@ -1,6 +1,7 @@
 // The observation file in the setup program's fixed fields, the refinement program's edit
-// fields, Dunlin's twelve-column fields and Petrel's free format, and the error formula in
-// the precision of each program's readings.
+// fields (magnetic and gravity), Dunlin's twelve-column fields and Petrel's free format, the
+// errors each form writes as 0, and the error formula in the precision of each program's
+// readings.
 #include "ubc/observation_file_writer.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,21 @@ TEST(ObservationFileWriter, WritesEachProgramsForm) {
             " 65.0 -20.125 55000.0\n 65.0 -20.125 1\n 2\n"
             "      10.0      20.0      30.6      100.00        6.00\n"
             "**********       2.0       3.0************        0.01\n");
+  // The refinement program's gravity data: four decimals, rounded as the setup program
+  // rounds them (2.00025 is held as 2.000249999...), and a blank before a wider number.
+  {
+    ObservationFileWriter file(folder / "grav.obs", ObservationNumbers::gravity_edit_fields);
+    file.count_line(2);
+    for (double v : {151.25, 1151.3, 105.0, 2.00025, double{0.004f}}) file.number(v);
+    file.end_line();
+    for (double v : {1.0, 2.0, 3.0, -12345678.9, 0.0015}) file.number(v);
+    file.end_line();
+    file.commit();
+  }
+  EXPECT_EQ(test::read_file(folder / "grav.obs"),
+            " 2\n"
+            "     151.2    1151.3     105.0      2.0003      0.0040\n"
+            "       1.0       2.0       3.0 -12345678.9000      0.0015\n");
   // Dunlin's and Petrel's subsets: header lines copied as they stand, then each number
   // from its 32-bit value (1150.05f is 1150.0500488...; 2045.25 and 0.125 are halves).
   {
@@ -72,6 +88,33 @@ TEST(ObservationFileWriter, WritesEachProgramsForm) {
   }
   EXPECT_EQ(test::read_file(folder / "free.obs"),
             " 65.0 10.0 55000.0\n 65.0 10.0 1\n 1\n 1150.55 2045.1 -0.0 123456789.0 1.0E-05\n");
+}
+
+// An error is written as 0 when no digit of its text in the form is other than 0.
+TEST(ObservationFileWriter, KnowsTheErrorsAFormWritesAsZero) {
+  const struct {
+    ObservationNumbers numbers;
+    double error;
+    bool zero;
+  } cases[] = {
+      {ObservationNumbers::gravity_edit_fields, 0.004, false},
+      {ObservationNumbers::gravity_edit_fields, 0.00004, true},
+      {ObservationNumbers::gravity_edit_fields, 0.00005, false},  // 0.0001
+      {ObservationNumbers::gravity_edit_fields, 0.00005f, true},  // 0.0000499999...
+      {ObservationNumbers::gravity_edit_fields, -0.00001, true},  // -0.0000
+      {ObservationNumbers::gravity_edit_fields, 0.0, true},
+      {ObservationNumbers::edit_fields, 0.004, true},
+      {ObservationNumbers::edit_fields, 0.005f, true},  // 0.00499999...
+      {ObservationNumbers::edit_fields, 0.006, false},
+      {ObservationNumbers::edit_fields, 1.0e12, false},  // asterisks
+      {ObservationNumbers::fixed_fields, 0.00004, true},
+      {ObservationNumbers::fixed_fields, 0.0001, false},
+      {ObservationNumbers::free_format, 1.0e-9, false},
+      {ObservationNumbers::free_format, 0.0, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(written_as_zero(c.numbers, c.error), c.zero)
+        << static_cast<int>(c.numbers) << " " << c.error;
 }
 
 // A 32-bit reading worked in 32 bits and in 64 bits can round to different two-decimal
