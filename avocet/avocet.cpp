@@ -72,8 +72,8 @@ class Program {
     read_update_switch();
     setup_path_ = conprog::native_path(name);
     const auto& setup_path = setup_path_;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(setup_path, error)) throw Stop(std::string(kNoSetupFile));
+    if (!std::filesystem::is_regular_file(conprog::input_file_status(setup_path)))
+      throw Stop(std::string(kNoSetupFile));
     log_.console_free(" Reading paramters");
     const fortio::InputText setup_text(setup_path);
     // Every file the run writes from here on goes again when it fails or is stopped; the

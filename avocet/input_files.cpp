@@ -83,8 +83,8 @@ InversionFiles read_inversion_names(const Setup& s, RunLog& log) {
       *name = line ? conprog::trim_trailing_blanks(*line) : std::string();
     }
     const auto observations = in_folder(s.UBCD, f.OMAGF);
-    std::error_code error;
-    if (f.OMAGF.empty() || !std::filesystem::is_regular_file(observations, error))
+    if (f.OMAGF.empty() ||
+        !std::filesystem::is_regular_file(conprog::input_file_status(observations)))
       throw log.stop(kNoObservations, kNoObservations);
     const ubc::MagneticField field =
         ubc::ObservationFileReader(observations, observations.string()).read_field_line();

@@ -80,8 +80,7 @@ std::string text_record(ListReader& reader) {
 }
 
 bool file_exists(const std::string& name) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(conprog::native_path(name), error);
+  return std::filesystem::is_regular_file(conprog::input_file_status(conprog::native_path(name)));
 }
 
 // True when both names lead to one folder once each is resolved.

@@ -13,7 +13,6 @@ namespace ostrel::conprog {
 namespace {
 
 constexpr std::string_view kNoFileName = " No file name supplied";
-constexpr std::string_view kNoSuchFile = " The specified file does not exist";
 constexpr std::string_view kOverwrite = " The specified file already exists, overwrite [n] : ";
 
 std::string replacing_input_message(const std::string& output, const std::string& input) {
@@ -105,10 +104,10 @@ std::string get_file_name(Console& console, int position, std::string_view promp
   return trim_trailing_blanks(console.answer());
 }
 
-void check_input_name(std::string_view name) {
+void check_input_name(std::string_view name, std::string_view missing) {
   if (name.empty()) throw Stop(std::string(kNoFileName));
-  std::error_code error;
-  if (!std::filesystem::exists(native_path(name), error)) throw Stop(std::string(kNoSuchFile));
+  if (!std::filesystem::exists(input_file_status(native_path(name))))
+    throw Stop(std::string(missing));
 }
 
 void refuse_replacing_inputs(const std::vector<std::string>& outputs,

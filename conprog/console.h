@@ -70,9 +70,10 @@ int run_dialogue(Console& console, std::ostream& err, const std::function<void()
 // empty line and the prompt, the console's answer. Trailing blanks are dropped.
 std::string get_file_name(Console& console, int position, std::string_view prompt);
 
-// Stops with " No file name supplied" for an empty name and with " The specified file
-// does not exist" when no file of that name exists.
-void check_input_name(std::string_view name);
+// Stops with " No file name supplied" for an empty name and with `missing` when no file of
+// that name exists; a name the system refuses throws FileError with its cause.
+void check_input_name(std::string_view name,
+                      std::string_view missing = " The specified file does not exist");
 
 // Returns the output file name: as get_file_name, an empty name stopping the program. A
 // typed name of an existing file is asked about (" The specified file already exists,

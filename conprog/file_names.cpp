@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fileio/file_error.h"
+
 namespace ostrel::conprog {
 
 std::string trim_trailing_blanks(std::string_view name) {
@@ -17,6 +19,15 @@ std::filesystem::path native_path(std::string_view name) {
   std::string native(name);
   std::replace(native.begin(), native.end(), '\\', '/');
   return native;
+}
+
+std::filesystem::file_status input_file_status(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  // A missing file, or a missing folder on its way (or a file where a folder should be).
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    throw FileError("open", path, error.value());
+  return status;
 }
 
 namespace {

@@ -16,6 +16,11 @@ std::string trim_trailing_blanks(std::string_view name);
 // Returns the path under which the name is found on this system.
 std::filesystem::path native_path(std::string_view name);
 
+// Returns what lies under the path of an input file (not_found when nothing is there).
+// Throws FileError ("cannot open '<path>': File name too long") when the system refuses
+// to look, so that a name it cannot take is never reported as a missing file.
+std::filesystem::file_status input_file_status(const std::filesystem::path& path);
+
 // Returns true when the two paths name the same file or folder, whether or not it exists
 // yet ("tile/../mesh" and "mesh" do; so do two links to one file).
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -33,7 +33,6 @@ constexpr std::string_view kObservedPrompt = " Enter name of the observed data f
 constexpr std::string_view kModelledPrompt = " Enter name of the model data file : ";
 constexpr std::string_view kOutputPrompt = " Enter name of output data file : ";
 constexpr std::string_view kMeshPrompt = " Enter name of mesh file : ";
-constexpr const char* kNoFileName = " No file name supplied";
 constexpr const char* kNoDataFile = " The specified data file does not exist";
 constexpr const char* kNoModelFile = " The specified model data file does not exist";
 constexpr const char* kNoMeshFile = " The specified mesh file does not exist";
@@ -47,24 +46,18 @@ struct FileNames {
   std::string observed, modelled, output, mesh;  // mesh empty: no grids
 };
 
-void check_exists(const std::string& name, const char* missing) {
-  if (name.empty()) throw Stop(kNoFileName);
-  std::error_code error;
-  if (!std::filesystem::exists(conprog::native_path(name), error)) throw Stop(missing);
-}
-
 FileNames get_file_names(Console& console) {
   FileNames names;
   names.observed = conprog::get_file_name(console, 1, kObservedPrompt);
-  check_exists(names.observed, kNoDataFile);
+  conprog::check_input_name(names.observed, kNoDataFile);
   names.modelled = conprog::get_file_name(console, 2, kModelledPrompt);
-  check_exists(names.modelled, kNoModelFile);
+  conprog::check_input_name(names.modelled, kNoModelFile);
   names.output =
       conprog::get_output_name(console, 3, kOutputPrompt, {names.observed, names.modelled});
   // Three names on the command line mean no mesh.
   if (console.argument_count() != 3) names.mesh = conprog::get_file_name(console, 4, kMeshPrompt);
   if (!names.mesh.empty()) {
-    check_exists(names.mesh, kNoMeshFile);
+    conprog::check_input_name(names.mesh, kNoMeshFile);
     conprog::refuse_replacing_inputs({names.output}, {names.mesh});
     // The gridding writes its log "minc.log" into the working folder beside the grids.
     std::vector<std::string> grids{"minc.log"};

@@ -10,6 +10,7 @@
 #include "kestrel/definition/definition_file_keys.h"
 #include "kestrel/definition/definition_file_sections.h"
 #include "kestrel/definition/definition_file_v1_reader.h"
+#include "kestrel/definition/model_names.h"
 
 namespace ostrel::kestrel {
 
@@ -35,22 +36,30 @@ std::string file_failure_text(const FileError& failure) {
   return failure.what();
 }
 
-// A data file named relative to the definition, and not found from the current folder, is
-// taken from beside the definition: a file dialog never moves the current folder, so a
+// A file named relative to the definition, and not found from the current folder, is taken
+// from beside the definition: a file dialog never moves the current folder, so a
 // definition read from elsewhere keeps finding the files that lie beside it.
-void take_data_files_beside(const std::filesystem::path& definition, inversion_definition& d) {
+void take_file_beside(const std::filesystem::path& folder, std::string& name) {
+  const std::string trimmed(trim_blanks(name));
+  const auto native = native_path(trimmed);
+  std::error_code error;
+  if (trimmed.empty() || !native || !native->is_relative() ||
+      std::filesystem::is_regular_file(*native, error))
+    return;
+  const std::filesystem::path beside = (folder / *native).lexically_normal();
+  if (std::filesystem::is_regular_file(beside, error)) name = beside.string();
+}
+
+// The data files and every model file the definition names (a model text that is "null" or
+// a value names none).
+void take_files_beside(const std::filesystem::path& definition, inversion_definition& d) {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::absolute(definition, error).parent_path();
   if (error) return;
-  for (std::string& name : d.data_files) {
-    const std::string trimmed(trim_blanks(name));
-    const auto native = native_path(trimmed);
-    if (trimmed.empty() || !native || !native->is_relative() ||
-        std::filesystem::is_regular_file(*native, error))
-      continue;
-    const std::filesystem::path beside = (folder / *native).lexically_normal();
-    if (std::filesystem::is_regular_file(beside, error)) name = beside.string();
-  }
+  for (std::string& name : d.data_files) take_file_beside(folder, name);
+  for (std::string* model : {&d.initial_model, &d.reference_model, &d.weighting_model,
+                             &d.model_bounds[0], &d.model_bounds[1], &d.rock_property_model})
+    if (is_file_value(*model)) take_file_beside(folder, *model);
 }
 
 }  // namespace
@@ -72,7 +81,7 @@ int read_inversion_parameter_file(const std::filesystem::path& fname, int group,
     else
       detail::read_inversion_parameters(file, version, read);
     detail::read_definition_sections(file, group, read, services.transformer);
-    take_data_files_beside(fname, read);
+    take_files_beside(fname, read);
   } catch (const detail::definition_file_given_up&) {
     return -1;
   } catch (const detail::definition_file_rejected& rejected) {

@@ -56,8 +56,9 @@ struct definition_file_services {
 
 // Reads the definition file into the loaded copy: the settings of every group (the point
 // transform only for groups 0 and 1; a "Version 1.0" file stores each line's values only
-// for the groups that take them) and the description. A data file named relative to the
-// definition and not found from the current folder takes its path beside the definition.
+// for the groups that take them) and the description. A data or model file named relative
+// to the definition and not found from the current folder takes its path beside the
+// definition.
 // Returns 0 when the file was read.
 // Returns -1, leaving the definition untouched, for an empty file ("The specified file was
 // empty"), a rejected "Version 1.0" file ("Vizor cannot handle this file format"), a read

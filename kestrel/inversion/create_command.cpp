@@ -11,6 +11,7 @@
 #include "fileio/file_error.h"
 #include "fileio/run_files.h"
 #include "kestrel/definition/definition_file_writer.h"
+#include "kestrel/definition/model_names.h"
 #include "kestrel/inversion/folder_road.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_memory.h"
@@ -32,6 +33,15 @@ bool name_conflicts(inversion_method method, std::string_view name) {
 
 // Refuses the command with its sentence, shown where the command ends.
 [[noreturn]] void refuse(std::string_view sentence) { throw OwnMessage(std::string(sentence)); }
+
+// Refuses a path that a batch line cannot carry safely: a blank with the sentence of its own,
+// the other characters a batch line would split at or read as operators named after it.
+void refuse_unsafe_batch_name(std::string_view path, std::string_view what) {
+  if (path.find(' ') != std::string_view::npos)
+    refuse(std::string(what) + " cannot contain blank characters");
+  if (!is_batch_safe_name(path))
+    refuse(std::string(what) + " cannot contain blank characters or any of & | < > ^ % \"");
+}
 
 std::string_view without_end_separator(std::string_view folder) {
   while (folder.size() > 1 && is_path_separator(folder.back())) folder.remove_suffix(1);
@@ -74,10 +84,9 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
     if (equal_case_blind(absolute_path_text(folder),
                          absolute_path_text(folder_of_path(existing.mesh_path))))
       refuse("The refinement directory must be different from the original inversion directory");
-    if (existing.mesh_path.find(' ') != std::string::npos)
-      refuse("The original mesh path/file name cannot contain blank characters");
-    if (c.existing_model.model_path.find(' ') != std::string::npos)
-      refuse("The original model path/file name cannot contain blank characters");
+    // The tiles' batch lines carry both paths.
+    refuse_unsafe_batch_name(existing.mesh_path, "The original mesh path/file name");
+    refuse_unsafe_batch_name(c.existing_model.model_path, "The original model path/file name");
   }
   if (refinement && d.inversion_method == inversion_method::corvex) {
     if (Index == variation_button)

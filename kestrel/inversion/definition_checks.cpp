@@ -37,6 +37,17 @@ bool file_exists(std::string_view path) {
   return native && std::filesystem::is_regular_file(*native, error);
 }
 
+// Returns why the system refuses to look for the file, with its path ("File name too long
+// (/inv/...)"); nothing when it can tell whether the file is there.
+std::optional<std::string> refusal(std::string_view path) {
+  try {
+    folder_exists(trim_blanks(path));
+  } catch (const Failure& refused) {
+    return refused.what();
+  }
+  return std::nullopt;
+}
+
 // Joins a folder and a name with the folder's own kind of separator.
 std::string in_folder(const std::string& folder, std::string_view name) {
   const char separator = !folder.empty() && folder[0] == '/' ? '/' : '\\';
@@ -56,9 +67,11 @@ class definition_checker {
 
   // Returns true when the file exists or the locator finds it (the path then becomes the
   // file found); otherwise fails with `missing`, or, for a folder named where the file
-  // belongs, with what it is.
+  // belongs or a name the system refuses, with what it is.
   bool find_data_file(std::string_view description, std::string& path, std::string_view missing) {
     if (file_exists(path)) return true;
+    if (const auto cause = refusal(path))
+      return fail("The " + std::string(description) + " named cannot be opened: " + *cause);
     std::string found = path;
     if (!is_folder(found) && services_.locate_data_file &&
         services_.locate_data_file(description, found) != 0)
@@ -384,10 +397,9 @@ class definition_checker {
 
   bool models(checked_values& checked) {
     // The weighting model.
-    const std::string weighting(trim_blanks(boxes_.weighting_model));
+    std::string weighting(trim_blanks(boxes_.weighting_model));
     if (!weighting.empty() && !is_null_text(weighting)) {
-      std::string found = weighting;
-      if (!find_data_file("Inversion weights file", found,
+      if (!find_data_file("Inversion weights file", weighting,
                           "The specified weighting matrix model file does not exist"))
         return false;
       d_.weighting_model = weighting;
@@ -398,19 +410,23 @@ class definition_checker {
     d_.smoothness_weights = boxes_.smoothness_weights;
 
     // The initial and reference models: a file of that name or a constant value.
-    const std::string initial(trim_blanks(boxes_.initial_model));
+    std::string initial(trim_blanks(boxes_.initial_model));
     if (!initial.empty() && !is_null_text(initial)) {
-      if (!file_exists(initial) && !is_numeric(initial))
-        return fail("The specified initial model file does not exist in the folder: " +
-                    current_folder());
+      if (!is_numeric(initial) &&
+          !find_data_file(
+              "Initial model file", initial,
+              "The specified initial model file does not exist in the folder: " + current_folder()))
+        return false;
       d_.initial_model = initial;
     } else {
       d_.initial_model = "null";
     }
-    const std::string reference(trim_blanks(boxes_.reference_model));
+    std::string reference(trim_blanks(boxes_.reference_model));
     if (!reference.empty() && !is_null_text(reference)) {
-      if (!file_exists(reference) && !is_numeric(reference))
-        return fail("The specified reference model file does not exist");
+      if (!is_numeric(reference) &&
+          !find_data_file("Reference model file", reference,
+                          "The specified reference model file does not exist"))
+        return false;
       checked.reference_model_used = true;
       d_.reference_model = reference;
     } else {
@@ -444,9 +460,11 @@ class definition_checker {
       checked.bounds_model_used = true;
     }
 
-    const std::string rock(trim_blanks(boxes_.rock_property_model));
+    std::string rock(trim_blanks(boxes_.rock_property_model));
     if (!rock.empty() && !is_null_text(rock)) {
-      if (!file_exists(rock)) return fail("The specified rock property file does not exist");
+      if (!find_data_file("Rock property file", rock,
+                          "The specified rock property file does not exist"))
+        return false;
       checked.rock_model_used = true;
       d_.rock_property_model = rock;
     }

@@ -459,6 +459,42 @@ TEST_F(AvocetProgram, AnOutputFolderTheSystemRefusesEndsTheRunWithItsCause) {
   EXPECT_FALSE(exists("grddat.dat"));
 }
 
+// A file that the inputs name under a name the system refuses is named with its cause; one
+// that is not there gets the program's own words, on the console and in the log.
+TEST_F(AvocetProgram, InputNamesTheSystemRefusesAreNamedWithTheirCause) {
+  const struct {
+    const char* file;  // where the name stands
+    const char* name;
+    const char* missing;
+  } cases[] = {
+      {"mag_setup.inp", "topo_points.txt", " that topo file does not exist"},
+      {"mag_setup.inp", "mag_data.txt", " that mag data file does not exist"},
+      {"ubc_mag/magsen3d.inp", "mag.obs", " the mag.obs file does not exist"},
+  };
+  const std::string long_name(300, 'n');
+  for (const auto& c : cases) {
+    const std::string original = file(c.file);
+    for (const std::string& name : {long_name, std::string("absent")}) {
+      SCOPED_TRACE(std::string(c.name) + " " + name.substr(0, 10));
+      std::string text = original;
+      text.replace(text.find(c.name), std::strlen(c.name), name);
+      write(c.file, text);
+      const ProgramResult run = avocet({"mag_setup.inp"});
+      EXPECT_EQ(run.exit_code, 1) << run.out;
+      if (name == long_name) {
+        EXPECT_NE(run.out.find(" cannot open '"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(long_name + "': File name too long\n"), std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("does not exist"), std::string::npos) << run.out;
+      } else {
+        EXPECT_TRUE(run.out.ends_with(" " + std::string(c.missing) + "\n")) << run.out;
+      }
+      EXPECT_FALSE(exists("out_mag"));
+    }
+    write(c.file, original);
+  }
+}
+
 TEST_F(AvocetProgram, OldSensitivityMatricesAreDeleted) {
   ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
   write("out_grav/tile0101/gzinv3d.mtx", "old");

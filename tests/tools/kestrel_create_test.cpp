@@ -71,6 +71,42 @@ TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {
             "plover ..\\grav.obs gzinv3d.pre error.dat ..\\mesh\r\n");
 }
 
+// The model files a definition names relative to itself are found beside it, as its data
+// files are, when the inversion is created from another working folder: the inversion's
+// input names each where it lies.
+TEST(KestrelCreate, ModelFilesBesideTheDefinitionAreFoundFromAnotherFolder) {
+  ScratchFolder scratch;
+  fs::create_directory(scratch / "defs");
+  for (const auto& entry : fs::directory_iterator(examples / "magnetic"))
+    fs::copy_file(entry.path(), scratch / "defs" / entry.path().filename());
+  std::string definition = read_file(scratch / "defs" / "ridge_mag.inp");
+  for (const auto& [key, name] : {std::pair{"Initial model: ", "start.sus"},
+                                  {"Reference model: ", "ref.sus"},
+                                  {"Weighting model: ", "weights.sus"},
+                                  {"Model Bounds: ", "lower.sus"},
+                                  {"Model Upper Bounds: ", "upper.sus"}}) {
+    const std::string line = std::string(key) + "null\r\n";
+    ASSERT_NE(definition.find(line), std::string::npos) << key;
+    definition.replace(definition.find(line), line.size(), key + std::string(name) + "\r\n");
+    write_file(scratch / "defs" / name, " 1.0\n");
+  }
+  write_file(scratch / "defs" / "ridge_mag.inp", definition);
+
+  const auto result = run_program(program_path("kestrel_create"),
+                                  {"defs/ridge_mag.inp", "runs", "ridge"}, {}, scratch.path());
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  const std::string beside = (fs::canonical(scratch.path()) / "defs").string() + "/";
+  // The initial model by its name, as the method's input always names it; the others whole.
+  EXPECT_NE(read_file(scratch / "runs" / "ridge" / "maginv3d.inp")
+                .find("\r\nstart.sus\r\n" + beside + "ref.sus\r\nnull\r\n" + beside +
+                      "lower.sus\r\n" + beside + "upper.sus\r\n"),
+            std::string::npos)
+      << read_file(scratch / "runs" / "ridge" / "maginv3d.inp");
+  EXPECT_NE(read_file(scratch / "runs" / "ridge" / "maginv3d.inp")
+                .find("\r\n" + beside + "weights.sus\r\n"),
+            std::string::npos);
+}
+
 // GDAL and its hundred libraries are loaded when a raster grid needs them: not at start,
 // and not to learn that a file of points is no grid.
 TEST(KestrelCreate, LoadsNoRasterLibraryForPointFiles) {

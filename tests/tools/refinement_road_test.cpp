@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1021,6 +1022,52 @@ TEST(RefinementRoad, AsksForTheCoarseMatrixOfCorvexOncePerTile) {
   }
 }
 
+// The model files a definition names relative to itself are found beside it, as its data
+// files are, when the inversion is created from another working folder; there a name that
+// a batch line cannot carry is refused with the batch-line sentence, and a name the system
+// refuses with its cause.
+TEST(RefinementRoad, ModelFilesBesideTheDefinitionAreFoundFromAnotherFolder) {
+  const std::string long_name(300, 'n');
+  const std::map<std::string, std::string> models{{"init.sus", " 1.0\n"},
+                                                  {"ref.sus", " 2.0\n"},
+                                                  {"bounds.sus", " 3.0\n"},
+                                                  {"r&f.sus", " 4.0\n"}};
+  const struct {
+    std::string reference;
+    std::string sentence;  // empty: the folder is written
+  } cases[] = {
+      {"ref.sus", ""},
+      {"r&f.sus",
+       "The reference model path/file name cannot contain blank characters or any of & | < > ^ "
+       "% \""},
+      {long_name,
+       "The Reference model file named cannot be opened: File name too long (" + long_name + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference.substr(0, 10));
+    ScratchFolder scratch;
+    lay_out(scratch, {{"Initial model:", "Initial model: init.sus"},
+                      {"Reference model:", "Reference model: " + c.reference},
+                      {"Model Bounds:", "Model Bounds: bounds.sus"}});
+    for (const auto& [name, bytes] : models) write_file(scratch / name, bytes);
+    fs::create_directory(scratch / "work");
+    const ProgramResult result =
+        run_program(program_path("kestrel_create"),
+                    {"../refine.inp", ".", "ref", "0", "../old_mesh", "../old_model.sus"}, {},
+                    scratch / "work");
+    if (c.sentence.empty()) {
+      EXPECT_EQ(result.exit_code, 0) << result.out;
+      // The tiles cut their start models from copies in the inversion folder.
+      for (const char* name : {"init.sus", "ref.sus", "bounds.sus"})
+        EXPECT_EQ(read_file(scratch / "work" / "ref" / name), models.at(name)) << name;
+    } else {
+      EXPECT_EQ(result.exit_code, 1) << result.out;
+      EXPECT_TRUE(result.out.ends_with("\n" + c.sentence + "\n")) << result.out;
+      EXPECT_FALSE(fs::exists(scratch / "work" / "ref"));
+    }
+  }
+}
+
 TEST(RefinementRoad, RefusalsWriteNothing) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> edits;
@@ -1052,6 +1099,10 @@ TEST(RefinementRoad, RefusalsWriteNothing) {
       {{},
        {"0", "old_mesh", "old model.sus"},
        "The original model path/file name cannot contain blank characters"},
+      {{{"Tile coarse model:", "Tile coarse model: 1"}},  // the tiles' lines name the model
+       {"0", "old_mesh", "old&model.sus"},
+       "The original model path/file name cannot contain blank characters or any of & | < > ^ % "
+       "\""},
       {{corvex},
        {"2", "old_mesh", "old_model.sus"},
        "The inversion variation option is not available for refined inversions"},
@@ -1061,6 +1112,7 @@ TEST(RefinementRoad, RefusalsWriteNothing) {
     lay_out(scratch, c.edits);
     fs::copy_file(scratch / "old_mesh", scratch / "old mesh");
     fs::copy_file(scratch / "old_model.sus", scratch / "old model.sus");
+    fs::copy_file(scratch / "old_model.sus", scratch / "old&model.sus");
     fs::create_directories(scratch / "runs" / "ref");
     fs::copy_file(scratch / "old_mesh", scratch / "runs" / "ref" / "old_mesh");
     const ProgramResult result =

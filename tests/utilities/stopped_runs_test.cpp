@@ -1,8 +1,9 @@
-// Runs of the console programs stopped by a signal part way, or by a file-size limit: each
-// ends as a failed run does, with its message, and leaves its folder as it found it (the
-// files of an earlier run put back, no temporary left).
+// Runs of the console programs stopped by a signal part way, by a file-size limit or by a
+// name the system refuses: each ends as a failed run does, with its message, and leaves its
+// folder as it found it (the files of an earlier run put back, no temporary left).
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,52 @@ TEST(StoppedRuns, PathsTheSystemRefusesEndTheRunWithTheirCause) {
         << result.out << result.err;
     inversion.expect_unchanged();
   }
+}
+
+// An input name that the system refuses is named with its cause; a program says that the
+// file does not exist only when nothing is there.
+TEST(StoppedRuns, InputNamesTheSystemRefusesAreNamedWithTheirCause) {
+  const std::string kName = "@";  // where the input name goes
+  const std::string kNoFile = " The specified file does not exist";
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string missing;  // the program's own words for a file that is not there
+  } runs[] = {
+      {"sparrow", {kName}, kNoFile},
+      {"sparrow", {"mesh", kName}, kNoFile},
+      {"linnet", {"mesh", kName}, kNoFile},
+      {"petrel", {"mesh", "model.sus", kName, "topo.dat", "t1"}, kNoFile},
+      {"petrel", {"mesh", "model.sus", "mag.obs", kName, "t1"}, kNoFile},
+      {"plover", {kName, "mag.obs", "out.csv"}, " The specified data file does not exist"},
+      {"plover", {"mag.obs", kName, "out.csv"}, " The specified model data file does not exist"},
+      {"plover",
+       {"mag.obs", "mag.obs", "out.csv", kName},
+       " The specified mesh file does not exist"},
+      {"dunlin", {kName}, " that file does not exist"},
+      {"avocet", {kName}, " the specified input parameter file does not exist"},
+  };
+  const std::string long_name(300, 'n');  // longer than a file name may be
+  for (const auto& run : runs)
+    for (const std::string& name : {long_name, std::string("absent")}) {
+      std::vector<std::string> arguments = run.arguments;
+      std::replace(arguments.begin(), arguments.end(), kName, name);
+      SCOPED_TRACE(std::string(run.program) + " " + std::to_string(arguments.size()) + " " +
+                   name.substr(0, 10));
+      InversionFixture inversion;
+      const ProgramResult result = inversion.run(run.program, arguments);
+      EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+      const std::string said = result.out + result.err;
+      if (name == long_name) {
+        EXPECT_NE(said.find("cannot open '" + long_name + "': File name too long\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("does not exist"), std::string::npos) << said;
+      } else {
+        EXPECT_TRUE(result.out.ends_with("\n " + run.missing + "\n")) << result.out;
+      }
+      inversion.expect_unchanged();
+    }
 }
 
 }  // namespace

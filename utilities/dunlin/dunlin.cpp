@@ -138,8 +138,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     const std::string parameter_name =
         get_file_name(console, 1, " Enter name of input parameter file : ");
     if (parameter_name.empty()) throw Stop(" no file name supplied");
-    std::error_code error;
-    if (!std::filesystem::exists(native_path(parameter_name), error))
+    if (!std::filesystem::exists(input_file_status(native_path(parameter_name))))
       throw Stop(" that file does not exist");
     const SubsetParameters p = read_subset_parameters(parameter_name);
 
