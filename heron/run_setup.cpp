@@ -292,7 +292,7 @@ std::string earlier_result_fault(RunContext& run, const std::vector<fs::path>& m
     const std::string line = "The part an assembly added without recording it is taken off: " + cut;
     run.info(line);
     run.services.view.append_run_log("\r" + line);
-    if (run.batch()) std::fprintf(stderr, "heron: %s\n", line.c_str());
+    if (run.batch()) print_batch_line(line);
   }
   return fault;
 }
