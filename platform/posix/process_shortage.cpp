@@ -88,8 +88,8 @@ std::string group_text(const GroupLimit& limit) {
   return "the control group this program runs in may hold at most " + std::to_string(limit.most) +
          " processes and threads at once (" + limit.file.string() + ", " +
          std::to_string(limit.in_use) +
-         " in use): raise it as root by writing a larger number into that file, or where the "
-         "group is made (TasksMax= of a service, --pids-limit of a container)";
+         " in use; it is raised by writing a larger number into that file as root, or where "
+         "the group is made: TasksMax= of a service, --pids-limit of a container)";
 }
 
 }  // namespace

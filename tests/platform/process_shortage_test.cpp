@@ -9,9 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <thread>
 
+#include "support/pids_group.h"
 #include "support/resource_limit.h"
 #include "support/test_support.h"
 
@@ -34,7 +33,8 @@ void write_group(const fs::path& folder, std::string_view most, std::string_view
 
 std::string group_text(const fs::path& limit_file, int most, int in_use) {
   return "may hold at most " + std::to_string(most) + " processes and threads at once (" +
-         limit_file.string() + ", " + std::to_string(in_use) + " in use): raise it";
+         limit_file.string() + ", " + std::to_string(in_use) +
+         " in use; it is raised by writing a larger number into that file";
 }
 
 constexpr std::string_view kNoneToSpare =
@@ -90,26 +90,6 @@ TEST(ProcessShortage, NamesTheLimitThatWasReached) {
 
 namespace {
 
-// Returns a new pids group below the one this program is in, or empty when this computer
-// does not let the test make one (no rights, no pids controller there).
-fs::path make_pids_group() {
-  std::ifstream groups("/proc/self/cgroup");
-  const std::string name = "ostrel_shortage_" + std::to_string(::getpid());
-  for (std::string line; std::getline(groups, line);) {
-    const auto first = line.find(':');
-    const auto second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) continue;
-    const std::string controllers = line.substr(first + 1, second - first - 1);
-    if (controllers != "pids") continue;
-    const fs::path folder =
-        fs::path("/sys/fs/cgroup/pids") / fs::path(line.substr(second + 1)).relative_path() / name;
-    std::error_code error;
-    if (fs::create_directory(folder, error) && fs::exists(folder / "pids.max")) return folder;
-    fs::remove(folder, error);
-  }
-  return {};
-}
-
 void* wait_for_end(void* descriptor) {
   char byte = 0;
   [[maybe_unused]] const auto read = ::read(*static_cast<int*>(descriptor), &byte, 1);
@@ -121,9 +101,8 @@ void* wait_for_end(void* descriptor) {
 // A child moved into a group of 8 starts threads until none more can be, and tells what the
 // message names.
 TEST(ProcessShortage, AFullControlGroupIsNamedByARealProgram) {
-  const fs::path group = make_pids_group();
-  if (group.empty()) GTEST_SKIP() << "no pids control group can be made here";
-  write_file(group / "pids.max", "8");
+  const PidsGroup group(8);
+  if (!group.made()) GTEST_SKIP() << "no pids control group can be made here";
   int go[2];
   int told[2];
   ASSERT_EQ(::pipe(go), 0);
@@ -143,7 +122,7 @@ TEST(ProcessShortage, AFullControlGroupIsNamedByARealProgram) {
     ::_exit(0);
   }
   ::close(told[1]);
-  write_file(group / "cgroup.procs", std::to_string(child));
+  group.take(child);
   ASSERT_EQ(::write(go[1], "g", 1), 1);
   std::string text;
   char buffer[512];
@@ -153,10 +132,6 @@ TEST(ProcessShortage, AFullControlGroupIsNamedByARealProgram) {
   ::waitpid(child, &status, 0);
   ::close(go[0]);
   ::close(told[0]);
-  std::error_code error;
-  for (int tries = 0; tries < 100 && !fs::remove(group, error); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(holds(text, group_text(group / "pids.max", 8, 8))) << text;
+  EXPECT_TRUE(holds(text, group_text(group.folder() / "pids.max", 8, 8))) << text;
   EXPECT_FALSE(holds(text, "ulimit -u")) << text;
 }
