@@ -67,4 +67,25 @@ void clean_definition_text(std::string& text) { text = cut_at_null(text); }
 
 std::string yes_no_text(int flag) { return flag != 0 ? "Yes" : "No"; }
 
+std::string visible_characters(std::string_view text) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    // U+0080 to U+009F, the second set of control characters, is C2 80 to C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      c = static_cast<unsigned char>(text[++i]);
+    } else if (c >= 0x20 && c != 0x7F) {
+      shown += text[i];
+      continue;
+    }
+    shown += "\\x";
+    shown += hex[c >> 4];
+    shown += hex[c & 0xF];
+  }
+  return shown;
+}
+
 }  // namespace ostrel

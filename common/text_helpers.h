@@ -42,4 +42,9 @@ void clean_definition_text(std::string& text);
 // Returns "Yes" when the flag is not 0, else "No".
 std::string yes_no_text(int flag);
 
+// Returns a text from outside (a server's reply, a line a program wrote to its standard
+// error) with each control character shown as \xNN (C0, DEL, and U+0080 to U+009F written
+// in UTF-8), so that no NUL byte, line end or terminal sequence reaches a log or a terminal.
+std::string visible_characters(std::string_view text);
+
 }  // namespace ostrel

@@ -91,6 +91,8 @@ std::optional<fs::path> PathMapper::native_or_none(std::string_view path) const 
     if (server_folder == "." || server_folder == "..") return std::nullopt;
     return below(share_root_ / server_folder / std::string(share), tail);
   }
+  // "\rest": the root of this computer's file system, as the work drive "/" gives it.
+  if (path[0] == '\\') return below(fs::path("/"), path.substr(1));
   std::string text(path);
   std::replace(text.begin(), text.end(), '\\', '/');
   return fs::path(text);

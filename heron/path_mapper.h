@@ -6,7 +6,8 @@
 //   "\\<this computer>\X\rest" or "\\.\X\rest"
 //                          -> <drive root>/X/rest            (a drive shared by this computer)
 //   "\\server\share\rest"  -> <share root>/<server in lower case>/<share>/rest
-//   anything else          -> the path itself, "\" read as "/"
+//   "\rest"                -> /rest                          (the work drive "/")
+//   anything else          -> the path itself, "\" read as "/" (a folder typed by hand)
 // The two roots are settings of the section "PathMapping" ("DriveRoot", "ShareRoot");
 // by default ~/Ostrel/drives and ~/Ostrel/shares. A Windows path with a ".." step is refused,
 // so no text can reach outside its root.

@@ -157,7 +157,7 @@ void RunContext::release_folder() {
 void RunContext::log_failed(const FileError& failure, std::string_view lead) {
   if (!failed_logs_.insert(failure.path()).second) return;
   const std::string text = std::string(lead.empty() ? kLogNotWritten : lead) + failure.what();
-  if (batch()) std::fprintf(stderr, "heron: %s\n", text.c_str());
+  if (batch()) print_batch_line(text);
   services.view.add_message(text);
 }
 
@@ -191,7 +191,7 @@ void RunContext::message(std::string_view text) {
   }
   state.progress.failed = true;
   const std::string line = clock_time_text(wall_time()) + " " + std::string(text);
-  std::fprintf(stderr, "heron: %s\n", std::string(text).c_str());
+  print_batch_line(text);
   if (process_log.is_open()) {
     write_log([&] { process_log.write_line(line); });
     return;
@@ -216,7 +216,7 @@ void RunContext::note(std::string_view text) {
     return;
   }
   const std::string line = clock_time_text(wall_time()) + " " + std::string(text);
-  std::fprintf(stderr, "heron: %s\n", std::string(text).c_str());
+  print_batch_line(text);
   write_log([&] { process_log.write_line(line); });
 }
 
@@ -244,7 +244,7 @@ void RunContext::trouble(std::string_view line) {
   services.view.append_run_log("\r" + std::string(line));
   log_event(line);
   services.view.add_message(line);
-  if (batch()) std::fprintf(stderr, "heron: %s\n", std::string(line).c_str());
+  if (batch()) print_batch_line(line);
 }
 
 void RunContext::name_lines_beyond_run(const std::filesystem::path& file,

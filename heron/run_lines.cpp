@@ -1,6 +1,7 @@
 #include "heron/run_lines.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
@@ -113,28 +114,20 @@ std::string with_room_note(const std::string& cause, unsigned long long free_byt
 }
 
 std::string visible_text(std::string_view outside) {
-  constexpr char hex[] = "0123456789ABCDEF";
-  const std::string line = skua::shortened_line(outside, skua::max_error_line);
-  std::string text;
-  text.reserve(line.size());
-  for (size_t i = 0; i < line.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(line[i]);
-    // U+0080 to U+009F, the second set of control characters, is C2 80 to C2 9F in UTF-8.
-    if (c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F &&
-        static_cast<unsigned char>(line[i + 1]) >= 0x80) {
-      c = static_cast<unsigned char>(line[++i]);
-    } else if (c >= 0x20 && c != 0x7F) {
-      text += line[i];
-      continue;
-    }
-    text += "\\x";
-    text += hex[c >> 4];
-    text += hex[c & 0xF];
-  }
-  return text;
+  return visible_characters(skua::shortened_line(outside, skua::max_error_line));
 }
 
 std::string quoted_text(std::string_view outside) { return '"' + visible_text(outside) + '"'; }
+
+void print_batch_line(std::string_view text) {
+  std::string line = "heron: ";
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    line += text[i] == '\r' ? '\n' : text[i];
+  }
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+}
 
 std::string taken_out_line(std::string_view slot_label, std::string_view reason) {
   return "Slot " + std::string(slot_label) + " taken out of the run: " + std::string(reason);

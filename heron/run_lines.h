@@ -51,6 +51,11 @@ std::string visible_text(std::string_view outside);
 // Returns visible_text in double quotes, as a message quotes a reply.
 std::string quoted_text(std::string_view outside);
 
+// Prints a line of a batch run on the standard error as "heron: <text>", the lines of a
+// message (CR LF or CR between them in a message box) separated by LF alone, so that no CR
+// reaches a terminal or a log of the standard error.
+void print_batch_line(std::string_view text);
+
 // Returns "Slot <label> taken out of the run: <reason>", the line of a slot taken out.
 std::string taken_out_line(std::string_view slot_label, std::string_view reason);
 

@@ -292,7 +292,7 @@ std::string earlier_result_fault(RunContext& run, const std::vector<fs::path>& m
     const std::string line = "The part an assembly added without recording it is taken off: " + cut;
     run.info(line);
     run.services.view.append_run_log("\r" + line);
-    if (run.batch()) std::fprintf(stderr, "heron: %s\n", line.c_str());
+    if (run.batch()) print_batch_line(line);
   }
   return fault;
 }
@@ -1036,6 +1036,11 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
       return;
     }
     if (!run.services.waits_fault.empty()) throw SetupMessage(run.services.waits_fault);
+    // The paths made from the settings are refused before anything is made when they cannot
+    // be reached (a ".." step), on every drive.
+    for (const auto* path : {&settings.local_work_path, &settings.network_work_path}) {
+      run.native(*path);
+    }
     // Before anything is made and any server contacted: the slots must fit the open files
     // that Heron may have.
     if (const std::string fault =

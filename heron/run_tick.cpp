@@ -589,7 +589,7 @@ void follow_assembly(RunContext& run) {
       // A program that has ended could not take the part of the task it was on.
       if (!current.program_running && current.ended && current.exit_status != 0) {
         std::string why = "its program ended with exit status " + integer_text(current.exit_status);
-        if (!current.error_line.empty()) why += ": " + current.error_line;
+        if (!current.error_line.empty()) why += ": " + visible_text(current.error_line);
         assembly_failed(run, why, id);
       } else if (!current.program_running && current.ended &&
                  now - current.ended_ms > waits.assembly_end_grace_ms) {
@@ -682,7 +682,7 @@ void check_ended_assembly(RunContext& run) {
   if (assembly.exit_status != 0 && !assembly.lingered) {
     std::string why = "its program ended with exit status " + integer_text(assembly.exit_status) +
                       " after its last task";
-    if (!assembly.error_line.empty()) why += ": " + assembly.error_line;
+    if (!assembly.error_line.empty()) why += ": " + visible_text(assembly.error_line);
     assembly_failed(run, why);
     return;
   }

@@ -9,16 +9,13 @@
 #include "heron/batch_start.h"
 #include "heron/cluster_run.h"
 #include "heron/run_clock.h"
+#include "heron/run_lines.h"
 #include "heron/stored_settings.h"
 #include "heron/threaded_starter.h"
 
 namespace ostrel::heron {
 
 namespace {
-
-void print_line(std::string_view text) {
-  std::fprintf(stderr, "heron: %.*s\n", static_cast<int>(text.size()), text.data());
-}
 
 // The server list as the window's box holds it: lines joined by CR LF, whichever line ends
 // the stored text has, so that the run reads and stores the list as with the window.
@@ -78,12 +75,12 @@ int run_without_window(const std::vector<std::string>& arguments) {
     const StoredStart stored = apply_stored_settings(boxes);
     auto named = batch_folder(arguments, stored.run_keys_present, *mapper);
     if (!named) {
-      print_line(named.failure().what());
+      print_batch_line(named.failure().what());
       return 1;
     }
     folder = *named;
   } catch (const std::exception& error) {
-    print_line(std::string(kStartFailed) + error.what());
+    print_batch_line(std::string(kStartFailed) + error.what());
     return 1;
   }
 
@@ -99,7 +96,7 @@ int run_without_window(const std::vector<std::string>& arguments) {
   try {
     run.start(1, boxes, inversion_folder_text(*folder), true);
   } catch (const std::exception& error) {
-    print_line(std::string(kStartFailed) + error.what());
+    print_batch_line(std::string(kStartFailed) + error.what());
     return 1;
   }
   // Ticks as the window's timer does: every interval from the last tick's start, at once
@@ -108,7 +105,8 @@ int run_without_window(const std::vector<std::string>& arguments) {
   while (!view.end_status) {
     if (view.tick_ms <= 0) {
       // Nothing would tick the run again: without a window nobody can go on with it.
-      print_line("the cluster run stopped without ending, and there is no window to go on with it");
+      print_batch_line(
+          "the cluster run stopped without ending, and there is no window to go on with it");
       return 1;
     }
     std::this_thread::sleep_until(last_tick + std::chrono::milliseconds(view.tick_ms));

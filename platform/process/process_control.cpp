@@ -175,9 +175,6 @@ std::string last_line_of(const fs::path& file, std::size_t most) {
   }
   const size_t start = text.find_last_of("\r\n");
   std::string line = start == std::string::npos ? text : text.substr(start + 1);
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
   if (line.size() > most) line.resize(most);
   return line;
 }

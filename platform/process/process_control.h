@@ -43,7 +43,8 @@ void remove_error_folders();
 
 // Returns the last line that is not empty of what a program wrote to a file (its standard
 // error), without its line end and cut to at most `most` characters; empty when there is
-// none or the file cannot be read.
+// none or the file cannot be read. Its other control characters are kept: whoever shows
+// the line shows them (visible_characters).
 std::string last_line_of(const std::filesystem::path& file, std::size_t most = 200);
 
 }  // namespace ostrel::platform

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "common/settings_store.h"
 #include "tests/heron/cluster_run_support.h"
 
 using namespace ostrel;
@@ -276,6 +277,43 @@ TEST(HeronBatchFaults, ALongLineOnATasksStandardErrorIsReadWhole) {
       << heron.errors;
   for (const char* never : {"hung", "too long", "no answer"}) {
     EXPECT_FALSE(holds(heron.errors, never)) << heron.errors;
+  }
+}
+
+// A task's line of standard error is quoted as every outside line is, its control characters
+// shown as \xNN by Heron and by its task server, and a message of several lines reaches
+// the standard error with LF alone between them: no raw CR or escape reaches a terminal.
+TEST(HeronBatchFaults, AnOutsideLineIsShownAsItIsAndNoMessageCarriesACarriageReturn) {
+  const Watchdog watchdog(90s);
+  LocalCluster cluster;
+  fs::create_directories(cluster.root() / "marks");
+  {
+    const ScopedEnvironment alpha(Variables{{"FAKE_TASK_EXIT", "28"},
+                                            {"FAKE_FAIL_TASKS", "1"},
+                                            {"FAKE_ERROR_LINE", "start\x1b[2J\x01 end: disk gone"},
+                                            {"FAKE_MARKS", (cluster.root() / "marks").string()}});
+    cluster.start_task_server("alpha", {}, Display::none);
+  }
+  cluster.runtime("beta");  // a computer whose task server is not running
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  {
+    const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
+    save_setting("ClusterWaits", "PipeRetry", "50");
+  }
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 60s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_EQ(heron.status, 0) << heron.errors;
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+  const std::string shown = "start\\x1B[2J\\x01 end: disk gone";
+  EXPECT_TRUE(holds(heron.errors, "task 1 failed: exit status 28: " + shown)) << heron.errors;
+  EXPECT_TRUE(holds(heron.errors,
+                    "heron: Not all of the requested task servers could be used; the cluster "
+                    "run goes on with the others.\nbeta: "))
+      << heron.errors;
+  const std::string served = read_file(cluster.server_errors("alpha"));
+  EXPECT_TRUE(holds(served, "Ended 28: " + shown)) << served;
+  for (const std::string& text : {heron.errors, served}) {
+    EXPECT_EQ(text.find_first_of("\r\x1b\x01"), std::string::npos) << text;
   }
 }
 

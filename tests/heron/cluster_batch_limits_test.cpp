@@ -5,6 +5,8 @@
 // temporary folder removed.
 #include <gtest/gtest.h>
 
+#include "heron/run_clock.h"
+#include "support/pids_group.h"
 #include "tests/heron/cluster_run_support.h"
 
 using namespace ostrel;
@@ -83,6 +85,33 @@ TEST(HeronBatchLimits, AThreadThatCannotBeStartedEndsTheSetUpNamingTheLimit) {
       << heron.errors;
   EXPECT_TRUE(heron_folders(temporary).empty());
   EXPECT_FALSE(fs::exists(cluster.drives() / "C/temp/inv_temp/Job_000007"));
+}
+
+// A control group full of Heron's threads (a container's or a service's pids.max) is named as
+// the limit reached, with its file, whatever the user's own limit.
+TEST(HeronBatchLimits, AFullControlGroupIsNamedAsTheLimitReached) {
+  const Watchdog watchdog(120s);
+  const PidsGroup group(24);
+  if (!group.made()) GTEST_SKIP() << "no pids control group can be made here";
+  LocalCluster cluster;
+  // This computer's slots: no ssh is started, so that only Heron's threads fill the group.
+  cluster.start_task_server("heron");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  store_heron_settings(cluster, heron::get_computer_name() + "/40");
+  BatchHeron heron = start_stored_heron(cluster, "heron.err", Display::none);
+  ASSERT_TRUE(heron.process) << heron.process.failure().what();
+  group.take(heron.process->process_id);
+  const BatchOutcome outcome = finish_heron_batch(heron, 60s);
+  ASSERT_TRUE(outcome.ended) << "Heron did not end by itself: " << outcome.errors;
+  EXPECT_EQ(outcome.status, 1) << outcome.errors;
+  EXPECT_TRUE(holds(outcome.errors,
+                    std::string(kNoneToSpare) +
+                        ": the control group this program runs in may hold at most 24 processes "
+                        "and threads at once (" +
+                        (group.folder() / "pids.max").string() + ", "))
+      << outcome.errors;
+  EXPECT_TRUE(holds(outcome.errors, kAdvice)) << outcome.errors;
+  EXPECT_FALSE(holds(outcome.errors, "ulimit -u")) << outcome.errors;
 }
 
 // No process to spare for the assembly program: the run ends by itself, its finished tasks

@@ -26,6 +26,10 @@ TEST(PathMapper, MapsDrivesSharesAndNativePaths) {
       {"\\\\other\\C\\x", "/roots/shares/other/C/x"},
       {"/home/geo/inv/", "/home/geo/inv/"},
       {"inv\\tile0101", "inv/tile0101"},
+      // The root of this computer's file system, as the work drive "/" gives it.
+      {"\\scratch\\inv_temp\\Job_000001\\", "/scratch/inv_temp/Job_000001/"},
+      // A folder typed on the command line stays as it is given.
+      {"/data/inv/../tile0101/", "/data/inv/../tile0101/"},
   };
   for (const auto& [windows, native] : cases) {
     const auto mapped = mapper.native(windows);
@@ -34,7 +38,8 @@ TEST(PathMapper, MapsDrivesSharesAndNativePaths) {
   }
   for (const std::string bad :
        {"", "C:\\..\\etc", "C:\\a\\..\\..\\b", "\\\\files\\..\\x", "\\\\files", "\\\\\\share",
-        "\\\\files\\a/..\\..\\x", "\\\\..\\share\\x"}) {
+        "\\\\files\\a/..\\..\\x", "\\\\..\\share\\x", "\\tmp\\a\\..\\b",
+        "\\tmp\\..\\etc\\Job_000007\\"}) {
     EXPECT_FALSE(mapper.native(bad)) << bad;
   }
 }

@@ -112,6 +112,48 @@ TEST_F(HeronRun, TheWorkDriveSlashIsTheRootOfThisComputersFileSystem) {
   EXPECT_FALSE(fs::exists(root / "drives" / "C" / "temp"));
 }
 
+// Returns every file and folder under the folder.
+std::vector<fs::path> everything_under(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST_F(HeronRun, AWorkPathWithADotDotStepIsRefusedBeforeAnythingIsMade) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  std::string scratch = root.path().string();
+  std::replace(scratch.begin(), scratch.end(), '/', '\\');
+  const struct {
+    const char* drive;
+    std::string folder;
+    const char* share;
+    std::string refused;  // the path named
+  } cases[] = {
+      // Once its job folder under <root>/b (and for \tmp\..\etc, one in /etc).
+      {"/", scratch + "\\a\\..\\b", "", scratch + "\\a\\..\\b\\Job_000003\\"},
+      {"C", "\\temp\\..\\..\\..\\outside", "", "C:\\temp\\..\\..\\..\\outside\\Job_000003\\"},
+      {"C", "\\temp\\inv_temp", "\\\\files\\work\\..\\..\\..",
+       "\\\\files\\work\\..\\..\\..\\Job_000003\\"},
+  };
+  values.server_list.set_text("heronhost/2\r\nbeta/1");
+  const auto before = everything_under(root.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    values.work_drive.set_text(c.drive);
+    values.work_folder.set_text(c.folder);
+    values.network_share.set_text(c.share);
+    prompt().clear();
+    start();
+    EXPECT_EQ(prompt().last_text(),
+              "An error occurred while setting up the cluster run: the path " + c.refused +
+                  " cannot be reached at stage 2 while performing action: "
+                  "Check Cluster Settings");
+    EXPECT_EQ(run.phase(), RunPhase::idle);
+    EXPECT_EQ(everything_under(root.path()), before);
+  }
+}
+
 // The servers of these tests: this computer with 2 slots, "gamma" that no pipe reaches,
 // and "beta" whose task server serves 2 pipes for its 3 slots.
 class HeronServers : public HeronRun {

@@ -111,7 +111,9 @@ TEST(ProcessControl, TheLastLineOfWhatAProgramSaid) {
   } cases[] = {
       {"first\nwrite error: No space left on device\n\n", "write error: No space left on device"},
       {"one line without an end", "one line without an end"},
-      {"a\r\nb\tc\r\n", "b c"},
+      // Control characters are kept for whoever shows the line to show them.
+      {"a\r\nb\tc\r\n", "b\tc"},
+      {"start\x1b[2J\x01 end: disk gone\n", "start\x1b[2J\x01 end: disk gone"},
       {"", ""},
       {std::string(300, 'x') + "\n", std::string(200, 'x')},
   };
