@@ -41,12 +41,7 @@ void stop_a_run(Display display, int signal, std::string_view name,
   ASSERT_TRUE(heron.process && heron.process->handle);
   // Once its tasks run, its temporary folder is there.
   const fs::path log = cluster.inversion() / "pelorus_job_000007_process.log";
-  bool running = false;
-  for (int look = 0; look < 2000 && !running; ++look) {
-    running = fs::exists(log) && count_holding(file_lines(log), " Task ID started ") >= 2;
-    if (!running) std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(running) << read_file(heron.error_file);
+  ASSERT_TRUE(file_comes_to_hold(log, " Task ID started ", 2)) << read_file(heron.error_file);
   EXPECT_EQ(heron_folders(temporary).size(), 1u);
 
   auto& handle = *heron.process->handle;
@@ -107,12 +102,7 @@ TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain)
   BatchHeron heron = start_stored_heron(cluster, "heron.err", Display::none);
   ASSERT_TRUE(heron.process && heron.process->handle);
   const fs::path log = cluster.inversion() / "pelorus_job_000007_process.log";
-  bool running = false;
-  for (int look = 0; look < 2000 && !running; ++look) {
-    running = fs::exists(log) && count_holding(file_lines(log), " Task ID started ") == 4;
-    if (!running) std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(running) << read_file(heron.error_file);
+  ASSERT_TRUE(file_comes_to_hold(log, " Task ID started ", 4)) << read_file(heron.error_file);
 
   const pid_t server = cluster.task_server("alpha");
   ::kill(server, SIGSTOP);
@@ -122,12 +112,8 @@ TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain)
     const std::string name = "Pelorus_job_000007_task_00000" + std::to_string(task);
     return fs::exists(job / (name + ".log")) && !fs::exists(job / (name + ".sem"));
   };
-  bool ended = false;
-  for (int look = 0; look < 1000 && !ended; ++look) {
-    ended = finished(1) && finished(2) && finished(3) && finished(4);
-    if (!ended) std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(ended) << "the tasks did not finish";
+  ASSERT_TRUE(comes_true([&] { return finished(1) && finished(2) && finished(3) && finished(4); }))
+      << "the tasks did not finish";
   std::this_thread::sleep_for(300ms);  // Heron sees their files, and its questions wait
   ::kill(heron.process->process_id, SIGTERM);
   std::this_thread::sleep_for(100ms);
@@ -168,24 +154,14 @@ TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByTheNextRun) 
   BatchHeron heron = start_stored_heron(cluster, "first.err", Display::none);
   ASSERT_TRUE(heron.process && heron.process->handle);
   const fs::path info = cluster.inversion() / "pelorus_cluster_init_000007.info";
-  bool initialising = false;
-  for (int look = 0; look < 1000 && !initialising; ++look) {
-    initialising =
-        fs::exists(info) && count_holding(file_lines(info), "Run the pelorus init process") == 1;
-    if (!initialising) std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(initialising) << read_file(heron.error_file);
+  ASSERT_TRUE(file_comes_to_hold(info, "Run the pelorus init process", 1))
+      << read_file(heron.error_file);
   ::kill(heron.process->process_id, SIGTERM);
   ASSERT_EQ(heron.process->handle->wait(10s), platform::WaitResult::ended);
   const fs::path left = cluster.drives() / "C/temp/inv_temp/Job_000007";
   ASSERT_TRUE(fs::is_directory(left));
   // The initialisation goes on, holding the inversion folder until it ends.
-  bool free = false;
-  for (int look = 0; look < 1000 && !free; ++look) {
-    free = FolderHold::try_take(cluster.inversion()).held();
-    if (!free) std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(free);
+  ASSERT_TRUE(comes_true([&] { return FolderHold::try_take(cluster.inversion()).held(); }));
 
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
   const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 90s);
