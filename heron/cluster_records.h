@@ -131,6 +131,7 @@ struct RunProgress {
   int done_count = 0;               // tasks finished on servers in this run
   float slowest_speed = 0;          // the smallest speed above 0 of the slots
   int completed_slot_count = 0;     // slots that have completed a task
+  double slowest_ms_per_point = 0;  // the slowest task completed so far, per point; 0: none
   double start_ms = 0;              // the run's start
   double paused_ms = 0;             // time spent paused before the pause under way
   double pause_started_ms = -1;     // the start of the pause under way; -1: none

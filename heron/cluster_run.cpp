@@ -1,9 +1,11 @@
 #include "heron/cluster_run.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "heron/run_decisions.h"
 #include "heron/run_steps.h"
+#include "platform/posix/process_shortage.h"
 
 namespace ostrel::heron {
 
@@ -87,6 +89,9 @@ void ClusterRun::tick() {
 }
 
 void ClusterRun::take_outcomes() {
+  // Heron's lack of processes ends the run, but only once every outcome that came with it is
+  // taken: the answers among them judge tasks that the end then keeps.
+  std::exception_ptr shortage;
   for (const StartOutcome& outcome : run_.services.starter.take_outcomes()) {
     const auto found = run_.awaited.find(outcome.ticket);
     if (found == run_.awaited.end()) continue;  // work of an earlier set-up or run
@@ -98,12 +103,17 @@ void ClusterRun::take_outcomes() {
                          work.kind != Kind::pipe_count && work.kind != Kind::listing;
     if (for_run) {
       if (phase() != RunPhase::setting_up && phase() != RunPhase::idle) {
-        take_run_outcome(run_, work, outcome);
+        try {
+          take_run_outcome(run_, work, outcome);
+        } catch (const platform::ProcessShortage&) {
+          if (!shortage) shortage = std::current_exception();
+        }
       }
     } else if (phase() == RunPhase::setting_up) {
       take_setup_outcome(run_, work, outcome);
     }
   }
+  if (shortage) std::rethrow_exception(shortage);
 }
 
 // Reports what the ssh of the work printed under the name of the server it was for: the
@@ -193,6 +203,27 @@ bool ClusterRun::run_is_over() const {
   const int next = assembly.last_assembled + 1;
   return assembly.broken || next > static_cast<int>(state.tasks.size()) ||
          state.tasks[next - 1].state != TaskState::completed;
+}
+
+bool ClusterRun::end_at_signal(std::string_view signal) {
+  const RunPhase now = phase();
+  if (in_tick_ ||
+      (now != RunPhase::running && now != RunPhase::paused && now != RunPhase::stopping)) {
+    return false;
+  }
+  const TickGuard guard(in_tick_);
+  try {
+    take_outcomes();
+  } catch (const std::exception&) {
+    // A shortage among them: the run ends now all the same.
+  }
+  run_.end_run("Heron was ended by " + std::string(signal));
+  cluster_cleanup(run_);
+  if (run_.batch() && !run_.end_note.empty()) {
+    std::fprintf(stderr, "heron: %s\n", run_.end_note.substr(2).c_str());
+  }
+  run_.release_folder();
+  return true;
 }
 
 void ClusterRun::stop() {

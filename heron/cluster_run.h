@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "heron/run_context.h"
 #include "heron/settings_boxes.h"
@@ -32,6 +33,12 @@ class ClusterRun {
   // "Stop Cluster Run": asks, then starts no further task, assembles the finished tasks
   // and ends the run. Asked again while it assembles, it can end the run at once.
   void stop();
+  // Heron is ending by a stop signal (SIGTERM, SIGINT, SIGHUP; `signal` its name): a run
+  // under way judges the ends of its running tasks, keeps its finished tasks for the next
+  // Start and is cleaned up, but waits for no assembly and sets no matrix aside. Returns
+  // false, doing nothing, when no run is under way, or while a tick is at work (a message
+  // shown inside it): the record kept up to date during the run is then what stays.
+  bool end_at_signal(std::string_view signal);
   // "Pause Cluster Run" and "Resume Cluster Run": a paused run starts no task; the time
   // it spends paused counts neither as run time nor as any task's time.
   void pause();

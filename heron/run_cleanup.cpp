@@ -4,7 +4,9 @@
 // of the cluster data file (which shows whose run it was) and a record of them for the next
 // Start; the folder stays even when that record cannot be written (a full disk, a folder
 // that cannot be written, the limit of open files), and the run says so. Every step is
-// tried even when one before it failed.
+// tried even when one before it failed. Whatever ended the run (a Stop, a signal, a
+// shortage, an error of a tick), the ends of its running tasks are judged first, so that
+// every task that finished before it ended is kept.
 //
 // The record is kept up to date while the run goes on, so that a controller that is killed
 // leaves it too: the next Start takes its tasks over and removes its job folder.
@@ -111,6 +113,10 @@ void cluster_cleanup(RunContext& run) {
   const bool was_run =
       state.progress.phase != RunPhase::setting_up && state.progress.phase != RunPhase::idle;
   run.end_note.clear();
+  // Whatever ended the run, the tasks that finished before it are judged and kept.
+  attempt([&] {
+    if (was_run) judge_task_ends(run);
+  });
   bool keep_job = false;
   attempt([&] {
     if (!was_run) return;

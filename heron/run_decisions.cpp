@@ -14,11 +14,22 @@ double expected_task_ms(int points, float slowest_speed) {
   return points / slowest_speed * kMsPerMinute;
 }
 
-bool task_is_hung(double running_ms, int points, float slowest_speed, int completed_slot_count) {
-  if (!(slowest_speed > 0) || completed_slot_count < 2) return false;
-  const double expected = expected_task_ms(points, slowest_speed);
+std::optional<double> hung_limit_ms(int points, float slowest_speed, int completed_slot_count) {
+  if (!(slowest_speed > 0) || completed_slot_count < 2) return {};
   const double factor = completed_slot_count == 2 ? kHungFactorTwoSlots : kHungFactorMoreSlots;
-  return running_ms > factor * expected;
+  return factor * expected_task_ms(points, slowest_speed);
+}
+
+bool task_is_hung(double running_ms, int points, float slowest_speed, int completed_slot_count) {
+  const auto limit = hung_limit_ms(points, slowest_speed, completed_slot_count);
+  return limit && running_ms > *limit;
+}
+
+std::optional<double> silent_task_limit_ms(int points, float slowest_speed,
+                                           int completed_slot_count, double slowest_ms_per_point) {
+  if (const auto limit = hung_limit_ms(points, slowest_speed, completed_slot_count)) return limit;
+  if (!(slowest_ms_per_point > 0)) return {};
+  return kHungFactorTwoSlots * points * slowest_ms_per_point;
 }
 
 int completed_in_a_row(const std::vector<ClusterTask>& tasks, int next) {

@@ -4,6 +4,7 @@
 // slot taken out is tried again is its standing's (slot_standing.h).
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,10 @@ struct RunWaits {
   // (its MaxStartups), which 16 stays near for a node with many slots.
   int connections_at_once = 16;
 };
+// The end of a run waits at most this long (milliseconds) for the servers' answers about the
+// tasks whose files say that they have finished.
+inline constexpr double kEndAnswerWaitMs = 3000;
+
 // A folder with less free room than this is taken as full when a task there fails.
 inline constexpr unsigned long long kLowSpaceBytes = 1024 * 1024;
 
@@ -58,10 +63,21 @@ inline constexpr unsigned long long kLowSpaceBytes = 1024 * 1024;
 // slot's speed (points per minute), in milliseconds.
 double expected_task_ms(int points, float slowest_speed);
 
-// Returns true when a task that has run `running_ms` is hung: longer than 10 times the
-// expected time while 2 slots have completed tasks, 5 times from 3 on; never while fewer
+// Returns how long a task of `points` data points may run before it is hung: 10 times the
+// expected time while 2 slots have completed tasks, 5 times from 3 on; nothing while fewer
 // than 2 have, or while no slot has a speed.
+std::optional<double> hung_limit_ms(int points, float slowest_speed, int completed_slot_count);
+
+// Returns true when a task that has run `running_ms` is past its hung limit.
 bool task_is_hung(double running_ms, int points, float slowest_speed, int completed_slot_count);
+
+// Returns the hung limit of a task on a server that cannot say whether it still runs, which
+// the run can only wait for: the limit above where the slots' speeds give one, else 10 times
+// as long as the slowest task completed in this run took for as many points
+// (`slowest_ms_per_point`), so that a run whose tasks all ended within its first second, or
+// on one slot, still has one; nothing before any task has completed.
+std::optional<double> silent_task_limit_ms(int points, float slowest_speed,
+                                           int completed_slot_count, double slowest_ms_per_point);
 
 // Returns how many tasks from `next` on (1-based) are completed, in a row.
 int completed_in_a_row(const std::vector<ClusterTask>& tasks, int next);

@@ -76,6 +76,12 @@ class RunStarter {
   virtual void close_pipes() = 0;
   // Returns the outcomes that came in since the last call.
   virtual std::vector<StartOutcome> take_outcomes() = 0;
+  // The same, waiting at most `most` for one when none has come: the end of a run waits so
+  // for its servers' last answers. A starter whose work is answered at once need not wait.
+  virtual std::vector<StartOutcome> await_outcomes(std::chrono::milliseconds most) {
+    static_cast<void>(most);
+    return take_outcomes();
+  }
 };
 
 }  // namespace ostrel::heron

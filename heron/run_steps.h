@@ -85,6 +85,14 @@ struct KeptTasksNote {
 // (`at_end`) the record goes when there are none; otherwise says where they are kept: in
 // their job folder, which stays also when the record cannot be written then.
 KeptTasksNote record_finished_tasks(RunContext& run, bool at_end);
+// At every end of a run, before its finished tasks are kept: reads and judges, as the tick
+// does, the ends of the tasks whose files say that they have finished, so that every task
+// proved finished is kept. The servers that can say how such a task ended are asked, and
+// their answers awaited for a short while (kEndAnswerWaitMs); where Heron cannot ask (the
+// slot is taken out, its server cannot say, Heron has no process to ask with) the files
+// decide, as they do during the run. A task whose server was asked and did not answer is not
+// taken.
+void judge_task_ends(RunContext& run);
 // Ends a run or a set-up: the end line of the process log, the pipes closed, the job
 // folders removed (but for a job folder whose finished tasks are kept), the last notes
 // written; every step is tried.

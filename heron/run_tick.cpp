@@ -6,8 +6,11 @@
 // through the starter; its outcome comes in on a later tick.
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "common/number_format.h"
@@ -267,6 +270,10 @@ bool complete_task(RunContext& run, int s) {
   task.log_unread = false;
   shortage_over(run);
   slot.last_run_ms = run.active_ms() - slot.use.start_ms();
+  if (slot.use.task_points() > 0) {
+    auto& slowest = state.progress.slowest_ms_per_point;
+    slowest = std::max(slowest, slot.last_run_ms / slot.use.task_points());
+  }
   slot.clock_ms += clock.clock_ms;
   if (slot.last_run_ms - clock.clock_ms > 0) slot.overhead_ms += slot.last_run_ms - clock.clock_ms;
   if (state.flags.elapsed_seconds > 0) {
@@ -323,6 +330,49 @@ std::string hung_cause(RunContext& run, int s) {
   const double expected = expected_task_ms(use.task_points(), progress.slowest_speed);
   return "hung (it ran " + one_decimal(running / 1000) + " s, " + one_decimal(expected / 1000) +
          " s were expected)";
+}
+
+// Returns a digest of the names, sizes and times of the files that the task has in the job
+// folder (every one begins with its name), so that a task that still writes them is seen.
+std::size_t task_files_look(RunContext& run, const ClusterTask& task) {
+  const std::string prefix = task.task_name + ".";
+  std::size_t look = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(run.local_job(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    std::size_t file = std::hash<std::string>{}(name);
+    const auto size = entry.file_size(error);
+    file = file * 31 + (error ? 0 : static_cast<std::size_t>(size));
+    const auto time = entry.last_write_time(error);
+    file = file * 31 + (error ? 0 : static_cast<std::size_t>(time.time_since_epoch().count()));
+    look ^= file;  // whatever order the folder lists them in
+  }
+  return look;
+}
+
+// A task on a server that cannot say whether it still runs, nor end it, is never started
+// elsewhere, where it could then run twice at once. Past its hung limit, once its own files
+// have not changed for as long again, it waits on its slot (taken out), and the run ends
+// naming it when nothing else can go on.
+void judge_silent_task(RunContext& run, int s) {
+  auto& use = slot_of(run, s).use;
+  const auto& progress = run.state.progress;
+  const auto limit =
+      silent_task_limit_ms(use.task_points(), progress.slowest_speed, progress.completed_slot_count,
+                           progress.slowest_ms_per_point);
+  const double now = run.active_ms();
+  const double running = now - use.start_ms();
+  if (!limit || running <= *limit) return;
+  use.look_at_files(task_files_look(run, run.state.tasks[use.task() - 1]), now);
+  const double still = now - use.files_moved_ms();
+  if (still <= *limit) return;
+  hold_task(run, s,
+            "hung (it ran " + one_decimal(running / 1000) + " s, past its limit of " +
+                one_decimal(*limit / 1000) + " s, and none of its files has changed for " +
+                one_decimal(still / 1000) +
+                " s); its task server cannot stop it or say whether it still runs, so it is "
+                "not started elsewhere, where it could then run twice at once");
 }
 
 // Returns "exit status N" with the last line the program wrote to its standard error.
@@ -963,6 +1013,76 @@ void check_for_completed_tasks(RunContext& run) {
   }
 }
 
+namespace {
+
+// Returns true when the slot follows a task whose files say that it has finished and whose
+// end is not yet judged.
+bool finished_unjudged(RunContext& run, int s) {
+  const auto& use = slot_of(run, s).use;
+  const SlotPhase phase = use.phase();
+  if (phase == SlotPhase::idle || phase == SlotPhase::starting || phase == SlotPhase::stopping) {
+    return false;
+  }
+  return files_say_finished(run, run.state.tasks[use.task() - 1]);
+}
+
+// Takes the task as the run does when its server cannot be asked: by its files.
+void complete_by_files(RunContext& run, int s) {
+  if (!slot_of(run, s).use.confirmed()) confirm_start(run, s);
+  complete_task(run, s);
+}
+
+}  // namespace
+
+void judge_task_ends(RunContext& run) {
+  const int slots = static_cast<int>(run.state.task_slots.size());
+  std::vector<int> asked;
+  for (int s = 1; s <= slots; ++s) {
+    if (!finished_unjudged(run, s)) continue;
+    auto& use = slot_of(run, s).use;
+    if (!may_ask(run, s)) {
+      complete_by_files(run, s);
+      continue;
+    }
+    if (!use.asking()) {
+      try {
+        ask_task_state(run, s);
+      } catch (const platform::ProcessShortage&) {
+        complete_by_files(run, s);  // Heron cannot ask: no fault of the task
+        continue;
+      }
+    }
+    asked.push_back(s);
+  }
+  const auto waiting = [&] {
+    return std::any_of(asked.begin(), asked.end(), [&](int s) {
+      return slot_of(run, s).use.asking() && finished_unjudged(run, s);
+    });
+  };
+  const double until = run.services.clock.steady_ms() + kEndAnswerWaitMs;
+  while (waiting()) {
+    const double left = until - run.services.clock.steady_ms();
+    if (left <= 0) break;
+    const auto outcomes = run.services.starter.await_outcomes(
+        std::chrono::milliseconds(static_cast<long long>(std::ceil(left))));
+    if (outcomes.empty()) break;
+    for (const StartOutcome& outcome : outcomes) {
+      const auto found = run.awaited.find(outcome.ticket);
+      if (found == run.awaited.end()) continue;
+      const AwaitedWork work = found->second;
+      run.awaited.erase(found);
+      if (!outcome.shortage) {
+        take_run_outcome(run, work, outcome);
+      } else if (work.kind == AwaitedWork::Kind::task_state && finished_unjudged(run, work.slot) &&
+                 slot_of(run, work.slot).use.task() == work.task) {
+        // Heron had no process to ask with: the files decide.
+        slot_of(run, work.slot).use.answered(run.active_ms());
+        complete_by_files(run, work.slot);
+      }
+    }
+  }
+}
+
 void update_speed_stats(ControllerState& state) {
   auto& progress = state.progress;
   progress.completed_slot_count = 0;
@@ -991,15 +1111,13 @@ void check_for_hung_server(RunContext& run) {
       continue;
     }
     if (slot.use.ended_ms() >= 0) continue;  // its program has ended: its end decides
-    const std::string why = hung_cause(run, s);
-    if (why.empty()) continue;
-    if (server_of(run, s).tells_task_state) {
-      // Only a task that its server says still runs is hung; one that has ended is judged
-      // by its end.
-      ask_task_state(run, s, true);
-    } else {
-      hold_task(run, s, why + "; its task server cannot stop it");
+    if (!server_of(run, s).tells_task_state) {
+      judge_silent_task(run, s);
+      continue;
     }
+    // Only a task that its server says still runs is hung; one that has ended is judged by
+    // its end.
+    if (!hung_cause(run, s).empty()) ask_task_state(run, s, true);
   }
 }
 

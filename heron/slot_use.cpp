@@ -106,6 +106,12 @@ void SlotUse::program_ended(double now_ms) {
   if (ended_ms_ < 0) ended_ms_ = now_ms;
 }
 
+void SlotUse::look_at_files(std::size_t look, double now_ms) {
+  require("look_at_files", {SlotPhase::running});
+  if (files_moved_ms_ < 0 || look != files_look_) files_moved_ms_ = now_ms;
+  files_look_ = look;
+}
+
 void SlotUse::program_runs() {
   require("program_runs", {SlotPhase::asking, SlotPhase::stopping, SlotPhase::held_asking});
   ended_ms_ = -1;

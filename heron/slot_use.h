@@ -27,9 +27,11 @@
 // answered, followed by stop_asked for a hung task; one that it finished or failed is
 // release; no answer, or no word of the protocol, is hold. A stop's answer is hold or
 // release. Files that say the task finished are release when its server cannot be asked; a
-// hung task whose server cannot stop it is hold.
+// hung task whose server cannot stop it is hold (one whose server cannot say whether it
+// runs only once its own files have stopped changing).
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -69,6 +71,9 @@ class SlotUse {
   double finished_ask_ms() const { return finished_ask_ms_; }
   // When its program was seen ended without its files; -1: not seen.
   double ended_ms() const { return ended_ms_; }
+  // When the task's own files were last seen to change (the first look counts as one); -1:
+  // they have not been looked at.
+  double files_moved_ms() const { return files_moved_ms_; }
 
   // The moves (see above).
   void start_sent(int task, std::string command);
@@ -89,6 +94,9 @@ class SlotUse {
   void ask_finished_again_at(double ms);
   void program_ended(double now_ms);
   void program_runs();
+  // Notes the task's own files as `look` (a digest of their names, sizes and times) at
+  // `now_ms`, while it runs: a first look, or one that differs from the last, is a change.
+  void look_at_files(std::size_t look, double now_ms);
 
  private:
   // Throws std::logic_error naming the move and the phase unless the phase is one of `from`.
@@ -105,6 +113,8 @@ class SlotUse {
   double finished_ask_ms_ = 0;
   double ended_ms_ = -1;
   bool hung_suspect_ = false;  // asking, held, held_asking
+  std::size_t files_look_ = 0;
+  double files_moved_ms_ = -1;
   std::string stop_cause_;
 };
 

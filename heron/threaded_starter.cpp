@@ -51,8 +51,11 @@ struct ThreadedStarter::Line {
 
   // Hands an outcome over, also before the work is done.
   void post(StartOutcome outcome) {
-    const std::lock_guard guard(outcomes->mutex);
-    outcomes->list.push_back(std::move(outcome));
+    {
+      const std::lock_guard guard(outcomes->mutex);
+      outcomes->list.push_back(std::move(outcome));
+    }
+    outcomes->came.notify_all();
   }
 
   void add(Ticket ticket, Job job) {
@@ -310,6 +313,15 @@ std::vector<StartOutcome> ThreadedStarter::take_outcomes() {
   std::vector<StartOutcome> taken;
   taken.swap(outcomes_->list);
   return taken;
+}
+
+std::vector<StartOutcome> ThreadedStarter::await_outcomes(std::chrono::milliseconds most) {
+  {
+    std::unique_lock lock(outcomes_->mutex);
+    const Outcomes& outcomes = *outcomes_;
+    outcomes_->came.wait_for(lock, most, [&] { return !outcomes.list.empty(); });
+  }
+  return take_outcomes();
 }
 
 }  // namespace ostrel::heron

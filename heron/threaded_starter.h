@@ -7,6 +7,7 @@
 // ends of those that have ended, so that none stays a zombie or keeps its descriptor.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,10 +39,12 @@ class ThreadedStarter final : public RunStarter {
   Ticket stop_program(int line, const std::string& computer, long long process_id) override;
   void close_pipes() override;
   std::vector<StartOutcome> take_outcomes() override;
+  std::vector<StartOutcome> await_outcomes(std::chrono::milliseconds most) override;
 
   struct Line;
   struct Outcomes {
     std::mutex mutex;
+    std::condition_variable came;
     std::vector<StartOutcome> list;
   };
 

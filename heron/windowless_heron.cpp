@@ -1,15 +1,17 @@
 #include "heron/windowless_heron.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <thread>
 
 #include "common/recording_prompt.h"
+#include "fileio/stop_signals.h"
 #include "heron/batch_start.h"
 #include "heron/cluster_run.h"
 #include "heron/run_clock.h"
 #include "heron/run_lines.h"
+#include "heron/stop_signal_end.h"
 #include "heron/stored_settings.h"
 #include "heron/threaded_starter.h"
 
@@ -100,7 +102,8 @@ int run_without_window(const std::vector<std::string>& arguments) {
     return 1;
   }
   // Ticks as the window's timer does: every interval from the last tick's start, at once
-  // when a tick took longer.
+  // when a tick took longer. A stop signal ends Heron between two ticks, once the run has
+  // kept its finished tasks.
   auto last_tick = std::chrono::steady_clock::now();
   while (!view.end_status) {
     if (view.tick_ms <= 0) {
@@ -109,7 +112,13 @@ int run_without_window(const std::vector<std::string>& arguments) {
           "the cluster run stopped without ending, and there is no window to go on with it");
       return 1;
     }
-    std::this_thread::sleep_until(last_tick + std::chrono::milliseconds(view.tick_ms));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        last_tick + std::chrono::milliseconds(view.tick_ms) - std::chrono::steady_clock::now());
+    if (stop_signals::wait_for_stop(static_cast<int>(std::max<long long>(left.count(), 0)))) {
+      const int signal = stop_signal_come();
+      run.end_at_signal(stop_signals::signal_name(signal));
+      end_heron_by(signal);
+    }
     last_tick = std::chrono::steady_clock::now();
     run.tick();
   }

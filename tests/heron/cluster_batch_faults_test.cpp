@@ -1,7 +1,7 @@
 // Batch runs end to end when something outside fails, with real task servers and the fake
 // outside programs: tasks that fail or cannot be started, an assembly program that fails,
-// an assembly line that does not fit its task, a task server stopped for a while, and a
-// settings store that cannot be written. Each
+// an assembly line that does not fit its task, a task server stopped for a while, one that
+// cannot say whether its task still runs, and a settings store that cannot be written. Each
 // run either completes with the matrix of a run without faults, or ends by itself with a
 // status that is not 0 and a message on its standard error that names the cause.
 #include <gtest/gtest.h>
@@ -130,6 +130,38 @@ TEST(HeronBatchFaults, ATaskServerThatAnswersOddlyEndsTheRunNamingItsReply) {
                     "task 2 waits for it: alpha answered \"Huh?\""))
       << heron.errors;
   EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+}
+
+// A task server that takes a task's start and then answers "Error" to every state and stop
+// request cannot say whether the task runs (this one never runs it). The other tasks finish
+// within a second; the run ends by itself once the task is past its hung limit, naming the
+// task, its server and why it is not started elsewhere, and keeps the finished tasks.
+TEST(HeronBatchFaults, ATaskOnAServerThatCannotSayEndsTheRunNamingIt) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  cluster.start_task_server("alpha");
+  cluster.start_server_program("odd", {program_path("heron_odd_task_server").string(), "Error"});
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nodd/1", 60s);
+  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+  EXPECT_EQ(heron.status, 1);
+  // The third slot, odd/0, took task 3.
+  EXPECT_TRUE(holds(heron.errors,
+                    "heron: The cluster run has ended before it was complete: no task slot can "
+                    "take or finish the tasks left (odd/0: task 3 waits for it: hung (it ran "))
+      << heron.errors;
+  EXPECT_TRUE(holds(heron.errors,
+                    "its task server cannot stop it or say whether it still runs, so it is not "
+                    "started elsewhere, where it could then run twice at once)"))
+      << heron.errors;
+  // Tasks 1 and 2 are assembled; 4 to 10 are kept for the next Start.
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx.partial"), matrix_without_faults(20, 10));
+  const auto kept = file_lines(cluster.inversion() / "Pelorus_job_000007_finished.lst");
+  std::vector<std::string> tasks;
+  for (size_t i = 3; i < kept.size(); ++i) {
+    if (!kept[i].empty()) tasks.push_back(kept[i].substr(0, kept[i].find(' ')));
+  }
+  EXPECT_EQ(tasks, (std::vector<std::string>{"4", "5", "6", "7", "8", "9", "10"}));
 }
 
 TEST(HeronBatchFaults, AStartWhoseReplyIsBentRunsNowhereElseWhileItMayRunThere) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -289,6 +290,17 @@ inline std::vector<std::string> file_lines(const fs::path& file) {
   return lines;
 }
 
+// Returns true once `done` holds, looked at every 10 ms for at most `limit`.
+inline bool comes_true(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 inline bool ends_with(const std::string& text, std::string_view tail) {
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -304,6 +316,13 @@ inline int count_ending(const std::vector<std::string>& lines, std::string_view 
   int count = 0;
   for (const auto& line : lines) count += ends_with(line, tail) ? 1 : 0;
   return count;
+}
+
+// Returns true once at least `count` lines of the file hold `text`, within `limit`.
+inline bool file_comes_to_hold(const fs::path& file, std::string_view text, int count,
+                               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return comes_true(
+      [&] { return fs::exists(file) && count_holding(file_lines(file), text) >= count; }, limit);
 }
 
 }  // namespace ostrel::test

@@ -1,11 +1,12 @@
 // Heron ended by a stop signal (a desktop's logout, Ctrl-C, a closed terminal) in the middle
-// of a batch run, with its window and without a display: it ends at once by the signal, says
-// so on its standard error, and leaves no folder of its own in the temporary folder. One it
-// was started with ignored (nohup) passes it by. What a set-up ended so leaves, the next run
-// clears.
+// of a batch run, with its window and without a display: it ends by the signal, says so on
+// its standard error, and leaves no folder of its own in the temporary folder, once its run
+// has kept the tasks that finished before the signal. One it was started with ignored
+// (nohup) passes it by. What a set-up ended so leaves, the next run clears.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <map>
 #include <thread>
 
 #include "fileio/folder_hold.h"
@@ -40,12 +41,7 @@ void stop_a_run(Display display, int signal, std::string_view name,
   ASSERT_TRUE(heron.process && heron.process->handle);
   // Once its tasks run, its temporary folder is there.
   const fs::path log = cluster.inversion() / "pelorus_job_000007_process.log";
-  bool running = false;
-  for (int look = 0; look < 2000 && !running; ++look) {
-    running = fs::exists(log) && count_holding(file_lines(log), " Task ID started ") >= 2;
-    if (!running) std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(running) << read_file(heron.error_file);
+  ASSERT_TRUE(file_comes_to_hold(log, " Task ID started ", 2)) << read_file(heron.error_file);
   EXPECT_EQ(heron_folders(temporary).size(), 1u);
 
   auto& handle = *heron.process->handle;
@@ -87,6 +83,66 @@ TEST(HeronStopSignals, StartedUnderNohupARunGoesOnAfterAHangUpAndEndsAtSIGTERM) 
   }
 }
 
+// Four tasks finish while their task server is stopped, so that Heron has not judged their
+// ends (its questions wait for the server) when it is sent SIGTERM; the server goes on a
+// moment later. Heron judges them before it ends and keeps them, and the next run computes
+// none of them again.
+TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain) {
+  const Watchdog watchdog(180s);
+  LocalCluster cluster;
+  const fs::path record = cluster.root() / "tasks.txt";
+  const fs::path release = cluster.root() / "release";
+  {
+    const ScopedEnvironment held(
+        Variables{{"FAKE_TASK_RECORD", record.string()}, {"FAKE_WAIT_FOR", release.string()}});
+    cluster.start_task_server("alpha");
+  }
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 100\n");
+  store_heron_settings(cluster, "alpha/4");
+  BatchHeron heron = start_stored_heron(cluster, "heron.err", Display::none);
+  ASSERT_TRUE(heron.process && heron.process->handle);
+  const fs::path log = cluster.inversion() / "pelorus_job_000007_process.log";
+  ASSERT_TRUE(file_comes_to_hold(log, " Task ID started ", 4)) << read_file(heron.error_file);
+
+  const pid_t server = cluster.task_server("alpha");
+  ::kill(server, SIGSTOP);
+  write_file(release, "");
+  const fs::path job = cluster.drives() / "C/temp/inv_temp/Job_000007";
+  const auto finished = [&](int task) {
+    const std::string name = "Pelorus_job_000007_task_00000" + std::to_string(task);
+    return fs::exists(job / (name + ".log")) && !fs::exists(job / (name + ".sem"));
+  };
+  ASSERT_TRUE(comes_true([&] { return finished(1) && finished(2) && finished(3) && finished(4); }))
+      << "the tasks did not finish";
+  std::this_thread::sleep_for(300ms);  // Heron sees their files, and its questions wait
+  ::kill(heron.process->process_id, SIGTERM);
+  std::this_thread::sleep_for(100ms);
+  ::kill(server, SIGCONT);
+  auto& handle = *heron.process->handle;
+  const bool stopped = handle.wait(15s) == platform::WaitResult::ended;
+  if (!stopped) ::kill(heron.process->process_id, SIGKILL);
+  ASSERT_TRUE(stopped) << "Heron did not end at the signal";
+  EXPECT_EQ(handle.exit_status_within(1s), 128 + SIGTERM);
+  const std::string errors = read_file(heron.error_file);
+  EXPECT_NE(errors.find("heron: 4 finished tasks that are not assembled are kept in " +
+                        job.string() + " for the next Start (Pelorus_job_000007_finished.lst)."),
+            std::string::npos)
+      << errors;
+  const auto kept = file_lines(cluster.inversion() / "Pelorus_job_000007_finished.lst");
+  ASSERT_GE(kept.size(), 7u);
+  for (int task = 1; task <= 4; ++task) {
+    EXPECT_EQ(kept[2 + task].substr(0, 2), std::to_string(task) + " ") << task;
+  }
+
+  const BatchOutcome next = run_heron_batch(cluster, "alpha/4", 90s);
+  ASSERT_TRUE(next.ended) << "the next run did not end by itself";
+  EXPECT_EQ(next.status, 0) << next.errors;
+  std::map<std::string, int> starts;
+  for (const auto& line : file_lines(record)) ++starts[line.substr(0, line.find(' '))];
+  for (int task = 1; task <= 10; ++task) EXPECT_EQ(starts[std::to_string(task)], 1) << task;
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx").size(), 10u);
+}
+
 // A set-up ended while it waits for the initialisation leaves its job folder, which no
 // later run would use again: the next run removes it, as it held nothing of the run's work.
 TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByTheNextRun) {
@@ -98,24 +154,14 @@ TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByTheNextRun) 
   BatchHeron heron = start_stored_heron(cluster, "first.err", Display::none);
   ASSERT_TRUE(heron.process && heron.process->handle);
   const fs::path info = cluster.inversion() / "pelorus_cluster_init_000007.info";
-  bool initialising = false;
-  for (int look = 0; look < 1000 && !initialising; ++look) {
-    initialising =
-        fs::exists(info) && count_holding(file_lines(info), "Run the pelorus init process") == 1;
-    if (!initialising) std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(initialising) << read_file(heron.error_file);
+  ASSERT_TRUE(file_comes_to_hold(info, "Run the pelorus init process", 1))
+      << read_file(heron.error_file);
   ::kill(heron.process->process_id, SIGTERM);
   ASSERT_EQ(heron.process->handle->wait(10s), platform::WaitResult::ended);
   const fs::path left = cluster.drives() / "C/temp/inv_temp/Job_000007";
   ASSERT_TRUE(fs::is_directory(left));
   // The initialisation goes on, holding the inversion folder until it ends.
-  bool free = false;
-  for (int look = 0; look < 1000 && !free; ++look) {
-    free = FolderHold::try_take(cluster.inversion()).held();
-    if (!free) std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(free);
+  ASSERT_TRUE(comes_true([&] { return FolderHold::try_take(cluster.inversion()).held(); }));
 
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
   const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 90s);

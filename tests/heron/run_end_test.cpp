@@ -52,7 +52,11 @@ TEST_F(HeronEnd, StopAssemblesTheFinishedTasksBeforeTheCleanUp) {
   ASSERT_EQ(starter.sent("pelorus_cluster_assemble").size(), 1u);
   EXPECT_EQ(log_count(" Start cluster assembly 1 heronhost/0 10"), 1);
   EXPECT_TRUE(fs::exists(job()));  // the parts are still needed
-  ASSERT_TRUE(run_to_end());
+  // The tasks still running are not waited for (none of them finishes).
+  ASSERT_TRUE(step_until([&] {
+    answer_assemblies();
+    return run.phase() == RunPhase::idle;
+  }));
   EXPECT_EQ(starter.sent("pelorus_cluster_task").size(), started);
   const std::string matrix = read_file(inversion() / "corvex.mtx");
   EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '\n'), 10);

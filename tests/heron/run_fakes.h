@@ -110,6 +110,9 @@ class FakeStarter final : public heron::RunStarter {
   std::map<int, std::string> task_states;  // what a server says of a task (by task id)
   bool assembly_fails_to_start = false;
   bool programs_ignore_stop = false;  // a program asked to end goes on
+  // This computer has no process to spare: no program starts (a task, an assembly, an ssh to
+  // ask another computer), as under a cap lowered during the run.
+  bool short_of_processes = false;
   int closes = 0;
   // What the ssh to a server prints on its standard error with each piece of its work.
   std::map<std::string, std::string> shell_errors;
@@ -175,6 +178,7 @@ class FakeStarter final : public heron::RunStarter {
       outcome.process_id = 0;
       outcome.error = "cannot start 'pelorus_cluster_task' on " + computer;
     }
+    if (short_of_processes) no_process(outcome, start.arguments[0]);
     if (outcome.code == 0) commands_[outcome.process_id] = words;
     return add({Request::Kind::start_program, line, computer, words, start, outcome.process_id},
                outcome);
@@ -184,7 +188,9 @@ class FakeStarter final : public heron::RunStarter {
     std::string words;
     for (const auto& word : start.arguments) words += (words.empty() ? "" : " ") + word;
     heron::StartOutcome outcome;
-    if (assembly_fails_to_start) {
+    if (short_of_processes) {
+      no_process(outcome, start.arguments[0]);
+    } else if (assembly_fails_to_start) {
       outcome.code = 1;
       outcome.error = "cannot start '" + start.arguments[0] + "': No such file or directory";
     } else {
@@ -199,6 +205,8 @@ class FakeStarter final : public heron::RunStarter {
   heron::Ticket program_state(int line, const std::string& computer, long long id) override {
     heron::StartOutcome outcome;
     outcome.reply = state_of_program(id);
+    // This computer's programs are asked about without starting one.
+    if (short_of_processes && !computer.empty()) no_process(outcome, "ssh");
     return add({Request::Kind::program_state, line, computer, "", {}, id}, outcome);
   }
 
@@ -258,6 +266,15 @@ class FakeStarter final : public heron::RunStarter {
     stopped.push_back(command);
     const std::string state = state_of(command);
     return state == "Running" ? "Stopped" : state;
+  }
+
+  static void no_process(heron::StartOutcome& outcome, const std::string& program) {
+    outcome.code = 1;
+    outcome.process_id = 0;
+    outcome.shortage = true;
+    outcome.error = "cannot start '" + program +
+                    "': no further process or thread can be started (Resource temporarily "
+                    "unavailable)";
   }
 
   std::string state_of_program(long long id) const {

@@ -1,8 +1,9 @@
 // A run when something outside fails, over the fakes: every task's end judged by its exit
 // status and its files, a run that cannot go on ending by itself with its cause, slots
 // taken out and tried again, a failed assembly undone, assembly lines checked against their
-// tasks, no task on two slots at once, a new job for a second Start, the finished tasks a
-// Stop leaves kept for the next Start (taken over only by runs of their own inversion
+// tasks, no task on two slots at once, a task on a server that cannot say whether it runs,
+// a new job for a second Start, the finished tasks that every end (a Stop, a shortage, a
+// signal) leaves kept for the next Start (taken over only by runs of their own inversion
 // folder), files grown beyond their run refused unread, and a batch run that never leaves a
 // matrix it did not complete where the inversion would take it.
 #include <algorithm>
@@ -889,6 +890,64 @@ TEST_F(HeronFaults, AHungTaskItsServerCannotEndRunsNowhereElse) {
   EXPECT_NE(prompt().last_text().find("its task server cannot stop it"), std::string::npos);
 }
 
+// A server that took its task's start and answers "Error" to every state and stop request
+// cannot say whether the task still runs: the task is started nowhere else. The other tasks
+// all finish within the run's first second, so that no slot has a speed; still, once the task
+// is past its hung limit (ten times what the slowest finished task took for as many points)
+// and none of its files has changed for as long again, the run ends by itself naming it,
+// the server and why, and keeps the finished tasks. Files that keep changing keep it waiting.
+TEST_F(HeronFaults, ATaskOnAServerThatCannotSayEndsTheRunOnceItsFilesStandStill) {
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "its files change for 20 s" : "its files stand still");
+    clean_folder();
+    use_pipes(103, "alpha/2\r\nbeta/1");
+    starter.older = {"beta"};
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    step(20);
+    step(20);
+    const int task = state.task_slots[2].use.task();
+    ASSERT_GT(task, 0);
+    const fs::path part = job() / (task_name("3", task) + ".part");
+    double run_ms = 0;
+    const bool ended = step_until(
+        [&] {
+          run_ms += 20;
+          finish_running_tasks(task);
+          // A file that grows each tick: a task at work.
+          if (writing && run_ms <= 20000)
+            write_file(part, std::string(static_cast<size_t>(run_ms / 20), '.'));
+          answer_assemblies();
+          return run.phase() == RunPhase::idle;
+        },
+        3000, 20);
+    ASSERT_TRUE(ended) << "the run did not end by itself";
+    // The others finished within a second (a few ticks each), giving no slot a speed: their
+    // limit, ten times a few ticks, is far below 20 s.
+    EXPECT_EQ(done(), 9);
+    EXPECT_EQ(state.progress.slowest_speed, 0.0f);
+    if (writing) {
+      EXPECT_GT(run_ms, 20000);
+    } else {
+      EXPECT_LT(run_ms, 20000);
+    }
+    EXPECT_EQ(starts_of(task), 1);
+    const std::string said = prompt().last_text();
+    EXPECT_TRUE(said.starts_with(std::string(kEnded) +
+                                 "no task slot can take or finish the tasks left (beta/0: task " +
+                                 std::to_string(task) + " waits for it: hung (it ran "))
+        << said;
+    EXPECT_NE(said.find("its task server cannot stop it or say whether it still runs, so it is "
+                        "not started elsewhere, where it could then run twice at once"),
+              std::string::npos)
+        << said;
+    // The tasks before it are assembled; those after it are kept.
+    std::vector<int> after;
+    for (int t = task + 1; t <= 10; ++t) after.push_back(t);
+    EXPECT_EQ(kept_tasks_of_job_3(), after);
+  }
+}
+
 // --- a second Start keeps the earlier run's logs ---
 
 TEST_F(HeronFaults, ASecondStartTakesANewJobAndKeepsTheEarlierLogs) {
@@ -944,6 +1003,83 @@ TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
   for (const int task : kept_ids) EXPECT_EQ(starts_of(task), 0) << task;
   EXPECT_EQ(starts_of(3), 1);
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+}
+
+// Whatever ends a run, the tasks that finished before it are kept, also those whose ends the
+// run had not judged yet (their files say that they have finished, their servers' answers
+// not yet taken): a Stop, Heron's lack of processes (a cap lowered during the run: the start
+// of the next task fails) and a stop signal. The next Start computes none of them again.
+TEST_F(HeronFaults, EveryEndKeepsTheTasksThatFinishedBeforeIt) {
+  enum class End { stop, shortage, signal };
+  for (const End end : {End::stop, End::shortage, End::signal}) {
+    SCOPED_TRACE(end == End::stop ? "stop" : end == End::shortage ? "shortage" : "signal");
+    clean_folder();
+    values.server_list.set_text("heronhost/4");
+    ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
+    ASSERT_TRUE(run_until([&] { return done() >= 4; }));
+    step();
+    step();
+    std::vector<int> running;
+    for (const auto& slot : state.task_slots) {
+      if (slot.use.confirmed()) running.push_back(slot.use.task());
+    }
+    ASSERT_EQ(running.size(), 4u);
+    switch (end) {
+      case End::stop:
+        for (const int task : running) finish_task(task);
+        prompt().queue_answer(Answer::yes);
+        run.stop();
+        ASSERT_TRUE(step_until([&] {
+          answer_assemblies();
+          return run.phase() == RunPhase::idle;
+        }));
+        break;
+      case End::shortage:
+        // The first task is judged and its slot given the next task, whose start fails for
+        // want of processes; the others finish before that failure is taken.
+        starter.short_of_processes = true;
+        finish_task(running[0]);
+        step();
+        step();
+        for (size_t i = 1; i < running.size(); ++i) finish_task(running[i]);
+        step();
+        EXPECT_TRUE(prompt().last_text().starts_with(
+            "An error was encountered while running the calculation: cannot start "
+            "'pelorus_cluster_task': no further process or thread"))
+            << prompt().last_text();
+        break;
+      case End::signal:
+        for (const int task : running) finish_task(task);
+        EXPECT_TRUE(run.end_at_signal("SIGTERM"));
+        break;
+    }
+    ASSERT_EQ(run.phase(), RunPhase::idle);
+    // Kept: every task whose files say that it finished, but those assembled.
+    const std::string matrix =
+        fs::exists(inversion() / "corvex.mtx") ? read_file(inversion() / "corvex.mtx") : "";
+    const auto assembled = std::count(matrix.begin(), matrix.end(), '\n');
+    std::vector<int> finished;
+    for (int task = static_cast<int>(assembled) + 1; task <= 20; ++task) {
+      const fs::path files = job() / task_name("3", task);
+      if (fs::exists(files.string() + ".log") && !fs::exists(files.string() + ".sem")) {
+        finished.push_back(task);
+      }
+    }
+    EXPECT_EQ(kept_tasks_of_job_3(), finished);
+    for (const int task : running) {
+      EXPECT_NE(std::find(finished.begin(), finished.end(), task), finished.end()) << task;
+    }
+
+    starter = FakeStarter{};
+    if (assembled > 0) prompt().queue_answer(Answer::yes);  // go on from the assembled tasks
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    EXPECT_TRUE(took_over_from_job_3(finished.size())) << view.run_log;
+    ASSERT_TRUE(run_to_end());
+    for (const int task : finished) EXPECT_EQ(starts_of(task), 0) << task;
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+    fs::remove(assembly_file());  // job 4's
+  }
 }
 
 TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRemoved) {
