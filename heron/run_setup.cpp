@@ -306,6 +306,26 @@ std::string earlier_result_fault(RunContext& run, const std::vector<fs::path>& m
   return fault;
 }
 
+// Removes what a set-up that has nothing to compute made: the job folders (as after a Test),
+// its notes, the initialisation's log and the data file that the initialisation wrote for
+// the job. Only files named for this job go: none was there when the set-up took it.
+void remove_setup_files(RunContext& run) {
+  cluster_cleanup(run);
+  run.close_info_file();
+  run.info_path.clear();
+  if (!run.folder_not_held().empty()) return;
+  const auto& settings = run.state.settings;
+  const long long job = std::llround(parse_number(settings.job_text).value_or(0));
+  std::error_code error;
+  for (const std::string& name :
+       {info_file_name(settings.job_text), init_log_name(settings.job_text),
+        run.state.values.cluster_data_file}) {
+    if (job_of_file_name(name) != job || name.find('/') != std::string::npos) continue;
+    const fs::path file = run.inversion() / name;
+    if (fs::is_regular_file(fs::symlink_status(file, error))) fs::remove(file, error);
+  }
+}
+
 // Decides whether the run goes on from an earlier, partly assembled result, or confirms an
 // earlier complete one; either only when the result agrees with its assembly file.
 void choose_resume(RunContext& run) {
@@ -354,6 +374,7 @@ void choose_resume(RunContext& run) {
     // confirms it.
     run.state.progress.confirmed_complete = true;
     take_over_kept_tasks(run, false);
+    remove_setup_files(run);
     throw SetupMessage(std::string(kAlreadyDone));
   }
   run.setup.resumed = true;
