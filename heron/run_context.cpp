@@ -126,10 +126,10 @@ bool RunContext::claim_job_folder() {
   try {
     hold = FolderHold::try_take(folder);
   } catch (const FileError&) {
-    return false;  // removed at once (by a run that took it for a killed run's)
+    return false;  // already removed by another run that took it for a killed run's
   }
-  // Another run looking at the new folder as one that a run of its own left holds it for
-  // the while, and may remove it: the number is given up.
+  // Another run that looks at the new folder as one its own records name holds it for the
+  // while and may remove it: the number is given up.
   if (!hold.held() || !hold.holds(folder)) return false;
   job_hold = std::move(hold);
   return true;
