@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -110,7 +111,29 @@ std::string RunContext::folder_not_held() const {
   return folder_hold.held() && !folder_hold.holds(folder) ? folder_fate(folder) : std::string();
 }
 
-void RunContext::take_job_folder() { job_hold = FolderHold::try_take(local_job()); }
+bool RunContext::claim_job_folder() {
+  job_hold.release();
+  fs::path folder = local_job();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  fs::create_directories(folder.parent_path());
+  // Making the folder is the step only one run passes; a folder already there is never
+  // taken, whoever left it.
+  if (::mkdir(folder.c_str(), 0777) != 0) {
+    if (errno == EEXIST) return false;
+    throw FileError("make the job folder", folder, errno);
+  }
+  FolderHold hold;
+  try {
+    hold = FolderHold::try_take(folder);
+  } catch (const FileError&) {
+    return false;  // already removed by another run that took it for a killed run's
+  }
+  // Another run that looks at the new folder as one its own records name holds it for the
+  // while and may remove it: the number is given up.
+  if (!hold.held() || !hold.holds(folder)) return false;
+  job_hold = std::move(hold);
+  return true;
+}
 
 void RunContext::write_record() {
   if (!folder_hold.held()) return;

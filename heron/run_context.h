@@ -111,7 +111,8 @@ class RunContext {
   FolderHold folder_hold;
   RunRecord record;
   // This computer's job folder, held from its making to the end of the run: no other run
-  // (of another inversion folder under the same work folder) takes its tasks or removes it.
+  // (of another inversion folder under the same work folder) takes its tasks or removes it,
+  // nor takes its job number.
   FolderHold job_hold;
   // The finished tasks that the record of kept tasks lists (nothing: none written).
   std::optional<std::vector<int>> recorded_tasks;
@@ -144,8 +145,11 @@ class RunContext {
   // Returns what became of the inversion folder when it is no longer the one held (as
   // own_file() says it), empty while it is.
   std::string folder_not_held() const;
-  // Takes this computer's job folder for this run (made before).
-  void take_job_folder();
+  // Claims this computer's job folder for this run in one step that two runs cannot both
+  // pass: the folder is made only where none is, and held. Returns false, holding nothing,
+  // when a folder of that name is there already (another run's, or one left behind) or
+  // another run took the new folder first. Throws FileError when it cannot be made.
+  bool claim_job_folder();
   // Writes the run's record beside its hold (a record that cannot be written only names
   // the run less well).
   void write_record();

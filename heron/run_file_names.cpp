@@ -1,8 +1,10 @@
 #include "heron/run_file_names.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "common/number_format.h"
+#include "common/text_helpers.h"
 
 namespace ostrel::heron {
 
@@ -37,6 +39,20 @@ std::optional<std::string> job_of_init_log(std::string_view file_name) {
   const auto job = file_name.substr(kInitPrefix.size(), file_name.size() - kInitPrefix.size() - 4);
   if (job.empty()) return {};
   return std::string(job);
+}
+
+std::optional<long long> job_of_file_name(std::string_view file_name) {
+  for (size_t at = 0; at < file_name.size(); ++at) {
+    for (const std::string_view mark : {std::string_view("job_"), std::string_view("init_")}) {
+      if (!equal_case_blind(file_name.substr(at, mark.size()), mark)) continue;
+      const std::string_view rest = file_name.substr(at + mark.size());
+      if (rest.empty() || rest[0] < '0' || rest[0] > '9') continue;
+      long long job = 0;
+      const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), job);
+      if (error == std::errc() && end != rest.data()) return job;
+    }
+  }
+  return {};
 }
 
 std::string assembly_file_name(std::string_view cluster_data_file) {

@@ -20,6 +20,12 @@ std::string init_log_name(std::string_view job_text);
 // Returns the job text of an initialisation log's name, or nothing for another name.
 std::optional<std::string> job_of_init_log(std::string_view file_name);
 
+// Returns the job number that a file's name is of: the number after the first "job_" or
+// "init_" (in any case) followed by digits, as in every name of a job's files
+// ("pelorus_job_000007_process.log", "Pelorus_job_000007.inp", "pelorus_cluster_init_7.info"
+// give 7); nothing for a name of no job.
+std::optional<long long> job_of_file_name(std::string_view file_name);
+
 // Returns the cluster data file's name without its last 4 characters + "_assembly.dat".
 std::string assembly_file_name(std::string_view cluster_data_file);
 // Returns the cluster data file's name without its last 4 characters + "_process.log".

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "common/folders.h"
 #include "common/number_format.h"
@@ -215,19 +216,27 @@ std::string data_file_of_other_log(RunContext& run, const fs::path& log, std::st
 }
 
 // Returns the assembly file an earlier run left that this run may go on from: the job's
-// own, else the newest of another job whose initialisation log names its data file.
+// own, else the newest of another job: one whose initialisation log names its data file,
+// or one named for its job.
 fs::path earlier_assembly_file(RunContext& run) {
   const fs::path own = run.inversion() / assembly_file_name(run.state.values.cluster_data_file);
   std::error_code error;
   if (fs::is_regular_file(own, error)) return own;
+  constexpr std::string_view kAssemblyEnd = "_assembly.dat";
   fs::path newest;
   fs::file_time_type newest_time{};
   for (const auto& entry : fs::directory_iterator(run.inversion(), error)) {
-    const auto job = job_of_init_log(entry.path().filename().string());
-    if (!job || *job == run.state.settings.job_text) continue;
-    const std::string data_file = data_file_of_other_log(run, entry.path(), *job);
-    if (data_file.empty() || data_file.find('/') != std::string::npos) continue;
-    const fs::path candidate = run.inversion() / assembly_file_name(data_file);
+    const std::string name = entry.path().filename().string();
+    fs::path candidate;
+    if (const auto job = job_of_init_log(name); job && *job != run.state.settings.job_text) {
+      const std::string data_file = data_file_of_other_log(run, entry.path(), *job);
+      if (data_file.empty() || data_file.find('/') != std::string::npos) continue;
+      candidate = run.inversion() / assembly_file_name(data_file);
+    } else if (name.ends_with(kAssemblyEnd) && job_of_file_name(name)) {
+      candidate = entry.path();
+    } else {
+      continue;
+    }
     if (!fs::is_regular_file(candidate, error)) continue;
     const auto time = fs::last_write_time(candidate, error);
     if (newest.empty() || time > newest_time) {
@@ -297,6 +306,26 @@ std::string earlier_result_fault(RunContext& run, const std::vector<fs::path>& m
   return fault;
 }
 
+// Removes what a set-up that has nothing to compute made: the job folders (as after a Test),
+// its notes, the initialisation's log and the data file that the initialisation wrote for
+// the job. Only files named for this job go: none was there when the set-up took it.
+void remove_setup_files(RunContext& run) {
+  cluster_cleanup(run);
+  run.close_info_file();
+  run.info_path.clear();
+  if (!run.folder_not_held().empty()) return;
+  const auto& settings = run.state.settings;
+  const long long job = std::llround(parse_number(settings.job_text).value_or(0));
+  std::error_code error;
+  for (const std::string& name :
+       {info_file_name(settings.job_text), init_log_name(settings.job_text),
+        run.state.values.cluster_data_file}) {
+    if (job_of_file_name(name) != job || name.find('/') != std::string::npos) continue;
+    const fs::path file = run.inversion() / name;
+    if (fs::is_regular_file(fs::symlink_status(file, error))) fs::remove(file, error);
+  }
+}
+
 // Decides whether the run goes on from an earlier, partly assembled result, or confirms an
 // earlier complete one; either only when the result agrees with its assembly file.
 void choose_resume(RunContext& run) {
@@ -345,6 +374,7 @@ void choose_resume(RunContext& run) {
     // confirms it.
     run.state.progress.confirmed_complete = true;
     take_over_kept_tasks(run, false);
+    remove_setup_files(run);
     throw SetupMessage(std::string(kAlreadyDone));
   }
   run.setup.resumed = true;
@@ -970,37 +1000,53 @@ void after_init(RunContext& run) {
   open_slots(run);
 }
 
-// Returns true when an earlier set-up used the job number in this inversion folder: its
-// notes, its initialisation log or its kept tasks are there, or its job folder is.
-bool job_used(RunContext& run) {
-  const auto& job = run.state.settings.job_text;
+// Returns the job numbers that plain files in the inversion folder are named for: the jobs
+// run there before, whatever of their files is left (notes, logs, the job's input, an
+// assembly file, a list of kept tasks). Anything else in a file's place (a link, a folder, a
+// pipe) is no run's file: a run refuses to write it.
+std::set<long long> jobs_named_in(const fs::path& folder) {
+  std::set<long long> jobs;
   std::error_code error;
-  for (const std::string& name : {info_file_name(job), init_log_name(job), kept_tasks_name(job)}) {
-    if (fs::is_regular_file(run.inversion() / name, error)) return true;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const auto job = job_of_file_name(entry.path().filename().string());
+    if (job && entry.is_regular_file(error) && !entry.is_symlink(error)) jobs.insert(*job);
   }
-  return fs::exists(run.local_job(), error);
+  return jobs;
 }
 
-// Moves a set-up on to the next job number that no earlier set-up in this folder used, so
-// that a run never writes over an earlier run's notes and logs, nor shares its job folder
-// with tasks of an earlier run that may still go on. Returns false when the settings check
-// failed (its message has been shown).
+// Takes for the set-up the first job number from the one in the box that no file in this
+// folder is named for and whose job folder it can claim (made and held in one step that no
+// other run passes too, that of another inversion folder under the same work folder
+// included), so that a run never writes over an earlier run's notes and logs, nor shares
+// its job folder with tasks of another run. Returns false when the settings check failed
+// (its message has been shown).
 bool take_unused_job(RunContext& run, const SettingsBoxes& boxes) {
   auto& settings = run.state.settings;
   const std::string first = job_six_digits(settings.job_text);
-  while (job_used(run)) {
-    const auto job = parse_number(settings.job_text);
-    const long long next = job ? std::llround(*job) + 1 : 1;
-    if (next > kMostJob) throw SetupMessage(std::string(kNoJobLeft));
-    boxes.job_id.set_text(format_number(static_cast<double>(next), "000000"));
+  const std::set<long long> named = jobs_named_in(run.inversion());
+  bool folder_taken = false;  // the first number passed over for its job folder
+  for (bool first_number = true;; first_number = false) {
+    const long long job = std::llround(parse_number(settings.job_text).value_or(0));
+    if (named.count(job) == 0) {
+      // The record names the job before its folder is made, so that the folder of a
+      // controller killed between the two is known.
+      run.write_record();
+      if (run.claim_job_folder()) break;
+      folder_taken = folder_taken || first_number;
+    }
+    if (job + 1 > kMostJob) throw SetupMessage(std::string(kNoJobLeft));
+    boxes.job_id.set_text(format_number(static_cast<double>(job + 1), "000000"));
     if (check_cluster_settings(boxes, run.services.computer_name, run.state, run.prompt()) != 0) {
       end_setup(run);
       return false;
     }
   }
-  if (job_six_digits(settings.job_text) != first) {
-    run.setup.job_note = "Job " + first + " has been run in this folder before: this run is job " +
-                         job_six_digits(settings.job_text);
+  const std::string now = job_six_digits(settings.job_text);
+  if (now != first) {
+    const std::string why =
+        folder_taken ? "The job folder of job " + first + " is another run's or was left by one"
+                     : "Job " + first + " has been run in this folder before";
+    run.setup.job_note = why + ": this run is job " + now;
   }
   return true;
 }
@@ -1058,12 +1104,9 @@ bool begin_setup(RunContext& run, int index, const SettingsBoxes& boxes,
       return;
     }
     clear_killed_run(run);
-    if (!take_unused_job(run, boxes)) return;
-    run.write_record();
     stage(run, 3, "Set up work folders");
     stage(run, 4, "Set up the work path using the local drive");
-    fs::create_directories(run.local_job());
-    run.take_job_folder();
+    if (!take_unused_job(run, boxes)) return;
 
     stage(run, 5, "Get the local inversion folder path");
     std::error_code error;

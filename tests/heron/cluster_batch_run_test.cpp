@@ -3,6 +3,8 @@
 // outside programs, and Heron ending by itself when the matrix is assembled.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "common/settings_store.h"
 #include "heron/run_clock.h"
 #include "tests/heron/cluster_run_support.h"
@@ -63,6 +65,26 @@ TEST(HeronBatchRun, RunsOverTwoServersAndEndsHeronByItself) {
   EXPECT_FALSE(std::filesystem::exists(cluster.shares() / "alpha/C/temp/inv_temp/Job_000007"));
   EXPECT_FALSE(std::filesystem::exists(cluster.shares() / "beta/C/temp/inv_temp/Job_000007"));
   EXPECT_TRUE(std::filesystem::exists(cluster.drives() / "C/temp/inv_temp"));
+
+  // Run again, Heron takes job 8 and finds the matrix complete: it confirms it and leaves
+  // every folder as it found it, with nothing of job 8.
+  const auto everything = [&] {
+    std::map<std::string, std::string> found;
+    for (const auto& top : {inv, cluster.drives(), cluster.shares()}) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        found[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "";
+      }
+    }
+    return found;
+  };
+  const auto before = everything();
+  const BatchOutcome again = run_heron_batch(cluster, "alpha/2/8\r\nbeta/2", 100s);
+  ASSERT_TRUE(again.ended) << "Heron did not end by itself";
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_NE(again.errors.find("heron: The mtx file has already been generated correctly"),
+            std::string::npos)
+      << again.errors;
+  EXPECT_EQ(everything(), before);
 }
 
 // Connections whose ssh is still closing when the run has ended do not keep Heron's

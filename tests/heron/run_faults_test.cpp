@@ -698,7 +698,7 @@ TEST_F(HeronFaults, APartThatAnAssemblyAddedWithoutRecordingItIsCutOffBeforeGoin
   prompt().queue_answer(Answer::yes);
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
-  const std::string notes = read_file(inversion() / info_file_name("000003"));
+  const std::string notes = read_file(inversion() / info_file_name(job_text()));
   EXPECT_NE(notes.find("The part an assembly added without recording it is taken off: "
                        "corvex.mtx cut back from 27 to 23 bytes"),
             std::string::npos)
@@ -975,6 +975,42 @@ TEST_F(HeronFaults, ASecondStartTakesANewJobAndKeepsTheEarlierLogs) {
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
 }
 
+// A file named for a job, whatever else an earlier run left or did not leave, shows that the
+// job was run in the folder: the set-up takes the next number and writes over none of it. A
+// file of another job (30, whose number begins like 3's) leaves job 3 free.
+TEST_F(HeronFaults, AnyFileNamedForAJobMakesTheSetUpTakeTheNextJob) {
+  const struct {
+    const char* file;
+    long long job;  // the job the file is named for
+  } cases[] = {
+      {"pelorus_job_000003_process.log", 3},
+      {"Pelorus_job_000003.inp", 3},
+      {"pelorus_job_000003_assembly.dat", 3},
+      {"Pelorus_job_000003.sem", 3},
+      {"pelorus_job_3.dat", 3},
+      {"pelorus_cluster_init_3.info", 3},
+      {"pelorus_job_000030_process.log", 30},
+  };
+  write_file(inversion() / "pelorus.inp", "ndata 100\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    forget_earlier_jobs();
+    for (const auto& entry : fs::directory_iterator(inversion())) {
+      if (entry.path().filename() != "pelorus.inp") fs::remove_all(entry.path());
+    }
+    const std::string earlier = std::string("earlier notes of ") + c.file + "\r\n";
+    write_file(inversion() / c.file, earlier);
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    const std::string expected = c.job == 3 ? "000004" : "000003";
+    EXPECT_EQ(values.job_id.text(), expected);
+    ASSERT_TRUE(run_to_end());
+    EXPECT_EQ(read_file(inversion() / c.file), earlier);
+    EXPECT_TRUE(fs::exists(inversion() / ("pelorus_job_" + expected + "_process.log")));
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(100, 10));
+  }
+}
+
 // --- a Stop keeps every finished task ---
 
 TEST_F(HeronFaults, AStopKeepsTheTasksFinishedBehindAGapForTheNextStart) {
@@ -1226,8 +1262,9 @@ TEST_F(HeronFaults, AKeptJobFolderGoesOnlyWhenItsListIsThisInversionFolders) {
 // once naming the file, never read whole, and a grown assembly file never confirms a matrix.
 TEST_F(HeronFaults, FilesGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
   write_file(inversion() / "pelorus.inp", "ndata 40\n");
-  write_earlier_result();  // complete: tasks 1 to 4 over the 40 data
-  fs::resize_file(assembly_file(), 2ULL << 30);
+  write_earlier_result();                    // complete: tasks 1 to 4 over the 40 data
+  const fs::path earlier = assembly_file();  // job 3's: the run is job 4
+  fs::resize_file(earlier, 2ULL << 30);
   const fs::path list = inversion() / kept_tasks_name("2");
   write_file(list, "Finished tasks of job 000002, kept for the next run\r\n");
   fs::resize_file(list, 2ULL << 30);
@@ -1240,18 +1277,19 @@ TEST_F(HeronFaults, FilesGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
   const auto texts = prompt().texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(),
                       "An error occurred while loading the assembly log file: cannot read '" +
-                          assembly_file().string() +
+                          earlier.string() +
                           "': it holds 2147483648 bytes, more than the assembly file of 40 tasks "
                           "ever holds (106496 at most)"),
             texts.end())
       << testing::PrintToString(texts);
   EXPECT_EQ(view.messages,
-            std::vector<std::string>{
+            (std::vector<std::string>{
+                "Job 000003 has been run in this folder before: this run is job 000004",
                 "The list of kept tasks Pelorus_job_000002_finished.lst is left as it is: cannot "
                 "read '" +
-                list.string() +
-                "': it holds 2147483648 bytes, more than a list of 40 kept tasks ever holds "
-                "(33080 at most)"});
+                    list.string() +
+                    "': it holds 2147483648 bytes, more than a list of 40 kept tasks ever holds "
+                    "(33080 at most)"}));
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(40, 5));  // computed anew
 }

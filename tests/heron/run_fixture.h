@@ -70,11 +70,12 @@ class HeronRun : public ::testing::Test {
   fs::path assembly_file() const {
     return inversion() / ("pelorus_job_" + job_text() + "_assembly.dat");
   }
-  // Forgets the earlier jobs of the folder, so that the next set-up is job 3 again.
+  // Forgets the earlier jobs of the folder (every plain file named for a job), so that the
+  // next set-up is job 3 again.
   void forget_earlier_jobs() {
     for (const auto& entry : fs::directory_iterator(inversion())) {
       const std::string name = entry.path().filename().string();
-      if (name.starts_with("pelorus_cluster_init_") || name.ends_with("_finished.lst")) {
+      if (heron::job_of_file_name(name) && entry.is_regular_file() && !entry.is_symlink()) {
         fs::remove(entry.path());
       }
     }

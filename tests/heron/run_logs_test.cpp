@@ -41,7 +41,9 @@ TEST_F(HeronRun, ALogThatCannotBeWrittenIsShownOnceAndTheRunGoesOn) {
        "it is a symbolic link, not a plain file"},
       {"info file in a folder's place", info, InPlace::folder, false,
        "it is a folder, not a plain file"},
-      // (A link to a file counts as an earlier job's info file: the set-up moves on.)
+      // (Only a plain file counts as an earlier job's: a link stands in the run's way.)
+      {"info file a link to another file", info, InPlace::link, false,
+       "it is a symbolic link, not a plain file"},
       {"info file a link to a file not there", info, InPlace::link_to_nothing, false,
        "it is a symbolic link, not a plain file"},
   };

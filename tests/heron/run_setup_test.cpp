@@ -391,6 +391,47 @@ TEST_F(HeronRun, ResumesFromTheAssemblyFileOfThisOrAnEarlierJob) {
   }
 }
 
+// A Start that finds the matrix complete has nothing to compute: it confirms the matrix and
+// leaves the folders as it found them, with no job folder, notes, log or data file of its own.
+TEST_F(HeronRun, AStartThatFindsTheMatrixCompleteLeavesNothingOfItsOwn) {
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  start();
+  ASSERT_TRUE(run_to_end());
+  ASSERT_TRUE(prompt().texts().empty()) << prompt().last_text();
+  // Every folder and file under the scratch folder, with its content.
+  const auto everything = [&] {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+      found[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "folder";
+    }
+    return found;
+  };
+  const auto names_of = [](const std::map<std::string, std::string>& found) {
+    Lines names;
+    for (const auto& [name, content] : found) names.push_back(name);
+    return names;
+  };
+  const auto before = everything();
+  ASSERT_TRUE(before.count(inversion().string() + "/corvex.mtx"));
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "window");
+    prompt().clear();
+    view.ends.clear();
+    prompt().queue_answer(Answer::yes);  // use the existing matrix
+    start(1, batch);
+    EXPECT_EQ(run.phase(), RunPhase::idle);
+    if (batch) {
+      EXPECT_EQ(view.ends, std::vector<int>{0});
+    } else {
+      EXPECT_EQ(prompt().texts(), (Lines{"Use the existing mtx file?",
+                                         "The mtx file has already been generated correctly"}));
+    }
+    const auto after = everything();
+    EXPECT_EQ(names_of(after), names_of(before));
+    EXPECT_TRUE(after == before);
+  }
+}
+
 TEST_F(HeronRun, AFreshStartAsksBeforeItDeletesAnEarlierResult) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   write_file(inversion() / "corvex.mtx", "an earlier matrix\n");

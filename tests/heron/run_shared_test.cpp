@@ -23,7 +23,7 @@ namespace {
 
 // A second controller in this process, with its own window and outside work.
 struct SecondController {
-  explicit SecondController(HeronRun& first, ManualClock& clock, const PathMapper& mapper)
+  explicit SecondController(HeronRun& first, RunClock& clock, const PathMapper& mapper)
       : run(state, RunServices{clock, starter, view, prompt, mapper, "heronhost"}) {
     (void)first;
     values.server_list.set_text("heronhost/2");
@@ -39,6 +39,23 @@ struct SecondController {
   ClusterRun run;
 };
 
+// A clock that runs a piece of work the first time a run asks it the wall time, as a set-up
+// does once it has chosen its job number (for its run record): the work then runs while that
+// set-up is slowed there.
+class ClockWithHook final : public RunClock {
+ public:
+  explicit ClockWithHook(const ManualClock& clock) : clock_(clock) {}
+  double steady_ms() const override { return clock_.steady_ms(); }
+  std::time_t wall_time() const override {
+    if (auto work = std::exchange(on_wall_time, nullptr)) work();
+    return clock_.wall_time();
+  }
+  mutable std::function<void()> on_wall_time;
+
+ private:
+  const ManualClock& clock_;
+};
+
 class HeronShared : public HeronRun {
  protected:
   bool folder_free() { return FolderHold::try_take(inversion()).held(); }
@@ -46,10 +63,11 @@ class HeronShared : public HeronRun {
 
 TEST_F(HeronShared, ASecondControllerIsRefusedNamingTheRunningJob) {
   write_file(inversion() / "pelorus.inp", "ndata 100\n");
-  write_earlier_result();
+  write_earlier_result();              // job 3's: the run is job 4
   prompt().queue_answer(Answer::yes);  // go on from it
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_EQ(job_text(), "000004");
   const std::string matrix = read_file(inversion() / "corvex.mtx");
 
   for (const bool batch : {false, true}) {
@@ -60,7 +78,7 @@ TEST_F(HeronShared, ASecondControllerIsRefusedNamingTheRunningJob) {
     const std::string said = batch ? "" : second.prompt.last_text();
     if (!batch) {
       EXPECT_TRUE(
-          said.starts_with("Job 000003 is running in this inversion folder (Heron, "
+          said.starts_with("Job 000004 is running in this inversion folder (Heron, "
                            "process " +
                            std::to_string(::getpid()) + " on heronhost, started "))
           << said;
@@ -70,8 +88,8 @@ TEST_F(HeronShared, ASecondControllerIsRefusedNamingTheRunningJob) {
     }
     // It made no job and touched nothing of the running one.
     EXPECT_TRUE(second.starter.requests.empty());
-    EXPECT_FALSE(fs::exists(inversion() / "pelorus_cluster_init_000004.log"));
-    EXPECT_FALSE(fs::exists(root / "drives/C/temp/inv_temp/Job_000004"));
+    EXPECT_FALSE(fs::exists(inversion() / "pelorus_cluster_init_000005.log"));
+    EXPECT_FALSE(fs::exists(root / "drives/C/temp/inv_temp/Job_000005"));
     EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix);
   }
   ASSERT_TRUE(run_to_end());
@@ -231,6 +249,63 @@ TEST_F(HeronShared, AKeptTaskListOfAnotherInversionFolderLeavesARunningJobFolder
 
 // A folder held by a process that is no cluster run of Heron: the refusal names that
 // process, also beside a record that a killed controller left.
+// Two inversion folders whose settings share one work folder and one stored job number,
+// set up together: the second set-up runs whole while the first is slowed between choosing
+// its job number and making its job folder. Each takes a job of its own and holds its job
+// folder, where only its own tasks run.
+TEST_F(HeronShared, TwoSetUpsStartedTogetherTakeJobsOfTheirOwn) {
+  const fs::path other = root / "inv2";
+  fs::create_directories(other);
+  write_file(inversion() / "pelorus.inp", "ndata 103\n");
+  write_file(other / "pelorus.inp", "ndata 103\n");
+  ClockWithHook slowed(clock);
+  SecondController first(*this, slowed, mapper);
+  SecondController second(*this, clock, mapper);
+  first.values.job_id.set_text("000007");
+  second.values.job_id.set_text("000007");
+  const std::string folders[] = {folder_text(), other.string() + "/"};
+  slowed.on_wall_time = [&] { second.run.start(1, second.values.boxes(), folders[1], false); };
+  first.run.start(1, first.values.boxes(), folders[0], false);
+  for (int tick = 0; tick < 200 && (first.run.phase() == RunPhase::setting_up ||
+                                    second.run.phase() == RunPhase::setting_up);
+       ++tick) {
+    clock.advance(100);
+    first.run.tick();
+    second.run.tick();
+  }
+  ASSERT_EQ(first.run.phase(), RunPhase::running) << first.prompt.last_text();
+  ASSERT_EQ(second.run.phase(), RunPhase::running) << second.prompt.last_text();
+  clock.advance(100);
+  first.run.tick();  // their first tasks start
+  second.run.tick();
+
+  const std::string jobs[] = {first.state.settings.job_text, second.state.settings.job_text};
+  EXPECT_NE(jobs[0], jobs[1]);
+  // The second, whole before the first made its folder, has job 7; the first moves on.
+  EXPECT_EQ(jobs[1], "000007");
+  EXPECT_EQ(first.view.messages,
+            std::vector<std::string>{"The job folder of job 000007 is another run's or was left "
+                                     "by one: this run is job 000008"});
+  for (int r = 0; r < 2; ++r) {
+    SCOPED_TRACE("job " + jobs[r]);
+    const fs::path job_folder = root / "drives/C/temp/inv_temp" / ("Job_" + jobs[r]);
+    EXPECT_FALSE(FolderHold::try_take(job_folder).held());  // its run holds it
+    const std::string prefix = "Pelorus_job_" + jobs[r] + "_task_";
+    int markers = 0;
+    for (const auto& entry : fs::directory_iterator(job_folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "pelorus_job_" + jobs[r] + ".dat") {
+        // The copy of its own inversion folder's data file.
+        EXPECT_EQ(read_file(entry.path()), folders[r] + "\n");
+      } else {
+        EXPECT_TRUE(name.starts_with(prefix)) << name;
+        markers += name.ends_with(".sem") ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(markers, 2);  // a task on each of its two slots
+  }
+}
+
 TEST_F(HeronShared, AFolderHeldByAnotherProcessIsRefusedNamingThatProcess) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   const test::FolderHeldByChild child(inversion());
