@@ -158,9 +158,18 @@ TEST_F(HeronRun, ASemaphoreTemplateThatCannotBeMadeFailsItsSetUpStep) {
 TEST_F(HeronRun, SettingsThatCannotBeStoredAreSaidOnceAndTheRunGoesOn) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   const SettingsStore store;
+  const std::string stored_job = store.get("ClusterController", "JobID");
   // A lock that is a folder refuses every save, also to root.
   const fs::path lock = store.file().string() + ".lock";
+  fs::remove(lock);  // the plain lock an earlier test of this process saved through
   fs::create_directories(lock);
+  const struct Removed {
+    fs::path path;
+    ~Removed() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  } lock_removed_at_end{lock};
   const std::string said = "The settings were not stored in " + store.file().string() +
                            ", and the run goes on without them: cannot open the settings lock '" +
                            lock.string() + "': Is a directory";
@@ -179,7 +188,7 @@ TEST_F(HeronRun, SettingsThatCannotBeStoredAreSaidOnceAndTheRunGoesOn) {
   EXPECT_EQ(view.field(RunField::tasks_assembled), "10");
 
   // A batch run says it once on its standard error and ends well; it is job 5, as jobs 3 and
-  // 4 were run in this folder, though the store still holds no job.
+  // 4 were run in this folder, and the store keeps the job it held before.
   prompt().clear();
   view.ends.clear();
   forget_assemblies();
@@ -200,7 +209,7 @@ TEST_F(HeronRun, SettingsThatCannotBeStoredAreSaidOnceAndTheRunGoesOn) {
   const std::string notes = read_file(inversion() / info_file_name("000005"));
   EXPECT_NE(notes.find("\r\n" + said + "\r\n"), std::string::npos) << notes;
   EXPECT_EQ(notes.find("Settings saved"), std::string::npos) << notes;
-  EXPECT_EQ(store.get("ClusterController", "JobID"), kNoValue);
+  EXPECT_EQ(store.get("ClusterController", "JobID"), stored_job);
 }
 
 }  // namespace
