@@ -7,6 +7,7 @@
 #include "avocet/input_files.h"
 #include "avocet/setup_file.h"
 #include "avocet/tile_layout.h"
+#include "common/number_format.h"
 #include "common/script_text.h"
 #include "conprog/file_names.h"
 #include "fortio/edit_fields.h"
@@ -31,6 +32,19 @@ std::string tidy_number(std::string token) {
   if (ends_with(".00")) token.resize(token.size() - 3);
   if (ends_with(".0")) token.resize(token.size() - 2);
   return token;
+}
+
+// An error percent or floor for the regional removal, in one decimal where that keeps its
+// value, else whole: a floor of 0.004 written as 0.0 would give the tile's data no error.
+std::string error_number(double value) {
+  const std::string fixed = fortio::Record().f(value, 6, 1).str();
+  const std::string_view digits = std::string_view(fixed).substr(fixed.find_first_not_of(' '));
+  double back = 0;
+  const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), back);
+  if (read.ec == std::errc() && read.ptr == digits.data() + digits.size() && back == value) {
+    return fixed;
+  }
+  return " " + general_text(value);
 }
 
 std::string slashes(std::string line) {
@@ -58,9 +72,7 @@ class Command {
     for (const int v : values) record.i(v, 6);
     return text(record.str());
   }
-  Command& numbers(double a, double b) {
-    return text(fortio::Record().f(a, 6, 1).f(b, 6, 1).str());
-  }
+  Command& numbers(double a, double b) { return text(error_number(a) + error_number(b)); }
   const std::string& bat() const { return bat_; }
   const std::string& sh() const { return sh_; }
 

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -252,6 +253,47 @@ TEST_F(AvocetProgram, GravityValuesAndErrorsKeepFourDecimals) {
           in_tiles.insert(line);
         }
     EXPECT_EQ(in_tiles, want);
+  }
+}
+
+// The regional removal hands each tile's data their error percent and floor as the setup
+// gives them: a floor of 0.004 written in one decimal would leave the tile's data no error.
+TEST_F(AvocetProgram, TheRegionalRemovalCarriesTheSetupsErrorsToTheTile) {
+  const std::string setup = file("grav_setup.inp");
+  const struct {
+    const char* errors;
+    double percent, floor;
+  } cases[] = {{"0.0 0.004", 0.0, 0.004},
+               {"2.0 0.004", 2.0, 0.004},
+               {"2.5 0.0", 2.5, 0.0},
+               {"5.0 1.25", 5.0, 1.25},
+               {"0.75 0.5", 0.75, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    std::string changed = setup;
+    changed.replace(changed.find("5.0 1.0\n"), 8, std::string(c.errors) + "\n");
+    changed.replace(changed.rfind("\n0\n"), 3, "\n1\n");  // regional removal on
+    write("grav_setup.inp", changed);
+    const ProgramResult run = avocet({"grav_setup.inp"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    for (const char* script : {"out_grav/tile0101.sh", "out_grav/tile0101.bat"}) {
+      std::istringstream lines(file(script));
+      std::string line;
+      while (std::getline(lines, line) && line.rfind("Stilt ", 0) != 0) {
+      }
+      ASSERT_EQ(line.rfind("Stilt ", 0), 0u) << script;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::istringstream words(line);
+      std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+      ASSERT_GE(word.size(), 2u) << line;
+      const auto number = [](const std::string& text) {
+        double value = -1;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+      };
+      EXPECT_EQ(number(word[word.size() - 2]), c.percent) << line;
+      EXPECT_EQ(number(word.back()), c.floor) << line;
+    }
   }
 }
 
