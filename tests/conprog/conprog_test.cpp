@@ -21,10 +21,10 @@ TEST(ReadMesh, ReadsCountsOriginWidthsAndNodes) {
   EXPECT_EQ(mesh.NX, 6);
   EXPECT_EQ(mesh.NY, 4);
   EXPECT_EQ(mesh.NZ, 2);
-  EXPECT_EQ(mesh.XMESH, (std::vector<float>{100, 50, 25, 25, 50, 100}));
-  EXPECT_EQ(mesh.XNODE, (std::vector<float>{1000, 1100, 1150, 1175, 1200, 1250, 1350}));
-  EXPECT_EQ(mesh.YNODE, (std::vector<float>{2000, 2040, 2060, 2080, 2120}));
-  EXPECT_EQ(mesh.ZNODE, (std::vector<float>{500, 490, 470}));
+  EXPECT_EQ(mesh.XMESH, (std::vector<double>{100, 50, 25, 25, 50, 100}));
+  EXPECT_EQ(mesh.XNODE, (std::vector<double>{1000, 1100, 1150, 1175, 1200, 1250, 1350}));
+  EXPECT_EQ(mesh.YNODE, (std::vector<double>{2000, 2040, 2060, 2080, 2120}));
+  EXPECT_EQ(mesh.ZNODE, (std::vector<double>{500, 490, 470}));
 }
 
 // Returns the peak resident memory of this process so far, in kilobytes.

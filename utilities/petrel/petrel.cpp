@@ -44,14 +44,14 @@ void EXTRACT_DATA(const std::string& data_name, const PointBox& window,
                   const std::string& output_name) {
   copy_points(
       data_name, output_name, {.header_lines = 2, .values_to_count = 2, .values_to_copy = 5},
-      [&](float x, float y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
+      [&](double x, double y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
 }
 
 void EXTRACT_TOPO(const std::string& topo_name, const PointBox& window,
                   const std::string& output_name) {
   copy_points(
       topo_name, output_name, {.header_lines = 0, .values_to_count = 2, .values_to_copy = 3},
-      [&](float x, float y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
+      [&](double x, double y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
 }
 
 int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
