@@ -26,7 +26,8 @@ void allocating(const char* name, AllocationMessages messages, Work work) {
   }
 }
 
-// Positions beyond this are left as summed: a micrometre no longer fits the digits.
+// Positions a mesh can hold are taken to the micrometre; counted in micrometres they stay
+// whole numbers that a 64-bit real holds exactly. Anything further out is left as summed.
 constexpr double kLargestRounded = 1.0e9;
 constexpr double kMicrometres = 1.0e6;
 
