@@ -106,17 +106,17 @@ CellBox ask_cell_limits(Console& console, const UtilityMesh& mesh, int first_pos
 CoordinateBox ask_coordinate_limits(Console& console, const UtilityMesh& mesh, int first_position,
                                     const AxisPrompts& prompts) {
   CoordinateBox box;
-  float* limits[3][2] = {{&box.XS, &box.XE}, {&box.YS, &box.YE}, {&box.ZS, &box.ZE}};
+  double* limits[3][2] = {{&box.XS, &box.XE}, {&box.YS, &box.YE}, {&box.ZS, &box.ZE}};
   // A minimum must lie west of the last column's west edge (south of the last row's
   // south edge); a maximum east of the mesh's west edge. In z a minimum must lie below
   // the top and a maximum at or above the top of the bottom layer.
-  const float last_west = mesh.xnode(mesh.NX), first_west = mesh.xnode(1);
-  const float last_south = mesh.ynode(mesh.NY), first_south = mesh.ynode(1);
-  const float top = mesh.znode(1), bottom_layer_top = mesh.znode(mesh.NZ);
+  const double last_west = mesh.xnode(mesh.NX), first_west = mesh.xnode(1);
+  const double last_south = mesh.ynode(mesh.NY), first_south = mesh.ynode(1);
+  const double top = mesh.znode(1), bottom_layer_top = mesh.znode(mesh.NZ);
   for (int axis = 0; axis < 3; ++axis) {
     ask_axis(console, first_position + 2 * axis, axis, prompts[static_cast<std::size_t>(axis)],
              *limits[axis][0], *limits[axis][1],
-             [&](float low, float high) -> std::optional<std::string> {
+             [&](double low, double high) -> std::optional<std::string> {
                switch (axis) {
                  case 0:
                    if (low > last_west) return minimum_message(axis);
@@ -138,7 +138,7 @@ CoordinateBox ask_coordinate_limits(Console& console, const UtilityMesh& mesh, i
 
 void check_coordinate_window(const UtilityMesh& mesh, const CoordinateBox& box) {
   const struct {
-    float low, high, first, last;
+    double low, high, first, last;
   } axes[] = {{box.XS, box.XE, mesh.xnode(1), mesh.xnode(mesh.NX + 1)},
               {box.YS, box.YE, mesh.ynode(1), mesh.ynode(mesh.NY + 1)}};
   for (int axis = 0; axis < 2; ++axis) {

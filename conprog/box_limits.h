@@ -33,9 +33,10 @@ inline constexpr AxisPrompts kNullBoxPrompts = {
 CellBox ask_cell_limits(Console& console, const UtilityMesh& mesh, int first_position,
                         const AxisPrompts& prompts, Program program);
 
-// A box in coordinates; z are elevations (ZE the upper face).
+// A box in coordinates, held in 64 bits as the nodes are; z are elevations (ZE the upper
+// face).
 struct CoordinateBox {
-  float XS = 0, XE = 0, YS = 0, YE = 0, ZS = 0, ZE = 0;
+  double XS = 0, XE = 0, YS = 0, YE = 0, ZS = 0, ZE = 0;
 };
 
 // Coordinate limits from arguments first_position .. first_position + 5 or the console,

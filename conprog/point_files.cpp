@@ -22,7 +22,8 @@ std::int32_t read_header(ubc::ObservationFileReader& reader, int header_lines,
 }  // namespace
 
 int copy_points(const std::string& input_name, const std::string& output_name,
-                const PointFileLayout& layout, const std::function<bool(float x, float y)>& inside,
+                const PointFileLayout& layout,
+                const std::function<bool(double x, double y)>& inside,
                 ubc::ObservationNumbers numbers) {
   // A topography file in point form reads as an observation file without header lines.
   ubc::ObservationFileReader input(native_path(input_name), input_name);
@@ -30,9 +31,7 @@ int copy_points(const std::string& input_name, const std::string& output_name,
       static_cast<std::size_t>(std::max(layout.values_to_count, layout.values_to_copy)));
   const std::int32_t n = read_header(input, layout.header_lines, nullptr);
   int found = 0;
-  const auto holds = [&] {
-    return inside(static_cast<float>(values[0]), static_cast<float>(values[1]));
-  };
+  const auto holds = [&] { return inside(values[0], values[1]); };
   const std::span<double> counted(values.data(), static_cast<std::size_t>(layout.values_to_count));
   for (std::int32_t p = 0; p < n; ++p) {
     input.read_values(counted);

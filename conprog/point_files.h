@@ -19,11 +19,11 @@ struct PointFileLayout {
   bool write_when_empty = true;  // whether a file is written when no point lies inside
 };
 
-// Copies the points inside; returns their number. The numbers are read and written in 64
-// bits; `inside` is asked with the 32-bit x and y, as the mesh's nodes are held, so that a
-// point written on a node of the mesh stands on it. Throws Failure.
+// Copies the points inside; returns their number. The numbers are read, compared with the
+// mesh's nodes and written in 64 bits. Throws Failure.
 int copy_points(const std::string& input_name, const std::string& output_name,
-                const PointFileLayout& layout, const std::function<bool(float x, float y)>& inside,
+                const PointFileLayout& layout,
+                const std::function<bool(double x, double y)>& inside,
                 ubc::ObservationNumbers numbers);
 
 }  // namespace ostrel::conprog

@@ -1,5 +1,6 @@
 #include "conprog/utility_mesh.h"
 
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -25,20 +26,34 @@ void allocating(const char* name, AllocationMessages messages, Work work) {
   }
 }
 
-// Each node from the one before, in 32-bit floating point; `sign` -1 makes depths fall.
-void derive_nodes(float origin, const std::vector<float>& widths, float sign,
-                  std::vector<float>& nodes) {
-  nodes[0] = origin;
-  for (std::size_t i = 0; i < widths.size(); ++i) nodes[i + 1] = nodes[i] + sign * widths[i];
+// Positions a mesh can hold are taken to the micrometre; counted in micrometres they stay
+// whole numbers that a 64-bit real holds exactly. Anything further out is left as summed.
+constexpr double kLargestRounded = 1.0e9;
+constexpr double kMicrometres = 1.0e6;
+
+double to_micrometre(double position) {
+  if (!(std::fabs(position) < kLargestRounded)) return position;
+  return std::nearbyint(position * kMicrometres) / kMicrometres + 0.0;  // no -0.0
 }
 
 }  // namespace
 
+std::vector<double> axis_nodes(double origin, const std::vector<double>& widths, double sign) {
+  std::vector<double> nodes(widths.size() + 1);
+  double sum = origin;
+  nodes[0] = origin;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    sum += sign * widths[i];
+    nodes[i + 1] = to_micrometre(sum);
+  }
+  return nodes;
+}
+
 CellBox whole_mesh(const UtilityMesh& mesh) { return {1, mesh.NX, 1, mesh.NY, 1, mesh.NZ}; }
 
-ubc::Mesh32 window_of(const UtilityMesh& mesh, const CellBox& box) {
-  const auto cells = [](const std::vector<float>& widths, int first, int last) {
-    return std::vector<float>(widths.begin() + (first - 1), widths.begin() + last);
+ubc::Mesh window_of(const UtilityMesh& mesh, const CellBox& box) {
+  const auto cells = [](const std::vector<double>& widths, int first, int last) {
+    return std::vector<double>(widths.begin() + (first - 1), widths.begin() + last);
   };
   return {mesh.xnode(box.IXS),
           mesh.ynode(box.IYS),
@@ -49,13 +64,13 @@ ubc::Mesh32 window_of(const UtilityMesh& mesh, const CellBox& box) {
 }
 
 UtilityMesh read_mesh(const std::string& name, AllocationMessages messages) {
-  ubc::MeshFileReader reader(native_path(name), name);
+  ubc::MeshFileReader64 reader(native_path(name), name);
   reader.read_counts_and_origin();
   // The widths are read before anything is sized by the counts: counts far beyond the
   // file end at its end, not at an allocation.
   for (const char* array : {"xmesh", "ymesh", "zmesh"})
     allocating(array, messages, [&] { reader.read_widths(); });
-  ubc::Mesh32 file = std::move(reader).take();
+  ubc::Mesh file = std::move(reader).take();
   UtilityMesh mesh;
   mesh.NX = file.nx();
   mesh.NY = file.ny();
@@ -66,12 +81,9 @@ UtilityMesh read_mesh(const std::string& name, AllocationMessages messages) {
   mesh.XMESH = std::move(file.x_widths);
   mesh.YMESH = std::move(file.y_widths);
   mesh.ZMESH = std::move(file.z_widths);
-  allocating("xnode", messages, [&] { mesh.XNODE.resize(mesh.XMESH.size() + 1); });
-  allocating("ynode", messages, [&] { mesh.YNODE.resize(mesh.YMESH.size() + 1); });
-  allocating("znode", messages, [&] { mesh.ZNODE.resize(mesh.ZMESH.size() + 1); });
-  derive_nodes(mesh.XOR, mesh.XMESH, 1.0f, mesh.XNODE);
-  derive_nodes(mesh.YOR, mesh.YMESH, 1.0f, mesh.YNODE);
-  derive_nodes(mesh.ZOR, mesh.ZMESH, -1.0f, mesh.ZNODE);
+  allocating("xnode", messages, [&] { mesh.XNODE = axis_nodes(mesh.XOR, mesh.XMESH, 1.0); });
+  allocating("ynode", messages, [&] { mesh.YNODE = axis_nodes(mesh.YOR, mesh.YMESH, 1.0); });
+  allocating("znode", messages, [&] { mesh.ZNODE = axis_nodes(mesh.ZOR, mesh.ZMESH, -1.0); });
   return mesh;
 }
 

@@ -254,13 +254,14 @@ void ListReader::read_list(std::span<T> values) {
   end_record();
 }
 
-void ListReader::read(std::vector<float>& values, std::size_t count, const Refusal& refusal) {
+template <typename T, typename Refuse>
+void ListReader::read_growing(std::vector<T>& values, std::size_t count, const Refuse& refusal) {
   values.clear();
   begin_record();
   if (count == 0 && !fetch_line())
     fail(ReadError::Kind::EndOfInput, "the input ends before all values are read");
   for (std::size_t k = 0; k < count; ++k) {
-    float value = 0.0f;
+    T value = 0;
     read_value(value);
     if (refusal) {
       const std::string why = refusal(value);
@@ -269,6 +270,14 @@ void ListReader::read(std::vector<float>& values, std::size_t count, const Refus
     values.push_back(value);
   }
   end_record();
+}
+
+void ListReader::read(std::vector<float>& values, std::size_t count, const Refusal& refusal) {
+  read_growing(values, count, refusal);
+}
+
+void ListReader::read(std::vector<double>& values, std::size_t count, const Refusal64& refusal) {
+  read_growing(values, count, refusal);
 }
 
 void ListReader::read(std::span<float> values) { read_list(values); }

@@ -100,11 +100,13 @@ class ListReader {
 
   // Returns why a value read is refused, or an empty text when it is taken.
   using Refusal = std::function<std::string(float value)>;
+  using Refusal64 = std::function<std::string(double value)>;
 
   // One read of `count` values into `values`, which grows as they come: a count far
   // beyond what the input holds ends at the input's end, not at an allocation. A value
   // that `refusal` refuses ends the read at the line it stands on. Throws ReadError.
   void read(std::vector<float>& values, std::size_t count, const Refusal& refusal = {});
+  void read(std::vector<double>& values, std::size_t count, const Refusal64& refusal = {});
 
   // One read of a few values of one kind, e.g. read_values(x, y, z).
   template <typename T, typename... Rest>
@@ -135,6 +137,8 @@ class ListReader {
  private:
   template <typename T>
   void read_list(std::span<T> values);
+  template <typename T, typename Refuse>
+  void read_growing(std::vector<T>& values, std::size_t count, const Refuse& refusal);
   void begin_record();
   void end_record();
   void read_one(float& value);

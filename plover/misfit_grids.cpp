@@ -43,24 +43,25 @@ void check_mesh_size(const conprog::UtilityMesh& mesh) {
 }
 
 GridWindow grid_window(const conprog::UtilityMesh& mesh) {
-  float d = mesh.xmesh(mesh.NX / 2);
+  float d = static_cast<float>(mesh.xmesh(mesh.NX / 2));
   if (d < 1.0f) d = 1.0f;
   GridWindow window;
-  window.radius = 4.0f * mesh.xmesh(core_margin + 1);
+  window.radius = 4.0f * static_cast<float>(mesh.xmesh(core_margin + 1));
   if (!(window.radius > 0.0f)) window.radius = 0.0f;
-  const float xmin = mesh.xnode(core_margin + 1), xmax = mesh.xnode(mesh.NX - core_margin);
-  const float ymin = mesh.ynode(core_margin + 1), ymax = mesh.ynode(mesh.NY - core_margin);
-  window.xo = xmin - d / 2.0f;
-  window.yo = ymin - d / 2.0f;
+  const double xmin = mesh.xnode(core_margin + 1), xmax = mesh.xnode(mesh.NX - core_margin);
+  const double ymin = mesh.ynode(core_margin + 1), ymax = mesh.ynode(mesh.NY - core_margin);
   window.cell = d / 2.0f;
+  const double cell = window.cell;
+  window.xo = xmin - cell;
+  window.yo = ymin - cell;
   // Enough nodes to reach the far edge of the core. A count beyond the range of an
   // integer (or of no number) becomes the largest one, which gridding refuses.
-  const auto nodes = [&](float low, float high, float origin) {
+  const auto nodes = [&](double low, double high, double origin) {
     constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
-    const float span = (high - low) / window.cell + 1.0f;
-    if (!(std::fabs(span) < static_cast<float>(most))) return span < 0.0f ? -most : most;
+    const double span = (high - low) / cell + 1.0;
+    if (!(std::fabs(span) < static_cast<double>(most))) return span < 0.0 ? -most : most;
     auto count = static_cast<std::int32_t>(span);
-    if (origin + static_cast<float>(count - 1) * window.cell < high) ++count;
+    if (origin + static_cast<double>(count - 1) * cell < high) ++count;
     return count;
   };
   window.nc = nodes(xmin, xmax, window.xo);
@@ -88,8 +89,9 @@ void grid_misfits(const GridWindow& window, const std::filesystem::path& point_f
     gridding::MincRequest request;
     request.outfil = written;
     request.log_file = log;
-    request.xoi = window.xo;
-    request.yoi = window.yo;
+    // The gridding places its lattice in 32-bit reals.
+    request.xoi = static_cast<float>(window.xo);
+    request.yoi = static_cast<float>(window.yo);
     request.delxi = request.delyi = window.cell;
     request.nci = window.nc;
     request.nri = window.nr;

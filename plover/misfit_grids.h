@@ -13,8 +13,8 @@
 namespace ostrel::plover {
 
 struct GridWindow {
-  float xo = 0, yo = 0;  // lower-left node
-  float cell = 1;        // node spacing in x and y
+  double xo = 0, yo = 0;  // lower-left node, placed from the mesh's 64-bit nodes
+  float cell = 1;         // node spacing in x and y
   std::int32_t nc = 0, nr = 0;
   float radius = 0;  // search radius; 0 blanks nothing
 };

@@ -2,26 +2,31 @@
 
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "common/number_format.h"
 #include "failure/failure.h"
 
 namespace ostrel::ubc {
 
-MeshFileReader::MeshFileReader(const std::filesystem::path& path, std::string name)
+template <class Real>
+BasicMeshFileReader<Real>::BasicMeshFileReader(const std::filesystem::path& path, std::string name)
     : path_(path),
       name_(std::move(name)),
       input_(path),
       lines_(input_.view()),
-      reader_(lines_, fortio::Reals::finite) {}
+      reader_(lines_,
+              std::is_same_v<Real, float> ? fortio::Reals::finite : fortio::Reals::finite_32) {}
 
-void MeshFileReader::fail(const std::string& why) const {
+template <class Real>
+void BasicMeshFileReader<Real>::fail(const std::string& why) const {
   throw Failure("cannot read the mesh file '" + name_ + "', line " +
                     std::to_string(reader_.line_number()) + ": " + why,
                 path_, reader_.line_number());
 }
 
-void MeshFileReader::read_counts_and_origin() {
+template <class Real>
+void BasicMeshFileReader<Real>::read_counts_and_origin() {
   std::int32_t& nx = counts_[0];
   std::int32_t& ny = counts_[1];
   std::int32_t& nz = counts_[2];
@@ -37,12 +42,13 @@ void MeshFileReader::read_counts_and_origin() {
   }
 }
 
-void MeshFileReader::read_widths() {
-  std::vector<float>* lists[] = {&mesh_.x_widths, &mesh_.y_widths, &mesh_.z_widths};
+template <class Real>
+void BasicMeshFileReader<Real>::read_widths() {
+  std::vector<Real>* lists[] = {&mesh_.x_widths, &mesh_.y_widths, &mesh_.z_widths};
   const int axis = axes_read_++;
   // A cell of no width, or of a negative one, has no place in a mesh: its nodes would
   // stand still or run back, and every grid and box laid on them would be wrong.
-  const auto refusal = [letter = "xyz"[axis]](float width) {
+  const auto refusal = [letter = "xyz"[axis]](Real width) {
     if (width > 0) return std::string();
     return std::string("the ") + letter + " cell widths must be above 0, not " +
            general_text(width);
@@ -55,6 +61,9 @@ void MeshFileReader::read_widths() {
     throw std::bad_alloc();
   }
 }
+
+template class BasicMeshFileReader<float>;
+template class BasicMeshFileReader<double>;
 
 Mesh32 read_mesh_file(const std::filesystem::path& path, std::string name) {
   MeshFileReader reader(path, std::move(name));

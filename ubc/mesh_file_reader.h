@@ -1,9 +1,9 @@
 // Reading a UBC mesh file as the console programs read it: the counts, the origin, then the
 // x, y and z widths, each read in free format starting on a new line (a list may run over
 // several lines, and "r*w" stands for r widths w); whatever follows the z widths (the
-// extension lines of the setup program) is not read. Values are finite 32-bit reals, the
-// widths above 0. The setup program reads the same file by rules of its own
-// (ubc/setup_mesh_reader.h).
+// extension lines of the setup program) is not read. Values are finite reals within the
+// range of a 32-bit real, the widths above 0. The setup program reads the same file by rules of its
+// own (ubc/setup_mesh_reader.h).
 #pragma once
 
 #include <filesystem>
@@ -18,11 +18,14 @@ namespace ostrel::ubc {
 // Reads the file step by step, so that a program can say which list could not be held.
 // Every failure to read throws Failure with the file and line, its text naming the file as
 // the user gave it, e.g. "cannot read the mesh file 'mesh', line 3: 'x' is not a real number".
-class MeshFileReader {
+// Read into 64-bit reals, the values are those of the text (an origin at a UTM northing
+// keeps its fraction) and still must lie within the range of a 32-bit real.
+template <class Real>
+class BasicMeshFileReader {
  public:
-  MeshFileReader(const std::filesystem::path& path, std::string name);
-  MeshFileReader(const MeshFileReader&) = delete;
-  MeshFileReader& operator=(const MeshFileReader&) = delete;
+  BasicMeshFileReader(const std::filesystem::path& path, std::string name);
+  BasicMeshFileReader(const BasicMeshFileReader&) = delete;
+  BasicMeshFileReader& operator=(const BasicMeshFileReader&) = delete;
 
   // Reads the counts and the origin; a count below 1 is refused.
   void read_counts_and_origin();
@@ -31,7 +34,7 @@ class MeshFileReader {
   // ends at its end, not at an allocation; a list that cannot be held throws std::bad_alloc.
   void read_widths();
   // Returns the mesh read.
-  Mesh32 take() && { return std::move(mesh_); }
+  BasicMesh<Real> take() && { return std::move(mesh_); }
 
  private:
   [[noreturn]] void fail(const std::string& why) const;
@@ -43,8 +46,11 @@ class MeshFileReader {
   fortio::ListReader reader_;
   std::int32_t counts_[3] = {0, 0, 0};
   int axes_read_ = 0;
-  Mesh32 mesh_;
+  BasicMesh<Real> mesh_;
 };
+
+using MeshFileReader = BasicMeshFileReader<float>;
+using MeshFileReader64 = BasicMeshFileReader<double>;
 
 // Reads the whole mesh. Throws Failure (FileError when the file cannot be read), and
 // std::bad_alloc when a width list cannot be held.

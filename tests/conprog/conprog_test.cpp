@@ -21,10 +21,40 @@ TEST(ReadMesh, ReadsCountsOriginWidthsAndNodes) {
   EXPECT_EQ(mesh.NX, 6);
   EXPECT_EQ(mesh.NY, 4);
   EXPECT_EQ(mesh.NZ, 2);
-  EXPECT_EQ(mesh.XMESH, (std::vector<float>{100, 50, 25, 25, 50, 100}));
-  EXPECT_EQ(mesh.XNODE, (std::vector<float>{1000, 1100, 1150, 1175, 1200, 1250, 1350}));
-  EXPECT_EQ(mesh.YNODE, (std::vector<float>{2000, 2040, 2060, 2080, 2120}));
-  EXPECT_EQ(mesh.ZNODE, (std::vector<float>{500, 490, 470}));
+  EXPECT_EQ(mesh.XMESH, (std::vector<double>{100, 50, 25, 25, 50, 100}));
+  EXPECT_EQ(mesh.XNODE, (std::vector<double>{1000, 1100, 1150, 1175, 1200, 1250, 1350}));
+  EXPECT_EQ(mesh.YNODE, (std::vector<double>{2000, 2040, 2060, 2080, 2120}));
+  EXPECT_EQ(mesh.ZNODE, (std::vector<double>{500, 490, 470}));
+}
+
+// Each node is the position the file's origin and widths put it at, as a decimal read into a
+// 64-bit real: a station written there stands on it, at a UTM northing and near 0 alike.
+TEST(ReadMesh, NodesStandOnTheDecimalPositionsOfTheFile) {
+  const struct {
+    const char* origin;
+    const char* width;
+    long long origin_tenths, width_tenths;
+  } cases[] = {
+      {"8500000.0", "12.5", 85000000, 125},
+      {"7000000.3", "6.1", 70000003, 61},
+      {"0.1", "0.1", 1, 1},
+  };
+  constexpr int rows = 90;
+  ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.origin);
+    write_file(folder / "mesh",
+               std::string("1 90 1\n500000 ") + c.origin + " 0\n1\n90*" + c.width + "\n1\n");
+    const UtilityMesh mesh = read_mesh((folder / "mesh").string(), AllocationMessages::Own);
+    ASSERT_EQ(mesh.YNODE.size(), rows + 1u);
+    for (int j = 0; j <= rows; ++j) {
+      const long long tenths = c.origin_tenths + j * c.width_tenths;
+      const std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+      double position = 0;
+      std::from_chars(text.data(), text.data() + text.size(), position);
+      EXPECT_EQ(mesh.YNODE[static_cast<std::size_t>(j)], position) << text;
+    }
+  }
 }
 
 // Returns the peak resident memory of this process so far, in kilobytes.

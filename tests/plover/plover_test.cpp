@@ -114,6 +114,25 @@ TEST_F(PloverProgram, MagneticRunWritesTheTableAndFourGrids) {
                                 "observed.grd", "percent_error.grd", "zscore_error.grd"}));
 }
 
+// The core's ranges of a mesh of 12.5 m cells at northing 8,500,000, from node 4 to node
+// N - 3 of each axis (z: from node NZ - 3 up to the top), computed here from the origin and
+// the widths.
+TEST_F(PloverProgram, PrintsTheCoreOfAMeshAtAUtmNorthingOnItsNodes) {
+  write_file(here_ / "utm_mesh", "12 90 6\n500000.0 8500000.0 300.0\n12*12.5\n90*12.5\n6*10\n");
+  const ProgramResult run = plover({"mag.obs", "maginv3d.pre", "error.dat", "utm_mesh"});
+  const auto text = [](double value) {
+    std::ostringstream out;
+    out.precision(1);
+    out << std::fixed << value;
+    return out.str();
+  };
+  const std::string ranges =
+      "  x mesh range : " + text(500000.0 + 3 * 12.5) + " " + text(500000.0 + 8 * 12.5) +
+      "\n  y mesh range : " + text(8500000.0 + 3 * 12.5) + " " + text(8500000.0 + 86 * 12.5) +
+      "\n  z mesh range : " + text(300.0 - 2 * 10) + " " + text(300.0) + "\n";
+  EXPECT_NE(run.out.find("  total mesh limits: \n\n" + ranges), std::string::npos) << run.out;
+}
+
 TEST_F(PloverProgram, GravityWithThreeNamesReplacesTheTableAndWritesNoGrids) {
   write_file(here_ / "error.dat", "an older table\n");
   const ProgramResult run = plover({"grav.obs", "gzinv3d.pre", "error.dat"});

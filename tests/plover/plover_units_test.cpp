@@ -48,6 +48,27 @@ TEST(PloverGridWindow, CoversTheCoreAtHalfTheMiddleCell) {
   EXPECT_NO_THROW(check_mesh_size(even_mesh(7, 10.0f)));
 }
 
+// A mesh of 12.5 m cells at northing 8,500,000, where a 32-bit real steps by a metre: the
+// grid's lower-left node lies half a grid cell outside the core's first node, and its rows
+// reach the core's last node, both computed here from the origin and the widths.
+TEST(PloverGridWindow, StandsOnTheMeshFilesNodesAtAUtmNorthing) {
+  test::ScratchFolder folder;
+  test::write_file(folder / "mesh", "12 90 6\n500000.0 8500000.0 300.0\n12*12.5\n90*12.5\n6*10\n");
+  const conprog::UtilityMesh mesh =
+      conprog::read_mesh((folder / "mesh").string(), conprog::AllocationMessages::Platform);
+  const GridWindow window = grid_window(mesh);
+  const double core_west = 500000.0 + 3 * 12.5, core_east = 500000.0 + 8 * 12.5;
+  const double core_south = 8500000.0 + 3 * 12.5, core_north = 8500000.0 + 86 * 12.5;
+  const double cell = 6.25;
+  EXPECT_EQ(window.cell, 6.25f);
+  EXPECT_NEAR(window.xo, core_west - cell, 0.01);
+  EXPECT_NEAR(window.yo, core_south - cell, 0.01);
+  EXPECT_GE(window.xo + (window.nc - 1) * cell, core_east - 0.01);
+  EXPECT_LT(window.xo + (window.nc - 2) * cell, core_east);
+  EXPECT_GE(window.yo + (window.nr - 1) * cell, core_north - 0.01);
+  EXPECT_LT(window.yo + (window.nr - 2) * cell, core_north);
+}
+
 TEST(PloverMisfitRow, FixedFieldsAndNumbersTooWideForThem) {
   Datum observed{123.46f, -6.5f, 1000.3f, 12.345f, 0.5f};
   const Datum modelled{123.46f, -6.5f, 1000.3f, 10.0f, 0.0f};

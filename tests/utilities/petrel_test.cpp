@@ -214,6 +214,19 @@ TEST(Petrel, RefusesWhatItCannotProvideAndWritesNothing) {
        "  cannot write 'model.sus': it would replace the input file 'model.sus'"},
       {{"mesh", "model.sus", "ref.sus", "1", "2", "1", "2", "0", "2"},
        "  minimum z is larger than mesh z limit"},
+      // The tile form takes nothing after its limits.
+      {{"mesh", "model.sus", "mag.obs", "topo.dat", "t1", "2", "4", "2", "3", "1", "2", "-Bounds",
+        "rock.lkp"},
+       "  cannot derive a bounds model from the rock property file 'rock.lkp': rock property "
+       "tables are not supported"},
+      {{"mesh", "model.sus", "mag.obs", "-", "t1", "2", "4", "2", "3", "1", "2", "-ref",
+        "rock.lkp"},
+       "  cannot derive a reference model from the rock property file 'rock.lkp': rock property "
+       "tables are not supported"},
+      {{"mesh", "model.sus", "mag.obs", "-", "t1", "2", "4", "2", "3", "1", "2", "-Bounds"},
+       "  unexpected argument '-Bounds' after the cell limits"},
+      {{"mesh", "model.sus", "mag.obs", "-", "t1", "2", "4", "2", "3", "1", "2", "extra.dat"},
+       "  unexpected argument 'extra.dat' after the cell limits"},
   };
   for (const auto& c : cases) {
     InversionFixture inversion;

@@ -46,7 +46,7 @@ class ParameterRecords {
     if (!line) fail("the file ends before its eight records");
     return trim_trailing_blanks(*line);
   }
-  void pair(float& low, float& high) {
+  void pair(double& low, double& high) {
     try {
       reader_.read_values(low, high);
     } catch (const fortio::ReadError& error) {
@@ -110,7 +110,7 @@ CellBox cell_window(const UtilityMesh& mesh, const CoordinateBox& window) {
   // First cell whose west edge is at or past the minimum, then past any cells narrowing
   // inwards; last cell whose east edge is at or before the maximum, then back past any
   // cells widening outwards. The searches stay inside the mesh.
-  const auto search = [](int n, float low, float high, auto node, auto width) -> Axis {
+  const auto search = [](int n, double low, double high, auto node, auto width) -> Axis {
     Axis a{1, n};
     while (a.first <= n && node(a.first) < low) ++a.first;
     while (a.first < n && width(a.first + 1) < width(a.first)) ++a.first;
@@ -173,9 +173,9 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     report_box(console, mesh, box, Program::Dunlin);
     write_model(in_folder(p.output_folder, p.model), SUS, mesh, box);
 
-    const float west = mesh.xnode(box.IXS), east = mesh.xnode(box.IXE + 1);
-    const float south = mesh.ynode(box.IYS), north = mesh.ynode(box.IYE + 1);
-    const auto inside = [&](float x, float y) {
+    const double west = mesh.xnode(box.IXS), east = mesh.xnode(box.IXE + 1);
+    const double south = mesh.ynode(box.IYS), north = mesh.ynode(box.IYE + 1);
+    const auto inside = [&](double x, double y) {
       return west < x && x < east && south < y && y < north;
     };
     // A point file is written only when a point lies inside.

@@ -1,5 +1,7 @@
 #include "petrel/petrel.h"
 
+#include <strings.h>
+
 #include <filesystem>
 
 #include "conprog/box_limits.h"
@@ -32,6 +34,22 @@ void write_sub_mesh(const UtilityMesh& mesh, const CellBox& box, const std::stri
                        ubc::MeshNumbers::width_a_line);
 }
 
+// The tile form ends with its cell limits; whatever follows would be dropped unread, and a
+// "-Bounds FILE" or "-Ref FILE" asks for a model no rock property table here can give.
+constexpr std::size_t kTileFormArguments = 11;
+
+void refuse_trailing_arguments(const std::vector<std::string>& arguments) {
+  if (arguments.size() <= kTileFormArguments) return;
+  const std::string& word = arguments[kTileFormArguments];
+  const bool bounds = ::strcasecmp(word.c_str(), "-Bounds") == 0;
+  if ((bounds || ::strcasecmp(word.c_str(), "-Ref") == 0) &&
+      arguments.size() > kTileFormArguments + 1)
+    throw Stop(std::string(" cannot derive a ") + (bounds ? "bounds" : "reference") +
+               " model from the rock property file '" + arguments[kTileFormArguments + 1] +
+               "': rock property tables are not supported");
+  throw Stop(" unexpected argument '" + word + "' after the cell limits");
+}
+
 }  // namespace
 
 void EXTRACT(const UtilityMesh& mesh, const std::string& model_name, std::vector<float>& SUS,
@@ -44,14 +62,14 @@ void EXTRACT_DATA(const std::string& data_name, const PointBox& window,
                   const std::string& output_name) {
   copy_points(
       data_name, output_name, {.header_lines = 2, .values_to_count = 2, .values_to_copy = 5},
-      [&](float x, float y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
+      [&](double x, double y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
 }
 
 void EXTRACT_TOPO(const std::string& topo_name, const PointBox& window,
                   const std::string& output_name) {
   copy_points(
       topo_name, output_name, {.header_lines = 0, .values_to_count = 2, .values_to_copy = 3},
-      [&](float x, float y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
+      [&](double x, double y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
 }
 
 int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -60,6 +78,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
   Console console(options.arguments, in, out);
   return run_dialogue(console, err, [&] {
     auto [mesh_name, mesh, SUS] = open_mesh(console, kBanner, Program::Petrel);
+    refuse_trailing_arguments(options.arguments);
 
     const std::string model_name =
         get_file_name(console, 2, " Enter name of susceptability file : ");

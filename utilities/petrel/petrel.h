@@ -27,8 +27,8 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 
 // The horizontal window of the cell box: data and topography points on its edges count.
 struct PointBox {
-  float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-  bool holds(float x, float y) const { return xmin <= x && x <= xmax && ymin <= y && y <= ymax; }
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  bool holds(double x, double y) const { return xmin <= x && x <= xmax && ymin <= y && y <= ymax; }
 };
 
 // Reads the model into SUS and writes the cells of the box.
