@@ -153,9 +153,9 @@ void read_z_record(ListReader& file, Setup& s, RunLog& log) {
 }
 
 struct AxisValues {
-  float& step;
+  double& step;
   std::int32_t& max_tile;
-  float &shift, &min_ref, &max_ref;
+  double &shift, &min_ref, &max_ref;
 };
 
 void read_axis_record(ListReader& file, const AxisValues& v, std::string_view label,

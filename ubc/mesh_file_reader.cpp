@@ -1,5 +1,6 @@
 #include "ubc/mesh_file_reader.h"
 
+#include <charconv>
 #include <new>
 #include <stdexcept>
 
@@ -8,12 +9,13 @@
 
 namespace ostrel::ubc {
 
-MeshFileReader::MeshFileReader(const std::filesystem::path& path, std::string name)
+MeshFileReader::MeshFileReader(const std::filesystem::path& path, std::string name, Origin origin)
     : path_(path),
       name_(std::move(name)),
       input_(path),
       lines_(input_.view()),
-      reader_(lines_, fortio::Reals::finite) {}
+      reader_(lines_, fortio::Reals::finite),
+      origin_bits_(origin) {}
 
 void MeshFileReader::fail(const std::string& why) const {
   throw Failure("cannot read the mesh file '" + name_ + "', line " +
@@ -31,7 +33,15 @@ void MeshFileReader::read_counts_and_origin() {
     if (nx < 1 || ny < 1 || nz < 1)
       fail("the cell counts must be at least 1, not " + std::to_string(nx) + " " +
            std::to_string(ny) + " " + std::to_string(nz));
-    reader_.read_values(mesh_.x0, mesh_.y0, mesh_.z0);
+    if (origin_bits_ == Origin::bits_64) {
+      reader_.read_values(origin_[0], origin_[1], origin_[2]);
+      mesh_.x0 = static_cast<float>(origin_[0]);
+      mesh_.y0 = static_cast<float>(origin_[1]);
+      mesh_.z0 = static_cast<float>(origin_[2]);
+    } else {
+      reader_.read_values(mesh_.x0, mesh_.y0, mesh_.z0);
+      origin_ = {mesh_.x0, mesh_.y0, mesh_.z0};
+    }
   } catch (const fortio::ReadError& error) {
     fail(error.what());
   }
@@ -61,6 +71,39 @@ Mesh32 read_mesh_file(const std::filesystem::path& path, std::string name) {
   reader.read_counts_and_origin();
   for (int axis = 0; axis < 3; ++axis) reader.read_widths();
   return std::move(reader).take();
+}
+
+double decimal_value(float value) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  double wide = value;
+  std::from_chars(text, written.ptr, wide);
+  return wide;
+}
+
+namespace {
+
+std::vector<double> decimal_values(const std::vector<float>& values) {
+  std::vector<double> wide;
+  wide.reserve(values.size());
+  for (const float value : values) wide.push_back(decimal_value(value));
+  return wide;
+}
+
+}  // namespace
+
+Mesh read_mesh_file_64(const std::filesystem::path& path, std::string name) {
+  MeshFileReader reader(path, std::move(name), MeshFileReader::Origin::bits_64);
+  reader.read_counts_and_origin();
+  for (int axis = 0; axis < 3; ++axis) reader.read_widths();
+  const std::array<double, 3> origin = reader.origin();
+  const Mesh32 narrow = std::move(reader).take();
+  return {origin[0],
+          origin[1],
+          origin[2],
+          decimal_values(narrow.x_widths),
+          decimal_values(narrow.y_widths),
+          decimal_values(narrow.z_widths)};
 }
 
 }  // namespace ostrel::ubc
