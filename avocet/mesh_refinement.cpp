@@ -85,6 +85,11 @@ double snapped_position(double value) {
   return std::nearbyint(value * 1.0e6) / 1.0e6;
 }
 
+double gridding_offset(double first_node) {
+  constexpr double kStep = 1.0e5;
+  return std::isfinite(first_node) ? std::trunc(first_node / kStep) * kStep : 0.0;
+}
+
 void Axis::build(double origin, bool down) {
   NODE.resize(MESH.size() + 1);
   MIDPT.resize(MESH.size());

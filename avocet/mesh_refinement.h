@@ -30,6 +30,12 @@ struct Axis {
 // A position held to the micrometre: the decimal value a sum of decimal widths stands for.
 double snapped_position(double value);
 
+// Where positions are counted from when they are handed to the gridding, whose points and
+// lattices are 32-bit reals: a whole number of 100 km toward 0 from the first node. At a
+// northing of 8,500,000 a 32-bit real steps by a metre, within 100 km by a few millimetres;
+// a survey within 100 km of 0 is gridded at its own positions.
+double gridding_offset(double first_node);
+
 struct Mesh3 {
   Axis x, y, z;    // z counts layers from the top down
   double XOR = 0;  // west edge

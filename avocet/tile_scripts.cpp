@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <system_error>
 
 #include "avocet/input_files.h"
+#include "avocet/position_field.h"
 #include "avocet/setup_file.h"
 #include "avocet/tile_layout.h"
 #include "common/number_format.h"
@@ -46,24 +46,6 @@ std::string error_number(double value) {
     return fixed;
   }
   return " " + general_text(value);
-}
-
-// A boundary in a field of 12 with one decimal, or with as many more as the position needs
-// (a node at 8500206.25 keeps its hundredths), the field widened so that a blank always
-// stands before it.
-std::string boundary_field(double value) {
-  std::string text;
-  for (int decimals = 1; decimals <= 6; ++decimals) {
-    char digits[64];
-    const auto end =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-    const int width = std::max(12, static_cast<int>(end.ptr - digits) + 1);
-    text = fortio::Record().f(value, width, decimals).str();
-    double back = 0;
-    const auto read = std::from_chars(digits, end.ptr, back);
-    if (read.ec == std::errc() && std::fabs(back - value) < 5.0e-7) break;
-  }
-  return text;
 }
 
 std::string slashes(std::string line) {
@@ -189,10 +171,10 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
       const auto& yi = t.y.index[static_cast<std::size_t>(j - 1)];
       const std::string name = tile_folder_name(i, j);
       TileScripts scripts(folder, name);
-      const std::string bounds = boundary_field(t.x.bounds[static_cast<std::size_t>(i - 1)]) +
-                                 boundary_field(t.x.bounds[static_cast<std::size_t>(i)]) +
-                                 boundary_field(t.y.bounds[static_cast<std::size_t>(j - 1)]) +
-                                 boundary_field(t.y.bounds[static_cast<std::size_t>(j)]);
+      const std::string bounds = position_field(t.x.bounds[static_cast<std::size_t>(i - 1)], 12) +
+                                 position_field(t.x.bounds[static_cast<std::size_t>(i)], 12) +
+                                 position_field(t.y.bounds[static_cast<std::size_t>(j - 1)], 12) +
+                                 position_field(t.y.bounds[static_cast<std::size_t>(j)], 12);
       scripts.bat("rem Boundaries: " + bounds);
       scripts.sh("# Boundaries: " + bounds);
       scripts.sh("set -e");

@@ -149,7 +149,7 @@ TEST_F(AvocetTopographyGrid, ExtremeElevationsAreNotGridded) {
   setup.INDY = 2;
   setup.INDZ = 3;
   setup.TOPO_OFFSET = 1.0f;
-  ostrel::avocet::write_topography_points(setup, log_);
+  ostrel::avocet::write_topography_points(setup, 0, 0, log_);
   const std::string bytes = ostrel::test::read_file(ostrel::avocet::kPointFile);
   ASSERT_EQ(bytes.size(), 24u);
   float points[6];

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "avocet_test_support.h"
 
@@ -134,12 +135,14 @@ class AvocetTileCoverage : public AvocetRun {
   void write_setup(const Case& c) {
     const std::string tile = " " + std::to_string(c.tile_size);
     const Place& p = place_;
-    write("run.inp", "ubc\n\nstations.txt\n1,1,2,3,4,0.0\n5.0 1.0\n0.0\nout\n\n90.0 5.0\n" +
+    const std::string topography = topography_ ? "topo.txt\n2 2 3 4 0.0\n" : "\n";
+    write("run.inp", "ubc\n" + topography +
+                         "stations.txt\n1,1,2,3,4,0.0\n5.0 1.0\n0.0\nout\n\n90.0 5.0\n" +
                          (c.limits ? p.x_step + tile + " 0.0 " + p.x_limits + "\n" + p.y_step +
                                          tile + " 0.0 " + p.y_limits + "\n"
                                    : p.x_step + tile + "\n" + p.y_step + tile + "\n") +
-                         "0 1\n" + std::to_string(c.overlap) + "\n" + (c.remreg ? "1" : "0") +
-                         "\n");
+                         "0 " + std::to_string(method_) + "\n" + std::to_string(c.overlap) + "\n" +
+                         (c.remreg ? "1" : "0") + "\n");
   }
 
   // Every tile's core from the insertion line of its shell script, and the stations of its
@@ -303,7 +306,25 @@ class AvocetTileCoverage : public AvocetRun {
     }
   }
 
+  // Writes topography points every 10 m over the old mesh and beyond, their elevations
+  // between 88 and 98 m, so that the refined layers from 100 m down lie partly in the air,
+  // and has the setup name them.
+  void write_topography() {
+    const double x0 = std::stod(place_.x0), y0 = std::stod(place_.y0);
+    std::ostringstream text;
+    text << std::setprecision(15) << "topography\nid x y z\n";
+    int id = 0;
+    for (int i = 0; i <= 60; ++i)
+      for (int j = 0; j <= 57; ++j)
+        text << ++id << ' ' << x0 - 50 + 10 * i << ' ' << y0 - 50 + 10 * j << ' '
+             << 88 + (i * 7 + j * 3) % 11 << "\n";
+    write("topo.txt", text.str());
+    topography_ = true;
+  }
+
   Place place_;
+  bool topography_ = false;
+  int method_ = 1;  // how the model is carried onto the refined mesh
   std::set<int> written_;
 };
 
@@ -438,6 +459,49 @@ TEST_F(AvocetTileCoverage, TilesKeepToTheRefinedNodesAtLargeNorthings) {
       check_tiles_on_refined_nodes(c, x, y);
     }
   }
+}
+
+// The same inversion moved from local coordinates to UTM size gives the same refined model
+// by every way of carrying it onto the refined mesh: its cells lie alike to each other. The
+// move is a whole number of refined cells (3 m and 3.5 m), as the section lattices are laid
+// from whole numbers of cells.
+TEST_F(AvocetTileCoverage, AModelMovedToLargeNorthingsRefinesAlike) {
+  const CoreAxis x{4, 4, 1150.0, 3.0, 66}, y{4, 4, 1150.0, 3.5, 45};
+  const CoreAxis x_far{4, 4, 601150.0, 3.0, 66}, y_far{4, 4, 8401150.0, 3.5, 45};
+  // The refined model, and with topography the cell-index topography of the refined mesh
+  // and of a tile, which name no positions.
+  const char* const compared[] = {"out/refined.den", "out/topo.idx", "out/tile0202/topo.idx"};
+  for (const bool topography : {false, true})
+    for (const int method : {0, 1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << "method " << method << " topography " << topography);
+      method_ = method;
+      std::vector<std::string> local;
+      for (const auto& [x0, y0, x_core, y_core] :
+           {std::tuple{"1000.0", "1000.0", x, y},
+            std::tuple{"601000.0", "8401000.0", x_far, y_far}}) {
+        place_ = Place{};
+        place_.x0 = x0;
+        place_.y0 = y0;
+        write_inversion();
+        topography_ = false;
+        if (topography) write_topography();
+        run_case({false, true, 2, 25}, x_core, y_core);
+        if (HasFatalFailure()) return;
+        // Some refined cells lie in the air.
+        if (topography) {
+          EXPECT_NE(file("out/refined.den").find("-0.100000E+33"), std::string::npos);
+        }
+        const bool first = local.empty();
+        for (std::size_t n = 0; n < (topography ? std::size(compared) : 1); ++n) {
+          ASSERT_TRUE(exists(compared[n])) << compared[n];
+          const std::string text = file(compared[n]);
+          if (first)
+            local.push_back(text);
+          else
+            EXPECT_TRUE(text == local[n]) << compared[n];
+        }
+      }
+    }
 }
 
 }  // namespace
