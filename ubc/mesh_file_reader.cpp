@@ -14,7 +14,8 @@ MeshFileReader::MeshFileReader(const std::filesystem::path& path, std::string na
       name_(std::move(name)),
       input_(path),
       lines_(input_.view()),
-      reader_(lines_, fortio::Reals::finite),
+      // Read in 64 bits, the origin is still refused where no 32-bit real holds it (1e39).
+      reader_(lines_, origin == Origin::bits_64 ? fortio::Reals::finite_32 : fortio::Reals::finite),
       origin_bits_(origin) {}
 
 void MeshFileReader::fail(const std::string& why) const {
