@@ -428,7 +428,7 @@ TEST_F(AvocetTileCoverage, TilesKeepToTheRefinedNodesAtLargeNorthings) {
       // Limits keep 7 x cells and 9 y cells at each side: cores from 500180 to 500320 and
       // from 8500200 to 8500500 (24 cells of 12.5 m); without them from 500150 to 500350
       // and from 8500150 to 8500550 (32 cells).
-      {{"500000.0", "8500000.0", 40, "3.0", "12.5", "500171.0 500324.0", "8500195.0 8500505.0"},
+      {{"500000.0", "8500000.0", 40, "3.0", "12.5", "500171.0 500324.0", "8500195.25 8500505.75"},
        {7, 7, 500180.0, 3.0, 46},
        {9, 9, 8500200.0, 12.5, 24},
        {4, 4, 500150.0, 3.0, 66},
@@ -457,6 +457,16 @@ TEST_F(AvocetTileCoverage, TilesKeepToTheRefinedNodesAtLargeNorthings) {
       if (HasFatalFailure()) return;
       check_covered(c, x, y);
       check_tiles_on_refined_nodes(c, x, y);
+      // The log gives the limits as the setup does, every decimal kept.
+      const std::string log = file("run.log");
+      std::istringstream limits(place_.y_limits);
+      for (std::string limit; c.limits && limits >> limit;) {
+        const std::size_t at = log.find(" " + limit);
+        const std::size_t end = at + 1 + limit.size();
+        EXPECT_TRUE(at != std::string::npos && end < log.size() &&
+                    (log[end] == ' ' || log[end] == '\n'))
+            << limit;
+      }
     }
   }
 }
