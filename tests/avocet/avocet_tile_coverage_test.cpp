@@ -2,7 +2,9 @@
 // every refined core cell, or one on every node of the refined core: the tile cores of the
 // scripts' insertion lines cover the refined core exactly once, and every station reaches
 // the data file of the tile whose core holds its cell, with and without refine limits and
-// regional removal, with overlap and without.
+// regional removal, with overlap and without; at local coordinates and at UTM northings, where
+// the tile meshes must also lie on the refined nodes and the refined model must be the one
+// the same inversion gives near 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -439,6 +441,12 @@ TEST_F(AvocetTileCoverage, TilesKeepToTheRefinedNodesAtLargeNorthings) {
        {9, 9, 7000200.0, 6.25, 48},
        {4, 4, 500150.0, 3.0, 66},
        {4, 4, 7000150.0, 6.25, 64}},
+      // And just short of 10,000,000.
+      {{"500000.0", "9999000.0", 40, "3.0", "6.25", "500171.0 500324.0", "9999195.0 9999505.0"},
+       {7, 7, 500180.0, 3.0, 46},
+       {9, 9, 9999200.0, 6.25, 48},
+       {4, 4, 500150.0, 3.0, 66},
+       {4, 4, 9999150.0, 6.25, 64}},
   };
   const Case cases[] = {
       {true, true, 2, 17},   {true, false, 2, 25},      {false, true, 0, 17},
