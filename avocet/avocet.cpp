@@ -159,11 +159,13 @@ class Program {
     RunFiles::make_folder(conprog::native_path(s_.DATAD));
     hold_folders({conprog::native_path(s_.DATAD)});
     log_sizes();
-    if (s_.has_topography()) write_topography_points(s_, log_);
+    build_refined_mesh(s_, r_);
+    if (s_.has_topography())
+      write_topography_points(s_, gridding_offset(r_.ref.x.node(1)),
+                              gridding_offset(r_.ref.y.node(1)), log_);
 
     std::vector<float> SUS(r_.old.x.MESH.size() * r_.old.y.MESH.size() * r_.old.z.MESH.size());
     conprog::read_model(f.SUSF, SUS);
-    build_refined_mesh(s_, r_);
     if (s_.UPDATE) check_tiles_for_update(s_, f, r_, t);
 
     write_output_inputs(s_);

@@ -16,28 +16,21 @@ namespace {
 
 struct Kept {
   double x, y, z, v;  // as written
-  float d;
+  double d;
 };
 
 // First column whose east (north) node is at or beyond the coordinate.
-int column_of(const Axis& a, float x) {
+int column_of(const Axis& a, double x) {
   const auto begin = a.NODE.begin() + 1;
   const auto it = std::lower_bound(begin, a.NODE.end(), x);
   return static_cast<int>(std::min<std::ptrdiff_t>(it - begin, a.count() - 1)) + 1;
 }
 
-// Moves a coordinate in column I off its west (south) and east (north) nodes by `step`:
-// the 32-bit value placed on the mesh and the 64-bit value written alike.
-void nudge(const Axis& a, int I, double step, float& placed, double& written) {
-  const auto placed_step = static_cast<float>(step);
-  if (std::fabs(placed - a.node(I)) < placed_step) {
-    placed += placed_step;
-    written += step;
-  }
-  if (std::fabs(placed - a.node(I + 1)) < placed_step) {
-    placed -= placed_step;
-    written -= step;
-  }
+// Moves a coordinate in column I off its west (south) and east (north) nodes by `step`.
+// Distances are taken to the micrometre, so that a station 0.1 from a node is 0.1 from it.
+void nudge(const Axis& a, int I, double step, double& x) {
+  if (snapped_position(std::fabs(x - a.node(I))) < step) x = snapped_position(x + step);
+  if (snapped_position(std::fabs(x - a.node(I + 1))) < step) x = snapped_position(x - step);
 }
 
 }  // namespace
@@ -47,10 +40,10 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
   const int NX = mesh.MX(), NY = mesh.MY();
   std::vector<unsigned char> NDATA(static_cast<std::size_t>(NX) * NY, 0);
   std::vector<Kept> kept(NDATA.size());
-  const float XMIN = mesh.x.node(window.IXMIN), XMAX = mesh.x.node(window.IXMAX);
-  const float YMIN = mesh.y.node(window.IYMIN), YMAX = mesh.y.node(window.IYMAX);
-  const double DELX = std::max(std::fabs(XMIN), std::fabs(XMAX)) >= 1.0e6f ? 1.0 : 0.1;
-  const double DELY = std::max(std::fabs(YMIN), std::fabs(YMAX)) >= 1.0e6f ? 1.0 : 0.1;
+  const double XMIN = mesh.x.node(window.IXMIN), XMAX = mesh.x.node(window.IXMAX);
+  const double YMIN = mesh.y.node(window.IYMIN), YMAX = mesh.y.node(window.IYMAX);
+  const double DELX = std::max(std::fabs(XMIN), std::fabs(XMAX)) >= 1.0e6 ? 1.0 : 0.1;
+  const double DELY = std::max(std::fabs(YMIN), std::fabs(YMAX)) >= 1.0e6 ? 1.0 : 0.1;
   int NSAVE = 0;
   for (const auto& line : data.lines) {
     if (!line.readable) {
@@ -58,23 +51,22 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
       continue;
     }
     // Lines without a value were passed over when the file was read.
-    float x = static_cast<float>(line.x), y = static_cast<float>(line.y);
+    double x = line.x, y = line.y;
     if (y > YMAX || y < YMIN || x < XMIN || x > XMAX) continue;
     if ((x == XMIN && !window.takes_first_x) || (y == YMIN && !window.takes_first_y)) continue;
-    double written_x = line.x, written_y = line.y;
     const double z = line.z + s.ELEV_OFFSET, v = line.value - s.BASE;
     const int IX = column_of(mesh.x, x), IY = column_of(mesh.y, y);
-    nudge(mesh.x, IX, DELX, x, written_x);
-    nudge(mesh.y, IY, DELY, y, written_y);
-    const float dx = x - mesh.x.mid(IX), dy = y - mesh.y.mid(IY);
-    const float d = std::sqrt(dx * dx + dy * dy);
+    nudge(mesh.x, IX, DELX, x);
+    nudge(mesh.y, IY, DELY, y);
+    const double dx = x - mesh.x.mid(IX), dy = y - mesh.y.mid(IY);
+    const double d = std::sqrt(dx * dx + dy * dy);
     const std::size_t c = static_cast<std::size_t>(IY - 1) * NX + static_cast<std::size_t>(IX - 1);
     if (!NDATA[c]) {
       NDATA[c] = 1;
-      kept[c] = {written_x, written_y, z, v, d};
+      kept[c] = {x, y, z, v, d};
       ++NSAVE;
     } else if (d < kept[c].d) {
-      kept[c] = {written_x, written_y, z, v, d};
+      kept[c] = {x, y, z, v, d};
     }
   }
   log.console(fortio::FreeRecord()

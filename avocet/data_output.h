@@ -1,8 +1,8 @@
 // Observed data placed on a mesh window (MKDATA): at most one datum per mesh column, the
 // one nearest the column's centre, written as an observation file with its errors.
 // The column file is read once and its lines kept for every mesh that takes data
-// (observed_data.h). A datum is placed on the mesh as a 32-bit real, as the mesh's nodes
-// are; it is written from its 64-bit value, moved as it was placed.
+// (observed_data.h). A datum is placed on the mesh and written in 64 bits, as the mesh's
+// nodes are held, so that a station at a northing of 8,500,000 meets the node it lies on.
 #pragma once
 
 #include <filesystem>

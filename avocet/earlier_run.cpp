@@ -58,7 +58,7 @@ std::set<std::string> tiles_in(const fs::path& folder) {
 }
 
 // "12 x 10 x 6 cells".
-std::string cells_of(const ubc::Mesh32& m) {
+std::string cells_of(const ubc::Mesh& m) {
   return std::to_string(m.nx()) + " x " + std::to_string(m.ny()) + " x " + std::to_string(m.nz()) +
          " cells";
 }
@@ -71,14 +71,14 @@ void compare_mesh(const fs::path& path, const Mesh3& mesh, std::vector<std::stri
     differences.push_back(name + " is not there");
     return;
   }
-  ubc::Mesh32 there;
+  ubc::Mesh there;
   try {
-    there = ubc::read_mesh_file(path, name);
+    there = ubc::read_mesh_file_64(path, name);
   } catch (const std::exception& unreadable) {
     differences.push_back(unreadable.what());
     return;
   }
-  const ubc::Mesh32 wanted = mesh_file_of(mesh);
+  const ubc::Mesh wanted = mesh_file_of(mesh);
   if (cells_of(there) != cells_of(wanted))
     differences.push_back(name + " has " + cells_of(there) + ", this setup gives " +
                           cells_of(wanted));

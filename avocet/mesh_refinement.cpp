@@ -18,20 +18,20 @@ constexpr std::string_view kOutsideMesh = " the refine limits run past the ends 
 constexpr std::string_view kBaseAboveTop = " the inversion base must lie below the top of the mesh";
 
 // Smallest k >= 4 whose node from the start side reaches the limit, or 0 past the mesh.
-int skip_from_start(const Axis& a, float limit) {
+int skip_from_start(const Axis& a, double limit) {
   for (int k = 4; k < a.count(); ++k)
-    if (a.node(k + 1) >= limit - 0.1f) return k;
+    if (a.node(k + 1) >= limit - 0.1) return k;
   return 0;
 }
 
-int skip_from_end(const Axis& a, float limit) {
+int skip_from_end(const Axis& a, double limit) {
   const int m = a.count();
   for (int k = 4; k < m; ++k)
-    if (a.node(m - k + 1) <= limit + 0.1f) return k;
+    if (a.node(m - k + 1) <= limit + 0.1) return k;
   return 0;
 }
 
-void skip_counts(const Axis& a, float min_ref, float max_ref, int& start, int& end, RunLog& log) {
+void skip_counts(const Axis& a, double min_ref, double max_ref, int& start, int& end, RunLog& log) {
   start = end = 4;
   if (min_ref < max_ref) {
     start = skip_from_start(a, min_ref);
@@ -43,8 +43,8 @@ void skip_counts(const Axis& a, float min_ref, float max_ref, int& start, int& e
 
 // The cells of a refined axis: the kept cells at both ends and the core over the refined
 // width, cut to a whole number. A double, so that any cell size gives a count to check.
-double refined_count(const Axis& a, int start, int end, float step) {
-  const double core = static_cast<double>(a.node(a.count() - end + 1)) - a.node(start + 1);
+double refined_count(const Axis& a, int start, int end, double step) {
+  const double core = a.node(a.count() - end + 1) - a.node(start + 1);
   return start + end + std::trunc(core / step);
 }
 
@@ -69,7 +69,7 @@ void check_refined_size(const Setup& s, double mx, double my, double mz, RunLog&
   }
 }
 
-void refine_axis(const Axis& old, int start, int end, int count, float step, Axis& out) {
+void refine_axis(const Axis& old, int start, int end, int count, double step, Axis& out) {
   out.MESH.assign(static_cast<std::size_t>(count), step);
   for (int i = 1; i <= start; ++i) out.MESH[static_cast<std::size_t>(i - 1)] = old.mesh(i);
   for (int i = count - end + 1; i <= count; ++i)
@@ -78,18 +78,30 @@ void refine_axis(const Axis& old, int start, int end, int count, float step, Axi
 
 }  // namespace
 
-void Axis::build(float origin, bool down) {
+double snapped_position(double value) {
+  // Beyond this a micrometre is below the 64-bit step, and the value is kept as it is.
+  constexpr double kLargest = 1.0e9;
+  if (!(std::fabs(value) < kLargest)) return value;
+  return std::nearbyint(value * 1.0e6) / 1.0e6;
+}
+
+double gridding_offset(double first_node) {
+  constexpr double kStep = 1.0e5;
+  return std::isfinite(first_node) ? std::trunc(first_node / kStep) * kStep : 0.0;
+}
+
+void Axis::build(double origin, bool down) {
   NODE.resize(MESH.size() + 1);
   MIDPT.resize(MESH.size());
   NODE[0] = origin;
   for (std::size_t i = 0; i < MESH.size(); ++i) {
-    NODE[i + 1] = down ? NODE[i] - MESH[i] : NODE[i] + MESH[i];
-    MIDPT[i] = (NODE[i] + NODE[i + 1]) / 2.0f;
+    NODE[i + 1] = snapped_position(down ? NODE[i] - MESH[i] : NODE[i] + MESH[i]);
+    MIDPT[i] = (NODE[i] + NODE[i + 1]) / 2.0;
   }
 }
 
 Mesh3 read_old_mesh(const std::string& path) {
-  ubc::Mesh32 mesh = ubc::read_mesh_file(conprog::native_path(path), path);
+  ubc::Mesh mesh = ubc::read_mesh_file_64(conprog::native_path(path), path);
   Mesh3 m;
   m.XOR = mesh.x0;
   m.YOR = mesh.y0;
@@ -119,14 +131,13 @@ void plan_refinement(const Setup& s, Refinement& r, RunLog& log) {
   r.DX = old.x.mesh(r.IXSKIP_START + 1);
   r.DY = old.y.mesh(r.IYSKIP_START + 1);
   r.DZ = old.z.mesh(1);
-  r.DXREF = s.XSTEP;
-  r.DYREF = s.YSTEP;
-  r.DZREF = s.ZSTEP;
-  const double cells_x = refined_count(old.x, r.IXSKIP_START, r.IXSKIP_END, s.XSTEP);
-  const double cells_y = refined_count(old.y, r.IYSKIP_START, r.IYSKIP_END, s.YSTEP);
-  const double cells_z =
-      r.IZSKIP + std::trunc((static_cast<double>(old.ZOR) + s.ZOR_SHIFT - s.ZBASE) /
-                            static_cast<double>(s.ZSTEP));
+  // The refined widths as the mesh file's 32-bit readers take them back.
+  r.DXREF = ubc::decimal_value(static_cast<float>(s.XSTEP));
+  r.DYREF = ubc::decimal_value(static_cast<float>(s.YSTEP));
+  r.DZREF = ubc::decimal_value(static_cast<float>(s.ZSTEP));
+  const double cells_x = refined_count(old.x, r.IXSKIP_START, r.IXSKIP_END, r.DXREF);
+  const double cells_y = refined_count(old.y, r.IYSKIP_START, r.IYSKIP_END, r.DYREF);
+  const double cells_z = r.IZSKIP + std::trunc((old.ZOR + s.ZOR_SHIFT - s.ZBASE) / r.DZREF);
   check_refined_size(s, cells_x, cells_y, cells_z, log);
   r.MXREF = static_cast<int>(cells_x);
   r.MYREF = static_cast<int>(cells_y);
@@ -140,9 +151,9 @@ void build_refined_mesh(const Setup& s, Refinement& r) {
   r.ref.z.MESH.assign(static_cast<std::size_t>(r.MZREF), r.DZREF);
   for (int k = r.MZREF - r.IZSKIP + 1; k <= r.MZREF; ++k)
     r.ref.z.MESH[static_cast<std::size_t>(k - 1)] = old.z.mesh(k + old.MZ() - r.MZREF);
-  r.ref.XOR = old.XOR + s.XOR_SHIFT;
-  r.ref.YOR = old.YOR + s.YOR_SHIFT;
-  r.ref.ZOR = old.ZOR + s.ZOR_SHIFT;
+  r.ref.XOR = snapped_position(old.XOR + s.XOR_SHIFT);
+  r.ref.YOR = snapped_position(old.YOR + s.YOR_SHIFT);
+  r.ref.ZOR = snapped_position(old.ZOR + s.ZOR_SHIFT);
   r.ref.x.build(r.ref.XOR, false);
   r.ref.y.build(r.ref.YOR, false);
   r.ref.z.build(r.ref.ZOR, true);

@@ -14,22 +14,33 @@ struct Setup;
 
 // One axis of a mesh: widths, nodes (one more) and centres.
 struct Axis {
-  std::vector<float> MESH;   // cell widths, from the west, south or top
-  std::vector<float> NODE;   // cell edges, one more than the cells
-  std::vector<float> MIDPT;  // cell centres
+  std::vector<double> MESH;   // cell widths, from the west, south or top
+  std::vector<double> NODE;   // cell edges, one more than the cells
+  std::vector<double> MIDPT;  // cell centres
   int count() const { return static_cast<int>(MESH.size()); }
-  // Fills nodes and centres from the origin; `down` for z, whose nodes fall.
-  void build(float origin, bool down);
-  float mesh(int i) const { return MESH[static_cast<std::size_t>(i - 1)]; }
-  float node(int i) const { return NODE[static_cast<std::size_t>(i - 1)]; }
-  float mid(int i) const { return MIDPT[static_cast<std::size_t>(i - 1)]; }
+  // Fills nodes and centres from the origin; `down` for z, whose nodes fall. Each node is
+  // held to the micrometre, so that a node summed over other widths (a tile's from its own
+  // origin) is the same value as the refined mesh's.
+  void build(double origin, bool down);
+  double mesh(int i) const { return MESH[static_cast<std::size_t>(i - 1)]; }
+  double node(int i) const { return NODE[static_cast<std::size_t>(i - 1)]; }
+  double mid(int i) const { return MIDPT[static_cast<std::size_t>(i - 1)]; }
 };
 
+// A position held to the micrometre: the decimal value a sum of decimal widths stands for.
+double snapped_position(double value);
+
+// Where positions are counted from when they are handed to the gridding, whose points and
+// lattices are 32-bit reals: a whole number of 100 km toward 0 from the first node. At a
+// northing of 8,500,000 a 32-bit real steps by a metre, within 100 km by a few millimetres;
+// a survey within 100 km of 0 is gridded at its own positions.
+double gridding_offset(double first_node);
+
 struct Mesh3 {
-  Axis x, y, z;   // z counts layers from the top down
-  float XOR = 0;  // west edge
-  float YOR = 0;  // south edge
-  float ZOR = 0;  // top edge
+  Axis x, y, z;    // z counts layers from the top down
+  double XOR = 0;  // west edge
+  double YOR = 0;  // south edge
+  double ZOR = 0;  // top edge
   int MX() const { return x.count(); }
   int MY() const { return y.count(); }
   int MZ() const { return z.count(); }
@@ -52,12 +63,12 @@ struct Refinement {
   int IYSKIP_START = 4;
   int IYSKIP_END = 4;
   int IZSKIP = 4;
-  float DX = 0;     // old core cell size along x: the first cell after the kept ones
-  float DY = 0;     // the same along y
-  float DZ = 0;     // the old top layer's thickness
-  float DXREF = 0;  // refined cell sizes (the setup's XSTEP, YSTEP, ZSTEP)
-  float DYREF = 0;
-  float DZREF = 0;
+  double DX = 0;     // old core cell size along x: the first cell after the kept ones
+  double DY = 0;     // the same along y
+  double DZ = 0;     // the old top layer's thickness
+  double DXREF = 0;  // refined cell sizes (the setup's XSTEP, YSTEP, ZSTEP)
+  double DYREF = 0;
+  double DZREF = 0;
   int MXREF = 0;  // refined cell counts, kept cells included
   int MYREF = 0;
   int MZREF = 0;

@@ -12,7 +12,7 @@ namespace ostrel::avocet {
 namespace {
 
 // Moves `pos` forward while the next centre is at least as near (ties move on).
-void search_forward(const Axis& a, float r, int& pos) {
+void search_forward(const Axis& a, double r, int& pos) {
   while (pos < a.count() && std::fabs(r - a.mid(pos + 1)) <= std::fabs(r - a.mid(pos))) ++pos;
 }
 
@@ -20,16 +20,18 @@ struct Old {
   const Refinement& r;
   const std::vector<float>& SUS;
   float at(int i, int j, int k) const { return SUS[cell(r.old.MX(), r.old.MZ(), i, j, k)]; }
-  float dist(int i, int j, int k, float xr, float yr, float zr) const {
-    const float dx = xr - r.old.x.mid(i), dy = yr - r.old.y.mid(j), dz = zr - r.old.z.mid(k);
+  // Positions are differenced in 64 bits: at a northing of 8,500,000 a 32-bit centre is a
+  // metre out.
+  double dist(int i, int j, int k, double xr, double yr, double zr) const {
+    const double dx = xr - r.old.x.mid(i), dy = yr - r.old.y.mid(j), dz = zr - r.old.z.mid(k);
     return std::sqrt(dx * dx / r.DX + dy * dy / r.DY + dz * dz / r.DZ);
   }
 };
 
-float inverse_distance(const Old& o, int ix, int iy, int iz, float xr, float yr, float zr) {
+float inverse_distance(const Old& o, int ix, int iy, int iz, double xr, double yr, double zr) {
   const float c = o.at(ix, iy, iz);
   if (c <= 0.0f) return c;
-  if (o.dist(ix, iy, iz, xr, yr, zr) < 0.25f) return c;
+  if (o.dist(ix, iy, iz, xr, yr, zr) < 0.25) return c;
   double SUMW = 0, SUMD = 0;
   const Mesh3& m = o.r.old;
   for (int dx = -1; dx <= 1; ++dx)
@@ -39,32 +41,32 @@ float inverse_distance(const Old& o, int ix, int iy, int iz, float xr, float yr,
         if (i < 1 || i > m.MX() || j < 1 || j > m.MY() || k < 1 || k > m.MZ()) continue;
         const float value = o.at(i, j, k);
         if (value <= 0.0f) continue;
-        const float d = o.dist(i, j, k, xr, yr, zr);
-        if (d < 0.25f) return value;
-        const double WT = 1.0 / (static_cast<double>(d) + 0.1);
+        const double d = o.dist(i, j, k, xr, yr, zr);
+        if (d < 0.25) return value;
+        const double WT = 1.0 / (d + 0.1);
         SUMW += WT;
         SUMD += value * WT;
       }
   return SUMW > 0 ? static_cast<float>(SUMD / SUMW) : c;
 }
 
-float linear(const Old& o, int ix, int iy, int iz, float xr, float yr, float zr) {
+float linear(const Old& o, int ix, int iy, int iz, double xr, double yr, double zr) {
   const float c = o.at(ix, iy, iz);
   if (c < 0.0f) return c;
   const Mesh3& m = o.r.old;
-  const double XREM = static_cast<double>(xr) - m.x.mid(ix);
-  const double YREM = static_cast<double>(yr) - m.y.mid(iy);
-  const double ZREM = static_cast<double>(zr) - m.z.mid(iz);
+  const double XREM = xr - m.x.mid(ix);
+  const double YREM = yr - m.y.mid(iy);
+  const double ZREM = zr - m.z.mid(iz);
   const int IXOFF = XREM >= 0 ? 1 : -1, IYOFF = YREM >= 0 ? 1 : -1, IZOFF = ZREM <= 0 ? 1 : -1;
   if ((ix == 1 && XREM < 0) || (XREM >= 0 && ix >= m.MX())) return c;
   if ((iy == 1 && YREM < 0) || (YREM >= 0 && iy >= m.MY())) return c;
   if ((iz == 1 && ZREM > 0) || (ZREM <= 0 && iz >= m.MZ())) return c;
-  const double XWID = static_cast<double>(m.x.mid(ix + IXOFF)) - m.x.mid(ix);
-  const double XDIST = static_cast<double>(m.x.mid(ix + IXOFF)) - xr;
-  const double YWID = static_cast<double>(m.y.mid(iy + IYOFF)) - m.y.mid(iy);
-  const double YDIST = static_cast<double>(m.y.mid(iy + IYOFF)) - yr;
-  const double ZWID = static_cast<double>(m.z.mid(iz + IZOFF)) - m.z.mid(iz);
-  const double ZDIST = static_cast<double>(m.z.mid(iz + IZOFF)) - zr;
+  const double XWID = m.x.mid(ix + IXOFF) - m.x.mid(ix);
+  const double XDIST = m.x.mid(ix + IXOFF) - xr;
+  const double YWID = m.y.mid(iy + IYOFF) - m.y.mid(iy);
+  const double YDIST = m.y.mid(iy + IYOFF) - yr;
+  const double ZWID = m.z.mid(iz + IZOFF) - m.z.mid(iz);
+  const double ZDIST = m.z.mid(iz + IZOFF) - zr;
   const int x1 = ix + IXOFF, y1 = iy + IYOFF, z1 = iz + IZOFF;
   const double Z000 = c, Z001 = o.at(ix, iy, z1), Z010 = o.at(ix, y1, iz), Z011 = o.at(ix, y1, z1),
                Z100 = o.at(x1, iy, iz), Z101 = o.at(x1, iy, z1), Z110 = o.at(x1, y1, iz),
@@ -103,16 +105,16 @@ void regrid_directly(const Setup& s, const Refinement& r, const std::vector<floa
   const Old old{r, SUS};
   int ix = 1;
   for (int i = 1; i <= r.MXREF; ++i) {
-    const float xr = ref.x.mid(i);
+    const double xr = ref.x.mid(i);
     search_forward(r.old.x, xr, ix);
     int iy = 1;
     for (int j = 1; j <= r.MYREF; ++j) {
-      const float yr = ref.y.mid(j);
+      const double yr = ref.y.mid(j);
       search_forward(r.old.y, yr, iy);
       int iz = 1;
       float* out = &SUSREF[cell(r.MXREF, r.MZREF, i, j, 1)];
       for (int k = 1; k <= r.MZREF; ++k) {
-        const float zr = ref.z.mid(k);
+        const double zr = ref.z.mid(k);
         search_forward(r.old.z, zr, iz);
         switch (s.INTMTH) {
           case 3:
@@ -139,12 +141,14 @@ void mask_with_topography(const Setup& s, const Refinement& r, const TopographyG
     return std::min(count - 1, std::max(0, n)) + 1;
   };
   for (int i = 1; i <= r.MXREF; ++i) {
-    const int column = node(r.ref.x.mid(i), g.XMINTOPO, g.DELXTOPO, g.NCOLTOPO);
+    const auto x = static_cast<float>(r.ref.x.mid(i) - g.XOFFSET);
+    const int column = node(x, g.XMINTOPO, g.DELXTOPO, g.NCOLTOPO);
     for (int j = 1; j <= r.MYREF; ++j) {
-      const float top = g.at(column, node(r.ref.y.mid(j), g.YMINTOPO, g.DELYTOPO, g.NROWTOPO));
+      const auto y = static_cast<float>(r.ref.y.mid(j) - g.YOFFSET);
+      const float top = g.at(column, node(y, g.YMINTOPO, g.DELYTOPO, g.NROWTOPO));
       float* out = &SUSREF[cell(r.MXREF, r.MZREF, i, j, 1)];
       for (int k = 1; k <= r.MZREF; ++k)
-        if (r.ref.z.node(k) - r.ref.z.mesh(k) / 2.0f > top) out[k - 1] = s.MODNULL;
+        if (r.ref.z.node(k) - r.ref.z.mesh(k) / 2.0 > top) out[k - 1] = s.MODNULL;
     }
   }
   log.both("");

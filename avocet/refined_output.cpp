@@ -38,7 +38,7 @@ void write_models(const std::filesystem::path& a, const std::filesystem::path& b
   second.close();
 }
 
-void boundary(RunLog& log, float value) { log.both(fortio::FreeRecord().number(value).str()); }
+void boundary(RunLog& log, double value) { log.both(fortio::FreeRecord().number(value).str()); }
 
 void fill_bounds(TileAxis& t, const Axis& a, int skip_start, int skip_end, std::string_view label,
                  RunLog& log) {
@@ -52,21 +52,21 @@ void fill_bounds(TileAxis& t, const Axis& a, int skip_start, int skip_end, std::
     t.bounds[static_cast<std::size_t>(i - 1)] = a.node(s);
     s += t.core;
   }
-  const float last = a.node(a.count() - skip_end + 1);
+  const double last = a.node(a.count() - skip_end + 1);
   t.bounds[static_cast<std::size_t>(t.count)] = last;
   boundary(log, last);
 }
 
 // Widths of a tile axis: its refined cells, with four growing padding cells at each side
 // when the tile carries no regional removal.
-void tile_axis(const Axis& ref, const TileIndices& index, bool remreg, float step, Axis& out,
-               float& origin) {
+void tile_axis(const Axis& ref, const TileIndices& index, bool remreg, double step, Axis& out,
+               double& origin) {
   out.MESH.assign(ref.MESH.begin() + (index[0] - 1), ref.MESH.begin() + index[3]);
   origin = ref.node(index[0]);
   if (!remreg) {
     out.MESH.insert(out.MESH.begin(), {8 * step, 4 * step, 2 * step, 1 * step});
     out.MESH.insert(out.MESH.end(), {1 * step, 2 * step, 4 * step, 8 * step});
-    origin -= 15 * step;
+    origin = snapped_position(origin - 15 * step);
   }
 }
 
@@ -101,7 +101,7 @@ Mesh3 tile_mesh(const Setup& s, const Refinement& r, const TileLayout& t, int i,
   return m;
 }
 
-ubc::Mesh32 mesh_file_of(const Mesh3& mesh) {
+ubc::Mesh mesh_file_of(const Mesh3& mesh) {
   return {mesh.XOR, mesh.YOR, mesh.ZOR, mesh.x.MESH, mesh.y.MESH, mesh.z.MESH};
 }
 

@@ -24,8 +24,8 @@ struct ObservedData;
 // side when the tiles carry no regional removal.
 Mesh3 tile_mesh(const Setup& s, const Refinement& r, const TileLayout& t, int i, int j);
 
-// The mesh as its file holds it.
-ubc::Mesh32 mesh_file_of(const Mesh3& mesh);
+// The mesh as its file holds it, positions in 64 bits.
+ubc::Mesh mesh_file_of(const Mesh3& mesh);
 
 // Writes a mesh file in free format.
 void write_mesh(const std::filesystem::path& path, const Mesh3& mesh);

@@ -19,9 +19,10 @@ namespace {
 constexpr float kScale = 1.0e6f;     // values are gridded in millionths
 constexpr float kUnscale = 1.0e-6f;  // and read back in whole units
 
-// A section lattice: `count` nodes from `first` at `spacing` along it, `rows` nodes
-// from `lowest` to `highest` at the refined z size.
+// A section lattice: `count` nodes from `first` at `spacing` along it, counted from
+// `offset` (gridding_offset), `rows` nodes from `lowest` to `highest` at the refined z size.
 struct Section {
+  double offset = 0;
   float first = 0, spacing = 1;
   int count = 0;
   float lowest = 0, highest = 0, dz = 1;
@@ -38,34 +39,42 @@ struct Section {
     return rows + 1 - m;
   }
   // The grid column of a centre: NINT of its offset from the first column, as it is.
-  int column_of(float position) const {
-    return std::clamp(static_cast<int>(std::round((position - first) / spacing)), 1, count);
+  int column_of(double position) const {
+    const auto along = static_cast<float>(position - offset);
+    return std::clamp(static_cast<int>(std::round((along - first) / spacing)), 1, count);
   }
+  // A position along the section as the gridding takes it.
+  float along(double position) const { return static_cast<float>(position - offset); }
 };
 
 // Rows of both passes: from a whole number of z cells at or above the top node (half a
 // cell up, truncated) down to the bottom node.
 void set_rows(const Refinement& r, Section& s) {
-  const Axis& z = r.ref.z;
-  const double dz = r.DZREF;
-  auto top = static_cast<float>(std::trunc((static_cast<double>(z.node(1)) + dz / 2.0) / dz) * dz);
-  if (top < z.node(1)) top += r.DZREF;
-  const float bottom = z.node(r.MZREF + 1);
+  // Elevations are gridded as 32-bit reals, as the gridding takes them.
+  const auto top_node = static_cast<float>(r.ref.z.node(1));
+  const auto bottom = static_cast<float>(r.ref.z.node(r.MZREF + 1));
+  const auto cell = static_cast<float>(r.DZREF);
+  const double dz = cell;
+  auto top = static_cast<float>(std::trunc((static_cast<double>(top_node) + dz / 2.0) / dz) * dz);
+  if (top < top_node) top += cell;
   s.highest = top;
-  s.dz = r.DZREF;
+  s.dz = cell;
   s.rows = static_cast<int>(std::trunc((static_cast<double>(top) - bottom) / dz + 1.0));
-  if (static_cast<float>(s.rows - 1) * r.DZREF + bottom < top) ++s.rows;
-  s.lowest = top - static_cast<float>(s.rows - 1) * r.DZREF;
+  if (static_cast<float>(s.rows - 1) * cell + bottom < top) ++s.rows;
+  s.lowest = top - static_cast<float>(s.rows - 1) * cell;
 }
 
 // Columns along an axis: from a whole number of cells at or below half a cell before the
 // first node (truncated, no correction) to the last node.
-void set_columns(float first_node, float last_node, float cell, Section& s) {
+void set_columns(double first_node, double last_node, double cell, Section& s) {
   const double d = cell;
-  s.first = static_cast<float>(std::trunc((static_cast<double>(first_node) - d / 2.0) / d) * d);
-  s.spacing = cell;
-  s.count = static_cast<int>(std::trunc((static_cast<double>(last_node) - s.first) / d + 1.0));
-  if (static_cast<float>(s.count - 1) * cell + s.first < last_node) ++s.count;
+  s.offset = gridding_offset(first_node);
+  const auto first = static_cast<float>(std::trunc((first_node - d / 2.0) / d) * d - s.offset);
+  const auto last = static_cast<float>(last_node - s.offset);
+  s.first = first;
+  s.spacing = static_cast<float>(cell);
+  s.count = static_cast<int>(std::trunc((static_cast<double>(last) - s.first) / d + 1.0));
+  if (static_cast<float>(s.count - 1) * s.spacing + s.first < last) ++s.count;
 }
 
 void append_point(std::string& bytes, float a, float b, float value) {
@@ -104,7 +113,7 @@ bool grid_section(Section& s, std::int32_t& solver_counter) {
 // A value read back: clamped at 0 and scaled back.
 float unscaled(float value) { return (value > 0.0f ? value : 0.0f) * kUnscale; }
 
-void warn_failed(RunLog& log, std::string_view along, float at) {
+void warn_failed(RunLog& log, std::string_view along, double at) {
   log.log(fortio::FreeRecord()
               .text(" warning: the section at " + std::string(along) + " =")
               .number(at)
@@ -116,14 +125,14 @@ void warn_failed(RunLog& log, std::string_view along, float at) {
 // values are taken, layer by layer, at the centres along the lattice's columns.
 struct Pass {
   Section lattice;
-  std::string indent;          // before the position on the console
-  std::string along;           // the axis the positions lie on
-  std::vector<float> centres;  // refined centres along the lattice
-  std::vector<int> rows;       // the lattice row of each refined layer
+  std::string indent;           // before the position on the console
+  std::string along;            // the axis the positions lie on
+  std::vector<double> centres;  // refined centres along the lattice
+  std::vector<int> rows;        // the lattice row of each refined layer
   // Writes section n's points; receives its values.
   std::function<void(int n, std::string& bytes)> points;
   std::function<void(int n, const std::vector<float>& values)> store;
-  std::function<float(int n)> position;
+  std::function<double(int n)> position;
 };
 
 // Grids section n of the pass from the solver counter `start`.
@@ -184,7 +193,8 @@ void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
   log.console_free(" sus pass 1: grid along lines of constant x");
   Pass pass;
   set_rows(r, pass.lattice);
-  for (int k = 1; k <= r.MZREF; ++k) pass.rows.push_back(pass.lattice.row_of(ref.z.mid(k)));
+  for (int k = 1; k <= r.MZREF; ++k)
+    pass.rows.push_back(pass.lattice.row_of(static_cast<float>(ref.z.mid(k))));
   set_columns(ref.y.node(1), ref.y.node(r.MYREF + 1), r.DYREF, pass.lattice);
   for (int j = 1; j <= r.MYREF; ++j) pass.centres.push_back(ref.y.mid(j));
   pass.indent = "   ";
@@ -194,7 +204,9 @@ void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
     for (int j = 1; j <= MY; ++j)
       for (int k = 1; k <= MZ; ++k) {
         const float value = SUS[cell(MX, MZ, i, j, k)];
-        if (value > 0.0f) append_point(bytes, old.y.mid(j), old.z.mid(k), value * kScale);
+        if (value > 0.0f)
+          append_point(bytes, pass.lattice.along(old.y.mid(j)), static_cast<float>(old.z.mid(k)),
+                       value * kScale);
       }
   };
   pass.store = [&](int i, const std::vector<float>& values) {
@@ -216,7 +228,9 @@ void regrid_by_sections(const Refinement& r, const std::vector<float>& SUS,
     for (int i = 1; i <= MX; ++i)
       for (int k = 1; k <= r.MZREF; ++k) {
         const float value = between[cell(MX, r.MZREF, i, j, k)];
-        if (value > 0.0f) append_point(bytes, old.x.mid(i), ref.z.mid(k), value * kScale);
+        if (value > 0.0f)
+          append_point(bytes, pass.lattice.along(old.x.mid(i)), static_cast<float>(ref.z.mid(k)),
+                       value * kScale);
       }
   };
   pass.store = [&](int j, const std::vector<float>& values) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "avocet/observed_data.h"
+#include "avocet/position_field.h"
 #include "avocet/run_log.h"
 #include "common/checked_numbers.h"
 #include "common/number_format.h"
@@ -153,9 +154,9 @@ void read_z_record(ListReader& file, Setup& s, RunLog& log) {
 }
 
 struct AxisValues {
-  float& step;
+  double& step;
   std::int32_t& max_tile;
-  float &shift, &min_ref, &max_ref;
+  double &shift, &min_ref, &max_ref;
 };
 
 void read_axis_record(ListReader& file, const AxisValues& v, std::string_view label,
@@ -167,14 +168,9 @@ void read_axis_record(ListReader& file, const AxisValues& v, std::string_view la
     record.read_mixed(v.step, v.max_tile, v.shift);
   else
     record.read_mixed(v.step, v.max_tile);
-  log.log(Record()
-              .a(label)
-              .f(v.step, 8, 1)
-              .i(v.max_tile, 6)
-              .f(v.shift, 12, 1)
-              .f(v.min_ref, 12, 1)
-              .f(v.max_ref, 12, 1)
-              .str());
+  // The shift and limits are positions: they keep the decimals they need (8500206.25).
+  log.log(Record().a(label).f(v.step, 8, 1).i(v.max_tile, 6).str() + position_field(v.shift, 12) +
+          position_field(v.min_ref, 12) + position_field(v.max_ref, 12));
   if (!all_finite({v.step, v.shift, v.min_ref, v.max_ref})) throw failed(log, not_finite);
   if (!(v.step > 0)) throw failed(log, cell_size);
   if (v.max_tile <= 16) throw failed(log, kTileSize);

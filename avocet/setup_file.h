@@ -37,22 +37,24 @@ struct Setup {
   // Records 8 and 9.
   std::string DATAD;            // output folder of the refined inversion
   std::string ALPHAS = "null";  // alpha line of the inversion inputs ("null": the defaults)
+  // Records 10 to 12: positions and cell sizes in 64 bits, as the meshes carry them (a
+  // limit at a northing of 8500206.25 is no 32-bit real).
   // Record 10: the refined z mesh.
-  float ZBASE = 0;      // bottom elevation of the refined layers
-  float ZSTEP = 0;      // refined z cell size
-  float ZOR_SHIFT = 0;  // shift of the z origin
+  double ZBASE = 0;      // bottom elevation of the refined layers
+  double ZSTEP = 0;      // refined z cell size
+  double ZOR_SHIFT = 0;  // shift of the z origin
   // Record 11: the refined x mesh and the tiles along x.
-  float XSTEP = 0;         // refined x cell size
+  double XSTEP = 0;        // refined x cell size
   std::int32_t NXMAX = 0;  // largest tile, refined cells
-  float XOR_SHIFT = 0;     // shift of the x origin
-  float XMINREF = 0;       // west limit of the sub-region to refine (none unless below XMAXREF)
-  float XMAXREF = 0;       // east limit of that sub-region
+  double XOR_SHIFT = 0;    // shift of the x origin
+  double XMINREF = 0;      // west limit of the sub-region to refine (none unless below XMAXREF)
+  double XMAXREF = 0;      // east limit of that sub-region
   // Record 12: the same along y.
-  float YSTEP = 0;
+  double YSTEP = 0;
   std::int32_t NYMAX = 0;
-  float YOR_SHIFT = 0;
-  float YMINREF = 0;
-  float YMAXREF = 0;
+  double YOR_SHIFT = 0;
+  double YMINREF = 0;
+  double YMAXREF = 0;
   // Records 13 to 15.
   std::int32_t INVMETH = 1;  // 1 magnetic inversion, anything else gravity
   std::int32_t INTMTH = 1;   // model method: 0 section gridding, 1 linear, 3 inverse distance,

@@ -187,7 +187,7 @@ TileAxis tile_table(const AxisPlan& a, const AxisCounts& counts, int overlap) {
     t.index.push_back({first, core_first, core_last, last});
     s_first = e + 1;
   }
-  t.bounds.assign(static_cast<std::size_t>(t.count) + 1, 0.0f);
+  t.bounds.assign(static_cast<std::size_t>(t.count) + 1, 0.0);
   return t;
 }
 

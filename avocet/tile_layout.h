@@ -20,7 +20,7 @@ struct TileAxis {
   int count = 0;                   // NUMTILEX
   int core = 0;                    // NUMXTILE: core cells per tile
   std::vector<TileIndices> index;  // INDXTILE
-  std::vector<float> bounds;       // XTILE, filled by the outputs
+  std::vector<double> bounds;      // XTILE, filled by the outputs
 };
 
 struct TileLayout {

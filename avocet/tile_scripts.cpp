@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "avocet/input_files.h"
+#include "avocet/position_field.h"
 #include "avocet/setup_file.h"
 #include "avocet/tile_layout.h"
 #include "common/number_format.h"
@@ -170,13 +171,12 @@ void write_tile_scripts(const Setup& s, const InversionFiles& f, const TileLayou
       const auto& yi = t.y.index[static_cast<std::size_t>(j - 1)];
       const std::string name = tile_folder_name(i, j);
       TileScripts scripts(folder, name);
-      fortio::Record bounds;
-      bounds.f(t.x.bounds[static_cast<std::size_t>(i - 1)], 12, 1)
-          .f(t.x.bounds[static_cast<std::size_t>(i)], 12, 1)
-          .f(t.y.bounds[static_cast<std::size_t>(j - 1)], 12, 1)
-          .f(t.y.bounds[static_cast<std::size_t>(j)], 12, 1);
-      scripts.bat("rem Boundaries: " + bounds.str());
-      scripts.sh("# Boundaries: " + bounds.str());
+      const std::string bounds = position_field(t.x.bounds[static_cast<std::size_t>(i - 1)], 12) +
+                                 position_field(t.x.bounds[static_cast<std::size_t>(i)], 12) +
+                                 position_field(t.y.bounds[static_cast<std::size_t>(j - 1)], 12) +
+                                 position_field(t.y.bounds[static_cast<std::size_t>(j)], 12);
+      scripts.bat("rem Boundaries: " + bounds);
+      scripts.sh("# Boundaries: " + bounds);
       scripts.sh("set -e");
       scripts.bat("if not exist " + name + "\\ exit /b 1");
       scripts.both("cd " + name);

@@ -41,6 +41,19 @@ std::optional<std::int32_t> node_count(float lo, float hi, float spacing) {
   return n;
 }
 
+// Two lattice edges as the log gives them: where they lie, not where they lie from the
+// offset.
+std::string edges(std::string_view label, float low, float high, double offset) {
+  fortio::FreeRecord record;
+  record.text(label);
+  for (const float edge : {low, high})
+    if (offset == 0)
+      record.number(edge);
+    else
+      record.number(snapped_position(static_cast<double>(edge) + offset));
+  return record.str();
+}
+
 }  // namespace
 
 float TopographyGrid::at(int column, int row) const {
@@ -73,13 +86,18 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
                                     std::int32_t& solver_counter) {
   log.both_free(" topo pass 1: read topo data file");
   TopographyGrid g;
-  g.DELXTOPO = r.DXREF / 3.0f;
-  g.DELYTOPO = r.DYREF / 3.0f;
+  const auto cell_x = static_cast<float>(r.DXREF), cell_y = static_cast<float>(r.DYREF);
+  g.DELXTOPO = cell_x / 3.0f;
+  g.DELYTOPO = cell_y / 3.0f;
   const Mesh3& m = r.ref;
-  g.XMINTOPO = lower_edge(m.x.node(1), g.DELXTOPO, r.DXREF);
-  g.XMAXTOPO = upper_edge(m.x.node(r.MXREF + 1), g.DELXTOPO, r.DXREF);
-  g.YMINTOPO = lower_edge(m.y.node(1), g.DELYTOPO, r.DYREF);
-  g.YMAXTOPO = upper_edge(m.y.node(r.MYREF + 1), g.DELYTOPO, r.DYREF);
+  g.XOFFSET = gridding_offset(m.x.node(1));
+  g.YOFFSET = gridding_offset(m.y.node(1));
+  auto x = [&g](double node) { return static_cast<float>(node - g.XOFFSET); };
+  auto y = [&g](double node) { return static_cast<float>(node - g.YOFFSET); };
+  g.XMINTOPO = lower_edge(x(m.x.node(1)), g.DELXTOPO, cell_x);
+  g.XMAXTOPO = upper_edge(x(m.x.node(r.MXREF + 1)), g.DELXTOPO, cell_x);
+  g.YMINTOPO = lower_edge(y(m.y.node(1)), g.DELYTOPO, cell_y);
+  g.YMAXTOPO = upper_edge(y(m.y.node(r.MYREF + 1)), g.DELYTOPO, cell_y);
   const auto columns = node_count(g.XMINTOPO, g.XMAXTOPO, g.DELXTOPO);
   const auto rows = node_count(g.YMINTOPO, g.YMAXTOPO, g.DELYTOPO);
   const auto refusal = !columns || !rows ? std::optional<std::string>(
@@ -96,8 +114,8 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
     log.both_free(" topo pass 2: grid topo data");
     log.log("");
     using fortio::FreeRecord;
-    log.log(FreeRecord().text(" xmintopo,xmaxtopo : ").number(g.XMINTOPO).number(g.XMAXTOPO).str());
-    log.log(FreeRecord().text(" ymintopo,ymaxtopo : ").number(g.YMINTOPO).number(g.YMAXTOPO).str());
+    log.log(edges(" xmintopo,xmaxtopo : ", g.XMINTOPO, g.XMAXTOPO, g.XOFFSET));
+    log.log(edges(" ymintopo,ymaxtopo : ", g.YMINTOPO, g.YMAXTOPO, g.YOFFSET));
     log.log(FreeRecord().text(" dxref,dyref       : ").number(g.DELXTOPO).number(g.DELYTOPO).str());
     log.log(FreeRecord().text(" ncoltopo,nrowtopo : ").number(g.NCOLTOPO).number(g.NROWTOPO).str());
     try {

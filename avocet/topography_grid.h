@@ -16,12 +16,16 @@ class RunLog;
 struct Setup;
 struct Refinement;
 
+// Positions on the grid are counted from the offsets (gridding_offset of the refined mesh's
+// first nodes), as the points file and the gridding hold them in 32 bits.
 struct TopographyGrid {
+  double XOFFSET = 0;          // x the lattice's positions are counted from
+  double YOFFSET = 0;          // the same for y
   float DELXTOPO = 0;          // node spacing along x: a third of the refined x cell
   float DELYTOPO = 0;          // the same along y
-  float XMINTOPO = 0;          // x of the first (western) column
+  float XMINTOPO = 0;          // x of the first (western) column, from XOFFSET
   float XMAXTOPO = 0;          // the eastern edge the columns reach
-  float YMINTOPO = 0;          // y of the first (southern) row
+  float YMINTOPO = 0;          // y of the first (southern) row, from YOFFSET
   float YMAXTOPO = 0;          // the northern edge the rows reach
   std::int32_t NCOLTOPO = 0;   // columns
   std::int32_t NROWTOPO = 0;   // rows

@@ -17,7 +17,7 @@ namespace {
 
 int clamp(long value, int count) { return static_cast<int>(std::clamp<long>(value, 1, count)); }
 
-int first_at_or_beyond(const Axis& a, float x) {
+int first_at_or_beyond(const Axis& a, double x) {
   const auto begin = a.NODE.begin() + 1;
   const auto it = std::lower_bound(begin, a.NODE.end(), x);
   return static_cast<int>(std::min<std::ptrdiff_t>(it - begin, a.count() - 1)) + 1;
@@ -29,16 +29,20 @@ void MKTOPO(const Setup& s, const Mesh3& mesh, const TopographyGrid& g,
             const std::filesystem::path& observations, const std::filesystem::path& output) {
   const int NX = mesh.MX(), NY = mesh.MY(), NZ = mesh.MZ();
   const std::size_t columns = static_cast<std::size_t>(NX) * NY;
-  std::vector<float> ZTOP(columns, 1.0e6f), GRID(columns, 0.0f);
+  std::vector<double> ZTOP(columns, 1.0e6);
+  std::vector<float> GRID(columns, 0.0f);
   std::vector<int> IZTOP(columns, -1);
   auto at = [NX](int i, int j) {
     return static_cast<std::size_t>(j - 1) * NX + static_cast<std::size_t>(i - 1);
   };
   for (int i = 1; i <= NX; ++i) {
-    const int IXPOS = clamp(std::lround((mesh.x.mid(i) - g.XMINTOPO) / g.DELXTOPO), g.NCOLTOPO);
+    // The grid's positions are 32-bit reals from its offsets.
+    const auto x = static_cast<float>(mesh.x.mid(i) - g.XOFFSET);
+    const int IXPOS = clamp(std::lround((x - g.XMINTOPO) / g.DELXTOPO), g.NCOLTOPO);
     for (int j = 1; j <= NY; ++j) {
-      const int IYPOS = clamp(
-          g.NROWTOPO - std::lround((g.YMAXTOPO - mesh.y.mid(j)) / g.DELYTOPO) + 1, g.NROWTOPO);
+      const auto y = static_cast<float>(mesh.y.mid(j) - g.YOFFSET);
+      const int IYPOS =
+          clamp(g.NROWTOPO - std::lround((g.YMAXTOPO - y) / g.DELYTOPO) + 1, g.NROWTOPO);
       const float ZT = g.at(IXPOS, IYPOS);
       const std::size_t c = at(i, j);
       GRID[c] = ZT;
@@ -50,7 +54,7 @@ void MKTOPO(const Setup& s, const Mesh3& mesh, const TopographyGrid& g,
         IZTOP[c] = NZ;
       } else {
         int IZ = 1;
-        while ((mesh.z.node(IZ) + mesh.z.node(IZ + 1)) / 2.0f > ZT) ++IZ;
+        while ((mesh.z.node(IZ) + mesh.z.node(IZ + 1)) / 2.0 > ZT) ++IZ;
         IZTOP[c] = IZ - 1;
         ZTOP[c] = mesh.z.node(IZ);
       }
@@ -65,12 +69,10 @@ void MKTOPO(const Setup& s, const Mesh3& mesh, const TopographyGrid& g,
       }
       const int NOBS = reader.read_count();
       for (int n = 0; n < NOBS; ++n) {
-        // The data file holds 64-bit values; they are placed on the mesh as 32-bit reals,
-        // as its nodes are.
+        // Placed on the mesh in 64 bits, as the data file and the nodes hold them.
         double xyz[3];
         reader.read_values(xyz);
-        const auto XOBS = static_cast<float>(xyz[0]), YOBS = static_cast<float>(xyz[1]),
-                   ZOBS = static_cast<float>(xyz[2]);
+        const double XOBS = xyz[0], YOBS = xyz[1], ZOBS = xyz[2];
         const std::size_t c =
             at(first_at_or_beyond(mesh.x, XOBS), first_at_or_beyond(mesh.y, YOBS));
         while (ZOBS <= ZTOP[c] && IZTOP[c] < NZ) {

@@ -25,7 +25,7 @@ void append_float(std::string& bytes, float value) {
 
 }  // namespace
 
-void write_topography_points(const Setup& s, RunLog& log) {
+void write_topography_points(const Setup& s, double x_offset, double y_offset, RunLog& log) {
   fortio::InputText input(conprog::native_path(s.TOPOF));
   fortio::BufferLines lines(input.view());
   fortio::ListReader reader(lines);
@@ -35,7 +35,8 @@ void write_topography_points(const Setup& s, RunLog& log) {
 
   fortio::OutputFile points(kPointFile);
   const int INDMAX = std::max({s.INDX, s.INDY, s.INDZ});
-  std::vector<float> DATARR(static_cast<std::size_t>(INDMAX));
+  // Read in 64 bits: a northing of 8500206.25 is no 32-bit real until the offset is taken.
+  std::vector<double> DATARR(static_cast<std::size_t>(INDMAX));
   float ZMINTOPO = 1.0e32f, ZMAXTOPO = -1.0e32f;
   PassedOver without_value;
   while (!at_end) {
@@ -50,9 +51,9 @@ void write_topography_points(const Setup& s, RunLog& log) {
       log.console(" " + conprog::trim_trailing_blanks(*next));
       continue;
     }
-    const float x = DATARR[static_cast<std::size_t>(s.INDX - 1)];
-    const float y = DATARR[static_cast<std::size_t>(s.INDY - 1)];
-    float z = DATARR[static_cast<std::size_t>(s.INDZ - 1)];
+    const auto x = static_cast<float>(DATARR[static_cast<std::size_t>(s.INDX - 1)] - x_offset);
+    const auto y = static_cast<float>(DATARR[static_cast<std::size_t>(s.INDY - 1)] - y_offset);
+    auto z = static_cast<float>(DATARR[static_cast<std::size_t>(s.INDZ - 1)]);
     if (stands_for_no_value(z) || !std::isfinite(x) || !std::isfinite(y)) {
       without_value.add(reader.line_number());
       continue;

@@ -13,7 +13,8 @@ struct Setup;
 // The file of gridding points that the topography grid is made from.
 inline constexpr const char* kPointFile = "grddat.dat";
 
-// Writes the points and reports the elevation range.
-void write_topography_points(const Setup& setup, RunLog& log);
+// Writes the points, x and y counted from the offsets given (the topography grid's), and
+// reports the elevation range.
+void write_topography_points(const Setup& setup, double x_offset, double y_offset, RunLog& log);
 
 }  // namespace ostrel::avocet

@@ -1,5 +1,6 @@
 #include "ubc/mesh_file_reader.h"
 
+#include <charconv>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -70,6 +71,21 @@ Mesh32 read_mesh_file(const std::filesystem::path& path, std::string name) {
   reader.read_counts_and_origin();
   for (int axis = 0; axis < 3; ++axis) reader.read_widths();
   return std::move(reader).take();
+}
+
+Mesh read_mesh_file_64(const std::filesystem::path& path, std::string name) {
+  MeshFileReader64 reader(path, std::move(name));
+  reader.read_counts_and_origin();
+  for (int axis = 0; axis < 3; ++axis) reader.read_widths();
+  return std::move(reader).take();
+}
+
+double decimal_value(float value) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  double wide = value;
+  std::from_chars(text, written.ptr, wide);
+  return wide;
 }
 
 }  // namespace ostrel::ubc

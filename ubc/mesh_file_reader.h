@@ -56,4 +56,11 @@ using MeshFileReader64 = BasicMeshFileReader<double>;
 // std::bad_alloc when a width list cannot be held.
 Mesh32 read_mesh_file(const std::filesystem::path& path, std::string name);
 
+// Reads the whole mesh with its origin and widths in 64 bits, as the text gives them, so that
+// nodes summed from them fall on the decimal positions they stand for. Throws as above.
+Mesh read_mesh_file_64(const std::filesystem::path& path, std::string name);
+
+// The 32-bit real as the 64-bit value of its shortest decimal text: 0.1f gives 0.1.
+double decimal_value(float value);
+
 }  // namespace ostrel::ubc

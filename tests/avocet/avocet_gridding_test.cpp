@@ -42,7 +42,7 @@ class InFolder : public ::testing::Test {
   ostrel::avocet::RunLog log_{console_};
 };
 
-ostrel::avocet::Axis axis(std::vector<float> widths, float origin) {
+ostrel::avocet::Axis axis(std::vector<double> widths, double origin) {
   ostrel::avocet::Axis a;
   a.MESH = std::move(widths);
   a.build(origin, false);
@@ -149,7 +149,7 @@ TEST_F(AvocetTopographyGrid, ExtremeElevationsAreNotGridded) {
   setup.INDY = 2;
   setup.INDZ = 3;
   setup.TOPO_OFFSET = 1.0f;
-  ostrel::avocet::write_topography_points(setup, log_);
+  ostrel::avocet::write_topography_points(setup, 0, 0, log_);
   const std::string bytes = ostrel::test::read_file(ostrel::avocet::kPointFile);
   ASSERT_EQ(bytes.size(), 24u);
   float points[6];
@@ -276,16 +276,16 @@ TEST_F(AvocetSections, AStoppedRunLeavesItsFoldersAsItFoundThemAndEndsItsWorkers
 // another and with worker processes: the same values, lines, counter and files left.
 TEST(AvocetSectionWorkers, GiveWhatGriddingInOrderGives) {
   ostrel::avocet::Refinement r;
-  r.old.x = axis(std::vector<float>(6, 40.0f), 0.0f);
-  r.old.y = axis(std::vector<float>(6, 40.0f), 0.0f);
+  r.old.x = axis(std::vector<double>(6, 40.0), 0.0f);
+  r.old.y = axis(std::vector<double>(6, 40.0), 0.0f);
   r.old.z.MESH.assign(5, 20.0f);
   r.old.z.build(100.0f, true);
   r.DXREF = r.DYREF = 20.0f;
   r.DZREF = 10.0f;
   r.MXREF = r.MYREF = 12;
   r.MZREF = 10;
-  r.ref.x = axis(std::vector<float>(12, 20.0f), 0.0f);
-  r.ref.y = axis(std::vector<float>(12, 20.0f), 0.0f);
+  r.ref.x = axis(std::vector<double>(12, 20.0), 0.0f);
+  r.ref.y = axis(std::vector<double>(12, 20.0), 0.0f);
   r.ref.z.MESH.assign(10, 10.0f);
   r.ref.z.build(100.0f, true);
   std::vector<float> SUS(6 * 6 * 5);

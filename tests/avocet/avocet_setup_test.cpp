@@ -309,7 +309,7 @@ TEST_F(AvocetStart, LayoutsThatCannotBeTiledAreRefusedBeforeWriting) {
       {9, "2.5 17 0.0 1000.0 2000.0", " the refine limits run past the ends of the mesh"},
       {8, "100.0 5.0", " the inversion base must lie below the top of the mesh"},
       {8, "90.0 1e-9",
-       " the refined model of 24 x 16 x 10000000286 cells is outside the 1 to 134217728 cells a "
+       " the refined model of 24 x 16 x 10000000004 cells is outside the 1 to 134217728 cells a "
        "model may have"},
   };
   for (const auto& c : cases) {

@@ -319,7 +319,7 @@ TEST(AvocetScripts, CleanTidiesNumberFieldsOnly) {
 namespace {
 
 // One axis of cells of the given widths from `origin`.
-ostrel::avocet::Axis axis(std::vector<float> widths, float origin, bool down = false) {
+ostrel::avocet::Axis axis(std::vector<double> widths, double origin, bool down = false) {
   ostrel::avocet::Axis a;
   a.MESH = std::move(widths);
   a.build(origin, down);

@@ -39,6 +39,28 @@ TEST(MeshFileReader, RepeatsSplitListsAndExtensionLinesReadAlike) {
   EXPECT_EQ(a.z0, b.z0);
 }
 
+// A northing of 8500200.5 is no 32-bit real: read in 64 bits the origin stays where the file
+// puts it, and each width is the value its text gives.
+TEST(MeshFileReader, TheOriginReadsIn64BitsWhereAsked) {
+  ScratchFolder folder;
+  write_file(folder / "mesh", "3 2 1\n500000.25 8500200.5 -0.1\n0.1 2*12.5\n2*6.25\n7.3\n");
+  const Mesh wide = read_mesh_file_64(folder / "mesh", "mesh");
+  EXPECT_EQ(wide.x0, 500000.25);
+  EXPECT_EQ(wide.y0, 8500200.5);
+  EXPECT_EQ(wide.z0, -0.1);
+  EXPECT_EQ(wide.x_widths, (std::vector<double>{0.1, 12.5, 12.5}));
+  EXPECT_EQ(wide.y_widths, (std::vector<double>{6.25, 6.25}));
+  EXPECT_EQ(wide.z_widths, (std::vector<double>{7.3}));
+  // As in the console programs' read, an origin no 32-bit real holds is refused.
+  write_file(folder / "far", "1 1 1\n0 1e39 0\n1\n1\n1\n");
+  EXPECT_THROW(read_mesh_file_64(folder / "far", "far"), Failure);
+  EXPECT_THROW(read_mesh_file(folder / "far", "far"), Failure);
+  // The console programs' read is as it was.
+  const Mesh32 narrow = read_mesh_file(folder / "mesh", "mesh");
+  EXPECT_EQ(narrow.y0, 8500200.5f);
+  EXPECT_EQ(narrow.x_widths, (std::vector<float>{0.1f, 12.5f, 12.5f}));
+}
+
 TEST(MeshFileReader, FailuresNameTheFileAndLine) {
   ScratchFolder folder;
   const struct {
