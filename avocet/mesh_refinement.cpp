@@ -78,13 +78,6 @@ void refine_axis(const Axis& old, int start, int end, int count, double step, Ax
 
 }  // namespace
 
-double snapped_position(double value) {
-  // Beyond this a micrometre is below the 64-bit step, and the value is kept as it is.
-  constexpr double kLargest = 1.0e9;
-  if (!(std::fabs(value) < kLargest)) return value;
-  return std::nearbyint(value * 1.0e6) / 1.0e6;
-}
-
 double gridding_offset(double first_node) {
   constexpr double kStep = 1.0e5;
   return std::isfinite(first_node) ? std::trunc(first_node / kStep) * kStep : 0.0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ubc/mesh_position.h"
+
 namespace ostrel::avocet {
 
 class RunLog;
@@ -27,8 +29,7 @@ struct Axis {
   double mid(int i) const { return MIDPT[static_cast<std::size_t>(i - 1)]; }
 };
 
-// A position held to the micrometre: the decimal value a sum of decimal widths stands for.
-double snapped_position(double value);
+using ubc::snapped_position;
 
 // Where positions are counted from when they are handed to the gridding, whose points and
 // lattices are 32-bit reals: a whole number of 100 km toward 0 from the first node. At a

@@ -7,6 +7,7 @@
 #include "conprog/console.h"
 #include "conprog/file_names.h"
 #include "ubc/mesh_file_reader.h"
+#include "ubc/mesh_position.h"
 
 namespace ostrel::conprog {
 namespace {
@@ -26,16 +27,6 @@ void allocating(const char* name, AllocationMessages messages, Work work) {
   }
 }
 
-// Positions a mesh can hold are taken to the micrometre; counted in micrometres they stay
-// whole numbers that a 64-bit real holds exactly. Anything further out is left as summed.
-constexpr double kLargestRounded = 1.0e9;
-constexpr double kMicrometres = 1.0e6;
-
-double to_micrometre(double position) {
-  if (!(std::fabs(position) < kLargestRounded)) return position;
-  return std::nearbyint(position * kMicrometres) / kMicrometres + 0.0;  // no -0.0
-}
-
 }  // namespace
 
 std::vector<double> axis_nodes(double origin, const std::vector<double>& widths, double sign) {
@@ -44,7 +35,7 @@ std::vector<double> axis_nodes(double origin, const std::vector<double>& widths,
   nodes[0] = origin;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     sum += sign * widths[i];
-    nodes[i + 1] = to_micrometre(sum);
+    nodes[i + 1] = ubc::snapped_position(sum);
   }
   return nodes;
 }
