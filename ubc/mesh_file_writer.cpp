@@ -16,10 +16,9 @@ namespace {
 constexpr std::string_view crlf = "\r\n";
 // Widths closer than this to a run's first width continue the run.
 constexpr double run_tolerance = 0.001;
-// Field width of a list entry; a line is written once it exceeds the line limit, so a full
-// line holds 11 fields of 12 characters.
+// Field width of a list entry. A list stands on one line however long, as the field's
+// common readers take one line an axis and would misread a list wrapped onto the next.
 constexpr std::size_t entry_field = 11;
-constexpr std::size_t width_line_limit = 131;
 // A topography line is written once it exceeds this length.
 constexpr std::size_t topography_line_limit = 70;
 
@@ -172,7 +171,6 @@ std::string console_text(const BasicMesh<Real>& mesh, MeshNumbers numbers) {
 }  // namespace
 
 std::string run_length_list(std::span<const double> widths) {
-  std::string out;
   std::string line;
   std::size_t i = 0;
   while (i < widths.size()) {
@@ -187,15 +185,9 @@ std::string run_length_list(std::span<const double> widths) {
     }
     append_padded(line, entry, entry_field);
     line += ' ';
-    if (line.size() > width_line_limit) {
-      out += line;
-      out += crlf;
-      line.clear();
-    }
   }
-  out += line;
-  out += crlf;
-  return out;
+  line += crlf;
+  return line;
 }
 
 template <class Real>

@@ -15,7 +15,8 @@ enum class MeshNumbers {
   // The setup program's: the counts as whole numbers and the origin as its print statement
   // writes a 64-bit value (" 500000  7000000  400", " .5"), then each width list as runs
   // "n*w" of widths within 0.001 of the run's first, with four decimals, right-justified in
-  // 11-character fields, 11 a line; the extension lines follow. Lines end with CR LF.
+  // 11-character fields, each list on one line; the extension lines follow. Lines end with
+  // CR LF.
   run_lengths,
   // Free format: the counts, the origin, then each width list on one line, equal widths
   // in a row written as one run "n*w" (" 4*40.0 79*5.0 10.0"), so a reader that takes one
@@ -26,7 +27,7 @@ enum class MeshNumbers {
   width_a_line,
 };
 
-// Returns a width list in the run-length form, each line ended by CR LF. An entry wider
+// Returns a width list in the run-length form: one line, ended by CR LF. An entry wider
 // than its field is written whole, still followed by a blank, so no digit is lost and
 // neighbours never run together.
 std::string run_length_list(std::span<const double> widths);

@@ -35,6 +35,29 @@ double MeshTokens::next_number(std::string_view what) {
   return *value;
 }
 
+namespace {
+
+// True when the byte before the reading position ends a line: the text reader stopped
+// there, not at its longest line.
+bool after_line_end(TextFile& source) {
+  if (source.position() == 0) return true;
+  source.unget();
+  const int previous = source.get();
+  return previous == '\n' || previous == '\r';
+}
+
+}  // namespace
+
+std::string read_whole_text_line(TextFile& source) {
+  std::string line = read_text_line(source);
+  std::string piece = line;
+  while (piece.size() >= kLongestTextLine && !after_line_end(source) && !source.at_end()) {
+    piece = read_text_line(source);
+    line += piece;
+  }
+  return line;
+}
+
 std::string bad_cell_message(char axis, long long cell, double width) {
   return std::string("Bad ") + axis + " cell " + integer_text(cell) + " " +
          format_number(width, "0.00");

@@ -63,6 +63,10 @@ class MeshTokens {
   std::string rest_;
 };
 
+// Returns the next line of the text reader whole, the pieces it cuts a long line into
+// joined again: a width list stands on one line, however many entries it has.
+std::string read_whole_text_line(TextFile& source);
+
 // Returns the message of a cell width that is not positive: "Bad x cell 3 0.00".
 std::string bad_cell_message(char axis, long long cell, double width);
 

@@ -101,7 +101,7 @@ std::vector<double> read_width_list(MeshTokens& tokens, char axis, std::int64_t 
   while (static_cast<std::int64_t>(values.size()) < count) {
     if (!tokens.next_on_line(token)) {
       if (source.at_end()) break;
-      const std::string line(trim_blanks(read_text_line(source)));
+      const std::string line(trim_blanks(read_whole_text_line(source)));
       if (node_values && line.find("coordinates") != std::string::npos) continue;
       tokens.set_line(line);
       continue;

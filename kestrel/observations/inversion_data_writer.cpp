@@ -41,9 +41,12 @@ class observation_lines {
   template <class Emit>
   void walk(Emit emit) const {
     if (!per_datum_) {
-      for (int row = window_.mystart; row < window_.myend; ++row)
-        for (int column = window_.mxstart; column < window_.mxend; ++column)
-          if (inside(column, row) && data_.cell(column, row).count > 0)
+      const int row_end = window_.myend + (window_.closed_north ? 1 : 0);
+      const int column_end = window_.mxend + (window_.closed_east ? 1 : 0);
+      for (int row = window_.mystart; row < row_end; ++row)
+        for (int column = window_.mxstart; column < column_end; ++column)
+          if (inside(column, row) && data_.cell(column, row).count > 0 &&
+              on_closed_edges(column, row, data_.cell(column, row).off_node))
             emit(&data_.cell(column, row), std::size_t{0});
       return;
     }
@@ -62,7 +65,7 @@ class observation_lines {
     }
     for (std::size_t i = 0; i < data_.list.size(); ++i) {
       const int column = data_.list.column(i), row = data_.list.row(i);
-      if (!in_window(column, row) || !inside(column, row)) continue;
+      if (!in_window(column, row, data_.list.off_node(i)) || !inside(column, row)) continue;
       int& counter = taken[static_cast<std::size_t>(row - 1) * data_.nx +
                            static_cast<std::size_t>(column - 1)];
       if (cap > 0 && counter >= cap) continue;
@@ -83,7 +86,12 @@ class observation_lines {
   void append_line(ubc::ObservationFileWriter& line, const cell_datum* cell,
                    std::size_t place) const {
     const listed_data& list = data_.list;
-    const double x = cell ? cell->x : list.x(place), y = cell ? cell->y : list.y(place);
+    double x = cell ? cell->x : list.x(place), y = cell ? cell->y : list.y(place);
+    // A datum moved off a closed edge's node goes back across it and as far again inside.
+    const int column = cell ? cell_column(cell) : list.column(place);
+    const int row = cell ? cell_row(cell) : list.row(place);
+    if (window_.closed_east && column == window_.mxend) x -= 2 * data_.x_tolerance;
+    if (window_.closed_north && row == window_.myend) y -= 2 * data_.y_tolerance;
     const auto put = [&](double value, std::string_view what) {
       if (!(std::fabs(value) <= kLargest32))
         throw Failure("the " + std::string(what) + " " + general_text(value) +
@@ -137,9 +145,25 @@ class observation_lines {
     return data_.nx >= 1 && data_.ny >= 1 && window_.mxstart <= 1 && window_.mxend > data_.nx &&
            window_.mystart <= 1 && window_.myend > data_.ny;
   }
-  bool in_window(int column, int row) const {
-    return column >= window_.mxstart && column < window_.mxend && row >= window_.mystart &&
-           row < window_.myend;
+  bool in_window(int column, int row, std::uint8_t off_node) const {
+    return column >= window_.mxstart && row >= window_.mystart &&
+           (column < window_.mxend || (window_.closed_east && column == window_.mxend)) &&
+           (row < window_.myend || (window_.closed_north && row == window_.myend)) &&
+           on_closed_edges(column, row, off_node);
+  }
+  // A datum of the cells just past a closed edge belongs to the window only when it was
+  // moved off that edge's node.
+  bool on_closed_edges(int column, int row, std::uint8_t off_node) const {
+    if (window_.closed_east && column == window_.mxend && !(off_node & moved_east)) return false;
+    if (window_.closed_north && row == window_.myend && !(off_node & moved_north)) return false;
+    return true;
+  }
+  // The 1-based column and row of a cell of the table.
+  int cell_column(const cell_datum* cell) const {
+    return static_cast<int>((cell - data_.cells.data()) % data_.nx) + 1;
+  }
+  int cell_row(const cell_datum* cell) const {
+    return static_cast<int>((cell - data_.cells.data()) / data_.nx) + 1;
   }
   bool inside(int column, int row) const {
     return column >= 1 && column <= data_.nx && row >= 1 && row <= data_.ny;

@@ -18,9 +18,14 @@
 
 namespace ostrel::kestrel {
 
-// Node-index window (1-based): the cells first to last - 1 of each axis.
+// Node-index window (1-based): the cells first to last - 1 of each axis. A window whose
+// east (north) end is a far edge of the refined area, which belongs to the area, also
+// takes the data on that edge: those the processing moved east (north) off the node into
+// the cell beyond, written moved back inside by the tolerance, as a datum within it of its
+// cell's east (north) node is.
 struct observation_window {
   int mxstart = 1, mxend = 1, mystart = 1, myend = 1;
+  bool closed_east = false, closed_north = false;
 };
 
 inline constexpr int plain_observations = 0, labelled_observations = 1;

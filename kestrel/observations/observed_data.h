@@ -18,6 +18,10 @@ namespace ostrel::kestrel {
 // The no-data marker of a value.
 inline constexpr double kNoDataValue = -1.0E32;
 
+// How a datum that lay on a node of its cell was moved off it, by the snapping tolerance:
+// east off the cell's west node, north off its south node.
+inline constexpr std::uint8_t moved_east = 1, moved_north = 2;
+
 // The datum a cell keeps: the one nearest its centre. An empty cell is all zero bytes.
 // Coordinates and readings keep every digit they were read with; the distance only
 // compares data.
@@ -28,7 +32,8 @@ struct cell_datum {
   float distance = 0;  // from the cell centre
   int32_t line = 0;    // the datum's line (1-based into line_names), 0 when none
   double extra = 0;
-  float raised = 0;  // how far the run raised its elevation towards the ground
+  float raised = 0;           // how far the run raised its elevation towards the ground
+  std::uint8_t off_node = 0;  // moved_east, moved_north
 };
 
 // One datum in file order, with its cell (1-based column and row).
@@ -38,14 +43,16 @@ struct listed_datum {
   double x = 0, y = 0, z = 0;
   double values[3] = {0, 0, 0};
   double extra = 0;
-  float raised = 0;  // how far the run raised its elevation towards the ground
+  float raised = 0;           // how far the run raised its elevation towards the ground
+  std::uint8_t off_node = 0;  // moved_east, moved_north
 };
 
 // Every datum kept, in file order, held quantity by quantity: a datum costs the room of the
 // quantities that vary (a second or third value or a line that stays 0 from the start, or
 // an extra value that stays absent, takes none; a height or value takes 32 bits while every
 // one is exactly a single real, the no-data marker counted as one): 28 to 36 bytes for one
-// value, 4 more once a datum has been raised. Every value comes back as it went in.
+// value, 4 more once a datum has been raised, 1 more once one has been moved off a node.
+// Every value comes back as it went in.
 class listed_data {
  public:
   // Empties the list of an nx-column mesh.
@@ -57,6 +64,7 @@ class listed_data {
     cell_.clear();
     line_.clear();
     raised_.clear();
+    off_node_.clear();
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -72,6 +80,7 @@ class listed_data {
     add_if_kept(extra_, held(datum.extra), kHeldNoData);
     add_if_kept(line_, datum.line, 0);
     add_if_kept(raised_, datum.raised, 0.0f);
+    add_if_kept(off_node_, datum.off_node, std::uint8_t{0});
     ++size_;
   }
 
@@ -85,6 +94,7 @@ class listed_data {
     for (int k = 0; k < 3; ++k) d.values[k] = value(i, k);
     d.extra = extra(i);
     d.raised = raised(i);
+    d.off_node = off_node(i);
     return d;
   }
   // The cell of a datum, (row - 1) * nx + column - 1, and its 1-based column and row.
@@ -103,6 +113,7 @@ class listed_data {
   int32_t line(std::size_t i) const { return line_.size() > i ? line_[i] : 0; }
   double extra(std::size_t i) const { return extra_.size() > i ? given(extra_[i]) : kNoDataValue; }
   float raised(std::size_t i) const { return raised_.size() > i ? raised_[i] : 0.0f; }
+  std::uint8_t off_node(std::size_t i) const { return off_node_.size() > i ? off_node_[i] : 0; }
   void set_z(std::size_t i, double z) { z_.set(i, z); }
   void set_raised(std::size_t i, float raised) {
     if (raised_.size() < size_) raised_.resize(size_, 0.0f);
@@ -130,6 +141,7 @@ class listed_data {
   narrowed_column z_, first_, second_, third_, extra_;
   grown_column<int32_t> line_;
   grown_column<float> raised_;
+  grown_column<std::uint8_t> off_node_;
 };
 
 struct placed_observations {
@@ -141,6 +153,8 @@ struct placed_observations {
   std::vector<std::string> line_names;  // the line labels the data refer to
   long long observed_data_count = 0;    // data kept
   int32_t cells_with_data = 0;
+  // How far a datum on a node was moved off it along x and y (0 for data of a grid).
+  double x_tolerance = 0, y_tolerance = 0;
   // What became of the points read (or grid cells sampled): the reasons a datum was dropped.
   // For a data grid, outside_region counts its nodes with a value that lie outside the data
   // region. outside_topography counts the data outside the topography given: dropped where
@@ -168,6 +182,7 @@ struct placed_observations {
     line_names.clear();
     observed_data_count = 0;
     cells_with_data = 0;
+    x_tolerance = y_tolerance = 0;
     points_read = without_value = outside_region = outside_topography = 0;
     first_without_value_line = 0;
     records_passed_over = 0;

@@ -138,12 +138,22 @@ class data_placer {
     const bool core = d_.add_mesh_padding != 0 || d_.refinement_mode == refinement_mode::refined;
     x_region_ = core ? region{mesh_.core_first[0], mesh_.core_last[0]} : region{1, mesh_.nx + 1};
     y_region_ = core ? region{mesh_.core_first[1], mesh_.core_last[1]} : region{1, mesh_.ny + 1};
+    // The refined area holds its far edges: a station on the east or north edge's node (to
+    // the tolerance) is kept, moved off the node as any other; its tile takes it back.
+    if (d_.refinement_mode == refinement_mode::refined) {
+      x_far_edge_slack_ = x_tolerance_;
+      y_far_edge_slack_ = y_tolerance_;
+    }
     min_height_ = d_.elevation_offsets[2];
     sensor_offset_ = d_.elevation_offsets[0];
   }
 
   int run(long long& readings) {
     data_.reset(mesh_.nx, mesh_.ny);
+    if (d_.data_file_type == 0) {
+      data_.x_tolerance = x_tolerance_;
+      data_.y_tolerance = y_tolerance_;
+    }
     const int status = d_.data_file_type == 0 ? place_points() : place_grids();
     if (status != 0) return status;
     if (shifts_.count > 0)
@@ -168,14 +178,21 @@ class data_placer {
 
   bool inside_region(double x, double y) const {
     return x >= mesh_.x_nodes[static_cast<std::size_t>(x_region_.first - 1)] &&
-           x < mesh_.x_nodes[static_cast<std::size_t>(x_region_.last - 1)] &&
+           x < mesh_.x_nodes[static_cast<std::size_t>(x_region_.last - 1)] + x_far_edge_slack_ &&
            y >= mesh_.y_nodes[static_cast<std::size_t>(y_region_.first - 1)] &&
-           y < mesh_.y_nodes[static_cast<std::size_t>(y_region_.last - 1)];
+           y < mesh_.y_nodes[static_cast<std::size_t>(y_region_.last - 1)] + y_far_edge_slack_;
   }
 
-  static void snap(double& v, double tolerance, double west, double east) {
-    if (std::fabs(v - west) < tolerance) v += tolerance;
-    if (std::fabs(east - v) < tolerance) v -= tolerance;
+  // Moves a value on a node off it, into its cell; returns true when it went east (or
+  // north) off the cell's first node and stayed there.
+  static bool snap(double& v, double tolerance, double west, double east) {
+    const bool off_west = std::fabs(v - west) < tolerance;
+    if (off_west) v += tolerance;
+    if (std::fabs(east - v) < tolerance) {
+      v -= tolerance;
+      return false;
+    }
+    return off_west;
   }
 
   double top_node() const { return mesh_.z_nodes.front(); }
@@ -295,10 +312,13 @@ class data_placer {
     if (!inside_region(x, y)) return void(++data_.outside_region);
     const int column = interval_of(x_locator_, mesh_.x_nodes, x);
     const int row = interval_of(y_locator_, mesh_.y_nodes, y);
-    snap(x, x_tolerance_, mesh_.x_nodes[static_cast<std::size_t>(column - 1)],
-         mesh_.x_nodes[static_cast<std::size_t>(column)]);
-    snap(y, y_tolerance_, mesh_.y_nodes[static_cast<std::size_t>(row - 1)],
-         mesh_.y_nodes[static_cast<std::size_t>(row)]);
+    std::uint8_t off_node = 0;
+    if (snap(x, x_tolerance_, mesh_.x_nodes[static_cast<std::size_t>(column - 1)],
+             mesh_.x_nodes[static_cast<std::size_t>(column)]))
+      off_node |= moved_east;
+    if (snap(y, y_tolerance_, mesh_.y_nodes[static_cast<std::size_t>(row - 1)],
+             mesh_.y_nodes[static_cast<std::size_t>(row)]))
+      off_node |= moved_north;
     double ground = top_node();
     if (d_.topo_type == topography_type::data_file) {
       ground = in_.ground.at_point ? in_.ground.at_point(x, y) : top_node();
@@ -313,14 +333,22 @@ class data_placer {
     ++data_.observed_data_count;
     if (listed)
       data_.list.push_back(listed_datum{
-          column, row, line, x, y, z, {values[0], values[1], values[2]}, extra, raised});
+          column, row, line, x, y, z, {values[0], values[1], values[2]}, extra, raised, off_node});
     const double dx = x - mesh_.x_centres[static_cast<std::size_t>(column - 1)];
     const double dy = y - mesh_.y_centres[static_cast<std::size_t>(row - 1)];
     const auto distance = static_cast<float>(std::sqrt(dx * dx + dy * dy));
     const std::size_t at = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(mesh_.nx) +
                            static_cast<std::size_t>(column - 1);
-    claim(at,
-          cell_datum{1, x, y, z, {values[0], values[1], values[2]}, distance, line, extra, raised});
+    claim(at, cell_datum{1,
+                         x,
+                         y,
+                         z,
+                         {values[0], values[1], values[2]},
+                         distance,
+                         line,
+                         extra,
+                         raised,
+                         off_node});
   }
 
   // A datum's claim on its cell is settled a few points later, in the order the claims
@@ -532,6 +560,7 @@ class data_placer {
   Progress& progress_;
   double x_tolerance_ = 0, y_tolerance_ = 0;
   region x_region_, y_region_;
+  double x_far_edge_slack_ = 0, y_far_edge_slack_ = 0;  // how far past the region's end
   float min_height_ = 0;
   double sensor_offset_ = 0;
   shift_sum shifts_;

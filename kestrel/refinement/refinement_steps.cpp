@@ -461,11 +461,17 @@ class tile_run {
     const tile_window& yw = tiling_.y_tile_windows.at(jy - 1);
     const std::string stem = magnetic_ ? "mag" : "grav";
     const std::string extension = d_.tile_use_reference == 1 && !corvex_ ? ".dat" : ".obs";
-    return write_inversion_data(
-        d_, w_.checked.data_type_count, *s_.data, plain_observations,
-        folder / tile_name(tiling_, ix, jy) / (stem + extension),
-        {xw.start_with_overlap, xw.end_with_overlap, yw.start_with_overlap, yw.end_with_overlap},
-        w_.progress);
+    // The refined area ends at its far edges' nodes, and a window that reaches one takes
+    // the data on it.
+    const observation_window window{xw.start_with_overlap,
+                                    xw.end_with_overlap,
+                                    yw.start_with_overlap,
+                                    yw.end_with_overlap,
+                                    xw.end_with_overlap == mesh_.core_last[0],
+                                    yw.end_with_overlap == mesh_.core_last[1]};
+    return write_inversion_data(d_, w_.checked.data_type_count, *s_.data, plain_observations,
+                                folder / tile_name(tiling_, ix, jy) / (stem + extension), window,
+                                w_.progress);
   }
 
   inversion_writer& w_;

@@ -3,6 +3,9 @@
 
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "fileio/folder_hold.h"
 #include "support/gdal_tools.h"
@@ -47,6 +50,68 @@ TEST(KestrelCreate, WritesTheMagneticExample) {
                   .starts_with("65.00 12.00 55000.00\r\n65.00 12.00 1\r\n 121\r\n"));
   EXPECT_TRUE(read_file(folder / "topo.dat").starts_with(" 900 \r\n"));
   EXPECT_TRUE(fs::exists(scratch / "runs" / "inversion.inp"));
+}
+
+// A mesh as the readers read it that take each width list from one line alone: the counts,
+// the origin, then the x, y and z widths on a line each ("n*w" stands for n widths w).
+struct OneLineMesh {
+  int counts[3] = {0, 0, 0};
+  std::vector<double> widths[3];
+};
+
+OneLineMesh read_one_line_an_axis(const std::string& text) {
+  OneLineMesh mesh;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  std::istringstream(line) >> mesh.counts[0] >> mesh.counts[1] >> mesh.counts[2];
+  std::getline(lines, line);  // the origin
+  for (auto& widths : mesh.widths) {
+    std::getline(lines, line);
+    std::istringstream entries(line);
+    for (std::string entry; entries >> entry;) {
+      const auto star = entry.find('*');
+      const int run = star == std::string::npos ? 1 : std::stoi(entry.substr(0, star));
+      widths.insert(widths.end(), run, std::stod(entry.substr(star + 1)));
+    }
+  }
+  return mesh;
+}
+
+// Padding of seven growing cells a side makes 15 runs of widths along x and y: each list
+// still stands on one line, so a reader that takes one line an axis reads the mesh as
+// written. The widths are the core's 24 cells of 50 m within the padding factors.
+TEST(KestrelCreate, EveryWidthListOfAPaddedMeshStandsOnOneLine) {
+  ScratchFolder scratch;
+  for (const auto& entry : fs::directory_iterator(examples / "magnetic"))
+    fs::copy_file(entry.path(), scratch / entry.path().filename().string());
+  std::string definition = read_file(scratch / "ridge_mag.inp");
+  for (const auto& [from, to] :
+       {std::pair{"X/Y padding: 1,2,4\r\n", "X/Y padding: 1,1.5,2,3,4,6,8,12\r\n"},
+        {"Z padding: 1,2,4\r\n", "Z padding: 1,1.5,2,3,4,6,8,12\r\n"}}) {
+    ASSERT_NE(definition.find(from), std::string::npos) << from;
+    definition.replace(definition.find(from), std::string_view(from).size(), to);
+  }
+  write_file(scratch / "ridge_mag.inp", definition);
+  const auto result = run_program(program_path("kestrel_create"),
+                                  {"ridge_mag.inp", "runs", "ridge"}, {}, scratch.path());
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+
+  const double factors[] = {1, 1.5, 2, 3, 4, 6, 8, 12};
+  std::vector<double> across;  // x and y: padding, 24 core cells, padding
+  for (int i = 7; i >= 0; --i) across.push_back(50 * factors[i]);
+  across.insert(across.end(), 24, 50.0);
+  for (int i = 0; i < 8; ++i) across.push_back(50 * factors[i]);
+  std::vector<double> down(10, 50.0);  // z: 10 core cells, padding below
+  for (int i = 0; i < 8; ++i) down.push_back(50 * factors[i]);
+
+  const OneLineMesh mesh = read_one_line_an_axis(read_file(scratch / "runs" / "ridge" / "mesh"));
+  EXPECT_EQ(mesh.counts[0], static_cast<int>(across.size()));
+  EXPECT_EQ(mesh.counts[1], static_cast<int>(across.size()));
+  EXPECT_EQ(mesh.counts[2], static_cast<int>(down.size()));
+  EXPECT_EQ(mesh.widths[0], across);
+  EXPECT_EQ(mesh.widths[1], across);
+  EXPECT_EQ(mesh.widths[2], down);
 }
 
 TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {

@@ -180,6 +180,101 @@ std::vector<std::pair<double, double>> refined_column_centres() {
   return centres;
 }
 
+// A datum of an observation file (three header lines, then one line a datum): where it
+// stands and the name its value carries.
+struct written_station {
+  double x = 0, y = 0;
+  int name = 0;
+};
+
+std::vector<written_station> written_stations(const fs::path& file) {
+  std::vector<written_station> found;
+  std::istringstream text(read_file(file));
+  std::string line;
+  for (int header = 0; header < 3; ++header) std::getline(text, line);
+  written_station s;
+  double z = 0, value = 0;
+  while (std::getline(text, line) && std::istringstream(line) >> s.x >> s.y >> z >> value) {
+    s.name = static_cast<int>(std::lround(value));
+    found.push_back(s);
+  }
+  return found;
+}
+
+// A station on every node of the refined area, its far east column and north row included,
+// and a ring of stations on the existing nodes around it, each named by its value. Every
+// station of the refined area reaches the data file of the tile whose core holds it, and
+// with no overlap that tile's file alone; the stations around it reach none. A station on
+// a node stands in the whole data file moved off it east and north by a hundredth of a
+// cell (0.5 m), and in a tile's file inside the tile's core.
+TEST(RefinementRoad, EveryStationOnTheRefinedNodesReachesOneTileToTheFarEdges) {
+  struct Case {
+    const char* overlap;
+    const char* per_cell;
+  };
+  const Case cases[] = {{"0", "1"}, {"0", "0"}, {"1", "1"}, {"1", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("overlap ") + c.overlap + ", data a cell " + c.per_cell);
+    ScratchFolder scratch;
+    lay_out(scratch, {{"Tile overlap:", std::string("Tile overlap: ") + c.overlap},
+                      {"Tile X/Y blend:", std::string("Tile X/Y blend: ") + c.overlap},
+                      {"Tile Z blend:", std::string("Tile Z blend: ") + c.overlap},
+                      {"Number of Obs data per cell:",
+                       std::string("Number of Obs data per cell: ") + c.per_cell + " 0.0000"}});
+    std::string stations = "x,y,elev,tmi\r\n";
+    std::map<int, std::pair<double, double>> refined;  // name: x, y
+    for (double x = kRefinedWest - 100; x <= kRefinedEast + 100; x += kRefinedCell)
+      for (double y = kRefinedSouth - 100; y <= kRefinedNorth + 100; y += kRefinedCell) {
+        const int name = static_cast<int>(x) * 10000 + static_cast<int>(y);
+        stations += std::to_string(static_cast<int>(x)) + "," +
+                    std::to_string(static_cast<int>(y)) + ",20," + std::to_string(name) + "\r\n";
+        if (x >= kRefinedWest && x <= kRefinedEast && y >= kRefinedSouth && y <= kRefinedNorth)
+          refined[name] = {x, y};
+      }
+    ASSERT_EQ(refined.size(), 13u * 9u);
+    write_file(scratch / "data.csv", stations);
+    const ProgramResult result = create(scratch);
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    const fs::path folder = scratch / "runs" / "ref";
+
+    std::map<int, int> whole;
+    for (const written_station& s : written_stations(folder / "mag.obs")) {
+      ++whole[s.name];
+      const auto at = refined.find(s.name);
+      if (at == refined.end()) continue;
+      EXPECT_EQ(s.x, at->second.first + 0.5) << s.name;
+      EXPECT_EQ(s.y, at->second.second + 0.5) << s.name;
+    }
+
+    std::map<int, int> tiles_holding;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (!entry.is_directory()) continue;
+      const std::string tile = entry.path().filename().string();
+      std::istringstream bounds(read_file(folder / (tile + ".bat")).substr(22));
+      double west = 0, east = 0, south = 0, north = 0;
+      ASSERT_TRUE(bounds >> west >> east >> south >> north) << tile;
+      for (const written_station& s : written_stations(entry.path() / "mag.dat")) {
+        EXPECT_TRUE(refined.count(s.name)) << tile << " " << s.name;
+        // Elsewhere in the file's window, the station is in another tile's core.
+        if (s.x > west && s.x < east && s.y > south && s.y < north) ++tiles_holding[s.name];
+      }
+    }
+    for (const auto& [name, place] : refined) {
+      EXPECT_EQ(whole[name], 1) << name;
+      EXPECT_EQ(tiles_holding[name], 1) << name;
+    }
+    if (std::string(c.overlap) == "0") {
+      std::map<int, int> in_files;
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_directory())
+          for (const written_station& s : written_stations(entry.path() / "mag.dat"))
+            ++in_files[s.name];
+      for (const auto& [name, place] : refined) EXPECT_EQ(in_files[name], 1) << name;
+      EXPECT_EQ(in_files.size(), refined.size());
+    }
+  }
+}
+
 // Tiles of one refined cell, their inner edges falling between the nodes of the existing
 // cells of 100 m: every tile's core holds a cell, the insertion boxes run forwards and the
 // cores cover the refined area once.

@@ -12,7 +12,9 @@
 namespace ostrel::ubc {
 namespace {
 
-TEST(MeshFileWriter, WidthListsRunWrapAndNeverCutAnEntry) {
+// A list stands on one line however many entries it has: eleven fields fill the 132
+// characters a line once held, and the twelfth follows on the same line.
+TEST(MeshFileWriter, WidthListsRunOnOneLineAndNeverCutAnEntry) {
   struct Case {
     std::vector<double> widths;
     std::string text;
@@ -21,7 +23,7 @@ TEST(MeshFileWriter, WidthListsRunWrapAndNeverCutAnEntry) {
   std::string twelve_text;
   for (int i = 1; i <= 12; ++i) twelve.push_back(1000.5 + i);
   for (int i = 1; i <= 11; ++i) twelve_text += "  " + std::to_string(1000 + i) + ".5000 ";
-  twelve_text += "\r\n1012.5000\r\n";
+  twelve_text += "1012.5000\r\n";
   std::vector<double> long_run(100, 10000.0);
   long_run.push_back(5);
   const Case cases[] = {

@@ -8,6 +8,8 @@
 
 #include "common/tokenizer.h"
 #include "fileio/text_line_reader.h"
+#include "support/test_support.h"
+#include "ubc/mesh_file_reader.h"
 #include "ubc/mesh_file_writer.h"
 
 namespace ostrel::ubc {
@@ -53,6 +55,51 @@ TEST(SetupMeshReader, ReadsBackWhatTheWriterWrote) {
             mesh_file_text(
                 Mesh{mesh.x0, mesh.y0, mesh.z0, mesh.x_widths, mesh.y_widths, read.mesh.z_widths},
                 MeshNumbers::run_lengths, extension, nodes));
+}
+
+// A width list reads alike wrapped over several lines and on one line of any length, past
+// the longest line the text reader returns in one piece, by the setup program's reader and
+// by the console programs' reader.
+TEST(SetupMeshReader, WidthListsOnOneLineOrWrappedReadAlike) {
+  struct Case {
+    const char* form;
+    int runs;
+    int per_line;  // entries a line; 0 for all on one line
+  };
+  const Case cases[] = {
+      {"12 runs wrapped after 11", 12, 11},
+      {"15 runs on one line", 15, 0},
+      {"1000 runs on one line", 1000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    // Runs of two cells of 100.25, 101.25, ..., each entry right-justified in 11 places.
+    std::vector<double> widths;
+    std::string list;
+    for (int i = 0; i < c.runs; ++i) {
+      widths.insert(widths.end(), 2, 100.25 + i);
+      std::string entry = "2*" + std::to_string(100 + i) + ".2500";
+      list += std::string(11 - entry.size(), ' ') + entry;
+      list += c.per_line > 0 && (i + 1) % c.per_line == 0 ? "\r\n" : " ";
+    }
+    const std::string text = std::to_string(widths.size()) + " 1 2\r\n 0  0  0\r\n" + list +
+                             "\r\n7.0000\r\n  2*5.0000\r\n";
+    if (c.runs == 1000) {
+      ASSERT_GT(list.size(), kLongestTextLine);
+    }
+
+    const SetupMeshFile setup = read_text(text);
+    EXPECT_EQ(setup.mesh.x_widths, widths);
+    EXPECT_EQ(setup.mesh.y_widths, std::vector<double>{7});
+    EXPECT_EQ(setup.mesh.z_widths, (std::vector<double>{5, 5}));
+
+    test::ScratchFolder folder;
+    test::write_file(folder / "mesh", text);
+    const Mesh32 console = read_mesh_file(folder / "mesh", "mesh");
+    EXPECT_EQ(console.x_widths, std::vector<float>(widths.begin(), widths.end()));
+    EXPECT_EQ(console.y_widths, std::vector<float>{7});
+    EXPECT_EQ(console.z_widths, (std::vector<float>{5, 5}));
+  }
 }
 
 TEST(SetupMeshReader, FailuresCarryTheSetupProgramsTextsAndTheFile) {
