@@ -31,35 +31,27 @@ std::string matrices_text(const std::vector<fs::path>& matrices) {
   return (names.size() == 1 ? "The mtx file " : "The mtx files ") + names_text(names);
 }
 
-// Sets the matrix files, their records and the assembly file aside under one ending that
-// none of them has yet, so that no earlier set-aside is written over.
+// Sets the matrix files, their records and the assembly file aside, each under its name with
+// one ending that none of them has yet, so that no earlier set-aside is written over.
 void set_aside(RunContext& run, const std::vector<fs::path>& matrices, const fs::path& assembly,
                const std::string& why) {
-  std::vector<std::pair<fs::path, std::string>> moves;  // from, to the name
+  std::vector<fs::path> files;
   std::error_code error;
   for (const auto& matrix : matrices) {
-    std::string own = matrix.filename().string();
-    if (own.ends_with(kPartialEnd)) own.resize(own.size() - kPartialEnd.size());
-    moves.emplace_back(matrix, own);
-    const fs::path record = run.inversion() / inputs_record_name(own);
-    if (fs::exists(fs::symlink_status(record, error))) {
-      moves.emplace_back(record, record.filename().string());
-    }
+    files.push_back(matrix);
+    const fs::path record = run.inversion() / inputs_record_name(matrix.filename().string());
+    if (fs::exists(fs::symlink_status(record, error))) files.push_back(record);
   }
   if (!assembly.empty() && fs::exists(fs::symlink_status(assembly, error))) {
-    moves.emplace_back(assembly, assembly.filename().string());
+    files.push_back(assembly);
   }
   std::vector<std::string> names;
-  for (const auto& [from, to] : moves) names.push_back(to);
+  for (const auto& file : files) names.push_back(file.filename().string());
   const std::string ending = other_input_ending(free_other_input_number(run.inversion(), names));
-  std::vector<std::string> moved;
-  for (const auto& [from, to] : moves) {
-    fs::rename(from, run.own_file(to + ending));
-    moved.push_back(from.filename().string());
-  }
+  for (const auto& file : files) fs::rename(file, run.own_file(file.filename().string() + ending));
   say(run, matrices_text(matrices) + (matrices.size() == 1 ? " was" : " were") +
-               " made from other input (" + why + "): " + names_text(moved) +
-               (moved.size() == 1 ? " is" : " are") + " set aside with the ending " + ending +
+               " made from other input (" + why + "): " + names_text(names) +
+               (names.size() == 1 ? " is" : " are") + " set aside with the ending " + ending +
                ", and the matrix is computed anew");
 }
 

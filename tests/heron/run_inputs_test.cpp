@@ -128,6 +128,31 @@ TEST_F(HeronInputs, AStartOverAMatrixOfOtherInputSetsItAsideAndComputesAnew) {
   }
 }
 
+// A batch run's Start over the matrix that an ended batch run set aside, of another mesh:
+// it is set aside once more, under its own name, and the batch run computes the matrix anew.
+TEST_F(HeronInputs, ABatchRunDoesNotGoOnFromAPartialMatrixOfOtherInput) {
+  make_earlier_result(false);
+  const std::string earlier = read_file(inversion() / "corvex.mtx");
+  fs::rename(inversion() / "corvex.mtx", inversion() / "corvex.mtx.partial");
+  write_file(inversion() / "mesh", "10 8 4\n0 0 0\n10*12.0\n8*10.0\n4*5.0\n");
+  start(1, true);
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_TRUE(prompt().entries().empty());
+  EXPECT_EQ(view.field(RunField::tasks_assembled), "0");
+  EXPECT_EQ(messages_holding("The mtx file corvex.mtx.partial was made from other input (mesh "
+                             "differs): corvex.mtx.partial, corvex.mtx.inputs and "
+                             "pelorus_job_000003_assembly.dat are set aside with the ending "
+                             ".other_input_1, and the matrix is computed anew"),
+            1)
+      << ::testing::PrintToString(view.messages);
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx.partial"));
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx.partial.other_input_1"), earlier);
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(view.ends, std::vector<int>{0});
+  const std::string matrix = read_file(inversion() / "corvex.mtx");
+  EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '\n'), 20);
+}
+
 // A matrix made before records of inputs were kept is taken as before, whatever its input,
 // with a line that says its input cannot be checked.
 TEST_F(HeronInputs, AMatrixWithoutARecordIsTakenSayingItsInputCannotBeChecked) {
