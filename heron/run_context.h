@@ -20,6 +20,7 @@
 #include "heron/clock.h"
 #include "heron/cluster_records.h"
 #include "heron/log_file.h"
+#include "heron/matrix_inputs.h"
 #include "heron/path_mapper.h"
 #include "heron/run_decisions.h"
 #include "heron/run_record.h"
@@ -81,6 +82,8 @@ struct SetupProgress {
   bool resumed = false;
   std::filesystem::path resume_source;   // an assembly file of another job to go on from
   std::filesystem::path offered_source;  // the earlier assembly file a resume was offered
+  MatrixInputs inputs;                   // what a Start's matrix is made from
+  std::vector<std::string> input_notes;  // what was said of an earlier matrix's inputs
   int opened = 0;                        // slots whose pipe opened
   std::vector<int> open_tries;           // per slot (index s - 1)
   std::vector<int> open_codes;           // per slot: the last failure's system error

@@ -20,6 +20,7 @@
 #include "heron/cluster_settings_file.h"
 #include "heron/init_log.h"
 #include "heron/kept_tasks.h"
+#include "heron/matrix_input_check.h"
 #include "heron/outside_logs.h"
 #include "heron/run_clock.h"
 #include "heron/run_decisions.h"
@@ -339,9 +340,11 @@ void choose_resume(RunContext& run) {
   run.info("The ClusterJobFile file is: " + data_file.string());
   const std::vector<fs::path> matrices = earlier_matrix_files(run);
   stage(run, 20, "Check if the existing mtx should be used");
-  if (run.setup.index != 1 || matrices.empty()) return;
+  if (run.setup.index != 1) return;
+  run.setup.inputs = gather_matrix_inputs(run.inversion(), values.cluster_data_file);
+  if (matrices.empty()) return;
   const fs::path source = earlier_assembly_file(run);
-  if (source.empty()) return;
+  if (!earlier_matrix_of_these_inputs(run, matrices, source) || source.empty()) return;
   run.setup.offered_source = source;
   if (run.ask(kUseExisting, Answer::yes, Answer::yes) != Answer::yes) return;
   std::string fault;
@@ -876,6 +879,7 @@ void start_run(RunContext& run) {
   view.set_run_log("Pelorus Cluster started at " + date_time_text(now));
   run.open_process_log(date_time_text(now) + " Pelorus Cluster started");
   if (!run.setup.job_note.empty()) run.trouble(run.setup.job_note);
+  for (const auto& note : run.setup.input_notes) run.log_event(note);
   run.show(RunField::overheads, "");
   state.flags.elapsed_seconds = 0;
   state.flags.run_start = now;
@@ -961,6 +965,7 @@ void finish_setup(RunContext& run) {
       return;
     }
     delete_earlier_results(run);
+    record_matrix_inputs(run);
   }
   run.close_info_file();
   start_run(run);

@@ -87,6 +87,43 @@ TEST(HeronBatchRun, RunsOverTwoServersAndEndsHeronByItself) {
   EXPECT_EQ(everything(), before);
 }
 
+// A batch run over a complete matrix whose mesh has changed since: Heron neither confirms nor
+// goes on from it, but sets it aside saying why and computes the matrix anew, so that the
+// inversion that its batch file runs next never takes sensitivities of the earlier mesh.
+TEST(HeronBatchRun, AMatrixOfAnEarlierMeshIsSetAsideAndComputedAnew) {
+  const Watchdog watchdog(120s);
+  LocalCluster cluster;
+  cluster.start_task_server("alpha");
+  const auto inv = cluster.inversion();
+  write_file(inv / "pelorus.inp", "mesh\nmag.obs\nnull\nndata 103\n");
+  write_file(inv / "mesh", "10 8 4\n0 0 0\n10*10.0\n8*10.0\n4*5.0\n");
+  write_file(inv / "mag.obs", "55000 70 0\n70 0 1\n1\n0 0 1 10 1\n");
+  const BatchOutcome first = run_heron_batch(cluster, "alpha/2", 100s);
+  ASSERT_TRUE(first.ended) << "Heron did not end by itself";
+  ASSERT_EQ(first.status, 0) << first.errors;
+  const std::string earlier = read_file(inv / "corvex.mtx");
+
+  write_file(inv / "mesh", "10 8 4\n0 0 0\n10*12.5\n8*10.0\n4*5.0\n");
+  const BatchOutcome again = run_heron_batch(cluster, "alpha/2", 100s);
+  ASSERT_TRUE(again.ended) << "Heron did not end by itself";
+  EXPECT_EQ(again.status, 0) << again.errors;
+  const std::string line =
+      "The mtx file corvex.mtx was made from other input (mesh differs): corvex.mtx, "
+      "corvex.mtx.inputs and pelorus_job_000007_assembly.dat are set aside with the ending "
+      ".other_input_1, and the matrix is computed anew";
+  EXPECT_NE(again.errors.find("heron: " + line + "\n"), std::string::npos) << again.errors;
+  EXPECT_EQ(again.errors.find("already been generated"), std::string::npos) << again.errors;
+  EXPECT_EQ(read_file(inv / "corvex.mtx.other_input_1"), earlier);
+  EXPECT_TRUE(fs::exists(inv / "pelorus_job_000007_assembly.dat.other_input_1"));
+  const auto log = file_lines(inv / "pelorus_job_000008_process.log");
+  EXPECT_EQ(count_ending(log, line), 1);
+  for (int task = 1; task <= 10; ++task) {
+    EXPECT_EQ(count_ending(log, " Task ID started " + std::to_string(task)), 1) << task;
+  }
+  EXPECT_EQ(file_lines(inv / "corvex.mtx").size(), 10u);
+  EXPECT_EQ(file_lines(inv / "pelorus_job_000008_assembly.dat").size(), 11u);
+}
+
 // Connections whose ssh is still closing when the run has ended do not keep Heron's
 // temporary folder: it goes at every end.
 TEST(HeronBatchRun, ConnectionsStillClosingAtTheEndLeaveNoTemporaryFolder) {

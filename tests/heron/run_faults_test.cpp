@@ -1282,8 +1282,11 @@ TEST_F(HeronFaults, FilesGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
                           "ever holds (106496 at most)"),
             texts.end())
       << testing::PrintToString(texts);
+  // The earlier matrix was written without a record of its inputs.
   EXPECT_EQ(view.messages,
             (std::vector<std::string>{
+                "The mtx file corvex.mtx has no record of the input it was made from "
+                "(corvex.mtx.inputs): its input cannot be checked",
                 "Job 000003 has been run in this folder before: this run is job 000004",
                 "The list of kept tasks Pelorus_job_000002_finished.lst is left as it is: cannot "
                 "read '" +
@@ -1328,9 +1331,12 @@ TEST_F(HeronFaults, InitialisationLogsGrownFarBeyondTheirRunAreRefusedAtOnceNami
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
   EXPECT_EQ(view.messages,
-            Lines{"The results of job 000001 are passed over: cannot read '" + other.string() +
-                  "': it holds 2147483648 bytes, more than an initialisation log "
-                  "ever holds (16777216 at most)"});
+            (Lines{"The results of job 000001 are passed over: cannot read '" + other.string() +
+                       "': it holds 2147483648 bytes, more than an initialisation log "
+                       "ever holds (16777216 at most)",
+                   // the earlier matrix was written without a record of its inputs
+                   "The mtx file corvex.mtx has no record of the input it was made from "
+                   "(corvex.mtx.inputs): its input cannot be checked"}));
   EXPECT_EQ(view.field(RunField::tasks_assembled), "4");
   ASSERT_TRUE(run_to_end());
 

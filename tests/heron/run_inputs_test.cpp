@@ -1,0 +1,217 @@
+// What an earlier matrix was made from, over the fakes: a Start whose inputs (the cluster
+// input, a file it names, the cluster data file) differ from those of an earlier complete or
+// partial matrix sets that matrix aside and computes anew; a matrix without a record of its
+// inputs is taken as before, saying that its input cannot be checked; an unchanged input
+// confirms or goes on as before.
+#include "tests/heron/run_fixture.h"
+
+using namespace ostrel;
+using namespace ostrel::heron;
+using namespace ostrel::test;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view kInput = "mesh\nmag.obs\ntopo.dat\nndata 200\n";
+
+class HeronInputs : public HeronRun {
+ protected:
+  HeronInputs() {
+    values.max_tasks.set_text("20");
+    write_file(inversion() / "pelorus.inp", kInput);
+    write_file(inversion() / "mesh", "10 8 4\n0 0 0\n10*10.0\n8*10.0\n4*5.0\n");
+    write_file(inversion() / "mag.obs", "55000 70 0\n70 0 1\n2\n0 0 1 10 1\n5 5 1 12 1\n");
+    write_file(inversion() / "topo.dat", "1\n0 0 0\n");
+  }
+
+  // An earlier run of 20 tasks of job 3: complete, or stopped once its first 10 tasks were
+  // assembled.
+  void make_earlier_result(bool complete) {
+    forget_earlier_jobs();
+    fs::remove(inversion() / "corvex.mtx");
+    fs::remove(inversion() / "corvex.mtx.inputs");
+    prompt().clear();
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    ASSERT_EQ(job_text(), "000003");
+    if (complete) {
+      ASSERT_TRUE(run_to_end());
+    } else {
+      ASSERT_TRUE(step_until([&] {
+        for (const auto& slot : state.task_slots) {
+          if (slot.use.busy() && slot.use.phase() != SlotPhase::starting && slot.use.task() <= 10)
+            finish_task(slot.use.task());
+        }
+        return view.field(RunField::tasks_done) == "10";
+      }));
+      prompt().queue_answer(Answer::yes);
+      run.stop();
+      ASSERT_TRUE(step_until([&] {
+        answer_assemblies();
+        return run.phase() == RunPhase::idle;
+      }));
+      ASSERT_EQ(read_file(inversion() / "corvex.mtx").find("91 100\n101"), std::string::npos);
+    }
+    forget_assemblies();
+    prompt().clear();
+    view.messages.clear();
+  }
+
+  int messages_holding(std::string_view text) const {
+    return static_cast<int>(std::count_if(
+        view.messages.begin(), view.messages.end(),
+        [&](const std::string& message) { return message.find(text) != std::string::npos; }));
+  }
+};
+
+// Each case changes one input of an earlier matrix, complete or partial; the set-asides of
+// the cases before stay, and each case's takes the next free ending.
+TEST_F(HeronInputs, AStartOverAMatrixOfOtherInputSetsItAsideAndComputesAnew) {
+  const struct {
+    const char* file;
+    const char* content;
+    const char* differs;
+  } changes[] = {
+      {"pelorus.inp", "mesh\nmag.obs\ntopo.dat\n2 1 0\nndata 200\n", "pelorus.inp differs"},
+      {"mesh", "10 8 4\n0 0 0\n10*12.0\n8*10.0\n4*5.0\n", "mesh differs"},
+      {"topo.dat", "1\n0 0 25\n", "topo.dat differs"},
+  };
+  int ending = 0;
+  for (const bool complete : {true, false}) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(std::string(complete ? "complete, " : "partial, ") + change.file);
+      const std::string original = read_file(inversion() / change.file);
+      make_earlier_result(complete);
+      const std::string earlier_matrix = read_file(inversion() / "corvex.mtx");
+      const std::string earlier_lines = read_file(inversion() / "pelorus_job_000003_assembly.dat");
+      write_file(inversion() / change.file, change.content);
+
+      prompt().queue_answer(Answer::yes);  // were it asked to go on from the earlier matrix
+      const size_t started = starter.sent("pelorus_cluster_task").size();
+      start();
+      ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+      EXPECT_EQ(prompt().texts(), Lines{});
+      EXPECT_EQ(view.field(RunField::tasks_assembled), "0");
+      const std::string aside = ".other_input_" + std::to_string(++ending);
+      const std::string line = "The mtx file corvex.mtx was made from other input (" +
+                               std::string(change.differs) +
+                               "): corvex.mtx, corvex.mtx.inputs and "
+                               "pelorus_job_000003_assembly.dat are set aside with the ending " +
+                               aside + ", and the matrix is computed anew";
+      EXPECT_EQ(messages_holding(line), 1) << ::testing::PrintToString(view.messages);
+      EXPECT_EQ(log_count(line), 1);
+      EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+      EXPECT_EQ(read_file(inversion() / ("corvex.mtx" + aside)), earlier_matrix);
+      EXPECT_TRUE(fs::exists(inversion() / ("corvex.mtx.inputs" + aside)));
+      EXPECT_EQ(read_file(inversion() / ("pelorus_job_000003_assembly.dat" + aside)),
+                earlier_lines);
+
+      ASSERT_TRUE(run_to_end());
+      EXPECT_EQ(starter.sent("pelorus_cluster_task").size() - started, 20u);
+      const std::string matrix = read_file(inversion() / "corvex.mtx");
+      EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '\n'), 20);
+      EXPECT_EQ(matrix.substr(0, 5), "1 10\n");
+
+      // The matrix made anew is confirmed by a Start over the same input.
+      forget_assemblies();
+      prompt().clear();
+      prompt().queue_answer(Answer::yes);
+      start();
+      EXPECT_EQ(run.phase(), RunPhase::idle);
+      EXPECT_EQ(prompt().texts(), (Lines{"Use the existing mtx file?",
+                                         "The mtx file has already been generated correctly"}));
+      EXPECT_FALSE(
+          fs::exists(inversion() / ("corvex.mtx.other_input_" + std::to_string(ending + 1))));
+      write_file(inversion() / change.file, original);
+    }
+  }
+}
+
+// A batch run's Start over the matrix that an ended batch run set aside, of another mesh:
+// it is set aside once more, under its own name, and the batch run computes the matrix anew.
+TEST_F(HeronInputs, ABatchRunDoesNotGoOnFromAPartialMatrixOfOtherInput) {
+  make_earlier_result(false);
+  const std::string earlier = read_file(inversion() / "corvex.mtx");
+  fs::rename(inversion() / "corvex.mtx", inversion() / "corvex.mtx.partial");
+  write_file(inversion() / "mesh", "10 8 4\n0 0 0\n10*12.0\n8*10.0\n4*5.0\n");
+  start(1, true);
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  EXPECT_TRUE(prompt().entries().empty());
+  EXPECT_EQ(view.field(RunField::tasks_assembled), "0");
+  EXPECT_EQ(messages_holding("The mtx file corvex.mtx.partial was made from other input (mesh "
+                             "differs): corvex.mtx.partial, corvex.mtx.inputs and "
+                             "pelorus_job_000003_assembly.dat are set aside with the ending "
+                             ".other_input_1, and the matrix is computed anew"),
+            1)
+      << ::testing::PrintToString(view.messages);
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx.partial"));
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx.partial.other_input_1"), earlier);
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(view.ends, std::vector<int>{0});
+  const std::string matrix = read_file(inversion() / "corvex.mtx");
+  EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '\n'), 20);
+}
+
+// A matrix made before records of inputs were kept is taken as before, whatever its input,
+// with a line that says its input cannot be checked.
+TEST_F(HeronInputs, AMatrixWithoutARecordIsTakenSayingItsInputCannotBeChecked) {
+  const std::string line =
+      "The mtx file corvex.mtx has no record of the input it was made from (corvex.mtx.inputs): "
+      "its input cannot be checked";
+  for (const bool complete : {true, false}) {
+    SCOPED_TRACE(complete ? "complete" : "partial");
+    make_earlier_result(complete);
+    fs::remove(inversion() / "corvex.mtx.inputs");
+    write_file(inversion() / "mesh", "another mesh\n");
+    prompt().queue_answer(Answer::yes);
+    start();
+    EXPECT_EQ(messages_holding(line), 1) << ::testing::PrintToString(view.messages);
+    if (complete) {
+      EXPECT_EQ(run.phase(), RunPhase::idle);
+      EXPECT_EQ(prompt().texts(), (Lines{"Use the existing mtx file?",
+                                         "The mtx file has already been generated correctly"}));
+    } else {
+      ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+      EXPECT_EQ(prompt().texts(), Lines{"Use the existing mtx file?"});
+      EXPECT_EQ(view.field(RunField::tasks_assembled), "10");
+      EXPECT_EQ(log_count(line), 1);
+      ASSERT_TRUE(run_to_end());
+      // Its first parts are of an input nobody knows: it stays without a record.
+      EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx.inputs"));
+    }
+    EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx.other_input_1"));
+  }
+}
+
+// An unchanged input goes on from its partial matrix, and confirms its complete one, as
+// before: the record made with the matrix names the inputs, and no line is said of them.
+TEST_F(HeronInputs, AnUnchangedInputGoesOnFromItsMatrixAsBefore) {
+  for (const bool complete : {true, false}) {
+    SCOPED_TRACE(complete ? "complete" : "partial");
+    make_earlier_result(complete);
+    const fs::path record = inversion() / "corvex.mtx.inputs";
+    ASSERT_TRUE(fs::exists(record));
+    const std::string recorded = read_file(record);
+    for (const std::string_view name :
+         {"pelorus.inp", "mesh", "mag.obs", "topo.dat", "pelorus_job_000003.dat"}) {
+      EXPECT_NE(recorded.find(" " + std::string(name) + "\r\n"), std::string::npos) << name;
+    }
+    prompt().queue_answer(Answer::yes);
+    start();
+    EXPECT_EQ(messages_holding("input"), 0) << ::testing::PrintToString(view.messages);
+    if (complete) {
+      EXPECT_EQ(run.phase(), RunPhase::idle);
+      EXPECT_EQ(prompt().texts(), (Lines{"Use the existing mtx file?",
+                                         "The mtx file has already been generated correctly"}));
+    } else {
+      ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+      EXPECT_EQ(view.field(RunField::tasks_assembled), "10");
+      ASSERT_TRUE(run_to_end());
+    }
+    EXPECT_EQ(read_file(record), recorded);
+    EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx.other_input_1"));
+  }
+}
+
+}  // namespace
