@@ -150,21 +150,12 @@ std::string free_format_list(std::span<const Real> widths) {
 }
 
 template <class Real>
-std::string console_text(const BasicMesh<Real>& mesh, MeshNumbers numbers) {
+std::string free_format_text(const BasicMesh<Real>& mesh) {
   std::string out =
       fortio::FreeRecord().number(mesh.nx()).number(mesh.ny()).number(mesh.nz()).str() + "\n";
   out += fortio::FreeRecord().number(mesh.x0).number(mesh.y0).number(mesh.z0).str() + "\n";
-  for (const auto* widths : {&mesh.x_widths, &mesh.y_widths, &mesh.z_widths}) {
-    if (numbers == MeshNumbers::free_format) {
-      out += free_format_list(std::span<const Real>(*widths));
-      continue;
-    }
-    for (const Real width : *widths) {
-      fortio::put_blanks(out, 1);
-      fortio::put_fixed(out, width, 8, 1);
-      out += '\n';
-    }
-  }
+  for (const auto* widths : {&mesh.x_widths, &mesh.y_widths, &mesh.z_widths})
+    out += free_format_list(std::span<const Real>(*widths));
   return out;
 }
 
@@ -194,7 +185,7 @@ template <class Real>
 std::string mesh_file_text(const BasicMesh<Real>& mesh, MeshNumbers numbers,
                            const MeshExtension& extension, const MeshNodes& nodes) {
   if (numbers == MeshNumbers::run_lengths) return run_length_text(mesh, extension, nodes);
-  return console_text(mesh, numbers);
+  return free_format_text(mesh);
 }
 
 template <class Real>

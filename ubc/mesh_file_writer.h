@@ -22,9 +22,6 @@ enum class MeshNumbers {
   // in a row written as one run "n*w" (" 4*40.0 79*5.0 10.0"), so a reader that takes one
   // line an axis reads it. Lines end with LF.
   free_format,
-  // The counts and the origin in free format, then every width on a line of its own, a
-  // blank and the width in 8 characters with one decimal. Lines end with LF.
-  width_a_line,
 };
 
 // Returns a width list in the run-length form: one line, ended by CR LF. An entry wider

@@ -16,9 +16,12 @@
 #include <tuple>
 
 #include "avocet_test_support.h"
+#include "tests/support/one_line_mesh.h"
 
 namespace {
 
+using ostrel::OneLineMesh;
+using ostrel::read_one_line_an_axis;
 using ostrel::avocet::test::AvocetRun;
 using ostrel::test::ProgramResult;
 namespace fs = std::filesystem;
@@ -50,34 +53,6 @@ struct Tile {
   int x_first, x_last, y_first, y_last;  // its core, refined cells
   std::set<int> stations;                // the stations of its data file
 };
-
-// A mesh as the readers read it that take each width list from one line alone: the counts,
-// the origin, then the x, y and z widths on a line each ("n*w" stands for n widths w).
-struct OneLineMesh {
-  int counts[3] = {0, 0, 0};
-  double origin[3] = {0, 0, 0};
-  std::vector<double> widths[3];
-};
-
-OneLineMesh read_one_line_an_axis(const std::string& text) {
-  OneLineMesh mesh;
-  std::istringstream lines(text);
-  std::string line;
-  std::getline(lines, line);
-  std::istringstream(line) >> mesh.counts[0] >> mesh.counts[1] >> mesh.counts[2];
-  std::getline(lines, line);
-  std::istringstream(line) >> mesh.origin[0] >> mesh.origin[1] >> mesh.origin[2];
-  for (auto& widths : mesh.widths) {
-    std::getline(lines, line);
-    std::istringstream entries(line);
-    for (std::string entry; entries >> entry;) {
-      const auto star = entry.find('*');
-      const int run = star == std::string::npos ? 1 : std::stoi(entry.substr(0, star));
-      widths.insert(widths.end(), run, std::stod(entry.substr(star + 1)));
-    }
-  }
-  return mesh;
-}
 
 // Where the inversion lies and how the setup refines it: the origin of the old mesh, its
 // count of 10 m cells along y, and the setup's refined cell sizes and refine limits.

@@ -12,6 +12,7 @@
 #include "support/paused_race.h"
 #include "support/scoped_environment.h"
 #include "support/test_support.h"
+#include "tests/support/one_line_mesh.h"
 
 namespace ostrel::test {
 namespace {
@@ -50,32 +51,6 @@ TEST(KestrelCreate, WritesTheMagneticExample) {
                   .starts_with("65.00 12.00 55000.00\r\n65.00 12.00 1\r\n 121\r\n"));
   EXPECT_TRUE(read_file(folder / "topo.dat").starts_with(" 900 \r\n"));
   EXPECT_TRUE(fs::exists(scratch / "runs" / "inversion.inp"));
-}
-
-// A mesh as the readers read it that take each width list from one line alone: the counts,
-// the origin, then the x, y and z widths on a line each ("n*w" stands for n widths w).
-struct OneLineMesh {
-  int counts[3] = {0, 0, 0};
-  std::vector<double> widths[3];
-};
-
-OneLineMesh read_one_line_an_axis(const std::string& text) {
-  OneLineMesh mesh;
-  std::istringstream lines(text);
-  std::string line;
-  std::getline(lines, line);
-  std::istringstream(line) >> mesh.counts[0] >> mesh.counts[1] >> mesh.counts[2];
-  std::getline(lines, line);  // the origin
-  for (auto& widths : mesh.widths) {
-    std::getline(lines, line);
-    std::istringstream entries(line);
-    for (std::string entry; entries >> entry;) {
-      const auto star = entry.find('*');
-      const int run = star == std::string::npos ? 1 : std::stoi(entry.substr(0, star));
-      widths.insert(widths.end(), run, std::stod(entry.substr(star + 1)));
-    }
-  }
-  return mesh;
 }
 
 // Padding of seven growing cells a side makes 15 runs of widths along x and y: each list

@@ -37,8 +37,8 @@ TEST(MeshFileWriter, WidthListsRunOnOneLineAndNeverCutAnEntry) {
   for (const auto& c : cases) EXPECT_EQ(run_length_list(c.widths), c.text);
 }
 
-// One mesh in the three forms: a free-format list stands on one line, equal widths in a row
-// as one run, and a width too wide for eight characters fills them with asterisks.
+// One mesh in both forms: a free-format list stands on one line, equal widths in a row as one
+// run, and no width loses a digit.
 TEST(MeshFileWriter, WritesEachProgramsForm) {
   Mesh32 mesh{-0.5f, 7000000, 400, std::vector<float>(20, 12.5f), {100}, {10, 123456792.0f}};
   EXPECT_EQ(mesh_file_text(mesh, MeshNumbers::run_lengths),
@@ -58,10 +58,6 @@ TEST(MeshFileWriter, WritesEachProgramsForm) {
   const Mesh32 wide{0, 0, 0, widths, {1}, {1}};
   EXPECT_EQ(mesh_file_text(wide, MeshNumbers::free_format),
             " 45 1 1\n 0.0 0.0 0.0\n" + list + "\n 1.0\n 1.0\n");
-  std::string one_a_line;
-  for (int i = 0; i < 20; ++i) one_a_line += "     12.5\n";
-  EXPECT_EQ(mesh_file_text(mesh, MeshNumbers::width_a_line),
-            " 20 1 2\n -0.5 7000000.0 400.0\n" + one_a_line + "    100.0\n     10.0\n ********\n");
 }
 
 TEST(MeshFileWriter, RefusesNodeValuesThatDoNotCoverTheMesh) {

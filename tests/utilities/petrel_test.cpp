@@ -1,5 +1,6 @@
 #include "inversion_fixture.h"
 #include "petrel/extraction_lines.h"
+#include "tests/support/one_line_mesh.h"
 
 using namespace ostrel::test;
 
@@ -111,6 +112,26 @@ TEST(Petrel, WritesEachPointToItsLastDecimal) {
             " 1199.99 8999900.01 0.0 -0.0 1.0E-30\n");
   EXPECT_EQ(inversion.file("t1/topo.dat"),
             " 2\n 1150.55 8999910.37 -0.3\n 1100.0 8999935.0 1234567.9\n");
+}
+
+// The tile's mesh keeps every width of the box to its last digit, each list on one line, so
+// a reader that takes one line an axis reads the cells the model carries.
+TEST(Petrel, TheTileMeshKeepsEveryWidthOnOneLineAnAxis) {
+  InversionFixture inversion;
+  write_file(inversion / "mesh",
+             "6 4 2\n1000.0 2000.0 500.0\n6.25 2*6.25 0.125 2*123456.5\n"
+             "6.25 3.125 3.125 6.25\n10.0 20.0\n");
+  const auto result = inversion.run("petrel", kTileArguments);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const ostrel::OneLineMesh tile = ostrel::read_one_line_an_axis(inversion.file("t1/mesh"));
+  EXPECT_EQ(tile.counts[0], 3);
+  EXPECT_EQ(tile.counts[1], 2);
+  EXPECT_EQ(tile.counts[2], 2);
+  EXPECT_EQ(tile.origin[0], 1006.25);  // x cells 2 to 4
+  EXPECT_EQ(tile.origin[1], 2006.25);  // y cells 2 and 3
+  EXPECT_EQ(tile.widths[0], (std::vector<double>{6.25, 6.25, 0.125}));
+  EXPECT_EQ(tile.widths[1], (std::vector<double>{3.125, 3.125}));
+  EXPECT_EQ(tile.widths[2], (std::vector<double>{10.0, 20.0}));
 }
 
 TEST(Petrel, StopsWithItsMessages) {

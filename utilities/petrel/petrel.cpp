@@ -28,10 +28,12 @@ std::string output_name_in(const std::string& tile, const std::string& input) {
   return tile + "\\" + input;
 }
 
-// The sub-mesh: counts and origin in free format, then every width on a line of its own.
+// The sub-mesh in free format, each width list on one line with equal widths as runs, as
+// Dunlin and Avocet write theirs: a width keeps every digit (6.25 stays 6.25), and readers
+// that take one line an axis read it.
 void write_sub_mesh(const UtilityMesh& mesh, const CellBox& box, const std::string& output_name) {
   ubc::write_mesh_file(native_path(output_name), window_of(mesh, box),
-                       ubc::MeshNumbers::width_a_line);
+                       ubc::MeshNumbers::free_format);
 }
 
 // The tile form ends with its cell limits; whatever follows would be dropped unread, and a
