@@ -119,7 +119,10 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   // refused (the window).
   const auto native_folder = native_path(folder);
   if (!native_folder) throw Failure("the folder " + folder + " cannot be reached");
-  prepared.files = std::make_unique<RunFiles>();
+  if (c.record != nullptr)
+    prepared.caller_record = c.record;
+  else
+    prepared.files = std::make_unique<RunFiles>();
   const bool made = !folder_exists(folder);
   const auto say_waiting = [&] { c.progress.add_line(waiting_for_folder_message(folder)); };
   if (!RunFiles::hold_folder(*native_folder, c.wait_for_folder ? std::function<void()>(say_waiting)
@@ -145,6 +148,7 @@ int write_folder(create_command& c, prepared_create& prepared) {
   // The files are kept before the run says it is complete.
   return write_inversion_folder(c, prepared.folder, prepared.mode, [&prepared] {
     if (prepared.files) prepared.files->keep();
+    if (prepared.caller_record) prepared.caller_record->keep();
   });
 }
 

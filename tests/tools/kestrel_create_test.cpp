@@ -271,6 +271,46 @@ TEST(KestrelCreate, AFailedRunLeavesNothingOfItsFolder) {
   }
 }
 
+// A Create that fails or is stopped removes the folders it made for the run once they are
+// empty, the chosen folder and the new folders above it too; a folder that was there stays,
+// empty or not.
+TEST(KestrelCreate, AFailedOrStoppedRunRemovesTheFoldersItMade) {
+  const struct {
+    const char* name;
+    const char* definition_line;  // replaces the line of its key, when given
+    const char* data_line;        // line 3 of the data file, when given
+    const char* moment;           // the stop signal's moment, when one is sent
+  } cases[] = {
+      {"a refused definition", "Obs data file  : missing.csv", nullptr, nullptr},
+      {"a reading of 1e39", nullptr, "500100,7000000,61.0,1e39", nullptr},
+      {"SIGTERM", nullptr, nullptr, "rename:/mesh:15"},
+  };
+  for (const auto& c : cases) {
+    for (const char* chosen : {"new/deeper/runs", "old", "old/runs"}) {
+      SCOPED_TRACE(std::string(c.name) + " into " + chosen);
+      ScratchFolder scratch;
+      fs::copy(examples / "magnetic", scratch / "magnetic");
+      fs::path definition = scratch / "magnetic" / "ridge_mag.inp";
+      if (c.definition_line)
+        definition = changed_example(scratch, "Obs data file", c.definition_line);
+      if (c.data_line) replace_line(scratch / "magnetic" / "ridge_mag.csv", 3, c.data_line);
+      fs::create_directory(scratch / "old");
+      const std::vector<std::string> arguments{definition.string(), chosen, "ridge"};
+      const auto result =
+          c.moment ? run_program_signalled(c.moment, program_path("kestrel_create"), arguments, {},
+                                           scratch.path())
+                   : run_program(program_path("kestrel_create"), arguments, {}, scratch.path());
+      if (c.moment)
+        EXPECT_EQ(result.signal, SIGTERM) << result.out << result.err;
+      else
+        EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+      EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
+      EXPECT_EQ(file_names(scratch.path()), (std::set<std::string>{"magnetic", "old"}));
+      EXPECT_EQ(file_names(scratch / "old"), std::set<std::string>{});
+    }
+  }
+}
+
 // The names in the temporary folder of the programs run by the test, and in `folder`, that
 // begin with "~": temporaries left behind.
 std::set<std::string> temporaries_left(const fs::path& folder) {
@@ -471,7 +511,7 @@ TEST(KestrelCreate, ValuesNoFileCanHoldAreRefusedWithTheirPlace) {
     EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
     EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
-    EXPECT_EQ(file_names(scratch / "runs"), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(scratch / "runs"));  // made for the run, and gone with it
   }
 }
 
