@@ -145,6 +145,15 @@ TEST(KestrelCreate, ModelFilesTheInputNamesAreCopiedIntoTheInversionFolder) {
   ASSERT_EQ(update.exit_code, 0) << update.out << update.err;
   EXPECT_EQ(read_file(folder / "start.sus"), read_file(scratch / "defs" / "start.sus"));
   EXPECT_NE(read_file(folder / "maginv3d.inp").find("\r\nstart.sus\r\n"), std::string::npos);
+
+  // A variation runs in its own folder and gets its own copy.
+  const auto variation =
+      run_program(program_path("kestrel_create"),
+                  {"defs/ridge_mag.inp", "runs/ridge", "alpha", "2"}, {}, scratch.path());
+  ASSERT_EQ(variation.exit_code, 0) << variation.out << variation.err;
+  EXPECT_EQ(read_file(folder / "alpha" / "start.sus"), read_file(scratch / "defs" / "start.sus"));
+  EXPECT_NE(read_file(folder / "alpha" / "maginv3d.inp").find("\r\nstart.sus\r\n"),
+            std::string::npos);
 }
 
 // Two model files of one name from two places, or a model of the name of a file the
