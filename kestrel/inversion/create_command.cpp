@@ -124,12 +124,16 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   else
     prepared.files = std::make_unique<RunFiles>();
   const bool made = !folder_exists(folder);
+  const std::string working_folder = current_folder();
   const auto say_waiting = [&] { c.progress.add_line(waiting_for_folder_message(folder)); };
   if (!RunFiles::hold_folder(*native_folder, c.wait_for_folder ? std::function<void()>(say_waiting)
                                                                : std::function<void()>())) {
     prepared.files.reset();
     refuse(folder_in_use_message(folder));
   }
+  // A run waited for that failed may have removed the working folder it had made for itself,
+  // which the hold has made anew: this run goes on in the folder of that name.
+  if (current_folder() != working_folder) change_to_folder(working_folder);
   if (refinement && Index == update_button) refuse_other_tiles(c, *native_folder, folder);
   if (made) c.progress.add_line("Creating inversion directory");
   c.progress.add_line("Saving the inversion definitions");

@@ -431,7 +431,7 @@ TEST(KestrelCreate, RefusesAFolderGivenAsTheDataFile) {
                             (scratch / "magnetic" / "ridge_mag.csv.d").string() + "\n"),
             std::string::npos)
       << result.out;
-  EXPECT_EQ(file_names(scratch / "runs"), std::set<std::string>{});
+  EXPECT_FALSE(fs::exists(scratch / "runs"));  // made for the run, and gone with it
 }
 
 // Values the inversion files cannot hold, from point files and grids: each run is refused
