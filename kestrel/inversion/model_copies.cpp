@@ -81,6 +81,13 @@ std::vector<named_model> models_named_by_folder(const inversion_definition& d,
 std::optional<std::string> model_copy_refusal(const inversion_definition& d,
                                               const checked_values& checked, output_mode mode) {
   const std::vector<named_model> models = models_named_by_folder(d, checked);
+  // Each tile's input names the weighting file in the tile's folder, and the tile batch
+  // files cut models, not weights on the whole mesh's faces, down to the tile.
+  if (d.refinement_mode == refinement_mode::refined && !weighting_file_made(d) &&
+      is_file_value(d.weighting_model))
+    return "The weighting model file " + d.weighting_model +
+           " cannot be used in a refined inversion: the tiles' inputs name it in the tile "
+           "folders, which hold no part of it; give smoothness weights instead";
   const std::vector<std::string> written = names_written(d, checked, mode);
   for (std::size_t i = 0; i < models.size(); ++i) {
     const named_model& model = models[i];

@@ -29,7 +29,8 @@ std::vector<named_model> models_named_by_folder(const inversion_definition& d,
 
 // Returns the sentence that refuses a run whose models cannot all stand in the folder under
 // their own names: two different files of one name, or a file of the name of one the run
-// writes there itself (the new model, the mesh, the data, the weights). Nothing when they
+// writes there itself (the new model, the mesh, the data, the weights); and a weighting
+// model file of a refined inversion, which no tile folder could hold. Nothing when they
 // can.
 std::optional<std::string> model_copy_refusal(const inversion_definition& d,
                                               const checked_values& checked, output_mode mode);
