@@ -13,6 +13,7 @@
 #include "kestrel/definition/definition_file_writer.h"
 #include "kestrel/definition/model_names.h"
 #include "kestrel/inversion/folder_road.h"
+#include "kestrel/inversion/model_copies.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_memory.h"
 
@@ -105,6 +106,11 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
     for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = c.skip_tiles[i] ? 1 : 0;
   if (Index == variation_button && c.checked.rock_model_used && d.rock_properties_application != 1)
     refuse("The inversion variation option is not available for Rock Property inversions");
+  // The buttons are in the order of the output modes.
+  const output_mode mode = Index == variation_button && update_data_files
+                               ? output_mode::variation_with_data
+                               : static_cast<output_mode>(Index);
+  if (const auto refusal = model_copy_refusal(d, c.checked, mode)) refuse(*refusal);
 
   // A run that fails or is stopped from here on leaves every folder as it found it: the
   // files it replaced are put back (the definition of the current folder too, so that it
@@ -113,15 +119,21 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   // refused (the window).
   const auto native_folder = native_path(folder);
   if (!native_folder) throw Failure("the folder " + folder + " cannot be reached");
-  prepared.files = std::make_unique<RunFiles>();
+  if (c.record != nullptr)
+    prepared.caller_record = c.record;
+  else
+    prepared.files = std::make_unique<RunFiles>();
   const bool made = !folder_exists(folder);
+  const std::string working_folder = current_folder();
   const auto say_waiting = [&] { c.progress.add_line(waiting_for_folder_message(folder)); };
-  if (!prepared.files->hold_folder(*native_folder, c.wait_for_folder
-                                                       ? std::function<void()>(say_waiting)
-                                                       : std::function<void()>())) {
+  if (!RunFiles::hold_folder(*native_folder, c.wait_for_folder ? std::function<void()>(say_waiting)
+                                                               : std::function<void()>())) {
     prepared.files.reset();
     refuse(folder_in_use_message(folder));
   }
+  // A run waited for that failed may have removed the working folder it had made for itself,
+  // which the hold has made anew: this run goes on in the folder of that name.
+  if (current_folder() != working_folder) change_to_folder(working_folder);
   if (refinement && Index == update_button) refuse_other_tiles(c, *native_folder, folder);
   if (made) c.progress.add_line("Creating inversion directory");
   c.progress.add_line("Saving the inversion definitions");
@@ -131,11 +143,8 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   if (save_inversion_parameters(*native_folder / own_copy, d, prompt, c.services.transformer) != 0)
     return -1;
 
-  // The buttons are in the order of the output modes.
   prepared.folder = *native_folder;
-  prepared.mode = static_cast<output_mode>(Index);
-  if (Index == variation_button && update_data_files)
-    prepared.mode = output_mode::variation_with_data;
+  prepared.mode = mode;
   return 0;
 }
 
@@ -143,6 +152,7 @@ int write_folder(create_command& c, prepared_create& prepared) {
   // The files are kept before the run says it is complete.
   return write_inversion_folder(c, prepared.folder, prepared.mode, [&prepared] {
     if (prepared.files) prepared.files->keep();
+    if (prepared.caller_record) prepared.caller_record->keep();
   });
 }
 

@@ -54,6 +54,9 @@ struct create_command {
   // When another run writes the inversion folder: wait for it to end (a run without a
   // window), or refuse at once (the window).
   bool wait_for_folder = false;
+  // The record of the run that the caller began before the command (fileio/run_files.h),
+  // holding the folders it made for the run, taken in place of one of the command's own.
+  RunFiles* record = nullptr;
 };
 
 // What a run stopped by a signal prints before "the run was stopped by SIGTERM" (the
@@ -92,6 +95,9 @@ struct prepared_create {
   // folder held meanwhile: undone when the command fails or is stopped (or dropped before
   // it writes, unless kept), kept once the folder is written.
   std::unique_ptr<RunFiles> files;
+  // The caller's record (create_command::record) when it began one: the command keeps it
+  // once the folder is written, and leaves its undo to the caller.
+  RunFiles* caller_record = nullptr;
 };
 
 // The command up to the writing of the folder, for the button (0 "Create Inversion", 1

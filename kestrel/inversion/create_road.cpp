@@ -1,14 +1,12 @@
 #include "kestrel/inversion/create_road.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <optional>
 
 #include "common/error_message.h"
 #include "common/folders.h"
 #include "failure/failure.h"
 #include "fileio/file_error.h"
+#include "fileio/run_files.h"
 #include "kestrel/coords/point_transform_component.h"
 #include "kestrel/definition/definition_file_reader.h"
 #include "kestrel/definition/definition_loading.h"
@@ -33,26 +31,6 @@ class folder_restorer {
   std::string saved_;
 };
 
-// Makes the folder with the folders above it that are missing; when one cannot be made, the
-// ones made are removed again and FileError is thrown.
-void make_chosen_folder(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> missing;
-  std::error_code error;
-  for (auto p = folder.lexically_normal();
-       p.has_relative_path() && !std::filesystem::exists(p, error); p = p.parent_path())
-    if (p.has_filename()) missing.push_back(p);
-  std::vector<std::filesystem::path> made;
-  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
-    if (::mkdir(at->c_str(), 0777) == 0) {
-      made.push_back(*at);
-    } else if (errno != EEXIST) {
-      FileError failure("make the folder", *at, errno);
-      for (auto undone = made.rbegin(); undone != made.rend(); ++undone) ::rmdir(undone->c_str());
-      throw failure;
-    }
-  }
-}
-
 }  // namespace
 
 bool is_readable_grid(const std::string& path) {
@@ -73,8 +51,11 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   // found there first, as in the window, whose working folder it stands for.
   const std::filesystem::path chosen = working_folder / request.folder;
   folder_restorer restorer;
+  // Recorded from here on: the folders made for the run go again, once empty, when it fails
+  // or is stopped (with what the command wrote into them).
+  RunFiles record;
   try {
-    make_chosen_folder(chosen);
+    RunFiles::make_folders(chosen);
   } catch (const FileError& failure) {
     show_error(prompt, "creating the new folder", failure.what());
     return -1;
@@ -126,6 +107,7 @@ int create_inversion_from_definition(const std::filesystem::path& working_folder
   command.dialogs = &services.dialogs;
   command.skip_tiles.assign(request.skip_flags.begin(), request.skip_flags.end());
   command.wait_for_folder = true;
+  command.record = &record;
   command.services.locate_data_file = [&](std::string_view description, std::string& path) {
     return find_definition_data_file(description, path, definition, services.memory,
                                      services.dialogs, prompt, {});

@@ -473,8 +473,9 @@ class definition_checker {
     return true;
   }
 
-  // The model names that batch lines carry must be safe there: the whole texts in the rock
-  // extraction lines of the folder, the file names in the extraction lines of every tile.
+  // The model names that batch lines carry must be safe there: the file names in the rock
+  // extraction lines of the folder and in the extraction lines of every tile (each model is
+  // copied into the folder, so no folder of its path goes into a line).
   // Whether the extraction lines of the tiles carry a bounds model.
   bool tiles_carry_bounds() const {
     const method_traits* row = find_method(d_.inversion_method);
@@ -487,7 +488,7 @@ class definition_checker {
     const int application = d_.rock_properties_application;
     auto check = [&](bool carried, const std::string& text, std::string_view kind) {
       if (!carried || !is_file_value(text)) return true;
-      if (is_batch_safe_name(tiles ? file_name_of_path(text) : text)) return true;
+      if (is_batch_safe_name(file_name_of_path(text))) return true;
       return fail("The " + std::string(kind) +
                   " path/file name cannot contain blank characters or any of & | < > ^ % \"");
     };

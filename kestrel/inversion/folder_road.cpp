@@ -6,6 +6,7 @@
 #include "common/error_message.h"
 #include "common/folders.h"
 #include "kestrel/datasources/geosoft_session.h"
+#include "kestrel/inversion/model_copies.h"
 #include "kestrel/inversion/observation_steps.h"
 #include "kestrel/inversion/shown_failure.h"
 #include "kestrel/inversion/topography_steps.h"
@@ -54,6 +55,8 @@ class folder_road {
     const data_sources sources{d_, c_.services.transformer, session_};
     const refinement_services tiles{&c_.existing_model, c_.dialogs, &data_, mode_};
 
+    // The models first, where the inputs and batch files written next name them.
+    copy_named_models(d_, c_.checked, folder_, w_.progress);
     write_input_files(w_, folder_, run_);  // weighting, sensitivity and inversion inputs
     if (!refined) write_run_files(w_, folder_, run_);
     if (refined) write_tile_folders(w_, tiles, folder_);

@@ -175,7 +175,6 @@ class tile_run {
   void models(const fs::path& folder) {
     const std::string refined = magnetic_ ? "refined.sus" : "refined.den";
     replace_copy(folder / refined, folder / tile_result_name(d_));
-    copy_source_models(folder);
     const int k = tile_z_cells(d_, mesh_);
     const std::string name = corvex_ ? (magnetic_ ? "mag_tile.sus" : "grav_tile.den")
                                      : (magnetic_ ? "maginv3d.sus" : "gzinv3d.den");
@@ -427,32 +426,6 @@ class tile_run {
     extension.drape_top = w_.existing_mesh.drape_top;
     extension.drape_base = w_.existing_mesh.drape_base;
     return extension;
-  }
-
-  // The model files the tile batch files cut their start models from, copied into the
-  // inversion folder.
-  void copy_source_models(const fs::path& folder) {
-    const checked_values& c = w_.checked;
-    const auto copy = [&](const std::string& text) {
-      const auto source = native_source(text);
-      replace_copy(source, folder / file_name_of_path(text));
-    };
-    if (is_file_value(d_.initial_model)) copy(d_.initial_model);
-    if (c.reference_model_used && is_file_value(d_.reference_model)) copy(d_.reference_model);
-    const int method = code_of(d_.inversion_method);
-    if (c.bounds_model_used && method >= 2) {
-      const int files = is_v5_method(d_.inversion_method) ? 2 : 1;
-      for (int i = 0; i < files; ++i)
-        if (is_file_value(d_.model_bounds[i])) copy(d_.model_bounds[i]);
-    }
-    if (c.rock_model_used && is_file_value(d_.rock_property_model) && method >= 2)
-      copy(d_.rock_property_model);
-  }
-
-  static fs::path native_source(const std::string& text) {
-    std::string native = text;
-    std::replace(native.begin(), native.end(), '\\', '/');
-    return fs::path(native);
   }
 
   long long write_data_of_tile(const fs::path& folder, int ix, int jy) {

@@ -54,7 +54,8 @@ void write_tile_meshes(inversion_writer& w, const refinement_services& s,
 // The tiles' weighting files alone, with the smoothness weights: an update writes them, as it
 // writes the weighting file of an inversion without tiles.
 void write_tile_weights(inversion_writer& w, const std::filesystem::path& folder);
-// The tile models, and copies of the models the tile batch files start from.
+// The tile models, and the copy of the refined model that the tiles insert into (the models
+// the tile batch files start from are copied into the folder at the start of the run).
 void write_tile_models(inversion_writer& w, const refinement_services& s,
                        const std::filesystem::path& folder);
 // "insert_all.bat", "iter_all.bat" and the tile observation files; the tiles marked in the

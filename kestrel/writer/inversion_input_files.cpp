@@ -23,6 +23,13 @@ bool weighting_file_made(const inversion_definition& d) {
   return d.smoothness_weighting == 1 && !d.smoothness_weights.empty();
 }
 
+// A model text as the inputs carry it: a file by its name alone, since every model file is
+// copied into the folder that the input stands in (a variation's own folder too); a value
+// as it is.
+std::string model_text(std::string_view text) {
+  return is_file_value(text) ? file_name_of_path(text) : std::string(text);
+}
+
 // The UBC Gravity V2 layout, with no parent prefix.
 std::string gravity_v2_text(const inversion_definition& d, int restart) {
   text_lines out;
@@ -37,7 +44,7 @@ std::string gravity_v2_text(const inversion_definition& d, int restart) {
   out.add(file_name_of_path(d.initial_model));
   out.add(file_name_of_path(d.reference_model));
   out.add(alpha_line(d));
-  out.add(d.weighting_model);
+  out.add(model_text(d.weighting_model));
   out.add(file_name_of_path(d.model_bounds[0]));
   out.add("0");
   return out.text();
@@ -161,7 +168,7 @@ class input_writer {
   }
 
   std::string initial_model_line() const {
-    if (is_file_value(d_.initial_model)) return prefixed(file_name_of_path(d_.initial_model));
+    if (is_file_value(d_.initial_model)) return model_text(d_.initial_model);
     return model_value(d_.initial_model);
   }
 
@@ -170,7 +177,7 @@ class input_writer {
     if (c.reference_model_used && c.rock_model_used && d_.rock_properties_application != 2)
       return prefixed(gravity_names() ? "grav3d_ref.den" : "mag3d_ref.sus");
     if (c.reference_model_used) {
-      if (is_file_value(d_.reference_model)) return prefixed(d_.reference_model);
+      if (is_file_value(d_.reference_model)) return model_text(d_.reference_model);
       return model_value(d_.reference_model);
     }
     return is_v5_method(method_) ? "VALUE 0.0" : "null";
@@ -185,21 +192,18 @@ class input_writer {
     if (!c.bounds_model_used) return "null";
     if (c.rock_model_used && d_.rock_properties_application != 1)
       return prefixed(gravity_names() ? "grav3d_bounds.den" : "mag3d_bounds.sus");
-    if (is_file_value(d_.model_bounds[0])) return prefixed(d_.model_bounds[0]);
-    return d_.model_bounds[0];
+    return model_text(d_.model_bounds[0]);
   }
 
   std::string v5_bound_line(const std::string& text, std::string_view null_value) const {
-    if (is_file_value(text)) return prefixed(text);
+    if (is_file_value(text)) return model_text(text);
     if (is_null_text(text)) return std::string(null_value);
     return "VALUE " + text;
   }
 
   std::string weighting_line() const {
     if (weighting_file_made(d_)) return "w.dat";
-    if (!d_.weighting_model.empty() && !is_null_text(d_.weighting_model))
-      return prefixed(d_.weighting_model);
-    return d_.weighting_model;
+    return model_text(d_.weighting_model);
   }
 
   void add_corvex_iterations() {

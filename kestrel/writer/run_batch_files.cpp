@@ -1,6 +1,7 @@
 #include "kestrel/writer/run_batch_files.h"
 
 #include "common/number_format.h"
+#include "common/path_text.h"
 #include "kestrel/definition/inversion_method_files.h"
 
 namespace ostrel::kestrel {
@@ -27,12 +28,14 @@ void add_rock_extraction_lines(const inversion_run& run, text_lines& out) {
       d.inversion_method == inversion_method::corvex ? "Gimlet mesh " : "Petrel mesh ";
   const std::string box =
       " 1 " + integer_text(run.nx) + " 1 " + integer_text(run.ny) + " 1 " + integer_text(run.nz);
+  // The models by their names: each is copied into the folder the batch file runs in.
+  const std::string rocks = file_name_of_path(d.rock_property_model);
   if (c.bounds_model_used && d.rock_properties_application != 1)
-    out.add(command + d.model_bounds[0] + (magnetic ? " mag3d_bounds.sus" : " grav3d_bounds.den") +
-            box + " -Bounds " + d.rock_property_model);
+    out.add(command + file_name_of_path(d.model_bounds[0]) +
+            (magnetic ? " mag3d_bounds.sus" : " grav3d_bounds.den") + box + " -Bounds " + rocks);
   if (c.reference_model_used && d.rock_properties_application != 2)
-    out.add(command + d.reference_model + (magnetic ? " mag3d_ref.sus" : " grav3d_ref.den") + box +
-            " -Ref " + d.rock_property_model);
+    out.add(command + file_name_of_path(d.reference_model) +
+            (magnetic ? " mag3d_ref.sus" : " grav3d_ref.den") + box + " -Ref " + rocks);
 }
 
 }  // namespace

@@ -111,40 +111,126 @@ TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {
             "plover ..\\grav.obs gzinv3d.pre error.dat ..\\mesh\r\n");
 }
 
-// The model files a definition names relative to itself are found beside it, as its data
-// files are, when the inversion is created from another working folder: the inversion's
-// input names each where it lies.
-TEST(KestrelCreate, ModelFilesBesideTheDefinitionAreFoundFromAnotherFolder) {
+// The example's definition in `folder` with the model lines given, e.g. {"Initial model: ",
+// "start.sus"}.
+void write_definition_with_models(const fs::path& folder,
+                                  const std::vector<std::pair<std::string, std::string>>& models) {
+  std::string definition = read_file(examples / "magnetic" / "ridge_mag.inp");
+  for (const auto& [key, text] : models) {
+    const std::string line = key + "null\r\n";
+    ASSERT_NE(definition.find(line), std::string::npos) << key;
+    definition.replace(definition.find(line), line.size(), key + text + "\r\n");
+  }
+  write_file(folder / "ridge_mag.inp", definition);
+}
+
+// Every model file the inversion's input names is in the inversion folder, where the
+// inversion opens it by its name: one beside the definition (found there from another
+// working folder) and one at a path of its own elsewhere alike. A constant stays a value.
+TEST(KestrelCreate, ModelFilesTheInputNamesAreCopiedIntoTheInversionFolder) {
   ScratchFolder scratch;
   fs::create_directory(scratch / "defs");
+  fs::create_directory(scratch / "elsewhere");
   for (const auto& entry : fs::directory_iterator(examples / "magnetic"))
     fs::copy_file(entry.path(), scratch / "defs" / entry.path().filename());
-  std::string definition = read_file(scratch / "defs" / "ridge_mag.inp");
-  for (const auto& [key, name] : {std::pair{"Initial model: ", "start.sus"},
-                                  {"Reference model: ", "ref.sus"},
-                                  {"Weighting model: ", "weights.sus"},
-                                  {"Model Bounds: ", "lower.sus"},
-                                  {"Model Upper Bounds: ", "upper.sus"}}) {
-    const std::string line = std::string(key) + "null\r\n";
-    ASSERT_NE(definition.find(line), std::string::npos) << key;
-    definition.replace(definition.find(line), line.size(), key + std::string(name) + "\r\n");
-    write_file(scratch / "defs" / name, " 1.0\n");
+  const std::string elsewhere = (fs::canonical(scratch.path()) / "elsewhere").string();
+  const struct {
+    const char* key;
+    std::string text;        // as the definition names the model
+    fs::path file;           // where the model lies; none for a value
+    const char* input_line;  // the line of "maginv3d.inp" that names it
+  } models[] = {
+      {"Initial model: ", "start.sus", scratch / "defs" / "start.sus", "start.sus"},
+      {"Reference model: ", elsewhere + "/ref.sus", scratch / "elsewhere" / "ref.sus", "ref.sus"},
+      {"Weighting model: ", "weights.sus", scratch / "defs" / "weights.sus", "weights.sus"},
+      {"Model Bounds: ", elsewhere + "/lower.sus", scratch / "elsewhere" / "lower.sus",
+       "lower.sus"},
+      {"Model Upper Bounds: ", "0.5", {}, "VALUE 0.5"},
+  };
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (const auto& m : models) {
+    lines.emplace_back(m.key, m.text);
+    if (!m.file.empty()) write_file(m.file, " " + m.file.filename().string() + "\n");
   }
-  write_file(scratch / "defs" / "ridge_mag.inp", definition);
+  write_definition_with_models(scratch / "defs", lines);
+  // An earlier copy of a model's name in the folder is replaced.
+  fs::create_directories(scratch / "runs" / "ridge");
+  write_file(scratch / "runs" / "ridge" / "start.sus", "an earlier start\n");
 
   const auto result = run_program(program_path("kestrel_create"),
                                   {"defs/ridge_mag.inp", "runs", "ridge"}, {}, scratch.path());
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
-  const std::string beside = (fs::canonical(scratch.path()) / "defs").string() + "/";
-  // The initial model by its name, as the method's input always names it; the others whole.
-  EXPECT_NE(read_file(scratch / "runs" / "ridge" / "maginv3d.inp")
-                .find("\r\nstart.sus\r\n" + beside + "ref.sus\r\nnull\r\n" + beside +
-                      "lower.sus\r\n" + beside + "upper.sus\r\n"),
+  const fs::path folder = scratch / "runs" / "ridge";
+  const std::string input = read_file(folder / "maginv3d.inp");
+  // The V5 input's model lines: initial, reference, "null", lower and upper bound.
+  EXPECT_NE(input.find("\r\nstart.sus\r\nref.sus\r\nnull\r\nlower.sus\r\nVALUE 0.5\r\n"),
             std::string::npos)
-      << read_file(scratch / "runs" / "ridge" / "maginv3d.inp");
-  EXPECT_NE(read_file(scratch / "runs" / "ridge" / "maginv3d.inp")
-                .find("\r\n" + beside + "weights.sus\r\n"),
+      << input;
+  for (const auto& m : models) {
+    SCOPED_TRACE(m.key);
+    const std::string line = std::string("\r\n") + m.input_line + "\r\n";
+    EXPECT_NE(input.find(line), std::string::npos) << input;
+    if (m.file.empty()) continue;
+    // Opened from the folder the inversion runs in, by the name the input gives.
+    ASSERT_TRUE(fs::is_regular_file(folder / m.input_line));
+    EXPECT_EQ(read_file(folder / m.input_line), read_file(m.file));
+  }
+  EXPECT_FALSE(fs::exists(folder / "0.5"));
+
+  // A model that is the folder's own file already stays as it is ("Update Parameters").
+  const std::string own = (fs::canonical(folder) / "start.sus").string();
+  write_definition_with_models(scratch / "defs", {{"Initial model: ", own}});
+  const auto update = run_program(program_path("kestrel_create"),
+                                  {"defs/ridge_mag.inp", "runs", "ridge", "1"}, {}, scratch.path());
+  ASSERT_EQ(update.exit_code, 0) << update.out << update.err;
+  EXPECT_EQ(read_file(folder / "start.sus"), read_file(scratch / "defs" / "start.sus"));
+  EXPECT_NE(read_file(folder / "maginv3d.inp").find("\r\nstart.sus\r\n"), std::string::npos);
+
+  // A variation runs in its own folder and gets its own copy.
+  const auto variation =
+      run_program(program_path("kestrel_create"),
+                  {"defs/ridge_mag.inp", "runs/ridge", "alpha", "2"}, {}, scratch.path());
+  ASSERT_EQ(variation.exit_code, 0) << variation.out << variation.err;
+  EXPECT_EQ(read_file(folder / "alpha" / "start.sus"), read_file(scratch / "defs" / "start.sus"));
+  EXPECT_NE(read_file(folder / "alpha" / "maginv3d.inp").find("\r\nstart.sus\r\n"),
             std::string::npos);
+}
+
+// Two model files of one name from two places, or a model of the name of a file the
+// Create writes itself, cannot both stand in the inversion folder: the Create refuses
+// before it writes, naming them.
+TEST(KestrelCreate, RefusesModelsThatCannotStandInTheFolderUnderTheirNames) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> models;
+    const char* message;
+  } cases[] = {
+      {"two files of one name",
+       {{"Initial model: ", "a/start.sus"}, {"Reference model: ", "b/start.sus"}},
+       "The reference model file b/start.sus cannot be copied into the inversion folder: the "
+       "initial model file a/start.sus has the same name there; give one of them another "
+       "name\n"},
+      {"the name of the new model",
+       {{"Initial model: ", "a/model.sus"}},
+       "The initial model file a/model.sus cannot be copied into the inversion folder, which "
+       "gets a file model.sus of its own: give the model another name\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    for (const char* file : {"a/start.sus", "b/start.sus", "a/model.sus"}) {
+      fs::create_directories((scratch / file).parent_path());
+      write_file(scratch / file, " 1.0\n");
+    }
+    fs::copy(examples / "magnetic", scratch / "defs");
+    write_definition_with_models(scratch / "defs", c.models);
+    const auto result = run_program(program_path("kestrel_create"),
+                                    {"defs/ridge_mag.inp", ".", "ridge"}, {}, scratch.path());
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+    EXPECT_FALSE(fs::exists(scratch / "ridge"));
+    EXPECT_FALSE(fs::exists(scratch / "inversion.inp"));
+  }
 }
 
 // GDAL and its hundred libraries are loaded when a raster grid needs them: not at start,
@@ -231,6 +317,46 @@ TEST(KestrelCreate, AFailedRunLeavesNothingOfItsFolder) {
     // only what was there stays.
     EXPECT_EQ(file_names(scratch / "runs"), (std::set<std::string>{"old"}));
     EXPECT_EQ(file_names(scratch / "runs" / "old"), (std::set<std::string>{"keep.txt"}));
+  }
+}
+
+// A Create that fails or is stopped removes the folders it made for the run once they are
+// empty, the chosen folder and the new folders above it too; a folder that was there stays,
+// empty or not.
+TEST(KestrelCreate, AFailedOrStoppedRunRemovesTheFoldersItMade) {
+  const struct {
+    const char* name;
+    const char* definition_line;  // replaces the line of its key, when given
+    const char* data_line;        // line 3 of the data file, when given
+    const char* moment;           // the stop signal's moment, when one is sent
+  } cases[] = {
+      {"a refused definition", "Obs data file  : missing.csv", nullptr, nullptr},
+      {"a reading of 1e39", nullptr, "500100,7000000,61.0,1e39", nullptr},
+      {"SIGTERM", nullptr, nullptr, "rename:/mesh:15"},
+  };
+  for (const auto& c : cases) {
+    for (const char* chosen : {"new/deeper/runs", "old", "old/runs"}) {
+      SCOPED_TRACE(std::string(c.name) + " into " + chosen);
+      ScratchFolder scratch;
+      fs::copy(examples / "magnetic", scratch / "magnetic");
+      fs::path definition = scratch / "magnetic" / "ridge_mag.inp";
+      if (c.definition_line)
+        definition = changed_example(scratch, "Obs data file", c.definition_line);
+      if (c.data_line) replace_line(scratch / "magnetic" / "ridge_mag.csv", 3, c.data_line);
+      fs::create_directory(scratch / "old");
+      const std::vector<std::string> arguments{definition.string(), chosen, "ridge"};
+      const auto result =
+          c.moment ? run_program_signalled(c.moment, program_path("kestrel_create"), arguments, {},
+                                           scratch.path())
+                   : run_program(program_path("kestrel_create"), arguments, {}, scratch.path());
+      if (c.moment)
+        EXPECT_EQ(result.signal, SIGTERM) << result.out << result.err;
+      else
+        EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+      EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
+      EXPECT_EQ(file_names(scratch.path()), (std::set<std::string>{"magnetic", "old"}));
+      EXPECT_EQ(file_names(scratch / "old"), std::set<std::string>{});
+    }
   }
 }
 
@@ -345,7 +471,7 @@ TEST(KestrelCreate, RefusesAFolderGivenAsTheDataFile) {
                             (scratch / "magnetic" / "ridge_mag.csv.d").string() + "\n"),
             std::string::npos)
       << result.out;
-  EXPECT_EQ(file_names(scratch / "runs"), std::set<std::string>{});
+  EXPECT_FALSE(fs::exists(scratch / "runs"));  // made for the run, and gone with it
 }
 
 // Values the inversion files cannot hold, from point files and grids: each run is refused
@@ -434,7 +560,7 @@ TEST(KestrelCreate, ValuesNoFileCanHoldAreRefusedWithTheirPlace) {
     EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
     EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Output complete"), std::string::npos) << result.out;
-    EXPECT_EQ(file_names(scratch / "runs"), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(scratch / "runs"));  // made for the run, and gone with it
   }
 }
 

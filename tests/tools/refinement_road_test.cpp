@@ -1201,6 +1201,11 @@ TEST(RefinementRoad, RefusalsWriteNothing) {
       {{corvex},
        {"2", "old_mesh", "old_model.sus"},
        "The inversion variation option is not available for refined inversions"},
+      {{{"Smoothness weighting:", "Smoothness weighting: 0 4,2"},
+        {"Weighting model:", "Weighting model: old_model.sus"}},
+       {"0", "old_mesh", "old_model.sus"},
+       "/old_model.sus cannot be used in a refined inversion: the tiles' inputs name it in the "
+       "tile folders, which hold no part of it; give smoothness weights instead"},
   };
   for (const Case& c : cases) {
     ScratchFolder scratch;

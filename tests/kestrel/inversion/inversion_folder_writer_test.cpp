@@ -1,6 +1,6 @@
 // Inversion folders written from fixture definitions, compared byte for byte with files
 // worked out by hand. "@FOLDER@" in an expected file stands for the folder the run was
-// made in (bounds files are named with their full path).
+// made in.
 #include "kestrel/writer/inversion_folder_writer.h"
 
 #include <algorithm>

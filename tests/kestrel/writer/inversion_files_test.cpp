@@ -254,5 +254,52 @@ TEST(CorvexFiles, SpecifiedWaveletCarriesTheBackgroundTopography) {
             "mesh\r\nmag.obs\r\nnull\r\n1 1 0\r\nnull\r\ndaub4\r\n2 0.005 250\r\n1\r\n");
 }
 
+// Model files are copied into the folder the input stands in (a variation's own folder too),
+// so the inputs and the rock extraction lines name each by its name alone, wherever it was
+// found; the models derived in the parent folder keep the parent's prefix.
+TEST(ModelLines, NameEveryModelFileByItsNameInTheFolder) {
+  const struct {
+    const char* name;
+    output_mode mode;
+    int rock_application;    // -1: no rock property model
+    const char* input;       // the model lines of the input
+    const char* extraction;  // the first lines of "run_inversion.bat"
+  } cases[] = {
+      {"a create", output_mode::create, -1,
+       "\r\nstart.sus\r\nref.sus\r\nlow.sus\r\n0.0001 1 1 1\r\nweights.sus\r\n0\r\n", "pelorus"},
+      {"a variation", output_mode::variation, -1,
+       "\r\nstart.sus\r\nref.sus\r\nlow.sus\r\n0.0001 1 1 1\r\nweights.sus\r\n0\r\n", ""},
+      {"rock models", output_mode::create, 0,
+       "\r\nstart.sus\r\nmag3d_ref.sus\r\nmag3d_bounds.sus\r\n",
+       "Gimlet mesh low.sus mag3d_bounds.sus 1 2 1 2 1 2 -Bounds rocks.txt\r\n"
+       "Gimlet mesh ref.sus mag3d_ref.sus 1 2 1 2 1 2 -Ref rocks.txt\r\n"},
+      {"rock models in a variation", output_mode::variation, 1,
+       "\r\nstart.sus\r\n..\\mag3d_ref.sus\r\nlow.sus\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    inversion_definition d = corvex_definition({1, -1, -1, -1, -1, -1});
+    d.initial_model = "/work/models/start.sus";
+    d.weighting_model = "C:\\models\\weights.sus";
+    checked_values checked = checked_types(d);
+    if (c.rock_application >= 0) {
+      checked = with_rock_models(d, "/work/models/ref.sus", "../models/low.sus");
+      d.rock_property_model = "/work/rocks/rocks.txt";
+      d.rock_properties_application = c.rock_application;
+    } else {
+      d.reference_model = "/work/models/ref.sus";
+      d.model_bounds[0] = "../models/low.sus";
+      checked.reference_model_used = checked.bounds_model_used = true;
+    }
+    const inversion_run run{d, checked, c.mode, 2, 2, 2, ""};
+    const std::string input = inversion_input_file(run, 0).text;
+    EXPECT_NE(input.find(c.input), std::string::npos) << input;
+    const std::string batch = text_of(run_batch_files(run), "run_inversion.bat");
+    if (*c.extraction != 0) {
+      EXPECT_TRUE(batch.starts_with(c.extraction)) << batch;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::kestrel
