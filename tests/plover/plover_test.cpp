@@ -177,6 +177,12 @@ TEST_F(PloverProgram, GridsAtAUtmNorthingStandOnTheCoreOfTheMesh) {
     EXPECT_GE(h.y0 + (h.rows - 1) * h.row_spacing, y_edge - 0.01) << name;
     EXPECT_LT(h.y0 + (h.rows - 2) * h.row_spacing, y_edge - 0.01) << name;
   }
+  // The gridding log gives the lower-left node with its two decimals.
+  const std::string log = read_file(here_ / "minc.log");
+  EXPECT_TRUE(log.starts_with(" x origin       " + text(x0).insert(0, 12 - text(x0).size(), ' ') +
+                              "\r\n y origin     " + text(y0).insert(0, 14 - text(y0).size(), ' ') +
+                              "\r\n"))
+      << log;
   const Grid observed_grid = read_grid(here_ / "observed.grd");
   for (const Station& s : stations)
     EXPECT_NEAR(observed_grid.values[s.row * observed_grid.header.columns + s.column], s.value, 0.3)
