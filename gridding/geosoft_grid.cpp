@@ -65,7 +65,7 @@ std::array<char, grid_header_bytes> encode_grid_header(const GridHeader& header)
 }
 
 GridHeader grid_header_for(std::int32_t columns, std::int32_t rows, std::int32_t idir, float delx,
-                           float dely, float x0, float y0, GridRange range) {
+                           float dely, double x0, double y0, GridRange range) {
   GridHeader header;
   header.columns = columns;
   header.rows = rows;
@@ -153,8 +153,9 @@ GridRange GEOOUT(const GeooutRequest& request) {
   if (nc < 1 || nr < 1) throw FileError("write a grid without nodes to", name, EINVAL);
 
   // ZMIN and ZMAX are patched once the rows are written.
-  const GridHeader header = grid_header_for(nc, nr, request.idir, request.delx, request.dely,
-                                            request.xo, request.yo, {1.0e30f, -1.0e30f});
+  const GridHeader header = grid_header_for(
+      nc, nr, request.idir, request.delx, request.dely, framed(request.xo, request.frame_x),
+      framed(request.yo, request.frame_y), {1.0e30f, -1.0e30f});
   NewFile output(name);
   ByteFile& out = output.file();
   write_grid_header(out, header);

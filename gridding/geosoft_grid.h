@@ -49,7 +49,13 @@ std::array<char, grid_header_bytes> encode_grid_header(const GridHeader& header)
 
 // Returns the header of a float grid of `columns` x `rows` nodes, KX from `idir`.
 GridHeader grid_header_for(std::int32_t columns, std::int32_t rows, std::int32_t idir, float delx,
-                           float dely, float x0, float y0, GridRange range);
+                           float dely, double x0, double y0, GridRange range);
+
+// Returns the position of a 32-bit coordinate measured from `frame`, in 64 bits; with no
+// frame, the coordinate itself (a negative zero stays one).
+inline double framed(float local, double frame) {
+  return frame == 0.0 ? static_cast<double>(local) : frame + static_cast<double>(local);
+}
 
 // Writes a header at the start of a file.
 void write_grid_header(ByteFile& file, const GridHeader& header);
@@ -93,6 +99,8 @@ struct GeooutRequest {
   std::string_view outfil;        // output-name argument
   std::int32_t nc = 0, nr = 0;
   float xo = 0, yo = 0, delx = 0, dely = 0;
+  // The position xo and yo are measured from; the header places the grid at their sum.
+  double frame_x = 0, frame_y = 0;
   std::int32_t iglog = 1;   // 2 natural logarithm, 3 signed logarithm, else linear
   std::int32_t idir = 1;    // 1 bottom row first in the file
   float dval = grid_dummy;  // empty node in the source rows

@@ -160,7 +160,7 @@ float ResamplingSource::value_at(float s, float t) {
 
 ResampledOutput::ResampledOutput(std::string_view outfil, std::int32_t element_size,
                                  std::int32_t nco, std::int32_t nro, float delxo, float delyo,
-                                 float xo, float yo, std::int32_t idir, GridRange range,
+                                 double xo, double yo, std::int32_t idir, GridRange range,
                                  std::int32_t row_pause_ms)
     : file_(output_grid_name(outfil)),
       es_(element_size),
@@ -199,7 +199,8 @@ GridRange GEOROT(const GeorotRequest& rq) {
   check_output_size(rq.outfil, rq.nco, rq.nro, source.element_size());
   std::vector<float> row = output_row(rq.outfil, rq.nco);
   ResampledOutput output(rq.outfil, source.element_size(), rq.nco, rq.nro, rq.delxo, rq.delyo,
-                         rq.xo, rq.yo, rq.idir, rq.header_range, rq.row_pause_ms);
+                         framed(rq.xo, rq.frame_x), framed(rq.yo, rq.frame_y), rq.idir,
+                         rq.header_range, rq.row_pause_ms);
   return resample_rotated(output, rq, row, [&](float s, float t) { return source.value_at(s, t); });
 }
 

@@ -60,8 +60,8 @@ class ResampledOutput {
   // Creates the file and writes its header: `nco` x `nro` nodes of `element_size` bytes,
   // KX from `idir`, ZMIN and ZMAX from `range`.
   ResampledOutput(std::string_view outfil, std::int32_t element_size, std::int32_t nco,
-                  std::int32_t nro, float delxo, float delyo, float xo, float yo, std::int32_t idir,
-                  GridRange range, std::int32_t row_pause_ms);
+                  std::int32_t nro, float delxo, float delyo, double xo, double yo,
+                  std::int32_t idir, GridRange range, std::int32_t row_pause_ms);
   // Writes lattice row j (1 = bottom) from float values; 16-bit output is clipped to
   // -32767..32766 and truncated.
   void write_row(std::int32_t j, std::span<const float> row);
@@ -81,6 +81,7 @@ struct GeorotRequest {
   float delxi = 1, delyi = 1, xi = 0, yi = 0;  // source spacing and lower-left node
   std::int32_t nci = 0, nri = 0;               // source columns and rows
   float delxo = 1, delyo = 1, xo = 0, yo = 0;  // output spacing and lower-left node
+  double frame_x = 0, frame_y = 0;             // the position every coordinate is measured from
   std::int32_t nco = 0, nro = 0;               // output columns and rows
   float rotang = 0;                            // degrees, counter-clockwise
   float xornew = 0, yornew = 0;                // rotation centre in the output frame

@@ -74,8 +74,8 @@ float working_rotation(float grdrot) {
 }
 
 void write_parameter_lines(MincLog& log, const MincRequest& rq) {
-  log.parameter(" x origin ", rq.xoi, 2);
-  log.y_origin(rq.yoi);
+  log.x_origin(framed(rq.xoi, rq.frame_x));
+  log.y_origin(framed(rq.yoi, rq.frame_y));
   log.parameter(" x cell size ", rq.delxi, 4);
   log.y_cell_size(rq.delyi);
   log.parameter(" num columns  ", static_cast<float>(rq.nci), 0);
@@ -90,7 +90,8 @@ void write_parameter_lines(MincLog& log, const MincRequest& rq) {
 // Arguments that no lattice or point record can be made of.
 void check_request(const MincRequest& rq) {
   const bool lattice_ok = rq.nci >= 1 && rq.nri >= 1 && std::isfinite(rq.xoi) &&
-                          std::isfinite(rq.yoi) && std::isfinite(rq.delxi) && rq.delxi > 0.0f &&
+                          std::isfinite(rq.yoi) && std::isfinite(rq.frame_x) &&
+                          std::isfinite(rq.frame_y) && std::isfinite(rq.delxi) && rq.delxi > 0.0f &&
                           std::isfinite(rq.delyi) && rq.delyi > 0.0f && std::isfinite(rq.grdrot);
   if (!lattice_ok) throw MincFailure(minc_error::lattice_too_narrow);
   if (rq.maxchn < 1 || rq.izchani < 1 || rq.izchani > rq.maxchn)
@@ -255,6 +256,8 @@ GeooutRequest grid_output(const MincState& s, const MincRequest& rq, ByteFile& r
   out.nr = s.nro;
   out.xo = s.xo * s.xscale;
   out.yo = s.yo * s.yscale;
+  out.frame_x = rq.frame_x;
+  out.frame_y = rq.frame_y;
   out.delx = rq.delxi;
   out.dely = rq.delyi;
   out.iglog = rq.iglog;
@@ -280,6 +283,8 @@ GeorotRequest back_rotation(const MincState& s, const MincRequest& rq, const std
   rotation.delyo = rq.delyi;
   rotation.xo = rq.xoi;
   rotation.yo = rq.yoi;
+  rotation.frame_x = rq.frame_x;
+  rotation.frame_y = rq.frame_y;
   rotation.nco = rq.nci;
   rotation.nro = rq.nri;
   rotation.rotang = s.rotang;

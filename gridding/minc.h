@@ -24,8 +24,13 @@
 namespace ostrel::gridding {
 
 struct MincRequest {
-  std::string_view outfil;        // output grid name (blank: "outfile.grd")
-  float xoi = 0, yoi = 0;         // lower-left node of the requested lattice
+  std::string_view outfil;  // output grid name (blank: "outfile.grd")
+  float xoi = 0, yoi = 0;   // lower-left node of the requested lattice
+  // The position that the points' coordinates and xoi, yoi are measured from: the gridding
+  // works in 32-bit reals, and a caller far from zero hands it offsets from a nearby
+  // position; the grid header and the log place the lattice at that position plus xoi, yoi
+  // in 64 bits.
+  double frame_x = 0, frame_y = 0;
   float delxi = 1, delyi = 1;     // node spacing
   std::int32_t nci = 0, nri = 0;  // nodes along x and y
   float radiusi = 0;              // search radius in x units; 0 blanks nothing

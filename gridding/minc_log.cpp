@@ -1,8 +1,10 @@
 #include "gridding/minc_log.h"
 
+#include <cmath>
 #include <string>
 
 #include "gridding/number_text.h"
+#include "numtext/fixed_field.h"
 
 namespace ostrel::gridding {
 
@@ -32,6 +34,15 @@ std::string MincLog::number(float value, int width, int decimals) const {
                                  : REAL2CHAR(value, width, decimals);
 }
 
+std::string MincLog::position(double value, int width, int decimals) const {
+  const auto single = static_cast<float>(value);
+  if (static_cast<double>(single) == value || !std::isfinite(value))
+    return number(single, width, decimals);
+  std::string text;
+  append_fixed(text, value, width, decimals, Ties::away_from_zero);
+  return text;
+}
+
 void MincLog::y_cell_size(float value) {
   write(label_field(" y cell size ", 17) + REAL2CHAR(value, 12, 4) + std::string(crlf));
 }
@@ -40,8 +51,12 @@ void MincLog::parameter(std::string_view label, float value, int decimals) {
   write(label_field(label, 17) + number(value, 12, decimals) + std::string(crlf));
 }
 
-void MincLog::y_origin(float value) {
-  write(label_field(" y origin ", 15) + number(value, 14, 2) + std::string(crlf));
+void MincLog::x_origin(double value) {
+  write(label_field(" x origin ", 17) + position(value, 12, 2) + std::string(crlf));
+}
+
+void MincLog::y_origin(double value) {
+  write(label_field(" y origin ", 15) + position(value, 14, 2) + std::string(crlf));
 }
 
 void MincLog::rotation_angle(float value) {

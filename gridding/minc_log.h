@@ -24,8 +24,10 @@ class MincLog {
   void parameter(std::string_view label, float value, int decimals);
   // The " y cell size " line, F12.4 in columns 17-28, always in the fixed-point form.
   void y_cell_size(float value);
+  // The " x origin " line: the value in columns 17-28 as F12.2.
+  void x_origin(double value);
   // The " y origin " line: the value in columns 15-28 as F14.2.
-  void y_origin(float value);
+  void y_origin(double value);
   // The " rotation angle " line: F12.3 in columns 17-28 and a blank before CR LF.
   void rotation_angle(float value);
   // An empty line and the block table header.
@@ -36,6 +38,8 @@ class MincLog {
  private:
   void write(std::string_view text);
   std::string number(float value, int width, int decimals) const;
+  // A position: as number() while it is a 32-bit real, else its 64-bit value in F form.
+  std::string position(double value, int width, int decimals) const;
   ByteFile file_;
   std::string (*number_text_)(float, int, int) = nullptr;
 };

@@ -23,7 +23,8 @@ GridRange GEOROT(const GeorotRequest& rq) {
     return GETROTVALUE(is, it, 4, kx, false, &source, rq.nci, rq.nri, nullptr, nullptr);
   };
 
-  ResampledOutput output(rq.outfil, 4, rq.nco, rq.nro, rq.delxo, rq.delyo, rq.xo, rq.yo, rq.idir,
+  ResampledOutput output(rq.outfil, 4, rq.nco, rq.nro, rq.delxo, rq.delyo,
+                         framed(rq.xo, rq.frame_x), framed(rq.yo, rq.frame_y), rq.idir,
                          rq.header_range, 0);
   std::vector<float> row(static_cast<std::size_t>(rq.nco));
   return resample_rotated(output, rq, row, [&](float s, float t) {

@@ -66,6 +66,8 @@ GridWindow grid_window(const conprog::UtilityMesh& mesh) {
   };
   window.nc = nodes(xmin, xmax, window.xo);
   window.nr = nodes(ymin, ymax, window.yo);
+  window.frame_x = std::trunc(window.xo / frame_step) * frame_step;
+  window.frame_y = std::trunc(window.yo / frame_step) * frame_step;
   return window;
 }
 
@@ -89,9 +91,12 @@ void grid_misfits(const GridWindow& window, const std::filesystem::path& point_f
     gridding::MincRequest request;
     request.outfil = written;
     request.log_file = log;
-    // The gridding places its lattice in 32-bit reals.
-    request.xoi = static_cast<float>(window.xo);
-    request.yoi = static_cast<float>(window.yo);
+    // The gridding places its lattice in 32-bit reals, measured from the window's frame as
+    // the point records are.
+    request.frame_x = window.frame_x;
+    request.frame_y = window.frame_y;
+    request.xoi = static_cast<float>(window.xo - window.frame_x);
+    request.yoi = static_cast<float>(window.yo - window.frame_y);
     request.delxi = request.delyi = window.cell;
     request.nci = window.nc;
     request.nri = window.nr;

@@ -35,10 +35,10 @@ void append_misfit_row(std::string& line, const Misfit& m) {
   fortio::put_fixed(line, m.zscore, 12, 4);
 }
 
-void append_point_record(std::string& bytes, const Misfit& m) {
-  const float record[7] = {static_cast<float>(m.x),        static_cast<float>(m.y),
-                           static_cast<float>(m.z),        static_cast<float>(m.actual),
-                           static_cast<float>(m.modelled), static_cast<float>(m.difference),
+void append_point_record(std::string& bytes, const Misfit& m, double frame_x, double frame_y) {
+  const float record[7] = {static_cast<float>(m.x - frame_x), static_cast<float>(m.y - frame_y),
+                           static_cast<float>(m.z),           static_cast<float>(m.actual),
+                           static_cast<float>(m.modelled),    static_cast<float>(m.difference),
                            static_cast<float>(m.zscore)};
   bytes.append(reinterpret_cast<const char*>(record), sizeof record);
 }

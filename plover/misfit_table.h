@@ -33,8 +33,9 @@ constexpr std::string_view misfit_table_header = " x,y,elev,actual,modelled,diff
 // in 12 with 2 decimals, the difference and z-score in 12 with 4; no line end.
 void append_misfit_row(std::string& line, const Misfit& misfit);
 
-// Appends the 28-byte point record of a misfit: x, y, z, actual, modelled, difference
-// and z-score as little-endian float32. The gridded channels are 2 to 5 of its values.
-void append_point_record(std::string& bytes, const Misfit& misfit);
+// Appends the 28-byte point record of a misfit: x and y measured from (frame_x, frame_y),
+// z, actual, modelled, difference and z-score as little-endian float32. The gridded
+// channels are 2 to 5 of its values.
+void append_point_record(std::string& bytes, const Misfit& misfit, double frame_x, double frame_y);
 
 }  // namespace ostrel::plover

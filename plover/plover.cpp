@@ -88,7 +88,9 @@ void report_mesh(Console& console, const conprog::UtilityMesh& mesh) {
 // removed whatever way the run ends.
 class ScratchPoints {
  public:
-  ScratchPoints() : path_("~tmpdat." + std::to_string(::getpid()) + ".tmp") {
+  // Positions are written measured from the frame of the grid window.
+  explicit ScratchPoints(const GridWindow& window)
+      : path_("~tmpdat." + std::to_string(::getpid()) + ".tmp"), window_(window) {
     file_.emplace(path_);
   }
   ~ScratchPoints() {
@@ -99,7 +101,7 @@ class ScratchPoints {
   ScratchPoints& operator=(const ScratchPoints&) = delete;
 
   void add(const Misfit& misfit) {
-    append_point_record(file_->buffer(), misfit);
+    append_point_record(file_->buffer(), misfit, window_.frame_x, window_.frame_y);
     file_->flush_if_full();
   }
   void close() { file_->close(); }
@@ -107,6 +109,7 @@ class ScratchPoints {
 
  private:
   std::filesystem::path path_;
+  GridWindow window_;
   std::optional<fortio::OutputFile> file_;
 };
 
@@ -118,12 +121,14 @@ int compare_data(Console& console, const FileNames& names) {
   if (!names.mesh.empty()) written.emplace_back(".");
   conprog::hold_output_folders(console, written);
   const bool magnetic = is_magnetic(names.observed) || is_magnetic(names.modelled);
-  std::optional<conprog::UtilityMesh> mesh;
+  std::optional<GridWindow> window;
   if (!names.mesh.empty()) {
-    mesh = conprog::read_mesh(names.mesh, conprog::AllocationMessages::Platform);
-    check_mesh_size(*mesh);
-    report_mesh(console, *mesh);
-    check_grid_size(grid_window(*mesh));
+    const conprog::UtilityMesh mesh =
+        conprog::read_mesh(names.mesh, conprog::AllocationMessages::Platform);
+    check_mesh_size(mesh);
+    report_mesh(console, mesh);
+    window = grid_window(mesh);
+    check_grid_size(*window);
   }
 
   ubc::ObservationFileReader observed(conprog::native_path(names.observed), names.observed,
@@ -140,7 +145,7 @@ int compare_data(Console& console, const FileNames& names) {
 
   fortio::OutputFile table(conprog::native_path(names.output));
   std::optional<ScratchPoints> points;
-  if (mesh) points.emplace();
+  if (window) points.emplace(*window);
   table.line(misfit_table_header);
   // Worked in 64 bits; shown, as the distance of two positions, to the digits of a 32-bit
   // real.
@@ -177,11 +182,11 @@ int compare_data(Console& console, const FileNames& names) {
   if (points) points->close();
   console.record(FreeRecord().text(" number of data points : ").number(count));
   console.record(FreeRecord().text(" Chi value : ").number(static_cast<float>(chi)));
-  if (!mesh) return 0;
+  if (!window) return 0;
 
   console.line(magnetic ? " Gridding mag data" : " Gridding density data");
   // A failed grid fails the run: the table, the grids and the log of an earlier run stay.
-  grid_misfits(grid_window(*mesh), points->path());
+  grid_misfits(*window, points->path());
   return 0;
 }
 

@@ -195,12 +195,12 @@ class tile_batch {
   std::string node_y(int node) const { return format_number(c_.mesh.y_nodes.at(node - 1), "0.00"); }
 
   // Linnet's box of the tile's window in the refined mesh. Linnet nulls every cell that
-  // reaches into the box, and reads its limits as 32-bit reals: the centres of the
-  // window's first and last cells keep half a cell between each limit and the nodes
-  // around it, so that no rounding of large coordinates takes in a neighbour or leaves
-  // out an edge cell. The window starts at the top layer: its upper limit is the top
-  // itself, which Linnet also takes on a mesh of one layer, where the layer's centre would
-  // lie below the top of the bottom layer.
+  // reaches into the box, comparing its limits with the mesh's nodes in 64 bits: the
+  // centres of the window's first and last cells keep half a cell between each limit and
+  // the nodes around it, so that a limit written to the centimetre never falls on a node
+  // and neither takes in a neighbour nor leaves out an edge cell. The window starts at the top
+  // layer: its upper limit is the top itself, which Linnet also takes on a mesh of one layer, where
+  // the layer's centre would lie below the top of the bottom layer.
   std::string refined_null_box() const {
     const auto centre = [](const std::vector<double>& nodes, int cell) {
       return (nodes.at(cell - 1) + nodes.at(cell)) / 2;

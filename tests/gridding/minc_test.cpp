@@ -237,6 +237,39 @@ TEST_F(Minc, RotationByMultiplesOf90OrBelow2DegreesGridsUnrotated) {
   }
 }
 
+// Points and lattice measured from a frame grid as they do from zero: the same nodes, and
+// the header and the log place the lattice at the frame plus its origin in 64 bits.
+TEST_F(Minc, AFrameMovesOnlyThePlacedOrigin) {
+  write_points("points.bin", scattered_points(2000, 79.0f, 59.0f, [](float x, float y) {
+                 return std::sin(x / 9) * y;
+               }));
+  const double frame_x = 8454144.0, frame_y = -131072.0;
+  for (const float angle : {0.0f, 30.0f}) {
+    MincRequest request = request_for(80, 60, "plain.grd");
+    request.xoi = 0.25f;
+    request.yoi = 1.5f;
+    request.grdrot = angle;
+    ASSERT_EQ(grid(request).ierr, 0) << angle;
+    const std::string plain_log = test::read_file("minc.log");
+    request.outfil = "framed.grd";
+    request.frame_x = frame_x;
+    request.frame_y = frame_y;
+    ASSERT_EQ(grid(request).ierr, 0) << angle;
+    const GridFile plain = read_grid("plain.grd"), framed = read_grid("framed.grd");
+    EXPECT_EQ(framed.header.x0, frame_x + 0.25) << angle;
+    EXPECT_EQ(framed.header.y0, frame_y + 1.5) << angle;
+    EXPECT_EQ(framed.header.column_spacing, plain.header.column_spacing) << angle;
+    EXPECT_EQ(framed.header.rows, plain.header.rows) << angle;
+    EXPECT_EQ(framed.values, plain.values) << angle;
+    EXPECT_EQ(test::read_file("framed.grd").substr(512), test::read_file("plain.grd").substr(512))
+        << angle;
+    std::string log = plain_log;
+    log.replace(log.find("        0.25\r\n"), 14, "  8454144.25\r\n");
+    log.replace(log.find("          1.50\r\n"), 16, "    -131070.50\r\n");
+    EXPECT_EQ(test::read_file("minc.log"), log) << angle;
+  }
+}
+
 TEST_F(Minc, RotatedLatticeIsResampledOntoTheRequestedNodes) {
   const auto field = [](float x, float y) { return 0.5f * x - 0.25f * y + 0.01f * x * y; };
   write_points("points.bin", scattered_points(3000, 39.0f, 29.0f, field));

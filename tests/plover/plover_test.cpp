@@ -133,6 +133,77 @@ TEST_F(PloverProgram, PrintsTheCoreOfAMeshAtAUtmNorthingOnItsNodes) {
   EXPECT_NE(run.out.find("  total mesh limits: \n\n" + ranges), std::string::npos) << run.out;
 }
 
+// The grids of a mesh of 12.5 m cells at northing 8,500,000 stand on the core of the mesh:
+// the lower-left node a half middle width (6.25 m) below and left of node 4 of each axis,
+// the nodes 6.25 m apart up to the first at or past node N - 3, all computed here from the
+// origin and the widths. A datum on a node gives that node its value.
+TEST_F(PloverProgram, GridsAtAUtmNorthingStandOnTheCoreOfTheMesh) {
+  write_file(here_ / "utm_mesh", "12 90 6\n500000.0 8500000.0 300.0\n12*12.5\n90*12.5\n6*10\n");
+  const double x0 = 500000.0 + 3 * 12.5 - 6.25, y0 = 8500000.0 + 3 * 12.5 - 6.25;
+  const double x_edge = 500000.0 + 8 * 12.5, y_edge = 8500000.0 + 86 * 12.5;
+  struct Station {
+    int column, row;  // the node it stands on, from 0
+    double value;
+  };
+  const Station stations[] = {{2, 10, 10.0}, {8, 12, 30.0}, {4, 16, -20.0},
+                              {9, 20, 5.0},  {3, 24, 50.0}, {7, 28, 15.0}};
+  std::string observed = "6\n", modelled = "6\n";  // gravity: a count, then the data
+  const auto text = [](double value) {
+    std::ostringstream out;
+    out.precision(2);
+    out << std::fixed << value;
+    return out.str();
+  };
+  for (const Station& s : stations) {
+    const std::string position =
+        text(x0 + s.column * 6.25) + " " + text(y0 + s.row * 6.25) + " 310.0 ";
+    observed += position + text(s.value) + " 1.0\n";
+    modelled += position + text(s.value - 1.0) + "\n";
+  }
+  write_file(here_ / "utm.obs", observed);
+  write_file(here_ / "utm.pre", modelled);
+  const ProgramResult run = plover({"utm.obs", "utm.pre", "error.dat", "utm_mesh"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  for (const char* name : kGrids) {
+    const Grid grid = read_grid(here_ / name);
+    const auto& h = grid.header;
+    EXPECT_NEAR(h.x0, x0, 0.01) << name;
+    EXPECT_NEAR(h.y0, y0, 0.01) << name;
+    EXPECT_NEAR(h.column_spacing, 6.25, 0.01) << name;
+    EXPECT_NEAR(h.row_spacing, 6.25, 0.01) << name;
+    // The last column and row reach the far edge of the core, the ones before do not.
+    EXPECT_GE(h.x0 + (h.columns - 1) * h.column_spacing, x_edge - 0.01) << name;
+    EXPECT_LT(h.x0 + (h.columns - 2) * h.column_spacing, x_edge - 0.01) << name;
+    EXPECT_GE(h.y0 + (h.rows - 1) * h.row_spacing, y_edge - 0.01) << name;
+    EXPECT_LT(h.y0 + (h.rows - 2) * h.row_spacing, y_edge - 0.01) << name;
+  }
+  // The gridding log gives the lower-left node with its two decimals.
+  const std::string log = read_file(here_ / "minc.log");
+  EXPECT_TRUE(log.starts_with(" x origin       " + text(x0).insert(0, 12 - text(x0).size(), ' ') +
+                              "\r\n y origin     " + text(y0).insert(0, 14 - text(y0).size(), ' ') +
+                              "\r\n"))
+      << log;
+  const Grid observed_grid = read_grid(here_ / "observed.grd");
+  for (const Station& s : stations)
+    EXPECT_NEAR(observed_grid.values[s.row * observed_grid.header.columns + s.column], s.value, 0.3)
+        << s.column << " " << s.row;
+}
+
+// Grids of a mesh in local coordinates keep the bytes they have always had, and so does
+// the gridding log: on whole-metre cells and on 7.3 m cells from (3.7, 11.3), where the
+// lattice's origin and the data in cell units round differently from any other frame.
+TEST_F(PloverProgram, GridsOfALocalMeshKeepTheirBytes) {
+  for (const char* mesh : {"mesh_10m", "mesh_7.3m"}) {
+    const fs::path expected = ostrel::test::data_path("plover/local_grids") / mesh;
+    fs::copy_file(expected / "mesh", here_ / "local_mesh", fs::copy_options::overwrite_existing);
+    const ProgramResult run = plover({"mag.obs", "maginv3d.pre", "error.dat", "local_mesh"});
+    ASSERT_EQ(run.exit_code, 0) << mesh << run.err;
+    for (const char* name :
+         {"observed.grd", "modelled.grd", "percent_error.grd", "zscore_error.grd", "minc.log"})
+      EXPECT_EQ(read_file(here_ / name), read_file(expected / name)) << mesh << " " << name;
+  }
+}
+
 TEST_F(PloverProgram, GravityWithThreeNamesReplacesTheTableAndWritesNoGrids) {
   write_file(here_ / "error.dat", "an older table\n");
   const ProgramResult run = plover({"grav.obs", "gzinv3d.pre", "error.dat"});
