@@ -78,11 +78,6 @@ void refine_axis(const Axis& old, int start, int end, int count, double step, Ax
 
 }  // namespace
 
-double gridding_offset(double first_node) {
-  constexpr double kStep = 1.0e5;
-  return std::isfinite(first_node) ? std::trunc(first_node / kStep) * kStep : 0.0;
-}
-
 void Axis::build(double origin, bool down) {
   NODE.resize(MESH.size() + 1);
   MIDPT.resize(MESH.size());

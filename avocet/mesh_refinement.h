@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gridding/gridding_frame.h"
 #include "ubc/mesh_position.h"
 
 namespace ostrel::avocet {
@@ -31,11 +32,8 @@ struct Axis {
 
 using ubc::snapped_position;
 
-// Where positions are counted from when they are handed to the gridding, whose points and
-// lattices are 32-bit reals: a whole number of 100 km toward 0 from the first node. At a
-// northing of 8,500,000 a 32-bit real steps by a metre, within 100 km by a few millimetres;
-// a survey within 100 km of 0 is gridded at its own positions.
-double gridding_offset(double first_node);
+// Where positions are counted from when they are handed to the gridding (32-bit reals).
+inline double gridding_offset(double first_node) { return gridding::gridding_frame(first_node); }
 
 struct Mesh3 {
   Axis x, y, z;    // z counts layers from the top down

@@ -13,6 +13,7 @@
 #include "fileio/byte_file.h"
 #include "fileio/run_files.h"
 #include "fortio/free_format.h"
+#include "gridding/gridding_frame.h"
 #include "gridding/minc.h"
 
 namespace ostrel::plover {
@@ -66,8 +67,8 @@ GridWindow grid_window(const conprog::UtilityMesh& mesh) {
   };
   window.nc = nodes(xmin, xmax, window.xo);
   window.nr = nodes(ymin, ymax, window.yo);
-  window.frame_x = std::trunc(window.xo / frame_step) * frame_step;
-  window.frame_y = std::trunc(window.yo / frame_step) * frame_step;
+  window.frame_x = gridding::gridding_frame(window.xo);
+  window.frame_y = gridding::gridding_frame(window.yo);
   return window;
 }
 

@@ -17,15 +17,9 @@ struct GridWindow {
   float cell = 1;         // node spacing in x and y
   std::int32_t nc = 0, nr = 0;
   float radius = 0;  // search radius; 0 blanks nothing
-  // What the gridding's 32-bit positions are measured from: a whole multiple of
-  // frame_step, nearest the lower-left node towards zero.
+  // What the gridding's 32-bit positions are measured from (gridding/gridding_frame.h).
   double frame_x = 0, frame_y = 0;
 };
-
-// The gridding and its point records work in 32-bit reals: they are handed positions less a
-// whole multiple of this many metres, which keeps a position at a UTM northing to a few
-// millimetres, and leaves a window of local coordinates (within it of zero) as it is.
-constexpr double frame_step = 65536.0;
 
 struct MisfitGrid {
   std::int32_t channel;  // value of the point record, 1-based

@@ -457,10 +457,11 @@ TEST_F(AvocetTileCoverage, TilesKeepToTheRefinedNodesAtLargeNorthings) {
 // The same inversion moved from local coordinates to UTM size gives the same refined model
 // by every way of carrying it onto the refined mesh: its cells lie alike to each other. The
 // move is a whole number of refined cells (3 m and 3.5 m), as the section lattices are laid
-// from whole numbers of cells.
+// from whole numbers of cells, and of the gridding's frame (65536 m), from which the gridding's
+// 32-bit positions are counted.
 TEST_F(AvocetTileCoverage, AModelMovedToLargeNorthingsRefinesAlike) {
   const CoreAxis x{4, 4, 1150.0, 3.0, 66}, y{4, 4, 1150.0, 3.5, 45};
-  const CoreAxis x_far{4, 4, 601150.0, 3.0, 66}, y_far{4, 4, 8401150.0, 3.5, 45};
+  const CoreAxis x_far{4, 4, 590974.0, 3.0, 66}, y_far{4, 4, 8258686.0, 3.5, 45};
   // The refined model, and with topography the cell-index topography of the refined mesh
   // and of a tile, which name no positions.
   const char* const compared[] = {"out/refined.den", "out/topo.idx", "out/tile0202/topo.idx"};
@@ -471,7 +472,7 @@ TEST_F(AvocetTileCoverage, AModelMovedToLargeNorthingsRefinesAlike) {
       std::vector<std::string> local;
       for (const auto& [x0, y0, x_core, y_core] :
            {std::tuple{"1000.0", "1000.0", x, y},
-            std::tuple{"601000.0", "8401000.0", x_far, y_far}}) {
+            std::tuple{"590824.0", "8258536.0", x_far, y_far}}) {
         place_ = Place{};
         place_.x0 = x0;
         place_.y0 = y0;
