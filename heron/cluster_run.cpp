@@ -1,9 +1,10 @@
 #include "heron/cluster_run.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <exception>
 
 #include "heron/run_decisions.h"
+#include "heron/run_lines.h"
 #include "heron/run_steps.h"
 #include "platform/posix/process_shortage.h"
 
@@ -26,6 +27,9 @@ constexpr std::string_view kCloseQuestion =
     "assembled?";
 constexpr int kResumedTickMs = 500;
 constexpr int kPausedTickMs = 500;
+// The most a stop signal's end waits for the assembly program under way to end: the signal
+// ends Heron by itself a few seconds later (kSignalGrace).
+constexpr double kSignalAssemblyWaitMs = 2000;
 
 // Marks a tick at work for as long as it lives.
 class TickGuard {
@@ -74,6 +78,7 @@ void ClusterRun::tick() {
       const std::string fate = run_.folder_not_held();
       run_.message(std::string(kRunFailed) + failure.what() + (fate.empty() ? "" : "; " + fate));
       cluster_cleanup(run_);
+      tell_where_kept();
     }
     view.set_lamp(0, false);
   }
@@ -217,13 +222,25 @@ bool ClusterRun::end_at_signal(std::string_view signal) {
   } catch (const std::exception&) {
     // A shortage among them: the run ends now all the same.
   }
-  run_.end_run("Heron was ended by " + std::string(signal));
+  const std::string why = "Heron was ended by " + std::string(signal);
+  // The assembly under way is ended first, so that the matrix holds whole parts only.
+  end_assembly_now(run_, why,
+                   std::min(run_.services.waits.assembly_stop_wait_ms, kSignalAssemblyWaitMs));
+  run_.end_run(why);
   cluster_cleanup(run_);
-  if (run_.batch() && !run_.end_note.empty()) {
-    std::fprintf(stderr, "heron: %s\n", run_.end_note.substr(2).c_str());
+  tell_where_kept();
+  // A batch run leaves no matrix it did not complete under its name, as at its other ends.
+  if (run_.batch() && run_.state.progress.held_folder && !run_complete(run_.state)) {
+    set_matrix_aside(run_);
   }
   run_.release_folder();
   return true;
+}
+
+void ClusterRun::tell_where_kept() {
+  if (!run_.batch() || run_.end_note.empty() || run_.end_note_told) return;
+  print_batch_line(run_.end_note.substr(2));
+  run_.end_note_told = true;
 }
 
 void ClusterRun::stop() {

@@ -34,8 +34,9 @@ class ClusterRun {
   // and ends the run. Asked again while it assembles, it can end the run at once.
   void stop();
   // Heron is ending by a stop signal (SIGTERM, SIGINT, SIGHUP; `signal` its name): a run
-  // under way judges the ends of its running tasks, keeps its finished tasks for the next
-  // Start and is cleaned up, but waits for no assembly and sets no matrix aside. Returns
+  // under way ends and undoes the assembly under way, judges the ends of its running tasks,
+  // keeps its finished tasks for the next Start and is cleaned up; a batch run sets its
+  // matrix aside, as at its other ends before it is complete. Returns
   // false, doing nothing, when no run is under way, or while a tick is at work (a message
   // shown inside it): the record kept up to date during the run is then what stays.
   bool end_at_signal(std::string_view signal);
@@ -58,6 +59,8 @@ class ClusterRun {
   bool run_is_over() const;
   void stop_run(bool close_afterwards);
   void after(RunPhase before);
+  // A batch run says on its standard error where its finished tasks are kept, once.
+  void tell_where_kept();
 
   RunContext run_;
   bool in_tick_ = false;

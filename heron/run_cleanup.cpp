@@ -113,6 +113,7 @@ void cluster_cleanup(RunContext& run) {
   const bool was_run =
       state.progress.phase != RunPhase::setting_up && state.progress.phase != RunPhase::idle;
   run.end_note.clear();
+  run.end_note_told = false;
   // Whatever ended the run, the tasks that finished before it are judged and kept.
   attempt([&] {
     if (was_run) judge_task_ends(run);
@@ -127,6 +128,7 @@ void cluster_cleanup(RunContext& run) {
     // last message.
     if (!kept.listed && state.progress.failure.empty()) {
       run.trouble(kept.line);
+      run.end_note_told = true;
     } else {
       run.log_event(kept.line);
     }

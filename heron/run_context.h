@@ -108,7 +108,8 @@ class RunContext {
   AssemblyTable assembly_lines;
   std::unordered_map<Ticket, AwaitedWork> awaited;
   SetupProgress setup;
-  std::string end_note;  // what the end of a run kept, for the message of a failed run
+  std::string end_note;        // what the end of a run kept, for the message of a failed run
+  bool end_note_told = false;  // a batch run's standard error has the end note
   // The inversion folder, held from the set-up to the end of the run, and the record of
   // the run beside it (run_record.h).
   FolderHold folder_hold;

@@ -87,12 +87,17 @@ struct KeptTasksNote {
 KeptTasksNote record_finished_tasks(RunContext& run, bool at_end);
 // At every end of a run, before its finished tasks are kept: reads and judges, as the tick
 // does, the ends of the tasks whose files say that they have finished, so that every task
-// proved finished is kept. The servers that can say how such a task ended are asked, and
-// their answers awaited for a short while (kEndAnswerWaitMs); where Heron cannot ask (the
-// slot is taken out, its server cannot say, Heron has no process to ask with) the files
-// decide, as they do during the run. A task whose server was asked and did not answer is not
-// taken.
+// proved finished is kept. The servers that can say how such a task ended are asked (also
+// about a task whose start they have not yet answered), again while they say that its program
+// still runs, and their answers awaited for a short while (kEndAnswerWaitMs); a task whose
+// program ended with another status than 0 is not kept. Where Heron cannot ask (the slot is
+// taken out, its server cannot say, Heron has no process to ask with) or its server has not
+// settled it by then, the files decide, as they do during the run.
 void judge_task_ends(RunContext& run);
+// Ends the assembly under way at once (`why`: for what), when the run cannot wait for it:
+// its program is asked to end, its end awaited at most `most_ms`, and the assembly undone,
+// so that the matrix holds only whole parts; its tasks stay finished, to be kept.
+void end_assembly_now(RunContext& run, const std::string& why, double most_ms);
 // Ends a run or a set-up: the end line of the process log, the pipes closed, the job
 // folders removed (but for a job folder whose finished tasks are kept), the last notes
 // written; every step is tried.

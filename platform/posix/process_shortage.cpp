@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -22,6 +24,10 @@ struct GroupLimit {
   fs::path file;  // its pids.max
   long long most = 0;
   long long in_use = 0;
+  // The group has refused a process or thread since this program last looked (its
+  // pids.events counts each refusal): by the time the refusal is read, a process of the
+  // group may have ended and left room.
+  bool refused = false;
 
   long long room() const { return most - in_use; }
 };
@@ -36,6 +42,32 @@ std::optional<long long> number_in(const fs::path& file) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// Returns the refusals that a group's pids.events counts ("max <n>"); 0 without the file.
+long long refusals_in(const fs::path& file) {
+  std::ifstream in(file);
+  std::string key;
+  std::string count;
+  while (in >> key >> count) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), value);
+    if (key == "max" && error == std::errc() && end == count.data() + count.size()) return value;
+  }
+  return 0;
+}
+
+// Returns true when the group's count of refusals has grown since this program last looked
+// (the first look: since the group was made).
+bool refused_since_last_look(const fs::path& events) {
+  static std::mutex mutex;
+  static std::map<fs::path, long long> seen;
+  const long long count = refusals_in(events);
+  const std::lock_guard guard(mutex);
+  long long& before = seen[events];
+  const bool grown = count > before;
+  before = count;
+  return grown;
 }
 
 bool names_pids(std::string_view controllers) {
@@ -67,7 +99,10 @@ std::vector<GroupLimit> group_limits(const ControlGroupPlaces& places) {
       const fs::path folder = (hierarchy / at).lexically_normal();
       const auto most = number_in(folder / "pids.max");
       const auto in_use = number_in(folder / "pids.current");
-      if (most && in_use) limits.push_back({folder / "pids.max", *most, *in_use});
+      if (most && in_use) {
+        limits.push_back(
+            {folder / "pids.max", *most, *in_use, refused_since_last_look(folder / "pids.events")});
+      }
       if (at.empty() || at == at.parent_path()) break;
     }
   }
@@ -75,11 +110,17 @@ std::vector<GroupLimit> group_limits(const ControlGroupPlaces& places) {
 }
 
 // Returns the limit with the least room left, the group nearest to the program first among
-// equals; none when no group has a limit.
+// equals; none when no group has a limit. A full group comes first, then one that has refused
+// a start since the last look.
+int rank(const GroupLimit& limit) { return limit.room() <= 0 ? 0 : limit.refused ? 1 : 2; }
+
 std::optional<GroupLimit> tightest(const std::vector<GroupLimit>& limits) {
   std::optional<GroupLimit> found;
   for (const auto& limit : limits) {
-    if (!found || limit.room() < found->room()) found = limit;
+    if (!found || rank(limit) < rank(*found) ||
+        (rank(limit) == rank(*found) && limit.room() < found->room())) {
+      found = limit;
+    }
   }
   return found;
 }
@@ -100,9 +141,9 @@ std::string process_shortage_text(int error, const ControlGroupPlaces& places) {
   std::string text =
       "no further process or thread can be started (" + std::system_category().message(error) + ")";
   const std::optional<GroupLimit> group = tightest(group_limits(places));
-  // A full group is the cause whatever the user's limit; a user's limit is checked before a
-  // group with room left, which only a process that ended since the refusal can explain.
-  if (group && group->room() <= 0) return text + ": " + group_text(*group);
+  // A full group, or one whose count of refusals has grown, is the cause whatever the user's
+  // limit; a user's limit is checked before a group with room left that refused nothing.
+  if (group && (group->room() <= 0 || group->refused)) return text + ": " + group_text(*group);
   rlimit limit{};
   if (::getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     return text + ": this user may run at most " + std::to_string(limit.rlim_cur) +

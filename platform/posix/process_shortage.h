@@ -34,7 +34,8 @@ bool is_process_shortage(int error);
 // Returns why no process or thread could be started, with the limit that was reached and
 // how to raise it: a control group whose pids.max is taken up ("... may hold at most 150
 // processes and threads at once (/sys/fs/cgroup/pids/job/pids.max, 150 in use; it is
-// raised by ...)"),
+// raised by ...)"), or one whose pids.events counts a refusal since the last call (a process
+// of it may have ended since the refusal), in the unified hierarchy or the older pids one,
 // else the user's "this user may run at most 4096 processes and threads at once (ulimit -u)",
 // else a control group's limit in force, else the system's limits.
 std::string process_shortage_text(int error, const ControlGroupPlaces& places = {});

@@ -99,7 +99,7 @@ class LocalCluster {
           "FAKE_HANG_SECONDS", "FAKE_TASK_EXIT", "FAKE_FAIL_TASKS", "FAKE_WRONG_RANGE",
           "FAKE_RUNNING_DIR", "FAKE_ASSEMBLY_FAIL", "FAKE_ERROR_LINE", "FAKE_NOTE",
           "FAKE_EMPTY_PARTS", "FAKE_MARKS", "FAKE_ASSEMBLY_SECONDS", "FAKE_WAIT_FOR",
-          "FAKE_ASSEMBLY_WAIT_FOR"}) {
+          "FAKE_ASSEMBLY_WAIT_FOR", "FAKE_LINGER_SECONDS", "FAKE_LINGER_TASKS"}) {
       environment_.unset(variable);
     }
   }

@@ -143,6 +143,55 @@ TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain)
   EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx").size(), 10u);
 }
 
+// SIGTERM while the assembly program adds its parts to the matrix: the assembly is ended and
+// undone (a matrix that held parts before it would be set aside, as at a batch run's other
+// ends), so that no incomplete matrix is left under its name; its tasks are kept, and the
+// next run completes the matrix computing none of them again.
+TEST(HeronStopSignals, ASignalDuringTheAssemblyLeavesNoIncompleteMatrixUnderItsName) {
+  const Watchdog watchdog(180s);
+  LocalCluster cluster;
+  {
+    const ScopedEnvironment recorded(
+        Variables{{"FAKE_TASK_RECORD", (cluster.root() / "tasks.txt").string()}});
+    cluster.start_task_server("alpha");
+  }
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 100\n");
+  store_heron_settings(cluster, "alpha/2");
+  const fs::path never = cluster.root() / "never";
+  const fs::path record = cluster.root() / "tasks.txt";
+  BatchHeron heron = [&] {
+    const ScopedEnvironment held(Variables{{"FAKE_ASSEMBLY_WAIT_FOR", never.string()}});
+    return start_stored_heron(cluster, "heron.err", Display::none);
+  }();
+  ASSERT_TRUE(heron.process && heron.process->handle);
+  const fs::path matrix = cluster.inversion() / "corvex.mtx";
+  // The assembly has added the part of its first task and waits before the next.
+  ASSERT_TRUE(comes_true([&] { return fs::exists(matrix) && file_lines(matrix).size() == 1; }, 60s))
+      << read_file(heron.error_file);
+  ::kill(heron.process->process_id, SIGTERM);
+  auto& handle = *heron.process->handle;
+  const bool ended = handle.wait(15s) == platform::WaitResult::ended;
+  if (!ended) ::kill(heron.process->process_id, SIGKILL);
+  ASSERT_TRUE(ended) << "Heron did not end at the signal";
+  EXPECT_EQ(handle.exit_status_within(1s), 128 + SIGTERM);
+  const std::string errors = read_file(heron.error_file);
+  EXPECT_FALSE(fs::exists(matrix)) << errors;
+  EXPECT_NE(errors.find("heron: 10 finished tasks that are not assembled are kept in "),
+            std::string::npos)
+      << errors;
+
+  const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 90s);
+  ASSERT_TRUE(next.ended) << "the next run did not end by itself";
+  EXPECT_EQ(next.status, 0) << next.errors;
+  const auto lines = file_lines(matrix);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines.front(), "1 10");
+  EXPECT_EQ(lines.back(), "91 100");
+  std::map<std::string, int> starts;
+  for (const auto& line : file_lines(record)) ++starts[line.substr(0, line.find(' '))];
+  for (int task = 1; task <= 10; ++task) EXPECT_EQ(starts[std::to_string(task)], 1) << task;
+}
+
 // A set-up ended while it waits for the initialisation leaves its job folder, which no
 // later run would use again: the next run removes it, as it held nothing of the run's work.
 TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByTheNextRun) {

@@ -1118,6 +1118,113 @@ TEST_F(HeronFaults, EveryEndKeepsTheTasksThatFinishedBeforeIt) {
   }
 }
 
+// Without task servers the tasks are followed through their programs, whose word on a task
+// that has just finished may still be that it runs (its last moments, an end not yet
+// reaped), or may not have come at all (a start whose program id has not come back). At a
+// signal, at Heron's lack of processes and at a Stop, every task whose files say that it
+// finished is kept all the same, and the next Start computes none of them again.
+TEST_F(HeronFaults, WithoutTaskServersEveryEndKeepsTheTasksWhoseFilesSayTheyFinished) {
+  enum class End { stop, shortage, signal };
+  enum class Word { still_runs, start_unanswered };
+  struct Case {
+    const char* name;
+    End end;
+    Word word;
+  };
+  const Case cases[] = {
+      {"signal, programs still said to run", End::signal, Word::still_runs},
+      {"shortage, programs still said to run", End::shortage, Word::still_runs},
+      {"stop, programs still said to run", End::stop, Word::still_runs},
+      {"signal, starts not yet answered", End::signal, Word::start_unanswered},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    values.server_list.set_text("heronhost/4");
+    ASSERT_FALSE(values.use_rpc.checked());
+    ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
+    ASSERT_TRUE(run_until([&] { return done() >= 4; }));
+    step();
+    step();
+    std::vector<int> running;
+    for (const auto& slot : state.task_slots) {
+      if (slot.use.confirmed()) running.push_back(slot.use.task());
+    }
+    ASSERT_EQ(running.size(), 4u);
+    if (c.word == Word::start_unanswered) {
+      // The running tasks end and are judged; the starts of the next ones get no answer,
+      // but their programs run and finish.
+      for (const int task : running) finish_task(task);
+      step();
+      step();
+      starter.held = {""};
+      running.clear();
+      for (const auto& slot : state.task_slots) {
+        if (slot.use.phase() == SlotPhase::starting) running.push_back(slot.use.task());
+      }
+      ASSERT_EQ(running.size(), 4u);
+      for (const int task : running) finish_task(task);
+    } else {
+      for (const int task : running) starter.task_states[task] = "Running";
+    }
+    switch (c.end) {
+      case End::stop:
+        for (const int task : running) finish_task(task);
+        step();
+        prompt().queue_answer(Answer::yes);
+        run.stop();
+        ASSERT_TRUE(step_until([&] {
+          answer_assemblies();
+          return run.phase() == RunPhase::idle;
+        }));
+        break;
+      case End::shortage:
+        // The first task is judged and its slot given the next task, whose start fails for
+        // want of processes; the others have finished, their programs still said to run.
+        starter.short_of_processes = true;
+        starter.task_states.erase(running[0]);
+        finish_task(running[0]);
+        for (size_t i = 1; i < running.size(); ++i) finish_task(running[i]);
+        for (int tick = 0; tick < 5 && run.phase() != RunPhase::idle; ++tick) step();
+        EXPECT_TRUE(prompt().last_text().starts_with(
+            "An error was encountered while running the calculation: cannot start "
+            "'pelorus_cluster_task': no further process or thread"))
+            << prompt().last_text();
+        break;
+      case End::signal:
+        for (const int task : running) finish_task(task);
+        step();
+        EXPECT_TRUE(run.end_at_signal("SIGTERM"));
+        break;
+    }
+    ASSERT_EQ(run.phase(), RunPhase::idle);
+    const std::string matrix =
+        fs::exists(inversion() / "corvex.mtx") ? read_file(inversion() / "corvex.mtx") : "";
+    const auto assembled = std::count(matrix.begin(), matrix.end(), '\n');
+    std::vector<int> finished;
+    for (int task = static_cast<int>(assembled) + 1; task <= 20; ++task) {
+      const fs::path files = job() / task_name("3", task);
+      if (fs::exists(files.string() + ".log") && !fs::exists(files.string() + ".sem")) {
+        finished.push_back(task);
+      }
+    }
+    EXPECT_EQ(kept_tasks_of_job_3(), finished);
+    for (const int task : running) {
+      EXPECT_NE(std::find(finished.begin(), finished.end(), task), finished.end()) << task;
+    }
+
+    starter = FakeStarter{};
+    if (assembled > 0) prompt().queue_answer(Answer::yes);  // go on from the assembled tasks
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    EXPECT_TRUE(took_over_from_job_3(finished.size())) << view.run_log;
+    ASSERT_TRUE(run_to_end());
+    for (const int task : finished) EXPECT_EQ(starts_of(task), 0) << task;
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+    fs::remove(assembly_file());  // job 4's
+  }
+}
+
 TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRemoved) {
   ASSERT_NO_FATAL_FAILURE(start_with_task_3_running());
   // What a controller killed now leaves behind: the folders as they are.

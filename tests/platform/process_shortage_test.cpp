@@ -74,6 +74,28 @@ TEST(ProcessShortage, NamesTheLimitThatWasReached) {
        [](const fs::path& r) { write_group(r / "jobs", "450", "12"); }, user_text},
       {"no group limit at all", "0::/jobs\n",
        [](const fs::path& r) { write_group(r / "jobs", "max", "12"); }, user_text},
+      // A group that refused a start, whose processes ended before the refusal is read: its
+      // pids.events counts the refusal.
+      {"an older pids group that refused, with room again", "8:pids:/slurm/job_7\n0::/\n",
+       [](const fs::path& r) {
+         write_group(r / "pids" / "slurm" / "job_7", "72", "69");
+         write_file(r / "pids" / "slurm" / "job_7" / "pids.events", "max 3\n");
+         write_group(r / "pids" / "slurm", "max", "69");
+       },
+       group_text(root / "pids" / "slurm" / "job_7" / "pids.max", 72, 69)},
+      {"a unified group that refused, with room again", "0::/jobs/run\n",
+       [](const fs::path& r) {
+         write_group(r / "jobs" / "run", "96", "90");
+         write_file(r / "jobs" / "run" / "pids.events", "max 1\n");
+       },
+       group_text(root / "jobs" / "run" / "pids.max", 96, 90)},
+      // Its refusals were counted at the last look and have not grown since.
+      {"an older pids group that refused nothing since", "8:pids:/slurm/job_7\n0::/\n",
+       [](const fs::path& r) {
+         write_group(r / "pids" / "slurm" / "job_7", "72", "69");
+         write_file(r / "pids" / "slurm" / "job_7" / "pids.events", "max 3\n");
+       },
+       user_text},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

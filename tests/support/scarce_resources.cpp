@@ -6,12 +6,14 @@
 //   threads:<n>    pthread_create() fails with EAGAIN once the process has <n> threads, as
 //                  under a cap on a user's processes and threads;
 //   spawn:<name>   posix_spawn() and posix_spawnp() of a program whose file name is <name>
-//                  fail with EAGAIN, as under such a cap.
+//                  fail with EAGAIN, as under such a cap;
+//   spawn:<name>@<file>  the same, once <file> exists (a cap lowered during the run).
 // Every other call goes through unchanged.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,8 +27,8 @@ namespace {
 
 struct Shortage {
   bool pidfd = false;
-  int most_threads = 0;  // 0: no cap
-  std::vector<std::string> unspawned;
+  int most_threads = 0;                                        // 0: no cap
+  std::vector<std::pair<std::string, std::string>> unspawned;  // name, file that arms it
 };
 
 const Shortage& shortage() {
@@ -37,7 +39,12 @@ const Shortage& shortage() {
     for (std::string word; words >> word;) {
       if (word == "pidfd") s.pidfd = true;
       if (word.rfind("threads:", 0) == 0) s.most_threads = std::atoi(word.c_str() + 8);
-      if (word.rfind("spawn:", 0) == 0) s.unspawned.push_back(word.substr(6));
+      if (word.rfind("spawn:", 0) == 0) {
+        const std::string refused = word.substr(6);
+        const auto at = refused.find('@');
+        s.unspawned.emplace_back(refused.substr(0, at),
+                                 at == std::string::npos ? "" : refused.substr(at + 1));
+      }
     }
     return s;
   }();
@@ -58,8 +65,8 @@ int thread_count() {
 bool unspawned(const char* program) {
   const char* slash = std::strrchr(program, '/');
   const std::string name = slash != nullptr ? slash + 1 : program;
-  for (const auto& refused : shortage().unspawned)
-    if (refused == name) return true;
+  for (const auto& [refused, armed_by] : shortage().unspawned)
+    if (refused == name && (armed_by.empty() || ::access(armed_by.c_str(), F_OK) == 0)) return true;
   return false;
 }
 
