@@ -114,6 +114,36 @@ class HeronFaults : public HeronRun {
     return lines;
   }
 
+  // After an end of job 3: every task whose files say that it finished (the `running` ones
+  // among them), but those assembled, is kept; the next Start takes them over and computes
+  // none of them again, and the matrix is a clean run's.
+  void expect_finished_tasks_kept_and_not_computed_again(const std::vector<int>& running) {
+    const std::string matrix =
+        fs::exists(inversion() / "corvex.mtx") ? read_file(inversion() / "corvex.mtx") : "";
+    const auto assembled = std::count(matrix.begin(), matrix.end(), '\n');
+    std::vector<int> finished;
+    for (int task = static_cast<int>(assembled) + 1; task <= 20; ++task) {
+      const fs::path files = job() / task_name("3", task);
+      if (fs::exists(files.string() + ".log") && !fs::exists(files.string() + ".sem")) {
+        finished.push_back(task);
+      }
+    }
+    EXPECT_EQ(kept_tasks_of_job_3(), finished);
+    for (const int task : running) {
+      EXPECT_NE(std::find(finished.begin(), finished.end(), task), finished.end()) << task;
+    }
+
+    starter = FakeStarter{};
+    if (assembled > 0) prompt().queue_answer(Answer::yes);  // go on from the assembled tasks
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+    EXPECT_TRUE(took_over_from_job_3(finished.size())) << view.run_log;
+    ASSERT_TRUE(run_to_end());
+    for (const int task : finished) EXPECT_EQ(starts_of(task), 0) << task;
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
+    fs::remove(assembly_file());  // job 4's
+  }
+
   // Clears what a run left, so that the next case starts as job 3 in a clean folder.
   void clean_folder() {
     forget_earlier_jobs();
@@ -1090,31 +1120,7 @@ TEST_F(HeronFaults, EveryEndKeepsTheTasksThatFinishedBeforeIt) {
         break;
     }
     ASSERT_EQ(run.phase(), RunPhase::idle);
-    // Kept: every task whose files say that it finished, but those assembled.
-    const std::string matrix =
-        fs::exists(inversion() / "corvex.mtx") ? read_file(inversion() / "corvex.mtx") : "";
-    const auto assembled = std::count(matrix.begin(), matrix.end(), '\n');
-    std::vector<int> finished;
-    for (int task = static_cast<int>(assembled) + 1; task <= 20; ++task) {
-      const fs::path files = job() / task_name("3", task);
-      if (fs::exists(files.string() + ".log") && !fs::exists(files.string() + ".sem")) {
-        finished.push_back(task);
-      }
-    }
-    EXPECT_EQ(kept_tasks_of_job_3(), finished);
-    for (const int task : running) {
-      EXPECT_NE(std::find(finished.begin(), finished.end(), task), finished.end()) << task;
-    }
-
-    starter = FakeStarter{};
-    if (assembled > 0) prompt().queue_answer(Answer::yes);  // go on from the assembled tasks
-    start();
-    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
-    EXPECT_TRUE(took_over_from_job_3(finished.size())) << view.run_log;
-    ASSERT_TRUE(run_to_end());
-    for (const int task : finished) EXPECT_EQ(starts_of(task), 0) << task;
-    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
-    fs::remove(assembly_file());  // job 4's
+    ASSERT_NO_FATAL_FAILURE(expect_finished_tasks_kept_and_not_computed_again(running));
   }
 }
 
@@ -1198,30 +1204,7 @@ TEST_F(HeronFaults, WithoutTaskServersEveryEndKeepsTheTasksWhoseFilesSayTheyFini
         break;
     }
     ASSERT_EQ(run.phase(), RunPhase::idle);
-    const std::string matrix =
-        fs::exists(inversion() / "corvex.mtx") ? read_file(inversion() / "corvex.mtx") : "";
-    const auto assembled = std::count(matrix.begin(), matrix.end(), '\n');
-    std::vector<int> finished;
-    for (int task = static_cast<int>(assembled) + 1; task <= 20; ++task) {
-      const fs::path files = job() / task_name("3", task);
-      if (fs::exists(files.string() + ".log") && !fs::exists(files.string() + ".sem")) {
-        finished.push_back(task);
-      }
-    }
-    EXPECT_EQ(kept_tasks_of_job_3(), finished);
-    for (const int task : running) {
-      EXPECT_NE(std::find(finished.begin(), finished.end(), task), finished.end()) << task;
-    }
-
-    starter = FakeStarter{};
-    if (assembled > 0) prompt().queue_answer(Answer::yes);  // go on from the assembled tasks
-    start();
-    ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
-    EXPECT_TRUE(took_over_from_job_3(finished.size())) << view.run_log;
-    ASSERT_TRUE(run_to_end());
-    for (const int task : finished) EXPECT_EQ(starts_of(task), 0) << task;
-    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(200, 10));
-    fs::remove(assembly_file());  // job 4's
+    ASSERT_NO_FATAL_FAILURE(expect_finished_tasks_kept_and_not_computed_again(running));
   }
 }
 
