@@ -10,6 +10,7 @@
 #include "avocet/input_files.h"
 #include "avocet/mesh_refinement.h"
 #include "avocet/model_regridding.h"
+#include "avocet/observed_data.h"
 #include "avocet/refined_output.h"
 #include "avocet/run_log.h"
 #include "avocet/section_gridding.h"
@@ -156,6 +157,8 @@ class Program {
     r_.old = read_old_mesh(in_folder(s_.UBCD, f.MESHF).string());
     plan_refinement(s_, r_, log_);
     TileLayout t = plan_tiles(s_, r_, log_);
+    // An update writes no data; any other run without a datum is refused here.
+    const ObservedData data = s_.UPDATE ? ObservedData() : read_observed_data(s_);
     RunFiles::make_folder(conprog::native_path(s_.DATAD));
     hold_folders({conprog::native_path(s_.DATAD)});
     log_sizes();
@@ -172,7 +175,10 @@ class Program {
     report_tiles(s_, r_, t, log_);
     name_other_tiles(s_, t, log_);
     // An update keeps the tiles' files as they are.
-    if (!s_.UPDATE) clear_tile_folders(s_, f, t, log_);
+    if (!s_.UPDATE) {
+      set_aside_parted_tiles(s_, f, r_, t, log_);
+      clear_tile_folders(s_, f, t, log_);
+    }
     for (int i = 1; i <= t.x.count; ++i)
       for (int j = 1; j <= t.y.count; ++j) write_tile_inputs(s_, tile_folder_name(i, j));
 
@@ -192,7 +198,7 @@ class Program {
     log_.both(" output step 2: write out refined tile batch files ");
     log_.both("");
     write_tile_scripts(s_, f, t);
-    if (!s_.UPDATE) write_data_and_tiles(s_, f, r_, t, g, log_);
+    if (!s_.UPDATE) write_data_and_tiles(s_, f, r_, t, g, data, log_);
     log_.close();
   }
 

@@ -47,7 +47,10 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
   int NSAVE = 0;
   for (const auto& line : data.lines) {
     if (!line.readable) {
-      log.console(fortio::FreeRecord().text(" error on line : ").number(line.lines_before).str());
+      log.console(fortio::FreeRecord()
+                      .text(" error on line : ")
+                      .number(static_cast<long long>(line.line))
+                      .str());
       continue;
     }
     // Lines without a value were passed over when the file was read.

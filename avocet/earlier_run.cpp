@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "avocet/input_files.h"
@@ -63,27 +65,49 @@ std::string cells_of(const ubc::Mesh& m) {
          " cells";
 }
 
-// Adds to `differences` how the mesh file on disk differs from `mesh`, if it does.
-void compare_mesh(const fs::path& path, const Mesh3& mesh, std::vector<std::string>& differences) {
+// How the mesh file on disk differs from `mesh`; empty when it is that mesh.
+std::string mesh_difference(const fs::path& path, const Mesh3& mesh) {
   const std::string name = path.string();
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) {
-    differences.push_back(name + " is not there");
-    return;
-  }
+  if (!fs::is_regular_file(path, error)) return name + " is not there";
   ubc::Mesh there;
   try {
     there = ubc::read_mesh_file_64(path, name);
   } catch (const std::exception& unreadable) {
-    differences.push_back(unreadable.what());
-    return;
+    return unreadable.what();
   }
   const ubc::Mesh wanted = mesh_file_of(mesh);
   if (cells_of(there) != cells_of(wanted))
-    differences.push_back(name + " has " + cells_of(there) + ", this setup gives " +
-                          cells_of(wanted));
-  else if (there != wanted)
-    differences.push_back(name + " is not the mesh this setup gives (its origin or widths)");
+    return name + " has " + cells_of(there) + ", this setup gives " + cells_of(wanted);
+  if (there != wanted) return name + " is not the mesh this setup gives (its origin or widths)";
+  return {};
+}
+
+// Adds to `differences` how the mesh file on disk differs from `mesh`, if it does.
+void compare_mesh(const fs::path& path, const Mesh3& mesh, std::vector<std::string>& differences) {
+  if (std::string difference = mesh_difference(path, mesh); !difference.empty())
+    differences.push_back(std::move(difference));
+}
+
+// The models a tile's inversion writes, magnetic and gravity: either kind is a result.
+constexpr const char* kInvertedModels[] = {"maginv3d.sus", "gzinv3d.den"};
+
+bool holds_inverted_model(const fs::path& tile) {
+  std::error_code error;
+  return std::any_of(
+      std::begin(kInvertedModels), std::end(kInvertedModels),
+      [&](const char* model) { return fs::exists(fs::symlink_status(tile / model, error)); });
+}
+
+// "tile0101.earlier", or the first of "tile0101.earlier2", "tile0101.earlier3", ... that
+// the folder does not hold.
+fs::path set_aside_name(const fs::path& tile) {
+  const std::string base = tile.filename().string() + ".earlier";
+  for (int n = 1;; ++n) {
+    const fs::path name = tile.parent_path() / (n == 1 ? base : base + std::to_string(n));
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(name, error))) return name;
+  }
 }
 
 bool is_plain_name(const fs::path& name) {
@@ -125,6 +149,29 @@ void name_other_tiles(const Setup& s, const TileLayout& t, RunLog& log) {
         " tiles of an earlier layout are left as they were; iter_all.bat and iter_all.sh do not "
         "call them:" +
         others);
+}
+
+void set_aside_parted_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
+                            const TileLayout& t, RunLog& log) {
+  const fs::path folder = conprog::native_path(s.DATAD);
+  const fs::path mesh_name = conprog::native_path(f.MESHF);
+  std::string set_aside;
+  for (int i = 1; i <= t.x.count; ++i)
+    for (int j = 1; j <= t.y.count; ++j) {
+      const fs::path tile = folder / tile_folder_name(i, j);
+      std::error_code error;
+      if (!fs::is_directory(tile, error) || !holds_inverted_model(tile)) continue;
+      if (mesh_difference(tile / mesh_name, tile_mesh(s, r, t, i, j)).empty()) continue;
+      const fs::path aside = set_aside_name(tile);
+      run_record::set_aside(tile, aside);
+      set_aside += " " + tile.filename().string() + " as " + aside.filename().string() + ",";
+    }
+  if (set_aside.empty()) return;
+  set_aside.pop_back();
+  log.both(
+      " tiles whose inverted model was made on another mesh are set aside whole, so that "
+      "each model keeps its mesh:" +
+      set_aside);
 }
 
 void clear_tile_folders(const Setup& s, const InversionFiles& f, const TileLayout& t, RunLog& log) {

@@ -1,7 +1,9 @@
 // What an earlier run left in the output folder. An inversion's results are never removed:
 // a tile's inverted model and predicted data stay until the tile's own script replaces them
 // (it removes the model before its inversion and inserts only a model that run wrote), and
-// the tiles of another layout stay whole, named, as they may hold that layout's results. A
+// the tiles of another layout stay whole, named, as they may hold that layout's results; so
+// does a tile folder of this layout whose model was inverted on another mesh, set aside
+// under a name of its own, as its model is of no use without the mesh beside it. A
 // tile folder written again loses what its scripts would take for this run's: the
 // sensitivity matrix on which the batch file skips, and the earlier data and topography that
 // this run writes anew. Only names of Avocet's own are removed, inside the output folder.
@@ -33,6 +35,15 @@ void check_tiles_for_update(const Setup& s, const InversionFiles& f, const Refin
 // scripts) that this layout does not have; they are left as they are, and iter_all does
 // not call them.
 void name_other_tiles(const Setup& s, const TileLayout& t, RunLog& log);
+
+// Sets aside whole every tile folder of the layout that holds an inverted model and whose
+// mesh is not the one this run writes there (another tile size, overlap or cell size), so
+// that no model is left beside a mesh it was not inverted on: "tile0101" becomes
+// "tile0101.earlier" (or "tile0101.earlier2" and so on, when that name is taken), named on
+// the console and in the log. The run then writes the tile anew; a failed run puts the
+// folder back.
+void set_aside_parted_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
+                            const TileLayout& t, RunLog& log);
 
 // Removes from every tile folder of the layout that an earlier run wrote its sensitivity
 // matrix, naming the matrix with the count of tiles that held one, its data and topography,

@@ -128,11 +128,12 @@ void list_tile_boundaries(const Refinement& r, TileLayout& t, RunLog& log) {
 }
 
 void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
-                          const TileLayout& t, const TopographyGrid& g, RunLog& log) {
+                          const TileLayout& t, const TopographyGrid& g, const ObservedData& data,
+                          RunLog& log) {
   const auto folder = conprog::native_path(s.DATAD);
   log.both(" output step 3: write out refined obs data file");
   log.both("");
-  const ObservedData data = read_observed_data(s, log);
+  report_passed_over(data, log);
   const auto data_path = folder / conprog::native_path(f.OMAGF);
   const int refined_count = MKDATA(s, f, r.ref, data, {2, r.MXREF, 2, r.MYREF}, data_path, log);
   if (s.has_topography()) {

@@ -38,8 +38,9 @@ void write_refined_model(const Setup& s, const InversionFiles& f, const Refineme
 void list_tile_boundaries(const Refinement& r, TileLayout& t, RunLog& log);
 
 // Output steps 3 to 5: the refined data and topography, then every tile's mesh, data and
-// topography with the iter_all lines.
+// topography with the iter_all lines, from the data read before the run wrote anything.
 void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
-                          const TileLayout& t, const TopographyGrid& g, RunLog& log);
+                          const TileLayout& t, const TopographyGrid& g, const ObservedData& data,
+                          RunLog& log);
 
 }  // namespace ostrel::avocet

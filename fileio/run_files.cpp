@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -35,6 +36,7 @@ enum class Kind {
   made_file,
   replaced_file,
   removed_folder,
+  set_aside,
   made_folder,
   process
 };
@@ -57,7 +59,7 @@ Identity identity_of(const fs::path& path) {
 struct Entry {
   Kind kind;
   fs::path path;
-  fs::path kept;  // a replaced file's old content
+  fs::path kept;  // a replaced file's old content, or the name a folder was set aside under
   pid_t process = -1;
   // What the run left under the name of a made or replaced file, and whether the run writes
   // that file in place (its time and size then change as the run writes it).
@@ -166,6 +168,9 @@ void undo_locked(Record& r) {
           ::rename(e->kept.c_str(), e->path.c_str());
         else
           remove_folder_tree(e->kept);
+        break;
+      case Kind::set_aside:
+        if (!identity_of(e->path).present) ::rename(e->kept.c_str(), e->path.c_str());
         break;
       case Kind::made_folder:
         ::rmdir(e->path.c_str());
@@ -495,6 +500,23 @@ void remove_folder(const fs::path& folder) {
   std::error_code error;
   fs::remove_all(folder, error);
   if (error) throw FileError("remove the folder", folder, error.value());
+}
+
+void set_aside(const fs::path& from, const fs::path& to) {
+  Record& r = record();
+  const auto lock = take(r);
+  // Never over a file or folder of that name, not even an empty folder that rename takes.
+  int moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without that flag: the name is tested first instead.
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) == 0)
+      errno = EEXIST;
+    else
+      moved = ::rename(from.c_str(), to.c_str());
+  }
+  if (moved != 0) throw FileError("set aside", from, errno, " as '" + to.string() + "'");
+  if (r.active) r.entries.push_back({Kind::set_aside, whole_name(from), whole_name(to), -1});
 }
 
 int open_in_place(const fs::path& path, int flags, mode_t mode) {

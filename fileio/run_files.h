@@ -131,6 +131,11 @@ int remove_file(const std::filesystem::path& path) noexcept;
 // FileError("remove the folder", ...) when the name is no folder (a link to one included)
 // or the folder cannot be moved or removed.
 void remove_folder(const std::filesystem::path& folder);
+// Renames the folder (or the link) `from` to `to`, a new name in the same folder, so that
+// it stays whole beside what the run writes under its old name. While a run is recorded an
+// undo renames it back, once nothing stands under the old name. Throws FileError("set
+// aside", ...) when `to` exists or the rename fails.
+void set_aside(const std::filesystem::path& from, const std::filesystem::path& to);
 // Opens `path` to write it in place; its content is copied aside first when it exists
 // (or it is noted as made by the run when it does not); through a link, the file it names.
 // Returns the descriptor, or -1 with errno set.

@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "avocet_test_support.h"
 #include "support/paused_race.h"
@@ -329,6 +332,95 @@ TEST_F(AvocetProgram, ADatumWhoseErrorWouldBeWrittenAsZeroIsPassedOverAndCounted
     EXPECT_NE(file("grav_setup.log").find(c.counted), std::string::npos);
     EXPECT_EQ(file("out_grav/grav.obs"), c.written);
   }
+}
+
+// A data file from which no line gives a datum (station names in the first column, only
+// its header, every datum passed over) is refused before anything is written, naming the
+// file and the fault of its first line; an output folder of an earlier run stays as it was.
+TEST_F(AvocetProgram, ADataFileThatGivesNoDatumIsRefusedBeforeAnythingIsWritten) {
+  const std::string setup = file("grav_setup.inp");
+  // Readings below 0.5 whose error of 0.01 % four decimals write as 0.
+  std::string stations = "station x y z value\n", small_readings = "x y z value\n";
+  for (int n = 1; n <= 12; ++n) {
+    const std::string place = std::to_string(150 + 2.5 * n) + " 1160.0 105.0 ";
+    stations += "S" + std::to_string(100 + n) + " " + place + "0.5\n";
+    small_readings += place + "0." + std::to_string(n % 5) + "\n";
+  }
+  const struct {
+    const char* name;
+    std::string data;
+    const char *columns, *errors;
+    const char* fault;
+  } cases[] = {
+      {"station names", stations, "1,2,3,4,5,0.0", "5.0 1.0",
+       "line 2 cannot be read: 'S101' is not a real number"},
+      {"a floor that passes every datum over", small_readings, "1,1,2,3,4,0.0", "0.01 0.0",
+       "line 2 has an error that would be written as 0"},
+      {"no value", "x y z value\n150 1160 105 -99999\n152 1160 105 nan\n", "1,1,2,3,4,0.0",
+       "5.0 1.0", "line 2 is without a value"},
+      {"only the header", "x y z value\n", "1,1,2,3,4,0.0", "5.0 1.0",
+       "it holds no line below its 1 header line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("grav_data.txt", c.data);
+    std::string changed = setup;
+    changed.replace(changed.find("1,1,2,3,4,0.0\n5.0 1.0\n"), 22,
+                    std::string(c.columns) + "\n" + c.errors + "\n");
+    write("grav_setup.inp", changed);
+    const std::string message =
+        " no line of the data file 'grav_data.txt' gives a datum: " + std::string(c.fault) + "\n";
+    // Into no folder, and over the folder of an earlier run.
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(earlier ? "over an earlier run" : "no folder");
+      fs::remove_all(here_ / "out_grav");
+      if (earlier) {
+        write("grav_data.txt", read_file(ostrel::test::data_path("avocet/grav_data.txt")));
+        write("grav_setup.inp", setup);
+        ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
+        write("grav_data.txt", c.data);
+        write("grav_setup.inp", changed);
+      }
+      const auto before = ostrel::test::folder_tree(here_.path());
+      const ProgramResult run = avocet({"grav_setup.inp"});
+      EXPECT_EQ(run.exit_code, 1) << run.out;
+      EXPECT_TRUE(run.out.ends_with(message)) << run.out;
+      EXPECT_TRUE(file("grav_setup.log").ends_with(message)) << file("grav_setup.log");
+      EXPECT_EQ(run.out.find("written to file"), std::string::npos) << run.out;
+      auto after = ostrel::test::folder_tree(here_.path());
+      after.erase("grav_setup.log");
+      auto unchanged = before;
+      unchanged.erase("grav_setup.log");
+      EXPECT_EQ(after, unchanged);
+      EXPECT_EQ(exists("out_grav"), earlier);
+    }
+  }
+}
+
+// A line that cannot be read is named by its line in the file, header lines counted, in the
+// message of every mesh that takes data; the other lines are written.
+TEST_F(AvocetProgram, EachUnreadableDataLineIsNamedByItsLineInTheFile) {
+  std::string lines;
+  std::istringstream in(file("grav_data.txt"));
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  rows.insert(rows.begin() + 2, "S7 151.25 1151.25 105.0 0.5");  // line 3
+  rows.insert(rows.begin() + 6, "151.25 north 105.0 0.5");       // line 7
+  for (const std::string& row : rows) lines += row + "\n";
+  write("grav_data.txt", lines);
+  const ProgramResult run = avocet({"grav_setup.inp"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  std::map<std::string, int> named;
+  int meshes = 0;
+  std::istringstream console(run.out);
+  for (std::string line; std::getline(console, line);) {
+    if (line.starts_with("  error on line : ")) ++named[line.substr(18)];
+    if (line.starts_with("      Number of surface data points written to file : ")) ++meshes;
+  }
+  EXPECT_GT(meshes, 1);
+  // The fixture's own unreadable line 34 comes after the two added lines.
+  EXPECT_EQ(named, (std::map<std::string, int>{{"3", meshes}, {"7", meshes}, {"36", meshes}}))
+      << run.out;
 }
 
 // Survey rows and topography points that hold no number ("nan", "inf") or stand for no

@@ -67,7 +67,8 @@ std::set<std::string> tiles_named_in(const std::string& text) {
 }
 
 // A rerun after every tile was inverted, with the same layout and with fewer tiles, keeps
-// each tile's inverted model and predicted data, and with regional removal the data and
+// each tile's inverted model and predicted data (with fewer tiles, in the reused tiles'
+// folders set aside whole, as their meshes change), and with regional removal the data and
 // models its scripts made for the inversion. It removes the sensitivity matrices of the
 // tiles it writes again, on which their batch files would skip, naming them with their
 // count; it leaves the tiles of another layout as they were (a link of a tile's name
@@ -140,14 +141,23 @@ TEST_F(AvocetRerun, ARerunKeepsEveryTilesInversionAndSaysWhatItReplaces) {
     std::size_t reused = 0;
     for (const std::string& tile : ours) reused += others.erase(tile);
     ASSERT_GT(reused, 1u);
+    // With another layout each reused tile's mesh changes, so its folder, inverted, is set
+    // aside whole; with the same layout none is.
+    std::set<std::string> aside;
+    for (const std::string& tile : ours)
+      if (exists(c.folder + "/" + tile + ".earlier")) aside.insert(tile);
+    EXPECT_EQ(aside.size(), *c.from ? reused : 0u);
+    const std::size_t cleared = reused - aside.size();
     std::string left =
         " tiles of an earlier layout are left as they were; iter_all.bat and iter_all.sh do not "
         "call them:";
     for (const std::string& tile : others) left += " " + tile;
     const std::string said[] = {
         left + "\n",
-        " removed " + c.matrix + " of an earlier run from " + std::to_string(reused) +
-            " tiles, so that the scripts compute it anew\n",
+        cleared == 0
+            ? std::string("\n")
+            : " removed " + c.matrix + " of an earlier run from " + std::to_string(cleared) +
+                  " tiles, so that the scripts compute it anew\n",
         " " + c.merged +
             ", the merged model of an earlier run, is written anew from the refined model; the "
             "tiles' inverted models stay in their folders\n"};
@@ -157,19 +167,23 @@ TEST_F(AvocetRerun, ARerunKeepsEveryTilesInversionAndSaysWhatItReplaces) {
 
     for (const std::string& tile : earlier) {
       SCOPED_TRACE(tile);
+      const std::string where = c.folder + "/" + tile + (aside.contains(tile) ? ".earlier" : "");
       for (const std::string& result : c.kept)
-        EXPECT_EQ(file(c.folder + "/" + tile + "/" + result), result + " of " + tile + "\n");
-      EXPECT_EQ(exists(c.folder + "/" + tile + "/" + c.matrix), !ours.contains(tile));
+        EXPECT_EQ(file(where + "/" + result), result + " of " + tile + "\n");
+      EXPECT_EQ(exists(where + "/" + c.matrix), !ours.contains(tile) || aside.contains(tile));
     }
     const std::set<std::string> called = tiles_named_in(file(c.folder + "/iter_all.sh"));
     EXPECT_FALSE(called.empty());
     for (const std::string& tile : called) EXPECT_TRUE(ours.contains(tile)) << tile;
 
-    // What stays besides a fresh run's files: the scripts' files, the other tiles, the note.
+    // What stays besides a fresh run's files: the scripts' files, the other tiles, the tiles
+    // set aside, the note.
     std::map<std::string, std::string> rerun = folder_tree(here_ / c.folder);
     std::erase_if(rerun, [&](const auto& entry) {
       const std::string& name = entry.first;
-      return others.contains(name.substr(0, 8)) || name == "notes.txt" || name == "../elsewhere" ||
+      return others.contains(name.substr(0, 8)) ||
+             (aside.contains(name.substr(0, 8)) && name.substr(8).starts_with(".earlier")) ||
+             name == "notes.txt" || name == "../elsewhere" ||
              std::any_of(c.kept.begin(), c.kept.end(), [&](const std::string& result) {
                return name.starts_with("tile") && name.ends_with("/" + result);
              });
@@ -186,14 +200,16 @@ TEST_F(AvocetRerun, ARerunKeepsEveryTilesInversionAndSaysWhatItReplaces) {
   }
 }
 
-// A rerun that fails after it has removed an earlier matrix puts everything back.
+// A rerun that fails after it has removed an earlier matrix and set an inverted tile aside
+// puts everything back.
 TEST_F(AvocetRerun, AFailedRerunPutsTheEarlierTilesBack) {
   ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
   write("out_grav/tile0101/gzinv3d.den", "earlier\n");
   write("out_grav/tile0101/gzinv3d.mtx", "earlier\n");
-  // A folder in the place of the first tile's mesh makes the run fail at its last stage.
-  fs::remove(here_ / "out_grav/tile0101/mesh");
-  fs::create_directory(here_ / "out_grav/tile0101/mesh");
+  write("out_grav/tile0201/gzinv3d.mtx", "earlier\n");
+  // A folder in the place of the second tile's mesh makes the run fail at its last stage.
+  fs::remove(here_ / "out_grav/tile0201/mesh");
+  fs::create_directory(here_ / "out_grav/tile0201/mesh");
   const auto before = folder_tree(here_.path());
   two_tiles_without_data();
   const ProgramResult run = avocet({"grav_setup.inp"});
@@ -202,6 +218,116 @@ TEST_F(AvocetRerun, AFailedRerunPutsTheEarlierTilesBack) {
   after["grav_setup.inp"] = before.at("grav_setup.inp");
   after["grav_setup.log"] = before.at("grav_setup.log");
   EXPECT_EQ(after, before);
+}
+
+// Cells of the mesh file's first line, nx * ny * nz.
+long cells_in(const std::string& mesh) {
+  std::istringstream counts(mesh.substr(0, mesh.find('\n')));
+  long nx = 0, ny = 0, nz = 0;
+  counts >> nx >> ny >> nz;
+  return nx * ny * nz;
+}
+
+// A rerun with another layout over tiles that were inverted never leaves an inverted model
+// beside a mesh it does not fit: each tile folder whose mesh the run changes is set aside
+// whole under a name of its own (another one when that name is taken), named on the console
+// and in the log, and the tile is written as a run into an empty folder writes it. A tile
+// whose mesh stays keeps its model.
+TEST_F(AvocetRerun, AnotherLayoutSetsAsideEachInvertedTileWhoseMeshItChanges) {
+  const struct {
+    const char* name;
+    const char *from, *to;  // the change of layout
+  } cases[] = {
+      {"larger tiles", "2.5 17\n2.5 17\n", "2.5 25\n2.5 25\n"},
+      {"tiles of 21 cells", "2.5 17\n2.5 17\n", "2.5 21\n2.5 21\n"},
+      {"another overlap", "0 3\n1\n0\n", "0 3\n2\n0\n"},
+      {"larger tiles along y only", "2.5 17\n2.5 17\n", "2.5 17\n2.5 25\n"},
+  };
+  const std::string original = file("grav_setup.inp");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string folder : {"out_grav", "out_fresh"}) fs::remove_all(here_ / folder);
+    write("grav_setup.inp", original);
+    std::string changed = original;
+    changed.replace(changed.find(c.from), std::string(c.from).size(), c.to);
+
+    ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
+    // Two rounds over inverted tiles: to the changed layout, then back, when the names the
+    // first round took are taken.
+    std::map<std::string, std::string> aside_before;  // set-aside folder -> tile it was
+    for (const std::string& layout : {changed, original}) {
+      write("grav_setup.inp", layout);
+      // Stand-ins for the inversions: each tile's model fits the mesh beside it.
+      std::set<std::string> inverted;
+      for (const auto& entry : fs::directory_iterator(here_ / "out_grav")) {
+        const std::string tile = entry.path().filename().string();
+        if (!entry.is_directory() || tile.size() != 8) continue;
+        std::string model;
+        for (long n = cells_in(file("out_grav/" + tile + "/mesh")); n > 0; --n)
+          model += "0.0" + std::to_string(n % 10) + "\n";
+        write("out_grav/" + tile + "/gzinv3d.den", model);
+        write("out_grav/" + tile + "/gzinv3d.pre", "predicted of " + tile + "\n");
+        inverted.insert(tile);
+      }
+      const auto before = folder_tree(here_ / "out_grav");
+      std::set<std::string> folders_before;
+      for (const auto& entry : fs::directory_iterator(here_ / "out_grav"))
+        folders_before.insert(entry.path().filename().string());
+      const ProgramResult run = avocet({"grav_setup.inp"});
+      ASSERT_EQ(run.exit_code, 0) << run.out;
+
+      // Every folder that holds a model holds the mesh it fits.
+      std::size_t models = 0;
+      for (const auto& entry : fs::directory_iterator(here_ / "out_grav")) {
+        if (!entry.is_directory() || !fs::exists(entry.path() / "gzinv3d.den")) continue;
+        const std::string name = entry.path().filename().string();
+        const std::string model = file("out_grav/" + name + "/gzinv3d.den");
+        EXPECT_EQ(std::count(model.begin(), model.end(), '\n'),
+                  cells_in(file("out_grav/" + name + "/mesh")))
+            << name;
+        ++models;
+      }
+      EXPECT_GE(models, inverted.size());
+
+      // The folders set aside are the earlier tiles whole, and the run names each.
+      std::map<std::string, std::string> aside;
+      for (const auto& entry : fs::directory_iterator(here_ / "out_grav")) {
+        const std::string name = entry.path().filename().string();
+        if (folders_before.contains(name)) continue;
+        const auto dot = name.find(".earlier");
+        if (dot == std::string::npos) continue;
+        aside[name] = name.substr(0, dot);
+      }
+      ASSERT_FALSE(aside.empty());
+      std::string named;
+      for (const auto& [name, tile] : aside) {
+        EXPECT_TRUE(inverted.contains(tile)) << name;
+        std::map<std::string, std::string> whole;
+        for (const auto& [file_name, bytes] : before)
+          if (file_name.starts_with(tile + "/")) whole[file_name.substr(tile.size() + 1)] = bytes;
+        EXPECT_EQ(folder_tree(here_ / "out_grav" / name), whole) << name;
+        if (aside_before.contains(tile + ".earlier")) {
+          EXPECT_EQ(name, tile + ".earlier2");
+        } else {
+          EXPECT_EQ(name, tile + ".earlier");
+        }
+        const std::string said = " " + tile + " as " + name;
+        for (const std::string& text : {run.out, file("grav_setup.log")})
+          EXPECT_NE(text.find(said), std::string::npos) << text;
+      }
+      for (const auto& [name, tile] : aside) aside_before[name] = tile;
+
+      // Each tile the run wrote anew is the tile of a run into an empty folder.
+      std::string fresh = layout;
+      fresh.replace(fresh.find("out_grav"), 8, "out_fresh");
+      write("fresh_setup.inp", fresh);
+      fs::remove_all(here_ / "out_fresh");
+      ASSERT_EQ(avocet({"fresh_setup.inp"}).exit_code, 0);
+      for (const auto& [name, tile] : aside)
+        EXPECT_EQ(folder_tree(here_ / "out_grav" / tile), folder_tree(here_ / "out_fresh" / tile))
+            << tile;
+    }
+  }
 }
 
 // An update keeps the tiles' meshes, data and topography: one whose layout is not the

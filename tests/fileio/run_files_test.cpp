@@ -252,6 +252,41 @@ TEST(RunFiles, ARemovedFolderTakesItsLinksButNotWhatTheyName) {
   }
 }
 
+// A folder set aside keeps its name's new holder whole when the run is kept; a failed run
+// removes what it wrote under the old name and renames the folder back. A name that is
+// taken, even by an empty folder, is never written over.
+TEST(RunFiles, AFolderSetAsideComesBackWhenTheRunFails) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "failed");
+    ScratchFolder scratch;
+    const fs::path out = scratch / "out";
+    fs::create_directories(out / "tile0101");
+    fs::create_directories(out / "tile0102");
+    fs::create_directories(out / "tile0102.earlier");
+    write_file(out / "tile0101" / "model", "inverted");
+    write_file(out / "tile0102" / "model", "inverted too");
+    const auto before = test::folder_tree(out);
+    {
+      RunFiles run;
+      run_record::set_aside(out / "tile0101", out / "tile0101.earlier");
+      EXPECT_THROW(run_record::set_aside(out / "tile0102", out / "tile0102.earlier"), FileError);
+      ASSERT_TRUE(RunFiles::make_folder(out / "tile0101"));
+      write_whole(out / "tile0101" / "mesh", "new mesh\n");
+      if (keep) run.keep();
+    }
+    auto expected = before;
+    if (keep) {
+      expected.erase("tile0101/model");
+      expected["tile0101.earlier"] = "/";
+      expected["tile0101.earlier/model"] = "inverted";
+      expected["tile0101/mesh"] = "new mesh\n";
+    }
+    EXPECT_EQ(test::folder_tree(out), expected);
+    EXPECT_TRUE(fs::is_directory(out / "tile0102.earlier"));
+    EXPECT_EQ(fs::exists(out / "tile0101.earlier"), keep);
+  }
+}
+
 // A run that made its folder and then finds another run holding it leaves the folder to
 // that run, however it ends.
 TEST(RunFiles, ARunRefusedItsFolderLeavesItToTheRunThatHoldsIt) {
