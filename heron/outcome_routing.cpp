@@ -1,7 +1,8 @@
 // The routing of the run's outcomes: each outcome of outside work (a task's start, its
 // server's answer, a try of a slot taken out, an assembly program's start or end) taken
 // to the step it concerns; and what the tick judges of the whole run: whether it can go
-// on, its times and its figures.
+// on, its times and its figures. Every piece of outside work goes through the starter; its
+// outcome comes in on a later tick.
 #include <algorithm>
 #include <cmath>
 
