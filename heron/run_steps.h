@@ -11,7 +11,8 @@
 
 namespace ostrel::heron {
 
-// --- set-up ---
+// --- set-up (setup_stages.cpp; the servers and slots it opens: setup_servers.cpp; the job
+// it claims, with earlier results and kept tasks: job_claim.cpp) ---
 
 // Starts a set-up (index 0: Test, 1: Start): checks the settings read from the boxes,
 // makes the job folders, writes the first notes and hands out the initialisation. Returns
@@ -30,7 +31,9 @@ void advance_setup(RunContext& run);
 // Ends a set-up that is under way (the window closes): nothing more is started.
 void abandon_setup(RunContext& run);
 
-// --- the tick ---
+// --- the tick (the routing of outcomes, whether the run can go on, its times and figures:
+// outcome_routing.cpp; the tasks followed: task_following.cpp; the assembly:
+// matrix_assembly.cpp) ---
 
 // Takes the outcome of the run's outside work: a task's start, its server's answer whether
 // it still runs or to the request to end it, a try of a slot taken out, and an assembly
@@ -71,7 +74,7 @@ void show_run_times(RunContext& run);
 // Shows the counters, the progress bar and the share of overhead.
 void show_run_figures(RunContext& run);
 
-// --- the end ---
+// --- the end (run_end.cpp) ---
 
 // What the end of a run keeps of its finished tasks that are not assembled.
 struct KeptTasksNote {

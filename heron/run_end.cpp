@@ -11,18 +11,25 @@
 // The record is kept up to date while the run goes on, so that a controller that is killed
 // leaves it too: the next Start takes its tasks over and removes its job folder.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include "common/number_format.h"
 #include "common/text_helpers.h"
 #include "fileio/file_error.h"
 #include "heron/kept_tasks.h"
 #include "heron/run_clock.h"
+#include "heron/run_decisions.h"
 #include "heron/run_file_names.h"
 #include "heron/run_steps.h"
+#include "heron/task_following.h"
+#include "heron/tick_helpers.h"
+#include "platform/posix/process_shortage.h"
 
 namespace ostrel::heron {
 
 namespace fs = std::filesystem;
+using namespace detail;
 
 namespace {
 
@@ -44,7 +51,73 @@ void attempt(Step step) {
   }
 }
 
+// Returns true when the slot follows a task whose files say that it has finished and whose
+// end is not yet judged.
+bool finished_unjudged(RunContext& run, int s) {
+  const auto& use = slot_of(run, s).use;
+  const SlotPhase phase = use.phase();
+  if (phase == SlotPhase::idle || phase == SlotPhase::starting || phase == SlotPhase::stopping) {
+    return false;
+  }
+  return files_say_finished(run, run.state.tasks[use.task() - 1]);
+}
+
+// Takes the task as the run does when its server cannot be asked: by its files.
+void complete_by_files(RunContext& run, int s) {
+  if (!slot_of(run, s).use.confirmed()) confirm_start(run, s);
+  complete_task(run, s);
+}
+
 }  // namespace
+
+void judge_task_ends(RunContext& run) {
+  const int slots = static_cast<int>(run.state.task_slots.size());
+  std::vector<int> asked;
+  for (int s = 1; s <= slots; ++s) {
+    if (!finished_unjudged(run, s)) continue;
+    auto& use = slot_of(run, s).use;
+    if (!may_ask(run, s)) {
+      complete_by_files(run, s);
+      continue;
+    }
+    if (!use.asking()) {
+      try {
+        ask_task_state(run, s);
+      } catch (const platform::ProcessShortage&) {
+        complete_by_files(run, s);  // Heron cannot ask: no fault of the task
+        continue;
+      }
+    }
+    asked.push_back(s);
+  }
+  const auto waiting = [&] {
+    return std::any_of(asked.begin(), asked.end(), [&](int s) {
+      return slot_of(run, s).use.asking() && finished_unjudged(run, s);
+    });
+  };
+  const double until = run.services.clock.steady_ms() + kEndAnswerWaitMs;
+  while (waiting()) {
+    const double left = until - run.services.clock.steady_ms();
+    if (left <= 0) break;
+    const auto outcomes = run.services.starter.await_outcomes(
+        std::chrono::milliseconds(static_cast<long long>(std::ceil(left))));
+    if (outcomes.empty()) break;
+    for (const StartOutcome& outcome : outcomes) {
+      const auto found = run.awaited.find(outcome.ticket);
+      if (found == run.awaited.end()) continue;
+      const AwaitedWork work = found->second;
+      run.awaited.erase(found);
+      if (!outcome.shortage) {
+        take_run_outcome(run, work, outcome);
+      } else if (work.kind == AwaitedWork::Kind::task_state && finished_unjudged(run, work.slot) &&
+                 slot_of(run, work.slot).use.task() == work.task) {
+        // Heron had no process to ask with: the files decide.
+        slot_of(run, work.slot).use.answered(run.active_ms());
+        complete_by_files(run, work.slot);
+      }
+    }
+  }
+}
 
 KeptTasksNote record_finished_tasks(RunContext& run, bool at_end) {
   const auto& state = run.state;
