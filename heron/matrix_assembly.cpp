@@ -1,7 +1,11 @@
 // The assembly of finished tasks into the matrix: an assembly started over the tasks
 // finished in a row, followed by its markers with each line checked against its task and
 // the estimates it allows, its program's end judged, a failed assembly undone, and the
-// check of a complete matrix against its assembly file.
+// check of a complete matrix against its assembly file; and the assembly under way when a
+// run must end at once (a stop signal), its program ended and the assembly undone, so that
+// the matrix holds only the parts that an assembly finished and its assembly file names.
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "common/number_format.h"
@@ -13,6 +17,7 @@
 #include "heron/run_lines.h"
 #include "heron/run_steps.h"
 #include "heron/tick_helpers.h"
+#include "platform/posix/process_shortage.h"
 #include "skua/task_commands.h"
 
 namespace ostrel::heron {
@@ -444,6 +449,37 @@ std::string complete_matrix_fault(RunContext& run) {
         matrix_size_fault(files, recorded_matrix_sizes(table, count, values.ncomp), count, false);
   }
   return fault.empty() ? fault : file.filename().string() + ": " + fault;
+}
+
+void end_assembly_now(RunContext& run, const std::string& why, double most_ms) {
+  auto& assembly = run.state.assembly;
+  auto& current = assembly.current;
+  if (current.count < 1) return;
+  if (!current.program_running && !assembly.assembly_running && current.failure.empty()) return;
+  const auto now = [&] { return run.services.clock.steady_ms(); };
+  const double until = now() + most_ms;
+  // Its program is asked to end (once its id has come back) and its end awaited.
+  for (int round = 0; round < 64 && current.program_running; ++round) {
+    assembly_failed(run, why);
+    const double left = until - now();
+    if (left <= 0) break;
+    const auto outcomes = run.services.starter.await_outcomes(
+        std::chrono::milliseconds(static_cast<long long>(std::ceil(std::min(left, 100.0)))));
+    for (const StartOutcome& outcome : outcomes) {
+      const auto found = run.awaited.find(outcome.ticket);
+      if (found == run.awaited.end()) continue;
+      const AwaitedWork work = found->second;
+      run.awaited.erase(found);
+      try {
+        take_run_outcome(run, work, outcome);
+      } catch (const platform::ProcessShortage&) {
+        // The run ends now all the same.
+      }
+    }
+  }
+  // A program that has not ended by now may still write: what it adds is no part of the
+  // matrix its assembly file names.
+  if (!current.program_running) undo_assembly(run);
 }
 
 }  // namespace ostrel::heron

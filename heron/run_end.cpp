@@ -52,13 +52,12 @@ void attempt(Step step) {
 }
 
 // Returns true when the slot follows a task whose files say that it has finished and whose
-// end is not yet judged.
+// end is not yet judged: also one whose start its server has not yet answered, since the
+// task ran all the same.
 bool finished_unjudged(RunContext& run, int s) {
   const auto& use = slot_of(run, s).use;
   const SlotPhase phase = use.phase();
-  if (phase == SlotPhase::idle || phase == SlotPhase::starting || phase == SlotPhase::stopping) {
-    return false;
-  }
+  if (phase == SlotPhase::idle || phase == SlotPhase::stopping) return false;
   return files_say_finished(run, run.state.tasks[use.task() - 1]);
 }
 
@@ -68,40 +67,79 @@ void complete_by_files(RunContext& run, int s) {
   complete_task(run, s);
 }
 
+// Returns true while a question about the slot's task, or its start, is on its way.
+bool answer_awaited(const RunContext& run, int s) {
+  using Kind = AwaitedWork::Kind;
+  return std::any_of(run.awaited.begin(), run.awaited.end(), [&](const auto& entry) {
+    const AwaitedWork& work = entry.second;
+    return work.slot == s && (work.kind == Kind::task_state || work.kind == Kind::task_start);
+  });
+}
+
+// How often, and how far apart, the end asks again about a finished task whose program its
+// server still says runs (its last moments, or an end not yet reaped).
+constexpr int kEndAsks = 6;
+constexpr double kEndAskAgainMs = 250;
+
 }  // namespace
 
 void judge_task_ends(RunContext& run) {
   const int slots = static_cast<int>(run.state.task_slots.size());
-  std::vector<int> asked;
-  for (int s = 1; s <= slots; ++s) {
-    if (!finished_unjudged(run, s)) continue;
-    auto& use = slot_of(run, s).use;
-    if (!may_ask(run, s)) {
-      complete_by_files(run, s);
-      continue;
-    }
-    if (!use.asking()) {
+  std::vector<int> asks(slots + 1, 0);
+  std::vector<double> ask_at(slots + 1, 0);
+  const auto now = [&] { return run.services.clock.steady_ms(); };
+  const double until = now() + kEndAnswerWaitMs;
+  // Asks, where its server can say, how each finished task ended; returns true while an
+  // answer is awaited or a question is to be asked again.
+  const auto ask_round = [&] {
+    bool open = false;
+    for (int s = 1; s <= slots; ++s) {
+      if (!finished_unjudged(run, s)) continue;
+      auto& use = slot_of(run, s).use;
+      if (use.phase() == SlotPhase::starting) {
+        // Its start is answered first (a program's id to ask about).
+        if (answer_awaited(run, s)) {
+          open = true;
+        } else {
+          complete_by_files(run, s);
+        }
+        continue;
+      }
+      if (!may_ask(run, s)) {
+        complete_by_files(run, s);
+        continue;
+      }
+      if (use.asking()) {
+        if (answer_awaited(run, s)) {
+          open = true;
+          continue;
+        }
+        // The answer was taken without judging the task (Heron had no process to ask
+        // with): it is asked anew.
+        use.answered(run.active_ms());
+      }
+      if (asks[s] >= kEndAsks) continue;
+      if (now() < ask_at[s]) {
+        open = true;
+        continue;
+      }
       try {
         ask_task_state(run, s);
       } catch (const platform::ProcessShortage&) {
         complete_by_files(run, s);  // Heron cannot ask: no fault of the task
         continue;
       }
+      ++asks[s];
+      ask_at[s] = now() + kEndAskAgainMs;
+      open = true;
     }
-    asked.push_back(s);
-  }
-  const auto waiting = [&] {
-    return std::any_of(asked.begin(), asked.end(), [&](int s) {
-      return slot_of(run, s).use.asking() && finished_unjudged(run, s);
-    });
+    return open;
   };
-  const double until = run.services.clock.steady_ms() + kEndAnswerWaitMs;
-  while (waiting()) {
-    const double left = until - run.services.clock.steady_ms();
+  for (int round = 0; round < 4 * kEndAsks + 8 && ask_round(); ++round) {
+    const double left = until - now();
     if (left <= 0) break;
-    const auto outcomes = run.services.starter.await_outcomes(
-        std::chrono::milliseconds(static_cast<long long>(std::ceil(left))));
-    if (outcomes.empty()) break;
+    const auto outcomes = run.services.starter.await_outcomes(std::chrono::milliseconds(
+        static_cast<long long>(std::ceil(std::min(left, kEndAskAgainMs)))));
     for (const StartOutcome& outcome : outcomes) {
       const auto found = run.awaited.find(outcome.ticket);
       if (found == run.awaited.end()) continue;
@@ -116,6 +154,15 @@ void judge_task_ends(RunContext& run) {
         complete_by_files(run, work.slot);
       }
     }
+  }
+  // Whatever its server has not settled by now (no answer, a program that still runs after
+  // its files say it finished), the files decide, as they do for a server that cannot be
+  // asked: a task that finished is never computed again.
+  for (int s = 1; s <= slots; ++s) {
+    if (!finished_unjudged(run, s)) continue;
+    auto& use = slot_of(run, s).use;
+    if (use.asking()) use.answered(run.active_ms());
+    complete_by_files(run, s);
   }
 }
 
