@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "fileio/block_value_scanner.h"
@@ -17,7 +18,18 @@
 namespace ostrel::ubc {
 namespace {
 
-// Reads the values the fast way; returns false when the file must go through the list reader.
+// Returns true when nothing but blanks and line ends follows in the file.
+bool only_blanks_follow(TextBlocks& blocks) {
+  for (;;) {
+    for (const char* p = blocks.next; p != blocks.end; ++p)
+      if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
+    if (blocks.at_end) return true;
+    blocks.fill(nullptr);
+  }
+}
+
+// Reads the values the fast way; returns false when the file must go through the list reader:
+// also when anything follows them, which the list reader then judges.
 bool read_fast(ByteFile& file, std::span<float> values) {
   if (values.empty()) return false;
   TextBlocks blocks(
@@ -25,7 +37,7 @@ bool read_fast(ByteFile& file, std::span<float> values) {
   BlockValueScanner scanner(blocks, {RealRounding::once, 0});
   for (float& value : values)
     if (!scanner.next(value)) return false;
-  return true;
+  return only_blanks_follow(blocks);
 }
 
 // The lines of the file for the list reader, as fortio::BufferLines gives them.
@@ -79,6 +91,18 @@ void read_model_values(const std::filesystem::path& path, std::span<float> value
   FileLines lines(file);
   fortio::ListReader reader(lines, fortio::Reals::finite);
   reader.read(values);
+  // A value on a later line belongs to a model of another mesh, whose values would land in
+  // the wrong cells: it is refused at its line. The rest of the last value's line, and what
+  // follows that is no number (a note, an end mark), are left unread as before.
+  float further = 0;
+  try {
+    reader.read(std::span<float>(&further, 1));
+  } catch (const fortio::ReadError&) {
+    return;
+  }
+  throw fortio::ReadError(fortio::ReadError::Kind::BadValue, reader.line_number(),
+                          "the file holds more values than the " + std::to_string(values.size()) +
+                              " it is read for: it is a model of another mesh");
 }
 
 }  // namespace ostrel::ubc

@@ -11,9 +11,9 @@ namespace ostrel::ubc {
 // Reads as many values as the span holds from the regular file at `path`, as one
 // free-format read (fortio/list_reader.h). Throws FileError when the file cannot be opened,
 // is not a regular file or cannot be read, and fortio::ReadError when it holds too few
-// values or one that is not a finite real number ("inf", "nan" and 1e39 are refused; a
-// null value such as -1e32 is a number): a file that shrinks while it is read is a
-// read error, never a crash.
+// values, one that is not a finite real number ("inf", "nan" and 1e39 are refused; a
+// null value such as -1e32 is a number), or more values than the span holds (a model of
+// another mesh): a file that shrinks while it is read is a read error, never a crash.
 void read_model_values(const std::filesystem::path& path, std::span<float> values);
 
 }  // namespace ostrel::ubc

@@ -83,6 +83,13 @@ TEST(RefusedNumbers, MeshesModelsAndDataThatNoInversionHoldsAreRefusedBeforeWrit
       {"sparrow", kSparrow, "model.sus", "0.0123", long_token + "x",
        "cannot read the model file 'model.sus', line 5: '" + long_token.substr(0, 40) +
            "...' is not a real number"},
+      // A model of another mesh: more values than the mesh has cells.
+      {"sparrow", kSparrow, "model.sus", "2.46000E-01\r\n", "2.46000E-01\r\n 0.5\r\n 0.5\r\n",
+       "cannot read the model file 'model.sus', line 47: the file holds more values than the 48 "
+       "it is read for: it is a model of another mesh"},
+      {"linnet", kLinnet, "model.sus", "2.46000E-01\r\n", "2.46000E-01 0.5\r\n0.5\r\n",
+       "cannot read the model file 'model.sus', line 47: the file holds more values than the 48 "
+       "it is read for: it is a model of another mesh"},
       {"petrel", kPetrel, "mag.obs", "-3.25 1.5", "-3.25 nan",
        "cannot read 'mag.obs', line 5: 'nan' is not a finite number"},
       // Held in 64 bits, a datum is still read by the inversions as a 32-bit real.
