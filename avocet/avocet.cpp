@@ -157,12 +157,14 @@ class Program {
     r_.old = read_old_mesh(in_folder(s_.UBCD, f.MESHF).string());
     plan_refinement(s_, r_, log_);
     TileLayout t = plan_tiles(s_, r_, log_);
-    // An update writes no data; any other run without a datum is refused here.
+    build_refined_mesh(s_, r_);
+    // An update writes no data; any other run without a datum, or whose data all miss the
+    // refined mesh, is refused here.
     const ObservedData data = s_.UPDATE ? ObservedData() : read_observed_data(s_);
+    refuse_data_outside_refined_area(s_, r_, data);
     RunFiles::make_folder(conprog::native_path(s_.DATAD));
     hold_folders({conprog::native_path(s_.DATAD)});
     log_sizes();
-    build_refined_mesh(s_, r_);
     if (s_.has_topography())
       write_topography_points(s_, gridding_offset(r_.ref.x.node(1)),
                               gridding_offset(r_.ref.y.node(1)), log_);

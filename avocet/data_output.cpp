@@ -35,15 +35,27 @@ void nudge(const Axis& a, int I, double step, double& x) {
 
 }  // namespace
 
+DataArea::DataArea(const Mesh3& mesh, const DataWindow& window)
+    : XMIN(mesh.x.node(window.IXMIN)),
+      XMAX(mesh.x.node(window.IXMAX)),
+      YMIN(mesh.y.node(window.IYMIN)),
+      YMAX(mesh.y.node(window.IYMAX)),
+      takes_first_x(window.takes_first_x),
+      takes_first_y(window.takes_first_y) {}
+
+bool DataArea::holds(double x, double y) const {
+  if (y > YMAX || y < YMIN || x < XMIN || x > XMAX) return false;
+  return !((x == XMIN && !takes_first_x) || (y == YMIN && !takes_first_y));
+}
+
 int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const ObservedData& data,
            const DataWindow& window, const std::filesystem::path& output, RunLog& log) {
   const int NX = mesh.MX(), NY = mesh.MY();
   std::vector<unsigned char> NDATA(static_cast<std::size_t>(NX) * NY, 0);
   std::vector<Kept> kept(NDATA.size());
-  const double XMIN = mesh.x.node(window.IXMIN), XMAX = mesh.x.node(window.IXMAX);
-  const double YMIN = mesh.y.node(window.IYMIN), YMAX = mesh.y.node(window.IYMAX);
-  const double DELX = std::max(std::fabs(XMIN), std::fabs(XMAX)) >= 1.0e6 ? 1.0 : 0.1;
-  const double DELY = std::max(std::fabs(YMIN), std::fabs(YMAX)) >= 1.0e6 ? 1.0 : 0.1;
+  const DataArea area(mesh, window);
+  const double DELX = std::max(std::fabs(area.XMIN), std::fabs(area.XMAX)) >= 1.0e6 ? 1.0 : 0.1;
+  const double DELY = std::max(std::fabs(area.YMIN), std::fabs(area.YMAX)) >= 1.0e6 ? 1.0 : 0.1;
   int NSAVE = 0;
   for (const auto& line : data.lines) {
     if (!line.readable) {
@@ -55,8 +67,7 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
     }
     // Lines without a value were passed over when the file was read.
     double x = line.x, y = line.y;
-    if (y > YMAX || y < YMIN || x < XMIN || x > XMAX) continue;
-    if ((x == XMIN && !window.takes_first_x) || (y == YMIN && !window.takes_first_y)) continue;
+    if (!area.holds(x, y)) continue;
     const double z = line.z + s.ELEV_OFFSET, v = line.value - s.BASE;
     const int IX = column_of(mesh.x, x), IY = column_of(mesh.y, y);
     nudge(mesh.x, IX, DELX, x);

@@ -26,6 +26,16 @@ struct DataWindow {
   bool takes_first_x = true, takes_first_y = true;
 };
 
+// The area a window of a mesh takes data from, and the rule that places a datum in it: one
+// rule for the files written and for the check that a run places any datum at all.
+struct DataArea {
+  DataArea(const Mesh3& mesh, const DataWindow& window);
+  // Whether a datum at (x, y) falls in the area.
+  bool holds(double x, double y) const;
+  double XMIN, XMAX, YMIN, YMAX;  // the window's edge nodes
+  bool takes_first_x, takes_first_y;
+};
+
 // Places the data on the columns of `mesh` within the window, reports the count and writes
 // `output` when it is not 0 (when it is, an older `output` is removed). Returns the count
 // written.

@@ -12,6 +12,7 @@
 #include "avocet/tile_scripts.h"
 #include "avocet/topography_grid.h"
 #include "avocet/topography_output.h"
+#include "common/number_format.h"
 #include "conprog/file_names.h"
 #include "fortio/edit_fields.h"
 #include "fortio/free_format.h"
@@ -87,7 +88,29 @@ bool takes_first_node(const TileIndices& index, bool remreg) {
   return !(remreg && index[0] == index[1]);
 }
 
+// The nodes of the refined mesh that bound its data: all but the outermost cells.
+DataWindow refined_data_window(const Refinement& r) { return {2, r.MXREF, 2, r.MYREF}; }
+
 }  // namespace
+
+void refuse_data_outside_refined_area(const Setup& s, const Refinement& r,
+                                      const ObservedData& data) {
+  const DataArea area(r.ref, refined_data_window(r));
+  long data_read = 0;
+  for (const auto& line : data.lines) {
+    if (!line.readable) continue;
+    if (area.holds(line.x, line.y)) return;
+    ++data_read;
+  }
+  if (data_read == 0) return;
+  const std::string which =
+      data_read == 1 ? " the one datum read from the data file '"
+                     : " all " + std::to_string(data_read) + " data read from the data file '";
+  throw Stop(which + s.MAGF + (data_read == 1 ? "' lies" : "' lie") +
+             " outside the refined mesh's data area: x " + general_text(area.XMIN) + " to " +
+             general_text(area.XMAX) + ", y " + general_text(area.YMIN) + " to " +
+             general_text(area.YMAX));
+}
 
 Mesh3 tile_mesh(const Setup& s, const Refinement& r, const TileLayout& t, int i, int j) {
   Mesh3 m;
@@ -135,7 +158,7 @@ void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinem
   log.both("");
   report_passed_over(data, log);
   const auto data_path = folder / conprog::native_path(f.OMAGF);
-  const int refined_count = MKDATA(s, f, r.ref, data, {2, r.MXREF, 2, r.MYREF}, data_path, log);
+  const int refined_count = MKDATA(s, f, r.ref, data, refined_data_window(r), data_path, log);
   if (s.has_topography()) {
     log.console(" output step 4: write out refined topo model");
     log.log(" output step 4: write out refined topo model ");

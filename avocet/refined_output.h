@@ -30,6 +30,13 @@ ubc::Mesh mesh_file_of(const Mesh3& mesh);
 // Writes a mesh file in free format.
 void write_mesh(const std::filesystem::path& path, const Mesh3& mesh);
 
+// Stops a run whose data file gives data of which none falls in the refined mesh's data
+// area: the refined folder and every tile would be written without a datum. Called before
+// the run writes anything; a run whose data reach the refined mesh goes on, even where a
+// tile takes none.
+void refuse_data_outside_refined_area(const Setup& s, const Refinement& r,
+                                      const ObservedData& data);
+
 // Output step 1: the refined model, its copy and the refined mesh.
 void write_refined_model(const Setup& s, const InversionFiles& f, const Refinement& r,
                          const std::vector<float>& SUSREF, RunLog& log);

@@ -335,31 +335,48 @@ TEST_F(AvocetProgram, ADatumWhoseErrorWouldBeWrittenAsZeroIsPassedOverAndCounted
 }
 
 // A data file from which no line gives a datum (station names in the first column, only
-// its header, every datum passed over) is refused before anything is written, naming the
-// file and the fault of its first line; an output folder of an earlier run stays as it was.
+// its header, every datum passed over), or whose data all lie outside the refined mesh's
+// data area, is refused before anything is written, naming the file and the fault of its
+// first line or the count of data and the area they miss; an output folder of an earlier
+// run stays as it was.
 TEST_F(AvocetProgram, ADataFileThatGivesNoDatumIsRefusedBeforeAnythingIsWritten) {
   const std::string setup = file("grav_setup.inp");
   // Readings below 0.5 whose error of 0.01 % four decimals write as 0.
   std::string stations = "station x y z value\n", small_readings = "x y z value\n";
+  // Readable data just east of the refined mesh's data area.
+  std::string east = "x y z value\n";
   for (int n = 1; n <= 12; ++n) {
     const std::string place = std::to_string(150 + 2.5 * n) + " 1160.0 105.0 ";
     stations += "S" + std::to_string(100 + n) + " " + place + "0.5\n";
     small_readings += place + "0." + std::to_string(n % 5) + "\n";
+    east += std::to_string(258.0 + 2.5 * n) + " 1160.0 105.0 0.5\n";
   }
+  const auto no_datum = [](const std::string& fault) {
+    return " no line of the data file 'grav_data.txt' gives a datum: " + fault;
+  };
+  // The refined mesh's data area runs from its second node to the one before its last: the
+  // old mesh from (0, 1000) starts and ends with 80 m padding cells and spans 340 m by 320 m.
+  const std::string area = " outside the refined mesh's data area: x 80 to 260, y 1080 to 1240";
   const struct {
     const char* name;
     std::string data;
     const char *columns, *errors;
-    const char* fault;
+    std::string message;
   } cases[] = {
       {"station names", stations, "1,2,3,4,5,0.0", "5.0 1.0",
-       "line 2 cannot be read: 'S101' is not a real number"},
+       no_datum("line 2 cannot be read: 'S101' is not a real number")},
       {"a floor that passes every datum over", small_readings, "1,1,2,3,4,0.0", "0.01 0.0",
-       "line 2 has an error that would be written as 0"},
+       no_datum("line 2 has an error that would be written as 0")},
       {"no value", "x y z value\n150 1160 105 -99999\n152 1160 105 nan\n", "1,1,2,3,4,0.0",
-       "5.0 1.0", "line 2 is without a value"},
+       "5.0 1.0", no_datum("line 2 is without a value")},
       {"only the header", "x y z value\n", "1,1,2,3,4,0.0", "5.0 1.0",
-       "it holds no line below its 1 header line"},
+       no_datum("it holds no line below its 1 header line")},
+      {"every datum east of the refined mesh", east, "1,1,2,3,4,0.0", "5.0 1.0",
+       " all 12 data read from the data file 'grav_data.txt' lie" + area},
+      // The unreadable line is no datum read.
+      {"one datum south of the refined mesh", "x y z value\nS1 150 1160 105\n150 1079.5 105 0.5\n",
+       "1,1,2,3,4,0.0", "5.0 1.0",
+       " the one datum read from the data file 'grav_data.txt' lies" + area},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,8 +385,7 @@ TEST_F(AvocetProgram, ADataFileThatGivesNoDatumIsRefusedBeforeAnythingIsWritten)
     changed.replace(changed.find("1,1,2,3,4,0.0\n5.0 1.0\n"), 22,
                     std::string(c.columns) + "\n" + c.errors + "\n");
     write("grav_setup.inp", changed);
-    const std::string message =
-        " no line of the data file 'grav_data.txt' gives a datum: " + std::string(c.fault) + "\n";
+    const std::string message = c.message + "\n";
     // Into no folder, and over the folder of an earlier run.
     for (const bool earlier : {false, true}) {
       SCOPED_TRACE(earlier ? "over an earlier run" : "no folder");
