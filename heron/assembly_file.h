@@ -17,6 +17,10 @@ namespace ostrel::heron {
 
 inline constexpr int kAssemblyTableStep = 5120;
 
+// The note before why an assembly file could not be read.
+inline constexpr std::string_view kAssemblyLoadFailed =
+    "An error occurred while loading the assembly log file: ";
+
 // One data line of the assembly file, decoded when it is read.
 struct AssemblyLine {
   std::string text;  // as written, for the run's log; empty: the file has no line for the task

@@ -36,8 +36,6 @@ constexpr std::string_view kNoJobFile =
 constexpr std::string_view kUseExisting = "Use the existing mtx file?";
 constexpr std::string_view kAlreadyDone = "The mtx file has already been generated correctly";
 constexpr std::string_view kBadAssembly = "The mtx assembly file is not valid";
-constexpr std::string_view kAssemblyLoadFailed =
-    "An error occurred while loading the assembly log file: ";
 constexpr std::string_view kNoJobLeft =
     "Every job ID up to 999999 has been run in this folder before";
 constexpr long long kMostJob = 999999;

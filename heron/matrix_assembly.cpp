@@ -27,9 +27,6 @@ using namespace detail;
 
 namespace {
 
-constexpr std::string_view kAssemblyLoadFailed =
-    "An error occurred while loading the assembly log file: ";
-
 // Returns "the <n> tasks of this run", which bound the tables read from its records.
 std::string tasks_of_this_run(const RunContext& run) {
   return "the " + integer_text(run.task_count()) + " tasks of this run";
