@@ -184,7 +184,10 @@ void choose_resume(RunContext& run) {
   stage(run, 20, "Check if the existing mtx should be used");
   if (run.setup.index != 1) return;
   run.setup.inputs = gather_matrix_inputs(run.inversion(), values.cluster_data_file);
-  if (matrices.empty()) return;
+  if (matrices.empty()) {
+    run.setup.other_input = records_of_other_input(run);
+    return;
+  }
   const fs::path source = earlier_assembly_file(run);
   if (!earlier_matrix_of_these_inputs(run, matrices, source) || source.empty()) return;
   run.setup.offered_source = source;
@@ -419,7 +422,9 @@ void take_over_kept_tasks(RunContext& run, bool take) {
                   " is in use by a running cluster run");
       continue;
     }
-    const bool same_data = take && same_content(data, own_data);
+    // Tasks of an earlier run made from other input are never taken over, whatever the data
+    // file shows.
+    const bool same_data = take && !run.setup.other_input && same_content(data, own_data);
     int taken = 0;
     for (const auto& task : kept->tasks) {
       if (!same_data || task.task < 1 || task.task > static_cast<int>(state.tasks.size())) {
@@ -452,10 +457,16 @@ void take_over_kept_tasks(RunContext& run, bool take) {
     if (taken == 0 && !same_content(folder / kept->data_file, data)) {
       const std::string unused = !take       ? "the matrix is complete without them"
                                  : same_data ? "none of them is a task of this run"
-                                             : "their data file differs from this run's";
+                                 : run.setup.other_input
+                                     ? "they were made from other input than this run's"
+                                     : "their data file differs from this run's";
       run.trouble(what + unused + ", and their job folder " + folder.string() +
                   " holds no copy of it to show that it is this inversion folder's");
       continue;
+    }
+    if (take && run.setup.other_input && !kept->tasks.empty()) {
+      run.trouble("The kept tasks of job " + kept->job_text + " (" + list +
+                  ") are not taken over: they were made from other input than this run's");
     }
     fs::remove_all(folder, error);
     fs::remove(record, error);

@@ -61,6 +61,7 @@ bool earlier_matrix_of_these_inputs(RunContext& run, const std::vector<fs::path>
                                     const fs::path& assembly) {
   const InputsVerdict verdict = judge_matrix_inputs(matrices, run.setup.inputs);
   if (verdict.kind == InputsVerdict::Kind::differs) {
+    run.setup.other_input = true;
     set_aside(run, matrices, assembly, verdict.why);
     return false;
   }
@@ -70,6 +71,18 @@ bool earlier_matrix_of_these_inputs(RunContext& run, const std::vector<fs::path>
                  "): its input cannot be checked");
   }
   return true;
+}
+
+bool records_of_other_input(RunContext& run) {
+  std::vector<fs::path> recorded;
+  std::error_code error;
+  for (const auto& name : matrix_file_names(run.state.values.ncomp, run.state.values.data_suffix)) {
+    if (fs::exists(fs::symlink_status(run.inversion() / inputs_record_name(name), error))) {
+      recorded.push_back(run.inversion() / name);
+    }
+  }
+  return !recorded.empty() &&
+         judge_matrix_inputs(recorded, run.setup.inputs).kind == InputsVerdict::Kind::differs;
 }
 
 void record_matrix_inputs(RunContext& run) {

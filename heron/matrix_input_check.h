@@ -20,6 +20,10 @@ bool earlier_matrix_of_these_inputs(RunContext& run,
                                     const std::vector<std::filesystem::path>& matrices,
                                     const std::filesystem::path& assembly);
 
+// Returns true when a record of inputs that an earlier run left without its matrix files
+// (it ended before it assembled a task) names other inputs than the set-up's.
+bool records_of_other_input(RunContext& run);
+
 // Writes the record of the set-up's inputs beside each matrix file that the fresh run is to
 // make, before any part of it is assembled.
 void record_matrix_inputs(RunContext& run);

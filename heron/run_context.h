@@ -84,6 +84,7 @@ struct SetupProgress {
   std::filesystem::path offered_source;  // the earlier assembly file a resume was offered
   MatrixInputs inputs;                   // what a Start's matrix is made from
   std::vector<std::string> input_notes;  // what was said of an earlier matrix's inputs
+  bool other_input = false;              // earlier results were made from other input
   int opened = 0;                        // slots whose pipe opened
   std::vector<int> open_tries;           // per slot (index s - 1)
   std::vector<int> open_codes;           // per slot: the last failure's system error

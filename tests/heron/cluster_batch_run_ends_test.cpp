@@ -109,4 +109,62 @@ TEST(HeronBatchRunEnds, WithoutTaskServersEveryEndKeepsTheTasksWhoseFilesSayThey
   }
 }
 
+// A run ended with finished tasks kept, then its mesh changed: the next Start computes every
+// task from the new mesh and takes none of the kept ones over, whether the ended run had
+// assembled some of its tasks (its matrix set aside) or none (a task before them hung).
+TEST(HeronBatchRunEnds, TasksKeptFromAnEarlierMeshAreNotTakenOver) {
+  struct Case {
+    const char* name;
+    const char* hung;  // the task that hangs, so that the tasks after it stay unassembled
+  };
+  const Case cases[] = {{"some tasks assembled", "4"}, {"none assembled", "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Watchdog watchdog(180s);
+    LocalCluster cluster;
+    const fs::path record = cluster.root() / "tasks.txt";
+    const fs::path inv = cluster.inversion();
+    write_file(inv / "pelorus.inp", "mesh\nmag.obs\nnull\nndata 100\n");
+    write_file(inv / "mesh", "10 8 4\n0 0 0\n10*10.0\n8*10.0\n4*5.0\n");
+    write_file(inv / "mag.obs", "55000 70 0\n70 0 1\n1\n0 0 1 10 1\n");
+    store_heron_settings(cluster, heron::get_computer_name() + "/3");
+    {
+      const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
+      save_setting("ClusterController", "UseRPC", "No");
+    }
+    BatchHeron heron = [&] {
+      const ScopedEnvironment environment(
+          Variables{{"FAKE_TASK_RECORD", record.string()},
+                    {"FAKE_HANG_TASK", c.hung},
+                    {"FAKE_HANG_FLAG", (cluster.root() / "hung").string()},
+                    {"FAKE_HANG_SECONDS", "20"}});
+      return start_stored_heron(cluster, "heron.err", Display::none);
+    }();
+    ASSERT_TRUE(heron.process && heron.process->handle);
+    const fs::path log = inv / "pelorus_job_000007_process.log";
+    ASSERT_TRUE(file_comes_to_hold(log, " complete on server ", 9)) << read_file(heron.error_file);
+    ::kill(heron.process->process_id, SIGTERM);
+    auto& handle = *heron.process->handle;
+    const bool ended = handle.wait(20s) == platform::WaitResult::ended;
+    if (!ended) ::kill(heron.process->process_id, SIGKILL);
+    ASSERT_TRUE(ended) << "Heron did not end";
+    ASSERT_TRUE(fs::exists(inv / "Pelorus_job_000007_finished.lst")) << read_file(heron.error_file);
+
+    write_file(inv / "mesh", "10 8 4\n0 0 0\n10*12.5\n8*10.0\n4*5.0\n");
+    const BatchOutcome next = [&] {
+      const ScopedEnvironment environment(Variables{{"FAKE_TASK_RECORD", record.string()}});
+      BatchHeron rerun = start_stored_heron(cluster, "next.err", Display::none);
+      return finish_heron_batch(rerun, 90s);
+    }();
+    ASSERT_TRUE(next.ended) << "the next run did not end by itself";
+    EXPECT_EQ(next.status, 0) << next.errors;
+    const auto next_log = file_lines(inv / "pelorus_job_000008_process.log");
+    for (int task = 1; task <= 10; ++task) {
+      EXPECT_EQ(count_ending(next_log, " Task ID started " + std::to_string(task)), 1) << task;
+    }
+    EXPECT_EQ(count_holding(next_log, "they are taken over"), 0) << next.errors;
+    EXPECT_EQ(file_lines(inv / "corvex.mtx").size(), 10u);
+  }
+}
+
 }  // namespace
