@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "fortio/edit_fields.h"
 
@@ -25,10 +26,23 @@ double distance(const Datum& observed, const Datum& modelled) {
   return std::sqrt(dy * dy + dx * dx + dz * dz);
 }
 
+namespace {
+
+// A position after the first that fills its field (a northing of 10,000,000 in ten
+// columns) would run into the one before it: a blank keeps them two numbers.
+void append_position_apart(std::string& line, double value) {
+  std::string text;
+  fortio::put_fixed(text, value, 10, 1);
+  if (text.front() != ' ' && text.front() != '*') line += ' ';
+  line += text;
+}
+
+}  // namespace
+
 void append_misfit_row(std::string& line, const Misfit& m) {
   fortio::put_fixed(line, m.x, 10, 1);
-  fortio::put_fixed(line, m.y, 10, 1);
-  fortio::put_fixed(line, m.z, 10, 1);
+  append_position_apart(line, m.y);
+  append_position_apart(line, m.z);
   fortio::put_fixed(line, m.actual, 12, 2);
   fortio::put_fixed(line, m.modelled, 12, 2);
   fortio::put_fixed(line, m.difference, 12, 4);

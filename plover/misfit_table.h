@@ -29,8 +29,9 @@ double distance(const Datum& observed, const Datum& modelled);
 // The first line of the misfit table.
 constexpr std::string_view misfit_table_header = " x,y,elev,actual,modelled,difference,zscore";
 
-// Appends the row of a misfit: x, y and z in 10 columns with 1 decimal, the two values
-// in 12 with 2 decimals, the difference and z-score in 12 with 4; no line end.
+// Appends the row of a misfit: x, y and z in 10 columns with 1 decimal (a y or z that
+// fills its columns with a blank before it), the two values in 12 with 2 decimals, the
+// difference and z-score in 12 with 4; no line end.
 void append_misfit_row(std::string& line, const Misfit& misfit);
 
 // Appends the 28-byte point record of a misfit: x and y measured from (frame_x, frame_y),

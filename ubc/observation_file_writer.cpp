@@ -147,6 +147,13 @@ void ObservationFileWriter::number(double value) {
       const auto pad = f.width - static_cast<int>(text.size());
       fortio::put_blanks(file_.buffer(), pad > 1 ? pad : 1);
       fortio::put_text(file_.buffer(), text);
+    } else if (!reading && field_ > 0) {
+      // A coordinate that fills its field (a northing of 10,000,000 in ten columns) would
+      // run into the one before it: a blank keeps them two numbers.
+      std::string text;
+      fortio::put_fixed(text, value, f.width, f.decimals);
+      if (text.front() != ' ' && text.front() != '*') file_.buffer() += ' ';
+      file_.buffer() += text;
     } else {
       fortio::put_fixed(file_.buffer(), value, f.width, f.decimals);
     }

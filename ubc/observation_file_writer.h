@@ -21,8 +21,9 @@ enum class ObservationNumbers {
   fixed_fields,
   // The refinement program's: field and count lines in free format (32-bit values), a datum
   // as (3f10.1,2f12.2): x, y and z in 10 columns with one decimal, then value and error in
-  // 12 columns with two decimals, asterisks filling a field a number does not fit. Lines
-  // end with LF.
+  // 12 columns with two decimals, asterisks filling a field a number does not fit; a y or z
+  // that fills its field (a northing of 10,000,000) takes a blank before it. Lines end
+  // with LF.
   edit_fields,
   // The refinement program's for gravity: x, y and z as in edit_fields, then value and error
   // with four decimals, rounded as the setup program rounds them, right-justified in 12

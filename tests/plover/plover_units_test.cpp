@@ -1,6 +1,7 @@
 // Plover's readers, table rows and grid window, in process.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "conprog/console.h"
@@ -82,6 +83,26 @@ TEST(PloverMisfitRow, FixedFieldsAndNumbersTooWideForThem) {
   EXPECT_EQ(row.substr(0, 10), "**********");
   EXPECT_EQ(row.substr(30, 12), "************");
   EXPECT_EQ(row.size(), 78u);
+}
+
+// A northing of 10,000,000 fills the ten columns of y: the row keeps it apart from x.
+TEST(PloverMisfitRow, APositionThatFillsItsFieldStandsApart) {
+  const struct {
+    double x, y;
+  } cases[] = {{500025.0, 10000000.0}, {500025.0, 9999999.96}, {500207.5, 10000002.8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.y));
+    const Datum observed{c.x, c.y, 105.0, 12.5, 0.5};
+    const Datum modelled{c.x, c.y, 105.0, 12.0, 0.0};
+    std::string row;
+    append_misfit_row(row, compare(observed, modelled));
+    std::istringstream fields(row);
+    double x = 0, y = 0, z = 0, actual = 0;
+    ASSERT_TRUE(fields >> x >> y >> z >> actual) << row;
+    EXPECT_NEAR(x, c.x, 0.05) << row;
+    EXPECT_NEAR(y, c.y, 0.05) << row;
+    EXPECT_EQ(actual, 12.5) << row;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "support/test_support.h"
 
 namespace ostrel::ubc {
@@ -88,6 +91,39 @@ TEST(ObservationFileWriter, WritesEachProgramsForm) {
   }
   EXPECT_EQ(test::read_file(folder / "free.obs"),
             " 65.0 10.0 55000.0\n 65.0 10.0 1\n 1\n 1150.55 2045.1 -0.0 123456789.0 1.0E-05\n");
+}
+
+// A northing of 10,000,000 fills the refinement program's ten columns: it stands apart from
+// the easting before it, so that a reader takes the two numbers back.
+TEST(ObservationFileWriter, ACoordinateThatFillsItsFieldStandsApart) {
+  const struct {
+    ObservationNumbers numbers;
+    double x, y;
+  } cases[] = {
+      {ObservationNumbers::gravity_edit_fields, 500025.0, 10000000.0},
+      {ObservationNumbers::gravity_edit_fields, 500025.0, 9999999.96},  // 10000000.0
+      {ObservationNumbers::gravity_edit_fields, 500207.5, 10000002.8},
+      {ObservationNumbers::edit_fields, 500025.0, 10000000.0},
+      {ObservationNumbers::edit_fields, 999999.9, 9999999.9},
+  };
+  test::ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.numbers)) + " " + std::to_string(c.y));
+    {
+      ObservationFileWriter file(folder / "data.obs", c.numbers);
+      file.count_line(1);
+      for (double v : {c.x, c.y, 105.0, 0.5, 0.035}) file.number(v);
+      file.end_line();
+      file.commit();
+    }
+    std::istringstream text(test::read_file(folder / "data.obs"));
+    long long count = 0;
+    double x = 0, y = 0, z = 0, value = 0, error = 0;
+    ASSERT_TRUE(text >> count >> x >> y >> z >> value >> error);
+    EXPECT_NEAR(x, c.x, 0.05);
+    EXPECT_NEAR(y, c.y, 0.05);
+    EXPECT_EQ(z, 105.0);
+  }
 }
 
 // An error is written as 0 when no digit of its text in the form is other than 0.
