@@ -177,8 +177,9 @@ class Program {
     report_tiles(s_, r_, t, log_);
     name_other_tiles(s_, t, log_);
     // An update keeps the tiles' files as they are.
+    int tiles_set_aside = 0;
     if (!s_.UPDATE) {
-      set_aside_parted_tiles(s_, f, r_, t, log_);
+      tiles_set_aside = set_aside_parted_tiles(s_, f, r_, t, log_);
       clear_tile_folders(s_, f, t, log_);
     }
     for (int i = 1; i <= t.x.count; ++i)
@@ -192,7 +193,7 @@ class Program {
                                solver_counter_);
     if (!s_.UPDATE) {
       const std::vector<float> SUSREF = regrid_model(SUS, g);
-      const std::string merged = merged_model_note(s_);
+      const std::string merged = merged_model_note(s_, tiles_set_aside > 0);
       write_refined_model(s_, f, r_, SUSREF, log_);
       if (!merged.empty()) log_.both(merged);
     }

@@ -151,11 +151,12 @@ void name_other_tiles(const Setup& s, const TileLayout& t, RunLog& log) {
         others);
 }
 
-void set_aside_parted_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
-                            const TileLayout& t, RunLog& log) {
+int set_aside_parted_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
+                           const TileLayout& t, RunLog& log) {
   const fs::path folder = conprog::native_path(s.DATAD);
   const fs::path mesh_name = conprog::native_path(f.MESHF);
   std::string set_aside;
+  int count = 0;
   for (int i = 1; i <= t.x.count; ++i)
     for (int j = 1; j <= t.y.count; ++j) {
       const fs::path tile = folder / tile_folder_name(i, j);
@@ -165,13 +166,15 @@ void set_aside_parted_tiles(const Setup& s, const InversionFiles& f, const Refin
       const fs::path aside = set_aside_name(tile);
       run_record::set_aside(tile, aside);
       set_aside += " " + tile.filename().string() + " as " + aside.filename().string() + ",";
+      ++count;
     }
-  if (set_aside.empty()) return;
+  if (set_aside.empty()) return 0;
   set_aside.pop_back();
   log.both(
       " tiles whose inverted model was made on another mesh are set aside whole, so that "
       "each model keeps its mesh:" +
       set_aside);
+  return count;
 }
 
 void clear_tile_folders(const Setup& s, const InversionFiles& f, const TileLayout& t, RunLog& log) {
@@ -198,13 +201,15 @@ void clear_tile_folders(const Setup& s, const InversionFiles& f, const TileLayou
              (matrices == 1 ? " tile" : " tiles") + ", so that the scripts compute it anew");
 }
 
-std::string merged_model_note(const Setup& s) {
+std::string merged_model_note(const Setup& s, bool tiles_set_aside) {
   const std::string merged = s.ISMAG ? "maginv3d.sus" : "gzinv3d.den";
   std::error_code error;
   if (!fs::exists(fs::symlink_status(conprog::native_path(s.DATAD) / merged, error))) return {};
   return " " + merged +
          ", the merged model of an earlier run, is written anew from the refined model; the "
-         "tiles' inverted models stay in their folders";
+         "tiles' inverted models stay in their folders" +
+         std::string(tiles_set_aside ? ", those made on another mesh in the folders set aside"
+                                     : "");
 }
 
 void remove_earlier_file(const fs::path& folder, const std::string& name) {

@@ -41,9 +41,9 @@ void name_other_tiles(const Setup& s, const TileLayout& t, RunLog& log);
 // that no model is left beside a mesh it was not inverted on: "tile0101" becomes
 // "tile0101.earlier" (or "tile0101.earlier2" and so on, when that name is taken), named on
 // the console and in the log. The run then writes the tile anew; a failed run puts the
-// folder back.
-void set_aside_parted_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
-                            const TileLayout& t, RunLog& log);
+// folder back. Returns how many tile folders were set aside.
+int set_aside_parted_tiles(const Setup& s, const InversionFiles& f, const Refinement& r,
+                           const TileLayout& t, RunLog& log);
 
 // Removes from every tile folder of the layout that an earlier run wrote its sensitivity
 // matrix, naming the matrix with the count of tiles that held one, its data and topography,
@@ -53,8 +53,9 @@ void clear_tile_folders(const Setup& s, const InversionFiles& f, const TileLayou
 
 // The line that says that the merged model of an earlier run (the refined model's copy
 // into which the tile scripts insert their models) is written anew, when the output folder
-// holds one; empty when it holds none.
-std::string merged_model_note(const Setup& s);
+// holds one; empty when it holds none. `tiles_set_aside`: some tile folders were set aside,
+// and their models with them.
+std::string merged_model_note(const Setup& s, bool tiles_set_aside);
 
 // Removes the file `name` of an earlier run from `folder`; a name that is not a plain file
 // name (one holding a folder) is left alone.

@@ -160,7 +160,10 @@ TEST_F(AvocetRerun, ARerunKeepsEveryTilesInversionAndSaysWhatItReplaces) {
                   " tiles, so that the scripts compute it anew\n",
         " " + c.merged +
             ", the merged model of an earlier run, is written anew from the refined model; the "
-            "tiles' inverted models stay in their folders\n"};
+            "tiles' inverted models stay in their folders" +
+            std::string(aside.empty() ? ""
+                                      : ", those made on another mesh in the folders set aside") +
+            "\n"};
     const std::string log = file(c.setup.substr(0, c.setup.size() - 4) + ".log");
     for (const std::string& text : {run.out, log})
       for (const std::string& line : said) EXPECT_NE(text.find(line), std::string::npos) << text;
@@ -269,6 +272,7 @@ TEST_F(AvocetRerun, AnotherLayoutSetsAsideEachInvertedTileWhoseMeshItChanges) {
         write("out_grav/" + tile + "/gzinv3d.pre", "predicted of " + tile + "\n");
         inverted.insert(tile);
       }
+      write("out_grav/gzinv3d.den", "the merged model of the tiles\n");
       const auto before = folder_tree(here_ / "out_grav");
       std::set<std::string> folders_before;
       for (const auto& entry : fs::directory_iterator(here_ / "out_grav"))
@@ -316,6 +320,11 @@ TEST_F(AvocetRerun, AnotherLayoutSetsAsideEachInvertedTileWhoseMeshItChanges) {
           EXPECT_NE(text.find(said), std::string::npos) << text;
       }
       for (const auto& [name, tile] : aside) aside_before[name] = tile;
+      // The merged model's note says where the models of the tiles set aside went.
+      EXPECT_NE(run.out.find("the tiles' inverted models stay in their folders, those made on "
+                             "another mesh in the folders set aside\n"),
+                std::string::npos)
+          << run.out;
 
       // Each tile the run wrote anew is the tile of a run into an empty folder.
       std::string fresh = layout;
