@@ -21,8 +21,8 @@
 #include "heron/run_file_names.h"
 #include "heron/run_lines.h"
 #include "heron/run_steps.h"
+#include "heron/setup_internals.h"
 #include "heron/setup_message.h"
-#include "heron/setup_parts.h"
 
 namespace ostrel::heron {
 

@@ -12,7 +12,7 @@
 #include "heron/run_file_names.h"
 #include "heron/run_lines.h"
 #include "heron/run_steps.h"
-#include "heron/setup_parts.h"
+#include "heron/setup_internals.h"
 #include "heron/task_requests.h"
 #include "platform/pipe_transport/system_errors.h"
 #include "skua/task_commands.h"

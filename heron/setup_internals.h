@@ -1,4 +1,4 @@
-// The parts of the set-up that its files take from one another: its stages
+// What the set-up's files take from one another: its stages
 // (setup_stages.cpp), the servers and slots it opens (setup_servers.cpp) and the job it
 // claims with the earlier results and kept tasks it finds (job_claim.cpp). Not for use
 // outside them.
