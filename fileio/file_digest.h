@@ -1,14 +1,16 @@
 // SHA-256 digests of bytes and of plain files, written as 64 lower-case hexadecimal digits:
-// what a record of a result's inputs holds to tell whether they have changed since.
+// what a record of a result's inputs holds to tell whether they have changed since. The
+// digest itself is OpenSSL's (libcrypto's EVP interface).
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "fileio/file_error.h"
+
+struct evp_md_ctx_st;
 
 namespace ostrel {
 
@@ -16,17 +18,16 @@ namespace ostrel {
 class Sha256 {
  public:
   Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
   void update(std::string_view bytes);
   // Returns the digest of everything updated so far; the object is spent afterwards.
   std::string hex_digest();
 
  private:
-  void compress(const unsigned char* block);
-
-  std::array<std::uint32_t, 8> state_{};
-  std::array<unsigned char, 64> block_{};
-  std::size_t block_used_ = 0;
-  std::uint64_t total_bytes_ = 0;
+  evp_md_ctx_st* context_;
 };
 
 // Returns the SHA-256 digest of the bytes.

@@ -20,6 +20,8 @@ packages=(
   # raster grids other than Geosoft's (ER Mapper, SRTM, ...) are read through GDAL; its
   # command-line tools make the tests' fixtures and judge the georeferences
   libgdal-dev gdal-bin
+  # digests of the files a result was made from (SHA-256 from OpenSSL's libcrypto)
+  libssl-dev
   # outside references used by some tests (minimum-curvature and grid import checks)
   gmt python3-numpy
   # pipes to other computers go through ssh
