@@ -18,6 +18,7 @@
 #include "avocet/tile_layout.h"
 #include "avocet/tile_scripts.h"
 #include "avocet/topography_points.h"
+#include "avocet/update_data_check.h"
 #include "conprog/console.h"
 #include "conprog/file_names.h"
 #include "conprog/model_values.h"
@@ -158,9 +159,9 @@ class Program {
     plan_refinement(s_, r_, log_);
     TileLayout t = plan_tiles(s_, r_, log_);
     build_refined_mesh(s_, r_);
-    // An update writes no data; any other run without a datum, or whose data all miss the
-    // refined mesh, is refused here.
-    const ObservedData data = s_.UPDATE ? ObservedData() : read_observed_data(s_);
+    // A run without a datum, or whose data all miss the refined mesh, is refused here; an
+    // update writes no data, but compares them with the data files it keeps.
+    const ObservedData data = read_observed_data(s_);
     refuse_data_outside_refined_area(s_, r_, data);
     RunFiles::make_folder(conprog::native_path(s_.DATAD));
     hold_folders({conprog::native_path(s_.DATAD)});
@@ -171,7 +172,10 @@ class Program {
 
     std::vector<float> SUS(r_.old.x.MESH.size() * r_.old.y.MESH.size() * r_.old.z.MESH.size());
     conprog::read_model(f.SUSF, SUS);
-    if (s_.UPDATE) check_tiles_for_update(s_, f, r_, t);
+    if (s_.UPDATE) {
+      check_tiles_for_update(s_, f, r_, t);
+      check_data_for_update(s_, f, r_, t, data);
+    }
 
     write_output_inputs(s_);
     report_tiles(s_, r_, t, log_);

@@ -48,24 +48,17 @@ bool DataArea::holds(double x, double y) const {
   return !((x == XMIN && !takes_first_x) || (y == YMIN && !takes_first_y));
 }
 
-int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const ObservedData& data,
-           const DataWindow& window, const std::filesystem::path& output, RunLog& log) {
+std::vector<PlacedDatum> place_data(const Setup& s, const Mesh3& mesh, const ObservedData& data,
+                                    const DataWindow& window) {
   const int NX = mesh.MX(), NY = mesh.MY();
   std::vector<unsigned char> NDATA(static_cast<std::size_t>(NX) * NY, 0);
   std::vector<Kept> kept(NDATA.size());
   const DataArea area(mesh, window);
   const double DELX = std::max(std::fabs(area.XMIN), std::fabs(area.XMAX)) >= 1.0e6 ? 1.0 : 0.1;
   const double DELY = std::max(std::fabs(area.YMIN), std::fabs(area.YMAX)) >= 1.0e6 ? 1.0 : 0.1;
-  int NSAVE = 0;
   for (const auto& line : data.lines) {
-    if (!line.readable) {
-      log.console(fortio::FreeRecord()
-                      .text(" error on line : ")
-                      .number(static_cast<long long>(line.line))
-                      .str());
-      continue;
-    }
     // Lines without a value were passed over when the file was read.
+    if (!line.readable) continue;
     double x = line.x, y = line.y;
     if (!area.holds(x, y)) continue;
     const double z = line.z + s.ELEV_OFFSET, v = line.value - s.BASE;
@@ -75,14 +68,30 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
     const double dx = x - mesh.x.mid(IX), dy = y - mesh.y.mid(IY);
     const double d = std::sqrt(dx * dx + dy * dy);
     const std::size_t c = static_cast<std::size_t>(IY - 1) * NX + static_cast<std::size_t>(IX - 1);
-    if (!NDATA[c]) {
+    if (!NDATA[c] || d < kept[c].d) {
       NDATA[c] = 1;
-      kept[c] = {x, y, z, v, d};
-      ++NSAVE;
-    } else if (d < kept[c].d) {
       kept[c] = {x, y, z, v, d};
     }
   }
+  std::vector<PlacedDatum> placed;
+  for (std::size_t c = 0; c < NDATA.size(); ++c) {
+    if (!NDATA[c]) continue;
+    const Kept& k = kept[c];
+    placed.push_back({k.x, k.y, k.z, k.v, ubc::observation_error<double>(k.v, s.PCERR, s.ERROFF)});
+  }
+  return placed;
+}
+
+int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const ObservedData& data,
+           const DataWindow& window, const std::filesystem::path& output, RunLog& log) {
+  for (const auto& line : data.lines)
+    if (!line.readable)
+      log.console(fortio::FreeRecord()
+                      .text(" error on line : ")
+                      .number(static_cast<long long>(line.line))
+                      .str());
+  const std::vector<PlacedDatum> placed = place_data(s, mesh, data, window);
+  const int NSAVE = static_cast<int>(placed.size());
   log.console(fortio::FreeRecord()
                   .text("     Number of surface data points written to file : ")
                   .number(NSAVE)
@@ -95,14 +104,9 @@ int MKDATA(const Setup& s, const InversionFiles& f, const Mesh3& mesh, const Obs
   ubc::ObservationFileWriter out(output, data_numbers(s));
   if (s.ISMAG) out.field_lines({f.AINCL, f.ADECL, f.GEOMAG});
   out.count_line(NSAVE);
-  for (std::size_t c = 0; c < NDATA.size(); ++c) {
-    if (!NDATA[c]) continue;
-    const Kept& k = kept[c];
-    out.number(k.x);
-    out.number(k.y);
-    out.number(k.z);
-    out.number(k.v);
-    out.number(ubc::observation_error<double>(k.v, s.PCERR, s.ERROFF));
+  for (const PlacedDatum& datum : placed) {
+    for (const double number : {datum.x, datum.y, datum.z, datum.value, datum.error})
+      out.number(number);
     out.end_line();
   }
   out.commit();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "avocet/observed_data.h"
 
@@ -35,6 +36,17 @@ struct DataArea {
   double XMIN, XMAX, YMIN, YMAX;  // the window's edge nodes
   bool takes_first_x, takes_first_y;
 };
+
+// A datum as a mesh's data file holds it: placed and nudged off the cell edges, the
+// elevation shifted, the regional level removed, with its error.
+struct PlacedDatum {
+  double x = 0, y = 0, z = 0, value = 0, error = 0;
+};
+
+// The data of the window, at most one a mesh column (the one nearest its centre), in the
+// order of the file: columns west to east, rows south to north.
+std::vector<PlacedDatum> place_data(const Setup& s, const Mesh3& mesh, const ObservedData& data,
+                                    const DataWindow& window);
 
 // Places the data on the columns of `mesh` within the window, reports the count and writes
 // `output` when it is not 0 (when it is, an older `output` is removed). Returns the count

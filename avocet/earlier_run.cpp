@@ -183,8 +183,7 @@ void clear_tile_folders(const Setup& s, const InversionFiles& f, const TileLayou
   // The tile's data file and topography, which the run writes anew: an earlier one left
   // where this run writes none would be taken for this run's. So would the observation file
   // that the sensitivity reads, unless regional removal writes it first.
-  std::vector<std::string> written = {
-      s.REMREG ? (s.ISMAG ? "mag.dat" : "grav.dat") : (s.ISMAG ? "mag.obs" : "grav.obs"), f.OTOPOF};
+  std::vector<std::string> written = {tile_data_name(s), f.OTOPOF};
   if (!s.REMREG) written.push_back(f.OMAGF);
   int matrices = 0;
   for (const std::string& tile_name : tiles_of(t)) {

@@ -88,10 +88,25 @@ bool takes_first_node(const TileIndices& index, bool remreg) {
   return !(remreg && index[0] == index[1]);
 }
 
-// The nodes of the refined mesh that bound its data: all but the outermost cells.
+}  // namespace
+
 DataWindow refined_data_window(const Refinement& r) { return {2, r.MXREF, 2, r.MYREF}; }
 
-}  // namespace
+DataWindow tile_data_window(const Setup& s, const Refinement& r, const TileLayout& t, int i, int j,
+                            const Mesh3& m) {
+  const TileIndices& x = t.x.index[static_cast<std::size_t>(i - 1)];
+  const TileIndices& y = t.y.index[static_cast<std::size_t>(j - 1)];
+  return {1,
+          window_end(x, r.MXREF - r.IXSKIP_END, s.REMREG, m.MX()),
+          1,
+          window_end(y, r.MYREF - r.IYSKIP_END, s.REMREG, m.MY()),
+          takes_first_node(x, s.REMREG),
+          takes_first_node(y, s.REMREG)};
+}
+
+std::string tile_data_name(const Setup& s) {
+  return s.REMREG ? (s.ISMAG ? "mag.dat" : "grav.dat") : (s.ISMAG ? "mag.obs" : "grav.obs");
+}
 
 void refuse_data_outside_refined_area(const Setup& s, const Refinement& r,
                                       const ObservedData& data) {
@@ -179,17 +194,9 @@ void write_data_and_tiles(const Setup& s, const InversionFiles& f, const Refinem
       const auto tile = folder / name;
       const Mesh3 m = tile_mesh(s, r, t, i, j);
       write_mesh(tile / conprog::native_path(f.MESHF), m);
-      const std::string data_name =
-          s.REMREG ? (s.ISMAG ? "mag.dat" : "grav.dat") : (s.ISMAG ? "mag.obs" : "grav.obs");
-      const TileIndices& x = t.x.index[static_cast<std::size_t>(i - 1)];
-      const TileIndices& y = t.y.index[static_cast<std::size_t>(j - 1)];
-      const DataWindow window{1,
-                              window_end(x, r.MXREF - r.IXSKIP_END, s.REMREG, m.MX()),
-                              1,
-                              window_end(y, r.MYREF - r.IYSKIP_END, s.REMREG, m.MY()),
-                              takes_first_node(x, s.REMREG),
-                              takes_first_node(y, s.REMREG)};
-      const int count = MKDATA(s, f, m, data, window, tile / data_name, log);
+      const std::string data_name = tile_data_name(s);
+      const int count =
+          MKDATA(s, f, m, data, tile_data_window(s, r, t, i, j, m), tile / data_name, log);
       if (s.has_topography())
         MKTOPO(s, m, g, count > 0 ? tile / data_name : std::filesystem::path(),
                tile / conprog::native_path(f.OTOPOF));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "avocet/data_output.h"
 #include "ubc/mesh.h"
 
 namespace ostrel::avocet {
@@ -23,6 +24,17 @@ struct ObservedData;
 // Returns the mesh of tile (i, j): its refined cells, with growing padding cells at each
 // side when the tiles carry no regional removal.
 Mesh3 tile_mesh(const Setup& s, const Refinement& r, const TileLayout& t, int i, int j);
+
+// The nodes of the refined mesh that bound its data: all but the outermost cells.
+DataWindow refined_data_window(const Refinement& r);
+
+// The nodes of tile (i, j)'s mesh `m` that bound its data.
+DataWindow tile_data_window(const Setup& s, const Refinement& r, const TileLayout& t, int i, int j,
+                            const Mesh3& m);
+
+// The name of a tile's data file: the observation file the sensitivity reads, or with
+// regional removal the data the tile's script takes the regional off.
+std::string tile_data_name(const Setup& s);
 
 // The mesh as its file holds it, positions in 64 bits.
 ubc::Mesh mesh_file_of(const Mesh3& mesh);

@@ -409,4 +409,72 @@ TEST_F(AvocetRerun, AnUpdateOverTheSameTilesRewritesOnlyInputsAndScripts) {
   EXPECT_EQ(after, before);
 }
 
+// An update keeps the data files: one whose data settings would write other data than the
+// refined observation file or a tile's data file holds is refused, naming the setting, the
+// first line that differs and both numbers, and nothing changes. A setting written another
+// way that gives the same data is updated.
+TEST_F(AvocetRerun, AnUpdateWhoseDataSettingsChangedIsRefusedNamingTheSetting) {
+  const std::string head = " cannot update the tiles: ";
+  const std::string differ = " differ from those of the run it updates: ";
+  const std::string tail = "; run without -update to write the data files anew\n";
+  const struct {
+    const char* name;
+    // The fixture's setup text, and what takes its place for the run and for its update.
+    std::string setup, fixture, earlier, later;
+    std::string message;  // after the head; empty: the update goes on
+  } cases[] = {
+      {"data errors", "grav_setup.inp", "5.0 1.0\n0.5\n", "0 0.005\n0.5\n", "0 0.02\n0.5\n",
+       "the data errors (setup record 6: percent error 0, error floor 0.02)" + differ +
+           "out_grav/grav.obs line 2 holds the error 0.0050 where this setup gives 0.0200"},
+      {"regional level", "grav_setup.inp", "5.0 1.0\n0.5\n", "5.0 1.0\n0.5\n", "5.0 1.0\n0.7\n",
+       "the data values (setup record 5: value column 4; record 7: regional level 0.7)" + differ +
+           "out_grav/grav.obs line 2 holds the value 0.0000 where this setup gives -0.2000"},
+      {"elevation shift", "grav_setup.inp", "1,1,2,3,4,0.0\n", "1,1,2,3,4,0.0\n", "1,1,2,3,4,2.0\n",
+       "the data elevations (setup record 5: elevation column 3, elevation shift 2)" + differ +
+           "out_grav/grav.obs line 2 holds the elevation 105.0 where this setup gives 107.0"},
+      {"header lines", "grav_setup.inp", "1,1,2,3,4,0.0\n", "1,1,2,3,4,0.0\n", "2,1,2,3,4,0.0\n",
+       "the data file and the lines and columns it is read from (setup records 4 and 5: "
+       "'grav_data.txt')" +
+           differ +
+           "out_grav/grav.obs line 2 holds a datum at x 151.2, y 1151.2 where this setup gives x "
+           "152.0, y 1152.0"},
+      {"no data file", "grav_setup.inp", "grav_data.txt\n1,1,2,3,4,0.0\n5.0 1.0\n0.5\n",
+       "grav_data.txt\n1,1,2,3,4,0.0\n5.0 1.0\n0.5\n", "\n",
+       "the data file (setup record 4 names none)" + differ +
+           "out_grav/grav.obs holds data where this setup gives none"},
+      {"magnetic errors with regional removal", "mag_setup.inp", "5.0 1.0\n20.0\n",
+       "5.0 1.0\n20.0\n", "5.0 2.0\n20.0\n",
+       "the data errors (setup record 6: percent error 5, error floor 2)" + differ +
+           "out_mag/mag.obs line 4 holds the error 6.00 where this setup gives 7.00"},
+      {"errors written another way", "grav_setup.inp", "5.0 1.0\n", "5.0 1.0\n", "5 1\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string folder : {"out_grav", "out_mag"}) fs::remove_all(here_ / folder);
+    std::string setup = ostrel::test::read_file(ostrel::test::data_path("avocet") / c.setup);
+    // The earlier run's settings in the place of the fixture's.
+    const auto at = setup.find(c.fixture);
+    ASSERT_NE(at, std::string::npos);
+    setup.replace(at, c.fixture.size(), c.earlier);
+    write(c.setup, setup);
+    ASSERT_EQ(avocet({c.setup}).exit_code, 0);
+    setup.replace(setup.find(c.earlier), c.earlier.size(), c.later);
+    write(c.setup, setup);
+    const std::string log = c.setup.substr(0, c.setup.size() - 4) + ".log";
+    auto before = folder_tree(here_.path());
+    const ProgramResult update = avocet({c.setup, "-update"});
+    if (c.message.empty()) {
+      EXPECT_EQ(update.exit_code, 0) << update.out;
+      continue;
+    }
+    EXPECT_EQ(update.exit_code, 1) << update.out;
+    EXPECT_TRUE(update.out.ends_with(head + c.message + tail)) << update.out;
+    EXPECT_TRUE(file(log).ends_with(head + c.message + tail)) << file(log);
+    auto after = folder_tree(here_.path());
+    before.erase(log);
+    after.erase(log);
+    EXPECT_EQ(after, before);
+  }
+}
+
 }  // namespace

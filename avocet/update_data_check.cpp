@@ -1,0 +1,192 @@
+#include "avocet/update_data_check.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "avocet/data_output.h"
+#include "avocet/input_files.h"
+#include "avocet/mesh_refinement.h"
+#include "avocet/observed_data.h"
+#include "avocet/refined_output.h"
+#include "avocet/run_log.h"
+#include "avocet/setup_file.h"
+#include "avocet/tile_layout.h"
+#include "common/number_format.h"
+#include "conprog/file_names.h"
+#include "failure/failure.h"
+#include "ubc/observation_file_reader.h"
+
+namespace ostrel::avocet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What differs, from the strongest cause down: a datum elsewhere or one more changes
+// everything after it, a value its error.
+enum class Setting { unreadable, field, positions, elevations, values, errors };
+
+struct Difference {
+  Setting setting;
+  std::string where;  // the file, its line and the numbers there and given
+};
+
+// The number with `decimals` decimals, as the data file writes it.
+std::string fixed(double value, int decimals) {
+  char text[64];
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return end.ec == std::errc() ? std::string(text, end.ptr) : general_text(value);
+}
+
+// Whether a number the file holds with `decimals` decimals is `given`, written so.
+bool holds(double written, double given, int decimals) {
+  const double half = 0.5 * std::pow(10.0, -decimals);
+  return std::fabs(written - given) <= half * (1.0 + 1e-9) + 1e-9 * std::fabs(given);
+}
+
+std::string data_count(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " datum" : " data");
+}
+
+// The first way in which the datum on `line` differs from the one given, if it does.
+std::optional<Difference> datum_difference(const std::string& name, long line,
+                                           const ubc::Datum& there, const PlacedDatum& given,
+                                           int decimals) {
+  const std::string at = name + " line " + std::to_string(line) + " holds ";
+  if (!holds(there.x, given.x, 1) || !holds(there.y, given.y, 1))
+    return Difference{Setting::positions, at + "a datum at x " + fixed(there.x, 1) + ", y " +
+                                              fixed(there.y, 1) + " where this setup gives x " +
+                                              fixed(given.x, 1) + ", y " + fixed(given.y, 1)};
+  if (!holds(there.z, given.z, 1))
+    return Difference{Setting::elevations, at + "the elevation " + fixed(there.z, 1) +
+                                               " where this setup gives " + fixed(given.z, 1)};
+  if (!holds(there.value, given.value, decimals))
+    return Difference{Setting::values, at + "the value " + fixed(there.value, decimals) +
+                                           " where this setup gives " +
+                                           fixed(given.value, decimals)};
+  if (!holds(there.error, given.error, decimals))
+    return Difference{Setting::errors, at + "the error " + fixed(there.error, decimals) +
+                                           " where this setup gives " +
+                                           fixed(given.error, decimals)};
+  return std::nullopt;
+}
+
+bool same_field_value(double there, float given) {
+  return std::fabs(there - given) <= 1e-6 * std::max(1.0, std::fabs(static_cast<double>(given)));
+}
+
+std::string field_text(double inclination, double declination, double intensity) {
+  return general_text(static_cast<float>(inclination)) + " " +
+         general_text(static_cast<float>(declination)) + " " +
+         general_text(static_cast<float>(intensity));
+}
+
+// How the data file at `path` differs from the data given for its mesh: the strongest
+// difference of the file, at its first line.
+std::optional<Difference> file_difference(const Setup& s, const InversionFiles& f,
+                                          const std::vector<PlacedDatum>& given,
+                                          const fs::path& path) {
+  const std::string name = path.string();
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(path, error))) {
+    if (given.empty()) return std::nullopt;
+    return Difference{Setting::positions,
+                      name + " is not there, where this setup gives " + data_count(given.size())};
+  }
+  if (given.empty())
+    return Difference{Setting::positions, name + " holds data where this setup gives none"};
+  const int decimals = s.ISMAG ? 2 : 4;
+  try {
+    ubc::ObservationFileReader reader(path, name);
+    long line = 0;
+    if (s.ISMAG) {
+      const ubc::MagneticField field = reader.read_field_line();
+      reader.read_anomaly_line(1);
+      line = 2;
+      if (!same_field_value(field.inclination, f.AINCL) ||
+          !same_field_value(field.declination, f.ADECL) ||
+          !same_field_value(field.intensity, f.GEOMAG))
+        return Difference{Setting::field,
+                          name + " line 1 holds the field " +
+                              field_text(field.inclination, field.declination, field.intensity) +
+                              " where the inversion gives " +
+                              field_text(f.AINCL, f.ADECL, f.GEOMAG)};
+    }
+    const std::int32_t count = reader.read_count();
+    ++line;
+    if (static_cast<std::size_t>(count) != given.size())
+      return Difference{Setting::positions,
+                        name + " holds " + data_count(static_cast<std::size_t>(count)) +
+                            " where this setup gives " + data_count(given.size())};
+    std::optional<Difference> strongest;
+    for (const PlacedDatum& datum : given) {
+      ++line;
+      const Result<ubc::Datum> there = reader.read_observed(false);
+      if (!there) return Difference{Setting::unreadable, there.failure().what()};
+      auto difference = datum_difference(name, line, *there, datum, decimals);
+      if (difference && (!strongest || difference->setting < strongest->setting))
+        strongest = std::move(difference);
+    }
+    return strongest;
+  } catch (const Failure& unreadable) {
+    return Difference{Setting::unreadable, unreadable.what()};
+  }
+}
+
+// The setting that gives what differs, as the setup file holds it.
+std::string setting_text(const Setup& s, const InversionFiles& f, Setting setting) {
+  switch (setting) {
+    case Setting::unreadable:
+      return "the data files of the run it updates cannot be read";
+    case Setting::field:
+      return "the inducing field of the inversion's observation file " +
+             in_folder(s.UBCD, f.OMAGF).string() + " differs from that of the run it updates";
+    case Setting::positions:
+      return (s.has_data()
+                  ? "the data file and the lines and columns it is read from (setup records 4 "
+                    "and 5: '" +
+                        s.MAGF + "')"
+                  : std::string("the data file (setup record 4 names none)")) +
+             " differ from those of the run it updates";
+    case Setting::elevations:
+      return "the data elevations (setup record 5: elevation column " + std::to_string(s.INDZM) +
+             ", elevation shift " + general_text(s.ELEV_OFFSET) +
+             ") differ from those of the run it updates";
+    case Setting::values:
+      return "the data values (setup record 5: value column " + std::to_string(s.INDMM) +
+             "; record 7: regional level " + general_text(s.BASE) +
+             ") differ from those of the run it updates";
+    case Setting::errors:
+      return "the data errors (setup record 6: percent error " + general_text(s.PCERR) +
+             ", error floor " + general_text(s.ERROFF) +
+             ") differ from those of the run it updates";
+  }
+  return {};
+}
+
+}  // namespace
+
+void check_data_for_update(const Setup& s, const InversionFiles& f, const Refinement& r,
+                           const TileLayout& t, const ObservedData& data) {
+  const fs::path folder = conprog::native_path(s.DATAD);
+  std::optional<Difference> difference =
+      file_difference(s, f, place_data(s, r.ref, data, refined_data_window(r)),
+                      folder / conprog::native_path(f.OMAGF));
+  for (int i = 1; i <= t.x.count && !difference; ++i)
+    for (int j = 1; j <= t.y.count && !difference; ++j) {
+      const Mesh3 m = tile_mesh(s, r, t, i, j);
+      difference = file_difference(s, f, place_data(s, m, data, tile_data_window(s, r, t, i, j, m)),
+                                   folder / tile_folder_name(i, j) / tile_data_name(s));
+    }
+  if (!difference) return;
+  throw Stop(" cannot update the tiles: " + setting_text(s, f, difference->setting) + ": " +
+             difference->where + "; run without -update to write the data files anew");
+}
+
+}  // namespace ostrel::avocet

@@ -1,0 +1,23 @@
+// An update writes no data files: the refined observation file and every tile's data file
+// stay as the run it updates wrote them, and the tiles' scripts invert them. So an update is
+// refused unless each holds, to its written digits, what this setup gives: an update after
+// the data file, its columns, the elevation shift, the errors or the regional level
+// changed would leave every tile on data made under the old settings.
+#pragma once
+
+namespace ostrel::avocet {
+
+struct Setup;
+struct InversionFiles;
+struct Refinement;
+struct TileLayout;
+struct ObservedData;
+
+// Throws Stop naming the setting whose data differ (where the data lie, their elevations,
+// values or errors, in that order: a value that differs changes its error too), with the
+// first file and line that holds other data than this setup gives and both numbers. Called
+// once the meshes on disk are known to be this setup's (check_tiles_for_update).
+void check_data_for_update(const Setup& s, const InversionFiles& f, const Refinement& r,
+                           const TileLayout& t, const ObservedData& data);
+
+}  // namespace ostrel::avocet
