@@ -163,12 +163,16 @@ class Program {
     // update writes no data, but compares them with the data files it keeps.
     const ObservedData data = read_observed_data(s_);
     refuse_data_outside_refined_area(s_, r_, data);
+    TopographyPoints topography;
+    if (s_.has_topography()) {
+      topography = read_topography_points(s_, gridding_offset(r_.ref.x.node(1)),
+                                          gridding_offset(r_.ref.y.node(1)));
+      refuse_topography_off_mesh(s_, topography, r_.ref);
+    }
     RunFiles::make_folder(conprog::native_path(s_.DATAD));
     hold_folders({conprog::native_path(s_.DATAD)});
     log_sizes();
-    if (s_.has_topography())
-      write_topography_points(s_, gridding_offset(r_.ref.x.node(1)),
-                              gridding_offset(r_.ref.y.node(1)), log_);
+    if (s_.has_topography()) write_topography_points(topography, log_);
 
     std::vector<float> SUS(r_.old.x.MESH.size() * r_.old.y.MESH.size() * r_.old.z.MESH.size());
     conprog::read_model(f.SUSF, SUS);
@@ -194,7 +198,7 @@ class Program {
     if (s_.has_topography())
       g = make_topography_grid(s_, r_, log_,
                                options_.gridder ? options_.gridder : default_topography_gridder(),
-                               solver_counter_);
+                               solver_counter_, topography_place(topography, r_.ref));
     if (!s_.UPDATE) {
       const std::vector<float> SUSREF = regrid_model(SUS, g);
       const std::string merged = merged_model_note(s_, tiles_set_aside > 0);

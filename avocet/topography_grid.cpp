@@ -82,8 +82,8 @@ TopographyGridder default_topography_gridder() {
 }
 
 TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog& log,
-                                    const TopographyGridder& gridder,
-                                    std::int32_t& solver_counter) {
+                                    const TopographyGridder& gridder, std::int32_t& solver_counter,
+                                    std::string_view place) {
   log.both_free(" topo pass 1: read topo data file");
   TopographyGrid g;
   const auto cell_x = static_cast<float>(r.DXREF), cell_y = static_cast<float>(r.DYREF);
@@ -121,8 +121,11 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
     try {
       gridder(g, solver_counter);
     } catch (const gridding::MincFailure& failure) {
-      const std::string message = std::string(kGridFailed) +
-                                  (failure.file_failed() ? ": " + std::string(failure.what()) : "");
+      std::string message(kGridFailed);
+      if (failure.file_failed())
+        message += ": " + std::string(failure.what());
+      else if (!place.empty())
+        message += ": " + std::string(place);
       throw log.stop(message, message);
     }
   }

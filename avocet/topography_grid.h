@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel::avocet {
@@ -50,8 +51,10 @@ TopographyGridder default_topography_gridder();
 
 // Works out the lattice, grids the points (not with the update switch) and reads the
 // grid back. `solver_counter` is the gridding build's counter, carried in and out.
-// Throws Stop when the grid cannot be made or read.
+// Throws Stop when the grid cannot be made or read; where the gridding itself fails (not a
+// file), the message ends with `place`, where the points and the mesh lie.
 TopographyGrid make_topography_grid(const Setup& setup, const Refinement& r, RunLog& log,
-                                    const TopographyGridder& gridder, std::int32_t& solver_counter);
+                                    const TopographyGridder& gridder, std::int32_t& solver_counter,
+                                    std::string_view place = {});
 
 }  // namespace ostrel::avocet

@@ -105,6 +105,15 @@ TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
   } catch (const ostrel::avocet::Stop& stop) {
     EXPECT_STREQ(stop.what(), " the topography could not be gridded");
   }
+  // The message says where the points and the mesh lie, when the run gives it.
+  const std::string place = "its points lie at x 0 to 9, y 0 to 9, the refined mesh at x 0 to 60";
+  try {
+    ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, gridder_giving(-1002),
+                                         counter, place);
+    ADD_FAILURE() << "a failed gridding went on";
+  } catch (const ostrel::avocet::Stop& stop) {
+    EXPECT_EQ(stop.what(), " the topography could not be gridded: " + place);
+  }
   // In an update the grid is not made, and one that cannot be read is not used.
   setup.UPDATE = true;
   bool called = false;
@@ -149,7 +158,8 @@ TEST_F(AvocetTopographyGrid, ExtremeElevationsAreNotGridded) {
   setup.INDY = 2;
   setup.INDZ = 3;
   setup.TOPO_OFFSET = 1.0f;
-  ostrel::avocet::write_topography_points(setup, 0, 0, log_);
+  ostrel::avocet::write_topography_points(ostrel::avocet::read_topography_points(setup, 0, 0),
+                                          log_);
   const std::string bytes = ostrel::test::read_file(ostrel::avocet::kPointFile);
   ASSERT_EQ(bytes.size(), 24u);
   float points[6];

@@ -543,6 +543,77 @@ TEST_F(AvocetProgram, AMeshWidthAtOrBelowZeroIsRefusedBeforeWriting) {
   }
 }
 
+// A topography that cannot serve the refined mesh is refused before anything is written,
+// naming the file and where the points and the mesh lie: wholly below the mesh (every cell
+// air), wholly above it (every cell ground, the stations under it), beside it, or without
+// a point; an output folder of an earlier run stays as it was. The magnetic fixture's
+// refined mesh runs from -210 to 100 m, x 0 to 340, y 1000 to 1320; its topography lies at
+// 93 m over x -40 to 380, y 960 to 1360.
+TEST_F(AvocetProgram, ATopographyOffTheRefinedMeshIsRefusedBeforeAnythingIsWritten) {
+  const std::string setup = file("mag_setup.inp");
+  std::string beside = "shifted far east\nid x y z\n";
+  std::istringstream lines(file("topo_points.txt"));
+  std::string line;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2) continue;
+    std::istringstream fields(line);
+    std::string id, z;
+    double x = 0, y = 0;
+    fields >> id >> x >> y >> z;
+    beside += id + " " + std::to_string(x + 100000) + " " + std::to_string(y) + " " + z + "\n";
+  }
+  write("topo_beside.txt", beside);
+  write("topo_none.txt", "header\nid x y z\n1 100 1100 -99999\n");
+  const std::string heights = ", setup record 3) run from ";
+  const struct {
+    const char* name;
+    const char *file, *record_3;
+    std::string message;
+  } cases[] = {
+      {"below", "topo_points.txt", "2 2 3 4 -5000.0",
+       " the topography file 'topo_points.txt' lies wholly below the refined mesh, every cell of "
+       "which would be air: its elevations (shifted by -5000" +
+           heights + "-4907.0 to -4907.0, the mesh's from -210.0 to 100.0"},
+      {"above", "topo_points.txt", "2 2 3 4 5000.0",
+       " the topography file 'topo_points.txt' lies wholly above the refined mesh, every cell of "
+       "which would be ground: its elevations (shifted by 5000" +
+           heights + "5093.0 to 5093.0, the mesh's from -210.0 to 100.0"},
+      {"beside", "topo_beside.txt", "2 2 3 4 0.0",
+       " the topography file 'topo_beside.txt' lies beside the refined mesh: its points lie at "
+       "x 99960 to 100380, y 960 to 1360, the refined mesh at x 0 to 340, y 1000 to 1320"},
+      {"no point", "topo_none.txt", "2 2 3 4 0.0",
+       " no line of the topography file 'topo_none.txt' gives a point"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string changed = setup;
+    changed.replace(changed.find("topo_points.txt\n2 2 3 4 0.0\n"), 28,
+                    std::string(c.file) + "\n" + c.record_3 + "\n");
+    const std::string message = c.message + "\n";
+    // Into no folder, and over the folder of an earlier run.
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(earlier ? "over an earlier run" : "no folder");
+      fs::remove_all(here_ / "out_mag");
+      if (earlier) {
+        write("mag_setup.inp", setup);
+        ASSERT_EQ(avocet({"mag_setup.inp"}).exit_code, 0);
+      }
+      write("mag_setup.inp", changed);
+      const auto before = ostrel::test::folder_tree(here_.path());
+      const ProgramResult run = avocet({"mag_setup.inp"});
+      EXPECT_EQ(run.exit_code, 1) << run.out;
+      EXPECT_TRUE(run.out.ends_with(message)) << run.out;
+      EXPECT_TRUE(file("mag_setup.log").ends_with(message)) << file("mag_setup.log");
+      auto after = ostrel::test::folder_tree(here_.path());
+      after.erase("mag_setup.log");
+      auto unchanged = before;
+      unchanged.erase("mag_setup.log");
+      EXPECT_EQ(after, unchanged);
+      EXPECT_EQ(exists("out_mag"), earlier);
+    }
+  }
+}
+
 TEST_F(AvocetProgram, AFullDiskLeavesNothingOfTheRun) {
   // Files may grow to 8 KB only, as on a disk that fills while the run writes: the inputs
   // and tile folders are written, the gridding of the topography fails.
