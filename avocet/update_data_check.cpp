@@ -27,9 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What differs, from the strongest cause down: a datum elsewhere or one more changes
-// everything after it, a value its error.
-enum class Setting { unreadable, field, positions, elevations, values, errors };
+// What differs, from the strongest cause of the data down: a datum elsewhere or one more
+// changes everything after it, a value its error. The topography comes apart.
+enum class Setting { unreadable, field, positions, elevations, values, errors, topography };
 
 struct Difference {
   Setting setting;
@@ -139,6 +139,27 @@ std::optional<Difference> file_difference(const Setup& s, const InversionFiles& 
   }
 }
 
+// Whether the topography files are there as this setup gives them: a topography added or
+// taken away since the run it updates. (What the topography file holds is gridded anew
+// only by a run without -update.)
+std::optional<Difference> topography_difference(const Setup& s, const InversionFiles& f,
+                                                const TileLayout& t) {
+  const fs::path folder = conprog::native_path(s.DATAD);
+  const fs::path name = conprog::native_path(f.OTOPOF);
+  std::vector<fs::path> files = {folder / name};
+  for (int i = 1; i <= t.x.count; ++i)
+    for (int j = 1; j <= t.y.count; ++j) files.push_back(folder / tile_folder_name(i, j) / name);
+  for (const fs::path& file : files) {
+    std::error_code error;
+    const bool there = fs::exists(fs::symlink_status(file, error));
+    if (there == s.has_topography()) continue;
+    return Difference{Setting::topography,
+                      file.string() + (there ? " is there, where this setup gives no topography"
+                                             : " is not there, where this setup gives one")};
+  }
+  return std::nullopt;
+}
+
 // The setting that gives what differs, as the setup file holds it.
 std::string setting_text(const Setup& s, const InversionFiles& f, Setting setting) {
   switch (setting) {
@@ -162,6 +183,10 @@ std::string setting_text(const Setup& s, const InversionFiles& f, Setting settin
       return "the data values (setup record 5: value column " + std::to_string(s.INDMM) +
              "; record 7: regional level " + general_text(s.BASE) +
              ") differ from those of the run it updates";
+    case Setting::topography:
+      return (s.has_topography() ? "the topography (setup record 2: '" + s.TOPOF + "')"
+                                 : std::string("the topography (setup record 2 names none)")) +
+             " differs from that of the run it updates";
     case Setting::errors:
       return "the data errors (setup record 6: percent error " + general_text(s.PCERR) +
              ", error floor " + general_text(s.ERROFF) +
@@ -184,6 +209,7 @@ void check_data_for_update(const Setup& s, const InversionFiles& f, const Refine
       difference = file_difference(s, f, place_data(s, m, data, tile_data_window(s, r, t, i, j, m)),
                                    folder / tile_folder_name(i, j) / tile_data_name(s));
     }
+  if (!difference) difference = topography_difference(s, f, t);
   if (!difference) return;
   throw Stop(" cannot update the tiles: " + setting_text(s, f, difference->setting) + ": " +
              difference->where + "; run without -update to write the data files anew");

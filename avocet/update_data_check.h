@@ -2,7 +2,8 @@
 // stay as the run it updates wrote them, and the tiles' scripts invert them. So an update is
 // refused unless each holds, to its written digits, what this setup gives: an update after
 // the data file, its columns, the elevation shift, the errors or the regional level
-// changed would leave every tile on data made under the old settings.
+// changed would leave every tile on data made under the old settings. So is one that adds
+// or takes away the topography, whose files it keeps too.
 #pragma once
 
 namespace ostrel::avocet {
@@ -15,7 +16,8 @@ struct ObservedData;
 
 // Throws Stop naming the setting whose data differ (where the data lie, their elevations,
 // values or errors, in that order: a value that differs changes its error too), with the
-// first file and line that holds other data than this setup gives and both numbers. Called
+// first file and line that holds other data than this setup gives and both numbers, or the
+// first topography file that is there, or missing, against the setup. Called
 // once the meshes on disk are known to be this setup's (check_tiles_for_update).
 void check_data_for_update(const Setup& s, const InversionFiles& f, const Refinement& r,
                            const TileLayout& t, const ObservedData& data);

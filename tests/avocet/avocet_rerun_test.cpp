@@ -411,7 +411,8 @@ TEST_F(AvocetRerun, AnUpdateOverTheSameTilesRewritesOnlyInputsAndScripts) {
 
 // An update keeps the data files: one whose data settings would write other data than the
 // refined observation file or a tile's data file holds is refused, naming the setting, the
-// first line that differs and both numbers, and nothing changes. A setting written another
+// first line that differs and both numbers, and nothing changes; so is one that adds or
+// takes away the topography. A setting written another
 // way that gives the same data is updated.
 TEST_F(AvocetRerun, AnUpdateWhoseDataSettingsChangedIsRefusedNamingTheSetting) {
   const std::string head = " cannot update the tiles: ";
@@ -446,6 +447,14 @@ TEST_F(AvocetRerun, AnUpdateWhoseDataSettingsChangedIsRefusedNamingTheSetting) {
        "5.0 1.0\n20.0\n", "5.0 2.0\n20.0\n",
        "the data errors (setup record 6: percent error 5, error floor 2)" + differ +
            "out_mag/mag.obs line 4 holds the error 6.00 where this setup gives 7.00"},
+      {"topography taken away", "mag_setup.inp", "topo_points.txt\n2 2 3 4 0.0\n",
+       "topo_points.txt\n2 2 3 4 0.0\n", "\n",
+       "the topography (setup record 2 names none) differs from that of the run it updates: "
+       "out_mag/topo.dat is there, where this setup gives no topography"},
+      {"topography added", "grav_setup.inp", "ubc_grav\n\n", "ubc_grav\n\n",
+       "ubc_grav\ntopo_points.txt\n2 2 3 4 0.0\n",
+       "the topography (setup record 2: 'topo_points.txt') differs from that of the run it "
+       "updates: out_grav/topo.idx is not there, where this setup gives one"},
       {"errors written another way", "grav_setup.inp", "5.0 1.0\n", "5.0 1.0\n", "5 1\n", ""},
   };
   for (const auto& c : cases) {
