@@ -21,6 +21,19 @@ std::int32_t read_header(ubc::ObservationFileReader& reader, int header_lines,
 
 }  // namespace
 
+int count_points(const std::string& input_name, const PointFileLayout& layout,
+                 const std::function<bool(double x, double y)>& inside) {
+  ubc::ObservationFileReader input(native_path(input_name), input_name);
+  std::vector<double> values(static_cast<std::size_t>(layout.values_to_count));
+  const std::int32_t n = read_header(input, layout.header_lines, nullptr);
+  int found = 0;
+  for (std::int32_t p = 0; p < n; ++p) {
+    input.read_values(values);
+    if (inside(values[0], values[1])) ++found;
+  }
+  return found;
+}
+
 int copy_points(const std::string& input_name, const std::string& output_name,
                 const PointFileLayout& layout,
                 const std::function<bool(double x, double y)>& inside,

@@ -19,6 +19,10 @@ struct PointFileLayout {
   bool write_when_empty = true;  // whether a file is written when no point lies inside
 };
 
+// Returns the number of points inside, reading the file as copy_points does. Throws Failure.
+int count_points(const std::string& input_name, const PointFileLayout& layout,
+                 const std::function<bool(double x, double y)>& inside);
+
 // Copies the points inside; returns their number. The numbers are read, compared with the
 // mesh's nodes and written in 64 bits. Throws Failure.
 int copy_points(const std::string& input_name, const std::string& output_name,

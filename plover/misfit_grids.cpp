@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/number_format.h"
 #include "common/size_limits.h"
 #include "conprog/console.h"
 #include "fileio/byte_file.h"
@@ -51,6 +53,10 @@ GridWindow grid_window(const conprog::UtilityMesh& mesh) {
   if (!(window.radius > 0.0f)) window.radius = 0.0f;
   const double xmin = mesh.xnode(core_margin + 1), xmax = mesh.xnode(mesh.NX - core_margin);
   const double ymin = mesh.ynode(core_margin + 1), ymax = mesh.ynode(mesh.NY - core_margin);
+  window.core_xmin = xmin;
+  window.core_xmax = xmax;
+  window.core_ymin = ymin;
+  window.core_ymax = ymax;
   window.cell = d / 2.0f;
   const double cell = window.cell;
   window.xo = xmin - cell;
@@ -72,6 +78,31 @@ GridWindow grid_window(const conprog::UtilityMesh& mesh) {
   return window;
 }
 
+void StationSpread::add(double x, double y) {
+  if (count_++ == 0) {
+    xmin_ = xmax_ = x;
+    ymin_ = ymax_ = y;
+  }
+  xmin_ = std::min(xmin_, x);
+  xmax_ = std::max(xmax_, x);
+  ymin_ = std::min(ymin_, y);
+  ymax_ = std::max(ymax_, y);
+  if (window_.core_xmin <= x && x <= window_.core_xmax && window_.core_ymin <= y &&
+      y <= window_.core_ymax)
+    ++on_core_;
+}
+
+std::string StationSpread::missing_core() const {
+  if (count_ == 0) return "the data files hold no datum";
+  if (on_core_ > 0) return {};
+  const auto range = [](double low, double high) {
+    return general_text(low) + " to " + general_text(high);
+  };
+  return "the stations lie outside the mesh's core: stations x " + range(xmin_, xmax_) + ", y " +
+         range(ymin_, ymax_) + "; core x " + range(window_.core_xmin, window_.core_xmax) + ", y " +
+         range(window_.core_ymin, window_.core_ymax);
+}
+
 void check_grid_size(const GridWindow& window) {
   if (const auto refusal = grid_size_refusal(window.nc, window.nr))
     throw conprog::Stop(" the misfit grids are refused: " + *refusal);
@@ -82,7 +113,8 @@ void check_grid_size(const GridWindow& window) {
     throw conprog::Stop(" the misfit grids are refused: " + *refusal);
 }
 
-void grid_misfits(const GridWindow& window, const std::filesystem::path& point_file) {
+void grid_misfits(const GridWindow& window, const std::filesystem::path& point_file,
+                  const StationSpread& stations) {
   const std::string points = point_file.string();
   const std::string log = beside("minc.log");
   std::vector<std::pair<std::string, std::string>> made;  // written beside, final name
@@ -122,6 +154,8 @@ void grid_misfits(const GridWindow& window, const std::filesystem::path& point_f
         replace_all(cause, "'" + written + "'", "'" + std::string(grid.name) + "'");
         replace_all(cause, "'" + log + "'", "'minc.log'");
         message += ": " + cause;
+      } else if (failure.code() == gridding::minc_error::no_point_on_lattice) {
+        if (const std::string why = stations.missing_core(); !why.empty()) message += ": " + why;
       }
       throw conprog::Stop(message);
     }

@@ -19,6 +19,22 @@ struct GridWindow {
   float radius = 0;  // search radius; 0 blanks nothing
   // What the gridding's 32-bit positions are measured from (gridding/gridding_frame.h).
   double frame_x = 0, frame_y = 0;
+  // The core of the mesh, which the grids cover.
+  double core_xmin = 0, core_xmax = 0, core_ymin = 0, core_ymax = 0;
+};
+
+// Where the stations of the grids lie, so that a gridding that finds no point can say why.
+class StationSpread {
+ public:
+  explicit StationSpread(const GridWindow& window) : window_(window) {}
+  void add(double x, double y);
+  // Returns why no station can be gridded, or an empty text when one lies on the core.
+  std::string missing_core() const;
+
+ private:
+  GridWindow window_;
+  std::int64_t count_ = 0, on_core_ = 0;
+  double xmin_ = 0, xmax_ = 0, ymin_ = 0, ymax_ = 0;
 };
 
 struct MisfitGrid {
@@ -46,8 +62,10 @@ void check_grid_size(const GridWindow& window);
 // under a name of this process; only once all four are made are they put in place, so an
 // earlier run's grids and log stay as they were until then. Stops at the first grid that
 // fails, naming it and its error code, and when a file failed the file and the system's
-// reason (naming the grid, not the name it was written under). Throws FileError when a
-// grid cannot be put in place.
-void grid_misfits(const GridWindow& window, const std::filesystem::path& point_file);
+// reason (naming the grid, not the name it was written under), when no point was found
+// and no station lies on the core, where the stations and the core lie. Throws FileError
+// when a grid cannot be put in place.
+void grid_misfits(const GridWindow& window, const std::filesystem::path& point_file,
+                  const StationSpread& stations);
 
 }  // namespace ostrel::plover

@@ -145,7 +145,11 @@ int compare_data(Console& console, const FileNames& names) {
 
   fortio::OutputFile table(conprog::native_path(names.output));
   std::optional<ScratchPoints> points;
-  if (window) points.emplace(*window);
+  std::optional<StationSpread> stations;
+  if (window) {
+    points.emplace(*window);
+    stations.emplace(*window);
+  }
   table.line(misfit_table_header);
   // Worked in 64 bits; shown, as the distance of two positions, to the digits of a 32-bit
   // real.
@@ -175,7 +179,10 @@ int compare_data(Console& console, const FileNames& names) {
     append_misfit_row(table.buffer(), misfit);
     table.buffer().push_back('\n');
     table.flush_if_full();
-    if (points) points->add(misfit);
+    if (points) {
+      points->add(misfit);
+      stations->add(misfit.x, misfit.y);
+    }
     chi += misfit.zscore * misfit.zscore;
   }
   table.close();
@@ -186,7 +193,7 @@ int compare_data(Console& console, const FileNames& names) {
 
   console.line(magnetic ? " Gridding mag data" : " Gridding density data");
   // A failed grid fails the run: the table, the grids and the log of an earlier run stay.
-  grid_misfits(*window, points->path());
+  grid_misfits(*window, points->path(), *stations);
   return 0;
 }
 

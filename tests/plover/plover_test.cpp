@@ -531,18 +531,34 @@ TEST_F(PloverProgram, ZeroErrorStaysOutOfTheGrids) {
 }
 
 // The grids are made in order and the first that fails ends the run: with the data far
-// from the mesh, no grid finds a point.
-TEST_F(PloverProgram, GriddingStopsAtTheFirstGridThatFails) {
+// from the mesh (a mesh of another survey), no grid finds a point, and the message says
+// where the stations and the core of the mesh lie; with no datum at all, it says that.
+TEST_F(PloverProgram, GriddingStopsAtTheFirstGridThatFailsNamingWhy) {
   std::string mesh = read_file(here_ / "mesh");
   mesh.replace(mesh.find("0.0 0.0 1000.0"), 14, "90000.0 0.0 1000.0");
   write_file(here_ / "far_mesh", mesh);
-  const ProgramResult run = plover({"mag.obs", "maginv3d.pre", "error.dat", "far_mesh"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_TRUE(
-      run.out.ends_with("  Gridding mag data\n"
-                        "  gridding of observed.grd failed with error code -1002\n"))
-      << run.out;
-  for (const char* grid : kGrids) EXPECT_FALSE(exists(grid)) << grid;
+  write_file(here_ / "none_mag.obs", "60 15 54000\n60 15 1\n0\n");
+  write_file(here_ / "none_mag.pre", "60 15 54000\n60 15 1\n0\n");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* cause;
+  } cases[] = {
+      {{"mag.obs", "maginv3d.pre", "error.dat", "far_mesh"},
+       ": the stations lie outside the mesh's core: stations x 40 to 150, y 60 to 155; core x "
+       "90030 to 90160, y 60 to 200"},
+      {{"none_mag.obs", "none_mag.pre", "error.dat", "mesh"}, ": the data files hold no datum"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult run = plover(c.arguments);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.out.ends_with(std::string("  Gridding mag data\n"
+                                              "  gridding of observed.grd failed with error code "
+                                              "-1002") +
+                                  c.cause + "\n"))
+        << run.out;
+    for (const char* grid : kGrids) EXPECT_FALSE(exists(grid)) << grid;
+    EXPECT_FALSE(exists("error.dat"));
+  }
 }
 
 // A run that meets a full disk (here a file-size limit, which fails a write as a full disk

@@ -76,14 +76,41 @@ TEST(Dunlin, AsksForTheParameterFileAndTakesAnOutputFolderEndedByCtrlZ) {
   EXPECT_FALSE(inversion.has("cut/mag.obs"));
 }
 
-TEST(Dunlin, WritesNoPointFileWhenNoPointLiesInside) {
-  SubsetFixture inversion;
-  inversion.parameters("inv\nmesh\nmodel.sus\ntopo.dat\nmag.obs\n1100 1300\n2000 2060\ncut\n");
-  const auto result = inversion.run("dunlin", {"subset.inp"});
-  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
-  EXPECT_TRUE(inversion.has("cut/model.sus"));
-  EXPECT_FALSE(inversion.has("cut/topo.dat"));
-  EXPECT_FALSE(inversion.has("cut/mag.obs"));
+// A named topography or data file with no point inside the window would leave input files
+// that name a file the run did not write: the run is refused before anything is written.
+TEST(Dunlin, RefusesAWindowWithoutADatumOrATopographyPoint) {
+  constexpr const char* kWindow =
+      "  the window of whole cells x 1150 to 1200, y 2040 to 2080 holds ";
+  const struct {
+    const char* records;
+    const char* data;        // replaces the inversion's mag.obs, if given
+    const char* topography;  // replaces the inversion's topo.dat, if given
+    std::string last_line;
+  } cases[] = {
+      {"inv\nmesh\nmodel.sus\ntopo.dat\nmag.obs\n1100 1300\n2000 2060\ncut\n", nullptr, nullptr,
+       "  the window of whole cells x 1150 to 1200, y 2040 to 2060 holds no datum of the data file "
+       "'inv\\mag.obs' and no topography point of the topography file 'inv\\topo.dat'"},
+      {kRecords, nullptr, "2\n1400 2100 5\n1175 2080 6\n",
+       std::string(kWindow) + "no topography point of the topography file 'inv\\topo.dat'"},
+      {kRecords, " 65.0 10.0 55000.0\n 65.0 10.0 1\n 2\n 1150 2050 1 1 1\n 1300 2050 1 1 1\n",
+       nullptr, std::string(kWindow) + "no datum of the data file 'inv\\mag.obs'"},
+      {"inv\nmesh\nmodel.sus\n\nmag.obs\n1100 1300\n2000 2120\ncut\n", " 1 2 3\n 1 2 1\n 0\n",
+       nullptr, std::string(kWindow) + "no datum of the data file 'inv\\mag.obs'"},
+  };
+  for (const auto& c : cases)
+    for (const bool folder_there : {false, true}) {
+      SubsetFixture inversion;
+      if (c.data) write_file(inversion / "inv" / "mag.obs", c.data);
+      if (c.topography) write_file(inversion / "inv" / "topo.dat", c.topography);
+      if (folder_there) {
+        std::filesystem::create_directory(inversion / "cut");
+        write_file(inversion / "cut" / "notes.txt", "kept\n");
+      }
+      inversion.parameters(c.records);
+      const auto result = inversion.run("dunlin", {"subset.inp"});
+      expect_stopped(result, c.last_line);
+      inversion.expect_unchanged();  // no folder made, nothing written into an existing one
+    }
 }
 
 // Twelve columns a number, one decimal for x, y and z and two for the value and error,

@@ -67,7 +67,7 @@ TEST(Petrel, AsksForWhatTheCommandLineLeavesOut) {
   expect_tile(inversion, "t2", false);
 }
 
-TEST(Petrel, KeepsPointsOnTheEdgesAndWritesAnEmptyDataFile) {
+TEST(Petrel, KeepsPointsOnTheEdgesAndSaysWhenATileHoldsNone) {
   InversionFixture inversion;
   // Cells 1 and 2 of x and y: the mesh's west and south edges pass through the first datum
   // and point.
@@ -81,10 +81,18 @@ TEST(Petrel, KeepsPointsOnTheEdgesAndWritesAnEmptyDataFile) {
   const auto empty = inversion.run(
       "petrel", {"mesh", "model.sus", "mag.obs", "-", "east", "6", "6", "1", "2", "1", "2"});
   EXPECT_EQ(empty.exit_code, 1);  // equal limits
+  // A tile over which no datum and no topography point lies gets its files with a count of
+  // 0, and the console says so.
   const auto none = inversion.run(
-      "petrel", {"mesh", "model.sus", "mag.obs", "-", "east", "5", "6", "1", "2", "1", "2"});
-  EXPECT_EQ(none.exit_code, 0);
+      "petrel", {"mesh", "model.sus", "mag.obs", "topo.dat", "east", "5", "6", "1", "2", "1", "2"});
+  EXPECT_EQ(none.exit_code, 0) << none.err;
+  EXPECT_TRUE(none.out.ends_with(
+      "  the tile holds no datum: no station of 'mag.obs' lies in x 1200 to 1350, y 2000 to 2060\n"
+      "  the tile holds no topography point: no point of 'topo.dat' lies in x 1200 to 1350, y 2000 "
+      "to 2060\n"))
+      << none.out;
   EXPECT_EQ(inversion.file("east/mag.obs"), " 65.0 10.0 55000.0\n 65.0 10.0 1\n 0\n");
+  EXPECT_EQ(inversion.file("east/topo.dat"), " 0\n");
 }
 
 // Each number is written as the shortest text of its 64-bit value, as read: a northing of

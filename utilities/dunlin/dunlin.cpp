@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/number_format.h"
 #include "conprog/console.h"
 #include "conprog/file_names.h"
 #include "conprog/mesh_dialogue.h"
@@ -76,6 +77,43 @@ void copy_lines(const std::string& from, const std::string& to) {
   std::string_view line;
   while (lines.next_line(line)) file.line(trim_trailing_blanks(line));
   file.close();
+}
+
+constexpr PointFileLayout kTopographyLayout{
+    .header_lines = 0, .values_to_count = 3, .values_to_copy = 3, .write_when_empty = false};
+constexpr PointFileLayout kDataLayout{
+    .header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false};
+
+// The horizontal window of the cut: a point is kept when it lies strictly inside.
+struct Window {
+  double west, east, south, north;
+  Window(const UtilityMesh& mesh, const CellBox& box)
+      : west(mesh.xnode(box.IXS)),
+        east(mesh.xnode(box.IXE + 1)),
+        south(mesh.ynode(box.IYS)),
+        north(mesh.ynode(box.IYE + 1)) {}
+  bool holds(double x, double y) const { return west < x && x < east && south < y && y < north; }
+};
+
+// The copied "magsen3d.inp" names the topography and data files of the inversion: a named
+// file that the window leaves without a point would not be written, and the cut inversion
+// would name a missing file. Stops before anything is written.
+void refuse_empty_point_files(const SubsetParameters& p, const Window& window) {
+  const auto holds = [&](double x, double y) { return window.holds(x, y); };
+  std::vector<std::string> lacks;
+  if (!p.data.empty() &&
+      count_points(in_folder(p.inversion_folder, p.data), kDataLayout, holds) == 0)
+    lacks.push_back("no datum of the data file '" + in_folder(p.inversion_folder, p.data) + "'");
+  if (!p.topography.empty() &&
+      count_points(in_folder(p.inversion_folder, p.topography), kTopographyLayout, holds) == 0)
+    lacks.push_back("no topography point of the topography file '" +
+                    in_folder(p.inversion_folder, p.topography) + "'");
+  if (lacks.empty()) return;
+  std::string message = " the window of whole cells x " + general_text(window.west) + " to " +
+                        general_text(window.east) + ", y " + general_text(window.south) + " to " +
+                        general_text(window.north) + " holds " + lacks.front();
+  if (lacks.size() > 1) message += " and " + lacks.back();
+  throw Stop(message);
 }
 
 }  // namespace
@@ -162,6 +200,9 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     check_coordinate_window(mesh, p.window);
     const CellBox box = cell_window(mesh, p.window);
 
+    const Window window{mesh, box};
+    refuse_empty_point_files(p, window);
+
     RunFiles::make_folder(native_path(p.output_folder));  // an existing one is used
     hold_output_folders(console, {native_path(p.output_folder)});
     read_model(in_folder(p.inversion_folder, p.model), SUS, mesh.cell_count(),
@@ -173,23 +214,15 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     report_box(console, mesh, box, Program::Dunlin);
     write_model(in_folder(p.output_folder, p.model), SUS, mesh, box);
 
-    const double west = mesh.xnode(box.IXS), east = mesh.xnode(box.IXE + 1);
-    const double south = mesh.ynode(box.IYS), north = mesh.ynode(box.IYE + 1);
-    const auto inside = [&](double x, double y) {
-      return west < x && x < east && south < y && y < north;
-    };
-    // A point file is written only when a point lies inside.
     const auto copy_inside = [&](const std::string& name, const PointFileLayout& layout) {
       if (!name.empty())
-        copy_points(in_folder(p.inversion_folder, name), in_folder(p.output_folder, name), layout,
-                    inside, ubc::ObservationNumbers::twelve_column_fields);
+        copy_points(
+            in_folder(p.inversion_folder, name), in_folder(p.output_folder, name), layout,
+            [&](double x, double y) { return window.holds(x, y); },
+            ubc::ObservationNumbers::twelve_column_fields);
     };
-    copy_inside(
-        p.topography,
-        {.header_lines = 0, .values_to_count = 3, .values_to_copy = 3, .write_when_empty = false});
-    copy_inside(
-        p.data,
-        {.header_lines = 2, .values_to_count = 5, .values_to_copy = 5, .write_when_empty = false});
+    copy_inside(p.topography, kTopographyLayout);
+    copy_inside(p.data, kDataLayout);
   });
 }
 

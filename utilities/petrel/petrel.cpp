@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/number_format.h"
 #include "conprog/box_limits.h"
 #include "conprog/console.h"
 #include "conprog/file_names.h"
@@ -52,6 +53,11 @@ void refuse_trailing_arguments(const std::vector<std::string>& arguments) {
   throw Stop(" unexpected argument '" + word + "' after the cell limits");
 }
 
+std::string window_text(const PointBox& window) {
+  return "x " + general_text(window.xmin) + " to " + general_text(window.xmax) + ", y " +
+         general_text(window.ymin) + " to " + general_text(window.ymax);
+}
+
 }  // namespace
 
 void EXTRACT(const UtilityMesh& mesh, const std::string& model_name, std::vector<float>& SUS,
@@ -60,16 +66,16 @@ void EXTRACT(const UtilityMesh& mesh, const std::string& model_name, std::vector
   write_model(output_name, SUS, mesh, box);
 }
 
-void EXTRACT_DATA(const std::string& data_name, const PointBox& window,
-                  const std::string& output_name) {
-  copy_points(
+int EXTRACT_DATA(const std::string& data_name, const PointBox& window,
+                 const std::string& output_name) {
+  return copy_points(
       data_name, output_name, {.header_lines = 2, .values_to_count = 2, .values_to_copy = 5},
       [&](double x, double y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
 }
 
-void EXTRACT_TOPO(const std::string& topo_name, const PointBox& window,
-                  const std::string& output_name) {
-  copy_points(
+int EXTRACT_TOPO(const std::string& topo_name, const PointBox& window,
+                 const std::string& output_name) {
+  return copy_points(
       topo_name, output_name, {.header_lines = 0, .values_to_count = 2, .values_to_copy = 3},
       [&](double x, double y) { return window.holds(x, y); }, ubc::ObservationNumbers::free_format);
 }
@@ -113,8 +119,13 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     EXTRACT(mesh, model_name, SUS, box, output_name_in(tile, model_name));
     const PointBox window{mesh.xnode(box.IXS), mesh.xnode(box.IXE + 1), mesh.ynode(box.IYS),
                           mesh.ynode(box.IYE + 1)};
-    EXTRACT_DATA(data_name, window, output_name_in(tile, data_name));
-    if (has_topo) EXTRACT_TOPO(topo_name, window, output_name_in(tile, topo_name));
+    // A tile without data or topography gets its files all the same; the console says so.
+    if (EXTRACT_DATA(data_name, window, output_name_in(tile, data_name)) == 0)
+      console.line(" the tile holds no datum: no station of '" + data_name + "' lies in " +
+                   window_text(window));
+    if (has_topo && EXTRACT_TOPO(topo_name, window, output_name_in(tile, topo_name)) == 0)
+      console.line(" the tile holds no topography point: no point of '" + topo_name + "' lies in " +
+                   window_text(window));
   });
 }
 

@@ -34,11 +34,12 @@ struct PointBox {
 // Reads the model into SUS and writes the cells of the box.
 void EXTRACT(const conprog::UtilityMesh& mesh, const std::string& model_name,
              std::vector<float>& SUS, const conprog::CellBox& box, const std::string& output_name);
-// Copies the observations inside the window (two header lines, a count, x y z value error).
-void EXTRACT_DATA(const std::string& data_name, const PointBox& window,
-                  const std::string& output_name);
-// Copies the topography points inside the window (a count, x y z).
-void EXTRACT_TOPO(const std::string& topo_name, const PointBox& window,
-                  const std::string& output_name);
+// Copies the observations inside the window (two header lines, a count, x y z value error);
+// returns their number.
+int EXTRACT_DATA(const std::string& data_name, const PointBox& window,
+                 const std::string& output_name);
+// Copies the topography points inside the window (a count, x y z); returns their number.
+int EXTRACT_TOPO(const std::string& topo_name, const PointBox& window,
+                 const std::string& output_name);
 
 }  // namespace ostrel::petrel
