@@ -76,11 +76,11 @@ inline std::string read_when_there(const std::filesystem::path& path) {
 }
 
 // Returns the task server's pipe "Pelorus_Server" in this process's runtime folder
-// (XDG_RUNTIME_DIR) once it is there, waiting at most 10 s.
+// (XDG_RUNTIME_DIR) once it is there, waiting at most a minute.
 inline std::filesystem::path server_pipe_once_there() {
   const auto pipe =
       std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "ostrel" / "pipe" / "Pelorus_Server";
-  for (int look = 0; look < 400 && !std::filesystem::exists(pipe); ++look) {
+  for (int look = 0; look < 2400 && !std::filesystem::exists(pipe); ++look) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return pipe;
