@@ -276,12 +276,16 @@ void finish_setup(RunContext& run) {
     return;
   }
   stage(run, 29, "Delete any existing files if they are not being used");
-  if (!run.setup.resumed) {
+  if (run.setup.resumed) {
+    take_matrix_back(run);
+  } else {
     if (!may_replace_earlier_results(run)) {
       cluster_cleanup(run);
       end_setup(run);
       return;
     }
+    // From here on the matrix under its name is this run's.
+    run.state.progress.unfinished_matrix = true;
     delete_earlier_results(run);
     record_matrix_inputs(run);
   }
