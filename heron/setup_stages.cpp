@@ -216,6 +216,9 @@ void start_run(RunContext& run) {
       }
     }
   }
+  // As late as can be, so that a set-up that fails before leaves the matrix under the name it
+  // had; and before any kept task is taken over, which only a run that starts may do.
+  if (run.setup.resumed) take_matrix_back(run);
   take_over_kept_tasks(run, true);
   run.show_counts();
   record_finished_tasks(run, false);
@@ -276,9 +279,7 @@ void finish_setup(RunContext& run) {
     return;
   }
   stage(run, 29, "Delete any existing files if they are not being used");
-  if (run.setup.resumed) {
-    take_matrix_back(run);
-  } else {
+  if (!run.setup.resumed) {
     if (!may_replace_earlier_results(run)) {
       cluster_cleanup(run);
       end_setup(run);
