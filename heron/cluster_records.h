@@ -143,6 +143,9 @@ struct RunProgress {
   bool confirmed_complete = false;  // the set-up found the matrix already complete
   bool held_folder = false;         // the set-up took the inversion folder
   bool matrix_rejected = false;     // the matrix does not agree with its assembly file
+  // The matrix under its own name is known to be incomplete: the run makes it, or goes on
+  // from it. A batch run that ends before it is complete sets only such a matrix aside.
+  bool unfinished_matrix = false;
   // Since when Heron has lacked a resource of its own (open files, memory) for the work on a
   // task, without a success since; -1: it lacks none.
   double shortage_since_ms = -1;
@@ -155,12 +158,13 @@ struct RunProgress {
   }
   // The run that the set-up prepared begins at `now_ms`. Kept from the set-up is what the
   // run's end reads of it: that the window is to close, that a batch set-up met a message,
-  // that the set-up took the inversion folder.
+  // that the set-up took the inversion folder, that the matrix under its name is unfinished.
   void begin_run(double now_ms) {
     RunProgress run;
     run.close_when_ended = close_when_ended;
     run.failed = failed;
     run.held_folder = held_folder;
+    run.unfinished_matrix = unfinished_matrix;
     run.phase = RunPhase::running;
     run.start_ms = now_ms;
     *this = std::move(run);

@@ -212,11 +212,18 @@ bool ClusterRun::run_is_over() const {
 
 bool ClusterRun::end_at_signal(std::string_view signal) {
   const RunPhase now = phase();
-  if (in_tick_ ||
-      (now != RunPhase::running && now != RunPhase::paused && now != RunPhase::stopping)) {
-    return false;
-  }
+  if (in_tick_ || now == RunPhase::idle) return false;
   const TickGuard guard(in_tick_);
+  if (now == RunPhase::setting_up) {
+    // The set-up has renamed nothing that it has not set aside whole and said; a batch run
+    // leaves no matrix it knows to be incomplete under its name.
+    abandon_setup(run_);
+    if (run_.batch() && run_.state.progress.held_folder && run_.state.progress.unfinished_matrix) {
+      set_matrix_aside(run_);
+    }
+    run_.release_folder();
+    return true;
+  }
   try {
     take_outcomes();
   } catch (const std::exception&) {
@@ -230,7 +237,8 @@ bool ClusterRun::end_at_signal(std::string_view signal) {
   cluster_cleanup(run_);
   tell_where_kept();
   // A batch run leaves no matrix it did not complete under its name, as at its other ends.
-  if (run_.batch() && run_.state.progress.held_folder && !run_complete(run_.state)) {
+  if (run_.batch() && run_.state.progress.held_folder && run_.state.progress.unfinished_matrix &&
+      !run_complete(run_.state)) {
     set_matrix_aside(run_);
   }
   run_.release_folder();
@@ -325,8 +333,10 @@ void ClusterRun::after(RunPhase before) {
   if (state.flags.batch == 1) {
     const bool complete = (run_complete(state) || state.progress.confirmed_complete) &&
                           !state.progress.failed && !state.progress.matrix_rejected;
-    // Only a run that held the folder may touch its matrix.
-    if (!complete && !state.progress.matrix_rejected && state.progress.held_folder) {
+    // Only a run that held the folder may touch its matrix, and only one it knows to be
+    // incomplete: a set-up that ended before it judged the matrix leaves it as it is.
+    if (!complete && !state.progress.matrix_rejected && state.progress.held_folder &&
+        state.progress.unfinished_matrix) {
       set_matrix_aside(run_);
     }
     run_.release_folder();

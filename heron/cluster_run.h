@@ -36,9 +36,10 @@ class ClusterRun {
   // Heron is ending by a stop signal (SIGTERM, SIGINT, SIGHUP; `signal` its name): a run
   // under way ends and undoes the assembly under way, judges the ends of its running tasks,
   // keeps its finished tasks for the next Start and is cleaned up; a batch run sets its
-  // matrix aside, as at its other ends before it is complete. Returns
-  // false, doing nothing, when no run is under way, or while a tick is at work (a message
-  // shown inside it): the record kept up to date during the run is then what stays.
+  // matrix aside, as at its other ends before it is complete. A set-up under way is
+  // abandoned, every result under the name it had. Returns false, doing nothing, when no
+  // set-up or run is under way, or while a tick is at work (a message shown inside it): the
+  // record kept up to date during the run is then what stays.
   bool end_at_signal(std::string_view signal);
   // "Pause Cluster Run" and "Resume Cluster Run": a paused run starts no task; the time
   // it spends paused counts neither as run time nor as any task's time.

@@ -14,6 +14,7 @@
 #include "fileio/input_file.h"
 #include "heron/assembly_check.h"
 #include "heron/cluster_settings_check.h"
+#include "heron/file_moves.h"
 #include "heron/init_log.h"
 #include "heron/kept_tasks.h"
 #include "heron/matrix_input_check.h"
@@ -107,15 +108,6 @@ std::vector<fs::path> earlier_matrix_files(RunContext& run) {
   return {};
 }
 
-// Puts matrix files that a batch run set aside back under their names.
-void take_matrix_back(const std::vector<fs::path>& files) {
-  for (const auto& file : files) {
-    const std::string name = file.string();
-    if (!name.ends_with(kPartialEnd)) continue;
-    fs::rename(file, name.substr(0, name.size() - kPartialEnd.size()));
-  }
-}
-
 int most_tasks_over(const RunValues& values);
 
 // Returns why an earlier result may not be gone on from, empty when it may: its assembly
@@ -128,13 +120,10 @@ std::string earlier_result_fault(RunContext& run, const std::vector<fs::path>& m
   if (last < 1) return "it records no task";
   std::string fault = assembly_chain_fault(run.assembly_lines, last, values.ndata, values.ncomp);
   if (!fault.empty()) return fault;
-  take_matrix_back(matrices);
-  std::vector<fs::path> files;
-  for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
-    files.push_back(run.inversion() / name);
-  }
+  // The files are judged under the names they were found with: they are taken back under
+  // their own only as the run starts, so that a set-up that ends leaves them as they were.
   std::string cut;
-  fault = matrix_size_fault(files, recorded_matrix_sizes(run.assembly_lines, last, values.ncomp),
+  fault = matrix_size_fault(matrices, recorded_matrix_sizes(run.assembly_lines, last, values.ncomp),
                             last, true, &cut);
   if (!cut.empty()) {
     const std::string line = "The part an assembly added without recording it is taken off: " + cut;
@@ -184,10 +173,7 @@ void choose_resume(RunContext& run) {
   stage(run, 20, "Check if the existing mtx should be used");
   if (run.setup.index != 1) return;
   run.setup.inputs = gather_matrix_inputs(run.inversion(), values.cluster_data_file);
-  if (matrices.empty()) {
-    run.setup.other_input = records_of_other_input(run);
-    return;
-  }
+  if (matrices.empty()) return;
   const fs::path source = earlier_assembly_file(run);
   if (!earlier_matrix_of_these_inputs(run, matrices, source) || source.empty()) return;
   run.setup.offered_source = source;
@@ -226,12 +212,30 @@ void choose_resume(RunContext& run) {
     throw SetupMessage(std::string(kAlreadyDone));
   }
   run.setup.resumed = true;
+  run.setup.resume_matrices = matrices;
+  run.state.progress.unfinished_matrix = true;
   const fs::path own = run.inversion() / assembly_file_name(values.cluster_data_file);
   if (source != own) run.setup.resume_source = source;
   if (run.batch()) {
     run.note("The run goes on from the existing mtx file: tasks 1 to " + integer_text(last) +
              " (data 1 to " + integer_text(line.last_datum) + " of " + integer_text(values.ndata) +
              ") are assembled");
+  }
+}
+
+// Puts the matrix files that a resumed run goes on from back under their own names, all or
+// none; throws Failure naming the file and the cause when they cannot be.
+void take_matrix_back(RunContext& run) {
+  std::vector<FileMove> moves;
+  for (const auto& file : run.setup.resume_matrices) {
+    const std::string name = file.string();
+    if (name.ends_with(kPartialEnd)) {
+      moves.push_back({file, name.substr(0, name.size() - kPartialEnd.size())});
+    }
+  }
+  if (const std::string stopped = move_together(moves, run.services.rename_file);
+      !stopped.empty()) {
+    throw Failure("the mtx files set aside cannot be taken back under their names: " + stopped);
   }
 }
 
@@ -341,6 +345,29 @@ bool move_task_files(const fs::path& from, const std::string& from_prefix, const
   return true;
 }
 
+// Sets a list of kept tasks aside whose record names other inputs than the set-up's
+// (`difference` says which), or that has no record: its tasks are never taken over, and
+// never lost. Their job folder stays as the list names it, so that the list serves again
+// under its own name.
+void set_kept_list_aside(RunContext& run, const fs::path& list, const KeptTasks& kept,
+                         const fs::path& folder, const std::string& difference) {
+  const std::string name = list.filename().string();
+  const auto ending_of = kept.inputs ? other_input_ending : unchecked_input_ending;
+  const std::string ending = ending_of(free_ending_number(run.inversion(), {name}, ending_of));
+  std::string line = "The kept tasks of job " + kept.job_text + " (" + name + ") ";
+  line += kept.inputs ? "were made from other input (" + difference + ")"
+                      : "have no record of the input they were made from: their input cannot "
+                        "be checked";
+  const std::string stopped =
+      move_together({{list, run.own_file(name + ending)}}, run.services.rename_file);
+  if (!stopped.empty()) {
+    run.trouble(line + ", and they are not taken over; the list stays as it is: " + stopped);
+    return;
+  }
+  run.trouble(line + ", and they are not taken over: the list is set aside with the ending " +
+              ending + ", their job folder " + folder.string() + " stays as it is");
+}
+
 // Returns the most tasks that any run over the data of this one can have (each task
 // covers at least one datum): the bound of what its lists and assembly files hold.
 int most_tasks_over(const RunValues& values) {
@@ -353,8 +380,9 @@ namespace detail {
 
 // Takes over the tasks that earlier runs in this folder finished but could not assemble
 // (`take`; otherwise they are not needed: the matrix is complete): a task of the same
-// number and range, over a cluster data file of the same content, is taken as finished
-// with the files of its earlier run, instead of being computed again.
+// number and range, whose list records the inputs of this Start, is taken as finished with
+// the files of its earlier run, instead of being computed again. A list that records other
+// inputs, or none, is set aside with its job folder as it is.
 //
 // A job folder is removed only for the run that owns it. A list counts only when its data
 // file is one of this inversion folder's; its job folder is used only when it is the
@@ -422,9 +450,15 @@ void take_over_kept_tasks(RunContext& run, bool take) {
                   " is in use by a running cluster run");
       continue;
     }
-    // Tasks of an earlier run made from other input are never taken over, whatever the data
-    // file shows.
-    const bool same_data = take && !run.setup.other_input && same_content(data, own_data);
+    // Tasks are taken over only by their own record of the input they were made from,
+    // whatever became of the matrix they were made for.
+    const std::string difference =
+        kept->inputs ? inputs_difference(*kept->inputs, run.setup.inputs) : std::string();
+    if (!kept->inputs || !difference.empty()) {
+      set_kept_list_aside(run, record, *kept, folder, difference);
+      continue;
+    }
+    const bool same_data = take && same_content(data, own_data);
     int taken = 0;
     for (const auto& task : kept->tasks) {
       if (!same_data || task.task < 1 || task.task > static_cast<int>(state.tasks.size())) {
@@ -457,16 +491,10 @@ void take_over_kept_tasks(RunContext& run, bool take) {
     if (taken == 0 && !same_content(folder / kept->data_file, data)) {
       const std::string unused = !take       ? "the matrix is complete without them"
                                  : same_data ? "none of them is a task of this run"
-                                 : run.setup.other_input
-                                     ? "they were made from other input than this run's"
-                                     : "their data file differs from this run's";
+                                             : "their data file differs from this run's";
       run.trouble(what + unused + ", and their job folder " + folder.string() +
                   " holds no copy of it to show that it is this inversion folder's");
       continue;
-    }
-    if (take && run.setup.other_input && !kept->tasks.empty()) {
-      run.trouble("The kept tasks of job " + kept->job_text + " (" + list +
-                  ") are not taken over: they were made from other input than this run's");
     }
     fs::remove_all(folder, error);
     fs::remove(record, error);

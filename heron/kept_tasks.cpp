@@ -18,9 +18,9 @@ constexpr std::string_view kPrefix = "Pelorus_job_";
 constexpr std::string_view kEnd = "_finished.lst";
 constexpr std::string_view kFolderKey = "Job folder: ";
 constexpr std::string_view kDataKey = "Data file: ";
-// The first three lines (two of them names of at most 4096 bytes), then a line a task:
-// three numbers and a slot label.
-constexpr std::uint64_t kMostHeadBytes = 3 * 4200;
+// The first three lines (two of them names of at most 4096 bytes) and the record of inputs,
+// then a line a task: three numbers and a slot label.
+constexpr std::uint64_t kMostHeadBytes = 3 * 4200 + kMostInputsRecordBytes;
 constexpr std::uint64_t kMostTaskLineBytes = 512;
 
 std::optional<int> whole_number(std::string_view text) {
@@ -47,6 +47,7 @@ void write_kept_tasks(const std::filesystem::path& file, const KeptTasks& kept) 
   std::string text = "Finished tasks of job " + kept.job_text + ", kept for the next run\r\n";
   text += std::string(kFolderKey) + kept.job_folder.string() + "\r\n";
   text += std::string(kDataKey) + kept.data_file + "\r\n";
+  if (kept.inputs) text += matrix_inputs_text(*kept.inputs);
   for (const auto& task : kept.tasks) {
     text += integer_text(task.task) + " " + integer_text(task.first_datum) + " " +
             integer_text(task.last_datum) + " " + task.slot_label + "\r\n";
@@ -78,7 +79,22 @@ Result<KeptTasks> read_kept_tasks(const std::filesystem::path& file, int most_ta
   kept.job_text = *job;
   kept.job_folder = std::string(trim_blanks(std::string_view(lines[1]).substr(kFolderKey.size())));
   kept.data_file = std::string(trim_blanks(std::string_view(lines[2]).substr(kDataKey.size())));
-  for (size_t i = 3; i < lines.size(); ++i) {
+  size_t first_task_line = 3;
+  if (lines.size() > 3 && is_inputs_record_head(lines[3])) {
+    std::string record = lines[3] + "\n";
+    for (first_task_line = 4;
+         first_task_line < lines.size() && is_inputs_record_line(lines[first_task_line]);
+         ++first_task_line) {
+      record += lines[first_task_line] + "\n";
+    }
+    auto inputs = parse_matrix_inputs(record);
+    if (!inputs) {
+      return not_a_list("its record of inputs, from line 4 on, cannot be read: " +
+                        std::string(inputs.failure().what()));
+    }
+    kept.inputs = std::move(*inputs);
+  }
+  for (size_t i = first_task_line; i < lines.size(); ++i) {
     const auto words = split_text(trim_blanks(lines[i]), ' ');
     if (words.empty() || (words.size() == 1 && words[0].empty())) continue;
     const auto task = words.size() == 4 ? whole_number(words[0]) : std::nullopt;

@@ -4,9 +4,11 @@
 //   Finished tasks of job 000007, kept for the next run
 //   Job folder: <the job folder on this computer>
 //   Data file: <the cluster data file of the job>
+//   <the record of the inputs the tasks were made from, as beside a matrix (matrix_inputs.h)>
 //   <task> <first datum> <last datum> <slot label>      (one line per task)
-// A later Start whose task has the same number and range, over a cluster data file of the
-// same content, takes the task's files over instead of computing it again. Every file a task
+// A later Start whose task has the same number and range, over inputs that the record names,
+// takes the task's files over instead of computing it again. A list without a record (of a
+// run before records were kept) is read, but its tasks are never taken over. Every file a task
 // leaves in the job folder is named after it ("Pelorus_job_<job>_task_<task>..."), so that
 // its files are known. The list is the run's own file: it is replaced whole, never
 // written through a link, and read only up to what a list of its tasks can hold.
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "heron/matrix_inputs.h"
 
 namespace ostrel::heron {
 
@@ -34,6 +37,7 @@ struct KeptTasks {
   std::filesystem::path job_folder;
   std::string data_file;
   std::vector<KeptTask> tasks;
+  std::optional<MatrixInputs> inputs{};  // what the tasks were made from; none: not recorded
 };
 
 // Returns "Pelorus_job_<job in six digits>_finished.lst".

@@ -1,5 +1,7 @@
 #include "heron/matrix_input_check.h"
 
+#include "failure/failure.h"
+#include "heron/file_moves.h"
 #include "heron/matrix_inputs.h"
 #include "heron/run_file_names.h"
 
@@ -32,7 +34,9 @@ std::string matrices_text(const std::vector<fs::path>& matrices) {
 }
 
 // Sets the matrix files, their records and the assembly file aside, each under its name with
-// one ending that none of them has yet, so that no earlier set-aside is written over.
+// one ending that none of them has yet, so that no earlier set-aside is written over. They
+// move together or not at all: a set-aside that cannot be made whole ends the set-up, since
+// a fresh run would replace them.
 void set_aside(RunContext& run, const std::vector<fs::path>& matrices, const fs::path& assembly,
                const std::string& why) {
   std::vector<fs::path> files;
@@ -47,12 +51,20 @@ void set_aside(RunContext& run, const std::vector<fs::path>& matrices, const fs:
   }
   std::vector<std::string> names;
   for (const auto& file : files) names.push_back(file.filename().string());
-  const std::string ending = other_input_ending(free_other_input_number(run.inversion(), names));
-  for (const auto& file : files) fs::rename(file, run.own_file(file.filename().string() + ending));
-  say(run, matrices_text(matrices) + (matrices.size() == 1 ? " was" : " were") +
-               " made from other input (" + why + "): " + names_text(names) +
-               (names.size() == 1 ? " is" : " are") + " set aside with the ending " + ending +
-               ", and the matrix is computed anew");
+  const std::string ending = other_input_ending(free_ending_number(run.inversion(), names));
+  std::vector<FileMove> moves;
+  for (const auto& file : files) {
+    moves.push_back({file, run.own_file(file.filename().string() + ending)});
+  }
+  const std::string made = matrices_text(matrices) + (matrices.size() == 1 ? " was" : " were") +
+                           " made from other input (" + why + ")";
+  if (const std::string stopped = move_together(moves, run.services.rename_file);
+      !stopped.empty()) {
+    throw Failure(made + ", but " + names_text(names) + " cannot be set aside with the ending " +
+                  ending + ": " + stopped);
+  }
+  say(run, made + ": " + names_text(names) + (names.size() == 1 ? " is" : " are") +
+               " set aside with the ending " + ending + ", and the matrix is computed anew");
 }
 
 }  // namespace
@@ -61,7 +73,6 @@ bool earlier_matrix_of_these_inputs(RunContext& run, const std::vector<fs::path>
                                     const fs::path& assembly) {
   const InputsVerdict verdict = judge_matrix_inputs(matrices, run.setup.inputs);
   if (verdict.kind == InputsVerdict::Kind::differs) {
-    run.setup.other_input = true;
     set_aside(run, matrices, assembly, verdict.why);
     return false;
   }
@@ -71,18 +82,6 @@ bool earlier_matrix_of_these_inputs(RunContext& run, const std::vector<fs::path>
                  "): its input cannot be checked");
   }
   return true;
-}
-
-bool records_of_other_input(RunContext& run) {
-  std::vector<fs::path> recorded;
-  std::error_code error;
-  for (const auto& name : matrix_file_names(run.state.values.ncomp, run.state.values.data_suffix)) {
-    if (fs::exists(fs::symlink_status(run.inversion() / inputs_record_name(name), error))) {
-      recorded.push_back(run.inversion() / name);
-    }
-  }
-  return !recorded.empty() &&
-         judge_matrix_inputs(recorded, run.setup.inputs).kind == InputsVerdict::Kind::differs;
 }
 
 void record_matrix_inputs(RunContext& run) {

@@ -22,7 +22,6 @@ constexpr std::string_view kRecordEnd = ".inputs";
 // A cluster input of lines of names and numbers, and a record of a line a file, are small:
 // anything larger is no such file.
 constexpr std::uint64_t kMostInputBytes = 1 << 20;
-constexpr std::uint64_t kMostRecordBytes = 1 << 20;
 
 constexpr std::string_view kind_word(MatrixInput::Kind kind) {
   switch (kind) {
@@ -53,6 +52,8 @@ std::string named_file(const fs::path& inversion, std::string_view line) {
   return {};
 }
 
+std::string_view kind_of_line(std::string_view line) { return line.substr(0, line.find(' ')); }
+
 bool is_digest(std::string_view text) {
   return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
@@ -80,6 +81,14 @@ std::string inputs_record_name(std::string_view matrix_file_name) {
   std::string_view own = matrix_file_name;
   if (own.ends_with(kPartialEnd)) own.remove_suffix(kPartialEnd.size());
   return std::string(own) + std::string(kRecordEnd);
+}
+
+bool is_inputs_record_head(std::string_view line) { return line == kHeader; }
+
+bool is_inputs_record_line(std::string_view line) {
+  const std::string_view kind = kind_of_line(line);
+  return kind == kind_word(MatrixInput::Kind::input) ||
+         kind == kind_word(MatrixInput::Kind::named) || kind == kind_word(MatrixInput::Kind::data);
 }
 
 std::string matrix_inputs_text(const MatrixInputs& inputs) {
@@ -175,8 +184,8 @@ InputsVerdict judge_matrix_inputs(const std::vector<fs::path>& matrices, const M
     }
     std::string fault;
     try {
-      const auto recorded =
-          parse_matrix_inputs(read_bounded_file(record, kMostRecordBytes, "a record of inputs"));
+      const auto recorded = parse_matrix_inputs(
+          read_bounded_file(record, kMostInputsRecordBytes, "a record of inputs"));
       fault = recorded
                   ? inputs_difference(*recorded, now)
                   : record.filename().string() + " cannot be read: " + recorded.failure().what();
@@ -199,11 +208,16 @@ InputsVerdict judge_matrix_inputs(const std::vector<fs::path>& matrices, const M
 
 std::string other_input_ending(int number) { return ".other_input_" + integer_text(number); }
 
-int free_other_input_number(const fs::path& folder, const std::vector<std::string>& names) {
+std::string unchecked_input_ending(int number) {
+  return ".unchecked_input_" + integer_text(number);
+}
+
+int free_ending_number(const fs::path& folder, const std::vector<std::string>& names,
+                       std::string (*ending)(int)) {
   for (int number = 1;; ++number) {
     const bool taken = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
       std::error_code error;
-      return fs::exists(fs::symlink_status(folder / (name + other_input_ending(number)), error));
+      return fs::exists(fs::symlink_status(folder / (name + ending(number)), error));
     });
     if (!taken) return number;
   }

@@ -6,6 +6,7 @@
 // only when its record names the inputs of this Start.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ std::string inputs_record_name(std::string_view matrix_file_name);
 // Returns the record's text, and reads one back (a failure says what is wrong with it).
 std::string matrix_inputs_text(const MatrixInputs& inputs);
 Result<MatrixInputs> parse_matrix_inputs(std::string_view text);
+// The most bytes a record holds.
+inline constexpr std::uintmax_t kMostInputsRecordBytes = 1 << 20;
+// Whether a line is a record's first line, and whether it is one of its lines of a file
+// ("<input|named|data> ..."): a record within another file is told by them.
+bool is_inputs_record_head(std::string_view line);
+bool is_inputs_record_line(std::string_view line);
 // Writes the record, whole or not at all. Throws FileError.
 void write_matrix_inputs(const std::filesystem::path& record, const MatrixInputs& inputs);
 
@@ -60,11 +67,13 @@ struct InputsVerdict {
 InputsVerdict judge_matrix_inputs(const std::vector<std::filesystem::path>& matrices,
                                   const MatrixInputs& now);
 
-// The ending of a result set aside for being made from other input: ".other_input_<n>".
+// The ending of a result set aside for being made from other input: ".other_input_<n>"; and
+// of kept tasks set aside for having no record of their input: ".unchecked_input_<n>".
 std::string other_input_ending(int number);
+std::string unchecked_input_ending(int number);
 // Returns the first number n from 1 for which no file of the names given, each with
-// other_input_ending(n) added, is in the folder.
-int free_other_input_number(const std::filesystem::path& folder,
-                            const std::vector<std::string>& names);
+// ending(n) added, is in the folder.
+int free_ending_number(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                       std::string (*ending)(int) = other_input_ending);
 
 }  // namespace ostrel::heron

@@ -16,9 +16,11 @@
 #include "common/prompt.h"
 #include "fileio/file_error.h"
 #include "fileio/folder_hold.h"
+#include "fileio/run_files.h"
 #include "heron/assembly_file.h"
 #include "heron/clock.h"
 #include "heron/cluster_records.h"
+#include "heron/file_moves.h"
 #include "heron/log_file.h"
 #include "heron/matrix_inputs.h"
 #include "heron/path_mapper.h"
@@ -40,6 +42,9 @@ struct RunServices {
   RunWaits waits{};
   // Why the stored waits were refused (stored_settings.h): each set-up ends with it.
   std::string waits_fault{};
+  // The rename of the set-asides (results of other input, a matrix taken back under its
+  // name); a test may make it fail.
+  FileRename rename_file = run_record::set_aside;
 };
 
 // Outside work handed to the starter whose outcome the run waits for.
@@ -82,9 +87,11 @@ struct SetupProgress {
   bool resumed = false;
   std::filesystem::path resume_source;   // an assembly file of another job to go on from
   std::filesystem::path offered_source;  // the earlier assembly file a resume was offered
+  // The matrix files a resumed run goes on from, under the names they were found with: they
+  // are taken back under their own names only as the run starts.
+  std::vector<std::filesystem::path> resume_matrices;
   MatrixInputs inputs;                   // what a Start's matrix is made from
   std::vector<std::string> input_notes;  // what was said of an earlier matrix's inputs
-  bool other_input = false;              // earlier results were made from other input
   int opened = 0;                        // slots whose pipe opened
   std::vector<int> open_tries;           // per slot (index s - 1)
   std::vector<int> open_codes;           // per slot: the last failure's system error

@@ -197,6 +197,7 @@ KeptTasksNote record_finished_tasks(RunContext& run, bool at_end) {
   kept.job_folder = run.local_job();
   if (kept.job_folder.filename().empty()) kept.job_folder = kept.job_folder.parent_path();
   kept.data_file = state.values.cluster_data_file;
+  if (!run.setup.inputs.empty()) kept.inputs = run.setup.inputs;
   for (const int t : finished) {
     const auto& task = state.tasks[t - 1];
     kept.tasks.push_back({t, task.first_datum, task.last_datum, task.slot_label});

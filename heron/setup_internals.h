@@ -31,6 +31,7 @@ std::string server_failures(const RunContext& run);
 void choose_resume(RunContext& run);
 bool may_replace_earlier_results(RunContext& run);
 void delete_earlier_results(RunContext& run);
+void take_matrix_back(RunContext& run);
 void take_over_kept_tasks(RunContext& run, bool take);
 bool take_unused_job(RunContext& run, const SettingsBoxes& boxes);
 

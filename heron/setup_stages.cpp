@@ -216,6 +216,9 @@ void start_run(RunContext& run) {
       }
     }
   }
+  // As late as can be, so that a set-up that fails before leaves the matrix under the name it
+  // had; and before any kept task is taken over, which only a run that starts may do.
+  if (run.setup.resumed) take_matrix_back(run);
   take_over_kept_tasks(run, true);
   run.show_counts();
   record_finished_tasks(run, false);
@@ -282,6 +285,8 @@ void finish_setup(RunContext& run) {
       end_setup(run);
       return;
     }
+    // From here on the matrix under its name is this run's.
+    run.state.progress.unfinished_matrix = true;
     delete_earlier_results(run);
     record_matrix_inputs(run);
   }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/settings_store.h"
+#include "heron/kept_tasks.h"
 #include "tests/heron/cluster_run_support.h"
 
 using namespace ostrel;
@@ -156,12 +157,12 @@ TEST(HeronBatchFaults, ATaskOnAServerThatCannotSayEndsTheRunNamingIt) {
       << heron.errors;
   // Tasks 1 and 2 are assembled; 4 to 10 are kept for the next Start.
   EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx.partial"), matrix_without_faults(20, 10));
-  const auto kept = file_lines(cluster.inversion() / "Pelorus_job_000007_finished.lst");
-  std::vector<std::string> tasks;
-  for (size_t i = 3; i < kept.size(); ++i) {
-    if (!kept[i].empty()) tasks.push_back(kept[i].substr(0, kept[i].find(' ')));
-  }
-  EXPECT_EQ(tasks, (std::vector<std::string>{"4", "5", "6", "7", "8", "9", "10"}));
+  const auto kept =
+      heron::read_kept_tasks(cluster.inversion() / "Pelorus_job_000007_finished.lst", 100);
+  ASSERT_TRUE(kept) << kept.failure().what();
+  std::vector<int> tasks;
+  for (const auto& task : kept->tasks) tasks.push_back(task.task);
+  EXPECT_EQ(tasks, (std::vector<int>{4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST(HeronBatchFaults, AStartWhoseReplyIsBentRunsNowhereElseWhileItMayRunThere) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "heron/kept_tasks.h"
 #include "heron/run_clock.h"
 #include "tests/heron/cluster_run_support.h"
 
@@ -86,11 +87,11 @@ TEST(HeronBatchRunEnds, WithoutTaskServersEveryEndKeepsTheTasksWhoseFilesSayThey
       EXPECT_NE(errors.find("no further process or thread can be started"), std::string::npos)
           << errors;
     }
-    const auto kept = file_lines(cluster.inversion() / "Pelorus_job_000007_finished.lst");
+    const auto kept =
+        heron::read_kept_tasks(cluster.inversion() / "Pelorus_job_000007_finished.lst", 100);
+    ASSERT_TRUE(kept) << kept.failure().what();
     std::set<int> kept_tasks;
-    for (size_t i = 3; i < kept.size(); ++i) {
-      if (!kept[i].empty()) kept_tasks.insert(std::stoi(kept[i].substr(0, kept[i].find(' '))));
-    }
+    for (const auto& task : kept->tasks) kept_tasks.insert(task.task);
     for (int task = 1; task <= 3; ++task) EXPECT_EQ(kept_tasks.count(task), 1u) << task;
     EXPECT_TRUE(fs::is_directory(job));
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fileio/folder_hold.h"
+#include "heron/kept_tasks.h"
 #include "tests/heron/cluster_run_support.h"
 
 using namespace ostrel;
@@ -107,10 +108,9 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
       return false;
     }
     std::set<int> tasks;
-    const auto record_lines = file_lines(finished);
-    for (size_t i = 3; i < record_lines.size(); ++i) {
-      if (!record_lines[i].empty()) tasks.insert(std::stoi(record_lines[i]));
-    }
+    const auto listed = heron::read_kept_tasks(finished, 100);
+    if (!listed) return false;
+    for (const auto& task : listed->tasks) tasks.insert(task.task);
     const auto assembly_lines = file_lines(assembled);
     for (size_t i = 1; i < assembly_lines.size(); ++i) {
       if (assembly_lines[i].size() >= 7) tasks.insert(std::stoi(assembly_lines[i].substr(0, 7)));

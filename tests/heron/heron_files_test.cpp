@@ -119,21 +119,32 @@ TEST(KeptTasks, ARecordReadsBackAndAnythingElseIsNoRecord) {
   kept.job_folder = folder / "Job_000007";
   kept.data_file = "pelorus_job_000007.dat";
   kept.tasks = {{4, 31, 40, "alpha/1"}, {5, 41, 50, "beta/0"}};
+  kept.inputs =
+      MatrixInputs{{MatrixInput::Kind::input, "pelorus.inp", std::string(64, 'a')},
+                   {MatrixInput::Kind::named, "data 1.obs", std::string(64, 'b')},
+                   {MatrixInput::Kind::data, "pelorus_job_000007.dat", std::string(64, 'c')}};
   const auto record = folder / kept_tasks_name("7");
   EXPECT_EQ(record.filename(), "Pelorus_job_000007_finished.lst");
   write_kept_tasks(record, kept);
-  EXPECT_EQ(test::read_file(record),
-            "Finished tasks of job 000007, kept for the next run\r\nJob folder: " +
-                (folder / "Job_000007").string() +
-                "\r\nData file: pelorus_job_000007.dat\r\n4 31 40 alpha/1\r\n5 41 50 beta/0\r\n");
-  const auto read = read_kept_tasks(record, 2);
-  ASSERT_TRUE(read) << read.failure().what();
-  EXPECT_EQ(read->job_text, "000007");
-  EXPECT_EQ(read->job_folder, kept.job_folder);
-  EXPECT_EQ(read->data_file, kept.data_file);
-  ASSERT_EQ(read->tasks.size(), 2u);
-  EXPECT_EQ(read->tasks[1].first_datum, 41);
-  EXPECT_EQ(read->tasks[1].slot_label, "beta/0");
+  const std::string head = "Finished tasks of job 000007, kept for the next run\r\nJob folder: " +
+                           (folder / "Job_000007").string() +
+                           "\r\nData file: pelorus_job_000007.dat\r\n";
+  const std::string tasks = "4 31 40 alpha/1\r\n5 41 50 beta/0\r\n";
+  // The record of inputs in the form it has beside a matrix.
+  EXPECT_EQ(test::read_file(record), head + matrix_inputs_text(*kept.inputs) + tasks);
+  // A list of a run before records were kept reads without one.
+  for (const bool recorded : {true, false}) {
+    if (!recorded) test::write_file(record, head + tasks);
+    const auto read = read_kept_tasks(record, 2);
+    ASSERT_TRUE(read) << read.failure().what();
+    EXPECT_EQ(read->job_text, "000007");
+    EXPECT_EQ(read->job_folder, kept.job_folder);
+    EXPECT_EQ(read->data_file, kept.data_file);
+    EXPECT_EQ(read->inputs, recorded ? kept.inputs : std::nullopt);
+    ASSERT_EQ(read->tasks.size(), 2u);
+    EXPECT_EQ(read->tasks[1].first_datum, 41);
+    EXPECT_EQ(read->tasks[1].slot_label, "beta/0");
+  }
 
   const std::string name = "'" + record.string() + "'";
   const struct {
@@ -149,6 +160,10 @@ TEST(KeptTasks, ARecordReadsBackAndAnythingElseIsNoRecord) {
       {"x\r\nJob folder: /a\r\nData file: d\r\n4 -31 40 a/0\r\n",
        name + " is not a list of kept tasks: line 4 is not \"<task> <first datum> <last datum> "
               "<slot>\""},
+      {"x\r\nJob folder: /a\r\nData file: d\r\nInputs the matrix was made from (SHA-256)\r\n"
+       "input 12ab pelorus.inp\r\n4 31 40 a/0\r\n",
+       name + " is not a list of kept tasks: its record of inputs, from line 4 on, cannot be read: "
+              "line 2 is not \"<input|named|data> <SHA-256> <file name>\""},
   };
   for (const auto& c : cases) {
     test::write_file(record, c.text);
@@ -186,7 +201,7 @@ TEST(HeronRecords, ARecordLargerThanItsRunWritesIsRefusedUnread) {
   ASSERT_FALSE(kept);
   EXPECT_EQ(kept.failure().what(), "cannot read '" + list.string() +
                                        "': it holds 2147483648 bytes, more than a list of 10 "
-                                       "kept tasks ever holds (17720 at most)");
+                                       "kept tasks ever holds (1066296 at most)");
   ASSERT_FALSE(table);
   EXPECT_EQ(table.failure().what(), "cannot read '" + assembly.string() +
                                         "': it holds 2147483648 bytes, more than the assembly "

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fileio/folder_hold.h"
+#include "heron/kept_tasks.h"
 #include "tests/heron/cluster_run_support.h"
 
 using namespace ostrel;
@@ -128,11 +129,11 @@ TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain)
                         job.string() + " for the next Start (Pelorus_job_000007_finished.lst)."),
             std::string::npos)
       << errors;
-  const auto kept = file_lines(cluster.inversion() / "Pelorus_job_000007_finished.lst");
-  ASSERT_GE(kept.size(), 7u);
-  for (int task = 1; task <= 4; ++task) {
-    EXPECT_EQ(kept[2 + task].substr(0, 2), std::to_string(task) + " ") << task;
-  }
+  const auto kept =
+      heron::read_kept_tasks(cluster.inversion() / "Pelorus_job_000007_finished.lst", 100);
+  ASSERT_TRUE(kept) << kept.failure().what();
+  ASSERT_GE(kept->tasks.size(), 4u);
+  for (int task = 1; task <= 4; ++task) EXPECT_EQ(kept->tasks[task - 1].task, task);
 
   const BatchOutcome next = run_heron_batch(cluster, "alpha/4", 90s);
   ASSERT_TRUE(next.ended) << "the next run did not end by itself";
@@ -192,36 +193,41 @@ TEST(HeronStopSignals, ASignalDuringTheAssemblyLeavesNoIncompleteMatrixUnderItsN
   for (int task = 1; task <= 10; ++task) EXPECT_EQ(starts[std::to_string(task)], 1) << task;
 }
 
-// A set-up ended while it waits for the initialisation leaves its job folder, which no
-// later run would use again: the next run removes it, as it held nothing of the run's work.
-TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByTheNextRun) {
-  const Watchdog watchdog(120s);
-  LocalCluster cluster;
-  cluster.start_task_server("alpha");
-  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\npause 1\n");
-  store_heron_settings(cluster, "alpha/2");
-  BatchHeron heron = start_stored_heron(cluster, "first.err", Display::none);
-  ASSERT_TRUE(heron.process && heron.process->handle);
-  const fs::path info = cluster.inversion() / "pelorus_cluster_init_000007.info";
-  ASSERT_TRUE(file_comes_to_hold(info, "Run the pelorus init process", 1))
-      << read_file(heron.error_file);
-  ::kill(heron.process->process_id, SIGTERM);
-  ASSERT_EQ(heron.process->handle->wait(10s), platform::WaitResult::ended);
-  const fs::path left = cluster.drives() / "C/temp/inv_temp/Job_000007";
-  ASSERT_TRUE(fs::is_directory(left));
-  // The initialisation goes on, holding the inversion folder until it ends.
-  ASSERT_TRUE(comes_true([&] { return FolderHold::try_take(cluster.inversion()).held(); }));
+// A set-up ended by a stop signal while it waits for the initialisation removes its job
+// folder itself; one killed outright leaves it, which no later run would use again: the next
+// run removes it, as it held nothing of the run's work.
+TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByItsEndOrTheNextRun) {
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    const Watchdog watchdog(120s);
+    LocalCluster cluster;
+    cluster.start_task_server("alpha");
+    write_file(cluster.inversion() / "pelorus.inp", "ndata 103\npause 1\n");
+    store_heron_settings(cluster, "alpha/2");
+    BatchHeron heron = start_stored_heron(cluster, "first.err", Display::none);
+    ASSERT_TRUE(heron.process && heron.process->handle);
+    const fs::path info = cluster.inversion() / "pelorus_cluster_init_000007.info";
+    ASSERT_TRUE(file_comes_to_hold(info, "Run the pelorus init process", 1))
+        << read_file(heron.error_file);
+    ::kill(heron.process->process_id, signal);
+    ASSERT_EQ(heron.process->handle->wait(10s), platform::WaitResult::ended);
+    const fs::path left = cluster.drives() / "C/temp/inv_temp/Job_000007";
+    ASSERT_EQ(fs::is_directory(left), signal == SIGKILL) << read_file(heron.error_file);
+    // The initialisation goes on, holding the inversion folder until it ends.
+    ASSERT_TRUE(comes_true([&] { return FolderHold::try_take(cluster.inversion()).held(); }));
 
-  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 90s);
-  ASSERT_TRUE(next.ended) << "the next run did not end by itself";
-  EXPECT_EQ(next.status, 0) << next.errors;
-  EXPECT_FALSE(fs::exists(left));
-  EXPECT_NE(next.errors.find("heron: The job folder " + left.string() +
-                             " that job 000007 left when its controller was ended (started "),
-            std::string::npos)
-      << next.errors;
-  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx").size(), 10u);
+    write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+    const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 90s);
+    ASSERT_TRUE(next.ended) << "the next run did not end by itself";
+    EXPECT_EQ(next.status, 0) << next.errors;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(next.errors.find("heron: The job folder " + left.string() +
+                               " that job 000007 left when its controller was ended (started ") !=
+                  std::string::npos,
+              signal == SIGKILL)
+        << next.errors;
+    EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx").size(), 10u);
+  }
 }
 
 }  // namespace

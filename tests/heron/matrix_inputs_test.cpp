@@ -177,10 +177,10 @@ TEST(MatrixInputs, JudgesMatrixFilesByTheirRecords) {
 TEST(MatrixInputs, TakesAnEndingThatNoneOfTheFilesHasYet) {
   ScratchFolder folder;
   const std::vector<std::string> names{"corvex.mtx", "pelorus_job_000003_assembly.dat"};
-  EXPECT_EQ(free_other_input_number(folder.path(), names), 1);
+  EXPECT_EQ(free_ending_number(folder.path(), names), 1);
   write_file(folder / "corvex.mtx.other_input_1", "");
   write_file(folder / "pelorus_job_000003_assembly.dat.other_input_2", "");
-  EXPECT_EQ(free_other_input_number(folder.path(), names), 3);
+  EXPECT_EQ(free_ending_number(folder.path(), names), 3);
   EXPECT_EQ(other_input_ending(3), ".other_input_3");
 }
 

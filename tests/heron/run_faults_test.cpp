@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <tuple>
 
 #include "heron/kept_tasks.h"
 #include "heron/run_file_names.h"
@@ -1298,33 +1299,31 @@ TEST_F(HeronFaults, ARecordOfKeptTasksIsFollowedOnlyToItsOwnJobFolder) {
   EXPECT_EQ(starts_of(1), 1);
 }
 
-// A list is taken over, and its job folder removed, only when it is this inversion folder's:
-// its data file is here, and its tasks are this run's or the copy of the data file in its
-// job folder shows that a run of this folder made it.
+// A list is taken over, and its job folder removed, only when it is this inversion folder's
+// (its data file is here) and its record names the inputs of this run; one of other input,
+// or without a record, is set aside with its job folder as it is.
 TEST_F(HeronFaults, AKeptJobFolderGoesOnlyWhenItsListIsThisInversionFolders) {
   write_file(inversion() / "pelorus.inp", "ndata 103\n");
   const fs::path work = root / "drives/C/temp/inv_temp";
-  const auto plant = [&](const std::string& job, const std::string& data_copy) {
+  const auto plant = [&](const std::string& job, const std::string& data, bool recorded) {
     const fs::path folder = work / ("Job_" + job);
     fs::create_directories(folder);
     write_file(folder / (task_name(job, 1) + ".log"), "Clock time taken: 0.01\n");
-    if (!data_copy.empty()) write_file(folder / ("pelorus_job_" + job + ".dat"), data_copy);
-    KeptTasks kept{job, folder, "pelorus_job_" + job + ".dat", {{1, 1, 10, "heronhost/0"}}};
+    const std::string data_file = "pelorus_job_" + job + ".dat";
+    if (!data.empty()) write_file(inversion() / data_file, data);
+    KeptTasks kept{job, folder, data_file, {{1, 1, 10, "heronhost/0"}}};
+    if (recorded) kept.inputs = gather_matrix_inputs(inversion(), data_file);
     write_kept_tasks(inversion() / kept_tasks_name(job), kept);
     return folder;
   };
   // Job 4: its data file is not in this folder. Job 5: its data file is, but differs from
-  // this run's, and its folder holds no copy of it. Job 6: the same, with the copy in its
-  // folder: a run of this folder over earlier data. Job 7: the data of this run (as the
-  // fake initialisation writes it).
-  const fs::path job4 = plant("000004", "");
-  const fs::path job5 = plant("000005", "");
-  write_file(inversion() / "pelorus_job_000005.dat", "other data\n");
-  const fs::path job6 = plant("000006", "earlier data\n");
-  write_file(inversion() / "pelorus_job_000006.dat", "earlier data\n");
-  const fs::path job7 = plant("000007", "");
-  // The fake initialisation writes the folder as the run names it.
-  write_file(inversion() / "pelorus_job_000007.dat", mapper.native(folder_text())->string() + "\n");
+  // this run's. Job 6: a list of a run before records were kept. Job 7: the data of this run
+  // (the fake initialisation writes the folder as the run names it).
+  const std::string data = mapper.native(folder_text())->string() + "\n";
+  const fs::path job4 = plant("000004", "", false);
+  const fs::path job5 = plant("000005", "other data\n", true);
+  const fs::path job6 = plant("000006", data, false);
+  const fs::path job7 = plant("000007", data, true);
   values.job_id.set_text("000008");
   start();
   ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
@@ -1333,15 +1332,22 @@ TEST_F(HeronFaults, AKeptJobFolderGoesOnlyWhenItsListIsThisInversionFolders) {
       (std::vector<std::string>{
           "The kept tasks of job 000004 (Pelorus_job_000004_finished.lst) are left as they "
           "are: their data file pelorus_job_000004.dat is not in this inversion folder",
-          "The kept tasks of job 000005 (Pelorus_job_000005_finished.lst) are left as they "
-          "are: their data file differs from this run's, and their job folder " +
-              job5.string() + " holds no copy of it to show that it is this inversion folder's"}));
+          "The kept tasks of job 000005 (Pelorus_job_000005_finished.lst) were made from other "
+          "input (the cluster data file differs), and they are not taken over: the list is set "
+          "aside with the ending .other_input_1, their job folder " +
+              job5.string() + " stays as it is",
+          "The kept tasks of job 000006 (Pelorus_job_000006_finished.lst) have no record of the "
+          "input they were made from: their input cannot be checked, and they are not taken "
+          "over: the list is set aside with the ending .unchecked_input_1, their job folder " +
+              job6.string() + " stays as it is"}));
   EXPECT_TRUE(fs::exists(job4 / (task_name("4", 1) + ".log")));
   EXPECT_TRUE(fs::exists(inversion() / kept_tasks_name("4")));
-  EXPECT_TRUE(fs::exists(job5 / (task_name("5", 1) + ".log")));
-  EXPECT_TRUE(fs::exists(inversion() / kept_tasks_name("5")));
-  EXPECT_FALSE(fs::exists(job6));
-  EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("6")));
+  for (const auto& [job, folder, ending] :
+       {std::tuple{"5", job5, ".other_input_1"}, std::tuple{"6", job6, ".unchecked_input_1"}}) {
+    EXPECT_TRUE(fs::exists(folder / (task_name(job, 1) + ".log")));
+    EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name(job)));
+    EXPECT_TRUE(fs::exists(inversion() / (kept_tasks_name(job) + ending)));
+  }
   EXPECT_FALSE(fs::exists(job7));
   EXPECT_FALSE(fs::exists(inversion() / kept_tasks_name("7")));
   ASSERT_TRUE(run_to_end());
@@ -1382,7 +1388,7 @@ TEST_F(HeronFaults, FilesGrownFarBeyondTheirRunAreRefusedAtOnceNamingThem) {
                 "read '" +
                     list.string() +
                     "': it holds 2147483648 bytes, more than a list of 40 kept tasks ever holds "
-                    "(33080 at most)"}));
+                    "(1081656 at most)"}));
   ASSERT_TRUE(run_to_end());
   EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_without_faults(40, 5));  // computed anew
 }
