@@ -64,6 +64,9 @@ TEST(Dunlin, CutsTheWindowOutOfTheInversion) {
 
 TEST(Dunlin, AsksForTheParameterFileAndTakesAnOutputFolderEndedByCtrlZ) {
   SubsetFixture inversion;
+  // Inputs that name no topography and no observations, as the parameter file does.
+  write_file(inversion / "inv/magsen3d.inp", "mesh\nnull\nnull\n");
+  write_file(inversion / "inv/maginv3d.inp", "0\n1\n 1  0.02\nnull\nmaginv3d.mtx\nmodel.sus\n");
   inversion.parameters(
       std::string("inv  \nmesh\nmodel.sus\n\n\n1100 1300\n2000 2120\ncut  \x1a\r\n"));
   const auto result = inversion.run("Dunlin", {}, "subset.inp\n");
@@ -111,6 +114,119 @@ TEST(Dunlin, RefusesAWindowWithoutADatumOrATopographyPoint) {
       expect_stopped(result, c.last_line);
       inversion.expect_unchanged();  // no folder made, nothing written into an existing one
     }
+}
+
+// The copied "magsen3d.inp" and "maginv3d.inp" must name only the files the subset writes
+// under the names of the parameter file: a mesh, observation, topography or model line
+// naming another is refused before anything is written.
+TEST(Dunlin, RefusesInputFilesThatNameAFileTheSubsetDoesNotWrite) {
+  constexpr const char* kWithout4 = "inv\nmesh\nmodel.sus\n\nmag.obs\n1100 1300\n2000,2120\ncut\n";
+  constexpr const char* kWithout5 = "inv\nmesh\nmodel.sus\ntopo.dat\n\n1100 1300\n2000,2120\ncut\n";
+  constexpr const char* kOtherData =
+      "inv\nmesh\nmodel.sus\ntopo.dat\nother.obs\n1100 1300\n2000,2120\ncut\n";
+  constexpr const char* kDoesNotWrite = "', which this subset does not write: record ";
+  const std::string model_record = "3 of the parameter file names the model file 'model.sus'";
+  const struct {
+    const char* records;
+    const char* copy;               // "from to": a file of the inversion copied under another name
+    const char* sensitivity_input;  // replaces the inversion's magsen3d.inp, if given
+    const char* inversion_input;    // replaces the inversion's maginv3d.inp, if given
+    std::string last_line;
+  } cases[] = {
+      {kWithout5, nullptr, nullptr, nullptr,
+       std::string("  magsen3d.inp line 2 names the observation file 'mag.obs") + kDoesNotWrite +
+           "5 of the parameter file names no data file"},
+      {kWithout4, nullptr, nullptr, nullptr,
+       std::string("  magsen3d.inp line 3 names the topography file 'topo.dat") + kDoesNotWrite +
+           "4 of the parameter file names no topography file"},
+      {"inv\nmesh.msh\nmodel.sus\ntopo.dat\nmag.obs\n1100 1300\n2000,2120\ncut\n", "mesh mesh.msh",
+       nullptr, nullptr,
+       std::string("  magsen3d.inp line 1 names the mesh file 'mesh") + kDoesNotWrite +
+           "2 of the parameter file names the mesh file 'mesh.msh'"},
+      {kOtherData, "mag.obs other.obs", nullptr, nullptr,
+       std::string("  magsen3d.inp line 2 names the observation file 'mag.obs") + kDoesNotWrite +
+           "5 of the parameter file names the data file 'other.obs'"},
+      {kOtherData, "mag.obs other.obs", "mesh\nother.obs\ntopo.dat\n", nullptr,
+       std::string("  maginv3d.inp line 4 names the observation file 'mag.obs") + kDoesNotWrite +
+           "5 of the parameter file names the data file 'other.obs'"},
+      // A variation's input names the observations of its parent folder.
+      {kRecords, nullptr, nullptr,
+       "1\n 1  0.02\n..\\mag.obs\n..\\maginv3d.mtx\nVALUE 0.0\nVALUE 0.0\nnull\nVALUE -2.0\n"
+       "VALUE 2.0\n1 1 1\nSMOOTH_MOD\nnull\n",
+       std::string("  maginv3d.inp line 3 names the observation file '..\\mag.obs") +
+           kDoesNotWrite + "5 of the parameter file names the data file 'mag.obs'"},
+      // Models after a restart line: an initial model, a bounds model, a weighting file.
+      {kRecords, nullptr, nullptr, "0\n1\n 1  0.02\nmag.obs\nmaginv3d.mtx\ninit.sus\n0.0\n1 1 1\n",
+       std::string("  maginv3d.inp line 6 names the initial model 'init.sus") + kDoesNotWrite +
+           model_record},
+      {kRecords, nullptr, nullptr,
+       "0\n1\n 1  0.02\nmag.obs\nmaginv3d.mtx\nmodel.sus\n0.0\nbounds.sus\n1 1 1\nnull\n0\n",
+       std::string("  maginv3d.inp line 8 names the bounds model 'bounds.sus") + kDoesNotWrite +
+           model_record},
+      {kRecords, nullptr, nullptr,
+       "0\r\n1\r\n 1  0.02\r\nmag.obs\r\nmaginv3d.mtx\r\n0.001\r\n0.0\r\n1 1 1\r\nw.dat\r\n0\r\n",
+       std::string("  maginv3d.inp line 9 names the weighting file 'w.dat") + kDoesNotWrite +
+           model_record},
+      // Models without a restart line: a reference model and a lower bound.
+      {kRecords, nullptr, nullptr,
+       "1\n 1  0.02\nmag.obs\nmaginv3d.mtx\nVALUE 0.0\nref.sus\nnull\nVALUE -2.0\nVALUE 2.0\n",
+       std::string("  maginv3d.inp line 6 names the reference model 'ref.sus") + kDoesNotWrite +
+           model_record},
+      {kRecords, nullptr, nullptr,
+       "1\n 1  0.02\nmag.obs\nmaginv3d.mtx\nmodel.sus\nVALUE 0.0\nnull\nlow.sus\nVALUE 2.0\n1 1 1\n"
+       "SMOOTH_MOD\nnull\n",
+       std::string("  maginv3d.inp line 8 names the lower bound model 'low.sus") + kDoesNotWrite +
+           model_record},
+  };
+  for (const auto& c : cases)
+    for (const bool folder_there : {false, true}) {
+      SCOPED_TRACE(c.last_line);
+      SubsetFixture inversion;
+      if (c.copy) {
+        const std::string names = c.copy;
+        const auto blank = names.find(' ');
+        std::filesystem::copy_file(inversion / "inv" / names.substr(0, blank),
+                                   inversion / "inv" / names.substr(blank + 1));
+      }
+      if (c.sensitivity_input) write_file(inversion / "inv/magsen3d.inp", c.sensitivity_input);
+      if (c.inversion_input) write_file(inversion / "inv/maginv3d.inp", c.inversion_input);
+      if (folder_there) {
+        std::filesystem::create_directory(inversion / "cut");
+        write_file(inversion / "cut" / "notes.txt", "kept\n");
+      }
+      inversion.parameters(c.records);
+      const auto result = inversion.run("dunlin", {"subset.inp"});
+      expect_stopped(result, c.last_line);
+      inversion.expect_unchanged();  // no folder made, nothing written into an existing one
+    }
+}
+
+// What the inversion programs write themselves (the matrix, the depth weighting) is not
+// asked for; "null", "VALUE x" and numbers name no file; a name that reaches the written
+// file another way is that file.
+TEST(Dunlin, CopiesInputFilesThatNameOnlyWhatTheSubsetWrites) {
+  const struct {
+    const char* records;
+    const char* sensitivity_input;
+    const char* inversion_input;
+  } cases[] = {
+      {kRecords, "mesh\r\nmag.obs\r\ntopo.dat\r\ndepth_weight.txt\r\ndaub4\r\n1 0.001\r\n0\r\n",
+       "1\r\n 1  0.02\r\nmag.obs\r\nmaginv3d.mtx\r\nVALUE 0.0\r\nVALUE 0.0\r\nnull\r\n"
+       "VALUE -2.0\r\nVALUE 2.0\r\n1 1 1\r\nSMOOTH_MOD\r\nnull\r\n"},
+      {"inv\nmesh\nmodel.sus\n\nmag.obs\n1100 1300\n2000,2120\ncut\n", "mesh\n./mag.obs\nNULL\n",
+       "0\n1\n 1  0.02\nmag.obs  \nmaginv3d.mtx\nmodel.sus\n0.0\n0 1\n1e-4 1 1 1\nnull\n0\n"},
+  };
+  for (const auto& c : cases) {
+    SubsetFixture inversion;
+    write_file(inversion / "inv/magsen3d.inp", c.sensitivity_input);
+    write_file(inversion / "inv/maginv3d.inp", c.inversion_input);
+    inversion.parameters(c.records);
+    const auto result = inversion.run("dunlin", {"subset.inp"});
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_TRUE(inversion.has("cut/mag.obs"));
+    EXPECT_TRUE(inversion.has("cut/magsen3d.inp"));
+    EXPECT_TRUE(inversion.has("cut/maginv3d.inp"));
+  }
 }
 
 // Twelve columns a number, one decimal for x, y and z and two for the value and error,

@@ -8,6 +8,7 @@
 #include "conprog/mesh_dialogue.h"
 #include "conprog/model_values.h"
 #include "conprog/point_files.h"
+#include "dunlin/input_file_names.h"
 #include "fileio/run_files.h"
 #include "fortio/list_reader.h"
 #include "fortio/text_files.h"
@@ -30,11 +31,6 @@ constexpr const char* kBanner[] = {
 
 constexpr const char* kInputFiles[] = {"magsen3d.inp", "maginv3d.inp"};
 constexpr char kEndOfFileMark = '\x1a';  // ends text files from some Windows editors
-
-// A file of the inversion folder or of the output folder.
-std::string in_folder(const std::string& folder, const std::string& name) {
-  return folder + "\\" + name;
-}
 
 // Reads the parameter file's records in order, checking each as it comes.
 class ParameterRecords {
@@ -68,10 +64,8 @@ void write_mesh(const UtilityMesh& mesh, const CellBox& box, const std::string& 
   ubc::write_mesh_file(native_path(name), window_of(mesh, box), ubc::MeshNumbers::free_format);
 }
 
-// Copies a text file line by line, each line without its trailing blanks.
-void copy_lines(const std::string& from, const std::string& to) {
-  const fortio::InputText input(native_path(from));
-  const std::string_view text = input.view();
+// Writes the text of an input file line by line, each line without its trailing blanks.
+void copy_lines(std::string_view text, const std::string& to) {
   fortio::OutputFile file(native_path(to));
   fortio::BufferLines lines(text);
   std::string_view line;
@@ -117,6 +111,10 @@ void refuse_empty_point_files(const SubsetParameters& p, const Window& window) {
 }
 
 }  // namespace
+
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return folder + "\\" + name;
+}
 
 SubsetParameters read_subset_parameters(const std::string& name) {
   const fortio::InputText input(native_path(name));
@@ -202,15 +200,19 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
 
     const Window window{mesh, box};
     refuse_empty_point_files(p, window);
+    const fortio::InputText sensitivity_input(
+        native_path(in_folder(p.inversion_folder, kInputFiles[0])));
+    const fortio::InputText inversion_input(
+        native_path(in_folder(p.inversion_folder, kInputFiles[1])));
+    refuse_names_of_unwritten_files(p, sensitivity_input.view(), inversion_input.view());
 
     RunFiles::make_folder(native_path(p.output_folder));  // an existing one is used
     hold_output_folders(console, {native_path(p.output_folder)});
     read_model(in_folder(p.inversion_folder, p.model), SUS, mesh.cell_count(),
                AllocationMessages::Platform);
     write_mesh(mesh, box, in_folder(p.output_folder, p.mesh));
-    for (const char* file : kInputFiles) {
-      copy_lines(in_folder(p.inversion_folder, file), in_folder(p.output_folder, file));
-    }
+    copy_lines(sensitivity_input.view(), in_folder(p.output_folder, kInputFiles[0]));
+    copy_lines(inversion_input.view(), in_folder(p.output_folder, kInputFiles[1]));
     report_box(console, mesh, box, Program::Dunlin);
     write_model(in_folder(p.output_folder, p.model), SUS, mesh, box);
 

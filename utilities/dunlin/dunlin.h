@@ -8,7 +8,9 @@
 // topography and data file names in it (an empty topography or data line means none);
 // the x minimum and maximum; the y minimum and maximum; the output folder. The window
 // holds only whole cells inside the limits and leaves out padding cells at its ends; the
-// points kept are those strictly inside the window in x and in y.
+// points kept are those strictly inside the window in x and in y. A window without a
+// datum or topography point of the files named, or a copied input that names an input
+// file the subset does not write, is refused before anything is written.
 #pragma once
 
 #include <iosfwd>
@@ -33,6 +35,10 @@ struct SubsetParameters {
   conprog::CoordinateBox window;  // XS, XE, YS, YE
   std::string output_folder;
 };
+
+// A file of the inversion folder or of the output folder: the folder, a backslash and the
+// name, as the parameter file's names are joined.
+std::string in_folder(const std::string& folder, const std::string& name);
 
 // Reads and checks the parameter file. Throws conprog::Stop or conprog::Failure.
 SubsetParameters read_subset_parameters(const std::string& name);
