@@ -38,7 +38,7 @@ std::string reason_of(const Failure& failure) {
 }  // namespace
 
 std::string mesh_file_difference(const std::filesystem::path& path, std::string_view name,
-                                 const ubc::Mesh& expected) {
+                                 const ubc::Mesh& expected, std::string_view expected_name) {
   const std::string named(name);
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return named + " is missing";
@@ -54,9 +54,10 @@ std::string mesh_file_difference(const std::filesystem::path& path, std::string_
   const ubc::Mesh written = ubc::read_setup_mesh_cells(text, path);
   if (there == written) return {};
   const std::string cells = cells_of(there);
+  const std::string other(expected_name);
   if (cells == cells_of(written))
-    return named + " has " + cells + " with other cell widths than this layout";
-  return named + " has " + cells + ", this layout " + cells_of(written);
+    return named + " has " + cells + " with other cell widths than " + other;
+  return named + " has " + cells + ", " + other + " " + cells_of(written);
 }
 
 }  // namespace ostrel::kestrel
