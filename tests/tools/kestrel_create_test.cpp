@@ -537,6 +537,14 @@ TEST(KestrelCreate, UpdatesAndVariationsRefuseADefinitionOfAnotherMesh) {
     EXPECT_FALSE(fs::exists(scratch / "runs" / "ridge" / "alpha"));
     EXPECT_FALSE(fs::exists(scratch / "runs" / "empty" / "alpha"));
   }
+  // A folder mesh whose origin an earlier writer put a tenth of a millimetre off holds the
+  // same cells: the update goes on.
+  replace_line(scratch / "runs" / "ridge" / "mesh", 2, " 499549.99992  6999549.99992  0");
+  const auto result =
+      run_program(program_path("kestrel_create"),
+                  {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge", "1"}, {},
+                  scratch.path());
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
 }
 
 TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
