@@ -496,11 +496,11 @@ TEST(KestrelCreate, UpdatesAndVariationsRefuseADefinitionOfAnotherMesh) {
       "z 0 to -850, this definition 54 x 54 x 13 cells over x 499725 to 501275, y "
       "6999725 to 7001275 and z 0 to -850. ";
   const std::string update =
-      "Update Parameters writes no mesh, model or data; use Create "
-      "Inversion to write them for this mesh\n";
+      "Update Parameters writes no mesh, model or data; use Create Inversion to write them "
+      "for this mesh\n";
   const std::string variation =
-      "A variation takes that inversion's mesh and sensitivity "
-      "matrix; create an inversion for this mesh instead\n";
+      "A variation takes that inversion's mesh and sensitivity matrix; create an inversion for "
+      "this mesh instead\n";
   const struct {
     std::vector<std::string> arguments;  // after the definition
     std::string message;
@@ -516,10 +516,8 @@ TEST(KestrelCreate, UpdatesAndVariationsRefuseADefinitionOfAnotherMesh) {
            " that the variation builds on does not hold the mesh of this definition: " + other +
            variation},
       {{"runs", "empty", "1"},
-       "The folder " + empty +
-           " does not hold the mesh of this "
-           "definition: " +
-           empty + "/mesh is missing. " + update},
+       "The folder " + empty + " does not hold the mesh of this definition: " + empty +
+           "/mesh is missing. " + update},
       {{"runs/empty", "alpha", "3"},
        "The inversion " + empty +
            " that the variation builds on does not hold the mesh of this definition: " + empty +
