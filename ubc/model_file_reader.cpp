@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,15 +77,19 @@ class FileLines final : public fortio::LineSource {
   TextBlocks blocks_;
 };
 
+// Returns where the text of the file begins: after a byte-order mark, which is no part of it.
+std::int64_t text_start(ByteFile& file) {
+  char head[3] = {};
+  const std::size_t got = file.read_some(head, sizeof head);
+  return static_cast<std::int64_t>(got -
+                                   without_byte_order_mark(std::string_view(head, got)).size());
+}
+
 }  // namespace
 
 void read_model_values(const std::filesystem::path& path, std::span<float> values) {
   ByteFile file(path, ByteFile::Mode::read);
-  // Both roads start after a byte-order mark, which is no part of the text.
-  char head[3] = {};
-  const std::size_t got = file.read_some(head, sizeof head);
-  const std::int64_t start =
-      static_cast<std::int64_t>(got - without_byte_order_mark(std::string_view(head, got)).size());
+  const std::int64_t start = text_start(file);
   file.seek(start);
   if (read_fast(file, values)) return;
   file.seek(start);
@@ -103,6 +108,20 @@ void read_model_values(const std::filesystem::path& path, std::span<float> value
   throw fortio::ReadError(fortio::ReadError::Kind::BadValue, reader.line_number(),
                           "the file holds more values than the " + std::to_string(values.size()) +
                               " it is read for: it is a model of another mesh");
+}
+
+std::size_t count_model_values(const std::filesystem::path& path) {
+  ByteFile file(path, ByteFile::Mode::read);
+  file.seek(text_start(file));
+  FileLines lines(file);
+  fortio::ListReader reader(lines, fortio::Reals::finite);
+  std::vector<float> values;
+  try {
+    reader.read(values, std::numeric_limits<std::size_t>::max());
+  } catch (const fortio::ReadError&) {
+    // The end of the file, or of its numbers: the values read so far are the count.
+  }
+  return values.size();
 }
 
 }  // namespace ostrel::ubc

@@ -3,6 +3,7 @@
 // than its values (4 bytes a cell).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <span>
 
@@ -15,5 +16,10 @@ namespace ostrel::ubc {
 // null value such as -1e32 is a number), or more values than the span holds (a model of
 // another mesh): a file that shrinks while it is read is a read error, never a crash.
 void read_model_values(const std::filesystem::path& path, std::span<float> values);
+
+// Returns how many values the model file holds, read as read_model_values reads them: to
+// its end, or to the first text that is no finite real number. For the message of a file
+// whose count read_model_values refused. Throws FileError as read_model_values does.
+std::size_t count_model_values(const std::filesystem::path& path);
 
 }  // namespace ostrel::ubc

@@ -14,6 +14,7 @@
 #include "kestrel/definition/model_names.h"
 #include "kestrel/inversion/folder_road.h"
 #include "kestrel/inversion/model_copies.h"
+#include "kestrel/inversion/model_sizes.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_memory.h"
 
@@ -66,6 +67,26 @@ void refuse_other_tiles(create_command& c, const std::filesystem::path& native_f
          "the tiles anew");
 }
 
+// "Update Parameters" and a variation write inputs that name the mesh of the folder they
+// write into or build on (and the sensitivity matrix and data made on it), beside a
+// weighting file for the definition's mesh: refuses a definition of another mesh, and a
+// folder without a mesh that can be read, naming both.
+void refuse_other_mesh(create_command& c, std::string_view folder, int Index) {
+  const auto native = native_path(folder);
+  if (!native) throw Failure("the folder " + std::string(folder) + " cannot be reached");
+  const std::string difference = folder_mesh_difference(c, *native / "mesh");
+  if (difference.empty()) return;
+  const std::string shown(without_end_separator(folder));
+  if (Index == update_button)
+    refuse("The folder " + shown + " does not hold the mesh of this definition: " + difference +
+           ". Update Parameters writes no mesh, model or data; use Create Inversion to write "
+           "them for this mesh");
+  const std::string lead = "The inversion " + shown + " that the variation builds on";
+  refuse(lead + " does not hold the mesh of this definition: " + difference +
+         ". A variation takes that inversion's mesh and sensitivity matrix; create an inversion "
+         "for this mesh instead");
+}
+
 int prepare(create_command& c, const definition_box_texts& boxes, std::string_view chosen_folder,
             std::string_view name, int Index, bool update_data_files, prepared_create& prepared) {
   mesh_design& design = c.design;
@@ -111,6 +132,9 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
                                ? output_mode::variation_with_data
                                : static_cast<output_mode>(Index);
   if (const auto refusal = model_copy_refusal(d, c.checked, mode)) refuse(*refusal);
+  const new_mesh& mesh = design.state.mesh;
+  if (const auto refusal = model_size_refusal(d, c.checked, mesh.nx, mesh.ny, mesh.nz))
+    refuse(*refusal);
 
   // A run that fails or is stopped from here on leaves every folder as it found it: the
   // files it replaced are put back (the definition of the current folder too, so that it
@@ -135,6 +159,9 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   // which the hold has made anew: this run goes on in the folder of that name.
   if (current_folder() != working_folder) change_to_folder(working_folder);
   if (refinement && Index == update_button) refuse_other_tiles(c, *native_folder, folder);
+  if (!refinement && Index == update_button) refuse_other_mesh(c, folder, Index);
+  if (!refinement && Index == variation_button)
+    refuse_other_mesh(c, trim_blanks(chosen_folder), Index);
   if (made) c.progress.add_line("Creating inversion directory");
   c.progress.add_line("Saving the inversion definitions");
   // Replaced whole: a save that fails leaves the older definition as it was.

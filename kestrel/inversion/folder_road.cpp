@@ -6,11 +6,13 @@
 #include "common/error_message.h"
 #include "common/folders.h"
 #include "kestrel/datasources/geosoft_session.h"
+#include "kestrel/files/mesh_window_writer.h"
 #include "kestrel/inversion/model_copies.h"
 #include "kestrel/inversion/observation_steps.h"
 #include "kestrel/inversion/shown_failure.h"
 #include "kestrel/inversion/topography_steps.h"
 #include "kestrel/mesh/mesh_memory.h"
+#include "kestrel/refinement/mesh_file_difference.h"
 #include "kestrel/refinement/refinement_steps.h"
 #include "kestrel/writer/inversion_folder_writer.h"
 
@@ -122,6 +124,14 @@ std::vector<std::string> folder_tile_differences(create_command& command,
                                                  const std::filesystem::path& folder) {
   inversion_writer w = writer_of(command);
   return tile_layout_differences(w, folder);
+}
+
+std::string folder_mesh_difference(create_command& command, const std::filesystem::path& path) {
+  const new_mesh& mesh = command.design.state.mesh;
+  return mesh_file_difference(
+      path, path.string(),
+      mesh_window(whole_mesh_window(mesh.nx, mesh.ny, mesh.nz), geometry_of(mesh)),
+      "this definition");
 }
 
 int write_inversion_folder(create_command& command, const std::filesystem::path& folder,

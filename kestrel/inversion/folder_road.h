@@ -21,6 +21,10 @@ std::string output_complete_message(const std::filesystem::path& folder);
 std::vector<std::string> folder_tile_differences(create_command& command,
                                                  const std::filesystem::path& folder);
 
+// How the mesh file at `path` differs from the command's new mesh, named "this definition"
+// (refinement/mesh_file_difference.h); empty when it holds the same cells.
+std::string folder_mesh_difference(create_command& command, const std::filesystem::path& path);
+
 // Writes the inversion folder in the output mode from the command's checked definition and
 // new mesh: the input files of the method, its batch files and "w.dat" (or the tile
 // folders, in an update with the tiles' "w.dat"), then unless only the parameters are

@@ -24,13 +24,6 @@ bool weighting_file_made(const inversion_definition& d) {
   return d.smoothness_weighting == 1 && !d.smoothness_weights.empty();
 }
 
-// The file a model text names, as the checks found it from the current folder.
-fs::path source_of(const named_model& model) {
-  const auto native = native_path(trim_blanks(model.text));
-  if (!native) throw Failure("the " + model.what + " file " + model.text + " cannot be reached");
-  return *native;
-}
-
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code error;
   return fs::equivalent(a, b, error) && !error;
@@ -57,24 +50,31 @@ std::vector<std::string> names_written(const inversion_definition& d, const chec
 
 }  // namespace
 
+fs::path source_of(const named_model& model) {
+  const auto native = native_path(trim_blanks(model.text));
+  if (!native) throw Failure("the " + model.what + " file " + model.text + " cannot be reached");
+  return *native;
+}
+
 std::vector<named_model> models_named_by_folder(const inversion_definition& d,
                                                 const checked_values& checked) {
   std::vector<named_model> models;
-  const auto add = [&](bool named, std::string what, const std::string& text) {
-    if (named && is_file_value(text)) models.push_back({std::move(what), text});
+  const auto add = [&](bool named, std::string what, const std::string& text, model_form form) {
+    if (named && is_file_value(text)) models.push_back({std::move(what), text, form});
   };
-  add(true, "initial model", d.initial_model);
-  add(checked.reference_model_used, "reference model", d.reference_model);
+  add(true, "initial model", d.initial_model, model_form::cells);
+  add(checked.reference_model_used, "reference model", d.reference_model, model_form::cells);
   const inversion_method method = d.inversion_method;
   const int boxes = traits_of(method).bounds_boxes;
-  for (int i = 0; i < boxes; ++i)
-    add(true,
-        method == inversion_method::ubc_gravity_v2 ? "depth weighting model"
-        : i == 1                                   ? "upper bounds model"
-                                                   : "bounds model",
-        d.model_bounds[i]);
-  add(checked.rock_model_used, "rock property model", d.rock_property_model);
-  add(!weighting_file_made(d), "weighting model", d.weighting_model);
+  for (int i = 0; i < boxes; ++i) {
+    if (method == inversion_method::ubc_gravity_v2)
+      add(true, "depth weighting model", d.model_bounds[i], model_form::cells);
+    else
+      add(true, i == 1 ? "upper bounds model" : "bounds model", d.model_bounds[i],
+          model_form::bounds);
+  }
+  add(checked.rock_model_used, "rock property model", d.rock_property_model, model_form::table);
+  add(!weighting_file_made(d), "weighting model", d.weighting_model, model_form::weights);
   return models;
 }
 

@@ -16,12 +16,23 @@
 
 namespace ostrel::kestrel {
 
-// A model file the folder names: what it is ("initial model") and its text as the checks
-// left it (the path the file was found under).
+// What a model file the folder names holds: a value a cell (initial, reference and depth
+// weighting models), a bound a cell or a lower and an upper one (bounds models), the
+// weights of the cells and of the faces between them (a weighting model, in the form of
+// "w.dat"), or a table that is no model of the mesh (rock properties).
+enum class model_form { cells, bounds, weights, table };
+
+// A model file the folder names: what it is ("initial model"), its text as the checks
+// left it (the path the file was found under) and what it holds.
 struct named_model {
   std::string what;
   std::string text;
+  model_form form = model_form::cells;
 };
+
+// The file a model text names, as the checks found it from the current folder. Throws
+// Failure when its path cannot be reached.
+std::filesystem::path source_of(const named_model& model);
 
 // The model files the folder's inputs and batch files name, in the definition's order.
 std::vector<named_model> models_named_by_folder(const inversion_definition& d,

@@ -122,14 +122,15 @@ int build_simple(mesh_design& d) {
     if (status != 0) return -1;
     d.state.padding_xy = xy;
     d.state.padding_z = z;
-    west -= xs * xy.sum;
-    east += xs * xy.sum;
-    south -= ys * xy.sum;
-    north += ys * xy.sum;
+    // The edges lie the written padding widths beyond the core.
+    west -= padding_extent(xy, xs);
+    east += padding_extent(xy, xs);
+    south -= padding_extent(xy, ys);
+    north += padding_extent(xy, ys);
     nx += 2 * xy.count;
     ny += 2 * xy.count;
     if (nzn == 0) {
-      bottom -= zs * z.sum;
+      bottom -= padding_extent(z, zs);
       nz += z.count;
     } else {
       z = {};  // growing cells take the place of z padding
@@ -155,10 +156,11 @@ int build_simple(mesh_design& d) {
   // Padding widths grow outwards in list order.
   for (int i = 1; i <= k; ++i) {
     const double f = xy.values[k - i];
-    m.x_widths[i - 1] = m.x_widths[m.nx - i] = xs * f;
-    m.y_widths[i - 1] = m.y_widths[m.ny - i] = ys * f;
+    m.x_widths[i - 1] = m.x_widths[m.nx - i] = padding_width(xs, f);
+    m.y_widths[i - 1] = m.y_widths[m.ny - i] = padding_width(ys, f);
   }
-  for (int i = 1; i <= z.count; ++i) m.z_widths[m.nz - i] = zs * z.values[z.count - i];
+  for (int i = 1; i <= z.count; ++i)
+    m.z_widths[m.nz - i] = padding_width(zs, z.values[z.count - i]);
   derive_nodes(m, west, south, top);
   return 0;
 }

@@ -391,15 +391,16 @@ void show_total_mesh(mesh_design& d) {
   }
   const auto& cur = d.current;
   const auto& s = d.state;
-  const double s_xy = s.padding_xy.sum, s_z = s.padding_z.sum;
-  const double pad_x = cur.cell_size[axis_x] * s_xy, pad_y = cur.cell_size[axis_y] * s_xy;
+  const double pad_x = padding_extent(s.padding_xy, cur.cell_size[axis_x]);
+  const double pad_y = padding_extent(s.padding_xy, cur.cell_size[axis_y]);
   row(b.Text_num_x_cells, b.Text_min_east, b.Text_max_east, b.Text_range_east, s.total_cells_x,
       cur.range_min[axis_x] - pad_x, cur.range_max[axis_x] + pad_x);
   row(b.Text_num_y_cells, b.Text_min_north, b.Text_max_north, b.Text_range_north, s.total_cells_y,
       cur.range_min[axis_y] - pad_y, cur.range_max[axis_y] + pad_y);
   // No z padding below growing cells.
   double min_elev = cur.range_min[axis_z_extension];
-  if (cur.cell_count[axis_z_extension] < 1) min_elev -= cur.cell_size[axis_z_core] * s_z;
+  if (cur.cell_count[axis_z_extension] < 1)
+    min_elev -= padding_extent(s.padding_z, cur.cell_size[axis_z_core]);
   row(b.Text_num_z_cells, b.Text_min_elev, b.Text_max_elev, b.Text_range_elev, s.total_cells_z,
       min_elev, cur.range_max[axis_z_core]);
 }

@@ -12,12 +12,21 @@ padding_list parse_padding_list(std::string_view text, bool quiet, Prompt& promp
     return list;
   }
   list.count = static_cast<int>(list.texts.size());
-  for (const auto& t : list.texts) {
-    const float v = static_cast<float>(parse_number(t).value_or(0));
-    list.values.push_back(v);
-    list.sum += v;
-  }
+  for (const auto& t : list.texts) list.values.push_back(parse_number(t).value_or(0));
   return list;
+}
+
+double padding_width(double cell_size, double multiplier) {
+  const double width = cell_size * multiplier;
+  // The mesh file's own form of a width: a node summed from the written origin over the
+  // written widths then lands on the core's node.
+  return parse_number(format_number(width, "0.0000")).value_or(width);
+}
+
+double padding_extent(const padding_list& list, double cell_size) {
+  double extent = 0;
+  for (const double multiplier : list.values) extent += padding_width(cell_size, multiplier);
+  return extent;
 }
 
 }  // namespace ostrel::kestrel

@@ -124,6 +124,18 @@ void write_definition_with_models(const fs::path& folder,
   write_file(folder / "ridge_mag.inp", definition);
 }
 
+// A model file's text of `count` values, `per_line` a line.
+std::string model_text(std::size_t count, std::size_t per_line = 1) {
+  std::string text;
+  for (std::size_t i = 1; i <= count; ++i) text += i % per_line == 0 ? " 0.01\n" : " 0.01";
+  if (count % per_line != 0) text += "\n";
+  return text;
+}
+
+// The example's mesh: 30 x 30 x 13 cells, and its weights, of the cells and of the faces
+// between them.
+constexpr std::size_t ridge_cells = 11700, ridge_weights = 45120;
+
 // Every model file the inversion's input names is in the inversion folder, where the
 // inversion opens it by its name: one beside the definition (found there from another
 // working folder) and one at a path of its own elsewhere alike. A constant stays a value.
@@ -136,21 +148,25 @@ TEST(KestrelCreate, ModelFilesTheInputNamesAreCopiedIntoTheInversionFolder) {
   const std::string elsewhere = (fs::canonical(scratch.path()) / "elsewhere").string();
   const struct {
     const char* key;
-    std::string text;        // as the definition names the model
-    fs::path file;           // where the model lies; none for a value
-    const char* input_line;  // the line of "maginv3d.inp" that names it
+    std::string text;                      // as the definition names the model
+    fs::path file;                         // where the model lies; none for a value
+    const char* input_line;                // the line of "maginv3d.inp" that names it
+    std::size_t values = 0, per_line = 1;  // what the file holds
   } models[] = {
-      {"Initial model: ", "start.sus", scratch / "defs" / "start.sus", "start.sus"},
-      {"Reference model: ", elsewhere + "/ref.sus", scratch / "elsewhere" / "ref.sus", "ref.sus"},
-      {"Weighting model: ", "weights.sus", scratch / "defs" / "weights.sus", "weights.sus"},
-      {"Model Bounds: ", elsewhere + "/lower.sus", scratch / "elsewhere" / "lower.sus",
-       "lower.sus"},
+      {"Initial model: ", "start.sus", scratch / "defs" / "start.sus", "start.sus", ridge_cells},
+      {"Reference model: ", elsewhere + "/ref.sus", scratch / "elsewhere" / "ref.sus", "ref.sus",
+       ridge_cells, 6},
+      {"Weighting model: ", "weights.sus", scratch / "defs" / "weights.sus", "weights.sus",
+       ridge_weights},
+      // A lower and an upper bound a cell.
+      {"Model Bounds: ", elsewhere + "/lower.sus", scratch / "elsewhere" / "lower.sus", "lower.sus",
+       2 * ridge_cells, 2},
       {"Model Upper Bounds: ", "0.5", {}, "VALUE 0.5"},
   };
   std::vector<std::pair<std::string, std::string>> lines;
   for (const auto& m : models) {
     lines.emplace_back(m.key, m.text);
-    if (!m.file.empty()) write_file(m.file, " " + m.file.filename().string() + "\n");
+    if (!m.file.empty()) write_file(m.file, model_text(m.values, m.per_line));
   }
   write_definition_with_models(scratch / "defs", lines);
   // An earlier copy of a model's name in the folder is replaced.
@@ -230,6 +246,58 @@ TEST(KestrelCreate, RefusesModelsThatCannotStandInTheFolderUnderTheirNames) {
     EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
     EXPECT_FALSE(fs::exists(scratch / "ridge"));
     EXPECT_FALSE(fs::exists(scratch / "inversion.inp"));
+  }
+}
+
+// A model file the inversion would read into the wrong cells, or fail on, is refused before
+// anything is written, naming the file, its count and the mesh's: the example's mesh has
+// 11,700 cells and 45,120 weights.
+TEST(KestrelCreate, RefusesModelsOfAnotherMesh) {
+  const struct {
+    const char* key;
+    std::string text;  // what the file holds
+    const char* message;
+  } cases[] = {
+      {"Initial model: ", model_text(ridge_cells - 10),
+       "The initial model file model.txt holds 11690 values where the mesh has 11700 cells: it "
+       "is a model of another mesh\n"},
+      {"Initial model: ", model_text(ridge_cells + 1),
+       "The initial model file model.txt holds 11701 values where the mesh has 11700 cells: it "
+       "is a model of another mesh\n"},
+      {"Initial model: ", model_text(ridge_cells + 2, 6),
+       "The initial model file model.txt holds 11702 values where the mesh has 11700 cells: it "
+       "is a model of another mesh\n"},
+      {"Reference model: ", model_text(1),
+       "The reference model file model.txt holds 1 value where the mesh has 11700 cells: it is "
+       "a model of another mesh\n"},
+      {"Model Bounds: ", model_text(2 * ridge_cells + 2, 2),
+       "The bounds model file model.txt holds 23402 values where the mesh has 11700 cells (a "
+       "bound a cell, or a lower and an upper one: 11700 or 23400 values): it is a model of "
+       "another mesh\n"},
+      {"Weighting model: ", model_text(ridge_cells),
+       "The weighting model file model.txt holds 11700 values where the weights of the mesh's "
+       "cells and of the faces between them are 45120: it is a model of another mesh\n"},
+      {"Model Upper Bounds: ", " 0.1\n 0.2\n inf\n" + model_text(ridge_cells),
+       "The upper bounds model file model.txt cannot be read: line 3: 'inf' is not a finite "
+       "number\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScratchFolder scratch;
+    fs::copy(examples / "magnetic", scratch / "defs");
+    write_file(scratch / "model.txt", c.text);
+    write_definition_with_models(scratch / "defs", {{c.key, "model.txt"}});
+    const auto before = test::folder_tree(scratch.path());
+    const auto result = run_program(program_path("kestrel_create"),
+                                    {"defs/ridge_mag.inp", ".", "ridge"}, {}, scratch.path());
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    // The checks take a bounds model by its whole path.
+    std::string out = result.out;
+    const std::string whole = (fs::canonical(scratch.path()) / "model.txt").string();
+    if (const auto at = out.find(whole); at != std::string::npos)
+      out.replace(at, whole.size(), "model.txt");
+    EXPECT_TRUE(out.ends_with(c.message)) << result.out;
+    EXPECT_EQ(changed(before, test::folder_tree(scratch.path())), std::set<std::string>{});
   }
 }
 
@@ -406,6 +474,75 @@ testing::AssertionResult created_ridge(const ScratchFolder& scratch) {
   if (result.exit_code == 0) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "kestrel_create ended with " << result.exit_code << "\n"
                                      << result.err;
+}
+
+// Update Parameters and the variations write inputs that name the mesh (and the matrix and
+// data made on it) of the folder they write into or build on: a definition of 25 m cells
+// against a folder of 50 m cells is refused before anything is written, naming both
+// meshes, and so is a folder without a mesh.
+TEST(KestrelCreate, UpdatesAndVariationsRefuseADefinitionOfAnotherMesh) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(created_ridge(scratch));
+  fs::copy(examples / "magnetic", scratch / "magnetic");
+  const fs::path definition = scratch / "magnetic" / "ridge_mag.inp";
+  replace_line(definition, 5, "X Range: 499900.000000 501100.0000000 25.0000000 48.0000000");
+  replace_line(definition, 6, "Y Range: 6999900.000000 7001100.0000000 25.0000000 48.0000000");
+  fs::create_directories(scratch / "runs" / "empty");
+  const std::string ridge = fs::canonical(scratch / "runs" / "ridge").string();
+  const std::string empty = fs::canonical(scratch / "runs" / "empty").string();
+  const std::string other =
+      ridge +
+      "/mesh has 30 x 30 x 13 cells over x 499550 to 501450, y 6999550 to 7001450 and "
+      "z 0 to -850, this definition 54 x 54 x 13 cells over x 499725 to 501275, y "
+      "6999725 to 7001275 and z 0 to -850. ";
+  const std::string update =
+      "Update Parameters writes no mesh, model or data; use Create Inversion to write them "
+      "for this mesh\n";
+  const std::string variation =
+      "A variation takes that inversion's mesh and sensitivity matrix; create an inversion for "
+      "this mesh instead\n";
+  const struct {
+    std::vector<std::string> arguments;  // after the definition
+    std::string message;
+  } cases[] = {
+      {{"runs", "ridge", "1"},
+       "The folder " + ridge + " does not hold the mesh of this definition: " + other + update},
+      {{"runs/ridge", "alpha", "2"},
+       "The inversion " + ridge +
+           " that the variation builds on does not hold the mesh of this definition: " + other +
+           variation},
+      {{"runs/ridge", "alpha", "3"},
+       "The inversion " + ridge +
+           " that the variation builds on does not hold the mesh of this definition: " + other +
+           variation},
+      {{"runs", "empty", "1"},
+       "The folder " + empty + " does not hold the mesh of this definition: " + empty +
+           "/mesh is missing. " + update},
+      {{"runs/empty", "alpha", "3"},
+       "The inversion " + empty +
+           " that the variation builds on does not hold the mesh of this definition: " + empty +
+           "/mesh is missing. " + variation},
+  };
+  const auto before = test::folder_tree(scratch.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1] + " " + c.arguments[2]);
+    std::vector<std::string> arguments{definition.string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto result = run_program(program_path("kestrel_create"), arguments, {}, scratch.path());
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_TRUE(result.out.ends_with(c.message)) << result.out;
+    EXPECT_EQ(changed(before, test::folder_tree(scratch.path())), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(scratch / "runs" / "ridge" / "alpha"));
+    EXPECT_FALSE(fs::exists(scratch / "runs" / "empty" / "alpha"));
+  }
+  // A folder mesh whose origin an earlier writer put a tenth of a millimetre off holds the
+  // same cells: the update goes on.
+  replace_line(scratch / "runs" / "ridge" / "mesh", 2, " 499549.99992  6999549.99992  0");
+  const auto result =
+      run_program(program_path("kestrel_create"),
+                  {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge", "1"}, {},
+                  scratch.path());
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
 }
 
 TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {

@@ -1123,10 +1123,16 @@ TEST(RefinementRoad, AsksForTheCoarseMatrixOfCorvexOncePerTile) {
 // refuses with its cause.
 TEST(RefinementRoad, ModelFilesBesideTheDefinitionAreFoundFromAnotherFolder) {
   const std::string long_name(300, 'n');
-  const std::map<std::string, std::string> models{{"init.sus", " 1.0\n"},
-                                                  {"ref.sus", " 2.0\n"},
-                                                  {"bounds.sus", " 3.0\n"},
-                                                  {"r&f.sus", " 4.0\n"}};
+  // Models of the refined mesh's 2240 cells, each of its own value.
+  const auto model_of = [](std::string_view value) {
+    std::string text;
+    for (int cell = 0; cell < 2240; ++cell) text.append(value).push_back('\n');
+    return text;
+  };
+  const std::map<std::string, std::string> models{{"init.sus", model_of(" 1.0")},
+                                                  {"ref.sus", model_of(" 2.0")},
+                                                  {"bounds.sus", model_of(" 3.0")},
+                                                  {"r&f.sus", model_of(" 4.0")}};
   const struct {
     std::string reference;
     std::string sentence;  // empty: the folder is written

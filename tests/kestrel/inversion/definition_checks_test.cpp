@@ -13,6 +13,7 @@
 #include "kestrel/inversion/create_command.h"
 #include "kestrel/mesh/mesh_box_loading.h"
 #include "support/test_support.h"
+#include "tests/kestrel/writer_fixture_models.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -284,10 +285,12 @@ TEST_F(CreateCommand, NamesTheCurrentFolderWhenTheInitialModelIsMissing) {
 
 TEST_F(CreateCommand, RefusesAVariationOfARockPropertyInversion) {
   write_file(scratch / "rocks.txt", "rocks");
+  write_file(scratch / "ref.sus", ostrel::test::writer_fixture_model("ref.sus"));
+  write_file(scratch / "mesh", ostrel::test::writer_fixture_mesh());  // the inversion varied
   inversion_definition d = passing_definition();
   d.inversion_method = inversion_method::ubc_magnetic_v4;
   definition_box_texts boxes = box_texts_of(d);
-  boxes.reference_model = "grid.grd";
+  boxes.reference_model = "ref.sus";
   boxes.rock_property_model = "rocks.txt";
   EXPECT_EQ(create(d, boxes, "inv", variation_button), -1);
   EXPECT_EQ(prompt.texts(), std::vector<std::string>{
@@ -303,6 +306,8 @@ TEST_F(CreateCommand, RefusesAVariationOfARockPropertyInversion) {
 TEST_F(CreateCommand, TakesAnEmptyTopographyFileAsNoTopography) {
   inversion_definition d = passing_definition();
   d.data_files[topography_data_file] = "";
+  fs::create_directory(scratch / "inv");  // the inversion updated
+  write_file(scratch / "inv" / "mesh", ostrel::test::writer_fixture_mesh());
   EXPECT_EQ(create(d, box_texts_of(d), "inv", update_button), 0);
   EXPECT_EQ(prompt.texts(),
             std::vector<std::string>{"Output complete: " + (scratch / "inv").string()});
@@ -311,9 +316,9 @@ TEST_F(CreateCommand, TakesAnEmptyTopographyFileAsNoTopography) {
             "mesh\r\nmag.obs\r\nnull\r\n1\r\nnull\r\ndaub4\r\n1 0.001\r\n");
   EXPECT_EQ(progress.lines,
             (std::vector<std::string>{
-                "Checking inversion definitions", "Creating inversion directory",
-                "Saving the inversion definitions", "Creating inversion parameter files",
-                "Creating inversion batch file", "Inversion processing complete"}));
+                "Checking inversion definitions", "Saving the inversion definitions",
+                "Creating inversion parameter files", "Creating inversion batch file",
+                "Inversion processing complete"}));
 }
 
 TEST_F(CreateCommand, ReportsEachStepOfACreateRun) {

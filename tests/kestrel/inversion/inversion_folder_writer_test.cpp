@@ -11,6 +11,7 @@
 #include "common/recording_prompt.h"
 #include "kestrel/inversion/create_road.h"
 #include "support/test_support.h"
+#include "tests/kestrel/writer_fixture_models.h"
 
 namespace ostrel::kestrel {
 namespace {
@@ -57,7 +58,16 @@ class WrittenFolder : public ::testing::TestWithParam<folder_case> {};
 TEST_P(WrittenFolder, MatchesTheHandCheckedFiles) {
   const folder_case& c = GetParam();
   ScratchFolder scratch;
-  for (const auto& name : c.model_files) write_file(scratch / name, " 1.00000E+00\r\n");
+  for (const auto& name : c.model_files)
+    write_file(scratch / name, ostrel::test::writer_fixture_model(name));
+  // An update writes into a finished inversion folder, a variation into a folder of one: the
+  // mesh they build on is there.
+  if (c.mode == output_mode::update) {
+    fs::create_directory(scratch / "inv");
+    write_file(scratch / "inv" / "mesh", ostrel::test::writer_fixture_mesh());
+  }
+  if (c.mode >= output_mode::variation)
+    write_file(scratch / "mesh", ostrel::test::writer_fixture_mesh());
   RecordingPrompt prompt;
   RecordingProgress progress;
   const fs::path fixture = data_path("kestrel/writer") / c.name;
@@ -72,6 +82,7 @@ TEST_P(WrittenFolder, MatchesTheHandCheckedFiles) {
   const std::string here = fs::canonical(scratch.path()).string();
   const fs::path written = scratch / "inv";
   std::set<std::string> expected_names{"inv.inp"};
+  if (c.mode == output_mode::update) expected_names.insert("mesh");
   for (const auto& entry : fs::directory_iterator(fixture / "expected")) {
     const std::string name = entry.path().filename();
     expected_names.insert(name);
@@ -120,6 +131,7 @@ class FailedRun : public ::testing::Test {
 
 TEST_F(FailedRun, EndsWithOneMessageAndRemovesWhatItWrote) {
   fs::create_directories(scratch / "inv" / "maginv3d.inp");  // a file that cannot be written
+  write_file(scratch / "inv" / "mesh", ostrel::test::writer_fixture_mesh());
   EXPECT_EQ(run(output_mode::update), -1);
   ASSERT_EQ(prompt.texts().size(), 1u);
   EXPECT_TRUE(

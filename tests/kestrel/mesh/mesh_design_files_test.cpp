@@ -20,12 +20,15 @@
 // cells 6 to 10 (three 50s, 100, 200).
 #include <array>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "fileio/text_file.h"
 #include "kestrel/files/mesh_window_writer.h"
 #include "mesh_design_fixture.h"
 #include "support/test_support.h"
+#include "ubc/setup_mesh_reader.h"
 
 namespace ostrel::kestrel::test {
 namespace {
@@ -95,6 +98,33 @@ TEST(MeshDesignFiles, SimpleMeshesMatchTheirFixtures) {
     ScratchFolder folder;
     EXPECT_EQ(whole_mesh(folder, tab.state.mesh), fixture(design.fixture)) << design.fixture;
   }
+}
+
+// Padding at a UTM northing, of multipliers that no 32-bit real holds: the written origin
+// is the core's first node less the padding widths as written (25 m cells times 1.3 ...
+// 31.7 make 2557.5 m), so a reader summing the written widths from it lands on the core.
+TEST(MeshDesignFiles, APaddedMeshStartsThePaddingWidthsWrittenBeforeItsCore) {
+  MeshTab tab;
+  tab.axis(0, "450100", "451100", "25");
+  tab.axis(1, "8500100", "8501100", "25");
+  tab.axis(2, "-500", "0", "25");
+  tab.boxes.Text_padding_multipliers[0]->set_text("1.3,1.7,2.9,5.1,7.3,11.9,17.3,23.1,31.7");
+  tab.boxes.Text_padding_multipliers[1]->set_text("1.3,1.7");
+  ASSERT_EQ(unload_mesh_from_form(tab.design, -1, 0), 0) << tab.prompt.last_text();
+  ScratchFolder folder;
+  const std::string text = whole_mesh(folder, tab.state.mesh);
+  const std::size_t line = text.find("\r\n") + 2;
+  EXPECT_EQ(text.substr(line, text.find("\r\n", line) - line), " 447542.5  8497542.5  0");
+  TextFile file = TextFile::from_text(text);
+  const ubc::Mesh read = ubc::read_setup_mesh_cells(file, folder / "mesh");
+  const auto core_first_node = [](double origin, const std::vector<double>& widths) {
+    return std::accumulate(widths.begin(), widths.begin() + 9, origin);
+  };
+  EXPECT_EQ(core_first_node(read.x0, read.x_widths), 450100.0);
+  EXPECT_EQ(core_first_node(read.y0, read.y_widths), 8500100.0);
+  EXPECT_EQ(read.z0 - std::accumulate(read.z_widths.begin(), read.z_widths.end(), 0.0), -575.0);
+  // The window shows the same edges.
+  EXPECT_EQ(tab.boxes.Text_min_north->text(), "8497542.5");
 }
 
 TEST(MeshDesignFiles, RefinedExistingMesh) {

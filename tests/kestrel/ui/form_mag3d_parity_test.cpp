@@ -10,6 +10,7 @@
 #include <map>
 
 #include "common/folders.h"
+#include "tests/kestrel/writer_fixture_models.h"
 #include "window_driver.h"
 #include "window_fixture.h"
 
@@ -53,23 +54,51 @@ std::string last_line(const std::string& out) {
   return at == std::string::npos ? text : text.substr(at + 1);
 }
 
+// Writes the model files the definition names beside it in `copy`, a copy of its root.
+void write_model_files(const fixture_definition& f, const fs::path& copy) {
+  for (const auto& name : f.model_files)
+    write_file(copy / f.relative.parent_path() / name, writer_fixture_model(name));
+}
+
+// Returns the mesh that kestrel_create writes for the definition, or nothing when it writes
+// none: an update writes into a folder that holds it, a variation into a folder of one.
+std::string mesh_created_for(const fixture_definition& f) {
+  ScratchFolder scratch;
+  fs::copy(f.root, scratch / "seed", fs::copy_options::recursive);
+  write_model_files(f, scratch / "seed");
+  const fs::path folder = scratch / "seed" / f.relative.parent_path();
+  std::vector<std::string> arguments{f.relative.filename().string(), ".", "inv", "0"};
+  if (!f.mesh.empty()) {
+    arguments.push_back(fs::relative(scratch / "seed" / f.mesh, folder).string());
+    arguments.push_back(fs::relative(scratch / "seed" / f.model, folder).string());
+  }
+  run_program(program_path("kestrel_create"), arguments, {}, folder);
+  return fs::exists(folder / "inv" / "mesh") ? read_file(folder / "inv" / "mesh") : "";
+}
+
 class WindowAndRoad : public ::testing::TestWithParam<fixture_definition> {};
 
 TEST_P(WindowAndRoad, WriteTheSameFolderForEachCommand) {
   const fixture_definition& f = GetParam();
   const char* buttons[] = {"Command_create_inversion(0)", "Command_create_inversion(1)",
                            "Command_create_inversion(2)", "Command_create_inversion(2)"};
+  const std::string created_mesh = mesh_created_for(f);
   for (int mode = 0; mode < 4; ++mode) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     const std::string before = current_folder();
     ScratchFolder scratch;
     for (const char* side : {"road", "menu"}) {
       fs::copy(f.root, scratch / side, fs::copy_options::recursive);
-      for (const auto& name : f.model_files)
-        write_file(scratch / side / f.relative.parent_path() / name, " 1.00000E+00\r\n");
+      write_model_files(f, scratch / side);
     }
     const fs::path road_folder = scratch / "road" / f.relative.parent_path();
     const fs::path menu_folder = scratch / "menu" / f.relative.parent_path();
+    if (mode >= 1 && !created_mesh.empty())
+      for (const fs::path& folder : {road_folder, menu_folder}) {
+        const fs::path target = mode == 1 ? folder / "inv" : folder;
+        fs::create_directories(target);
+        write_file(target / "mesh", created_mesh);
+      }
 
     // The window; a command that the window does not offer for this method is not compared.
     window_fixture fixture(scratch.path());
