@@ -92,7 +92,8 @@ KeptTasksNote record_finished_tasks(RunContext& run, bool at_end);
 // does, the ends of the tasks whose files say that they have finished, so that every task
 // proved finished is kept. The servers that can say how such a task ended are asked (also
 // about a task whose start they have not yet answered), again while they say that its program
-// still runs, and their answers awaited for a short while (kEndAnswerWaitMs); a task whose
+// still runs, and their answers awaited for a short while (kEndAnswerWaitMs), as are those
+// to the stops on their way (a task taken for hung while its judging lagged); a task whose
 // program ended with another status than 0 is not kept. Where Heron cannot ask (the slot is
 // taken out, its server cannot say, Heron has no process to ask with) or its server has not
 // settled it by then, the files decide, as they do during the run.

@@ -1208,6 +1208,56 @@ TEST_F(HeronFaults, WithoutTaskServersEveryEndKeepsTheTasksWhoseFilesSayTheyFini
   }
 }
 
+// A task whose judging lags far behind its end (a busy controller, ends not yet reaped) is
+// taken for hung: its program is still said to run when its files already say that it
+// finished. It is kept at the end all the same, whether that answer comes after its files
+// say it finished, its stop is answered "Stopped" once they do, or the run ends while the
+// answer to its stop is on its way.
+TEST_F(HeronFaults, AFinishedTaskTakenForHungWhileItsJudgingLagsIsKept) {
+  enum class Lag { hung_answer, stop_answer, stop_unanswered };
+  const struct {
+    const char* name;
+    Lag lag;
+  } cases[] = {{"still said to run once its files say it finished", Lag::hung_answer},
+               {"stopped once its files say it finished", Lag::stop_answer},
+               {"its stop unanswered at the end", Lag::stop_unanswered}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    values.server_list.set_text("heronhost/4");
+    ASSERT_FALSE(values.use_rpc.checked());
+    ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
+    const auto slot_of_4 = [&]() -> const SlotUse* {
+      for (const auto& slot : state.task_slots) {
+        if (slot.use.busy() && slot.use.task() == 4) return &slot.use;
+      }
+      return nullptr;
+    };
+    // Task 4 runs on while the others end a second after they start, until it is asked
+    // about as hung.
+    ASSERT_TRUE(run_until(
+        [&] {
+          const SlotUse* use = slot_of_4();
+          return use && use->asking() && use->hung_suspect();
+        },
+        {4}));
+    starter.task_states[4] = "Running";
+    if (c.lag == Lag::hung_answer) {
+      finish_task(4);
+      step();
+    } else {
+      step();  // the answer says it runs: its stop is asked
+      ASSERT_TRUE(slot_of_4() && slot_of_4()->phase() == SlotPhase::stopping);
+      if (c.lag == Lag::stop_unanswered) starter.held = {""};
+      finish_task(4);
+      if (c.lag == Lag::stop_answer) step();
+    }
+    EXPECT_TRUE(run.end_at_signal("SIGTERM"));
+    ASSERT_EQ(run.phase(), RunPhase::idle);
+    ASSERT_NO_FATAL_FAILURE(expect_finished_tasks_kept_and_not_computed_again({4}));
+  }
+}
+
 TEST_F(HeronFaults, AKilledControllersFinishedTasksAreTakenOverAndItsJobFolderRemoved) {
   ASSERT_NO_FATAL_FAILURE(start_with_task_3_running());
   // What a controller killed now leaves behind: the folders as they are.
