@@ -54,7 +54,9 @@ void update_speed_stats(ControllerState& state);
 void check_for_hung_server(RunContext& run);
 // Starts an assembly over the tasks finished in a row, or follows the one under way. A
 // failed assembly is undone once its program has ended; a task whose part it could not take
-// is computed again, once, and any other failure ends the run.
+// is computed again, once, and any other failure ends the run. A program that failed for
+// want of room on its disk, of processes or of memory (assembly_lack.h) ends the run naming
+// that, and computes no task again.
 void assemble_completed_tasks(RunContext& run);
 // Fails the assembly under way: its program is asked to end; the assembly is undone once
 // it has ended. `bad_task`, when not 0, is the task whose part it could not take.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "common/settings_store.h"
@@ -244,18 +245,58 @@ TEST(HeronBatchFaults, AnAssemblyRecordNamingAFarTaskCostsNoMoreThanAnOrdinaryOn
   }
 }
 
+// An assembly program that fails of its own (no memory, a full disk that leaves a marker
+// without its line, no process to spare) ends the run naming what it lacked, with its exit
+// status and its message; no task is computed again, and the next run takes every finished
+// task over.
 TEST(HeronBatchFaults, AFailingAssemblyProgramEndsTheRunWithItsMessage) {
-  const Watchdog watchdog(120s);
-  LocalCluster cluster;
-  cluster.start_task_server("alpha");
-  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const ScopedEnvironment failing(Variables{{"FAKE_ASSEMBLY_FAIL", "1"}});
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 90s);
-  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
-  EXPECT_NE(heron.status, 0);
-  EXPECT_TRUE(holds(heron.errors, "exit status 1: pelorus_cluster_assemble: out of memory"))
-      << heron.errors;
-  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+  const struct {
+    const char* name;
+    Variables fault;
+    std::string lack;
+    std::string said;
+  } cases[] = {
+      {"out of memory",
+       {{"FAKE_ASSEMBLY_FAIL", "1"}},
+       "failed for want of memory",
+       "exit status 1: pelorus_cluster_assemble: out of memory"},
+      {"a full disk",
+       {{"FAKE_ASSEMBLY_FULL_DISK", "1"}},
+       "failed for want of room on the disk of ",
+       "exit status 1: pelorus_cluster_assemble: cannot write "},
+      {"no process to spare",
+       {{"FAKE_ASSEMBLY_FAIL", "2"}, {"FAKE_ASSEMBLY_ERROR_LINE", "sh: 1: Cannot fork"}},
+       "failed for want of processes: no further process or thread can be started",
+       "exit status 2: sh: 1: Cannot fork"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Watchdog watchdog(600s);
+    LocalCluster cluster;
+    const fs::path record = cluster.root() / "tasks.txt";
+    {
+      const ScopedEnvironment recorded(Variables{{"FAKE_TASK_RECORD", record.string()}});
+      cluster.start_task_server("alpha");
+    }
+    write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+    {
+      const ScopedEnvironment failing(c.fault);
+      const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 300s);
+      ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+      EXPECT_NE(heron.status, 0);
+      EXPECT_TRUE(holds(heron.errors, c.lack)) << heron.errors;
+      EXPECT_TRUE(holds(heron.errors, c.said)) << heron.errors;
+      EXPECT_FALSE(holds(heron.errors, "computed again")) << heron.errors;
+      EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+    }
+    const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 300s);
+    ASSERT_TRUE(next.ended) << "the next run did not end by itself";
+    EXPECT_EQ(next.status, 0) << next.errors;
+    EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+    std::map<std::string, int> starts;
+    for (const auto& line : file_lines(record)) ++starts[line.substr(0, line.find(' '))];
+    for (int task = 1; task <= 10; ++task) EXPECT_EQ(starts[std::to_string(task)], 1) << task;
+  }
 }
 
 TEST(HeronBatchFaults, AnAssemblyLineOutsideItsTasksRangeIsAnError) {

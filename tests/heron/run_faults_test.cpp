@@ -581,6 +581,78 @@ TEST_F(HeronFaults, AnAssemblyThatCannotTakeATasksPartHasTheTaskComputedAgain) {
   EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
 }
 
+// An assembly program that fails of its own (a full disk, no process to spare, no memory)
+// took no part for a fault of the part: the run ends naming what it lacked, with its exit
+// status and its last error line, and computes no task again; every finished task is kept
+// for the next Start, which computes none of them again.
+TEST_F(HeronFaults, AnAssemblyProgramThatFailsOfItsOwnNamesItsLackAndComputesNoTaskAgain) {
+  const struct {
+    const char* name;
+    int assembled;                     // tasks it takes before it fails (from task 5)
+    std::map<int, std::string> lines;  // the lines it could not write
+    int status;
+    std::string said;
+    std::string cause;
+  } cases[] = {
+      {"a full disk: a marker without its line",
+       3,
+       {{7, ""}},
+       1,
+       "pelorus_cluster_assemble: cannot write the assembly file: No space left on device",
+       "room on the disk of "},
+      {"a full disk before its first part",
+       0,
+       {},
+       1,
+       "forrtl: Disk quota exceeded",
+       "room on the disk of "},
+      {"no process to spare",
+       0,
+       {},
+       2,
+       "sh: 1: Cannot fork",
+       "processes: no further process or thread can be started"},
+      {"no memory", 2, {}, 1, "pelorus_cluster_assemble: out of memory", "memory; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    write_file(inversion() / "pelorus.inp", "ndata 200\n");
+    values.max_tasks.set_text("20");
+    write_earlier_result("pelorus_job_000002.dat");
+    const std::string matrix_before = read_file(inversion() / "corvex.mtx");
+    prompt().queue_answer(Answer::yes);  // go on from job 2's result
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << testing::PrintToString(process_log());
+    // Tasks 5 to 20 finish; the assembly of all of them fails.
+    ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
+    const long long program = starter.sent("pelorus_cluster_assemble").front().process_id;
+    wrong_lines = c.lines;
+    if (c.assembled > 0) assemble(5, c.assembled);
+    starter.finish_program(program, c.status, c.said);
+    ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100));
+    const std::string ended =
+        std::string(kEnded) + "the assembly of tasks 5 to 20 failed for want of ";
+    int named = 0;
+    for (const auto& line : prompt().texts()) {
+      if (line.find(ended) == std::string::npos) continue;
+      ++named;
+      EXPECT_NE(line.find(ended + c.cause), std::string::npos) << line;
+      EXPECT_NE(line.find("exit status " + std::to_string(c.status) + ": " + c.said),
+                std::string::npos)
+          << line;
+    }
+    EXPECT_EQ(named, 1) << testing::PrintToString(prompt().texts());
+    EXPECT_EQ(log_holding("computed again"), 0);
+    EXPECT_EQ(view.run_log.find("computed again"), std::string::npos);
+    for (int task = 5; task <= 20; ++task) EXPECT_EQ(starts_of(task), 1) << task;
+    // The matrix is as it was; every finished task is kept, none is computed again.
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_before);
+    wrong_lines.clear();  // the disk has room again
+    ASSERT_NO_FATAL_FAILURE(expect_finished_tasks_kept_and_not_computed_again({}));
+  }
+}
+
 TEST_F(HeronFaults, AFailedAssemblyIsUndoneAndEndsTheRunKeepingItsTasks) {
   write_file(inversion() / "pelorus.inp", "ndata 100\n");
   write_earlier_result();
