@@ -1172,9 +1172,12 @@ TEST_F(HeronFaults, EveryEndKeepsTheTasksThatFinishedBeforeIt) {
           return run.phase() == RunPhase::idle;
         }));
         break;
-      case End::shortage:
+      case End::shortage: {
         // The first task is judged and its slot given the next task, whose start fails for
-        // want of processes; the others finish before that failure is taken.
+        // want of processes; the others finish before that failure is taken. They are kept
+        // before its message, which waits for a click.
+        std::vector<int> kept_at_message;
+        hooked.on_message = [&] { kept_at_message = kept_tasks_of_job_3(); };
         starter.short_of_processes = true;
         finish_task(running[0]);
         step();
@@ -1185,7 +1188,13 @@ TEST_F(HeronFaults, EveryEndKeepsTheTasksThatFinishedBeforeIt) {
             "An error was encountered while running the calculation: cannot start "
             "'pelorus_cluster_task': no further process or thread"))
             << prompt().last_text();
+        for (const int task : running) {
+          EXPECT_NE(std::find(kept_at_message.begin(), kept_at_message.end(), task),
+                    kept_at_message.end())
+              << task;
+        }
         break;
+      }
       case End::signal:
         for (const int task : running) finish_task(task);
         EXPECT_TRUE(run.end_at_signal("SIGTERM"));
