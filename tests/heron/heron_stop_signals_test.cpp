@@ -74,6 +74,27 @@ TEST(HeronStopSignals, EachStopSignalEndsARunAtOnceAndRemovesHeronsTemporaryFold
   }
 }
 
+// An end at a stop signal that has begun is not cut short by the signal's grace, however
+// long a busy computer makes it take; one that has not begun by then is.
+TEST(HeronStopSignals, AnEndUnderWayOutlivesTheSignalsGraceOneNotBegunDoesNot) {
+  const Watchdog watchdog(360s);
+  for (const bool assured : {true, false}) {
+    SCOPED_TRACE(assured ? "assured" : "not assured");
+    ScratchFolder folder;
+    platform::ProcessStart start;
+    start.arguments = {program_path("heron_slow_signal_end").string()};
+    if (assured) start.arguments.emplace_back("assured");
+    start.output_file = folder.path() / "out.txt";
+    auto program = platform::start_process(start);
+    ASSERT_TRUE(program && program->handle) << (program ? "" : program.failure().what());
+    ASSERT_TRUE(comes_true([&] { return read_file(start.output_file) == "ready\n"; }));
+    ::kill(program->process_id, SIGTERM);
+    ASSERT_EQ(program->handle->wait(120s), platform::WaitResult::ended);
+    EXPECT_EQ(program->handle->exit_status_within(1s), 128 + SIGTERM);
+    EXPECT_EQ(read_file(start.output_file), assured ? "ready\nkept\n" : "ready\n");
+  }
+}
+
 // Started as `nohup heron FOLDER`, a run goes on when the terminal that started it closes,
 // and SIGTERM still ends it at once.
 TEST(HeronStopSignals, StartedUnderNohupARunGoesOnAfterAHangUpAndEndsAtSIGTERM) {
