@@ -160,10 +160,13 @@ void judge_task_ends(RunContext& run) {
   // its files say it finished), the files decide, as they do for a server that cannot be
   // asked: a task that finished is never computed again.
   for (int s = 1; s <= slots; ++s) {
-    if (!finished_unjudged(run, s)) continue;
-    auto& use = slot_of(run, s).use;
-    if (use.asking()) use.answered(run.active_ms());
-    complete_by_files(run, s);
+    // One slot that cannot be settled keeps no other from it.
+    attempt([&] {
+      if (!finished_unjudged(run, s)) return;
+      auto& use = slot_of(run, s).use;
+      if (use.asking()) use.answered(run.active_ms());
+      complete_by_files(run, s);
+    });
   }
 }
 
