@@ -47,13 +47,13 @@ std::optional<unsigned long long> free_bytes(const std::filesystem::path& folder
 
 }  // namespace
 
-std::string assembly_lack(std::string_view error_line, const std::filesystem::path& folder) {
-  if (says(error_line, {EAGAIN}, {"cannot fork", "can't fork", "fork:", "fork failed"})) {
+std::string assembly_lack(std::string_view error_lines, const std::filesystem::path& folder) {
+  if (says(error_lines, {EAGAIN}, {"cannot fork", "can't fork", "fork:", "fork failed"})) {
     return "processes: " + platform::process_shortage_text(EAGAIN);
   }
-  if (says(error_line, {ENOMEM}, {"out of memory"})) return "memory";
+  if (says(error_lines, {ENOMEM}, {"out of memory"})) return "memory";
   const auto room = free_bytes(folder);
-  if (says(error_line, {ENOSPC, EDQUOT}) || (room && *room < kLowSpaceBytes)) {
+  if (says(error_lines, {ENOSPC, EDQUOT}) || (room && *room < kLowSpaceBytes)) {
     std::filesystem::path shown = folder;
     if (shown.filename().empty()) shown = shown.parent_path();
     std::string text = "room on the disk of " + shown.string();

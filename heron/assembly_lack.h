@@ -11,12 +11,12 @@
 namespace ostrel::heron {
 
 // Returns what the failed assembly program lacked, empty when nothing shows a lack of its
-// own: its last line on its standard error names one in the system's words ("No space left
-// on device", "Disk quota exceeded", "Cannot fork", "Resource temporarily unavailable",
-// "Cannot allocate memory", "out of memory"), or the disk of `folder` has almost no room
-// left. The text names the disk with the room left on it ("room on the disk of <folder> (<n>
-// bytes free now)"), the limit on processes that was reached ("processes: no further
-// process or thread can be started ...: the control group ...") or "memory".
-std::string assembly_lack(std::string_view error_line, const std::filesystem::path& folder);
+// own: its last lines on its standard error (`error_lines`) name one in the system's words
+// ("No space left on device", "Disk quota exceeded", "Cannot fork", "Resource temporarily
+// unavailable", "Cannot allocate memory", "out of memory"), or the disk of `folder` has
+// almost no room left. The text names the disk with the room left on it ("room on the disk
+// of <folder> (<n> bytes free now)"), the limit on processes that was reached ("processes: no
+// further process or thread can be started ...: the control group ...") or "memory".
+std::string assembly_lack(std::string_view error_lines, const std::filesystem::path& folder);
 
 }  // namespace ostrel::heron

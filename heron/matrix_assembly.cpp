@@ -330,7 +330,8 @@ void end_failed_assembly(RunContext& run) {
   const std::string tasks =
       "the assembly of tasks " + integer_text(first) + " to " + integer_text(last);
   // Looked at before the undo gives the disk back what the assembly took of it.
-  const std::string lack = assembly_lack(current.error_line, run.inversion());
+  const std::string lack =
+      assembly_lack(current.error_line + "\n" + current.error_tail, run.inversion());
   if (!lack.empty()) current.bad_task = 0;  // its part is whole
   const int bad = current.bad_task;
   const std::string cause = with_program_end(current, why);

@@ -264,10 +264,12 @@ TEST(HeronBatchFaults, AFailingAssemblyProgramEndsTheRunWithItsMessage) {
        {{"FAKE_ASSEMBLY_FULL_DISK", "1"}},
        "failed for want of room on the disk of ",
        "exit status 1: pelorus_cluster_assemble: cannot write "},
-      {"no process to spare",
-       {{"FAKE_ASSEMBLY_FAIL", "2"}, {"FAKE_ASSEMBLY_ERROR_LINE", "sh: 1: Cannot fork"}},
+      {"no process to spare, said before its last line",
+       {{"FAKE_ASSEMBLY_FAIL", "2"},
+        {"FAKE_ASSEMBLY_ERROR_LINE",
+         "sh: 1: Cannot fork\npelorus_cluster_assemble: no task added"}},
        "failed for want of processes: no further process or thread can be started",
-       "exit status 2: sh: 1: Cannot fork"},
+       "exit status 2: pelorus_cluster_assemble: no task added"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -591,8 +591,9 @@ TEST_F(HeronFaults, AnAssemblyProgramThatFailsOfItsOwnNamesItsLackAndComputesNoT
     int assembled;                     // tasks it takes before it fails (from task 5)
     std::map<int, std::string> lines;  // the lines it could not write
     int status;
-    std::string said;
+    std::string said;  // its last error line
     std::string cause;
+    std::string said_before = "";  // the lines before it
   } cases[] = {
       {"a full disk: a marker without its line",
        3,
@@ -613,6 +614,13 @@ TEST_F(HeronFaults, AnAssemblyProgramThatFailsOfItsOwnNamesItsLackAndComputesNoT
        "sh: 1: Cannot fork",
        "processes: no further process or thread can be started"},
       {"no memory", 2, {}, 1, "pelorus_cluster_assemble: out of memory", "memory; "},
+      {"no process to spare, said before its last line",
+       1,
+       {},
+       3,
+       "pelorus_cluster_assemble: task 6 is not added",
+       "processes: no further process or thread can be started",
+       "sh: 1: Cannot fork\nsh: 1: Cannot fork\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -629,7 +637,7 @@ TEST_F(HeronFaults, AnAssemblyProgramThatFailsOfItsOwnNamesItsLackAndComputesNoT
     const long long program = starter.sent("pelorus_cluster_assemble").front().process_id;
     wrong_lines = c.lines;
     if (c.assembled > 0) assemble(5, c.assembled);
-    starter.finish_program(program, c.status, c.said);
+    starter.finish_program(program, c.status, c.said, c.said_before);
     ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100));
     const std::string ended =
         std::string(kEnded) + "the assembly of tasks 5 to 20 failed for want of ";
