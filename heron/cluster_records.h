@@ -183,6 +183,7 @@ struct Assembly {
   bool ended = false;
   int exit_status = 0;
   std::string error_line;
+  std::string error_tail;  // the last bytes of its standard error
   double ended_ms = -1;
   double progress_ms = 0;
   std::vector<long long> matrix_sizes;

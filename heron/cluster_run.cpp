@@ -74,10 +74,15 @@ void ClusterRun::tick() {
         run_tick();
       }
     } catch (const std::exception& failure) {
-      // A failure that comes of a folder no longer held says so.
+      // A failure that comes of a folder no longer held says so. With a window the finished
+      // tasks are judged and kept before the message, which waits for a click; a batch run's
+      // message goes to the process log before its end line.
       const std::string fate = run_.folder_not_held();
-      run_.message(std::string(kRunFailed) + failure.what() + (fate.empty() ? "" : "; " + fate));
+      const std::string text =
+          std::string(kRunFailed) + failure.what() + (fate.empty() ? "" : "; " + fate);
+      if (run_.batch()) run_.message(text);
       cluster_cleanup(run_);
+      if (!run_.batch()) run_.message(text);
       tell_where_kept();
     }
     view.set_lamp(0, false);

@@ -54,9 +54,11 @@ LocalPrograms::start(platform::ProcessStart start) {
   return started;
 }
 
-std::pair<int, std::string> LocalPrograms::wait_for_end(skua::StartedProgram& program) {
+skua::ProgramEnd LocalPrograms::wait_for_end(skua::StartedProgram& program) {
   program.wait(std::chrono::milliseconds(-1));
-  return end_of(program);
+  auto end = program.end(kStatusWait).value_or(skua::ProgramEnd{});
+  if (!end.exit_status) end.exit_status = -1;
+  return end;
 }
 
 std::shared_ptr<skua::StartedProgram> LocalPrograms::find(long long id) {

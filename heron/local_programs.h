@@ -37,9 +37,9 @@ class LocalPrograms {
   std::pair<Result<platform::StartedProcess>, std::shared_ptr<skua::StartedProgram>> start(
       platform::ProcessStart start);
 
-  // Waits for the program to end and returns its exit status (-1 when it is not known) and
-  // its last error line.
-  static std::pair<int, std::string> wait_for_end(skua::StartedProgram& program);
+  // Waits for the program to end and returns how it ended: its exit status (-1 when it is
+  // not known), its last error line and the last bytes of its standard error.
+  static skua::ProgramEnd wait_for_end(skua::StartedProgram& program);
 
   // The reply to a state request: "Running", "Ended <status>[: <last error line>]", or "Not
   // running" for a program that was not started here or was forgotten long ago.

@@ -11,6 +11,7 @@
 #include "common/number_format.h"
 #include "fileio/file_error.h"
 #include "heron/assembly_check.h"
+#include "heron/assembly_lack.h"
 #include "heron/run_decisions.h"
 #include "heron/run_figures.h"
 #include "heron/run_file_names.h"
@@ -306,18 +307,39 @@ void remove_task_files(RunContext& run, const ClusterTask& task) {
   for (const auto& file : files) fs::remove(file, error);
 }
 
+// Returns the cause of a failed assembly with how its program ended, when it does not say
+// that already.
+std::string with_program_end(const Assembly& assembly, const std::string& why) {
+  if (!assembly.ended || why.starts_with("its program ended")) return why;
+  std::string text =
+      why + "; its program ended with exit status " + integer_text(assembly.exit_status);
+  if (!assembly.error_line.empty()) text += ": " + visible_text(assembly.error_line);
+  return text;
+}
+
 // Undoes a failed assembly whose program has ended. A task whose part it could not take is
-// computed again, once; the run then goes on. Any other failure ends the run.
+// computed again, once; the run then goes on. A program that failed for want of room on
+// its disk, of processes or of memory took no part for a fault of the part: the run ends
+// naming the lack, and no task is computed again. Any other failure ends the run.
 void end_failed_assembly(RunContext& run) {
   auto& assembly = run.state.assembly;
   auto& current = assembly.current;
   const std::string why = current.failure;
   const int first = current.first;
   const int last = current.first + current.count - 1;
-  const int bad = current.bad_task;
   const std::string tasks =
       "the assembly of tasks " + integer_text(first) + " to " + integer_text(last);
+  // Looked at before the undo gives the disk back what the assembly took of it.
+  const std::string lack =
+      assembly_lack(current.error_line + "\n" + current.error_tail, run.inversion());
+  if (!lack.empty()) current.bad_task = 0;  // its part is whole
+  const int bad = current.bad_task;
+  const std::string cause = with_program_end(current, why);
   undo_assembly(run);
+  if (!lack.empty()) {
+    run.end_run(tasks + " failed for want of " + lack + "; " + cause);
+    return;
+  }
   if (bad < 1) {
     run.end_run(tasks + " failed: " + why);
     return;

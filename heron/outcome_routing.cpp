@@ -79,6 +79,7 @@ void take_assembly_outcome(RunContext& run, const AwaitedWork& work, const Start
   assembly.ended = true;
   assembly.exit_status = outcome.exit_status;
   assembly.error_line = outcome.error_line;
+  assembly.error_tail = outcome.error_tail;
   assembly.ended_ms = run.active_ms();
   // Its status is judged with its markers: the task it was on is the one it failed.
 }

@@ -53,11 +53,11 @@ void attempt(Step step) {
 
 // Returns true when the slot follows a task whose files say that it has finished and whose
 // end is not yet judged: also one whose start its server has not yet answered, since the
-// task ran all the same.
+// task ran all the same, and one being stopped (taken for hung while Heron's judging lagged
+// behind its end).
 bool finished_unjudged(RunContext& run, int s) {
   const auto& use = slot_of(run, s).use;
-  const SlotPhase phase = use.phase();
-  if (phase == SlotPhase::idle || phase == SlotPhase::stopping) return false;
+  if (use.phase() == SlotPhase::idle) return false;
   return files_say_finished(run, run.state.tasks[use.task() - 1]);
 }
 
@@ -67,12 +67,13 @@ void complete_by_files(RunContext& run, int s) {
   complete_task(run, s);
 }
 
-// Returns true while a question about the slot's task, or its start, is on its way.
+// Returns true while a question about the slot's task, its start or its stop is on its way.
 bool answer_awaited(const RunContext& run, int s) {
   using Kind = AwaitedWork::Kind;
   return std::any_of(run.awaited.begin(), run.awaited.end(), [&](const auto& entry) {
     const AwaitedWork& work = entry.second;
-    return work.slot == s && (work.kind == Kind::task_state || work.kind == Kind::task_start);
+    return work.slot == s && (work.kind == Kind::task_state || work.kind == Kind::task_start ||
+                              work.kind == Kind::task_stop);
   });
 }
 
@@ -96,8 +97,8 @@ void judge_task_ends(RunContext& run) {
     for (int s = 1; s <= slots; ++s) {
       if (!finished_unjudged(run, s)) continue;
       auto& use = slot_of(run, s).use;
-      if (use.phase() == SlotPhase::starting) {
-        // Its start is answered first (a program's id to ask about).
+      if (use.phase() == SlotPhase::starting || use.phase() == SlotPhase::stopping) {
+        // Its start (a program's id to ask about) or its stop is answered first.
         if (answer_awaited(run, s)) {
           open = true;
         } else {
@@ -159,10 +160,13 @@ void judge_task_ends(RunContext& run) {
   // its files say it finished), the files decide, as they do for a server that cannot be
   // asked: a task that finished is never computed again.
   for (int s = 1; s <= slots; ++s) {
-    if (!finished_unjudged(run, s)) continue;
-    auto& use = slot_of(run, s).use;
-    if (use.asking()) use.answered(run.active_ms());
-    complete_by_files(run, s);
+    // One slot that cannot be settled keeps no other from it.
+    attempt([&] {
+      if (!finished_unjudged(run, s)) return;
+      auto& use = slot_of(run, s).use;
+      if (use.asking()) use.answered(run.active_ms());
+      complete_by_files(run, s);
+    });
   }
 }
 

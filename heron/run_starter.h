@@ -36,11 +36,12 @@ struct StartOutcome {
   // A pipe call that failed: false when its request was never sent (the pipe was not
   // open), so that the server cannot have acted on it.
   bool sent = true;
-  // A program that run_program waits for: this outcome tells its end, with its exit status
-  // and the last line it wrote to its standard error.
+  // A program that run_program waits for: this outcome tells its end, with its exit status,
+  // the last line it wrote to its standard error and the last bytes it wrote there.
   bool ended = false;
   int exit_status = 0;
   std::string error_line;
+  std::string error_tail;
   // What the ssh of the work printed on its standard error, the remote shell's lines among
   // them (at most its last 4 KB a call): the run reports it under the server's name.
   std::string shell_errors;

@@ -54,7 +54,9 @@ void update_speed_stats(ControllerState& state);
 void check_for_hung_server(RunContext& run);
 // Starts an assembly over the tasks finished in a row, or follows the one under way. A
 // failed assembly is undone once its program has ended; a task whose part it could not take
-// is computed again, once, and any other failure ends the run.
+// is computed again, once, and any other failure ends the run. A program that failed for
+// want of room on its disk, of processes or of memory (assembly_lack.h) ends the run naming
+// that, and computes no task again.
 void assemble_completed_tasks(RunContext& run);
 // Fails the assembly under way: its program is asked to end; the assembly is undone once
 // it has ended. `bad_task`, when not 0, is the task whose part it could not take.
@@ -92,7 +94,8 @@ KeptTasksNote record_finished_tasks(RunContext& run, bool at_end);
 // does, the ends of the tasks whose files say that they have finished, so that every task
 // proved finished is kept. The servers that can say how such a task ended are asked (also
 // about a task whose start they have not yet answered), again while they say that its program
-// still runs, and their answers awaited for a short while (kEndAnswerWaitMs); a task whose
+// still runs, and their answers awaited for a short while (kEndAnswerWaitMs), as are those
+// to the stops on their way (a task taken for hung while its judging lagged); a task whose
 // program ended with another status than 0 is not kept. Where Heron cannot ask (the slot is
 // taken out, its server cannot say, Heron has no process to ask with) or its server has not
 // settled it by then, the files decide, as they do during the run.

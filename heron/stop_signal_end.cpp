@@ -1,5 +1,6 @@
 #include "heron/stop_signal_end.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -17,7 +18,14 @@ std::mutex& ending() {
   return mutex;
 }
 
+std::atomic<bool>& end_assured() {
+  static std::atomic<bool> assured{false};
+  return assured;
+}
+
 }  // namespace
+
+void signal_end_assured() { end_assured() = true; }
 
 void end_heron_by(int signal) {
   ending().lock();  // never unlocked: the process ends holding it
@@ -28,6 +36,8 @@ void end_heron_by(int signal) {
 
 void end_heron_after_grace(int signal) {
   std::this_thread::sleep_for(kSignalGrace);
+  // The program's thread ends Heron itself once its finished tasks are kept.
+  if (end_assured()) std::this_thread::sleep_for(kSignalEndMost - kSignalGrace);
   end_heron_by(signal);
 }
 

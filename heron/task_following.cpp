@@ -354,13 +354,18 @@ void judge_task_state(RunContext& run, int s, const std::string& reply, bool sto
       return;
     }
     use.answered(next_ask);
-    if (const std::string why = suspect ? hung_cause(run, s) : ""; !why.empty()) {
+    // A task whose files say it has finished is in its last moments (or its end is not yet
+    // reaped), however long Heron took to see it: it is not stopped as hung.
+    const bool finished = files_say_finished(run, run.state.tasks[use.task() - 1]);
+    if (const std::string why = suspect && !finished ? hung_cause(run, s) : ""; !why.empty()) {
       stop_task(run, s, why);
     }
     return;
   }
   const bool finished = files_say_finished(run, run.state.tasks[use.task() - 1]);
-  if (said.kind == Kind::stopped) {
+  // A program ended by a stop after its files said it finished had done its work: the files
+  // decide.
+  if (said.kind == Kind::stopped && !finished) {
     task_failed(run, s, use.stop_cause() + "; its program was ended");
   } else if (said.kind == Kind::ended && said.status && *said.status != 0) {
     task_failed(run, s, exit_text(said));

@@ -4,7 +4,6 @@
 #include <deque>
 #include <functional>
 #include <thread>
-#include <tuple>
 
 #include "pipecall/sluice.h"
 #include "platform/pipe_transport/system_errors.h"
@@ -237,7 +236,10 @@ Ticket ThreadedStarter::run_program(int index, const platform::ProcessStart& sta
     StartOutcome end;
     end.process_id = started->process_id;
     end.ended = true;
-    std::tie(end.exit_status, end.error_line) = LocalPrograms::wait_for_end(*program);
+    skua::ProgramEnd ended = LocalPrograms::wait_for_end(*program);
+    end.exit_status = ended.exit_status.value_or(-1);
+    end.error_line = std::move(ended.error_line);
+    end.error_tail = std::move(ended.error_tail);
     return end;
   });
   return ticket;

@@ -103,7 +103,8 @@ int run_without_window(const std::vector<std::string>& arguments) {
   }
   // Ticks as the window's timer does: every interval from the last tick's start, at once
   // when a tick took longer. A stop signal ends Heron between two ticks, once the run has
-  // kept its finished tasks.
+  // kept its finished tasks, however long that takes on a busy computer.
+  signal_end_assured();
   auto last_tick = std::chrono::steady_clock::now();
   while (!view.end_status) {
     if (view.tick_ms <= 0) {

@@ -76,6 +76,7 @@ std::optional<ProgramEnd> StartedProgram::note_end(std::chrono::milliseconds sta
   if (!error_file_.empty()) {
     noted.error_line =
         shortened_line(platform::last_line_of(error_file_, kLineMost), max_error_line);
+    noted.error_tail = platform::tail_of(error_file_, kErrorTailBytes);
   }
   remove_file(error_file_);
   error_file_.clear();

@@ -19,11 +19,15 @@
 namespace ostrel::skua {
 
 // How a program ended: its exit status (none when it is not known) and the last line it
-// wrote to its standard error, shortened to what a reply holds.
+// wrote to its standard error, shortened to what a reply holds, with the last bytes it wrote
+// there (kErrorTailBytes at most), where a cause written before its last line is found.
 struct ProgramEnd {
   std::optional<int> exit_status;
   std::string error_line;
+  std::string error_tail;
 };
+
+inline constexpr std::size_t kErrorTailBytes = 1024;
 
 class StartedProgram {
  public:

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     QObject::connect(stop.get(), &QSocketNotifier::activated, &form, [&] {
       stop->setEnabled(false);
       const int signal = ostrel::heron::stop_signal_come();
+      ostrel::heron::signal_end_assured();
       form.run().end_at_signal(ostrel::stop_signals::signal_name(signal));
       ostrel::heron::end_heron_by(signal);
     });

@@ -159,6 +159,17 @@ void remove_error_folders() {
   folders.made.clear();
 }
 
+std::string tail_of(const fs::path& file, std::size_t most) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  const auto wanted = static_cast<std::streamoff>(most);
+  in.seekg(size > wanted ? size - wanted : 0);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::string last_line_of(const fs::path& file, std::size_t most) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};

@@ -47,4 +47,9 @@ void remove_error_folders();
 // the line shows them (visible_characters).
 std::string last_line_of(const std::filesystem::path& file, std::size_t most = 200);
 
+// Returns the last `most` bytes of what a program wrote to a file (its standard error), its
+// last lines, where a cause written before the last line is still found; empty when the
+// file is empty or cannot be read. Control characters are kept as they are.
+std::string tail_of(const std::filesystem::path& file, std::size_t most);
+
 }  // namespace ostrel::platform

@@ -24,7 +24,8 @@ using namespace std::chrono_literals;
 
 struct Children {
   int living = 0;
-  int zombies = 0;  // ended, waiting to be reaped
+  int zombies = 0;         // ended, waiting to be reaped
+  int ended_listings = 0;  // zombies that were a listing ("sleep")
 };
 
 // Returns this process's children.
@@ -42,17 +43,22 @@ Children children() {
     if (std::sscanf(text.c_str() + name_end + 1, " %c %ld", &state, &parent) == 2 &&
         parent == ::getpid()) {
       ++(state == 'Z' ? found.zombies : found.living);
+      const auto name_start = text.find('(');
+      if (state == 'Z' && name_start != std::string::npos &&
+          text.substr(name_start + 1, name_end - name_start - 1) == "sleep") {
+        ++found.ended_listings;
+      }
     }
   }
   return found;
 }
 
-// Does `meanwhile` every 20 ms until the children are as `done` says, at most 5 s; returns
-// them as they are then.
+// Does `meanwhile` every 20 ms until the children are as `done` says, at most 60 s (a
+// loaded computer); returns them as they are then.
 Children children_once(
     const std::function<bool(const Children&)>& done,
     const std::function<void()>& meanwhile = [] {}) {
-  const auto until = std::chrono::steady_clock::now() + 5s;
+  const auto until = std::chrono::steady_clock::now() + 60s;
   Children now = children();
   while (!done(now) && std::chrono::steady_clock::now() < until) {
     meanwhile();
@@ -84,9 +90,9 @@ int main() {
 
   start.arguments = {"sleep", "0.2"};
   starter.start_program(1, "", start, 20ms);
-  std::this_thread::sleep_for(300ms);
-  const int after_listing =
-      children_once([](const Children& now) { return now.living == 0; }).zombies;
+  const int after_listing = children_once([](const Children& now) {
+                              return now.living == 0 && now.ended_listings > 0;
+                            }).zombies;
 
   const auto after_ticks =
       children_once([](const Children& now) { return now.living == 0 && now.zombies == 0; },

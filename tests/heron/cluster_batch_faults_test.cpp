@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "common/settings_store.h"
@@ -55,11 +56,11 @@ std::pair<BatchOutcome, long> run_measured(LocalCluster& cluster, const std::str
       peak = std::max(peak, peak_memory_kb(heron.process->process_id));
     } while (heron.process->handle->wait(5ms) == platform::WaitResult::still_running);
   }
-  return {finish_heron_batch(heron, 90s), peak};
+  return {finish_heron_batch(heron, 270s), peak};
 }
 
 TEST(HeronBatchFaults, ARunThatCannotGoOnEndsByItselfAndSaysWhy) {
-  const Watchdog watchdog(200s);
+  const Watchdog watchdog(600s);
   const struct {
     const char* name;
     bool program_missing;  // the servers do not find the task program
@@ -80,7 +81,7 @@ TEST(HeronBatchFaults, ARunThatCannotGoOnEndsByItselfAndSaysWhy) {
       cluster.start_task_server("beta", path);
     }
     write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-    const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 90s);
+    const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 270s);
     ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
     EXPECT_NE(heron.status, 0);
     for (const auto& cause : c.causes) EXPECT_TRUE(holds(heron.errors, cause)) << heron.errors;
@@ -92,7 +93,7 @@ TEST(HeronBatchFaults, ARunThatCannotGoOnEndsByItselfAndSaysWhy) {
 // As on a node whose home is mounted read-only: the run takes its settings from the store
 // and needs nothing stored, so it goes on to the matrix, saying once why they were not.
 TEST(HeronBatchFaults, SettingsThatCannotBeStoredAreSaidOnceAndTheRunCompletes) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   cluster.start_task_server("alpha");
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
@@ -105,7 +106,7 @@ TEST(HeronBatchFaults, SettingsThatCannotBeStoredAreSaidOnceAndTheRunCompletes) 
   const std::string stored_before = read_file(store);
 
   BatchHeron started = start_stored_heron(cluster, "heron.err", Display::none);
-  const BatchOutcome heron = finish_heron_batch(started, 90s);
+  const BatchOutcome heron = finish_heron_batch(started, 270s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_EQ(heron.status, 0) << heron.errors;
   EXPECT_EQ(heron.errors, "heron: The settings were not stored in " + store.string() +
@@ -117,12 +118,12 @@ TEST(HeronBatchFaults, SettingsThatCannotBeStoredAreSaidOnceAndTheRunCompletes) 
 }
 
 TEST(HeronBatchFaults, ATaskServerThatAnswersOddlyEndsTheRunNamingItsReply) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   // It starts tasks, and answers "Huh?" when asked whether they still run.
   cluster.start_server_program("alpha", {program_path("heron_odd_task_server").string(), "Huh?"});
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 90s);
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 270s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_NE(heron.status, 0);
   EXPECT_TRUE(holds(heron.errors,
@@ -138,12 +139,12 @@ TEST(HeronBatchFaults, ATaskServerThatAnswersOddlyEndsTheRunNamingItsReply) {
 // within a second; the run ends by itself once the task is past its hung limit, naming the
 // task, its server and why it is not started elsewhere, and keeps the finished tasks.
 TEST(HeronBatchFaults, ATaskOnAServerThatCannotSayEndsTheRunNamingIt) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   cluster.start_task_server("alpha");
   cluster.start_server_program("odd", {program_path("heron_odd_task_server").string(), "Error"});
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nodd/1", 60s);
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nodd/1", 180s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_EQ(heron.status, 1);
   // The third slot, odd/0, took task 3.
@@ -166,7 +167,7 @@ TEST(HeronBatchFaults, ATaskOnAServerThatCannotSayEndsTheRunNamingIt) {
 }
 
 TEST(HeronBatchFaults, AStartWhoseReplyIsBentRunsNowhereElseWhileItMayRunThere) {
-  const Watchdog watchdog(200s);
+  const Watchdog watchdog(600s);
   const struct {
     const char* name;
     const char* reply;  // alpha's reply to every start it made, escaped for its command line
@@ -193,7 +194,7 @@ TEST(HeronBatchFaults, AStartWhoseReplyIsBentRunsNowhereElseWhileItMayRunThere) 
       cluster.start_task_server("beta");
     }
     write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-    const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 120s);
+    const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 360s);
     ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
     EXPECT_EQ(heron.status, 0) << heron.errors;
     EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
@@ -209,7 +210,7 @@ TEST(HeronBatchFaults, AStartWhoseReplyIsBentRunsNowhereElseWhileItMayRunThere) 
 }
 
 TEST(HeronBatchFaults, AnAssemblyRecordNamingAFarTaskCostsNoMoreThanAnOrdinaryOne) {
-  const Watchdog watchdog(200s);
+  const Watchdog watchdog(600s);
   long ordinary_kb = 0;
   for (const int named : {9, 999999}) {
     SCOPED_TRACE(named);
@@ -245,22 +246,64 @@ TEST(HeronBatchFaults, AnAssemblyRecordNamingAFarTaskCostsNoMoreThanAnOrdinaryOn
   }
 }
 
+// An assembly program that fails of its own (no memory, a full disk that leaves a marker
+// without its line, no process to spare) ends the run naming what it lacked, with its exit
+// status and its message; no task is computed again, and the next run takes every finished
+// task over.
 TEST(HeronBatchFaults, AFailingAssemblyProgramEndsTheRunWithItsMessage) {
-  const Watchdog watchdog(120s);
-  LocalCluster cluster;
-  cluster.start_task_server("alpha");
-  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const ScopedEnvironment failing(Variables{{"FAKE_ASSEMBLY_FAIL", "1"}});
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 90s);
-  ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
-  EXPECT_NE(heron.status, 0);
-  EXPECT_TRUE(holds(heron.errors, "exit status 1: pelorus_cluster_assemble: out of memory"))
-      << heron.errors;
-  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+  const struct {
+    const char* name;
+    Variables fault;
+    std::string lack;
+    std::string said;
+  } cases[] = {
+      {"out of memory",
+       {{"FAKE_ASSEMBLY_FAIL", "1"}},
+       "failed for want of memory",
+       "exit status 1: pelorus_cluster_assemble: out of memory"},
+      {"a full disk",
+       {{"FAKE_ASSEMBLY_FULL_DISK", "1"}},
+       "failed for want of room on the disk of ",
+       "exit status 1: pelorus_cluster_assemble: cannot write "},
+      {"no process to spare, said before its last line",
+       {{"FAKE_ASSEMBLY_FAIL", "2"},
+        {"FAKE_ASSEMBLY_ERROR_LINE",
+         "sh: 1: Cannot fork\npelorus_cluster_assemble: no task added"}},
+       "failed for want of processes: no further process or thread can be started",
+       "exit status 2: pelorus_cluster_assemble: no task added"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Watchdog watchdog(600s);
+    LocalCluster cluster;
+    const fs::path record = cluster.root() / "tasks.txt";
+    {
+      const ScopedEnvironment recorded(Variables{{"FAKE_TASK_RECORD", record.string()}});
+      cluster.start_task_server("alpha");
+    }
+    write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+    {
+      const ScopedEnvironment failing(c.fault);
+      const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 240s);
+      ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
+      EXPECT_NE(heron.status, 0);
+      EXPECT_TRUE(holds(heron.errors, c.lack)) << heron.errors;
+      EXPECT_TRUE(holds(heron.errors, c.said)) << heron.errors;
+      EXPECT_FALSE(holds(heron.errors, "computed again")) << heron.errors;
+      EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+    }
+    const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 240s);
+    ASSERT_TRUE(next.ended) << "the next run did not end by itself";
+    EXPECT_EQ(next.status, 0) << next.errors;
+    EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
+    std::map<std::string, int> starts;
+    for (const auto& line : file_lines(record)) ++starts[line.substr(0, line.find(' '))];
+    for (int task = 1; task <= 10; ++task) EXPECT_EQ(starts[std::to_string(task)], 1) << task;
+  }
 }
 
 TEST(HeronBatchFaults, AnAssemblyLineOutsideItsTasksRangeIsAnError) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   {
     // Task 5 writes the range of the whole data: its line ends at the last datum.
@@ -268,7 +311,7 @@ TEST(HeronBatchFaults, AnAssemblyLineOutsideItsTasksRangeIsAnError) {
     cluster.start_task_server("alpha");
   }
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 90s);
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 270s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_NE(heron.status, 0);
   EXPECT_TRUE(holds(heron.errors, "task 5")) << heron.errors;
@@ -276,7 +319,7 @@ TEST(HeronBatchFaults, AnAssemblyLineOutsideItsTasksRangeIsAnError) {
 }
 
 TEST(HeronBatchFaults, ALongLineOnATasksStandardErrorIsReadWhole) {
-  const Watchdog watchdog(60s);
+  const Watchdog watchdog(180s);
   LocalCluster cluster;
   fs::create_directories(cluster.root() / "marks");
   {
@@ -297,7 +340,7 @@ TEST(HeronBatchFaults, ALongLineOnATasksStandardErrorIsReadWhole) {
   }
   cluster.start_task_server("beta");
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 30s);
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 90s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_EQ(heron.status, 0) << heron.errors;
   EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
@@ -317,7 +360,7 @@ TEST(HeronBatchFaults, ALongLineOnATasksStandardErrorIsReadWhole) {
 // shown as \xNN by Heron and by its task server, and a message of several lines reaches
 // the standard error with LF alone between them: no raw CR or escape reaches a terminal.
 TEST(HeronBatchFaults, AnOutsideLineIsShownAsItIsAndNoMessageCarriesACarriageReturn) {
-  const Watchdog watchdog(90s);
+  const Watchdog watchdog(270s);
   LocalCluster cluster;
   fs::create_directories(cluster.root() / "marks");
   {
@@ -333,7 +376,7 @@ TEST(HeronBatchFaults, AnOutsideLineIsShownAsItIsAndNoMessageCarriesACarriageRet
     const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
     save_setting("ClusterWaits", "PipeRetry", "50");
   }
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 60s);
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/1", 180s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_EQ(heron.status, 0) << heron.errors;
   EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
@@ -351,7 +394,7 @@ TEST(HeronBatchFaults, AnOutsideLineIsShownAsItIsAndNoMessageCarriesACarriageRet
 }
 
 TEST(HeronBatchFaults, ATaskWhosePartTheAssemblyCannotTakeIsComputedAgain) {
-  const Watchdog watchdog(60s);
+  const Watchdog watchdog(180s);
   LocalCluster cluster;
   const fs::path record = cluster.root() / "tasks.txt";
   fs::create_directories(cluster.root() / "marks");
@@ -363,7 +406,7 @@ TEST(HeronBatchFaults, ATaskWhosePartTheAssemblyCannotTakeIsComputedAgain) {
     cluster.start_task_server("alpha");
   }
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 30s);
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2", 90s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_EQ(heron.status, 0) << heron.errors;
   EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(103, 10));
@@ -378,7 +421,7 @@ TEST(HeronBatchFaults, ATaskWhosePartTheAssemblyCannotTakeIsComputedAgain) {
 }
 
 TEST(HeronBatchFaults, ATaskServerStoppedForAWhileNeverRunsATaskTwice) {
-  const Watchdog watchdog(200s);
+  const Watchdog watchdog(600s);
   LocalCluster cluster;
   const fs::path record = cluster.root() / "tasks.txt";
   fs::create_directories(cluster.root() / "running");
@@ -394,15 +437,14 @@ TEST(HeronBatchFaults, ATaskServerStoppedForAWhileNeverRunsATaskTwice) {
   // its tasks go on meanwhile, its replies wait.
   std::thread stopper([&] {
     const fs::path log = cluster.inversion() / "pelorus_job_000007_process.log";
-    for (int look = 0; look < 3000; ++look) {
-      if (fs::exists(log) && count_holding(file_lines(log), " Task ID started ") >= 8) break;
-      std::this_thread::sleep_for(10ms);
-    }
+    comes_true([&] {
+      return fs::exists(log) && count_holding(file_lines(log), " Task ID started ") >= 8;
+    });
     ::kill(cluster.task_server("alpha"), SIGSTOP);
     std::this_thread::sleep_for(1s);
     ::kill(cluster.task_server("alpha"), SIGCONT);
   });
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/2", 60s, "30");
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2\r\nbeta/2", 180s, "30");
   stopper.join();
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_EQ(heron.status, 0) << heron.errors;

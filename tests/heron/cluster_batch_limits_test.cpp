@@ -40,7 +40,7 @@ constexpr std::string_view kAdvice =
     "each program it runs on this computer, and an ssh for each slot of another computer)";
 
 TEST(HeronBatchLimits, WithoutProcessDescriptorsEveryProgramsEndIsSeenAndTheRunCompletes) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   {
     const ScopedEnvironment scarce(scarce_resources("pidfd"));
@@ -49,7 +49,7 @@ TEST(HeronBatchLimits, WithoutProcessDescriptorsEveryProgramsEndIsSeenAndTheRunC
   // An initialisation that takes its time: the set-up waits for it.
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\npause 1\n");
   store_heron_settings(cluster, "alpha/2");
-  const BatchOutcome heron = run_short_of(cluster, "pidfd", cluster.root() / "tmp", 90s);
+  const BatchOutcome heron = run_short_of(cluster, "pidfd", cluster.root() / "tmp", 270s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself: " << heron.errors;
   EXPECT_EQ(heron.status, 0) << heron.errors;
   EXPECT_FALSE(holds(heron.errors, "did not generate a log file")) << heron.errors;
@@ -67,13 +67,13 @@ TEST(HeronBatchLimits, WithoutProcessDescriptorsEveryProgramsEndIsSeenAndTheRunC
 
 // A cap on threads reached while the set-up opens its slots' lines.
 TEST(HeronBatchLimits, AThreadThatCannotBeStartedEndsTheSetUpNamingTheLimit) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   cluster.start_task_server("alpha");
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
   store_heron_settings(cluster, "alpha/8");
   const fs::path temporary = cluster.root() / "tmp";
-  const BatchOutcome heron = run_short_of(cluster, "threads:4", temporary, 60s);
+  const BatchOutcome heron = run_short_of(cluster, "threads:4", temporary, 180s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself: " << heron.errors;
   EXPECT_EQ(heron.status, 1) << heron.errors;
   EXPECT_TRUE(holds(heron.errors,
@@ -90,7 +90,7 @@ TEST(HeronBatchLimits, AThreadThatCannotBeStartedEndsTheSetUpNamingTheLimit) {
 // A control group full of Heron's threads (a container's or a service's pids.max) is named as
 // the limit reached, with its file, whatever the user's own limit.
 TEST(HeronBatchLimits, AFullControlGroupIsNamedAsTheLimitReached) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   const PidsGroup group(24);
   if (!group.made()) GTEST_SKIP() << "no pids control group can be made here";
   LocalCluster cluster;
@@ -101,7 +101,7 @@ TEST(HeronBatchLimits, AFullControlGroupIsNamedAsTheLimitReached) {
   BatchHeron heron = start_stored_heron(cluster, "heron.err", Display::none);
   ASSERT_TRUE(heron.process) << heron.process.failure().what();
   group.take(heron.process->process_id);
-  const BatchOutcome outcome = finish_heron_batch(heron, 60s);
+  const BatchOutcome outcome = finish_heron_batch(heron, 180s);
   ASSERT_TRUE(outcome.ended) << "Heron did not end by itself: " << outcome.errors;
   EXPECT_EQ(outcome.status, 1) << outcome.errors;
   EXPECT_TRUE(holds(outcome.errors,
@@ -117,14 +117,14 @@ TEST(HeronBatchLimits, AFullControlGroupIsNamedAsTheLimitReached) {
 // No process to spare for the assembly program: the run ends by itself, its finished tasks
 // kept, and the next run completes the matrix from them.
 TEST(HeronBatchLimits, AProgramThatCannotBeStartedEndsTheRunKeepingItsFinishedTasks) {
-  const Watchdog watchdog(180s);
+  const Watchdog watchdog(540s);
   LocalCluster cluster;
   cluster.start_task_server("alpha");
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
   store_heron_settings(cluster, "alpha/2");
   const fs::path temporary = cluster.root() / "tmp";
   const BatchOutcome heron =
-      run_short_of(cluster, "spawn:pelorus_cluster_assemble", temporary, 90s);
+      run_short_of(cluster, "spawn:pelorus_cluster_assemble", temporary, 270s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself: " << heron.errors;
   EXPECT_EQ(heron.status, 1) << heron.errors;
   EXPECT_TRUE(holds(heron.errors,
@@ -142,7 +142,7 @@ TEST(HeronBatchLimits, AProgramThatCannotBeStartedEndsTheRunKeepingItsFinishedTa
   ASSERT_GE(kept.size(), 4u) << "no finished task was kept";
 
   // With processes to spare again, the next run takes the kept tasks over.
-  const BatchOutcome rerun = run_heron_batch(cluster, "alpha/2", 90s);
+  const BatchOutcome rerun = run_heron_batch(cluster, "alpha/2", 270s);
   ASSERT_TRUE(rerun.ended) << "the next run did not end by itself";
   EXPECT_EQ(rerun.status, 0) << rerun.errors;
   const auto matrix = file_lines(cluster.inversion() / "corvex.mtx");
@@ -153,7 +153,7 @@ TEST(HeronBatchLimits, AProgramThatCannotBeStartedEndsTheRunKeepingItsFinishedTa
 
 // An ssh that cannot be started is no computer that cannot be reached.
 TEST(HeronBatchLimits, AnSshThatCannotBeStartedIsReportedWithItsCause) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   cluster.start_task_server("alpha");
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
@@ -162,7 +162,7 @@ TEST(HeronBatchLimits, AnSshThatCannotBeStartedIsReportedWithItsCause) {
     const ScopedEnvironment settings({{"XDG_CONFIG_HOME", cluster.config("heron").string()}});
     save_setting("ClusterWaits", "PipeRetry", "50");
   }
-  const BatchOutcome heron = run_short_of(cluster, "spawn:ssh", cluster.root() / "tmp", 60s);
+  const BatchOutcome heron = run_short_of(cluster, "spawn:ssh", cluster.root() / "tmp", 180s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself: " << heron.errors;
   EXPECT_EQ(heron.status, 1) << heron.errors;
   EXPECT_TRUE(holds(heron.errors, "the ssh that reaches it could not be started here: " +

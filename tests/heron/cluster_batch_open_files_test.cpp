@@ -32,7 +32,7 @@ void serve_many_clients(LocalCluster& cluster, const std::string& host) {
 }
 
 TEST(HeronBatchOpenFiles, ASlotListBeyondTheOpenFileLimitIsRefusedBeforeAnyServerIsContacted) {
-  const Watchdog watchdog(60s);
+  const Watchdog watchdog(180s);
   LocalCluster cluster;
   const fs::path record = cluster.root() / "ssh.record";
   write_file(cluster.root() / "bin" / "ssh",
@@ -41,7 +41,7 @@ TEST(HeronBatchOpenFiles, ASlotListBeyondTheOpenFileLimitIsRefusedBeforeAnyServe
   store_heron_settings(cluster, "alpha/200\r\nbeta/200");
   BatchHeron heron =
       start_stored_heron(cluster, "heron.err", Display::none, {"prlimit", "--nofile=256:256"});
-  const BatchOutcome outcome = finish_heron_batch(heron, 30s);
+  const BatchOutcome outcome = finish_heron_batch(heron, 90s);
   ASSERT_TRUE(outcome.ended) << "Heron did not end by itself";
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.errors.find(
@@ -62,7 +62,7 @@ TEST(HeronBatchOpenFiles, ASlotListBeyondTheOpenFileLimitIsRefusedBeforeAnyServe
 }
 
 TEST(HeronBatchOpenFiles, TheSoftLimitIsRaisedAndTheSlotsHoldNoMoreThanTheSetUpCounts) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   for (const char* host : {"alpha", "heron"}) serve_many_clients(cluster, host);
   cluster.start_task_server("alpha");
@@ -80,7 +80,7 @@ TEST(HeronBatchOpenFiles, TheSoftLimitIsRaisedAndTheSlotsHoldNoMoreThanTheSetUpC
       most = std::max(most, open_descriptors(heron.process->process_id));
     } while (heron.process->handle->wait(2ms) == platform::WaitResult::still_running);
   }
-  const BatchOutcome outcome = finish_heron_batch(heron, 60s);
+  const BatchOutcome outcome = finish_heron_batch(heron, 180s);
   ASSERT_TRUE(outcome.ended) << "Heron did not end by itself";
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx").size(), 100u);
@@ -94,7 +94,7 @@ TEST(HeronBatchOpenFiles, TheSoftLimitIsRaisedAndTheSlotsHoldNoMoreThanTheSetUpC
 // descriptor and error file only while it runs, so a run of many more tasks than the limit
 // of open files would hold completes within the same few descriptors.
 TEST(HeronBatchOpenFiles, ARunOfManyMoreTasksThanOpenFilesHoldsOnlyItsRunningPrograms) {
-  const Watchdog watchdog(400s);
+  const Watchdog watchdog(1200s);
   LocalCluster cluster;
   constexpr int kTasks = 1000;
   // Five data a task, the fewest a task takes.

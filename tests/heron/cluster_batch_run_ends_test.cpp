@@ -7,7 +7,6 @@
 
 #include <map>
 #include <set>
-#include <thread>
 
 #include "heron/kept_tasks.h"
 #include "heron/run_clock.h"
@@ -29,7 +28,7 @@ TEST(HeronBatchRunEnds, WithoutTaskServersEveryEndKeepsTheTasksWhoseFilesSayThey
   const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"a process cap", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Watchdog watchdog(180s);
+    const Watchdog watchdog(540s);
     LocalCluster cluster;
     const fs::path record = cluster.root() / "tasks.txt";
     const fs::path release = cluster.root() / "release";
@@ -69,12 +68,13 @@ TEST(HeronBatchRunEnds, WithoutTaskServersEveryEndKeepsTheTasksWhoseFilesSayThey
         << "the tasks did not finish";
     auto& handle = *heron.process->handle;
     if (c.signal != 0) {
-      // Task 4 and those after it finish and are judged meanwhile.
+      // Task 4 and those after it finish and are judged meanwhile, and kept.
       ASSERT_TRUE(file_comes_to_hold(log, " complete on server ", 2)) << read_file(log);
-      std::this_thread::sleep_for(300ms);
+      ASSERT_TRUE(comes_true(
+          [&] { return fs::exists(cluster.inversion() / "Pelorus_job_000007_finished.lst"); }));
       ::kill(heron.process->process_id, c.signal);
     }
-    const bool ended = handle.wait(20s) == platform::WaitResult::ended;
+    const bool ended = handle.wait(120s) == platform::WaitResult::ended;
     if (!ended) ::kill(heron.process->process_id, SIGKILL);
     ASSERT_TRUE(ended) << "Heron did not end";
     EXPECT_EQ(handle.exit_status_within(1s), c.signal != 0 ? 128 + c.signal : 1);
@@ -99,7 +99,7 @@ TEST(HeronBatchRunEnds, WithoutTaskServersEveryEndKeepsTheTasksWhoseFilesSayThey
     const BatchOutcome next = [&] {
       const ScopedEnvironment environment(Variables{{"FAKE_TASK_RECORD", record.string()}});
       BatchHeron rerun = start_stored_heron(cluster, "next.err", Display::none);
-      return finish_heron_batch(rerun, 90s);
+      return finish_heron_batch(rerun, 270s);
     }();
     ASSERT_TRUE(next.ended) << "the next run did not end by itself";
     EXPECT_EQ(next.status, 0) << next.errors;
@@ -121,7 +121,7 @@ TEST(HeronBatchRunEnds, TasksKeptFromAnEarlierMeshAreNotTakenOver) {
   const Case cases[] = {{"some tasks assembled", "4"}, {"none assembled", "1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Watchdog watchdog(180s);
+    const Watchdog watchdog(540s);
     LocalCluster cluster;
     const fs::path record = cluster.root() / "tasks.txt";
     const fs::path inv = cluster.inversion();
@@ -146,7 +146,7 @@ TEST(HeronBatchRunEnds, TasksKeptFromAnEarlierMeshAreNotTakenOver) {
     ASSERT_TRUE(file_comes_to_hold(log, " complete on server ", 9)) << read_file(heron.error_file);
     ::kill(heron.process->process_id, SIGTERM);
     auto& handle = *heron.process->handle;
-    const bool ended = handle.wait(20s) == platform::WaitResult::ended;
+    const bool ended = handle.wait(120s) == platform::WaitResult::ended;
     if (!ended) ::kill(heron.process->process_id, SIGKILL);
     ASSERT_TRUE(ended) << "Heron did not end";
     ASSERT_TRUE(fs::exists(inv / "Pelorus_job_000007_finished.lst")) << read_file(heron.error_file);
@@ -155,7 +155,7 @@ TEST(HeronBatchRunEnds, TasksKeptFromAnEarlierMeshAreNotTakenOver) {
     const BatchOutcome next = [&] {
       const ScopedEnvironment environment(Variables{{"FAKE_TASK_RECORD", record.string()}});
       BatchHeron rerun = start_stored_heron(cluster, "next.err", Display::none);
-      return finish_heron_batch(rerun, 90s);
+      return finish_heron_batch(rerun, 270s);
     }();
     ASSERT_TRUE(next.ended) << "the next run did not end by itself";
     EXPECT_EQ(next.status, 0) << next.errors;

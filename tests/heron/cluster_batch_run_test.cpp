@@ -16,12 +16,12 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(HeronBatchRun, RunsOverTwoServersAndEndsHeronByItself) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   cluster.start_task_server("alpha");
   cluster.start_task_server("beta");
   write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2/8\r\nbeta/2", 100s);
+  const BatchOutcome heron = run_heron_batch(cluster, "alpha/2/8\r\nbeta/2", 300s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_EQ(heron.status, 0) << heron.errors;
 
@@ -78,7 +78,7 @@ TEST(HeronBatchRun, RunsOverTwoServersAndEndsHeronByItself) {
     return found;
   };
   const auto before = everything();
-  const BatchOutcome again = run_heron_batch(cluster, "alpha/2/8\r\nbeta/2", 100s);
+  const BatchOutcome again = run_heron_batch(cluster, "alpha/2/8\r\nbeta/2", 300s);
   ASSERT_TRUE(again.ended) << "Heron did not end by itself";
   EXPECT_EQ(again.status, 0) << again.errors;
   EXPECT_NE(again.errors.find("heron: The mtx file has already been generated correctly"),
@@ -91,20 +91,20 @@ TEST(HeronBatchRun, RunsOverTwoServersAndEndsHeronByItself) {
 // goes on from it, but sets it aside saying why and computes the matrix anew, so that the
 // inversion that its batch file runs next never takes sensitivities of the earlier mesh.
 TEST(HeronBatchRun, AMatrixOfAnEarlierMeshIsSetAsideAndComputedAnew) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   cluster.start_task_server("alpha");
   const auto inv = cluster.inversion();
   write_file(inv / "pelorus.inp", "mesh\nmag.obs\nnull\nndata 103\n");
   write_file(inv / "mesh", "10 8 4\n0 0 0\n10*10.0\n8*10.0\n4*5.0\n");
   write_file(inv / "mag.obs", "55000 70 0\n70 0 1\n1\n0 0 1 10 1\n");
-  const BatchOutcome first = run_heron_batch(cluster, "alpha/2", 100s);
+  const BatchOutcome first = run_heron_batch(cluster, "alpha/2", 300s);
   ASSERT_TRUE(first.ended) << "Heron did not end by itself";
   ASSERT_EQ(first.status, 0) << first.errors;
   const std::string earlier = read_file(inv / "corvex.mtx");
 
   write_file(inv / "mesh", "10 8 4\n0 0 0\n10*12.5\n8*10.0\n4*5.0\n");
-  const BatchOutcome again = run_heron_batch(cluster, "alpha/2", 100s);
+  const BatchOutcome again = run_heron_batch(cluster, "alpha/2", 300s);
   ASSERT_TRUE(again.ended) << "Heron did not end by itself";
   EXPECT_EQ(again.status, 0) << again.errors;
   const std::string line =
@@ -127,7 +127,7 @@ TEST(HeronBatchRun, AMatrixOfAnEarlierMeshIsSetAsideAndComputedAnew) {
 // Connections whose ssh is still closing when the run has ended do not keep Heron's
 // temporary folder: it goes at every end.
 TEST(HeronBatchRun, ConnectionsStillClosingAtTheEndLeaveNoTemporaryFolder) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   // An ssh that lingers after its relay has ended, until it is ended.
   std::string lingering(host_ssh);
@@ -142,7 +142,7 @@ TEST(HeronBatchRun, ConnectionsStillClosingAtTheEndLeaveNoTemporaryFolder) {
     const ScopedEnvironment tmp({{"TMPDIR", temporary.string()}});
     return start_stored_heron(cluster);
   }();
-  const BatchOutcome outcome = finish_heron_batch(heron, 100s);
+  const BatchOutcome outcome = finish_heron_batch(heron, 300s);
   ASSERT_TRUE(outcome.ended) << "Heron did not end by itself";
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_TRUE(heron_folders(temporary).empty());

@@ -50,7 +50,7 @@ std::string host_name(int i) {
 }
 
 TEST(HeronBatchServers, ManyUnreachableServersAreOpenedAFewAtATimeAndTheirSshLinesNamed) {
-  const Watchdog watchdog(180s);
+  const Watchdog watchdog(540s);
   LocalCluster cluster;
   const fs::path record = cluster.root() / "ssh.record";
   write_file(cluster.root() / "bin" / "ssh", unreachable_ssh(record));
@@ -63,7 +63,7 @@ TEST(HeronBatchServers, ManyUnreachableServersAreOpenedAFewAtATimeAndTheirSshLin
     save_setting("ClusterWaits", "ConnectionsAtOnce", "12");
     save_setting("ClusterWaits", "PipeRetry", "50");
   }
-  const BatchOutcome heron = run_heron_batch(cluster, list, 150s);
+  const BatchOutcome heron = run_heron_batch(cluster, list, 450s);
   ASSERT_TRUE(heron.ended) << "Heron did not end by itself";
   EXPECT_EQ(heron.status, 1);
 

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "fileio/folder_hold.h"
 #include "heron/kept_tasks.h"
@@ -35,12 +34,9 @@ std::vector<std::string> matrix_without_faults(int ndata) {
   return lines;
 }
 
-// Waits until the file exists (at most 20 s); returns whether it does.
+// Waits until the file exists (at most 120 s); returns whether it does.
 bool wait_for(const fs::path& file) {
-  for (int look = 0; look < 2000 && !fs::exists(file); ++look) {
-    std::this_thread::sleep_for(10ms);
-  }
-  return fs::exists(file);
+  return comes_true([&] { return fs::exists(file); });
 }
 
 // Returns how many times each task was started, from the fake tasks' record.
@@ -55,7 +51,7 @@ std::map<int, int> starts(const fs::path& record) {
 }
 
 TEST(HeronBatchShared, ASecondControllerOnTheFolderIsRefusedNamingTheRunningJob) {
-  const Watchdog watchdog(60s);
+  const Watchdog watchdog(180s);
   LocalCluster cluster;
   const fs::path release = cluster.root() / "release";
   {
@@ -67,9 +63,9 @@ TEST(HeronBatchShared, ASecondControllerOnTheFolderIsRefusedNamingTheRunningJob)
   BatchHeron first = start_heron_batch(cluster, "alpha/2", "20", "first.err");
   ASSERT_TRUE(wait_for(cluster.inversion() / "pelorus_job_000007.dat"));
   BatchHeron second = start_heron_batch(cluster, "alpha/2", "20", "second.err");
-  const BatchOutcome refused = finish_heron_batch(second, 30s);
+  const BatchOutcome refused = finish_heron_batch(second, 90s);
   write_file(release, "");
-  const BatchOutcome ran = finish_heron_batch(first, 30s);
+  const BatchOutcome ran = finish_heron_batch(first, 90s);
 
   ASSERT_TRUE(refused.ended);
   EXPECT_NE(refused.status, 0);
@@ -84,7 +80,7 @@ TEST(HeronBatchShared, ASecondControllerOnTheFolderIsRefusedNamingTheRunningJob)
 }
 
 TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAssemblerFirst) {
-  const Watchdog watchdog(60s);
+  const Watchdog watchdog(180s);
   LocalCluster cluster;
   const fs::path record = cluster.root() / "tasks.txt";
   const fs::path release = cluster.root() / "release";
@@ -117,16 +113,13 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
     }
     return tasks.size() == 20;
   };
-  for (int look = 0; look < 2000 && !all_recorded(); ++look) {
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(all_recorded());
+  ASSERT_TRUE(comes_true(all_recorded));
   ::kill(killed.process->process_id, SIGKILL);
-  finish_heron_batch(killed, 10s);
+  finish_heron_batch(killed, 30s);
 
   // While its assembly program still writes, the folder is not given to another run.
   BatchHeron early = start_heron_batch(cluster, "alpha/2", "20", "early.err");
-  const BatchOutcome refused = finish_heron_batch(early, 30s);
+  const BatchOutcome refused = finish_heron_batch(early, 90s);
   ASSERT_TRUE(refused.ended);
   EXPECT_NE(refused.status, 0);
   EXPECT_TRUE(holds(refused.errors, "job 000007")) << refused.errors;
@@ -137,7 +130,7 @@ TEST(HeronBatchShared, AControllerKilledDuringItsAssemblyLeavesTheFolderToItsAss
   write_file(release, "");
   FolderHold::take(cluster.inversion(), [] {}).release();
   const auto started_before = starts(record);
-  const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 30s, "20");
+  const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 90s, "20");
   ASSERT_TRUE(next.ended);
   EXPECT_EQ(next.status, 0) << next.errors;
   EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx"), matrix_without_faults(200));

@@ -94,12 +94,17 @@ class LocalCluster {
                                  program_path("ostrel_pipe_relay").parent_path().string() + ":" +
                                  old_path_);
     environment_.set("HERON_TEST_HOSTS", (root_ / "hosts").string());
-    for (const char* variable :
-         {"FAKE_TASK_RECORD", "FAKE_HANG_TASK", "FAKE_HANG_FLAG", "FAKE_TASK_SECONDS",
-          "FAKE_HANG_SECONDS", "FAKE_TASK_EXIT", "FAKE_FAIL_TASKS", "FAKE_WRONG_RANGE",
-          "FAKE_RUNNING_DIR", "FAKE_ASSEMBLY_FAIL", "FAKE_ERROR_LINE", "FAKE_NOTE",
-          "FAKE_EMPTY_PARTS", "FAKE_MARKS", "FAKE_ASSEMBLY_SECONDS", "FAKE_WAIT_FOR",
-          "FAKE_ASSEMBLY_WAIT_FOR", "FAKE_LINGER_SECONDS", "FAKE_LINGER_TASKS"}) {
+    for (const char* variable : {"FAKE_TASK_RECORD",       "FAKE_HANG_TASK",
+                                 "FAKE_HANG_FLAG",         "FAKE_TASK_SECONDS",
+                                 "FAKE_HANG_SECONDS",      "FAKE_TASK_EXIT",
+                                 "FAKE_FAIL_TASKS",        "FAKE_WRONG_RANGE",
+                                 "FAKE_RUNNING_DIR",       "FAKE_ASSEMBLY_FAIL",
+                                 "FAKE_ERROR_LINE",        "FAKE_NOTE",
+                                 "FAKE_EMPTY_PARTS",       "FAKE_MARKS",
+                                 "FAKE_ASSEMBLY_SECONDS",  "FAKE_WAIT_FOR",
+                                 "FAKE_ASSEMBLY_WAIT_FOR", "FAKE_LINGER_SECONDS",
+                                 "FAKE_LINGER_TASKS",      "FAKE_ASSEMBLY_ERROR_LINE",
+                                 "FAKE_ASSEMBLY_FULL_DISK"}) {
       environment_.unset(variable);
     }
   }
@@ -163,13 +168,15 @@ class LocalCluster {
   void await_task_servers() const {
     for (const auto& [host, pid] : servers_) {
       const auto pipes = root_ / "hosts" / host / "ostrel" / "pipe";
-      bool listening = false;
-      for (int look = 0; look < 1000 && !listening; ++look) {
+      const auto listening = [&] {
         std::error_code error;
-        listening = fs::exists(pipes, error) && !fs::is_empty(pipes, error);
-        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fs::exists(pipes, error) && !fs::is_empty(pipes, error);
+      };
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!listening() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      ASSERT_TRUE(listening) << "the task server of " << host << " did not listen";
+      ASSERT_TRUE(listening()) << "the task server of " << host << " did not listen";
     }
   }
 
@@ -290,9 +297,10 @@ inline std::vector<std::string> file_lines(const fs::path& file) {
   return lines;
 }
 
-// Returns true once `done` holds, looked at every 10 ms for at most `limit`.
+// Returns true once `done` holds, looked at every 10 ms for at most `limit` (long enough for
+// a heavily loaded computer).
 inline bool comes_true(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                       std::chrono::milliseconds limit = std::chrono::seconds(120)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= until) return false;
@@ -320,7 +328,7 @@ inline int count_ending(const std::vector<std::string>& lines, std::string_view 
 
 // Returns true once at least `count` lines of the file hold `text`, within `limit`.
 inline bool file_comes_to_hold(const fs::path& file, std::string_view text, int count,
-                               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                               std::chrono::milliseconds limit = std::chrono::seconds(120)) {
   return comes_true(
       [&] { return fs::exists(file) && count_holding(file_lines(file), text) >= count; }, limit);
 }

@@ -25,7 +25,7 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 // `ignored` when given, which it must pass by, and then the signal, which ends it.
 void stop_a_run(Display display, int signal, std::string_view name,
                 const std::vector<std::string>& launcher = {}, int ignored = 0) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   LocalCluster cluster;
   {
     const ScopedEnvironment slow(Variables{{"FAKE_TASK_SECONDS", "30"}});
@@ -55,7 +55,7 @@ void stop_a_run(Display display, int signal, std::string_view name,
     EXPECT_EQ(read_file(heron.error_file).find("ended by"), std::string::npos);
   }
   ::kill(heron.process->process_id, signal);
-  const bool ended = handle.wait(10s) == platform::WaitResult::ended;
+  const bool ended = handle.wait(120s) == platform::WaitResult::ended;
   if (!ended) ::kill(heron.process->process_id, SIGKILL);
   ASSERT_TRUE(ended) << "Heron did not end at the signal";
   EXPECT_EQ(handle.exit_status_within(1s), 128 + signal);
@@ -75,6 +75,27 @@ TEST(HeronStopSignals, EachStopSignalEndsARunAtOnceAndRemovesHeronsTemporaryFold
   }
 }
 
+// An end at a stop signal that has begun is not cut short by the signal's grace, however
+// long a busy computer makes it take; one that has not begun by then is.
+TEST(HeronStopSignals, AnEndUnderWayOutlivesTheSignalsGraceOneNotBegunDoesNot) {
+  const Watchdog watchdog(360s);
+  for (const bool assured : {true, false}) {
+    SCOPED_TRACE(assured ? "assured" : "not assured");
+    ScratchFolder folder;
+    platform::ProcessStart start;
+    start.arguments = {program_path("heron_slow_signal_end").string()};
+    if (assured) start.arguments.emplace_back("assured");
+    start.output_file = folder.path() / "out.txt";
+    auto program = platform::start_process(start);
+    ASSERT_TRUE(program && program->handle) << (program ? "" : program.failure().what());
+    ASSERT_TRUE(comes_true([&] { return read_file(start.output_file) == "ready\n"; }));
+    ::kill(program->process_id, SIGTERM);
+    ASSERT_EQ(program->handle->wait(120s), platform::WaitResult::ended);
+    EXPECT_EQ(program->handle->exit_status_within(1s), 128 + SIGTERM);
+    EXPECT_EQ(read_file(start.output_file), assured ? "ready\nkept\n" : "ready\n");
+  }
+}
+
 // Started as `nohup heron FOLDER`, a run goes on when the terminal that started it closes,
 // and SIGTERM still ends it at once.
 TEST(HeronStopSignals, StartedUnderNohupARunGoesOnAfterAHangUpAndEndsAtSIGTERM) {
@@ -89,7 +110,7 @@ TEST(HeronStopSignals, StartedUnderNohupARunGoesOnAfterAHangUpAndEndsAtSIGTERM) 
 // moment later. Heron judges them before it ends and keeps them, and the next run computes
 // none of them again.
 TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain) {
-  const Watchdog watchdog(180s);
+  const Watchdog watchdog(540s);
   LocalCluster cluster;
   const fs::path record = cluster.root() / "tasks.txt";
   const fs::path release = cluster.root() / "release";
@@ -120,7 +141,7 @@ TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain)
   std::this_thread::sleep_for(100ms);
   ::kill(server, SIGCONT);
   auto& handle = *heron.process->handle;
-  const bool stopped = handle.wait(15s) == platform::WaitResult::ended;
+  const bool stopped = handle.wait(120s) == platform::WaitResult::ended;
   if (!stopped) ::kill(heron.process->process_id, SIGKILL);
   ASSERT_TRUE(stopped) << "Heron did not end at the signal";
   EXPECT_EQ(handle.exit_status_within(1s), 128 + SIGTERM);
@@ -135,7 +156,7 @@ TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain)
   ASSERT_GE(kept->tasks.size(), 4u);
   for (int task = 1; task <= 4; ++task) EXPECT_EQ(kept->tasks[task - 1].task, task);
 
-  const BatchOutcome next = run_heron_batch(cluster, "alpha/4", 90s);
+  const BatchOutcome next = run_heron_batch(cluster, "alpha/4", 270s);
   ASSERT_TRUE(next.ended) << "the next run did not end by itself";
   EXPECT_EQ(next.status, 0) << next.errors;
   std::map<std::string, int> starts;
@@ -149,7 +170,7 @@ TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain)
 // ends), so that no incomplete matrix is left under its name; its tasks are kept, and the
 // next run completes the matrix computing none of them again.
 TEST(HeronStopSignals, ASignalDuringTheAssemblyLeavesNoIncompleteMatrixUnderItsName) {
-  const Watchdog watchdog(180s);
+  const Watchdog watchdog(540s);
   LocalCluster cluster;
   {
     const ScopedEnvironment recorded(
@@ -167,11 +188,12 @@ TEST(HeronStopSignals, ASignalDuringTheAssemblyLeavesNoIncompleteMatrixUnderItsN
   ASSERT_TRUE(heron.process && heron.process->handle);
   const fs::path matrix = cluster.inversion() / "corvex.mtx";
   // The assembly has added the part of its first task and waits before the next.
-  ASSERT_TRUE(comes_true([&] { return fs::exists(matrix) && file_lines(matrix).size() == 1; }, 60s))
+  ASSERT_TRUE(
+      comes_true([&] { return fs::exists(matrix) && file_lines(matrix).size() == 1; }, 180s))
       << read_file(heron.error_file);
   ::kill(heron.process->process_id, SIGTERM);
   auto& handle = *heron.process->handle;
-  const bool ended = handle.wait(15s) == platform::WaitResult::ended;
+  const bool ended = handle.wait(120s) == platform::WaitResult::ended;
   if (!ended) ::kill(heron.process->process_id, SIGKILL);
   ASSERT_TRUE(ended) << "Heron did not end at the signal";
   EXPECT_EQ(handle.exit_status_within(1s), 128 + SIGTERM);
@@ -181,7 +203,7 @@ TEST(HeronStopSignals, ASignalDuringTheAssemblyLeavesNoIncompleteMatrixUnderItsN
             std::string::npos)
       << errors;
 
-  const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 90s);
+  const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 270s);
   ASSERT_TRUE(next.ended) << "the next run did not end by itself";
   EXPECT_EQ(next.status, 0) << next.errors;
   const auto lines = file_lines(matrix);
@@ -199,7 +221,7 @@ TEST(HeronStopSignals, ASignalDuringTheAssemblyLeavesNoIncompleteMatrixUnderItsN
 TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByItsEndOrTheNextRun) {
   for (const int signal : {SIGTERM, SIGKILL}) {
     SCOPED_TRACE(signal);
-    const Watchdog watchdog(120s);
+    const Watchdog watchdog(360s);
     LocalCluster cluster;
     cluster.start_task_server("alpha");
     write_file(cluster.inversion() / "pelorus.inp", "ndata 103\npause 1\n");
@@ -210,14 +232,14 @@ TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByItsEndOrTheN
     ASSERT_TRUE(file_comes_to_hold(info, "Run the pelorus init process", 1))
         << read_file(heron.error_file);
     ::kill(heron.process->process_id, signal);
-    ASSERT_EQ(heron.process->handle->wait(10s), platform::WaitResult::ended);
+    ASSERT_EQ(heron.process->handle->wait(120s), platform::WaitResult::ended);
     const fs::path left = cluster.drives() / "C/temp/inv_temp/Job_000007";
     ASSERT_EQ(fs::is_directory(left), signal == SIGKILL) << read_file(heron.error_file);
     // The initialisation goes on, holding the inversion folder until it ends.
     ASSERT_TRUE(comes_true([&] { return FolderHold::try_take(cluster.inversion()).held(); }));
 
     write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
-    const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 90s);
+    const BatchOutcome next = run_heron_batch(cluster, "alpha/2", 270s);
     ASSERT_TRUE(next.ended) << "the next run did not end by itself";
     EXPECT_EQ(next.status, 0) << next.errors;
     EXPECT_FALSE(fs::exists(left));

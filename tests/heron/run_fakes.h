@@ -224,8 +224,10 @@ class FakeStarter final : public heron::RunStarter {
     return add({Request::Kind::stop, line, computer, "", {}, id}, outcome);
   }
 
-  // Ends a program that run_program started, with its status and last error line.
-  void finish_program(long long id, int status = 0, const std::string& error_line = "") {
+  // Ends a program that run_program started, with its status, last error line and the
+  // lines before it.
+  void finish_program(long long id, int status = 0, const std::string& error_line = "",
+                      const std::string& lines_before = "") {
     const auto found = running_programs_.find(id);
     if (found == running_programs_.end()) return;
     heron::StartOutcome outcome;
@@ -234,6 +236,7 @@ class FakeStarter final : public heron::RunStarter {
     outcome.ended = true;
     outcome.exit_status = status;
     outcome.error_line = error_line;
+    outcome.error_tail = lines_before + error_line + (error_line.empty() ? "" : "\n");
     running_programs_.erase(found);
     kept_open_.erase(id);
     waiting_.emplace_back("", outcome);

@@ -582,6 +582,86 @@ TEST_F(HeronFaults, AnAssemblyThatCannotTakeATasksPartHasTheTaskComputedAgain) {
   EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
 }
 
+// An assembly program that fails of its own (a full disk, no process to spare, no memory)
+// took no part for a fault of the part: the run ends naming what it lacked, with its exit
+// status and its last error line, and computes no task again; every finished task is kept
+// for the next Start, which computes none of them again.
+TEST_F(HeronFaults, AnAssemblyProgramThatFailsOfItsOwnNamesItsLackAndComputesNoTaskAgain) {
+  const struct {
+    const char* name;
+    int assembled;                     // tasks it takes before it fails (from task 5)
+    std::map<int, std::string> lines;  // the lines it could not write
+    int status;
+    std::string said;  // its last error line
+    std::string cause;
+    std::string said_before = "";  // the lines before it
+  } cases[] = {
+      {"a full disk: a marker without its line",
+       3,
+       {{7, ""}},
+       1,
+       "pelorus_cluster_assemble: cannot write the assembly file: No space left on device",
+       "room on the disk of "},
+      {"a full disk before its first part",
+       0,
+       {},
+       1,
+       "forrtl: Disk quota exceeded",
+       "room on the disk of "},
+      {"no process to spare",
+       0,
+       {},
+       2,
+       "sh: 1: Cannot fork",
+       "processes: no further process or thread can be started"},
+      {"no memory", 2, {}, 1, "pelorus_cluster_assemble: out of memory", "memory; "},
+      {"no process to spare, said before its last line",
+       1,
+       {},
+       3,
+       "pelorus_cluster_assemble: task 6 is not added",
+       "processes: no further process or thread can be started",
+       "sh: 1: Cannot fork\nsh: 1: Cannot fork\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    write_file(inversion() / "pelorus.inp", "ndata 200\n");
+    values.max_tasks.set_text("20");
+    write_earlier_result("pelorus_job_000002.dat");
+    const std::string matrix_before = read_file(inversion() / "corvex.mtx");
+    prompt().queue_answer(Answer::yes);  // go on from job 2's result
+    start();
+    ASSERT_EQ(run.phase(), RunPhase::running) << testing::PrintToString(process_log());
+    // Tasks 5 to 20 finish; the assembly of all of them fails.
+    ASSERT_TRUE(run_until([&] { return !starter.sent("pelorus_cluster_assemble").empty(); }));
+    const long long program = starter.sent("pelorus_cluster_assemble").front().process_id;
+    wrong_lines = c.lines;
+    if (c.assembled > 0) assemble(5, c.assembled);
+    starter.finish_program(program, c.status, c.said, c.said_before);
+    ASSERT_TRUE(step_until([&] { return run.phase() == RunPhase::idle; }, 100));
+    const std::string ended =
+        std::string(kEnded) + "the assembly of tasks 5 to 20 failed for want of ";
+    int named = 0;
+    for (const auto& line : prompt().texts()) {
+      if (line.find(ended) == std::string::npos) continue;
+      ++named;
+      EXPECT_NE(line.find(ended + c.cause), std::string::npos) << line;
+      EXPECT_NE(line.find("exit status " + std::to_string(c.status) + ": " + c.said),
+                std::string::npos)
+          << line;
+    }
+    EXPECT_EQ(named, 1) << testing::PrintToString(prompt().texts());
+    EXPECT_EQ(log_holding("computed again"), 0);
+    EXPECT_EQ(view.run_log.find("computed again"), std::string::npos);
+    for (int task = 5; task <= 20; ++task) EXPECT_EQ(starts_of(task), 1) << task;
+    // The matrix is as it was; every finished task is kept, none is computed again.
+    EXPECT_EQ(read_file(inversion() / "corvex.mtx"), matrix_before);
+    wrong_lines.clear();  // the disk has room again
+    ASSERT_NO_FATAL_FAILURE(expect_finished_tasks_kept_and_not_computed_again({}));
+  }
+}
+
 TEST_F(HeronFaults, AFailedAssemblyIsUndoneAndEndsTheRunKeepingItsTasks) {
   write_file(inversion() / "pelorus.inp", "ndata 100\n");
   write_earlier_result();
@@ -1101,9 +1181,12 @@ TEST_F(HeronFaults, EveryEndKeepsTheTasksThatFinishedBeforeIt) {
           return run.phase() == RunPhase::idle;
         }));
         break;
-      case End::shortage:
+      case End::shortage: {
         // The first task is judged and its slot given the next task, whose start fails for
-        // want of processes; the others finish before that failure is taken.
+        // want of processes; the others finish before that failure is taken. They are kept
+        // before its message, which waits for a click.
+        std::vector<int> kept_at_message;
+        hooked.on_message = [&] { kept_at_message = kept_tasks_of_job_3(); };
         starter.short_of_processes = true;
         finish_task(running[0]);
         step();
@@ -1114,7 +1197,13 @@ TEST_F(HeronFaults, EveryEndKeepsTheTasksThatFinishedBeforeIt) {
             "An error was encountered while running the calculation: cannot start "
             "'pelorus_cluster_task': no further process or thread"))
             << prompt().last_text();
+        for (const int task : running) {
+          EXPECT_NE(std::find(kept_at_message.begin(), kept_at_message.end(), task),
+                    kept_at_message.end())
+              << task;
+        }
         break;
+      }
       case End::signal:
         for (const int task : running) finish_task(task);
         EXPECT_TRUE(run.end_at_signal("SIGTERM"));
@@ -1206,6 +1295,56 @@ TEST_F(HeronFaults, WithoutTaskServersEveryEndKeepsTheTasksWhoseFilesSayTheyFini
     }
     ASSERT_EQ(run.phase(), RunPhase::idle);
     ASSERT_NO_FATAL_FAILURE(expect_finished_tasks_kept_and_not_computed_again(running));
+  }
+}
+
+// A task whose judging lags far behind its end (a busy controller, ends not yet reaped) is
+// taken for hung: its program is still said to run when its files already say that it
+// finished. It is kept at the end all the same, whether that answer comes after its files
+// say it finished, its stop is answered "Stopped" once they do, or the run ends while the
+// answer to its stop is on its way.
+TEST_F(HeronFaults, AFinishedTaskTakenForHungWhileItsJudgingLagsIsKept) {
+  enum class Lag { hung_answer, stop_answer, stop_unanswered };
+  const struct {
+    const char* name;
+    Lag lag;
+  } cases[] = {{"still said to run once its files say it finished", Lag::hung_answer},
+               {"stopped once its files say it finished", Lag::stop_answer},
+               {"its stop unanswered at the end", Lag::stop_unanswered}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean_folder();
+    values.server_list.set_text("heronhost/4");
+    ASSERT_FALSE(values.use_rpc.checked());
+    ASSERT_NO_FATAL_FAILURE(start_twenty_tasks());
+    const auto slot_of_4 = [&]() -> const SlotUse* {
+      for (const auto& slot : state.task_slots) {
+        if (slot.use.busy() && slot.use.task() == 4) return &slot.use;
+      }
+      return nullptr;
+    };
+    // Task 4 runs on while the others end a second after they start, until it is asked
+    // about as hung.
+    ASSERT_TRUE(run_until(
+        [&] {
+          const SlotUse* use = slot_of_4();
+          return use && use->asking() && use->hung_suspect();
+        },
+        {4}));
+    starter.task_states[4] = "Running";
+    if (c.lag == Lag::hung_answer) {
+      finish_task(4);
+      step();
+    } else {
+      step();  // the answer says it runs: its stop is asked
+      ASSERT_TRUE(slot_of_4() && slot_of_4()->phase() == SlotPhase::stopping);
+      if (c.lag == Lag::stop_unanswered) starter.held = {""};
+      finish_task(4);
+      if (c.lag == Lag::stop_answer) step();
+    }
+    EXPECT_TRUE(run.end_at_signal("SIGTERM"));
+    ASSERT_EQ(run.phase(), RunPhase::idle);
+    ASSERT_NO_FATAL_FAILURE(expect_finished_tasks_kept_and_not_computed_again({4}));
   }
 }
 

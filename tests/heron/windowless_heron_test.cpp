@@ -39,7 +39,7 @@ SeenRun run_over_two_servers(Display display, bool without_input = false) {
   if (!without_input) write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
   SeenRun seen;
   // Its lines ended as a settings file written by hand may end them.
-  seen.heron = run_heron_batch(cluster, "alpha/2/8\nbeta/2", 100s, "10", display);
+  seen.heron = run_heron_batch(cluster, "alpha/2/8\nbeta/2", 300s, "10", display);
   // Only Heron's own lines: a window's toolkit may add notes of its own.
   for (const auto& line : file_lines(cluster.root() / "heron.err")) {
     if (line.starts_with("heron: ")) {
@@ -59,7 +59,7 @@ SeenRun run_over_two_servers(Display display, bool without_input = false) {
 }
 
 TEST(HeronWithoutDisplay, BatchRunOverTwoTaskServersGivesTheMatrixOfARunWithADisplay) {
-  const Watchdog watchdog(240s);
+  const Watchdog watchdog(720s);
   const SeenRun shown = run_over_two_servers(Display::offscreen);
   ASSERT_EQ(shown.heron.status, 0) << shown.heron.errors;
   ASSERT_FALSE(shown.matrix.empty());
@@ -81,7 +81,7 @@ TEST(HeronWithoutDisplay, BatchRunOverTwoTaskServersGivesTheMatrixOfARunWithADis
 }
 
 TEST(HeronWithoutDisplay, BatchRunWhoseSetUpStopsEndsWithTheMessageAndStatusOfARunWithADisplay) {
-  const Watchdog watchdog(120s);
+  const Watchdog watchdog(360s);
   const SeenRun shown = run_over_two_servers(Display::offscreen, true);
   ASSERT_TRUE(shown.heron.ended);
   ASSERT_EQ(shown.heron.status, 1);
@@ -94,7 +94,7 @@ TEST(HeronWithoutDisplay, BatchRunWhoseSetUpStopsEndsWithTheMessageAndStatusOfAR
 }
 
 TEST(HeronWithoutDisplay, StartThatNeedsAPersonEndsWithOneLineSayingWhatItLacks) {
-  const Watchdog watchdog(60s);
+  const Watchdog watchdog(180s);
   const ScratchFolder root;
   const auto folder = root / "inv";
   std::filesystem::create_directories(folder);

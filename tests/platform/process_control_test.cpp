@@ -122,4 +122,9 @@ TEST(ProcessControl, TheLastLineOfWhatAProgramSaid) {
     EXPECT_EQ(last_line_of(folder / "errors.txt"), c.line) << c.text;
   }
   EXPECT_EQ(last_line_of(folder / "missing.txt"), "");
+
+  // Its last bytes keep a cause written before the last line.
+  write_file(folder / "errors.txt", std::string(2000, 'x') + "\nsh: 1: Cannot fork\nnot added\n");
+  EXPECT_EQ(tail_of(folder / "errors.txt", 32), "xx\nsh: 1: Cannot fork\nnot added\n");
+  EXPECT_EQ(tail_of(folder / "missing.txt", 32), "");
 }
