@@ -219,11 +219,13 @@ bool ClusterRun::end_at_signal(std::string_view signal) {
   const RunPhase now = phase();
   if (in_tick_ || now == RunPhase::idle) return false;
   const TickGuard guard(in_tick_);
+  run_.ending_at_signal = true;
   if (now == RunPhase::setting_up) {
-    // The set-up has renamed nothing that it has not set aside whole and said; a batch run
-    // leaves no matrix it knows to be incomplete under its name.
+    // The set-up has renamed nothing that it has not set aside whole and said; no matrix it
+    // knows to be incomplete is left under its name, with the window as in a batch run: a
+    // batch file's test for the matrix would take it for whole.
     abandon_setup(run_);
-    if (run_.batch() && run_.state.progress.held_folder && run_.state.progress.unfinished_matrix) {
+    if (run_.state.progress.held_folder && run_.state.progress.unfinished_matrix) {
       set_matrix_aside(run_);
     }
     run_.release_folder();
@@ -241,8 +243,9 @@ bool ClusterRun::end_at_signal(std::string_view signal) {
   run_.end_run(why);
   cluster_cleanup(run_);
   tell_where_kept();
-  // A batch run leaves no matrix it did not complete under its name, as at its other ends.
-  if (run_.batch() && run_.state.progress.held_folder && run_.state.progress.unfinished_matrix &&
+  // No run ended by a signal leaves a matrix it did not complete under its name, as a batch
+  // run does at its other ends; the next Start takes it back and goes on from it.
+  if (run_.state.progress.held_folder && run_.state.progress.unfinished_matrix &&
       !run_complete(run_.state)) {
     set_matrix_aside(run_);
   }

@@ -35,8 +35,8 @@ class ClusterRun {
   void stop();
   // Heron is ending by a stop signal (SIGTERM, SIGINT, SIGHUP; `signal` its name): a run
   // under way ends and undoes the assembly under way, judges the ends of its running tasks,
-  // keeps its finished tasks for the next Start and is cleaned up; a batch run sets its
-  // matrix aside, as at its other ends before it is complete. A set-up under way is
+  // keeps its finished tasks for the next Start and is cleaned up; a matrix it did not
+  // complete is set aside, with the window as in a batch run. A set-up under way is
   // abandoned, every result under the name it had. Returns false, doing nothing, when no
   // set-up or run is under way, or while a tick is at work (a message shown inside it): the
   // record kept up to date during the run is then what stays.

@@ -234,7 +234,7 @@ void RunContext::message(std::string_view text) {
 }
 
 void RunContext::note(std::string_view text) {
-  if (!batch()) {
+  if (!batch() && !ending_at_signal) {
     services.prompt.show_message(text);
     return;
   }

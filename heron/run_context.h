@@ -118,6 +118,9 @@ class RunContext {
   SetupProgress setup;
   std::string end_note;        // what the end of a run kept, for the message of a failed run
   bool end_note_told = false;  // a batch run's standard error has the end note
+  // Heron is ending by a stop signal: no message box may hold that end, so notes go to
+  // the standard error and the process log, as a batch run's do.
+  bool ending_at_signal = false;
   // The inversion folder, held from the set-up to the end of the run, and the record of
   // the run beside it (run_record.h).
   FolderHold folder_hold;

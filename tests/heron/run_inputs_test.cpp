@@ -358,26 +358,62 @@ TEST_F(HeronInputs, KeptTasksOfOtherOrUnknownInputAreSetAsideNotTakenOver) {
   }
 }
 
-// A stop signal during the set-up of a batch run that goes on from a partial matrix leaves no
-// matrix under its name: found set aside it stays so, found under its name it is set aside.
+// A stop signal during the set-up of a run that goes on from a partial matrix leaves no
+// matrix under its name, batch run or window alike: found set aside it stays so, found under
+// its name it is set aside.
 TEST_F(HeronInputs, ASignalDuringAResumedSetUpLeavesNoPartialMatrixUnderItsName) {
-  for (const bool found_aside : {true, false}) {
-    SCOPED_TRACE(found_aside ? "found set aside" : "found under its name");
-    make_earlier_result(false);
-    const std::string earlier = read_file(inversion() / "corvex.mtx");
-    if (found_aside) fs::rename(inversion() / "corvex.mtx", inversion() / "corvex.mtx.partial");
-    starter.held.insert("heronhost");  // the servers' test waits
-    run.start(1, values.boxes(), folder_text(), true);
-    ASSERT_TRUE(step_until([&] { return !state.tasks.empty(); }, 50));
-    ASSERT_EQ(run.phase(), RunPhase::setting_up);
-    EXPECT_TRUE(run.end_at_signal("SIGTERM"));
-    EXPECT_EQ(run.phase(), RunPhase::idle);
-    EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
-    EXPECT_EQ(read_file(inversion() / "corvex.mtx.partial"), earlier);
-    EXPECT_TRUE(fs::exists(inversion() / "corvex.mtx.inputs"));
-    starter.release("heronhost", 0);
-    fs::rename(inversion() / "corvex.mtx.partial", inversion() / "corvex.mtx");
+  for (const bool batch : {true, false}) {
+    for (const bool found_aside : {true, false}) {
+      SCOPED_TRACE(std::string(batch ? "batch, " : "window, ") +
+                   (found_aside ? "found set aside" : "found under its name"));
+      make_earlier_result(false);
+      const std::string earlier = read_file(inversion() / "corvex.mtx");
+      if (found_aside) fs::rename(inversion() / "corvex.mtx", inversion() / "corvex.mtx.partial");
+      starter.held.insert("heronhost");  // the servers' test waits
+      run.start(1, values.boxes(), folder_text(), batch);
+      ASSERT_TRUE(step_until([&] { return !state.tasks.empty(); }, 50));
+      ASSERT_EQ(run.phase(), RunPhase::setting_up);
+      EXPECT_TRUE(run.end_at_signal("SIGTERM"));
+      EXPECT_EQ(run.phase(), RunPhase::idle);
+      EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+      EXPECT_EQ(read_file(inversion() / "corvex.mtx.partial"), earlier);
+      EXPECT_TRUE(fs::exists(inversion() / "corvex.mtx.inputs"));
+      starter.release("heronhost", 0);
+      fs::rename(inversion() / "corvex.mtx.partial", inversion() / "corvex.mtx");
+    }
   }
+}
+
+// A window's run that goes on from a partial matrix and is ended by a stop signal while its
+// tasks run sets the matrix aside, as a batch run does: the next Start takes it back.
+TEST_F(HeronInputs, AWindowRunEndedByASignalLeavesNoPartialMatrixUnderItsName) {
+  make_earlier_result(false);
+  const std::string earlier = read_file(inversion() / "corvex.mtx");
+  prompt().queue_answer(Answer::yes);  // were it asked to go on from the earlier matrix
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  const size_t shown = prompt().texts().size();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(run.end_at_signal("SIGTERM"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.phase(), RunPhase::idle);
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx"));
+  EXPECT_EQ(read_file(inversion() / "corvex.mtx.partial"), earlier);
+  // Said where it cannot hold the end: no message box waits for a click.
+  EXPECT_NE(said.find("is set aside as corvex.mtx.partial until a Start goes on from it"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(prompt().texts().size(), shown);
+
+  // The next Start goes on from it.
+  forget_assemblies();
+  prompt().queue_answer(Answer::yes);
+  start();
+  ASSERT_EQ(run.phase(), RunPhase::running) << prompt().last_text();
+  ASSERT_TRUE(run_to_end());
+  const std::string matrix = read_file(inversion() / "corvex.mtx");
+  EXPECT_EQ(matrix.substr(0, earlier.size()), earlier);
+  EXPECT_FALSE(fs::exists(inversion() / "corvex.mtx.partial"));
 }
 
 // A batch Start that fails before it has judged the matrix (its initialisation fails) leaves
