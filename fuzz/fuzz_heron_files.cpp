@@ -7,13 +7,13 @@
 
 #include "common/recording_prompt.h"
 #include "fuzz/fuzz_input.h"
-#include "heron/assembly_file.h"
-#include "heron/cluster_settings_file.h"
-#include "heron/init_log.h"
-#include "heron/kept_tasks.h"
-#include "heron/outside_logs.h"
-#include "heron/run_record.h"
-#include "heron/settings_boxes.h"
+#include "heron/records/assembly_file.h"
+#include "heron/records/cluster_settings_file.h"
+#include "heron/records/init_log.h"
+#include "heron/records/kept_tasks.h"
+#include "heron/records/outside_logs.h"
+#include "heron/records/run_record.h"
+#include "heron/setup/settings_boxes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -15,12 +15,12 @@
 
 #include "common/file_dialogs.h"
 #include "common/prompt.h"
-#include "heron/clock.h"
-#include "heron/cluster_records.h"
-#include "heron/cluster_run.h"
-#include "heron/path_mapper.h"
-#include "heron/run_starter.h"
-#include "heron/settings_boxes.h"
+#include "heron/run/clock.h"
+#include "heron/run/cluster_records.h"
+#include "heron/run/cluster_run.h"
+#include "heron/servers/path_mapper.h"
+#include "heron/servers/run_starter.h"
+#include "heron/setup/settings_boxes.h"
 
 class QAction;
 class QCheckBox;

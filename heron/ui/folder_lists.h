@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "heron/path_mapper.h"
+#include "heron/servers/path_mapper.h"
 
 namespace ostrel::heron {
 

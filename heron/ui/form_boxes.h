@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/text_box.h"
-#include "heron/settings_boxes.h"
+#include "heron/setup/settings_boxes.h"
 
 namespace ostrel::heron {
 

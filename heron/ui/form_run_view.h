@@ -5,7 +5,7 @@
 #include <array>
 #include <functional>
 
-#include "heron/run_view.h"
+#include "heron/run/view.h"
 
 namespace ostrel::heron {
 

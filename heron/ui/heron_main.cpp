@@ -4,9 +4,9 @@
 // run goes on without one, and any other start ends saying what it lacks. A stop signal
 // (SIGTERM, SIGINT, SIGHUP) ends it, with or without a window, its temporary folder removed,
 // once a run under way has judged its tasks' ends and kept its finished tasks
-// (stop_signal_end.h): the tasks still running go on where they run. One it was started
-// with ignored (nohup) passes it by. It raises its limit of open files to the hard limit at start;
-// a run whose slots need more is refused at its set-up.
+// (heron/program/stop_signal_end.h): the tasks still running go on where they run. One it was
+// started with ignored (nohup) passes it by. It raises its limit of open files to the hard limit at
+// start; a run whose slots need more is refused at its set-up.
 #include <QApplication>
 #include <QSocketNotifier>
 #include <memory>
@@ -15,9 +15,9 @@
 
 #include "common/display_check.h"
 #include "fileio/stop_signals.h"
-#include "heron/stop_signal_end.h"
+#include "heron/program/stop_signal_end.h"
+#include "heron/program/windowless_heron.h"
 #include "heron/ui/cluster_controller_form.h"
-#include "heron/windowless_heron.h"
 #include "platform/posix/open_file_limit.h"
 
 int main(int argc, char** argv) {
