@@ -79,6 +79,19 @@ TEST(Dunlin, AsksForTheParameterFileAndTakesAnOutputFolderEndedByCtrlZ) {
   EXPECT_FALSE(inversion.has("cut/mag.obs"));
 }
 
+// Runs a subset that must be refused, into no folder or into an existing one that holds a
+// file: it stops with `last_line`, makes no folder and writes nothing into an existing one.
+void expect_refused(SubsetFixture& inversion, const char* records, bool folder_there,
+                    std::string_view last_line) {
+  if (folder_there) {
+    std::filesystem::create_directory(inversion / "cut");
+    write_file(inversion / "cut" / "notes.txt", "kept\n");
+  }
+  inversion.parameters(records);
+  expect_stopped(inversion.run("dunlin", {"subset.inp"}), last_line);
+  inversion.expect_unchanged();
+}
+
 // A named topography or data file with no point inside the window would leave input files
 // that name a file the run did not write: the run is refused before anything is written.
 TEST(Dunlin, RefusesAWindowWithoutADatumOrATopographyPoint) {
@@ -105,14 +118,7 @@ TEST(Dunlin, RefusesAWindowWithoutADatumOrATopographyPoint) {
       SubsetFixture inversion;
       if (c.data) write_file(inversion / "inv" / "mag.obs", c.data);
       if (c.topography) write_file(inversion / "inv" / "topo.dat", c.topography);
-      if (folder_there) {
-        std::filesystem::create_directory(inversion / "cut");
-        write_file(inversion / "cut" / "notes.txt", "kept\n");
-      }
-      inversion.parameters(c.records);
-      const auto result = inversion.run("dunlin", {"subset.inp"});
-      expect_stopped(result, c.last_line);
-      inversion.expect_unchanged();  // no folder made, nothing written into an existing one
+      expect_refused(inversion, c.records, folder_there, c.last_line);
     }
 }
 
@@ -190,14 +196,7 @@ TEST(Dunlin, RefusesInputFilesThatNameAFileTheSubsetDoesNotWrite) {
       }
       if (c.sensitivity_input) write_file(inversion / "inv/magsen3d.inp", c.sensitivity_input);
       if (c.inversion_input) write_file(inversion / "inv/maginv3d.inp", c.inversion_input);
-      if (folder_there) {
-        std::filesystem::create_directory(inversion / "cut");
-        write_file(inversion / "cut" / "notes.txt", "kept\n");
-      }
-      inversion.parameters(c.records);
-      const auto result = inversion.run("dunlin", {"subset.inp"});
-      expect_stopped(result, c.last_line);
-      inversion.expect_unchanged();  // no folder made, nothing written into an existing one
+      expect_refused(inversion, c.records, folder_there, c.last_line);
     }
 }
 
