@@ -2,7 +2,9 @@
 // and line ends, whatever the line ends of the file; a value that is not a number stops the
 // read with a message rather than becoming 0, and so does one that a 32-bit real cannot hold
 // (it would be held as infinity and written back as such). Sizes are weighed against the file's
-// size before the values are allocated.
+// size before the values are allocated. A value beyond those the mesh takes belongs to a model
+// of another mesh, whose values would land in the wrong cells, and refuses the file; a note
+// after the values, which is no number, is left unread.
 #include "kestrel/files/existing_model_reader.h"
 
 #include <sys/mman.h>
@@ -66,29 +68,75 @@ class value_stream {
   explicit value_stream(TextFile& file) : file_(file) {}
 
   float next() {
+    if (!to_next_token()) throw Failure(std::string(unexpected_end));
+    return single_value(next_token(rest_), line_number_);
+  }
+
+  // Returns how many numbers follow, up to the end of the file or the first token that is
+  // no number.
+  std::uintmax_t count_rest() {
+    std::uintmax_t count = 0;
+    while (to_next_token() && parse_number(next_token(rest_))) ++count;
+    return count;
+  }
+
+ private:
+  // Returns false at the end of the file, else true with a token ahead.
+  bool to_next_token() {
     while (trim_blanks(rest_).empty()) {
-      if (file_.at_end()) throw Failure(std::string(unexpected_end));
+      if (file_.at_end()) return false;
       read_text_line(file_, line_);
       ++line_number_;
       rest_ = line_;
     }
-    return single_value(next_token(rest_), line_number_);
+    return true;
   }
 
- private:
   TextFile& file_;
   std::string line_;
   std::string_view rest_;
   std::int64_t line_number_ = 0;
 };
 
-bool read_binary_model(TextFile& file, std::size_t cells, std::vector<float>& values) {
+std::string count_text(std::uintmax_t count) { return integer_text(static_cast<long long>(count)); }
+
+// The cells below the air and sea layers of a layered mesh.
+std::uintmax_t earth_cells(const inversion_mesh& mesh) {
+  return static_cast<std::uintmax_t>(mesh.nx) * mesh.ny *
+         static_cast<std::uintmax_t>(mesh.nz - mesh.air_cells - mesh.sea_cells);
+}
+
+// How many values a model of the mesh holds: a value a cell, or for the layered text model
+// of a layered mesh one for its sea, one for its air and one a cell below them.
+std::uintmax_t values_taken(const inversion_mesh& mesh, bool layered) {
+  if (layered) return 2 + earth_cells(mesh);
+  return static_cast<std::uintmax_t>(mesh.nx) * mesh.ny * mesh.nz;
+}
+
+// The refusal of a model that holds `held` values, more than the mesh takes.
+Failure another_mesh(const std::filesystem::path& path, std::uintmax_t held,
+                     const inversion_mesh& mesh, bool layered) {
+  const std::string takes =
+      layered ? "takes " + count_text(values_taken(mesh, true)) +
+                    " (a value for its sea, one for its air and one for each of its " +
+                    count_text(earth_cells(mesh)) + " cells below them)"
+              : "has " + count_text(values_taken(mesh, false)) + " cells";
+  return Failure("The existing inversion model file " + path.string() + " holds " +
+                 count_text(held) + " values where the existing mesh " + takes +
+                 ": it is a model of another mesh");
+}
+
+bool read_binary_model(TextFile& file, const std::filesystem::path& path,
+                       const inversion_mesh& mesh, std::vector<float>& values) {
   char header[binary_header_bytes];
   if (file.read(header) != binary_header_bytes || std::memcmp(header, "UBC", 3) != 0 ||
       header[3] < 1 || header[3] > 8)
     return false;
-  if (file.size() < binary_header_bytes || (file.size() - binary_header_bytes) / 4 < cells)
-    throw Failure(std::string(unexpected_end));
+  const std::size_t cells = static_cast<std::size_t>(mesh.nx) * mesh.ny * mesh.nz;
+  const std::uintmax_t held =
+      file.size() < binary_header_bytes ? 0 : (file.size() - binary_header_bytes) / 4;
+  if (held < cells) throw Failure(std::string(unexpected_end));
+  if (held > cells) throw another_mesh(path, held, mesh, false);
   values.assign(cells, 0.0f);
   const std::span<char> bytes(reinterpret_cast<char*>(values.data()), cells * 4);
   if (file.read(bytes) != bytes.size()) throw Failure(std::string(unexpected_end));
@@ -143,8 +191,19 @@ struct value_scaling {
   float overflow_value = 0.0f;
 };
 
+// Returns true when nothing but blanks and line ends follows in the file.
+bool only_blanks_follow(TextBlocks& blocks) {
+  for (;;) {
+    for (const char* p = blocks.next; p != blocks.end; ++p)
+      if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
+    if (blocks.at_end) return true;
+    blocks.fill(nullptr);
+  }
+}
+
 // Reads the values of a plain model the fast way, scaled; returns false, with the values
-// half read, when the file must be read the line-by-line way.
+// half read, when the file must be read the line-by-line way: also when anything follows
+// them, which that way then judges.
 bool read_plain_blocks(TextFile& file, const inversion_mesh& mesh, std::vector<float>& values,
                        progress_counter& counter, value_scaling& s) {
   TextBlocks blocks([&file](std::span<char> bytes) { return file.read(bytes); });
@@ -177,11 +236,13 @@ bool read_plain_blocks(TextFile& file, const inversion_mesh& mesh, std::vector<f
       }
       counter.done(done += mesh.nz);
     }
-  return true;
+  return only_blanks_follow(blocks);
 }
 
-void read_plain_values(TextFile& file, const inversion_mesh& mesh, std::vector<float>& values,
-                       progress_counter& counter) {
+// The text roads below return how many values follow those the mesh takes.
+
+std::uintmax_t read_plain_values(TextFile& file, const inversion_mesh& mesh,
+                                 std::vector<float>& values, progress_counter& counter) {
   value_stream stream(file);
   std::int64_t done = 0;
   for (int y = 0; y < mesh.ny; ++y)
@@ -190,10 +251,16 @@ void read_plain_values(TextFile& file, const inversion_mesh& mesh, std::vector<f
       for (int z = 0; z < mesh.nz; ++z) column[z] = stream.next();
       counter.done(done += mesh.nz);
     }
+  return stream.count_rest();
 }
 
-void read_components(TextFile& file, const inversion_mesh& mesh, std::size_t component,
-                     std::vector<float>& values, progress_counter& counter) {
+bool is_parenthesised(std::string_view cell) {
+  return !cell.empty() && cell.front() == '(' && cell.back() == ')';
+}
+
+// Further cells are the parenthesised lines that follow, blank lines between them.
+std::uintmax_t read_components(TextFile& file, const inversion_mesh& mesh, std::size_t component,
+                               std::vector<float>& values, progress_counter& counter) {
   std::string line;
   std::int64_t line_number = 0, done = 0;
   for (int y = 0; y < mesh.ny; ++y)
@@ -211,12 +278,21 @@ void read_components(TextFile& file, const inversion_mesh& mesh, std::size_t com
       }
       counter.done(done += mesh.nz);
     }
+  std::uintmax_t further = 0;
+  while (!file.at_end()) {
+    read_text_line(file, line);
+    const std::string_view cell = trim_blanks(line);
+    if (cell.empty()) continue;
+    if (!is_parenthesised(cell)) break;
+    ++further;
+  }
+  return further;
 }
 
 // A layered model: the sea value, the air value, then the earth layers top first, each
 // layer south to north and west to east.
-void read_layered_values(TextFile& file, const inversion_mesh& mesh, std::vector<float>& values,
-                         progress_counter& counter) {
+std::uintmax_t read_layered_values(TextFile& file, const inversion_mesh& mesh,
+                                   std::vector<float>& values, progress_counter& counter) {
   value_stream stream(file);
   const float sea = stream.next();
   const float air = stream.next();
@@ -234,6 +310,7 @@ void read_layered_values(TextFile& file, const inversion_mesh& mesh, std::vector
         values[model_cell_index(mesh.nz, mesh.ny, z, y, x)] = stream.next();
     counter.done(done += layer_cells);
   }
+  return stream.count_rest();
 }
 
 // How the values were read: as the file holds them, also scaled as `scaling` says (only
@@ -249,7 +326,7 @@ values_read read_model_values(const std::filesystem::path& path, const inversion
   const std::size_t cells = static_cast<std::size_t>(mesh.nx) * mesh.ny * mesh.nz;
   TextFile file(path);
   progress_counter counter(progress, static_cast<std::int64_t>(cells));
-  if (read_binary_model(file, cells, values)) return values_read::as_held;
+  if (read_binary_model(file, path, mesh, values)) return values_read::as_held;
 
   file.rewind();
   const bool layered = mesh.mesh_format == 1;
@@ -273,7 +350,7 @@ values_read read_model_values(const std::filesystem::path& path, const inversion
   if (mesh.mesh_format == 0) {
     std::string first = read_text_line(file);
     const std::string_view cell = trim_blanks(first);
-    components = !cell.empty() && cell.front() == '(' && cell.back() == ')';
+    components = is_parenthesised(cell);
     if (components) {
       const auto chosen = ask_component(prompter, 1 + std::count(cell.begin(), cell.end(), ','));
       if (!chosen) return values_read::no_component;
@@ -282,16 +359,18 @@ values_read read_model_values(const std::filesystem::path& path, const inversion
     file.rewind();
   }
   make_values(values, cells);
-  if (layered)
-    read_layered_values(file, mesh, values, counter);
-  else if (components)
-    read_components(file, mesh, component, values, counter);
-  else if (read_plain_blocks(file, mesh, values, counter, scaling))
+  std::uintmax_t further = 0;
+  if (layered) {
+    further = read_layered_values(file, mesh, values, counter);
+  } else if (components) {
+    further = read_components(file, mesh, component, values, counter);
+  } else if (read_plain_blocks(file, mesh, values, counter, scaling)) {
     return values_read::scaled;
-  else {
+  } else {
     file.rewind();
-    read_plain_values(file, mesh, values, counter);
+    further = read_plain_values(file, mesh, values, counter);
   }
+  if (further > 0) throw another_mesh(path, values_taken(mesh, layered) + further, mesh, layered);
   return values_read::as_held;
 }
 

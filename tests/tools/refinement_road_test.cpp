@@ -1212,10 +1212,26 @@ TEST(RefinementRoad, RefusalsWriteNothing) {
        {"0", "old_mesh", "old_model.sus"},
        "/old_model.sus cannot be used in a refined inversion: the tiles' inputs name it in the "
        "tile folders, which hold no part of it; give smoothness weights instead"},
+      // Models of another mesh than the existing mesh's 600 cells.
+      {{},
+       {"0", "old_mesh", "short_model.sus"},
+       "Unexpected end of file was encountered while reading the model file"},
+      {{},
+       {"0", "old_mesh", "long_model.sus"},
+       "/long_model.sus holds 601 values where the existing mesh has 600 cells: it is a model of "
+       "another mesh"},
+      {{},
+       {"0", "old_mesh", "longer_model.sus"},
+       "/longer_model.sus holds 1800 values where the existing mesh has 600 cells: it is a model "
+       "of another mesh"},
   };
+  const std::string model = read_file(fixture / "old_model.sus");
   for (const Case& c : cases) {
     ScratchFolder scratch;
     lay_out(scratch, c.edits);
+    write_file(scratch / "short_model.sus", model.substr(0, model.size() - 6));
+    write_file(scratch / "long_model.sus", model + "0.01\r\n");
+    write_file(scratch / "longer_model.sus", model + model + model);
     fs::copy_file(scratch / "old_mesh", scratch / "old mesh");
     fs::copy_file(scratch / "old_model.sus", scratch / "old model.sus");
     fs::copy_file(scratch / "old_model.sus", scratch / "old&model.sus");

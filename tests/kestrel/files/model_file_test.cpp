@@ -32,6 +32,7 @@ struct model_read {
   int status = 0;
   std::vector<float> values;
   RecordingPrompt prompt;
+  std::string path;  // of the file read, gone once read
 };
 
 // Reads the text as a model of scale 1 that has no null value: the values as the file holds
@@ -41,7 +42,7 @@ void read_model_text(std::string_view text, const inversion_mesh& mesh, model_re
   test::write_file(folder / "model", text);
   inversion_mesh read_onto = mesh;
   inversion_model model;
-  model.model_path = (folder / "model").string();
+  model.model_path = r.path = (folder / "model").string();
   model.model_scale = 1.0f;
   model.model_null = -std::numeric_limits<float>::infinity();
   NullProgress bar;
@@ -193,6 +194,63 @@ TEST(ModelFileReader, RefusesShortFilesAndValuesThatAreNotNumbers) {
             std::vector<std::string>{
                 "Unexpected end of file was encountered while reading the model file"});
   EXPECT_TRUE(huge.values.empty());
+}
+
+TEST(ModelFileReader, RefusesAModelOfMoreValuesThanTheMeshTakes) {
+  std::string binary = "UBC";
+  binary += '\x03';
+  const std::vector<float> stored(7, 0.5f);
+  binary.append(reinterpret_cast<const char*>(stored.data()), stored.size() * 4);
+  std::string many;
+  for (int i = 0; i < 250; ++i) many += "0.25\n";
+  auto layered = mesh_of(2, 1, 4);
+  layered.mesh_format = 1;
+  layered.air_cells = 1;
+  layered.sea_cells = 1;
+  struct Case {
+    const char* what;
+    std::string text;
+    inversion_mesh mesh;
+    const char* held;  // what the message says the file holds, and the mesh takes
+  };
+  const Case cases[] = {
+      {"a value a line", "1\n2\n3\n4\n5\n6\n7\n", mesh_of(1, 2, 3),
+       "holds 7 values where the existing mesh has 6 cells"},
+      {"on the last value's line", "1 2 3\n4 5 6 7\n", mesh_of(1, 2, 3),
+       "holds 7 values where the existing mesh has 6 cells"},
+      {"separated by commas, before a note", "1,2,3\n4,5,6;7\n\n8 9 end 10\n", mesh_of(1, 2, 3),
+       "holds 9 values where the existing mesh has 6 cells"},
+      {"many more", many, mesh_of(1, 2, 3), "holds 250 values where the existing mesh has 6 cells"},
+      {"binary", binary, mesh_of(1, 2, 3), "holds 7 values where the existing mesh has 6 cells"},
+      {"layered", "0.5 -1\n1 2\n3 4\n5\n", layered,
+       "holds 7 values where the existing mesh takes 6 (a value for its sea, one for its air and "
+       "one for each of its 4 cells below them)"},
+  };
+  for (const Case& c : cases) {
+    model_read r;
+    read_model_text(c.text, c.mesh, r);
+    EXPECT_EQ(r.status, -1) << c.what;
+    EXPECT_EQ(test::messages_of(r.prompt),
+              std::vector<std::string>{"The existing inversion model file " + r.path + " " +
+                                       c.held + ": it is a model of another mesh"})
+        << c.what;
+  }
+
+  model_read components;
+  components.prompt.queue_input("2");
+  read_model_text("(1,2)\n(3,4)\n\n(5,6)\n", mesh_of(1, 1, 2), components);
+  EXPECT_EQ(components.status, -1);
+  EXPECT_EQ(test::messages_of(components.prompt),
+            std::vector<std::string>{"The existing inversion model file " + components.path +
+                                     " holds 3 values where the existing mesh has 2 cells: it is "
+                                     "a model of another mesh"});
+
+  // Blank lines and what is no number after the last value are no values.
+  for (const char* text : {"1 2 3\n4 5 6\n\n  \n", "1 2 3\n4 5 6 end 7\n", "1,2,3,4,5,6,\n"}) {
+    model_read r;
+    read_model_text(text, mesh_of(1, 2, 3), r);
+    EXPECT_EQ(r.status, 0) << text << testing::PrintToString(test::messages_of(r.prompt));
+  }
 }
 
 TEST(ModelFileReader, ReadsTheBinaryForm) {

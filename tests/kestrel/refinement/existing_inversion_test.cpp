@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/recording_file_dialogs.h"
 #include "common/recording_prompt.h"
@@ -86,6 +89,44 @@ TEST(ExistingInversion, CancelsAndRefusalsChangeNothing) {
     EXPECT_EQ(menu_read_inversion_model_Click(m.menus), -1);
     EXPECT_EQ(m.dialogs.shown().size(), 1u);
     EXPECT_FALSE(m.model.model_loaded);
+  }
+}
+
+TEST(ExistingInversion, AModelOfAnotherMeshIsRefusedAndLeavesNothingBesideIt) {
+  const std::string values =
+      test::read_file(test::data_path("kestrel/refinement/fixture") / "old_model.sus");
+  const struct {
+    const char* what;
+    std::string text;
+    std::string sentence;
+  } cases[] = {
+      {"a value short", values.substr(0, values.rfind("\r\n", values.size() - 3) + 2),
+       "Unexpected end of file was encountered while reading the model file"},
+      {"a value too many", values + " 1.00000E-02\r\n",
+       " holds 601 values where the existing mesh has 600 cells: it is a model of another mesh"},
+      {"twice the values", values + values,
+       " holds 1200 values where the existing mesh has 600 cells: it is a model of another mesh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Menus m;
+    const auto model = m.scratch / "other.sus";
+    test::write_file(model, c.text);
+    ASSERT_EQ(read_existing_mesh(m.mesh_file, m.mesh, m.model, m.prompt), 0);
+    m.dialogs.queue_choice(model.string());
+    EXPECT_EQ(menu_read_inversion_model_Click(m.menus), -1);
+    EXPECT_FALSE(m.model.model_loaded);
+    const std::string expected =
+        c.sentence.starts_with(" ")
+            ? "The existing inversion model file " + model.string() + c.sentence
+            : c.sentence;
+    EXPECT_EQ(m.prompt.texts(), std::vector<std::string>{expected});
+    // No topography of the model is written beside it.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(m.scratch.path()))
+      files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"old_mesh", "old_model.sus", "other.sus"}));
   }
 }
 
