@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -40,7 +42,11 @@ bool holds(const std::string& text, std::string_view part) {
 
 // Returns the peak memory of a process in kB (its "VmHWM"), 0 once it has gone.
 long peak_memory_kb(pid_t process) {
-  const std::string status = read_file("/proc/" + std::to_string(process) + "/status");
+  // The process may end and be reaped between two looks: its status is then gone, and the
+  // peak of the looks before stands.
+  std::ifstream file("/proc/" + std::to_string(process) + "/status");
+  const std::string status((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
   const auto at = status.find("VmHWM:");
   return at == std::string::npos ? 0 : std::stol(status.substr(at + 6));
 }
