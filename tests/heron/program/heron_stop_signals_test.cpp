@@ -155,6 +155,11 @@ TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain)
   ASSERT_TRUE(kept) << kept.failure().what();
   ASSERT_GE(kept->tasks.size(), 4u);
   for (int task = 1; task <= 4; ++task) EXPECT_EQ(kept->tasks[task - 1].task, task);
+  // No matrix was begun: the record of the inputs written for it goes with the run, as no
+  // later matrix under that name was made from them.
+  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx.partial"));
+  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx.inputs"));
 
   const BatchOutcome next = run_heron_batch(cluster, "alpha/4", 270s);
   ASSERT_TRUE(next.ended) << "the next run did not end by itself";
