@@ -154,8 +154,9 @@ std::shared_ptr<const platform::UniqueFd> RunContext::hold_for_program() const {
 void RunContext::release_folder() {
   job_hold.release();
   if (!folder_hold.held()) return;
-  if (state.assembly.current.program_running) {
-    // The run has ended, its assembly program has not: it still holds the folder.
+  if (state.assembly.current.program_running || init_outlives_run) {
+    // The run has ended, its assembly program or initialisation has not: it still holds the
+    // folder.
     record.controller = 0;
     write_log([&] { write_run_record(own_file(kRunRecordName), record); }, kRecordNotWritten);
   } else {
@@ -170,6 +171,7 @@ void RunContext::release_folder() {
   }
   folder_hold.release();
   record = RunRecord{};
+  init_outlives_run = false;
 }
 
 // The rule for the run's logs (the process log, the info file and the lines of a batch

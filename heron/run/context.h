@@ -125,6 +125,9 @@ class RunContext {
   // the run beside it (heron/records/run_record.h).
   FolderHold folder_hold;
   RunRecord record;
+  // A set-up was abandoned while its initialisation ran: that program goes on, holding the
+  // folder, so the record stays for the next Start to name the job it belongs to.
+  bool init_outlives_run = false;
   // This computer's job folder, held from its making to the end of the run: no other run
   // (of another inversion folder under the same work folder) takes its tasks or removes it,
   // nor takes its job number.

@@ -18,6 +18,7 @@
 #include "common/text_helpers.h"
 #include "fileio/file_error.h"
 #include "heron/records/kept_tasks.h"
+#include "heron/records/matrix_inputs.h"
 #include "heron/records/run_file_names.h"
 #include "heron/run/decisions.h"
 #include "heron/run/steps.h"
@@ -353,6 +354,23 @@ void set_matrix_aside(RunContext& run) {
               : "The matrix file " + matrix.filename().string() + " is set aside as " +
                     aside.filename().string() + " until a Start goes on from it";
       run.note(line);
+    }
+    // A record of inputs this run wrote for a matrix it never began describes no file: it
+    // goes, so that no matrix later put under that name is judged by it. An assembly
+    // program that outlived the run may still begin the matrix, which the record then names.
+    if (!run.state.progress.unfinished_matrix || run.state.assembly.current.program_running) {
+      return;
+    }
+    const auto& values = run.state.values;
+    for (const auto& name : matrix_file_names(values.ncomp, values.data_suffix)) {
+      const auto there = [&](const std::string& file) {
+        return fs::symlink_status(folder / file, error).type() != fs::file_type::not_found;
+      };
+      const fs::path record = folder / inputs_record_name(name);
+      if (there(name) || there(name + std::string(kPartialEnd))) continue;
+      if (fs::symlink_status(record, error).type() == fs::file_type::regular) {
+        fs::remove(record, error);
+      }
     }
   });
 }

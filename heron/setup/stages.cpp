@@ -527,6 +527,7 @@ void advance_setup(RunContext& run) {
 }
 
 void abandon_setup(RunContext& run) {
+  run.init_outlives_run = run.setup.step == SetupProgress::Step::init;
   cluster_cleanup(run);
   end_setup(run);
 }

@@ -94,17 +94,17 @@ class LocalCluster {
                                  program_path("ostrel_pipe_relay").parent_path().string() + ":" +
                                  old_path_);
     environment_.set("HERON_TEST_HOSTS", (root_ / "hosts").string());
-    for (const char* variable : {"FAKE_TASK_RECORD",       "FAKE_HANG_TASK",
-                                 "FAKE_HANG_FLAG",         "FAKE_TASK_SECONDS",
-                                 "FAKE_HANG_SECONDS",      "FAKE_TASK_EXIT",
-                                 "FAKE_FAIL_TASKS",        "FAKE_WRONG_RANGE",
-                                 "FAKE_RUNNING_DIR",       "FAKE_ASSEMBLY_FAIL",
-                                 "FAKE_ERROR_LINE",        "FAKE_NOTE",
-                                 "FAKE_EMPTY_PARTS",       "FAKE_MARKS",
-                                 "FAKE_ASSEMBLY_SECONDS",  "FAKE_WAIT_FOR",
-                                 "FAKE_ASSEMBLY_WAIT_FOR", "FAKE_LINGER_SECONDS",
-                                 "FAKE_LINGER_TASKS",      "FAKE_ASSEMBLY_ERROR_LINE",
-                                 "FAKE_ASSEMBLY_FULL_DISK"}) {
+    for (const char* variable : {"FAKE_TASK_RECORD",        "FAKE_HANG_TASK",
+                                 "FAKE_HANG_FLAG",          "FAKE_TASK_SECONDS",
+                                 "FAKE_HANG_SECONDS",       "FAKE_TASK_EXIT",
+                                 "FAKE_FAIL_TASKS",         "FAKE_WRONG_RANGE",
+                                 "FAKE_RUNNING_DIR",        "FAKE_ASSEMBLY_FAIL",
+                                 "FAKE_ERROR_LINE",         "FAKE_NOTE",
+                                 "FAKE_EMPTY_PARTS",        "FAKE_MARKS",
+                                 "FAKE_ASSEMBLY_SECONDS",   "FAKE_WAIT_FOR",
+                                 "FAKE_ASSEMBLY_WAIT_FOR",  "FAKE_LINGER_SECONDS",
+                                 "FAKE_LINGER_TASKS",       "FAKE_ASSEMBLY_ERROR_LINE",
+                                 "FAKE_ASSEMBLY_FULL_DISK", "FAKE_TAG_INPUTS"}) {
       environment_.unset(variable);
     }
   }

@@ -155,6 +155,11 @@ TEST(HeronStopSignals, TasksThatFinishedBeforeASignalAreKeptAndNotComputedAgain)
   ASSERT_TRUE(kept) << kept.failure().what();
   ASSERT_GE(kept->tasks.size(), 4u);
   for (int task = 1; task <= 4; ++task) EXPECT_EQ(kept->tasks[task - 1].task, task);
+  // No matrix was begun: the record of the inputs written for it goes with the run, as no
+  // later matrix under that name was made from them.
+  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx"));
+  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx.partial"));
+  EXPECT_FALSE(fs::exists(cluster.inversion() / "corvex.mtx.inputs"));
 
   const BatchOutcome next = run_heron_batch(cluster, "alpha/4", 270s);
   ASSERT_TRUE(next.ended) << "the next run did not end by itself";
@@ -253,3 +258,39 @@ TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByItsEndOrTheN
 }
 
 }  // namespace
+
+// The initialisation of a set-up ended by a signal goes on, holding the folder: a Start
+// meanwhile is refused naming the run whose program still works there, not an unknown process.
+TEST(HeronStopSignals, AStartWhileTheInitialisationOfASignalledSetUpRunsNamesItsJob) {
+  const Watchdog watchdog(360s);
+  LocalCluster cluster;
+  cluster.start_task_server("alpha");
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\npause 20\n");
+  store_heron_settings(cluster, "alpha/2");
+  BatchHeron heron = start_stored_heron(cluster, "first.err", Display::none);
+  ASSERT_TRUE(heron.process && heron.process->handle);
+  const fs::path info = cluster.inversion() / "pelorus_cluster_init_000007.info";
+  ASSERT_TRUE(file_comes_to_hold(info, "Run the pelorus init process", 1))
+      << read_file(heron.error_file);
+  ::kill(heron.process->process_id, SIGINT);
+  ASSERT_EQ(heron.process->handle->wait(120s), platform::WaitResult::ended);
+
+  BatchHeron next = start_stored_heron(cluster, "next.err", Display::none);
+  const BatchOutcome refused = finish_heron_batch(next, 120s);
+  const bool init_ran = !FolderHold::try_take(cluster.inversion()).held();
+  EXPECT_EQ(refused.status, 1) << refused.errors;
+  if (init_ran) {
+    EXPECT_NE(refused.errors.find("heron: The run of job 000007 has ended, but a program it "
+                                  "started still works in this inversion folder"),
+              std::string::npos)
+        << refused.errors;
+  }
+  // The initialisation ends by itself; the folder is free again, and the record left for it
+  // holds up no later Start.
+  ASSERT_TRUE(comes_true([&] { return FolderHold::try_take(cluster.inversion()).held(); }));
+  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\n");
+  const BatchOutcome after = run_heron_batch(cluster, "alpha/2", 270s);
+  EXPECT_EQ(after.status, 0) << after.errors;
+  EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx").size(), 10u);
+  EXPECT_FALSE(fs::exists(cluster.inversion() / "Pelorus_cluster_run.lst"));
+}
