@@ -109,6 +109,10 @@ TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {
       (std::set<std::string>{"alpha.inp", "gzinv3d.inp", "run_gzinv3d.bat", "run_magerror.bat"}));
   EXPECT_EQ(read_file(folder / "alpha" / "run_magerror.bat"),
             "plover ..\\grav.obs gzinv3d.pre error.dat ..\\mesh\r\n");
+  // The variation takes the parent's matrix, so the weighting program, whose input only the
+  // parent holds, has no part in its run.
+  EXPECT_EQ(read_file(folder / "alpha" / "run_gzinv3d.bat"),
+            "gzinv3d gzinv3d.inp\r\nplover ..\\grav.obs gzinv3d.pre error.dat ..\\mesh\r\n");
 }
 
 // The example's definition in `folder` with the model lines given, e.g. {"Initial model: ",
