@@ -11,11 +11,13 @@
 #include "fileio/file_error.h"
 #include "fileio/run_files.h"
 #include "kestrel/definition/definition_file_writer.h"
+#include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/definition/model_names.h"
 #include "kestrel/inversion/folder_data_settings.h"
 #include "kestrel/inversion/folder_road.h"
 #include "kestrel/inversion/model_copies.h"
 #include "kestrel/inversion/model_sizes.h"
+#include "kestrel/inversion/variation_stations.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_memory.h"
 
@@ -200,9 +202,27 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   return 0;
 }
 
+// A variation that writes its data anew inverts them with its parent's matrix: refuses data
+// of other stations or another field than that matrix was made for, naming both files.
+void refuse_other_stations(const create_command& c, std::filesystem::path folder) {
+  const inversion_definition& d = c.design.current;
+  if (traits_of(d.inversion_method).layout == input_layout::corvex) return;
+  if (!folder.has_filename()) folder = folder.parent_path();
+  const std::filesystem::path parent = folder.parent_path();
+  const std::string name(observation_file_name(d));
+  const std::string difference = station_difference(parent / name, folder / name);
+  if (difference.empty()) return;
+  refuse("The data of the variation are not those of the sensitivity matrix of the inversion " +
+         parent.string() + " that it builds on: " + difference +
+         ". A variation keeps that inversion's stations and field; create an inversion for "
+         "these data instead");
+}
+
 int write_folder(create_command& c, prepared_create& prepared) {
   // The files are kept before the run says it is complete.
-  return write_inversion_folder(c, prepared.folder, prepared.mode, [&prepared] {
+  return write_inversion_folder(c, prepared.folder, prepared.mode, [&c, &prepared] {
+    if (prepared.mode == output_mode::variation_with_data)
+      refuse_other_stations(c, prepared.folder);
     if (prepared.files) prepared.files->keep();
     if (prepared.caller_record) prepared.caller_record->keep();
   });

@@ -619,6 +619,56 @@ TEST(KestrelCreate, UpdatesThatKeepTheDataRefuseOtherDataSettings) {
   }
 }
 
+// A variation with Update Data Files inverts its own data with its parent's sensitivity
+// matrix: data of fewer stations, or of another field, are refused once written, naming both
+// files, and nothing of the variation is left.
+TEST(KestrelCreate, AVariationWithItsOwnDataKeepsItsParentsStationsAndField) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(created_ridge(scratch));
+  const std::string readings = read_file(examples / "magnetic" / "ridge_mag.csv");
+  std::size_t end = 0;
+  for (int i = 0; i < 40; ++i) end = readings.find('\n', end) + 1;
+  write_file(scratch / "fewer.csv", readings.substr(0, end));
+  const fs::path definition = scratch / "ridge_mag.inp";
+  const std::string ridge = fs::canonical(scratch / "runs" / "ridge").string();
+  const std::string lead =
+      "The data of the variation are not those of the sensitivity matrix of "
+      "the inversion " +
+      ridge + " that it builds on: " + ridge + "/alpha/mag.obs line ";
+  const std::string tail =
+      ". A variation keeps that inversion's stations and field; create an inversion for these "
+      "data instead\n";
+  const struct {
+    int line;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {20, "Obs data file  : " + (scratch / "fewer.csv").string(),
+       lead + "3 holds '39' where " + ridge + "/mag.obs line 3 holds '121'" + tail},
+      {48, "Mag field: 70.00 12.00 55000.00",
+       lead + "1 holds '70.00 12.00 55000.00' where " + ridge +
+           "/mag.obs line 1 holds '65.00 12.00 55000.00'" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::copy_file(examples / "magnetic" / "ridge_mag.inp", definition,
+                  fs::copy_options::overwrite_existing);
+    replace_line(definition, 20,
+                 "Obs data file  : " + (examples / "magnetic" / "ridge_mag.csv").string());
+    replace_line(definition, 21,
+                 "Topo data file : " + (examples / "magnetic" / "ridge_topo.csv").string());
+    replace_line(definition, c.line, c.text);
+    const auto before = test::folder_tree(scratch / "runs");
+    const auto result =
+        run_program(program_path("kestrel_create"),
+                    {definition.string(), "runs/ridge", "alpha", "3"}, {}, scratch.path());
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_TRUE(result.out.ends_with(c.message)) << result.out;
+    EXPECT_EQ(changed(before, test::folder_tree(scratch / "runs")), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(scratch / "runs" / "ridge" / "alpha"));
+  }
+}
+
 TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {
   ScratchFolder scratch;
   ASSERT_TRUE(created_ridge(scratch));
