@@ -1,6 +1,7 @@
 #include "kestrel/inversion/create_command.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "common/error_message.h"
 #include "common/folders.h"
@@ -210,6 +211,9 @@ void refuse_other_stations(const create_command& c, std::filesystem::path folder
   if (!folder.has_filename()) folder = folder.parent_path();
   const std::filesystem::path parent = folder.parent_path();
   const std::string name(observation_file_name(d));
+  // Without its observation file the parent names no stations to compare.
+  std::error_code unknown;
+  if (!std::filesystem::exists(parent / name, unknown)) return;
   const std::string difference = station_difference(parent / name, folder / name);
   if (difference.empty()) return;
   refuse("The data of the variation are not those of the sensitivity matrix of the inversion " +
