@@ -196,9 +196,10 @@ class Program {
     log_.console("");
     TopographyGrid g;
     if (s_.has_topography())
-      g = make_topography_grid(s_, r_, log_,
+      g = make_topography_grid(r_, log_,
                                options_.gridder ? options_.gridder : default_topography_gridder(),
                                solver_counter_, topography_place(topography, r_.ref));
+    if (s_.UPDATE) check_topography_for_update(s_, f, r_, t, g);
     if (!s_.UPDATE) {
       const std::vector<float> SUSREF = regrid_model(SUS, g);
       const std::string merged = merged_model_note(s_, tiles_set_aside > 0);

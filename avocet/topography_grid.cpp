@@ -81,7 +81,7 @@ TopographyGridder default_topography_gridder() {
   };
 }
 
-TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog& log,
+TopographyGrid make_topography_grid(const Refinement& r, RunLog& log,
                                     const TopographyGridder& gridder, std::int32_t& solver_counter,
                                     std::string_view place) {
   log.both_free(" topo pass 1: read topo data file");
@@ -110,7 +110,7 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
   }
   g.NCOLTOPO = *columns;
   g.NROWTOPO = *rows;
-  if (!s.UPDATE) {
+  {
     log.both_free(" topo pass 2: grid topo data");
     log.log("");
     using fortio::FreeRecord;
@@ -129,12 +129,10 @@ TopographyGrid make_topography_grid(const Setup& s, const Refinement& r, RunLog&
       throw log.stop(message, message);
     }
   }
-  // With the update switch the grid of an earlier run is read; nothing of this run
-  // samples it, so its absence does not stop the run.
   const std::size_t nodes = static_cast<std::size_t>(g.NCOLTOPO) * g.NROWTOPO;
   if (auto values = read_grid_values(kTopographyGridFile, nodes))
     g.GRDTOPO = std::move(values).value();
-  else if (!s.UPDATE)
+  else
     throw log.stop(kGridUnreadable, kGridUnreadable);
   log.both("");
   return g;

@@ -49,11 +49,12 @@ using TopographyGridder =
 // Returns the gridder used when none is given.
 TopographyGridder default_topography_gridder();
 
-// Works out the lattice, grids the points (not with the update switch) and reads the
-// grid back. `solver_counter` is the gridding build's counter, carried in and out.
-// Throws Stop when the grid cannot be made or read; where the gridding itself fails (not a
-// file), the message ends with `place`, where the points and the mesh lie.
-TopographyGrid make_topography_grid(const Setup& setup, const Refinement& r, RunLog& log,
+// Works out the lattice, grids the points and reads the grid back (an update too, which
+// compares the topography files it keeps with what the grid gives). `solver_counter` is the
+// gridding build's counter, carried in and out. Throws Stop when the grid cannot be made or read;
+// where the gridding itself fails (not a file), the message ends with `place`, where the points and
+// the mesh lie.
+TopographyGrid make_topography_grid(const Refinement& r, RunLog& log,
                                     const TopographyGridder& gridder, std::int32_t& solver_counter,
                                     std::string_view place = {});
 

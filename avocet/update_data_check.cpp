@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -17,9 +18,12 @@
 #include "avocet/run_log.h"
 #include "avocet/setup_file.h"
 #include "avocet/tile_layout.h"
+#include "avocet/topography_grid.h"
+#include "avocet/topography_output.h"
 #include "common/number_format.h"
 #include "conprog/file_names.h"
 #include "failure/failure.h"
+#include "fileio/run_files.h"
 #include "ubc/observation_file_reader.h"
 
 namespace ostrel::avocet {
@@ -29,7 +33,16 @@ namespace fs = std::filesystem;
 
 // What differs, from the strongest cause of the data down: a datum elsewhere or one more
 // changes everything after it, a value its error. The topography comes apart.
-enum class Setting { unreadable, field, positions, elevations, values, errors, topography };
+enum class Setting {
+  unreadable,
+  field,
+  positions,
+  elevations,
+  values,
+  errors,
+  topography,
+  topography_points
+};
 
 struct Difference {
   Setting setting;
@@ -183,6 +196,10 @@ std::string setting_text(const Setup& s, const InversionFiles& f, Setting settin
       return "the data values (setup record 5: value column " + std::to_string(s.INDMM) +
              "; record 7: regional level " + general_text(s.BASE) +
              ") differ from those of the run it updates";
+    case Setting::topography_points:
+      return "the topography (setup record 2: '" + s.TOPOF + "'; record 3: elevation column " +
+             std::to_string(s.INDZ) + ", topography shift " + general_text(s.TOPO_OFFSET) +
+             ") differs from that of the run it updates";
     case Setting::topography:
       return (s.has_topography() ? "the topography (setup record 2: '" + s.TOPOF + "')"
                                  : std::string("the topography (setup record 2 names none)")) +
@@ -195,7 +212,70 @@ std::string setting_text(const Setup& s, const InversionFiles& f, Setting settin
   return {};
 }
 
+// The lines of a text file; none when it cannot be read.
+std::vector<std::string> text_lines_of(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// How the topography file `kept` differs from `given`, written for the same mesh.
+std::optional<Difference> topography_file_difference(const fs::path& kept, const fs::path& given) {
+  const std::vector<std::string> there = text_lines_of(kept), here = text_lines_of(given);
+  for (std::size_t i = 0; i < std::max(there.size(), here.size()); ++i) {
+    if (i < there.size() && i < here.size() && there[i] == here[i]) continue;
+    const std::string at = kept.string() + " line " + std::to_string(i + 1);
+    if (i >= there.size()) return Difference{Setting::topography_points, at + " is missing"};
+    if (i >= here.size())
+      return Difference{Setting::topography_points, at + " is more than this setup gives"};
+    return Difference{Setting::topography_points, at + " holds '" + trimmed(there[i]) +
+                                                      "' where this setup gives '" +
+                                                      trimmed(here[i]) + "'"};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+void check_topography_for_update(const Setup& s, const InversionFiles& f, const Refinement& r,
+                                 const TileLayout& t, const TopographyGrid& g) {
+  if (!s.has_topography()) return;
+  const fs::path folder = conprog::native_path(s.DATAD);
+  const fs::path name = conprog::native_path(f.OTOPOF);
+  // Each file as this setup writes it, beside none of the kept ones.
+  const fs::path scratch = run_record::make_temporary_folder("avocet-topography-");
+  std::optional<Difference> difference;
+  try {
+    auto compare = [&](const Mesh3& mesh, const fs::path& data, const fs::path& kept) {
+      const fs::path given = scratch / "topography";
+      std::error_code error;
+      MKTOPO(s, mesh, g, fs::exists(data, error) ? data : fs::path(), given);
+      difference = topography_file_difference(kept, given);
+    };
+    compare(r.ref, folder / conprog::native_path(f.OMAGF), folder / name);
+    for (int i = 1; i <= t.x.count && !difference; ++i)
+      for (int j = 1; j <= t.y.count && !difference; ++j) {
+        const fs::path tile = folder / tile_folder_name(i, j);
+        compare(tile_mesh(s, r, t, i, j), tile / tile_data_name(s), tile / name);
+      }
+  } catch (...) {
+    run_record::remove_temporary_folder(scratch);
+    throw;
+  }
+  run_record::remove_temporary_folder(scratch);
+  if (!difference) return;
+  throw Stop(" cannot update the tiles: " + setting_text(s, f, difference->setting) + ": " +
+             difference->where + "; run without -update to write the data files anew");
+}
 
 void check_data_for_update(const Setup& s, const InversionFiles& f, const Refinement& r,
                            const TileLayout& t, const ObservedData& data) {

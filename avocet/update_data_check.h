@@ -3,7 +3,8 @@
 // refused unless each holds, to its written digits, what this setup gives: an update after
 // the data file, its columns, the elevation shift, the errors or the regional level
 // changed would leave every tile on data made under the old settings. So is one that adds
-// or takes away the topography, whose files it keeps too.
+// or takes away the topography, or whose topography file or shift gives other topography
+// files than those it keeps.
 #pragma once
 
 namespace ostrel::avocet {
@@ -13,6 +14,7 @@ struct InversionFiles;
 struct Refinement;
 struct TileLayout;
 struct ObservedData;
+struct TopographyGrid;
 
 // Throws Stop naming the setting whose data differ (where the data lie, their elevations,
 // values or errors, in that order: a value that differs changes its error too), with the
@@ -21,5 +23,12 @@ struct ObservedData;
 // once the meshes on disk are known to be this setup's (check_tiles_for_update).
 void check_data_for_update(const Setup& s, const InversionFiles& f, const Refinement& r,
                            const TileLayout& t, const ObservedData& data);
+
+// Throws Stop naming the topography settings when a topography file of the refined mesh or
+// of a tile is not, line for line, the one this setup's grid gives, with the file, its first
+// line that differs and both texts. Called once check_data_for_update has found the data
+// files this setup's, as the topography is lowered under them.
+void check_topography_for_update(const Setup& s, const InversionFiles& f, const Refinement& r,
+                                 const TileLayout& t, const TopographyGrid& g);
 
 }  // namespace ostrel::avocet

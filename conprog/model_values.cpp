@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "conprog/console.h"
 #include "conprog/file_names.h"
@@ -73,6 +74,11 @@ void read_model(const std::string& name, std::vector<float>& values, std::size_t
     values.reserve(std::min(count, text.size() / 2 + 1));
     reader.read(values, count);
   } catch (const fortio::ReadError& error) {
+    if (error.kind() == fortio::ReadError::Kind::EndOfInput)
+      throw fortio::file_read_failure("the model file", name, error.line(),
+                                      "the file ends after " + std::to_string(values.size()) +
+                                          " of the " + std::to_string(count) +
+                                          " values it is read for: it is a model of another mesh");
     throw fortio::file_read_failure("the model file", name, error.line(), error.what());
   } catch (const std::bad_alloc&) {
     fail_allocation(messages);

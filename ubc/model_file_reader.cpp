@@ -95,7 +95,16 @@ void read_model_values(const std::filesystem::path& path, std::span<float> value
   file.seek(start);
   FileLines lines(file);
   fortio::ListReader reader(lines, fortio::Reals::finite);
-  reader.read(values);
+  try {
+    reader.read(values);
+  } catch (const fortio::ReadError& error) {
+    if (error.kind() != fortio::ReadError::Kind::EndOfInput) throw;
+    // Too few values: a model of another mesh too, named with both counts.
+    throw fortio::ReadError(error.kind(), reader.line_number(),
+                            "the file ends after " + std::to_string(count_model_values(path)) +
+                                " of the " + std::to_string(values.size()) +
+                                " values it is read for: it is a model of another mesh");
+  }
   // A value on a later line belongs to a model of another mesh, whose values would land in
   // the wrong cells: it is refused at its line. The rest of the last value's line, and what
   // follows that is no number (a note, an end mark), are left unread as before.

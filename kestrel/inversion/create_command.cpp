@@ -1,6 +1,7 @@
 #include "kestrel/inversion/create_command.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "common/error_message.h"
 #include "common/folders.h"
@@ -11,10 +12,13 @@
 #include "fileio/file_error.h"
 #include "fileio/run_files.h"
 #include "kestrel/definition/definition_file_writer.h"
+#include "kestrel/definition/inversion_method_files.h"
 #include "kestrel/definition/model_names.h"
+#include "kestrel/inversion/folder_data_settings.h"
 #include "kestrel/inversion/folder_road.h"
 #include "kestrel/inversion/model_copies.h"
 #include "kestrel/inversion/model_sizes.h"
+#include "kestrel/inversion/variation_stations.h"
 #include "kestrel/mesh/mesh_construction.h"
 #include "kestrel/mesh/mesh_memory.h"
 
@@ -85,6 +89,28 @@ void refuse_other_mesh(create_command& c, std::string_view folder, int Index) {
   refuse(lead + " does not hold the mesh of this definition: " + difference +
          ". A variation takes that inversion's mesh and sensitivity matrix; create an inversion "
          "for this mesh instead");
+}
+
+// "Update Parameters" and a variation without "Update Data Files" keep the observation and
+// topography files of the folder they write into or build on, made under the data settings
+// of the definition saved there: refuses a definition whose data settings differ, naming the
+// first setting with both lines.
+void refuse_other_data(create_command& c, std::string_view folder, int Index) {
+  const auto native = native_path(folder);
+  if (!native) throw Failure("the folder " + std::string(folder) + " cannot be reached");
+  const std::string shown(without_end_separator(folder));
+  const std::string saved = file_name_of_path(shown) + ".inp";
+  const std::string difference = data_settings_difference(
+      *native / saved, inversion_definition_text(c.design.current, c.services.transformer));
+  if (difference.empty()) return;
+  if (Index == update_button)
+    refuse("The data files in " + shown + " were made under other data settings: " + difference +
+           ". Update Parameters writes no data; use Create Inversion to write them "
+           "under these settings");
+  refuse("The data files of the inversion " + shown +
+         " that the variation builds on were made under other data settings: " + difference +
+         ". A variation without Update Data Files takes that inversion's data; choose Update "
+         "Data Files to write them under these settings");
 }
 
 int prepare(create_command& c, const definition_box_texts& boxes, std::string_view chosen_folder,
@@ -162,6 +188,8 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   if (!refinement && Index == update_button) refuse_other_mesh(c, folder, Index);
   if (!refinement && Index == variation_button)
     refuse_other_mesh(c, trim_blanks(chosen_folder), Index);
+  if (Index == update_button) refuse_other_data(c, folder, Index);
+  if (mode == output_mode::variation) refuse_other_data(c, trim_blanks(chosen_folder), Index);
   if (made) c.progress.add_line("Creating inversion directory");
   c.progress.add_line("Saving the inversion definitions");
   // Replaced whole: a save that fails leaves the older definition as it was.
@@ -175,9 +203,30 @@ int prepare(create_command& c, const definition_box_texts& boxes, std::string_vi
   return 0;
 }
 
+// A variation that writes its data anew inverts them with its parent's matrix: refuses data
+// of other stations or another field than that matrix was made for, naming both files.
+void refuse_other_stations(const create_command& c, std::filesystem::path folder) {
+  const inversion_definition& d = c.design.current;
+  if (traits_of(d.inversion_method).layout == input_layout::corvex) return;
+  if (!folder.has_filename()) folder = folder.parent_path();
+  const std::filesystem::path parent = folder.parent_path();
+  const std::string name(observation_file_name(d));
+  // Without its observation file the parent names no stations to compare.
+  std::error_code unknown;
+  if (!std::filesystem::exists(parent / name, unknown)) return;
+  const std::string difference = station_difference(parent / name, folder / name);
+  if (difference.empty()) return;
+  refuse("The data of the variation are not those of the sensitivity matrix of the inversion " +
+         parent.string() + " that it builds on: " + difference +
+         ". A variation keeps that inversion's stations and field; create an inversion for "
+         "these data instead");
+}
+
 int write_folder(create_command& c, prepared_create& prepared) {
   // The files are kept before the run says it is complete.
-  return write_inversion_folder(c, prepared.folder, prepared.mode, [&prepared] {
+  return write_inversion_folder(c, prepared.folder, prepared.mode, [&c, &prepared] {
+    if (prepared.mode == output_mode::variation_with_data)
+      refuse_other_stations(c, prepared.folder);
     if (prepared.files) prepared.files->keep();
     if (prepared.caller_record) prepared.caller_record->keep();
   });

@@ -76,7 +76,10 @@ std::vector<generated_file> run_batch_files(const inversion_run& run) {
     const std::string sensitivity = sensitivity_command + s;
     all.add(weights).add(sensitivity).add(inversion + s);
     sensitivity_file.add(weights).add(sensitivity);
-    inversion_file.add(weights).add(inversion + s).add(e);
+    // A variation inverts with its parent's matrix: the weighting program feeds only the
+    // sensitivity program, and its input stays in the parent's folder.
+    if (run.writes_sensitivity()) inversion_file.add(weights);
+    inversion_file.add(inversion + s).add(e);
   } else {
     std::string sensitivity;
     if (traits.layout == input_layout::gravity_v2)

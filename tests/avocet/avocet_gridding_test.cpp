@@ -64,7 +64,6 @@ class AvocetTopographyGrid : public InFolder {};
 TEST_F(AvocetTopographyGrid, LatticeEdgesLieWholeSpacingsOutsideTheRefinedMesh) {
   const struct { float first_node, west; } cases[] = {{1000.0f, 985.0f}, {-1004.0f, -1025.0f}};
   for (const auto& c : cases) {
-    ostrel::avocet::Setup setup;
     ostrel::avocet::TopographyGrid seen;
     const auto gridder = [&seen](const ostrel::avocet::TopographyGrid& g, std::int32_t&) {
       seen = g;
@@ -73,8 +72,8 @@ TEST_F(AvocetTopographyGrid, LatticeEdgesLieWholeSpacingsOutsideTheRefinedMesh) 
       grid.close();
     };
     std::int32_t counter = 0;
-    const auto g = ostrel::avocet::make_topography_grid(
-        setup, refined_from(c.first_node, c.first_node), log_, gridder, counter);
+    const auto g = ostrel::avocet::make_topography_grid(refined_from(c.first_node, c.first_node),
+                                                        log_, gridder, counter);
     EXPECT_EQ(seen.DELXTOPO, 10.0f);
     EXPECT_EQ(g.XMINTOPO, c.west) << c.first_node;
     EXPECT_EQ(g.YMINTOPO, c.west) << c.first_node;
@@ -84,8 +83,7 @@ TEST_F(AvocetTopographyGrid, LatticeEdgesLieWholeSpacingsOutsideTheRefinedMesh) 
 
 // MINC's status 1 (a mask row could not be read) comes with a written grid; only a
 // negative status means there is none.
-TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
-  ostrel::avocet::Setup setup;
+TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunAndAnUpdateGridsToo) {
   std::int32_t counter = 0;
   const auto gridder_giving = [](std::int32_t status) {
     return [status](const ostrel::avocet::TopographyGrid& g, std::int32_t&) {
@@ -95,12 +93,11 @@ TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
       grid.close();
     };
   };
-  EXPECT_NO_THROW(ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_,
-                                                       gridder_giving(1), counter));
+  EXPECT_NO_THROW(
+      ostrel::avocet::make_topography_grid(refined_from(0, 0), log_, gridder_giving(1), counter));
   std::filesystem::remove(ostrel::avocet::kTopographyGridFile);
   try {
-    ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, gridder_giving(-1002),
-                                         counter);
+    ostrel::avocet::make_topography_grid(refined_from(0, 0), log_, gridder_giving(-1002), counter);
     ADD_FAILURE() << "a failed gridding went on";
   } catch (const ostrel::avocet::Stop& stop) {
     EXPECT_STREQ(stop.what(), " the topography could not be gridded");
@@ -108,21 +105,22 @@ TEST_F(AvocetTopographyGrid, FailedGriddingStopsTheRunButNotAnUpdate) {
   // The message says where the points and the mesh lie, when the run gives it.
   const std::string place = "its points lie at x 0 to 9, y 0 to 9, the refined mesh at x 0 to 60";
   try {
-    ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, gridder_giving(-1002),
-                                         counter, place);
+    ostrel::avocet::make_topography_grid(refined_from(0, 0), log_, gridder_giving(-1002), counter,
+                                         place);
     ADD_FAILURE() << "a failed gridding went on";
   } catch (const ostrel::avocet::Stop& stop) {
     EXPECT_EQ(stop.what(), " the topography could not be gridded: " + place);
   }
-  // In an update the grid is not made, and one that cannot be read is not used.
-  setup.UPDATE = true;
+  // An update grids too: it compares the topography files it keeps with the grid.
   bool called = false;
-  const auto watching = [&called](const ostrel::avocet::TopographyGrid&, std::int32_t&) {
+  const auto watching = [&called, &gridder_giving](const ostrel::avocet::TopographyGrid& g,
+                                                   std::int32_t& n) {
     called = true;
+    gridder_giving(0)(g, n);
   };
   EXPECT_NO_THROW(
-      ostrel::avocet::make_topography_grid(setup, refined_from(0, 0), log_, watching, counter));
-  EXPECT_FALSE(called);
+      ostrel::avocet::make_topography_grid(refined_from(0, 0), log_, watching, counter));
+  EXPECT_TRUE(called);
 }
 
 TEST(AvocetTopographyGridNodes, AreCountedFromOneWithinTheGrid) {

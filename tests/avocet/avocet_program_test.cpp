@@ -481,7 +481,9 @@ TEST_F(AvocetProgram, AnOldModelThatCannotBeReadIsNamedAndTheLogSaysWhy) {
     std::string message;
   } cases[] = {
       {with_nan, "line 3: 'nan' is not a finite number"},
-      {short_model, "line 599: the input ends before all values are read"},
+      {short_model,
+       "line 599: the file ends after 599 of the 600 values it is read for: it is a model of "
+       "another mesh"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

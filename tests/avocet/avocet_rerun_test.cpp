@@ -412,7 +412,8 @@ TEST_F(AvocetRerun, AnUpdateOverTheSameTilesRewritesOnlyInputsAndScripts) {
 // An update keeps the data files: one whose data settings would write other data than the
 // refined observation file or a tile's data file holds is refused, naming the setting, the
 // first line that differs and both numbers, and nothing changes; so is one that adds or
-// takes away the topography. A setting written another
+// takes away the topography, or whose topography settings would write other topography
+// files, naming the first line that differs and both texts. A setting written another
 // way that gives the same data is updated.
 TEST_F(AvocetRerun, AnUpdateWhoseDataSettingsChangedIsRefusedNamingTheSetting) {
   const std::string head = " cannot update the tiles: ";
@@ -455,6 +456,17 @@ TEST_F(AvocetRerun, AnUpdateWhoseDataSettingsChangedIsRefusedNamingTheSetting) {
        "ubc_grav\ntopo_points.txt\n2 2 3 4 0.0\n",
        "the topography (setup record 2: 'topo_points.txt') differs from that of the run it "
        "updates: out_grav/topo.idx is not there, where this setup gives one"},
+      {"topography shift", "mag_setup.inp", "topo_points.txt\n2 2 3 4 0.0\n",
+       "topo_points.txt\n2 2 3 4 0.0\n", "topo_points.txt\n2 2 3 4 10.0\n",
+       "the topography (setup record 2: 'topo_points.txt'; record 3: elevation column 4, "
+       "topography shift 10) differs from that of the run it updates: out_mag/topo.dat line 2 "
+       "holds '40.0      1040.0        95.0        93.0     1' where this setup gives '40.0      "
+       "1040.0       100.0       103.0     0'"},
+      {"gravity topography shift", "grav_setup.inp", "ubc_grav\n\n",
+       "ubc_grav\ntopo_points.txt\n2 2 3 4 0.0\n", "ubc_grav\ntopo_points.txt\n2 2 3 4 -60.0\n",
+       "the topography (setup record 2: 'topo_points.txt'; record 3: elevation column 4, "
+       "topography shift -60) differs from that of the run it updates: out_grav/topo.idx line 2 "
+       "holds '1     1     1' where this setup gives '1     1     4'"},
       {"errors written another way", "grav_setup.inp", "5.0 1.0\n", "5.0 1.0\n", "5 1\n", ""},
   };
   for (const auto& c : cases) {

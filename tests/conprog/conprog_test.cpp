@@ -74,8 +74,9 @@ TEST(ModelValues, AFileTooShortForTheCellsEndsBeforeTheModelIsSized) {
                AllocationMessages::Own);
     ADD_FAILURE() << "a model of 10^9 cells was read from 8 bytes";
   } catch (const Failure& failure) {
-    EXPECT_TRUE(
-        std::string(failure.what()).ends_with("line 4: the input ends before all values are read"))
+    EXPECT_TRUE(std::string(failure.what())
+                    .ends_with("line 4: the file ends after 4 of the 1000000000 values it is read "
+                               "for: it is a model of another mesh"))
         << failure.what();
   }
   EXPECT_LT(peak_memory_kb() - before, 64 * 1024);
@@ -133,10 +134,14 @@ TEST(ModelValues, ShortFilesBadValuesAndOtherFilesAreReadErrors) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"1\n2\n", "line 2: the input ends before all values are read"},
+      {"1\n2\n",
+       "line 2: the file ends after 2 of the 3 values it is read for: it is a model of another "
+       "mesh"},
       {"1\n2 4e\n5\n", "line 2: '4e' is not a real number"},
       {"1\n2\n / 3\n", "line 3: a slash among the values"},
-      {"", "line 0: the input ends before all values are read"},
+      {"",
+       "line 0: the file ends after 0 of the 3 values it is read for: it is a model of another "
+       "mesh"},
   };
   UtilityMesh mesh;
   mesh.NX = 1, mesh.NY = 1, mesh.NZ = 3;

@@ -109,6 +109,10 @@ TEST(KestrelCreate, WritesTheGravityExampleAndAVariationOfIt) {
       (std::set<std::string>{"alpha.inp", "gzinv3d.inp", "run_gzinv3d.bat", "run_magerror.bat"}));
   EXPECT_EQ(read_file(folder / "alpha" / "run_magerror.bat"),
             "plover ..\\grav.obs gzinv3d.pre error.dat ..\\mesh\r\n");
+  // The variation takes the parent's matrix, so the weighting program, whose input only the
+  // parent holds, has no part in its run.
+  EXPECT_EQ(read_file(folder / "alpha" / "run_gzinv3d.bat"),
+            "gzinv3d gzinv3d.inp\r\nplover ..\\grav.obs gzinv3d.pre error.dat ..\\mesh\r\n");
 }
 
 // The example's definition in `folder` with the model lines given, e.g. {"Initial model: ",
@@ -543,6 +547,126 @@ TEST(KestrelCreate, UpdatesAndVariationsRefuseADefinitionOfAnotherMesh) {
                   {(examples / "magnetic" / "ridge_mag.inp").string(), "runs", "ridge", "1"}, {},
                   scratch.path());
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+}
+
+// Update Parameters and a variation without Update Data Files keep the data the folder's
+// run made under the data settings of the definition it saved there: a definition whose
+// errors, or field, differ is refused before anything is written, naming both lines; a
+// variation that writes its data anew goes on, and so does an update of other settings.
+TEST(KestrelCreate, UpdatesThatKeepTheDataRefuseOtherDataSettings) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(created_ridge(scratch));
+  const fs::path definition = scratch / "ridge_mag.inp";
+  fs::copy_file(examples / "magnetic" / "ridge_mag.inp", definition);
+  const std::string ridge = fs::canonical(scratch / "runs" / "ridge").string();
+  const std::string update =
+      ". Update Parameters writes no data; use Create Inversion to write them under these "
+      "settings\n";
+  const std::string variation =
+      ". A variation without Update Data Files takes that inversion's data; choose Update Data "
+      "Files to write them under these settings\n";
+  const std::string errors =
+      "'Error percent and floor:  0  1' where this definition gives "
+      "'Error percent and floor:  5  2'";
+  const struct {
+    int line;
+    std::string text;
+    std::vector<std::string> arguments;  // after the definition
+    std::string message;                 // empty: the run goes on
+  } cases[] = {
+      {31,
+       "Error percent and floor:  5  2",
+       {"runs", "ridge", "1"},
+       "The data files in " + ridge + " were made under other data settings: " + ridge +
+           "/ridge.inp holds " + errors + update},
+      {31,
+       "Error percent and floor:  5  2",
+       {"runs/ridge", "alpha", "2"},
+       "The data files of the inversion " + ridge +
+           " that the variation builds on were made under other data settings: " + ridge +
+           "/ridge.inp holds " + errors + variation},
+      {48,
+       "Mag field: 70.00 12.00 55000.00",
+       {"runs", "ridge", "1"},
+       "The data files in " + ridge + " were made under other data settings: " + ridge +
+           "/ridge.inp holds 'Mag field: 65.00 12.00 55000.00' where this definition gives 'Mag "
+           "field: 70.00 12.00 55000.00'" +
+           update},
+      {31, "Error percent and floor:  5  2", {"runs/ridge", "beta", "3"}, ""},
+      {13, "Trade-off parameter:  2", {"runs", "ridge", "1"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " " + c.arguments[2]);
+    fs::copy_file(examples / "magnetic" / "ridge_mag.inp", definition,
+                  fs::copy_options::overwrite_existing);
+    // The data the folder's run read, named as that run resolved them.
+    replace_line(definition, 20,
+                 "Obs data file  : " + (examples / "magnetic" / "ridge_mag.csv").string());
+    replace_line(definition, 21,
+                 "Topo data file : " + (examples / "magnetic" / "ridge_topo.csv").string());
+    replace_line(definition, c.line, c.text);
+    const auto before = test::folder_tree(scratch / "runs");
+    std::vector<std::string> arguments{definition.string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto result = run_program(program_path("kestrel_create"), arguments, {}, scratch.path());
+    if (c.message.empty()) {
+      EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_TRUE(result.out.ends_with(c.message)) << result.out;
+    EXPECT_EQ(changed(before, test::folder_tree(scratch / "runs")), std::set<std::string>{});
+  }
+}
+
+// A variation with Update Data Files inverts its own data with its parent's sensitivity
+// matrix: data of fewer stations, or of another field, are refused once written, naming both
+// files, and nothing of the variation is left.
+TEST(KestrelCreate, AVariationWithItsOwnDataKeepsItsParentsStationsAndField) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(created_ridge(scratch));
+  const std::string readings = read_file(examples / "magnetic" / "ridge_mag.csv");
+  std::size_t end = 0;
+  for (int i = 0; i < 40; ++i) end = readings.find('\n', end) + 1;
+  write_file(scratch / "fewer.csv", readings.substr(0, end));
+  const fs::path definition = scratch / "ridge_mag.inp";
+  const std::string ridge = fs::canonical(scratch / "runs" / "ridge").string();
+  const std::string lead =
+      "The data of the variation are not those of the sensitivity matrix of "
+      "the inversion " +
+      ridge + " that it builds on: " + ridge + "/alpha/mag.obs line ";
+  const std::string tail =
+      ". A variation keeps that inversion's stations and field; create an inversion for these "
+      "data instead\n";
+  const struct {
+    int line;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {20, "Obs data file  : " + (scratch / "fewer.csv").string(),
+       lead + "3 holds '39' where " + ridge + "/mag.obs line 3 holds '121'" + tail},
+      {48, "Mag field: 70.00 12.00 55000.00",
+       lead + "1 holds '70.00 12.00 55000.00' where " + ridge +
+           "/mag.obs line 1 holds '65.00 12.00 55000.00'" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::copy_file(examples / "magnetic" / "ridge_mag.inp", definition,
+                  fs::copy_options::overwrite_existing);
+    replace_line(definition, 20,
+                 "Obs data file  : " + (examples / "magnetic" / "ridge_mag.csv").string());
+    replace_line(definition, 21,
+                 "Topo data file : " + (examples / "magnetic" / "ridge_topo.csv").string());
+    replace_line(definition, c.line, c.text);
+    const auto before = test::folder_tree(scratch / "runs");
+    const auto result =
+        run_program(program_path("kestrel_create"),
+                    {definition.string(), "runs/ridge", "alpha", "3"}, {}, scratch.path());
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_TRUE(result.out.ends_with(c.message)) << result.out;
+    EXPECT_EQ(changed(before, test::folder_tree(scratch / "runs")), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(scratch / "runs" / "ridge" / "alpha"));
+  }
 }
 
 TEST(KestrelCreate, AFailedReRunKeepsTheFinishedFolderAndTheUsersNote) {

@@ -90,6 +90,13 @@ TEST(RefusedNumbers, MeshesModelsAndDataThatNoInversionHoldsAreRefusedBeforeWrit
       {"linnet", kLinnet, "model.sus", "2.46000E-01\r\n", "2.46000E-01 0.5\r\n0.5\r\n",
        "cannot read the model file 'model.sus', line 47: the file holds more values than the 48 "
        "it is read for: it is a model of another mesh"},
+      // Or fewer.
+      {"sparrow", kSparrow, "model.sus", " 1.46000E-01\r\n 2.46000E-01\r\n", " 1.46000E-01\r\n",
+       "cannot read the model file 'model.sus', line 45: the file ends after 47 of the 48 values "
+       "it is read for: it is a model of another mesh"},
+      {"petrel", kPetrel, "model.sus", " 1.46000E-01\r\n 2.46000E-01\r\n", "",
+       "cannot read the model file 'model.sus', line 44: the file ends after 46 of the 48 values "
+       "it is read for: it is a model of another mesh"},
       {"petrel", kPetrel, "mag.obs", "-3.25 1.5", "-3.25 nan",
        "cannot read 'mag.obs', line 5: 'nan' is not a finite number"},
       // Held in 64 bits, a datum is still read by the inversions as a 32-bit real.
