@@ -34,6 +34,15 @@ void TextBlocks::fill(const char* keep) {
   end = next + kept + got;
 }
 
+bool TextBlocks::only_blanks_follow() {
+  for (;;) {
+    for (const char* p = next; p != end; ++p)
+      if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
+    if (at_end) return true;
+    fill(nullptr);
+  }
+}
+
 bool BlockValueScanner::next(float& value) {
   TextBlocks& b = blocks_;
   for (;;) {

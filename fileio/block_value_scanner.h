@@ -28,6 +28,9 @@ class TextBlocks {
   void fill(const char* keep);
   // Returns the position of `p` in the file.
   std::int64_t offset_of(const char* p) const { return buffer_offset_ + (p - buffer_.data()); }
+  // Returns true when nothing but blanks and line ends follows in the file (reading on to
+  // its end to tell): a model read whole holds no value beyond the mesh's last cell.
+  bool only_blanks_follow();
 
   const char* next = nullptr;  // the first byte not taken
   const char* end = nullptr;   // the end of the bytes read

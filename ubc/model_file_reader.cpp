@@ -19,16 +19,6 @@
 namespace ostrel::ubc {
 namespace {
 
-// Returns true when nothing but blanks and line ends follows in the file.
-bool only_blanks_follow(TextBlocks& blocks) {
-  for (;;) {
-    for (const char* p = blocks.next; p != blocks.end; ++p)
-      if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
-    if (blocks.at_end) return true;
-    blocks.fill(nullptr);
-  }
-}
-
 // Reads the values the fast way; returns false when the file must go through the list reader:
 // also when anything follows them, which the list reader then judges.
 bool read_fast(ByteFile& file, std::span<float> values) {
@@ -38,7 +28,7 @@ bool read_fast(ByteFile& file, std::span<float> values) {
   BlockValueScanner scanner(blocks, {RealRounding::once, 0});
   for (float& value : values)
     if (!scanner.next(value)) return false;
-  return only_blanks_follow(blocks);
+  return blocks.only_blanks_follow();
 }
 
 // The lines of the file for the list reader, as fortio::BufferLines gives them.

@@ -191,16 +191,6 @@ struct value_scaling {
   float overflow_value = 0.0f;
 };
 
-// Returns true when nothing but blanks and line ends follows in the file.
-bool only_blanks_follow(TextBlocks& blocks) {
-  for (;;) {
-    for (const char* p = blocks.next; p != blocks.end; ++p)
-      if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
-    if (blocks.at_end) return true;
-    blocks.fill(nullptr);
-  }
-}
-
 // Reads the values of a plain model the fast way, scaled; returns false, with the values
 // half read, when the file must be read the line-by-line way: also when anything follows
 // them, which that way then judges.
@@ -236,7 +226,7 @@ bool read_plain_blocks(TextFile& file, const inversion_mesh& mesh, std::vector<f
       }
       counter.done(done += mesh.nz);
     }
-  return only_blanks_follow(blocks);
+  return blocks.only_blanks_follow();
 }
 
 // The text roads below return how many values follow those the mesh takes.
