@@ -549,6 +549,17 @@ TEST(KestrelCreate, UpdatesAndVariationsRefuseADefinitionOfAnotherMesh) {
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
 }
 
+// Copies the magnetic example's definition to `definition`, its data named where the
+// example's folder holds them, as the run of the folder it updates resolved them.
+void copy_ridge_definition_naming_its_data(const fs::path& definition) {
+  fs::copy_file(examples / "magnetic" / "ridge_mag.inp", definition,
+                fs::copy_options::overwrite_existing);
+  replace_line(definition, 20,
+               "Obs data file  : " + (examples / "magnetic" / "ridge_mag.csv").string());
+  replace_line(definition, 21,
+               "Topo data file : " + (examples / "magnetic" / "ridge_topo.csv").string());
+}
+
 // Update Parameters and a variation without Update Data Files keep the data the folder's
 // run made under the data settings of the definition it saved there: a definition whose
 // errors, or field, differ is refused before anything is written, naming both lines; a
@@ -597,13 +608,7 @@ TEST(KestrelCreate, UpdatesThatKeepTheDataRefuseOtherDataSettings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text + " " + c.arguments[2]);
-    fs::copy_file(examples / "magnetic" / "ridge_mag.inp", definition,
-                  fs::copy_options::overwrite_existing);
-    // The data the folder's run read, named as that run resolved them.
-    replace_line(definition, 20,
-                 "Obs data file  : " + (examples / "magnetic" / "ridge_mag.csv").string());
-    replace_line(definition, 21,
-                 "Topo data file : " + (examples / "magnetic" / "ridge_topo.csv").string());
+    copy_ridge_definition_naming_its_data(definition);
     replace_line(definition, c.line, c.text);
     const auto before = test::folder_tree(scratch / "runs");
     std::vector<std::string> arguments{definition.string()};
@@ -651,12 +656,7 @@ TEST(KestrelCreate, AVariationWithItsOwnDataKeepsItsParentsStationsAndField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    fs::copy_file(examples / "magnetic" / "ridge_mag.inp", definition,
-                  fs::copy_options::overwrite_existing);
-    replace_line(definition, 20,
-                 "Obs data file  : " + (examples / "magnetic" / "ridge_mag.csv").string());
-    replace_line(definition, 21,
-                 "Topo data file : " + (examples / "magnetic" / "ridge_topo.csv").string());
+    copy_ridge_definition_naming_its_data(definition);
     replace_line(definition, c.line, c.text);
     const auto before = test::folder_tree(scratch / "runs");
     const auto result =
