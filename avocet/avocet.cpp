@@ -200,8 +200,11 @@ class Program {
                                options_.gridder ? options_.gridder : default_topography_gridder(),
                                solver_counter_, topography_place(topography, r_.ref));
     if (s_.UPDATE) check_topography_for_update(s_, f, r_, t, g);
+    // An update keeps the refined model: it is refused unless that is the one this setup
+    // gives.
+    const std::vector<float> SUSREF = regrid_model(SUS, g);
+    if (s_.UPDATE) check_model_for_update(s_, f, SUSREF);
     if (!s_.UPDATE) {
-      const std::vector<float> SUSREF = regrid_model(SUS, g);
       const std::string merged = merged_model_note(s_, tiles_set_aside > 0);
       write_refined_model(s_, f, r_, SUSREF, log_);
       if (!merged.empty()) log_.both(merged);

@@ -27,7 +27,7 @@ void write_models(const std::filesystem::path& a, const std::filesystem::path& b
   fortio::OutputFile first(a), second(b);
   std::string chunk;
   for (std::size_t n = 0; n < values.size(); ++n) {
-    fortio::put_exponent(chunk, values[n], 14, 6);
+    chunk += model_line(values[n]);
     chunk.push_back('\n');
     if (chunk.size() >= (1u << 20) || n + 1 == values.size()) {
       first.write(chunk);
@@ -147,15 +147,21 @@ void write_mesh(const std::filesystem::path& path, const Mesh3& mesh) {
   ubc::write_mesh_file(path, mesh_file_of(mesh), ubc::MeshNumbers::free_format);
 }
 
+std::string refined_model_name(const Setup& s) { return s.ISMAG ? "refined.sus" : "refined.den"; }
+
+std::string model_line(float value) {
+  std::string line;
+  fortio::put_exponent(line, value, 14, 6);
+  return line;
+}
+
 void write_refined_model(const Setup& s, const InversionFiles& f, const Refinement& r,
                          const std::vector<float>& SUSREF, RunLog& log) {
   log.both_free(" output step 1: write out refined sus model");
   log.both("");
   const auto folder = conprog::native_path(s.DATAD);
-  if (s.ISMAG)
-    write_models(folder / "refined.sus", folder / "maginv3d.sus", SUSREF);
-  else
-    write_models(folder / "refined.den", folder / "gzinv3d.den", SUSREF);
+  write_models(folder / refined_model_name(s), folder / (s.ISMAG ? "maginv3d.sus" : "gzinv3d.den"),
+               SUSREF);
   write_mesh(folder / conprog::native_path(f.MESHF), r.ref);
 }
 

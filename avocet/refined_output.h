@@ -49,6 +49,12 @@ void write_mesh(const std::filesystem::path& path, const Mesh3& mesh);
 void refuse_data_outside_refined_area(const Setup& s, const Refinement& r,
                                       const ObservedData& data);
 
+// The name of the refined model in the output folder (its copy becomes the merged model).
+std::string refined_model_name(const Setup& s);
+
+// One line of a model file, as the refined model writes `value`.
+std::string model_line(float value);
+
 // Output step 1: the refined model, its copy and the refined mesh.
 void write_refined_model(const Setup& s, const InversionFiles& f, const Refinement& r,
                          const std::vector<float>& SUSREF, RunLog& log);

@@ -41,7 +41,8 @@ enum class Setting {
   values,
   errors,
   topography,
-  topography_points
+  topography_points,
+  model
 };
 
 struct Difference {
@@ -204,6 +205,10 @@ std::string setting_text(const Setup& s, const InversionFiles& f, Setting settin
       return (s.has_topography() ? "the topography (setup record 2: '" + s.TOPOF + "')"
                                  : std::string("the topography (setup record 2 names none)")) +
              " differs from that of the run it updates";
+    case Setting::model:
+      return "the refined model (setup record 13: interpolation method " +
+             std::to_string(s.INTMTH) + "; the model '" + f.SUSF +
+             "' it interpolates) differs from that of the run it updates";
     case Setting::errors:
       return "the data errors (setup record 6: percent error " + general_text(s.PCERR) +
              ", error floor " + general_text(s.ERROFF) +
@@ -244,7 +249,40 @@ std::optional<Difference> topography_file_difference(const fs::path& kept, const
   return std::nullopt;
 }
 
+// How the model file `kept` differs from `given`, one value a line as the refined model is
+// written. Read as it goes: a refined model may hold tens of millions of values.
+std::optional<Difference> model_file_difference(const fs::path& kept,
+                                                const std::vector<float>& given) {
+  std::error_code error;
+  if (!fs::exists(kept, error))
+    return Difference{Setting::model, kept.string() + " is not there, where this setup gives " +
+                                          std::to_string(given.size()) + " values"};
+  std::ifstream in(kept, std::ios::binary);
+  std::string there;
+  for (std::size_t n = 0;; ++n) {
+    const bool read = static_cast<bool>(std::getline(in, there));
+    if (!read && n == given.size()) return std::nullopt;
+    const std::string at = kept.string() + " line " + std::to_string(n + 1);
+    if (!read) return Difference{Setting::model, at + " is missing"};
+    if (!there.empty() && there.back() == '\r') there.pop_back();
+    if (n == given.size()) return Difference{Setting::model, at + " is more than this setup gives"};
+    const std::string here = model_line(given[n]);
+    if (there != here)
+      return Difference{Setting::model, at + " holds '" + trimmed(there) +
+                                            "' where this setup gives '" + trimmed(here) + "'"};
+  }
+}
+
 }  // namespace
+
+void check_model_for_update(const Setup& s, const InversionFiles& f,
+                            const std::vector<float>& SUSREF) {
+  const std::optional<Difference> difference =
+      model_file_difference(conprog::native_path(s.DATAD) / refined_model_name(s), SUSREF);
+  if (!difference) return;
+  throw Stop(" cannot update the tiles: " + setting_text(s, f, difference->setting) + ": " +
+             difference->where + "; run without -update to write the refined model anew");
+}
 
 void check_topography_for_update(const Setup& s, const InversionFiles& f, const Refinement& r,
                                  const TileLayout& t, const TopographyGrid& g) {

@@ -4,8 +4,11 @@
 // the data file, its columns, the elevation shift, the errors or the regional level
 // changed would leave every tile on data made under the old settings. So is one that adds
 // or takes away the topography, or whose topography file or shift gives other topography
-// files than those it keeps.
+// files than those it keeps, or whose interpolation method gives another refined model than
+// the one it keeps.
 #pragma once
+
+#include <vector>
 
 namespace ostrel::avocet {
 
@@ -30,5 +33,12 @@ void check_data_for_update(const Setup& s, const InversionFiles& f, const Refine
 // files this setup's, as the topography is lowered under them.
 void check_topography_for_update(const Setup& s, const InversionFiles& f, const Refinement& r,
                                  const TileLayout& t, const TopographyGrid& g);
+
+// Throws Stop naming the interpolation method and the model it interpolates when the refined
+// model of the run it updates is not, line for line, `SUSREF`, the one this setup gives,
+// with the file, its first line that differs and both texts. Called once
+// check_topography_for_update has found the topography this setup's, as it masks the model.
+void check_model_for_update(const Setup& s, const InversionFiles& f,
+                            const std::vector<float>& SUSREF);
 
 }  // namespace ostrel::avocet

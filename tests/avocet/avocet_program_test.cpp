@@ -98,13 +98,14 @@ TEST_F(AvocetProgram, UpdateSwitchTakesOnlyExactForms) {
       {{"grav_setup.inp", "Update  "}, false, "  invalid input parameter ignored: Update\n"},
       {{"grav_setup.inp", "-u", "more"}, false, nullptr},
   };
-  // An update needs the tiles of an earlier run; only the refined model tells the runs apart.
+  // An update needs the tiles of an earlier run; only the merged model, which an update
+  // keeps and a run writes anew, tells the runs apart.
   ASSERT_EQ(avocet({"grav_setup.inp"}).exit_code, 0);
   for (const auto& c : cases) {
-    fs::remove(here_ / "out_grav/refined.den");
+    write("out_grav/gzinv3d.den", "merged\n");
     const ProgramResult run = avocet(c.arguments);
     EXPECT_EQ(run.exit_code, 0) << c.arguments[1];
-    EXPECT_EQ(exists("out_grav/refined.den"), !c.update) << c.arguments[1];
+    EXPECT_EQ(file("out_grav/gzinv3d.den") == "merged\n", c.update) << c.arguments[1];
     if (c.message)
       EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments[1];
     else

@@ -413,17 +413,18 @@ TEST_F(AvocetRerun, AnUpdateOverTheSameTilesRewritesOnlyInputsAndScripts) {
 // refined observation file or a tile's data file holds is refused, naming the setting, the
 // first line that differs and both numbers, and nothing changes; so is one that adds or
 // takes away the topography, or whose topography settings would write other topography
-// files, naming the first line that differs and both texts. A setting written another
-// way that gives the same data is updated.
+// files, naming the first line that differs and both texts, or whose interpolation method
+// would write another refined model. A setting written another way, or another method
+// that gives the same model, is updated.
 TEST_F(AvocetRerun, AnUpdateWhoseDataSettingsChangedIsRefusedNamingTheSetting) {
   const std::string head = " cannot update the tiles: ";
   const std::string differ = " differ from those of the run it updates: ";
-  const std::string tail = "; run without -update to write the data files anew\n";
   const struct {
     const char* name;
     // The fixture's setup text, and what takes its place for the run and for its update.
     std::string setup, fixture, earlier, later;
-    std::string message;  // after the head; empty: the update goes on
+    std::string message;                  // after the head; empty: the update goes on
+    std::string anew = "the data files";  // what a run without -update would write anew
   } cases[] = {
       {"data errors", "grav_setup.inp", "5.0 1.0\n0.5\n", "0 0.005\n0.5\n", "0 0.02\n0.5\n",
        "the data errors (setup record 6: percent error 0, error floor 0.02)" + differ +
@@ -468,6 +469,17 @@ TEST_F(AvocetRerun, AnUpdateWhoseDataSettingsChangedIsRefusedNamingTheSetting) {
        "topography shift -60) differs from that of the run it updates: out_grav/topo.idx line 2 "
        "holds '1     1     1' where this setup gives '1     1     4'"},
       {"errors written another way", "grav_setup.inp", "5.0 1.0\n", "5.0 1.0\n", "5 1\n", ""},
+      {"model interpolation", "mag_setup.inp", "1 1\n", "1 1\n", "1 0\n",
+       "the refined model (setup record 13: interpolation method 0; the model "
+       "'ubc_mag/maginv3d.sus' it interpolates) differs from that of the run it updates: "
+       "out_mag/refined.sus line 2 holds '0.358333E-02' where this setup gives '0.343832E-02'",
+       "the refined model"},
+      {"gravity model interpolation", "grav_setup.inp", "0 3\n", "0 3\n", "0 1\n",
+       "the refined model (setup record 13: interpolation method 1; the model "
+       "'ubc_grav/gzinv3d.den' it interpolates) differs from that of the run it updates: "
+       "out_grav/refined.den line 1 holds '0.623145E-01' where this setup gives '0.600000E-01'",
+       "the refined model"},
+      {"nearest neighbour either way", "grav_setup.inp", "0 3\n", "0 2\n", "0 5\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -489,6 +501,7 @@ TEST_F(AvocetRerun, AnUpdateWhoseDataSettingsChangedIsRefusedNamingTheSetting) {
       continue;
     }
     EXPECT_EQ(update.exit_code, 1) << update.out;
+    const std::string tail = "; run without -update to write " + c.anew + " anew\n";
     EXPECT_TRUE(update.out.ends_with(head + c.message + tail)) << update.out;
     EXPECT_TRUE(file(log).ends_with(head + c.message + tail)) << file(log);
     auto after = folder_tree(here_.path());
