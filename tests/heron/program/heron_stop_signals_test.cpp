@@ -220,6 +220,23 @@ TEST(HeronStopSignals, ASignalDuringTheAssemblyLeavesNoIncompleteMatrixUnderItsN
   for (int task = 1; task <= 10; ++task) EXPECT_EQ(starts[std::to_string(task)], 1) << task;
 }
 
+// Starts a batch run over a cluster of one server whose initialisation pauses, and sends it
+// `signal` once that initialisation runs; returns once Heron has ended.
+void signal_during_the_initialisation(LocalCluster& cluster, std::string_view pelorus_input,
+                                      int signal) {
+  cluster.start_task_server("alpha");
+  write_file(cluster.inversion() / "pelorus.inp", std::string(pelorus_input));
+  store_heron_settings(cluster, "alpha/2");
+  BatchHeron heron = start_stored_heron(cluster, "first.err", Display::none);
+  ASSERT_TRUE(heron.process && heron.process->handle);
+  const fs::path info = cluster.inversion() / "pelorus_cluster_init_000007.info";
+  ASSERT_TRUE(file_comes_to_hold(info, "Run the pelorus init process", 1))
+      << read_file(heron.error_file);
+  ::kill(heron.process->process_id, signal);
+  ASSERT_EQ(heron.process->handle->wait(120s), platform::WaitResult::ended)
+      << read_file(heron.error_file);
+}
+
 // A set-up ended by a stop signal while it waits for the initialisation removes its job
 // folder itself; one killed outright leaves it, which no later run would use again: the next
 // run removes it, as it held nothing of the run's work.
@@ -228,18 +245,10 @@ TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByItsEndOrTheN
     SCOPED_TRACE(signal);
     const Watchdog watchdog(360s);
     LocalCluster cluster;
-    cluster.start_task_server("alpha");
-    write_file(cluster.inversion() / "pelorus.inp", "ndata 103\npause 1\n");
-    store_heron_settings(cluster, "alpha/2");
-    BatchHeron heron = start_stored_heron(cluster, "first.err", Display::none);
-    ASSERT_TRUE(heron.process && heron.process->handle);
-    const fs::path info = cluster.inversion() / "pelorus_cluster_init_000007.info";
-    ASSERT_TRUE(file_comes_to_hold(info, "Run the pelorus init process", 1))
-        << read_file(heron.error_file);
-    ::kill(heron.process->process_id, signal);
-    ASSERT_EQ(heron.process->handle->wait(120s), platform::WaitResult::ended);
+    ASSERT_NO_FATAL_FAILURE(
+        signal_during_the_initialisation(cluster, "ndata 103\npause 1\n", signal));
     const fs::path left = cluster.drives() / "C/temp/inv_temp/Job_000007";
-    ASSERT_EQ(fs::is_directory(left), signal == SIGKILL) << read_file(heron.error_file);
+    ASSERT_EQ(fs::is_directory(left), signal == SIGKILL) << read_file(cluster.root() / "first.err");
     // The initialisation goes on, holding the inversion folder until it ends.
     ASSERT_TRUE(comes_true([&] { return FolderHold::try_take(cluster.inversion()).held(); }));
 
@@ -257,23 +266,13 @@ TEST(HeronStopSignals, TheJobFolderOfASetUpEndedByASignalIsRemovedByItsEndOrTheN
   }
 }
 
-}  // namespace
-
 // The initialisation of a set-up ended by a signal goes on, holding the folder: a Start
 // meanwhile is refused naming the run whose program still works there, not an unknown process.
 TEST(HeronStopSignals, AStartWhileTheInitialisationOfASignalledSetUpRunsNamesItsJob) {
   const Watchdog watchdog(360s);
   LocalCluster cluster;
-  cluster.start_task_server("alpha");
-  write_file(cluster.inversion() / "pelorus.inp", "ndata 103\npause 20\n");
-  store_heron_settings(cluster, "alpha/2");
-  BatchHeron heron = start_stored_heron(cluster, "first.err", Display::none);
-  ASSERT_TRUE(heron.process && heron.process->handle);
-  const fs::path info = cluster.inversion() / "pelorus_cluster_init_000007.info";
-  ASSERT_TRUE(file_comes_to_hold(info, "Run the pelorus init process", 1))
-      << read_file(heron.error_file);
-  ::kill(heron.process->process_id, SIGINT);
-  ASSERT_EQ(heron.process->handle->wait(120s), platform::WaitResult::ended);
+  ASSERT_NO_FATAL_FAILURE(
+      signal_during_the_initialisation(cluster, "ndata 103\npause 20\n", SIGINT));
 
   BatchHeron next = start_stored_heron(cluster, "next.err", Display::none);
   const BatchOutcome refused = finish_heron_batch(next, 120s);
@@ -294,3 +293,5 @@ TEST(HeronStopSignals, AStartWhileTheInitialisationOfASignalledSetUpRunsNamesIts
   EXPECT_EQ(file_lines(cluster.inversion() / "corvex.mtx").size(), 10u);
   EXPECT_FALSE(fs::exists(cluster.inversion() / "Pelorus_cluster_run.lst"));
 }
+
+}  // namespace
